@@ -72,8 +72,9 @@ TEST(NumberText, EveryFiniteDoubleReadsBackExactly)
         const double magnitude = std::fabs(value);
         const bool fixed = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
         ASSERT_EQ(text.find('e') == std::string::npos, fixed) << text;
-        if (fixed)
+        if (fixed) {
             ASSERT_NE(text.find('.'), std::string::npos) << text;
+        }
     }
 }
 
