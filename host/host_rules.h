@@ -1,0 +1,96 @@
+#pragma once
+
+// The host's decisions as plain functions, with no Windows or Qt types, so they build and are
+// tested on every platform.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelvora::host {
+
+struct WindowRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+
+// Logical pixels to physical ones for a monitor of the given DPI, each value truncated toward zero.
+inline WindowRect scaleToDpi(WindowRect logical, unsigned dpi)
+{
+    const double scale = dpi / 96.0;
+    const auto scaled = [scale](int value) { return static_cast<int>(value * scale); };
+    return {scaled(logical.x), scaled(logical.y), scaled(logical.width), scaled(logical.height)};
+}
+
+// The value DwmSetWindowAttribute gets for the dark title bar, from "AppsUseLightTheme":
+// no value leaves the title bar alone, 0 asks for dark, anything else for light.
+inline std::optional<bool> darkTitleBarFor(std::optional<std::uint32_t> appsUseLightTheme)
+{
+    if (!appsUseLightTheme)
+        return std::nullopt;
+    return *appsUseLightTheme == 0;
+}
+
+// UTF-16 to UTF-8. None, and text that is not valid UTF-16 (an unpaired surrogate), give "".
+inline std::string utf8FromWide(const char16_t* text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    for (const char16_t* p = text; *p; ++p) {
+        std::uint32_t code = *p;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (p[1] < 0xDC00 || p[1] > 0xDFFF)
+                return {};
+            code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return {};
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The process's arguments as the application receives them: everything after the program path.
+inline std::vector<std::string> argumentsWithoutProgram(std::vector<std::string> all)
+{
+    if (all.empty())
+        return {};
+    return {std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end())};
+}
+
+struct ProductVersion {
+    std::string version;
+    std::string buildNumber;
+    bool operator==(const ProductVersion&) const = default;
+};
+
+// "1.0.24+41" is version "1.0.24" and build "41"; without a plus sign the whole text is the version.
+inline ProductVersion splitProductVersion(std::string_view text)
+{
+    const auto plus = text.find('+');
+    if (plus == std::string_view::npos)
+        return {std::string(text), {}};
+    return {std::string(text.substr(0, plus)), std::string(text.substr(plus + 1))};
+}
+
+} // namespace pelvora::host

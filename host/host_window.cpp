@@ -1,0 +1,86 @@
+#include "host/host_window.h"
+
+#include "plugins/registrant.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace pelvora::host {
+
+HostWindow::HostWindow(engine::EngineProject project) : project_(std::move(project)) {}
+
+HostWindow::~HostWindow() { onDestroyed(); }
+
+bool HostWindow::create(const QString& title, WindowRect logical)
+{
+    onDestroyed();
+    const QPoint origin(logical.x, logical.y);
+    QScreen* screen = QGuiApplication::screenAt(origin);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const WindowRect physical = scaleToDpi(logical, engine::monitorDpi(screen));
+    // Qt places and sizes windows in its own device-independent pixels.
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    setWindowTitle(title);
+    move(static_cast<int>(physical.x / ratio), static_cast<int>(physical.y / ratio));
+    resize(static_cast<int>(physical.width / ratio), static_cast<int>(physical.height / ratio));
+    return onCreated();
+}
+
+bool HostWindow::onCreated()
+{
+    const qreal ratio = devicePixelRatioF();
+    viewController_ = engine::createViewController(static_cast<int>(width() * ratio),
+                                                   static_cast<int>(height() * ratio), project_);
+    engine::Engine* engine = viewController_->engine();
+    engine::View* view = viewController_->view();
+    if (!engine || !view)
+        return false;
+    plugins::registerNativePlugins(*engine);
+    attachChildView(view->nativeWindow());
+    engine->setNextFrameCallback([this] { show(); });
+    viewController_->forceRedraw();
+    return true;
+}
+
+void HostWindow::onDestroyed()
+{
+    child_ = nullptr;
+    viewController_.reset();
+}
+
+void HostWindow::attachChildView(QWidget* child)
+{
+    child_ = child;
+    child->setParent(this);
+    child->setGeometry(rect());
+    child->show();
+    child->setFocus();
+}
+
+void HostWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (child_)
+        child_->setGeometry(rect());
+}
+
+void HostWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && child_)
+        child_->setFocus();
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    hide();
+    onDestroyed();
+    if (quitOnClose_)
+        QCoreApplication::quit();
+}
+
+} // namespace pelvora::host

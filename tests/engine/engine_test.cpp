@@ -1,0 +1,202 @@
+#include "app/platform/platform.h"
+#include "engine/engine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace pelvora::engine {
+namespace {
+
+std::wstring fixtureLibrary() { return QString::fromUtf8(PELVORA_ENGINE_FIXTURE).toStdWString(); }
+
+std::wstring realAppLibrary() { return (qEnvironmentVariable("PELVORA_DATA_DIR") + "/app.so").toStdWString(); }
+
+EngineProject projectFor(std::wstring library, std::string entryPoint = {})
+{
+    EngineProject project(L"data");
+    project.appLibraryPath = std::move(library);
+    project.entryPoint = std::move(entryPoint);
+    return project;
+}
+
+QWidget* rootOf(ViewController& controller)
+{
+    return controller.view()->nativeWindow()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+class NullStorage : public platform::SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(QString, QString) override { co_return; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+TEST(EngineProject, PathsUnderTheFolderAndNoEntryPoint)
+{
+    const EngineProject project(L"data");
+    EXPECT_EQ(project.assetsPath, L"data/assets");
+    EXPECT_EQ(project.icuDataPath, L"data/icudtl.dat");
+    EXPECT_EQ(project.appLibraryPath, L"data/app.so");
+    EXPECT_TRUE(project.entryPoint.empty());
+    EXPECT_TRUE(project.entryPointArguments.empty());
+}
+
+TEST(ViewController, LoadsTheLibraryAndHostsTheRootViewAtTheGivenSize)
+{
+    auto project = projectFor(fixtureLibrary());
+    project.entryPointArguments = {"--one", "zwei"};
+    auto controller = createViewController(640, 360, project);
+    ASSERT_TRUE(controller->engine());
+    ASSERT_TRUE(controller->view());
+    QWidget* view = controller->view()->nativeWindow();
+    EXPECT_EQ(view->size() * view->devicePixelRatioF(), QSize(640, 360));
+    QWidget* root = rootOf(*controller);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->objectName(), "default");
+    EXPECT_EQ(root->property("arguments").toStringList(), (QStringList{"--one", "zwei"}));
+    EXPECT_TRUE(root->property("hasRegistry").toBool());
+
+    auto named = createViewController(10, 10, projectFor(fixtureLibrary(), "fixture_named_entry"));
+    ASSERT_TRUE(named->view());
+    EXPECT_EQ(rootOf(*named)->objectName(), "named");
+}
+
+TEST(ViewController, WithoutLibraryOrEntryPointThereIsNoEngine)
+{
+    QTemporaryDir empty;
+    const std::wstring missing[] = {(empty.path() + "/app.so").toStdWString(), L"no-such-folder/app.so"};
+    for (const auto& library : missing) {
+        auto controller = createViewController(100, 100, projectFor(library));
+        EXPECT_FALSE(controller->engine());
+        EXPECT_FALSE(controller->view());
+        controller->forceRedraw();
+    }
+    auto noEntry = createViewController(100, 100, projectFor(fixtureLibrary(), "no_such_entry_point"));
+    EXPECT_FALSE(noEntry->engine());
+    EXPECT_FALSE(noEntry->view());
+
+    auto noView = createViewController(100, 100, projectFor(fixtureLibrary(), "fixture_no_view"));
+    EXPECT_TRUE(noView->engine());
+    EXPECT_FALSE(noView->view());
+}
+
+TEST(ViewController, RelativeLibraryPathsStartAtTheProgramsFolder)
+{
+    const QString relative = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(PELVORA_ENGINE_FIXTURE);
+    const QString before = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    auto controller = createViewController(100, 100, projectFor(relative.toStdWString()));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(controller->view());
+}
+
+TEST(ViewController, NextFrameCallbackRunsOnceAfterTheFirstFrame)
+{
+    auto controller = createViewController(200, 100, projectFor(fixtureLibrary()));
+    ASSERT_TRUE(controller->view());
+    int calls = 0;
+    controller->engine()->setNextFrameCallback([&calls] { ++calls; });
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 0) << "no frame has been drawn yet";
+
+    // The view is hidden, as it is before the host shows its window: it draws all the same.
+    controller->forceRedraw();
+    EXPECT_EQ(calls, 0) << "not called from inside the frame";
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+
+    controller->forceRedraw();
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ViewController, NextFrameCallbackIsDroppedWithTheEngine)
+{
+    auto controller = createViewController(200, 100, projectFor(fixtureLibrary()));
+    int calls = 0;
+    controller->engine()->setNextFrameCallback([&calls] { ++calls; });
+    controller->forceRedraw();
+    controller.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ViewController, FontReloadReachesTheApplicationsWidgets)
+{
+    auto controller = createViewController(200, 100, projectFor(fixtureLibrary()));
+    ASSERT_TRUE(controller->view());
+    controller->engine()->reloadSystemFonts();
+    EXPECT_EQ(rootOf(*controller)->property("fontChanges").toInt(), 1);
+}
+
+TEST(ViewController, TopLevelMessagesAreLeftToQtsOwnEventLoopHere)
+{
+    auto controller = createViewController(200, 100, projectFor(fixtureLibrary()));
+    EXPECT_EQ(controller->handleTopLevelWindowMessage({controller->view()->nativeWindow(), 0x0010, 0, 0}),
+              std::nullopt);
+}
+
+TEST(PluginRegistrar, OneRegistrarPerNameAndServicesKeepTheirInterface)
+{
+    auto controller = createViewController(10, 10, projectFor(fixtureLibrary()));
+    Engine& engine = *controller->engine();
+    EXPECT_EQ(&engine.registrarForPlugin("secure_storage"), &engine.registrarForPlugin("secure_storage"));
+    EXPECT_NE(&engine.registrarForPlugin("secure_storage"), &engine.registrarForPlugin("printing"));
+
+    PluginRegistry registry;
+    std::vector<std::string> seen;
+    PluginRegistrar("early", registry).addService(std::make_shared<int>(1));
+    registry.setListener([&seen](const PluginService& service) { seen.push_back(service.plugin()); });
+    PluginRegistrar("late", registry).addService<platform::SecureStorage>(std::make_shared<NullStorage>());
+    EXPECT_EQ(seen, (std::vector<std::string>{"early", "late"})) << "earlier services are offered first";
+    EXPECT_FALSE(registry.services()[0].as<platform::SecureStorage>());
+    EXPECT_EQ(*registry.services()[0].as<int>(), 1);
+    EXPECT_TRUE(registry.services()[1].as<platform::SecureStorage>());
+}
+
+// The real application library: its entry point puts what the plugins register into the
+// platform registry, and lets go of it when the engine shuts down.
+TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
+{
+    auto controller = createViewController(1280, 720, projectFor(realAppLibrary()));
+    ASSERT_TRUE(controller->engine());
+    ASSERT_TRUE(controller->view());
+    auto storage = std::make_shared<NullStorage>();
+    controller->engine()->registrarForPlugin("secure_storage").addService<platform::SecureStorage>(storage);
+    EXPECT_EQ(&platform::Platform::secureStorage(), storage.get());
+
+    int frames = 0;
+    controller->engine()->setNextFrameCallback([&frames] { ++frames; });
+    controller->forceRedraw();
+    QApplication::processEvents();
+    EXPECT_EQ(frames, 1);
+
+    controller.reset();
+    EXPECT_THROW(platform::Platform::secureStorage(), std::logic_error);
+    EXPECT_EQ(storage.use_count(), 1);
+}
+
+TEST(EngineStreams, ResyncClearsFailedOutputStreams)
+{
+    std::cout.setstate(std::ios::badbit);
+    std::cerr.setstate(std::ios::failbit);
+    resyncOutputStreams();
+    EXPECT_TRUE(std::cout.good());
+    EXPECT_TRUE(std::cerr.good());
+}
+
+TEST(MonitorDpi, UnknownMonitorIsTheBaseDpi)
+{
+    EXPECT_EQ(monitorDpi(nullptr), 96u);
+    EXPECT_GE(monitorDpi(QGuiApplication::primaryScreen()), 1u);
+}
+
+} // namespace
+} // namespace pelvora::engine
