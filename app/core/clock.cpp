@@ -1,0 +1,49 @@
+#include "app/core/clock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+
+namespace pelvora {
+
+namespace {
+
+constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
+// Microseconds since the epoch of the set time, or kUnset. Atomic so any thread may read it.
+std::atomic<std::int64_t> setTime{kUnset};
+
+TimePoint systemNow() noexcept
+{
+    return std::chrono::floor<Microseconds>(std::chrono::system_clock::now());
+}
+
+} // namespace
+
+TimePoint Clock::now() noexcept
+{
+    const std::int64_t fixed = setTime.load(std::memory_order_acquire);
+    return fixed == kUnset ? systemNow() : TimePoint(Microseconds(fixed));
+}
+
+QDateTime Clock::nowQt() { return toQDateTime(nowLocal()); }
+
+void Clock::set(TimePoint time) noexcept
+{
+    setTime.store(time.time_since_epoch().count(), std::memory_order_release);
+}
+
+void Clock::advance(Microseconds by) noexcept
+{
+    std::int64_t current = setTime.load(std::memory_order_acquire);
+    std::int64_t next;
+    do {
+        const std::int64_t base = current == kUnset ? systemNow().time_since_epoch().count() : current;
+        next = base + by.count();
+    } while (!setTime.compare_exchange_weak(current, next, std::memory_order_acq_rel));
+}
+
+void Clock::reset() noexcept { setTime.store(kUnset, std::memory_order_release); }
+
+bool Clock::isSet() noexcept { return setTime.load(std::memory_order_acquire) != kUnset; }
+
+} // namespace pelvora
