@@ -1,0 +1,207 @@
+#include "app/core/async.h"
+
+#include "support/async.h" // pelvora::test::await
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
+
+#include <memory>
+#include <string>
+#include <variant>
+
+using namespace std::chrono_literals;
+using pelvora::LiveGuard;
+using pelvora::SharedInFlight;
+using pelvora::TimeoutError;
+using pelvora::withTimeout;
+
+namespace {
+
+// What a task ended with: its value or the text of its error.
+using Ended = std::variant<int, std::string>;
+
+// Awaits the task and catches its error, so the test's event loop always gets an answer.
+QCoro::Task<Ended> ended(QCoro::Task<int> task)
+{
+    try {
+        co_return Ended(co_await task);
+    } catch (const TimeoutError& error) {
+        co_return Ended(std::string("timeout: ") + error.what());
+    } catch (const std::exception& error) {
+        co_return Ended(std::string(error.what()));
+    }
+}
+
+struct Probe {
+    int starts = 0;
+    int finishes = 0;
+};
+
+QCoro::Task<int> slowValue(std::shared_ptr<Probe> probe, int value, std::chrono::milliseconds delay)
+{
+    ++probe->starts;
+    co_await QCoro::sleepFor(delay);
+    ++probe->finishes;
+    co_return value;
+}
+
+QCoro::Task<int> slowFailure(std::shared_ptr<Probe> probe, std::chrono::milliseconds delay)
+{
+    ++probe->starts;
+    co_await QCoro::sleepFor(delay);
+    ++probe->finishes;
+    throw std::runtime_error("service unreachable");
+}
+
+QCoro::Task<int> immediateValue(int value) { co_return value; }
+
+QCoro::Task<void> pause(std::chrono::milliseconds delay) { co_await QCoro::sleepFor(delay); }
+
+// Awaits tasks that already run side by side, in order.
+QCoro::Task<std::vector<Ended>> allOf(std::vector<QCoro::Task<int>> tasks)
+{
+    std::vector<Ended> results;
+    for (auto& task : tasks)
+        results.push_back(co_await ended(std::move(task)));
+    co_return results;
+}
+
+// Brace-initialised so the calls start left to right (a function's arguments may start in any order).
+struct AwaitAll {
+    template <typename... Tasks>
+    AwaitAll(Tasks... tasks)
+    {
+        std::vector<QCoro::Task<int>> list;
+        (list.push_back(std::move(tasks)), ...);
+        results = pelvora::test::await(allOf(std::move(list)));
+    }
+    std::vector<Ended> results;
+};
+
+} // namespace
+
+TEST(WithTimeout, AnswerOrErrorWithinTheLimitPassThrough)
+{
+    auto probe = std::make_shared<Probe>();
+    EXPECT_EQ(pelvora::test::await(ended(withTimeout(slowValue(probe, 7, 10ms), 2000ms))), Ended(7));
+    EXPECT_EQ(pelvora::test::await(ended(withTimeout(slowFailure(probe, 10ms), 2000ms))),
+              Ended(std::string("service unreachable")));
+    EXPECT_EQ(pelvora::test::await(ended(withTimeout(immediateValue(3), 0ms))), Ended(3)); // done before any wait
+    EXPECT_EQ(probe->finishes, 2);
+    pelvora::test::await(pause(30ms)); // the stopped timers stay quiet
+}
+
+TEST(WithTimeout, GivesUpWaitingButTheTaskRunsToItsEnd)
+{
+    auto probe = std::make_shared<Probe>();
+    const Ended result = pelvora::test::await(ended(withTimeout(slowValue(probe, 7, 300ms), 30ms)));
+    EXPECT_EQ(result, Ended(std::string("timeout: The operation timed out after 30 ms")));
+    EXPECT_EQ(probe->starts, 1);
+    EXPECT_EQ(probe->finishes, 0); // still running when the wait ended
+
+    pelvora::test::await(pause(500ms));
+    EXPECT_EQ(probe->finishes, 1); // not cancelled
+
+    // A task that fails after the time-out fails quietly.
+    const Ended late = pelvora::test::await(ended(withTimeout(slowFailure(probe, 100ms), 10ms)));
+    EXPECT_TRUE(std::get<std::string>(late).starts_with("timeout:"));
+    pelvora::test::await(pause(200ms));
+    EXPECT_EQ(probe->finishes, 2);
+}
+
+TEST(SharedInFlight, ConcurrentCallersShareOneCallAndTheNextCallStartsAnew)
+{
+    SharedInFlight<int> inFlight;
+    auto probe = std::make_shared<Probe>();
+    auto results = AwaitAll{inFlight.run(slowValue, probe, 1, 50ms), inFlight.run(slowValue, probe, 2, 50ms),
+                            inFlight.run(slowValue, probe, 3, 50ms)}.results;
+    EXPECT_EQ(results, (std::vector<Ended>{1, 1, 1}));
+    EXPECT_EQ(probe->starts, 1);
+    EXPECT_FALSE(inFlight.inFlight());
+
+    results = AwaitAll{inFlight.run(slowValue, probe, 4, 10ms)}.results;
+    EXPECT_EQ(results, (std::vector<Ended>{4}));
+    EXPECT_EQ(probe->starts, 2);
+
+    // A call that ends at once is not kept either.
+    results = AwaitAll{inFlight.run(immediateValue, 5), inFlight.run(immediateValue, 6)}.results;
+    EXPECT_EQ(results, (std::vector<Ended>{5, 6}));
+}
+
+TEST(SharedInFlight, AFailureReachesEveryWaiterAndIsNotKept)
+{
+    SharedInFlight<int> inFlight;
+    auto probe = std::make_shared<Probe>();
+    auto results = AwaitAll{inFlight.run(slowFailure, probe, 30ms), inFlight.run(slowValue, probe, 9, 30ms)}.results;
+    EXPECT_EQ(results, (std::vector<Ended>{std::string("service unreachable"), std::string("service unreachable")}));
+    EXPECT_EQ(probe->starts, 1);
+    EXPECT_EQ((AwaitAll{inFlight.run(slowValue, probe, 9, 10ms)}.results), (std::vector<Ended>{9}));
+    EXPECT_EQ(probe->starts, 2);
+}
+
+TEST(SharedInFlight, KeysRestartAndForgetDecideWhatIsJoined)
+{
+    SharedInFlight<int> inFlight;
+    auto probe = std::make_shared<Probe>();
+
+    // Another key starts its own call, which becomes the one in flight.
+    auto results = AwaitAll{inFlight.runFor("user-1", slowValue, probe, 1, 40ms),
+                            inFlight.runFor("user-2", slowValue, probe, 2, 40ms),
+                            inFlight.runFor("user-2", slowValue, probe, 3, 40ms)}.results;
+    EXPECT_EQ(results, (std::vector<Ended>{1, 2, 2}));
+    EXPECT_EQ(probe->starts, 2);
+
+    // A restart replaces the call in flight; the older one ends for its own caller and, ending
+    // first, does not clear the newer one.
+    probe = std::make_shared<Probe>();
+    auto first = inFlight.run(slowValue, probe, 1, 20ms);
+    auto second = inFlight.restart(slowValue, probe, 2, 120ms);
+    EXPECT_EQ((AwaitAll{std::move(first)}.results), (std::vector<Ended>{1}));
+    EXPECT_TRUE(inFlight.inFlight());
+    results = AwaitAll{inFlight.run(slowValue, probe, 3, 10ms), std::move(second)}.results;
+    EXPECT_EQ(results, (std::vector<Ended>{2, 2}));
+    EXPECT_EQ(probe->starts, 2);
+
+    // Forgetting makes the next caller start anew; the earlier caller keeps its result.
+    probe = std::make_shared<Probe>();
+    auto before = inFlight.run(slowValue, probe, 1, 30ms);
+    inFlight.forget();
+    results = AwaitAll{std::move(before), inFlight.run(slowValue, probe, 2, 30ms)}.results;
+    EXPECT_EQ(results, (std::vector<Ended>{1, 2}));
+    EXPECT_EQ(probe->starts, 2);
+}
+
+TEST(SharedInFlight, CallersMayOutliveTheSharedObject)
+{
+    auto probe = std::make_shared<Probe>();
+    auto inFlight = std::make_unique<SharedInFlight<int>>();
+    auto a = inFlight->run(slowValue, probe, 8, 30ms);
+    auto b = inFlight->run(slowValue, probe, 9, 30ms);
+    inFlight.reset();
+    EXPECT_EQ((AwaitAll{std::move(a), std::move(b)}.results), (std::vector<Ended>{8, 8}));
+}
+
+namespace {
+
+QCoro::Task<int> touchAfterPause(LiveGuard<QObject> guard, std::chrono::milliseconds delay)
+{
+    co_await QCoro::sleepFor(delay);
+    if (!guard.alive())
+        co_return -1;
+    guard->setObjectName("touched");
+    co_return 1;
+}
+
+} // namespace
+
+TEST(LiveGuard, SaysWhetherTheObjectSurvivedTheAwait)
+{
+    auto screen = std::make_unique<QObject>();
+    EXPECT_EQ(pelvora::test::await(touchAfterPause(LiveGuard(screen.get()), 10ms)), 1);
+    EXPECT_EQ(screen->objectName(), QStringLiteral("touched"));
+
+    auto closing = new QObject;
+    QTimer::singleShot(5ms, closing, &QObject::deleteLater);
+    EXPECT_EQ(pelvora::test::await(touchAfterPause(LiveGuard(closing), 50ms)), -1);
+}
