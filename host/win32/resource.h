@@ -1,0 +1,4 @@
+#pragma once
+
+// The application icon, icon group 101.
+#define IDI_APP_ICON 101
