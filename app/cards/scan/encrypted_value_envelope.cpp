@@ -1,0 +1,457 @@
+#include "app/cards/scan/encrypted_value_envelope.h"
+
+#include "app/core/crypto.h"
+#include "app/core/keyed_serial_lock.h"
+#include "app/platform/platform.h"
+
+#include <QVarLengthArray>
+
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string_view>
+
+namespace pelvora {
+namespace {
+
+using platform::Platform;
+using platform::SecureStorageError;
+
+// ---- reading the stored text ------------------------------------------------------------------
+
+// A field of a flat JSON object whose values are plain strings or integers.
+struct FlatField {
+    std::string_view key;
+    bool isString = false;
+    std::string_view text; // string value, without quotes
+    qint64 number = 0;     // integer value
+};
+using FlatObject = QVarLengthArray<FlatField, 6>;
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The envelope's own fields are long base64 strings; parsing them through the general JSON parser
+// costs more than the decryption. This reads the flat form quickly and gives up (nullopt) on
+// anything else — escapes, non-ASCII, reals, nesting, duplicate keys — which then goes through the
+// full parser, so the result is always the same as the full parser's.
+std::optional<FlatObject> scanFlatObject(std::string_view s)
+{
+    const size_t n = s.size();
+    size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < n && isJsonSpace(s[i]))
+            ++i;
+    };
+    auto plainString = [&]() -> std::optional<std::string_view> {
+        if (i >= n || s[i] != '"')
+            return std::nullopt;
+        const char* begin = s.data() + i + 1;
+        const void* close = std::memchr(begin, '"', n - i - 1);
+        if (!close)
+            return std::nullopt;
+        const size_t length = static_cast<const char*>(close) - begin;
+        unsigned bad = 0;
+        for (size_t k = 0; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(begin[k]);
+            bad |= unsigned(c < 0x20) | unsigned(c > 0x7e) | unsigned(c == '\\');
+        }
+        if (bad)
+            return std::nullopt;
+        i += length + 2;
+        return std::string_view(begin, length);
+    };
+
+    FlatObject fields;
+    skipSpace();
+    if (i >= n || s[i] != '{')
+        return std::nullopt;
+    ++i;
+    skipSpace();
+    if (i < n && s[i] == '}') {
+        ++i;
+    } else {
+        while (true) {
+            FlatField field;
+            const auto key = plainString();
+            if (!key)
+                return std::nullopt;
+            field.key = *key;
+            for (const FlatField& other : fields) {
+                if (other.key == field.key)
+                    return std::nullopt;
+            }
+            skipSpace();
+            if (i >= n || s[i] != ':')
+                return std::nullopt;
+            ++i;
+            skipSpace();
+            if (i < n && s[i] == '"') {
+                const auto text = plainString();
+                if (!text)
+                    return std::nullopt;
+                field.isString = true;
+                field.text = *text;
+            } else {
+                const bool negative = i < n && s[i] == '-';
+                if (negative)
+                    ++i;
+                const size_t start = i;
+                while (i < n && s[i] >= '0' && s[i] <= '9' && i - start < 18)
+                    field.number = field.number * 10 + (s[i++] - '0');
+                const size_t digits = i - start;
+                if (digits == 0 || (digits > 1 && s[start] == '0'))
+                    return std::nullopt;
+                if (i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.' || s[i] == 'e' || s[i] == 'E'))
+                    return std::nullopt;
+                if (negative)
+                    field.number = -field.number;
+            }
+            fields.append(field);
+            skipSpace();
+            if (i < n && s[i] == ',') {
+                ++i;
+                skipSpace();
+                continue;
+            }
+            if (i < n && s[i] == '}') {
+                ++i;
+                break;
+            }
+            return std::nullopt;
+        }
+    }
+    skipSpace();
+    if (i != n)
+        return std::nullopt;
+    return fields;
+}
+
+const FlatField* findField(const FlatObject& fields, std::string_view key)
+{
+    for (const FlatField& field : fields) {
+        if (field.key == key)
+            return &field;
+    }
+    return nullptr;
+}
+
+// What a stored text turned out to be, before any key is needed.
+struct StoredForm {
+    enum Kind { Nothing, Legacy, Envelope } kind = Nothing;
+    Json legacy;
+    // For an envelope: its fields, or nothing when one is not base64 text.
+    std::optional<EncryptedValueEnvelope> envelope;
+};
+
+bool isBlank(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// A missing field counts as the empty text; a field that is not text cannot be base64.
+std::optional<QByteArray> base64Field(const FlatField* field)
+{
+    if (!field)
+        return QByteArray();
+    if (!field->isString)
+        return std::nullopt;
+    return crypto::base64Decode(QByteArrayView(field->text.data(), qsizetype(field->text.size())));
+}
+
+std::optional<QByteArray> base64Field(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return QByteArray();
+    if (!it->is_string())
+        return std::nullopt;
+    const std::string& text = it->get_ref<const std::string&>();
+    return crypto::base64Decode(QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+std::optional<EncryptedValueEnvelope> envelopeFields(std::optional<QByteArray> nonce,
+                                                     std::optional<QByteArray> cipherText,
+                                                     std::optional<QByteArray> mac)
+{
+    if (!nonce || !cipherText || !mac)
+        return std::nullopt;
+    return EncryptedValueEnvelope{std::move(*nonce), std::move(*cipherText), std::move(*mac)};
+}
+
+bool isVersionOne(const Json& value)
+{
+    if (!value.is_object())
+        return false;
+    const auto it = value.find("v");
+    return it != value.end() && *it == 1;
+}
+
+StoredForm readStoredForm(const QString& stored)
+{
+    StoredForm form;
+    if (isBlank(stored))
+        return form;
+    const QByteArray utf8 = stored.toUtf8();
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+
+    if (const auto fields = scanFlatObject(text)) {
+        const FlatField* version = findField(*fields, "v");
+        if (version && !version->isString && version->number == EncryptedValueEnvelope::kVersion) {
+            form.kind = StoredForm::Envelope;
+            form.envelope = envelopeFields(base64Field(findField(*fields, "nonce")),
+                                           base64Field(findField(*fields, "cipherText")),
+                                           base64Field(findField(*fields, "mac")));
+            return form;
+        }
+    }
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded())
+        return form;
+    if (isVersionOne(parsed)) {
+        form.kind = StoredForm::Envelope;
+        form.envelope = envelopeFields(base64Field(parsed, "nonce"), base64Field(parsed, "cipherText"),
+                                       base64Field(parsed, "mac"));
+        return form;
+    }
+    form.kind = StoredForm::Legacy;
+    form.legacy = std::move(parsed);
+    return form;
+}
+
+std::optional<Json> openEnvelope(const EncryptedValueEnvelope& envelope, const QByteArray& key)
+{
+    const QByteArray plain = envelope.open(key);
+    Json value = Json::parse(plain.cbegin(), plain.cend(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+// ---- the key ----------------------------------------------------------------------------------
+
+// Serialises the first use per key entry: a second caller waits and then finds the key the first
+// one stored, so two first uses never make two keys.
+KeyedSerialLock& keyLock()
+{
+    static KeyedSerialLock lock;
+    return lock;
+}
+
+QCoro::Task<std::optional<QString>> readSecureValue(QString entry)
+{
+    bool unreadable = false;
+    try {
+        co_return co_await Platform::secureStorage().read(entry);
+    } catch (const SecureStorageError& error) {
+        if (!EncryptedValueCodec::isSecureStorageDecryptError(error))
+            throw;
+        unreadable = true;
+    }
+    if (unreadable)
+        co_await Platform::secureStorage().remove(entry);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QByteArray> readOrCreateKey(QString entry)
+{
+    const std::optional<QString> stored = co_await readSecureValue(entry);
+    if (stored && !stored->isEmpty()) {
+        const std::optional<QByteArray> key = crypto::base64Decode(stored->toLatin1());
+        if (!key)
+            throw CryptoError("the stored key is not base64 text");
+        if (key->size() != crypto::kAesKeySize)
+            throw CryptoError("the stored key is not 32 bytes");
+        co_return *key;
+    }
+    const QByteArray key = crypto::randomBytes(crypto::kAesKeySize);
+    co_await Platform::secureStorage().write(entry, QString::fromLatin1(crypto::base64Encode(key)));
+    co_return key;
+}
+
+QCoro::Task<QByteArray> sharedKey(QString entry)
+{
+    std::function<QCoro::Task<QByteArray>()> action = [entry] { return readOrCreateKey(entry); };
+    co_return co_await keyLock().run<QByteArray>(entry, std::move(action));
+}
+
+// ---- the operations ---------------------------------------------------------------------------
+
+QCoro::Task<QString> sealText(QString entry, bool withAlg, std::string plainText)
+{
+    const QByteArray key = co_await sharedKey(entry);
+    co_return EncryptedValueEnvelope::seal(QByteArrayView(plainText.data(), qsizetype(plainText.size())), key)
+        .toText(withAlg);
+}
+
+QCoro::Task<QString> failedEncode(std::exception_ptr error)
+{
+    std::rethrow_exception(error);
+    co_return QString();
+}
+
+QCoro::Task<std::optional<Json>> decodeText(QString entry, std::optional<QString> stored)
+{
+    if (!stored)
+        co_return std::nullopt;
+    StoredForm form;
+    try {
+        form = readStoredForm(*stored);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (form.kind == StoredForm::Nothing)
+        co_return std::nullopt;
+    if (form.kind == StoredForm::Legacy)
+        co_return std::move(form.legacy);
+
+    // The key is obtained (and made when missing) even for a malformed envelope, as for any read.
+    QByteArray key;
+    try {
+        key = co_await sharedKey(entry);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!form.envelope)
+        co_return std::nullopt;
+    try {
+        co_return openEnvelope(*form.envelope, key);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<Json> decodeListText(QString entry, std::optional<QString> stored)
+{
+    std::optional<Json> value = co_await decodeText(entry, std::move(stored));
+    if (!value)
+        co_return Json::array();
+    co_return EncryptedValueCodec::coerceList(std::move(*value));
+}
+
+QCoro::Task<Json> decodeObjectText(QString entry, std::optional<QString> stored)
+{
+    std::optional<Json> value = co_await decodeText(entry, std::move(stored));
+    if (!value || !value->is_object())
+        co_return Json::object();
+    co_return std::move(*value);
+}
+
+} // namespace
+
+EncryptedValueEnvelope EncryptedValueEnvelope::seal(QByteArrayView plainText, QByteArrayView key)
+{
+    EncryptedValueEnvelope envelope;
+    envelope.nonce = crypto::randomBytes(crypto::kGcmNonceSize);
+    crypto::GcmSealed sealed = crypto::aesGcmSeal(key, envelope.nonce, plainText);
+    envelope.cipherText = std::move(sealed.cipherText);
+    envelope.mac = std::move(sealed.tag);
+    return envelope;
+}
+
+QByteArray EncryptedValueEnvelope::open(QByteArrayView key) const
+{
+    return crypto::aesGcmOpen(key, nonce, cipherText, mac);
+}
+
+QString EncryptedValueEnvelope::toText(bool withAlg) const
+{
+    // Written by hand: base64 needs no escaping, and this is exactly the compact JSON text of the
+    // object, without a second pass over the long cipher text.
+    const QByteArray nonceText = crypto::base64Encode(nonce);
+    const QByteArray cipherTextText = crypto::base64Encode(cipherText);
+    const QByteArray macText = crypto::base64Encode(mac);
+    QByteArray out;
+    out.reserve(80 + nonceText.size() + cipherTextText.size() + macText.size());
+    out.append("{\"v\":").append(QByteArray::number(kVersion));
+    if (withAlg)
+        out.append(",\"alg\":\"").append(kAlgorithm).append('"');
+    out.append(",\"nonce\":\"").append(nonceText);
+    out.append("\",\"cipherText\":\"").append(cipherTextText);
+    out.append("\",\"mac\":\"").append(macText).append("\"}");
+    return QString::fromLatin1(out);
+}
+
+EncryptedValueCodec::EncryptedValueCodec(QString keyEntry, bool writesAlg)
+    : entry(std::move(keyEntry))
+    , withAlg(writesAlg)
+{
+}
+
+QCoro::Task<QString> EncryptedValueCodec::encode(const Json& value) const
+{
+    std::string plainText;
+    try {
+        plainText = value.dump();
+    } catch (...) {
+        // Text that is not UTF-8 cannot be stored; the failure travels through the task like any other.
+        return failedEncode(std::current_exception());
+    }
+    return sealText(entry, withAlg, std::move(plainText));
+}
+
+QCoro::Task<std::optional<Json>> EncryptedValueCodec::decode(std::optional<QString> stored) const
+{
+    return decodeText(entry, std::move(stored));
+}
+
+QCoro::Task<Json> EncryptedValueCodec::decodeList(std::optional<QString> stored) const
+{
+    return decodeListText(entry, std::move(stored));
+}
+
+QCoro::Task<Json> EncryptedValueCodec::decodeObject(std::optional<QString> stored) const
+{
+    return decodeObjectText(entry, std::move(stored));
+}
+
+Json EncryptedValueCodec::coerceList(Json value)
+{
+    Json list = Json::array();
+    if (!value.is_array())
+        return list;
+    for (Json& element : value) {
+        if (element.is_object())
+            list.push_back(std::move(element));
+    }
+    return list;
+}
+
+bool EncryptedValueCodec::isEncryptedPayload(const QString& stored)
+{
+    if (isBlank(stored))
+        return false;
+    const QByteArray utf8 = stored.toUtf8();
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    if (const auto fields = scanFlatObject(text)) {
+        const FlatField* version = findField(*fields, "v");
+        const FlatField* alg = findField(*fields, "alg");
+        return version && !version->isString && version->number == EncryptedValueEnvelope::kVersion && alg
+               && alg->isString && alg->text == EncryptedValueEnvelope::kAlgorithm;
+    }
+    const Json parsed = Json::parse(text, nullptr, false);
+    if (!isVersionOne(parsed))
+        return false;
+    const auto alg = parsed.find("alg");
+    return alg != parsed.end() && *alg == EncryptedValueEnvelope::kAlgorithm;
+}
+
+QCoro::Task<QByteArray> EncryptedValueCodec::getOrCreateSecretKey() const
+{
+    return sharedKey(entry);
+}
+
+bool EncryptedValueCodec::isSecureStorageDecryptError(const platform::SecureStorageError& error)
+{
+    const QString text = QString::fromUtf8(error.what()).toLower();
+    for (const char* marker : {"badpaddingexception", "bad_decrypt", "failed to unwrap key", "invalidkeyexception"}) {
+        if (text.contains(QLatin1String(marker)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace pelvora
