@@ -143,6 +143,8 @@ public:
 
     void start(int width, int height, const EngineProject& project)
     {
+        // Qt brings its own ICU and the application's assets are compiled into the library, so of
+        // the project's paths only the library's is read.
         // The application library stays loaded for the life of the process: its Qt types and
         // the services it installed must outlive any widget or object that still refers to them.
         const QString libraryPath = resolved(project.appLibraryPath);
