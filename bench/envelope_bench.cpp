@@ -1,0 +1,283 @@
+// Sealing and opening a large offline snapshot through the envelope, against the least any
+// implementation must do: dump the JSON, AES-256-GCM it with OpenSSL, and back.
+#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/core/crypto.h"
+#include "app/platform/platform.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+
+using namespace pelvora;
+
+namespace {
+
+// The keyring as the unit tests see it: in memory, answering at once.
+class MemorySecureStorage : public platform::SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (!entries.contains(key))
+            co_return std::nullopt;
+        co_return entries.value(key);
+    }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        entries.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        entries.remove(key);
+        co_return;
+    }
+
+private:
+    QHash<QString, QString> entries;
+};
+
+// About 1 MB of compact JSON shaped like the offline card cache.
+const Json& snapshot()
+{
+    static const Json cards = [] {
+        Json list = Json::array();
+        const char* types[] = {"standard", "delivery", "single_use", "subscription"};
+        int i = 0;
+        while (list.dump().size() < 1'000'000) {
+            for (int k = 0; k < 100; ++k, ++i) {
+                list.push_back({
+                    {"id", 100000 + i},
+                    {"barcode", std::to_string(4716000000000000LL + i * 7919LL)},
+                    {"value", 5.0 + (i % 40) * 2.5},
+                    {"issueCost", 0.25 * (i % 8)},
+                    {"cardType", types[i % 4]},
+                    {"status", i % 5 == 0 ? "used" : "active"},
+                    {"visibilityScope", i % 3 == 0 ? "restricted" : "public"},
+                    {"ownerId", "u-" + std::to_string(i % 17)},
+                    {"ownerUsername", "merchant" + std::to_string(i % 17)},
+                    {"allowedUserIds", Json::array({"u-3", "u-" + std::to_string(i % 11)})},
+                    {"issuedByUsername", "مدير الفرع"},
+                    {"customerName", i % 5 == 0 ? Json("عميل رقم " + std::to_string(i)) : Json(nullptr)},
+                    {"createdAt", "2024-05-17T10:21:33.125"},
+                    {"usedAt", i % 5 == 0 ? Json("2024-06-02T18:04:11.500") : Json(nullptr)},
+                });
+            }
+        }
+        return list;
+    }();
+    return cards;
+}
+
+const QByteArray& rawKey()
+{
+    static const QByteArray key = crypto::randomBytes(32);
+    return key;
+}
+
+struct RawSealed {
+    QByteArray nonce;
+    QByteArray cipherText;
+    QByteArray tag;
+};
+
+RawSealed rawSeal(const std::string& plain)
+{
+    RawSealed out{crypto::randomBytes(12), QByteArray(qsizetype(plain.size()), Qt::Uninitialized),
+                  QByteArray(16, Qt::Uninitialized)};
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int length = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(rawKey().data()),
+                       reinterpret_cast<const unsigned char*>(out.nonce.data()));
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.cipherText.data()), &length,
+                      reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size()));
+    EVP_EncryptFinal_ex(ctx, nullptr, &length);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out.tag.data());
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
+QByteArray rawOpen(const RawSealed& sealed)
+{
+    QByteArray plain(sealed.cipherText.size(), Qt::Uninitialized);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int length = 0;
+    EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(rawKey().data()),
+                       reinterpret_cast<const unsigned char*>(sealed.nonce.data()));
+    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &length,
+                      reinterpret_cast<const unsigned char*>(sealed.cipherText.data()), int(sealed.cipherText.size()));
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(sealed.tag.data()));
+    if (EVP_DecryptFinal_ex(ctx, nullptr, &length) != 1)
+        plain.clear();
+    EVP_CIPHER_CTX_free(ctx);
+    return plain;
+}
+
+const EncryptedValueCodec& codec()
+{
+    static const EncryptedValueCodec instance("offline_cards_aes_key_v1", true);
+    return instance;
+}
+
+void EnvelopeSealOpen(benchmark::State& state)
+{
+    const Json& value = snapshot();
+    for (auto _ : state) {
+        const QString text = QCoro::waitFor(codec().encode(value));
+        std::optional<Json> back = QCoro::waitFor(codec().decode(text));
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(value.dump().size()));
+}
+
+void RawGcmDumpParse(benchmark::State& state)
+{
+    const Json& value = snapshot();
+    for (auto _ : state) {
+        const RawSealed sealed = rawSeal(value.dump());
+        const QByteArray plain = rawOpen(sealed);
+        Json back = Json::parse(plain.cbegin(), plain.cend());
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(value.dump().size()));
+}
+
+void EnvelopeSeal(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QString text = QCoro::waitFor(codec().encode(snapshot()));
+        benchmark::DoNotOptimize(text);
+    }
+}
+
+void RawSeal(benchmark::State& state)
+{
+    for (auto _ : state) {
+        RawSealed sealed = rawSeal(snapshot().dump());
+        benchmark::DoNotOptimize(sealed);
+    }
+}
+
+void EnvelopeOpen(benchmark::State& state)
+{
+    const QString text = QCoro::waitFor(codec().encode(snapshot()));
+    for (auto _ : state) {
+        std::optional<Json> back = QCoro::waitFor(codec().decode(text));
+        benchmark::DoNotOptimize(back);
+    }
+}
+
+void RawOpen(benchmark::State& state)
+{
+    const RawSealed sealed = rawSeal(snapshot().dump());
+    for (auto _ : state) {
+        const QByteArray plain = rawOpen(sealed);
+        Json back = Json::parse(plain.cbegin(), plain.cend());
+        benchmark::DoNotOptimize(back);
+    }
+}
+
+// Both pairs in turn within each iteration, so a machine busy with other work slows both alike
+// and the ratio stays meaningful.
+void PairedRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const Json& value = snapshot();
+    Clock::duration envelope{}, raw{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            const QString text = QCoro::waitFor(codec().encode(value));
+            std::optional<Json> back = QCoro::waitFor(codec().decode(text));
+            benchmark::DoNotOptimize(back);
+        }
+        const auto middle = Clock::now();
+        {
+            const RawSealed sealed = rawSeal(value.dump());
+            const QByteArray plain = rawOpen(sealed);
+            Json back = Json::parse(plain.cbegin(), plain.cend());
+            benchmark::DoNotOptimize(back);
+        }
+        const auto end = Clock::now();
+        envelope += middle - start;
+        raw += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["envelope_ms"] = std::chrono::duration<double, std::milli>(envelope).count() / n;
+    state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(raw).count() / n;
+    state.counters["ratio"] = double(envelope.count()) / double(raw.count());
+}
+
+BENCHMARK(PairedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(EnvelopeSealOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawGcmDumpParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(EnvelopeSeal)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawSeal)->Unit(benchmark::kMillisecond);
+BENCHMARK(EnvelopeOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond);
+
+// Prints the envelope's cost as a multiple of the raw pair's once the runs are done.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_name.function_name == "PairedRatio") {
+                paired = {run.counters.at("envelope_ms").value, run.counters.at("raw_ms").value,
+                          run.counters.at("ratio").value};
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        if (paired)
+            std::printf("paired run: envelope seal+open %.3f ms, raw GCM + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
+                        paired->envelope, paired->raw, paired->ratio);
+        const std::pair<const char*, const char*> pairs[] = {
+            {"EnvelopeSealOpen", "RawGcmDumpParse"}, {"EnvelopeSeal", "RawSeal"}, {"EnvelopeOpen", "RawOpen"}};
+        for (const auto& [envelope, raw] : pairs) {
+            const auto e = realTime.find(envelope);
+            const auto r = realTime.find(raw);
+            if (e != realTime.end() && r != realTime.end() && r->second > 0)
+                std::printf("%-16s %8.3f ms  vs %-16s %8.3f ms  ratio %.2f (goal <= 1.30)\n", envelope, e->second,
+                            raw, r->second, e->second / r->second);
+        }
+    }
+
+private:
+    struct Paired {
+        double envelope;
+        double raw;
+        double ratio;
+    };
+    std::map<std::string, double> realTime;
+    std::optional<Paired> paired;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv); // QCoro::waitFor runs a local event loop
+    platform::Platform::setSecureStorage(std::make_shared<MemorySecureStorage>());
+    std::printf("snapshot: %zu cards, %zu bytes of JSON\n", snapshot().size(), snapshot().dump().size());
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
