@@ -1,0 +1,268 @@
+#include "app/api/virtual_card.h"
+
+#include "app/core/clock.h"
+#include "app/core/number_text.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace pelvora {
+
+QString cardStatusName(CardStatus status)
+{
+    switch (status) {
+    case CardStatus::used:
+        return QStringLiteral("used");
+    case CardStatus::archived:
+        return QStringLiteral("archived");
+    case CardStatus::unused:
+        break;
+    }
+    return QStringLiteral("unused");
+}
+
+QString cardStatusText(CardStatus status) { return QStringLiteral("CardStatus.") + cardStatusName(status); }
+
+std::optional<CardStatus> cardStatusFromName(const QString& name)
+{
+    for (CardStatus status : {CardStatus::unused, CardStatus::used, CardStatus::archived}) {
+        if (cardStatusName(status) == name)
+            return status;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+const Json* first(const Json& map, std::initializer_list<std::string_view> keys) { return json::findFirst(map, keys); }
+
+std::optional<QString> textOf(const Json* value) { return json::qtext(value); }
+
+double doubleFromDynamic(const Json* value, double fallback = 0)
+{
+    return value ? json::toDouble(*value, json::Commas::Drop).value_or(fallback) : fallback;
+}
+
+std::int64_t intFromDynamic(const Json* value)
+{
+    return value ? json::toInt(*value, json::Commas::Drop).value_or(0) : 0;
+}
+
+QStringList stringListFromDynamic(const Json* value)
+{
+    QStringList list;
+    if (!value)
+        return list;
+    if (value->is_array()) {
+        for (const Json& element : *value)
+            list.append(json::qtext(element));
+    } else if (value->is_string()) {
+        const QString text = QString::fromStdString(value->get<std::string>());
+        if (text.trimmed().isEmpty())
+            return list;
+        for (const QString& piece : text.split(QLatin1Char(','))) {
+            const QString trimmed = piece.trimmed();
+            if (!trimmed.isEmpty())
+                list.append(trimmed);
+        }
+    }
+    return list;
+}
+
+std::optional<DateTime> dateFromDynamic(const Json* value)
+{
+    const std::optional<QString> text = textOf(value);
+    if (!text)
+        return std::nullopt;
+    return parseIso(*text);
+}
+
+Json textOrNull(const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(nullptr); }
+
+Json dateOrNull(const std::optional<DateTime>& value) { return value ? Json(isoText(*value)) : Json(nullptr); }
+
+Json textList(const QStringList& list)
+{
+    Json array = Json::array();
+    for (const QString& item : list)
+        array.push_back(item.toStdString());
+    return array;
+}
+
+template <typename T>
+void replaceIfGiven(T& field, const std::optional<T>& change)
+{
+    if (change)
+        field = *change;
+}
+
+void replaceIfGiven(std::optional<QString>& field, const std::optional<QString>& change)
+{
+    if (change)
+        field = change;
+}
+
+} // namespace
+
+VirtualCard VirtualCard::fromMap(const Json& map)
+{
+    VirtualCard card;
+    card.id = textOf(json::find(map, "id")).value_or(QString());
+    card.barcode = textOf(json::find(map, "barcode")).value_or(QString());
+    card.value = doubleFromDynamic(json::find(map, "value"));
+    card.cardType = textOf(first(map, {"cardType", "card_type"})).value_or(QStringLiteral("standard"));
+    card.originalCardType = textOf(first(map, {"originalCardType", "original_card_type"}));
+    card.visibilityScope = textOf(first(map, {"visibilityScope", "visibility_scope"})).value_or(QStringLiteral("general"));
+    // The one field where a camelCase value that is not a number gives way to the snake_case one.
+    const std::optional<double> camelCost =
+        json::find(map, "issueCost") ? json::toDouble(*json::find(map, "issueCost"), json::Commas::Drop) : std::nullopt;
+    card.issueCost = camelCost ? *camelCost : doubleFromDynamic(json::find(map, "issue_cost"));
+    card.createdAt = dateFromDynamic(first(map, {"createdAt", "issuedAt", "created_at"})).value_or(Clock::nowLocal());
+    card.ownerId = textOf(first(map, {"ownerId", "owner_id"}));
+    card.ownerUsername = textOf(first(map, {"ownerUsername", "owner_username"}));
+    card.issuedById = textOf(first(map, {"issuedById", "issued_by_id"}));
+    card.issuedByUsername = textOf(first(map, {"issuedByUsername", "issued_by_username"}));
+    card.redeemedById = textOf(first(map, {"redeemedById", "redeemed_by_id"}));
+    card.allowedUserIds = stringListFromDynamic(first(map, {"allowedUserIds", "allowed_user_ids"}));
+    card.allowedUsernames = stringListFromDynamic(first(map, {"allowedUsernames", "allowed_usernames"}));
+    card.allowedPhoneNumbers = stringListFromDynamic(first(map, {"allowedPhoneNumbers", "allowed_phone_numbers"}));
+    card.customerName = textOf(first(map, {"customerName", "customer_name"}));
+    card.validFrom = dateFromDynamic(first(map, {"validFrom", "valid_from"}));
+    card.validUntil = dateFromDynamic(first(map, {"validUntil", "valid_until"}));
+    const Json* details = json::find(map, "details");
+    card.details = details && details->is_object() ? *details : Json::object();
+    card.lastResoldAt = dateFromDynamic(first(map, {"lastResoldAt", "last_resold_at"}));
+    card.useCount = intFromDynamic(first(map, {"useCount", "use_count"}));
+    card.resaleCount = intFromDynamic(first(map, {"resaleCount", "resale_count"}));
+    card.totalRedeemedValue = doubleFromDynamic(first(map, {"totalRedeemedValue", "total_redeemed_value"}));
+    card.status = cardStatusFromName(textOf(json::find(map, "status")).value_or(QString())).value_or(CardStatus::unused);
+    card.usedAt = dateFromDynamic(first(map, {"usedAt", "redeemedAt", "used_at"}));
+    card.usedBy = textOf(first(map, {"usedBy", "redeemedByDisplayName", "redeemedByUsername", "used_by"}));
+    const Json* sold = first(map, {"soldPrice", "sold_price"});
+    if (json::hasValue(sold))
+        card.soldPrice = doubleFromDynamic(sold);
+    return card;
+}
+
+Json VirtualCard::toMap() const
+{
+    Json map = Json::object();
+    map["id"] = id.toStdString();
+    map["barcode"] = barcode.toStdString();
+    map["value"] = value;
+    map["card_type"] = cardType.toStdString();
+    map["original_card_type"] = textOrNull(originalCardType);
+    map["visibility_scope"] = visibilityScope.toStdString();
+    map["issue_cost"] = issueCost;
+    map["created_at"] = isoText(createdAt);
+    map["owner_id"] = textOrNull(ownerId);
+    map["owner_username"] = textOrNull(ownerUsername);
+    map["issued_by_id"] = textOrNull(issuedById);
+    map["issued_by_username"] = textOrNull(issuedByUsername);
+    map["redeemed_by_id"] = textOrNull(redeemedById);
+    map["allowed_user_ids"] = textList(allowedUserIds);
+    map["allowed_usernames"] = textList(allowedUsernames);
+    map["allowed_phone_numbers"] = textList(allowedPhoneNumbers);
+    map["customer_name"] = textOrNull(customerName);
+    map["valid_from"] = dateOrNull(validFrom);
+    map["valid_until"] = dateOrNull(validUntil);
+    map["details"] = details;
+    map["last_resold_at"] = dateOrNull(lastResoldAt);
+    map["use_count"] = useCount;
+    map["resale_count"] = resaleCount;
+    map["total_redeemed_value"] = totalRedeemedValue;
+    map["status"] = cardStatusName(status).toStdString();
+    map["used_at"] = dateOrNull(usedAt);
+    map["used_by"] = textOrNull(usedBy);
+    map["sold_price"] = soldPrice ? Json(*soldPrice) : Json(nullptr);
+    return map;
+}
+
+VirtualCard VirtualCard::copyWith(const VirtualCardChanges& changes) const
+{
+    VirtualCard copy = *this;
+    replaceIfGiven(copy.allowedUserIds, changes.allowedUserIds);
+    replaceIfGiven(copy.allowedUsernames, changes.allowedUsernames);
+    replaceIfGiven(copy.cardType, changes.cardType);
+    replaceIfGiven(copy.customerName, changes.customerName);
+    replaceIfGiven(copy.details, changes.details);
+    replaceIfGiven(copy.issueCost, changes.issueCost);
+    replaceIfGiven(copy.issuedById, changes.issuedById);
+    replaceIfGiven(copy.issuedByUsername, changes.issuedByUsername);
+    replaceIfGiven(copy.ownerId, changes.ownerId);
+    replaceIfGiven(copy.ownerUsername, changes.ownerUsername);
+    if (changes.soldPrice)
+        copy.soldPrice = changes.soldPrice;
+    replaceIfGiven(copy.status, changes.status);
+    if (changes.usedAt)
+        copy.usedAt = changes.usedAt;
+    replaceIfGiven(copy.usedBy, changes.usedBy);
+    replaceIfGiven(copy.value, changes.value);
+    replaceIfGiven(copy.visibilityScope, changes.visibilityScope);
+    return copy;
+}
+
+QString VirtualCard::toString() const
+{
+    return QStringLiteral("VirtualCard(id: %1, barcode: %2, value: %3, cardType: %4, originalCardType: %5, "
+                          "visibilityScope: %6, status: %7)")
+        .arg(id, barcode, QString::fromStdString(numberText(value)), cardType,
+             originalCardType.value_or(QStringLiteral("null")), visibilityScope, cardStatusText(status));
+}
+
+// ---- Getters over details -------------------------------------------------------------------
+
+std::optional<QString> VirtualCard::title() const { return textOf(json::find(details, "title")); }
+std::optional<QString> VirtualCard::description() const { return textOf(json::find(details, "description")); }
+std::optional<QString> VirtualCard::location() const { return textOf(json::find(details, "location")); }
+std::optional<DateTime> VirtualCard::appointmentStartsAt() const { return dateFromDynamic(json::find(details, "startsAt")); }
+std::optional<DateTime> VirtualCard::appointmentEndsAt() const { return dateFromDynamic(json::find(details, "endsAt")); }
+
+std::optional<QString> VirtualCard::subscriptionName() const
+{
+    const std::optional<QString> own = textOf(json::find(details, "subscriptionName"));
+    return own ? own : title();
+}
+
+std::optional<QString> VirtualCard::subscriptionDetails() const
+{
+    const std::optional<QString> own = textOf(json::find(details, "subscriptionDetails"));
+    return own ? own : description();
+}
+
+std::optional<QString> VirtualCard::employeeName() const
+{
+    const std::optional<QString> own = textOf(json::find(details, "employeeName"));
+    return own ? own : title();
+}
+
+std::optional<QString> VirtualCard::employeeCode() const { return textOf(json::find(details, "employeeCode")); }
+
+std::optional<QString> VirtualCard::department() const
+{
+    const std::optional<QString> own = textOf(json::find(details, "department"));
+    return own ? own : location();
+}
+
+std::optional<QString> VirtualCard::attendanceSystem() const { return textOf(json::find(details, "attendanceSystem")); }
+
+bool VirtualCard::isTrial() const
+{
+    const Json* flag = json::find(details, "isTrial");
+    return flag && flag->is_boolean() && flag->get<bool>();
+}
+
+std::optional<QString> VirtualCard::trialLabel() const { return textOf(json::find(details, "trialLabel")); }
+
+QString VirtualCard::resolvedOriginalCardType() const
+{
+    const QString original = originalCardType.value_or(QString()).trimmed().toLower();
+    return original.isEmpty() ? cardType : original;
+}
+
+bool VirtualCard::isLoadedAsDeliveryForDriver() const
+{
+    return cardType == QLatin1String("delivery") && resolvedOriginalCardType() != QLatin1String("delivery");
+}
+
+} // namespace pelvora
