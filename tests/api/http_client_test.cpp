@@ -1,6 +1,6 @@
 #include "app/api/http_client.h"
 
-#include "tests/api/api_test_support.h"
+#include "tests/support/async.h"
 #include "tests/support/fake_service.h"
 
 #include <QSslConfiguration>
@@ -18,7 +18,7 @@ protected:
 
     HttpResponse get(const QString& path, HttpHeaders headers = {})
     {
-        return test::run(NetworkClientService::client().get(service.url(path), std::move(headers)));
+        return test::await(NetworkClientService::client().get(service.url(path), std::move(headers)));
     }
 
     FakeService service;
@@ -28,7 +28,7 @@ TEST_F(HttpClientTest, SendsTheHeadersAndReadsTheWholeAnswer)
 {
     service.on("POST", "/echo",
                FakeResponse::jsonText(R"({"ok":true})", 201).withHeader("X-Auth-Token", "rotated"));
-    const HttpResponse response = test::run(NetworkClientService::client().post(
+    const HttpResponse response = test::await(NetworkClientService::client().post(
         service.url("/echo"), {{"Accept", "application/json"}, {"X-Device-Id", "dev-1"}}, R"({"a":1})"));
 
     EXPECT_EQ(response.statusCode, 201);
@@ -94,7 +94,7 @@ TEST_F(HttpClientTest, SeeOtherAfterPostTurnsIntoGet)
 {
     service.on("POST", "/create", FakeResponse::empty(303).withHeader("Location", "/api/result"));
     service.on("GET", "/result", FakeResponse::jsonText(R"({"done":true})"));
-    const HttpResponse response = test::run(NetworkClientService::client().post(
+    const HttpResponse response = test::await(NetworkClientService::client().post(
         service.url("/create"), {{"Content-Type", "application/json"}}, "{}"));
     EXPECT_EQ(response.body, R"({"done":true})");
     EXPECT_EQ(service.lastRequest().method, "GET");
@@ -106,7 +106,7 @@ TEST_F(HttpClientTest, ConnectionFailuresThrowClientExceptions)
     const QUrl closed = service.url("/x");
     service.stop();
     try {
-        test::run(NetworkClientService::client().get(closed, {}));
+        test::await(NetworkClientService::client().get(closed, {}));
         FAIL() << "no exception";
     } catch (const HttpClientException& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QLatin1String("ClientException: ")));
@@ -121,7 +121,7 @@ TEST(HttpClientTls, TalksToAnHttpsServiceItTrusts)
     secure.on("GET", "/health", FakeResponse::jsonText(R"({"ok":1})"));
     const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
     QSslConfiguration::setDefaultConfiguration(secure.sslConfiguration());
-    const HttpResponse response = test::run(NetworkClientService::client().get(secure.url("/health"), {}));
+    const HttpResponse response = test::await(NetworkClientService::client().get(secure.url("/health"), {}));
     QSslConfiguration::setDefaultConfiguration(previous);
     EXPECT_EQ(response.statusCode, 200);
     EXPECT_EQ(response.body, R"({"ok":1})");
