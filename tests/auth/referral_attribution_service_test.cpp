@@ -1,7 +1,7 @@
 #include "app/auth/referral_attribution_service.h"
 
 #include "app/platform/platform.h"
-#include "auth_test_support.h"
+#include "support/async.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,8 @@ TEST_F(ReferralAttributionTest, CodeValidity)
 
 TEST_F(ReferralAttributionTest, WithoutAHandlerNothingIsCapturedAndNothingFails)
 {
-    EXPECT_TASK_THROWS(ReferralAttributionService::channel().invokeMethod("getInitialReferralPayload"),
-                       MissingChannelHandler);
+    EXPECT_THROW(await(ReferralAttributionService::channel().invokeMethod("getInitialReferralPayload")),
+                 MissingChannelHandler);
     await(ReferralAttributionService::initialize());
     EXPECT_TRUE(preferences->values.isEmpty());
 }
