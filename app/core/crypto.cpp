@@ -8,6 +8,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -124,7 +125,21 @@ constexpr DecodeTable makeDecodeTable(const char* alphabet)
 constexpr DecodeTable kStandardTable = makeDecodeTable(kStandardAlphabet);
 constexpr DecodeTable kUrlTable = makeDecodeTable(kUrlAlphabet);
 
-QByteArray encode(QByteArrayView data, const char* alphabet, Base64Padding padding)
+// Two output characters per lookup: half the work per input byte of a one-character table.
+using PairTable = std::array<std::array<char, 2>, 4096>;
+
+constexpr PairTable makePairTable(const char* alphabet)
+{
+    PairTable table{};
+    for (int i = 0; i < 4096; ++i)
+        table[i] = {alphabet[i >> 6], alphabet[i & 63]};
+    return table;
+}
+
+constexpr PairTable kStandardPairs = makePairTable(kStandardAlphabet);
+constexpr PairTable kUrlPairs = makePairTable(kUrlAlphabet);
+
+QByteArray encode(QByteArrayView data, const char* alphabet, const PairTable& pairs, Base64Padding padding)
 {
     const qsizetype full = data.size() / 3;
     const qsizetype rest = data.size() % 3;
@@ -134,10 +149,8 @@ QByteArray encode(QByteArrayView data, const char* alphabet, Base64Padding paddi
     char* o = out.data();
     for (qsizetype i = 0; i < full; ++i, in += 3, o += 4) {
         const quint32 triple = (quint32(in[0]) << 16) | (quint32(in[1]) << 8) | in[2];
-        o[0] = alphabet[(triple >> 18) & 63];
-        o[1] = alphabet[(triple >> 12) & 63];
-        o[2] = alphabet[(triple >> 6) & 63];
-        o[3] = alphabet[triple & 63];
+        std::memcpy(o, pairs[triple >> 12].data(), 2);
+        std::memcpy(o + 2, pairs[triple & 0xfff].data(), 2);
     }
     if (rest != 0) {
         const quint32 triple = (quint32(in[0]) << 16) | (rest == 2 ? quint32(in[1]) << 8 : 0);
@@ -369,12 +382,12 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
 
 QByteArray base64Encode(QByteArrayView data, Base64Padding padding)
 {
-    return encode(data, kStandardAlphabet, padding);
+    return encode(data, kStandardAlphabet, kStandardPairs, padding);
 }
 
 QByteArray base64UrlEncode(QByteArrayView data, Base64Padding padding)
 {
-    return encode(data, kUrlAlphabet, padding);
+    return encode(data, kUrlAlphabet, kUrlPairs, padding);
 }
 
 std::optional<QByteArray> base64Decode(QByteArrayView text, Base64Padding padding)

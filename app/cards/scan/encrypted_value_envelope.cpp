@@ -359,20 +359,20 @@ QByteArray EncryptedValueEnvelope::open(QByteArrayView key) const
 
 QString EncryptedValueEnvelope::toText(bool withAlg) const
 {
-    // Written by hand: base64 needs no escaping, and this is exactly the compact JSON text of the
-    // object, without a second pass over the long cipher text.
+    // Written by hand: base64 needs no escaping, so this is exactly the compact JSON text of the
+    // object, built in one buffer without a second pass over the long cipher text.
     const QByteArray nonceText = crypto::base64Encode(nonce);
     const QByteArray cipherTextText = crypto::base64Encode(cipherText);
     const QByteArray macText = crypto::base64Encode(mac);
-    QByteArray out;
+    QString out;
     out.reserve(80 + nonceText.size() + cipherTextText.size() + macText.size());
-    out.append("{\"v\":").append(QByteArray::number(kVersion));
+    out.append(QLatin1String("{\"v\":")).append(QString::number(kVersion));
     if (withAlg)
-        out.append(",\"alg\":\"").append(kAlgorithm).append('"');
-    out.append(",\"nonce\":\"").append(nonceText);
-    out.append("\",\"cipherText\":\"").append(cipherTextText);
-    out.append("\",\"mac\":\"").append(macText).append("\"}");
-    return QString::fromLatin1(out);
+        out.append(QLatin1String(",\"alg\":\"")).append(QLatin1String(kAlgorithm)).append(u'"');
+    out.append(QLatin1String(",\"nonce\":\"")).append(QLatin1String(nonceText));
+    out.append(QLatin1String("\",\"cipherText\":\"")).append(QLatin1String(cipherTextText));
+    out.append(QLatin1String("\",\"mac\":\"")).append(QLatin1String(macText)).append(QLatin1String("\"}"));
+    return out;
 }
 
 EncryptedValueCodec::EncryptedValueCodec(QString keyEntry, bool writesAlg)
