@@ -35,20 +35,6 @@ QCoro::Task<QString> runStep(KeyedSerialLock& lock, QString key, Log log, QStrin
     return lock.run<QString>(key, [=] { return step(log, name, wait, fail); });
 }
 
-// QCoro's waitFor never returns when the task fails, so the failure is caught inside a coroutine.
-template <typename E, typename T>
-QCoro::Task<bool> failsWith(QCoro::Task<T> task)
-{
-    bool matched = false;
-    try {
-        co_await task;
-    } catch (const E&) {
-        matched = true;
-    } catch (...) {
-    }
-    co_return matched;
-}
-
 QCoro::Task<void> noteNow(Log log, QString name)
 {
     log->append(name);
@@ -68,7 +54,7 @@ TEST(KeyedSerialLock, OneKeyRunsInCallOrderAndSurvivesAFailure)
     EXPECT_TRUE(lock.hasEntry("user-1"));
 
     EXPECT_EQ(test::await(std::move(a)), "A");
-    EXPECT_TRUE(test::await(failsWith<std::runtime_error>(std::move(b))));
+    EXPECT_THROW(test::await(std::move(b)), std::runtime_error);
     EXPECT_EQ(test::await(std::move(c)), "C");
 
     EXPECT_EQ(*log, QStringList({"A start", "A end", "B start", "B fail", "C start", "C end"}));
@@ -105,7 +91,7 @@ TEST(KeyedSerialLock, AnActionThatCannotStartStillReleasesItsTurn)
     auto last = runStep(lock, "k", log, "last", 1ms);
 
     EXPECT_EQ(test::await(std::move(first)), "first");
-    EXPECT_TRUE(test::await(failsWith<std::bad_function_call>(std::move(broken))));
+    EXPECT_THROW(test::await(std::move(broken)), std::bad_function_call);
     EXPECT_EQ(test::await(std::move(last)), "last");
     EXPECT_FALSE(lock.hasEntry("k"));
 }

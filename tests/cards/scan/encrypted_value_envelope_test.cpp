@@ -70,20 +70,6 @@ private:
     }
 };
 
-// QCoro's waitFor never returns when the task fails, so the failure is caught inside a coroutine.
-template <typename E, typename T>
-QCoro::Task<bool> failsWith(QCoro::Task<T> task)
-{
-    bool matched = false;
-    try {
-        co_await task;
-    } catch (const E&) {
-        matched = true;
-    } catch (...) {
-    }
-    co_return matched;
-}
-
 // A store's write: the preference is only touched once the envelope text exists.
 QCoro::Task<void> writeStored(EncryptedValueCodec codec, std::shared_ptr<QHash<QString, QString>> prefs,
                               QString key, Json value)
@@ -366,8 +352,8 @@ TEST_F(EncryptedValueEnvelopeTest, AKeyringThatDoesNotAnswerFailsTheWriteAndKeep
     prefs->insert("offline_cards_cache_u-1", previous);
 
     storage->readError = "The name org.freedesktop.secrets was not provided by any .service files";
-    EXPECT_TRUE(test::await(failsWith<SecureStorageError>(
-        writeStored(codec, prefs, "offline_cards_cache_u-1", Json::array({{{"barcode", "new"}}})))));
+    EXPECT_THROW(test::await(writeStored(codec, prefs, "offline_cards_cache_u-1", Json::array({{{"barcode", "new"}}}))),
+                 SecureStorageError);
     EXPECT_EQ(prefs->value("offline_cards_cache_u-1"), previous);
     EXPECT_EQ(storage->entries.value(kEntry), key) << "only a decryption error drops the key";
     EXPECT_FALSE(read(previous).has_value()) << "reads never fail";
@@ -376,7 +362,7 @@ TEST_F(EncryptedValueEnvelopeTest, AKeyringThatDoesNotAnswerFailsTheWriteAndKeep
     storage->readError.reset();
     storage->entries.clear();
     storage->writeError = "org.freedesktop.Secret.Error.IsLocked";
-    EXPECT_TRUE(test::await(failsWith<SecureStorageError>(writeStored(codec, prefs, "other", Json::array()))));
+    EXPECT_THROW(test::await(writeStored(codec, prefs, "other", Json::array())), SecureStorageError);
     EXPECT_FALSE(prefs->contains("other"));
     EXPECT_TRUE(storage->entries.isEmpty());
 }
@@ -385,7 +371,7 @@ TEST_F(EncryptedValueEnvelopeTest, AStoredKeyThatIsNotBase64FailsWritesAndReadsA
 {
     const QString previous = write(sampleCards());
     storage->entries.insert(kEntry, "not a base64 key!");
-    EXPECT_TRUE(test::await(failsWith<CryptoError>(codec.encode(sampleCards()))));
+    EXPECT_THROW(test::await(codec.encode(sampleCards())), CryptoError);
     EXPECT_FALSE(read(previous).has_value());
     EXPECT_EQ(storage->entries.value(kEntry), "not a base64 key!") << "a key that is merely unreadable is kept";
 }
