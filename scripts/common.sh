@@ -18,26 +18,55 @@ configure_and_build() {
   fi
 }
 
+# True when a running keyring answers on the session bus and its default collection is unlocked, so
+# that a secret can be stored without a prompt. Only a running keyring counts: talking to the
+# secrets name directly would start one through D-Bus activation, locked and without a collection,
+# and that one wants a graphical password prompt.
 keyring_answers() {
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 1
-  dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-    org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" \
+    || return 1
+  local collection
+  collection="$(dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+    org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null \
+    | sed -n 's/.*object path "\(.*\)".*/\1/p')"
+  [ -n "$collection" ] && [ "$collection" != "/" ] || return 1
+  dbus-send --session --print-reply --dest=org.freedesktop.secrets "$collection" \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null \
+    | grep -q "boolean false"
 }
 
 # Re-runs the calling script inside a private session bus with an unlocked keyring when no keyring
-# answers, so secrets always go to a real keyring and never to a file.
+# answers, so secrets always go to a real keyring and never to a file. The keyring's files live in a
+# fresh folder: it is created and unlocked with a random password that no later run knows, so it
+# must never be the user's own login keyring.
 ensure_keyring() {
   if keyring_answers; then return 0; fi
   if [ -z "${PELVORA_IN_KEYRING_SESSION:-}" ]; then
+    if ! command -v dbus-run-session >/dev/null || ! command -v gnome-keyring-daemon >/dev/null; then
+      echo "No keyring answers and dbus-run-session or gnome-keyring-daemon is missing (run scripts/setup)." >&2
+      return 1
+    fi
     export PELVORA_IN_KEYRING_SESSION=1
     exec dbus-run-session -- bash "$0" "$@"
   fi
-  local password
+  local password keyring_home
   password="$(head -c 24 /dev/urandom | base64)"
-  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-  export HOME="${HOME:-$(mktemp -d)}"
-  eval "$(printf '%s' "$password" | gnome-keyring-daemon --unlock --components=secrets)"
+  keyring_home="$(mktemp -d "${TMPDIR:-/tmp}/pelvora-keyring.XXXXXX")"
+  # The throwaway keyring goes with the session (a script that ends in exec leaves the folder behind).
+  trap "rm -rf '$keyring_home'" EXIT
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR="$keyring_home/run"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+  fi
+  export HOME="${HOME:-$keyring_home}"
+  # --unlock creates the "login" collection with this password; it becomes the default collection.
+  eval "$(printf '%s' "$password" | XDG_DATA_HOME="$keyring_home/data" \
+    gnome-keyring-daemon --unlock --components=secrets)"
+  export GNOME_KEYRING_CONTROL
   for _ in $(seq 50); do keyring_answers && return 0; sleep 0.1; done
-  echo "The session keyring did not start." >&2
+  echo "The session keyring did not start: no unlocked default collection on the session bus." >&2
   return 1
 }
