@@ -1,5 +1,7 @@
 #include "app/platform/platform.h"
 
+#include "app/platform/desktop_services.h"
+
 #include <stdexcept>
 
 namespace pelvora::platform {
@@ -25,8 +27,60 @@ T& require(const char* name)
 
 SecureStorage& Platform::secureStorage() { return require<SecureStorage>("secure storage"); }
 Preferences& Platform::preferences() { return require<Preferences>("preferences"); }
+FileSaver& Platform::fileSaver() { return require<FileSaver>("file saver"); }
+FileSelector& Platform::fileSelector() { return require<FileSelector>("file selector"); }
+Clipboard& Platform::clipboard() { return require<Clipboard>("clipboard"); }
+UrlLauncher& Platform::urlLauncher() { return require<UrlLauncher>("URL launcher"); }
+Geolocation& Platform::geolocation() { return require<Geolocation>("geolocation"); }
+LocalAuthentication& Platform::localAuthentication() { return require<LocalAuthentication>("local authentication"); }
+PushMessaging& Platform::pushMessaging() { return require<PushMessaging>("push messaging"); }
+Nfc& Platform::nfc() { return require<Nfc>("NFC"); }
+CameraScanner& Platform::cameraScanner() { return require<CameraScanner>("camera scanner"); }
+Printing& Platform::printing() { return require<Printing>("printing"); }
+PackageInformation& Platform::packageInformation() { return require<PackageInformation>("package information"); }
+SystemSound& Platform::systemSound() { return require<SystemSound>("system sound"); }
 
 void Platform::setSecureStorage(std::shared_ptr<SecureStorage> service) { slot<SecureStorage>() = std::move(service); }
 void Platform::setPreferences(std::shared_ptr<Preferences> service) { slot<Preferences>() = std::move(service); }
+void Platform::setFileSaver(std::shared_ptr<FileSaver> service) { slot<FileSaver>() = std::move(service); }
+void Platform::setFileSelector(std::shared_ptr<FileSelector> service) { slot<FileSelector>() = std::move(service); }
+void Platform::setClipboard(std::shared_ptr<Clipboard> service) { slot<Clipboard>() = std::move(service); }
+void Platform::setUrlLauncher(std::shared_ptr<UrlLauncher> service) { slot<UrlLauncher>() = std::move(service); }
+void Platform::setGeolocation(std::shared_ptr<Geolocation> service) { slot<Geolocation>() = std::move(service); }
+void Platform::setLocalAuthentication(std::shared_ptr<LocalAuthentication> service) { slot<LocalAuthentication>() = std::move(service); }
+void Platform::setPushMessaging(std::shared_ptr<PushMessaging> service) { slot<PushMessaging>() = std::move(service); }
+void Platform::setNfc(std::shared_ptr<Nfc> service) { slot<Nfc>() = std::move(service); }
+void Platform::setCameraScanner(std::shared_ptr<CameraScanner> service) { slot<CameraScanner>() = std::move(service); }
+void Platform::setPrinting(std::shared_ptr<Printing> service) { slot<Printing>() = std::move(service); }
+void Platform::setPackageInformation(std::shared_ptr<PackageInformation> service) { slot<PackageInformation>() = std::move(service); }
+void Platform::setSystemSound(std::shared_ptr<SystemSound> service) { slot<SystemSound>() = std::move(service); }
+
+void Platform::clear()
+{
+    slot<SecureStorage>().reset();
+    slot<Preferences>().reset();
+    slot<FileSaver>().reset();
+    slot<FileSelector>().reset();
+    slot<Clipboard>().reset();
+    slot<UrlLauncher>().reset();
+    slot<Geolocation>().reset();
+    slot<LocalAuthentication>().reset();
+    slot<PushMessaging>().reset();
+    slot<Nfc>().reset();
+    slot<CameraScanner>().reset();
+    slot<Printing>().reset();
+    slot<PackageInformation>().reset();
+    slot<SystemSound>().reset();
+}
+
+void installDesktopServices()
+{
+    Platform::setPreferences(std::make_shared<SettingsPreferences>());
+    Platform::setClipboard(std::make_shared<QtClipboard>());
+    Platform::setNfc(std::make_shared<UnavailableNfc>());
+    Platform::setCameraScanner(std::make_shared<UnavailableCameraScanner>());
+    Platform::setPackageInformation(std::make_shared<BuildPackageInformation>());
+    Platform::setSystemSound(std::make_shared<QtSystemSound>());
+}
 
 } // namespace pelvora::platform
