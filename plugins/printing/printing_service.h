@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/platform/printing.h"
+
+#include <memory>
+
+class QPdfDocument;
+class QPrinter;
+
+namespace pelvora::plugins {
+
+// A PDF held in memory and opened with Qt PDF (which reads from the buffer for as long as the
+// document lives, so both stay together).
+class LoadedPdf {
+public:
+    // Throws PrintingError when the bytes are not a PDF Qt PDF can open.
+    static QCoro::Task<std::unique_ptr<LoadedPdf>> open(QByteArray pdf);
+    ~LoadedPdf();
+
+    QPdfDocument& document();
+    int pageCount() const;
+
+private:
+    LoadedPdf();
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
+
+// Printing through the system print dialog (opened with open() and awaited), PDF pages rendered
+// with Qt PDF; sharing is a save-as dialog on the desktop.
+class PrintingService : public platform::Printing {
+public:
+    QCoro::Task<bool> printPdf(QByteArray pdf) override;
+    QCoro::Task<platform::FileSaveResult> sharePdf(QByteArray pdf, QString fileName) override;
+    QCoro::Task<QImage> rasterizePage(QByteArray pdf, int pageIndex, double dpi) override;
+};
+
+// Renders the pages `firstPage` to `lastPage` (0-based, inclusive) onto the printer, one page each,
+// fitted to the paper. Throws PrintingError when the printer cannot start or a page cannot render.
+void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage, int lastPage);
+
+// One page at `dpi` on white. Throws PrintingError when the page does not exist or cannot render.
+QImage renderPdfPage(QPdfDocument& document, int pageIndex, double dpi);
+
+} // namespace pelvora::plugins
