@@ -1,0 +1,204 @@
+#include "app/core/app_theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace pelvora {
+
+namespace {
+
+QString hex(const QColor& color) { return color.name(QColor::HexRgb); }
+
+QString rgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+struct LoadedFonts {
+    QString family;
+    bool complete = false;
+};
+
+const LoadedFonts& loadedFonts()
+{
+    // Compiled into the library (assets/fonts.qrc), so the screens and the PDF writer find the same
+    // faces on every machine whatever fonts the system has.
+    static const LoadedFonts fonts = [] {
+        LoadedFonts result;
+        int loaded = 0;
+        for (const auto* path : {":/fonts/NotoSansArabic-Regular.ttf", ":/fonts/NotoSansArabic-Bold.ttf"}) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+            if (id < 0)
+                continue;
+            ++loaded;
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (result.family.isEmpty() && !families.isEmpty())
+                result.family = families.first();
+        }
+        if (result.family.isEmpty())
+            result.family = QStringLiteral("Noto Sans Arabic");
+        result.complete = loaded == 2;
+        return result;
+    }();
+    return fonts;
+}
+
+} // namespace
+
+QFont TextStyle::font() const { return AppTheme::font(size, weight); }
+
+TextStyle AppTheme::displayTitle() { return {28, 900, ink, 1.2}; }
+TextStyle AppTheme::pageTitle() { return {22, 800, ink, 1.3}; }
+TextStyle AppTheme::sectionTitle() { return {16, 700, ink, 0}; }
+TextStyle AppTheme::body() { return {15, 500, ink, 1.5}; }
+TextStyle AppTheme::mutedLabel() { return {15, 600, mutedText, 0}; }
+TextStyle AppTheme::caption() { return {13, 500, hint, 0}; }
+
+ShadowSet AppTheme::softShadow() { return {{QColor::fromRgba(0x0A0F172A), {0, 10}, 22}}; }
+ShadowSet AppTheme::mediumShadow() { return {{QColor::fromRgba(0x120F172A), {0, 16}, 32}}; }
+ShadowSet AppTheme::premiumShadow()
+{
+    return {{withAlpha(primaryTeal, 0.1), {0, 22}, 48}, {withAlpha(ink, 0.07), {0, 12}, 30}};
+}
+
+QString AppTheme::fontFamily() { return loadedFonts().family; }
+
+bool AppTheme::ensureFontsLoaded() { return loadedFonts().complete; }
+
+QFont AppTheme::font(qreal pixelSize, int weight)
+{
+    QFont font(fontFamily());
+    font.setPixelSize(qRound(pixelSize));
+    font.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QString AppTheme::lightThemeStyleSheet()
+{
+    // Only what the toolkit's own widgets need; the design-system components paint themselves.
+    return QStringLiteral(R"(
+QDialog { background: #ffffff; }
+QLineEdit, QTextEdit, QPlainTextEdit {
+    background: %1; color: %2; border: 1px solid %3; border-radius: 18px; padding: 10px 14px;
+    selection-background-color: %4; selection-color: #ffffff;
+}
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 9px 13px; }
+QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] { border: 1px solid %5; }
+QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus { border: 2px solid %5; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %6; background: %7; }
+QPushButton[role="text"] {
+    color: %8; background: transparent; border: none; border-radius: 8px; min-height: 44px;
+    padding: 0 12px; font-weight: 700; font-size: 14px;
+}
+QPushButton[role="text"]:hover { background: %9; }
+QPushButton[role="text"]:disabled { color: %6; }
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: %10; border-radius: 3px; min-height: 32px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:horizontal { background: %10; border-radius: 3px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QToolTip { color: #ffffff; background: %2; border: none; padding: 6px 10px; border-radius: 8px; }
+QFrame[role="divider"] { background: %3; max-height: 1px; min-height: 1px; border: none; }
+)")
+        .arg(hex(inputFill), hex(ink), hex(line), hex(primaryTeal), hex(danger), hex(mutedText), hex(softFill),
+             hex(linkTeal), rgba(withAlpha(primaryTeal, 0.06)))
+        .arg(rgba(withAlpha(hint, 0.6)));
+}
+
+void AppTheme::applyLightTheme(QApplication& app)
+{
+    ensureFontsLoaded();
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setFont(font(15, 500));
+
+    QPalette palette;
+    palette.setColor(QPalette::Window, pageBackground);
+    palette.setColor(QPalette::WindowText, ink);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, softFill);
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::PlaceholderText, hint);
+    palette.setColor(QPalette::Button, Qt::white);
+    palette.setColor(QPalette::ButtonText, ink);
+    palette.setColor(QPalette::Highlight, primaryTeal);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, linkTeal);
+    palette.setColor(QPalette::ToolTipBase, ink);
+    palette.setColor(QPalette::ToolTipText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, mutedText);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, mutedText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, mutedText);
+    app.setPalette(palette);
+    app.setStyleSheet(lightThemeStyleSheet());
+}
+
+int AppTheme::windowWidth(const QWidget* context)
+{
+    if (!context)
+        return 0;
+    const QWidget* window = context->window();
+    return window ? window->width() : context->width();
+}
+
+bool AppTheme::isPhone(const QWidget* context) { return isPhoneWidth(windowWidth(context)); }
+
+int AppTheme::horizontalPaddingForWidth(int windowWidth)
+{
+    if (windowWidth >= 1440)
+        return 48;
+    if (windowWidth >= 1100)
+        return 32;
+    if (windowWidth >= 720)
+        return 24;
+    return 16;
+}
+
+int AppTheme::horizontalPadding(const QWidget* context) { return horizontalPaddingForWidth(windowWidth(context)); }
+
+QMargins AppTheme::pagePadding(const QWidget* context, int top)
+{
+    const int side = horizontalPadding(context);
+    return {side, top, side, 28};
+}
+
+QColor AppTheme::webSafeGradientFallback(const QGradient* gradient, QColor fallback)
+{
+    if (gradient && !gradient->stops().isEmpty())
+        return gradient->stops().first().second;
+    return fallback;
+}
+
+void AppTheme::styleLabel(QLabel* label, const TextStyle& style)
+{
+    label->setFont(style.font());
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(style.color)));
+}
+
+QLabel* AppTheme::label(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setTextFormat(Qt::PlainText);
+    styleLabel(result, style);
+    return result;
+}
+
+QColor AppTheme::withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(static_cast<float>(qBound<qreal>(0, alpha, 1)));
+    return color;
+}
+
+} // namespace pelvora

@@ -1,0 +1,192 @@
+#include "app/core/widgets/page_scaffold.h"
+
+#include "app/core/app_theme.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/box_shadow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pelvora {
+
+namespace {
+
+PageScaffold::ShellChrome& chromeSlot()
+{
+    static PageScaffold::ShellChrome chrome;
+    return chrome;
+}
+
+// Closes the side menu when the dimmed page behind it is clicked.
+class Scrim : public QWidget {
+public:
+    Scrim(QWidget* parent, std::function<void()> onClick) : QWidget(parent), onClick(std::move(onClick)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::withAlpha(AppTheme::ink, 0.32));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        onClick();
+    }
+
+private:
+    std::function<void()> onClick;
+};
+
+} // namespace
+
+void PageScaffold::setShellChrome(ShellChrome chrome) { chromeSlot() = std::move(chrome); }
+
+const PageScaffold::ShellChrome& PageScaffold::shellChrome() { return chromeSlot(); }
+
+PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(false);
+    ShadowCaster::markExplicitHost(this);
+    rootLayout = new QVBoxLayout(this);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
+
+    appBarWidget = new QWidget(this);
+    appBarWidget->setObjectName(QStringLiteral("appBar"));
+    appBarWidget->setFixedHeight(toolbarHeight);
+    appBarLayout = new QHBoxLayout(appBarWidget);
+    appBarLayout->setContentsMargins(12, 0, 12, 0);
+    appBarLayout->setSpacing(4);
+
+    leadingBox = new QWidget(appBarWidget);
+    auto* leadingLayout = new QHBoxLayout(leadingBox);
+    leadingLayout->setContentsMargins(0, 0, 0, 0);
+    menuButton = new QToolButton(leadingBox);
+    menuButton->setObjectName(QStringLiteral("drawerButton"));
+    menuButton->setIcon(appIcon(AppIcon::Menu, AppTheme::ink));
+    menuButton->setIconSize(QSize(22, 22));
+    menuButton->setAutoRaise(true);
+    menuButton->setFixedSize(44, 44);
+    menuButton->setCursor(Qt::PointingHandCursor);
+    menuButton->hide();
+    leadingLayout->addWidget(menuButton);
+    leadingLayout->addStretch();
+    connect(menuButton, &QToolButton::clicked, this, &PageScaffold::openDrawer);
+
+    titleLabel = AppTheme::label(QString(), {19, 800, AppTheme::ink, 0}, appBarWidget);
+    titleLabel->setObjectName(QStringLiteral("pageTitle"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    actionsBox = new QWidget(appBarWidget);
+    auto* actionsLayout = new QHBoxLayout(actionsBox);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    actionsLayout->setSpacing(4);
+
+    // The title stays centred: both sides reserve the same room.
+    appBarLayout->addWidget(leadingBox);
+    appBarLayout->addWidget(titleLabel, 1);
+    appBarLayout->addWidget(actionsBox);
+
+    rootLayout->addWidget(appBarWidget);
+}
+
+void PageScaffold::installChrome()
+{
+    if (chromeInstalled)
+        return;
+    chromeInstalled = true;
+    const ShellChrome& chrome = shellChrome();
+    if (chrome.appBarActions)
+        for (QWidget* action : chrome.appBarActions(appBarWidget))
+            if (action)
+                actionsBox->layout()->addWidget(action);
+    if (chrome.drawer) {
+        drawerWidget = chrome.drawer(this, QString());
+        if (drawerWidget) {
+            drawerWidget->setParent(this);
+            drawerWidget->hide();
+            menuButton->show();
+        }
+    }
+    const int side = qMax(actionsBox->sizeHint().width(), drawerWidget ? menuButton->width() : 0);
+    leadingBox->setFixedWidth(side);
+    actionsBox->setFixedWidth(side);
+}
+
+void PageScaffold::setTitle(const QString& title) { titleLabel->setText(title); }
+
+QString PageScaffold::title() const { return titleLabel->text(); }
+
+void PageScaffold::setBody(QWidget* body)
+{
+    if (bodyWidget == body)
+        return;
+    if (bodyWidget) {
+        rootLayout->removeWidget(bodyWidget);
+        bodyWidget->deleteLater();
+    }
+    bodyWidget = body;
+    if (body)
+        rootLayout->addWidget(body, 1);
+}
+
+void PageScaffold::openDrawer()
+{
+    if (!drawerWidget)
+        return;
+    if (!scrim)
+        scrim = new Scrim(this, [this] { closeDrawer(); });
+    scrim->setGeometry(rect());
+    scrim->show();
+    scrim->raise();
+    placeDrawer();
+    drawerWidget->show();
+    drawerWidget->raise();
+}
+
+void PageScaffold::closeDrawer()
+{
+    if (scrim)
+        scrim->hide();
+    if (drawerWidget)
+        drawerWidget->hide();
+}
+
+void PageScaffold::placeDrawer()
+{
+    if (!drawerWidget)
+        return;
+    const int width = qMin(320, qMax(260, drawerWidget->sizeHint().width()));
+    const int x = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
+    drawerWidget->setGeometry(x, 0, width, height());
+}
+
+void PageScaffold::showEvent(QShowEvent* event)
+{
+    installChrome();
+    QWidget::showEvent(event);
+}
+
+void PageScaffold::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (scrim)
+        scrim->setGeometry(rect());
+    if (drawerWidget && drawerWidget->isVisible())
+        placeDrawer();
+}
+
+void PageScaffold::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::pageBackground);
+    ShadowCaster::paintHostedShadows(this, painter);
+}
+
+} // namespace pelvora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+// The frame of a full page: a transparent app bar (centred title, the shell's top actions and,
+// when the shell offers one, the button of its side menu) above the page body, on the page
+// background.
+class PageScaffold : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the app shell puts around every page: its app-bar actions (the notification bell and
+    // quick logout) and its side menu, which is none on windows wide enough to show it for good.
+    struct ShellChrome {
+        std::function<QList<QWidget*>(QWidget* appBar)> appBarActions;
+        std::function<QWidget*(QWidget* page, const QString& currentRouteName)> drawer;
+    };
+    static void setShellChrome(ShellChrome chrome);
+    static const ShellChrome& shellChrome();
+
+    explicit PageScaffold(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    // The body fills the space under the app bar; the scaffold owns it.
+    void setBody(QWidget* body);
+    QWidget* body() const { return bodyWidget; }
+    QWidget* appBar() const { return appBarWidget; }
+    bool hasDrawer() const { return drawerWidget != nullptr; }
+    void openDrawer();
+    void closeDrawer();
+
+    static constexpr int toolbarHeight = 70;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void installChrome();
+    void placeDrawer();
+
+    QVBoxLayout* rootLayout = nullptr;
+    QWidget* appBarWidget = nullptr;
+    QHBoxLayout* appBarLayout = nullptr;
+    QLabel* titleLabel = nullptr;
+    QWidget* leadingBox = nullptr;
+    QToolButton* menuButton = nullptr;
+    QWidget* actionsBox = nullptr;
+    QWidget* bodyWidget = nullptr;
+    QPointer<QWidget> drawerWidget;
+    QWidget* scrim = nullptr;
+    bool chromeInstalled = false;
+};
+
+} // namespace pelvora

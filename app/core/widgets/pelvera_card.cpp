@@ -1,0 +1,237 @@
+#include "app/core/widgets/pelvera_card.h"
+
+#include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/window_width_watch.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace pelvora {
+
+ShadowSet shadowFor(PelveraShadowLevel level)
+{
+    switch (level) {
+    case PelveraShadowLevel::none:
+        return {};
+    case PelveraShadowLevel::soft:
+        return AppTheme::softShadow();
+    case PelveraShadowLevel::medium:
+        return AppTheme::mediumShadow();
+    case PelveraShadowLevel::premium:
+        return AppTheme::premiumShadow();
+    }
+    return {};
+}
+
+PelveraCard::PelveraCard(QWidget* parent) : QWidget(parent)
+{
+    layoutValue = new QVBoxLayout(this);
+    layoutValue->setSpacing(0);
+    // Cards carry the shadows of what they hold (buttons, and nested cards, which have none).
+    ShadowCaster::markExplicitHost(this);
+    shadowCaster = new ShadowCaster(this);
+    widthWatch = new WindowWidthWatch(this, [this] { restyle(); });
+    restyle();
+}
+
+PelveraCard::PelveraCard(QWidget* child, QWidget* parent) : PelveraCard(parent) { setChild(child); }
+
+void PelveraCard::setChild(QWidget* child)
+{
+    if (childWidget && childWidget != child)
+        childWidget->deleteLater();
+    childWidget = child;
+    if (child)
+        layoutValue->addWidget(child);
+    restyleNestedCards();
+}
+
+void PelveraCard::setPadding(std::optional<QMargins> padding)
+{
+    paddingValue = padding;
+    restyle();
+}
+
+void PelveraCard::setColor(std::optional<QColor> color)
+{
+    colorValue = color;
+    restyle();
+}
+
+void PelveraCard::setGradient(std::optional<QLinearGradient> gradient)
+{
+    gradientValue = std::move(gradient);
+    if (gradientValue)
+        gradientValue->setCoordinateMode(QGradient::ObjectMode);
+    restyle();
+}
+
+void PelveraCard::setShadowLevel(PelveraShadowLevel value)
+{
+    level = value;
+    restyle();
+}
+
+void PelveraCard::setBorderColor(std::optional<QColor> color)
+{
+    borderColorValue = color;
+    restyle();
+}
+
+void PelveraCard::setBorderWidth(std::optional<qreal> width)
+{
+    borderWidthValue = width;
+    restyle();
+}
+
+void PelveraCard::setCardWidth(std::optional<qreal> width)
+{
+    widthValue = width;
+    if (width) {
+        setFixedWidth(qRound(*width));
+    } else {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+void PelveraCard::setOnTap(std::function<void()> action)
+{
+    onTap = std::move(action);
+    setCursor(onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void PelveraCard::setBorderRadius(std::optional<qreal> radius)
+{
+    radiusValue = radius;
+    restyle();
+}
+
+bool PelveraCard::isNested() const
+{
+    for (const QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+        if (qobject_cast<const PelveraCard*>(ancestor))
+            return true;
+    return false;
+}
+
+PelveraCard::Look PelveraCard::look() const
+{
+    Look result;
+    const bool nested = isNested();
+    const bool phone = AppTheme::isPhone(this);
+    result.radius = radiusValue.value_or(nested ? 18 : (phone ? 22 : 28));
+    result.gradientFill = gradientValue.has_value();
+    if (!result.gradientFill)
+        result.fill = colorValue.value_or(nested ? AppTheme::softFill : QColor(Qt::white));
+    result.lineWidth = borderWidthValue.value_or(0.8);
+    if (borderColorValue)
+        result.lineColor = *borderColorValue;
+    else if (result.gradientFill)
+        result.lineColor = AppTheme::withAlpha(AppTheme::pageBackground, 0.55);
+    else
+        result.lineColor = AppTheme::withAlpha(AppTheme::line, nested ? 0.45 : 0.9);
+    if (!nested)
+        result.shadow = shadowFor(level);
+    const int side = phone ? (nested ? 12 : 16) : (nested ? 16 : 24);
+    result.padding = paddingValue.value_or(QMargins(side, side, side, side));
+    return result;
+}
+
+void PelveraCard::restyle()
+{
+    const Look current = look();
+    layoutValue->setContentsMargins(current.padding);
+    shadowCaster->setShadows(current.shadow, current.radius);
+    update();
+}
+
+void PelveraCard::restyleNestedCards()
+{
+    restyle();
+    for (auto* inner : findChildren<PelveraCard*>())
+        inner->restyle();
+}
+
+bool PelveraCard::event(QEvent* event)
+{
+    // Nesting is known only once the card sits in its final parent chain.
+    if (layoutValue) {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            restyleNestedCards();
+        else if (event->type() == QEvent::ChildPolished)
+            for (auto* inner : findChildren<PelveraCard*>())
+                inner->restyle();
+    }
+    return QWidget::event(event);
+}
+
+void PelveraCard::paintEvent(QPaintEvent*)
+{
+    const Look current = look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = current.lineWidth / 2;
+    const QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QPainterPath path;
+    path.addRoundedRect(shape, current.radius, current.radius);
+    if (current.gradientFill && gradientValue)
+        painter.fillPath(path, QBrush(*gradientValue));
+    else
+        painter.fillPath(path, current.fill);
+    ShadowCaster::paintHostedShadows(this, painter);
+    if (onTap && (pressed || hovered))
+        painter.fillPath(path, AppTheme::withAlpha(AppTheme::ink, pressed ? 0.06 : 0.03));
+    if (current.lineWidth > 0 && current.lineColor.alpha() > 0) {
+        painter.setPen(QPen(current.lineColor, current.lineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+}
+
+void PelveraCard::mousePressEvent(QMouseEvent* event)
+{
+    if (!onTap || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pressed = true;
+    update();
+    event->accept();
+}
+
+void PelveraCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!onTap || !pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    pressed = false;
+    update();
+    event->accept();
+    if (rect().contains(event->position().toPoint())) {
+        auto action = onTap; // the action may close the page that holds the card
+        action();
+    }
+}
+
+void PelveraCard::enterEvent(QEnterEvent* event)
+{
+    hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void PelveraCard::leaveEvent(QEvent* event)
+{
+    hovered = false;
+    pressed = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace pelvora

@@ -1,0 +1,369 @@
+#include "app/core/app_theme.h"
+#include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/pelvera_logo.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/spinner.h"
+
+#include "support/screenshot.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pelvora {
+namespace {
+
+// A top-level window of a given width holding one widget.
+struct Window {
+    explicit Window(int width, int height = 600)
+    {
+        widget = std::make_unique<QWidget>();
+        layout = new QVBoxLayout(widget.get());
+        widget->resize(width, height);
+    }
+    template <typename T>
+    T* add(T* child)
+    {
+        layout->addWidget(child);
+        return child;
+    }
+    std::unique_ptr<QWidget> widget;
+    QVBoxLayout* layout;
+};
+
+TEST(AppThemeTest, FontAssetsAreCompiledIn)
+{
+    ASSERT_TRUE(AppTheme::ensureFontsLoaded());
+    EXPECT_EQ(AppTheme::fontFamily(), QStringLiteral("Noto Sans Arabic"));
+    const QFont font = AppTheme::font(16, 900);
+    EXPECT_EQ(font.family(), AppTheme::fontFamily());
+    EXPECT_EQ(font.pixelSize(), 16);
+    EXPECT_TRUE(QFontDatabase::hasFamily(AppTheme::fontFamily()));
+}
+
+TEST(AppThemeTest, WidthRules)
+{
+    struct Case {
+        int width;
+        bool phone;
+        int side;
+    };
+    for (const Case& c : {Case{320, true, 16}, Case{699, true, 16}, Case{700, false, 16}, Case{719, false, 16},
+                          Case{720, false, 24}, Case{1099, false, 24}, Case{1100, false, 32}, Case{1439, false, 32},
+                          Case{1440, false, 48}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(AppTheme::isPhoneWidth(c.width), c.phone);
+        EXPECT_EQ(AppTheme::horizontalPaddingForWidth(c.width), c.side);
+        Window window(c.width);
+        auto* inner = window.add(new QWidget);
+        EXPECT_EQ(AppTheme::isPhone(inner), c.phone);
+        EXPECT_EQ(AppTheme::pagePadding(inner, 18), QMargins(c.side, 18, c.side, 28));
+    }
+}
+
+TEST(AppThemeTest, GradientFallbackIsTheFirstColour)
+{
+    QLinearGradient gradient;
+    gradient.setColorAt(0, QColor(0x11, 0x22, 0x33));
+    gradient.setColorAt(1, Qt::black);
+    EXPECT_EQ(AppTheme::webSafeGradientFallback(&gradient), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(AppTheme::webSafeGradientFallback(nullptr, Qt::red), QColor(Qt::red));
+}
+
+TEST(PelveraButtonTest, LooksByState)
+{
+    QLinearGradient gradient(0, 0, 1, 0);
+    gradient.setColorAt(0, Qt::blue);
+    gradient.setColorAt(1, Qt::green);
+    struct Case {
+        const char* name;
+        bool enabled, outlined, destructive, withGradient;
+        std::optional<QColor> color;
+        QColor fill, foreground, line;
+        bool gradientFill, shadow;
+    };
+    const QColor none = Qt::transparent;
+    const Case cases[] = {
+        {"filled", true, false, false, false, {}, AppTheme::primaryTeal, Qt::white, none, false, true},
+        {"custom colour", true, false, false, false, QColor(Qt::red), Qt::red, Qt::white, none, false, true},
+        {"gradient", true, false, false, true, {}, AppTheme::primaryTeal, Qt::white, none, true, true},
+        {"outlined", true, true, false, false, {}, Qt::white, AppTheme::primaryTeal, AppTheme::primaryTeal, false, false},
+        {"destructive", true, false, true, false, QColor(Qt::yellow), AppTheme::danger, Qt::white, none, false, true},
+        {"destructive outlined", true, true, true, false, {}, AppTheme::danger, Qt::white, none, false, false},
+        {"disabled", false, false, false, false, {}, AppTheme::line, AppTheme::mutedText, none, false, false},
+        {"disabled outlined", false, true, false, false, {}, AppTheme::line, AppTheme::mutedText, none, false, false},
+        {"disabled destructive", false, false, true, false, {}, AppTheme::line, AppTheme::mutedText, none, false, false},
+        {"disabled gradient", false, false, false, true, {}, AppTheme::line, AppTheme::mutedText, none, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(1200);
+        auto* button = window.add(new PelveraButton(QStringLiteral("Save")));
+        if (c.enabled)
+            button->setOnPressed([] {});
+        button->setOutlined(c.outlined);
+        button->setDestructive(c.destructive);
+        button->setColor(c.color);
+        if (c.withGradient)
+            button->setGradient(gradient);
+        const auto look = button->look();
+        EXPECT_EQ(look.fill, c.fill);
+        EXPECT_EQ(look.foreground, c.foreground);
+        EXPECT_EQ(look.lineColor.alpha() == 0 ? none : look.lineColor, c.line);
+        EXPECT_EQ(look.lineWidth, c.outlined ? 1.5 : 0);
+        EXPECT_EQ(look.gradientFill, c.gradientFill);
+        EXPECT_EQ(look.shadow, c.shadow ? AppTheme::softShadow() : ShadowSet{});
+        EXPECT_EQ(button->shadow()->shadows(), look.shadow);
+        EXPECT_EQ(button->shadow()->host(), window.widget.get());
+        EXPECT_EQ(button->isEnabled(), c.enabled);
+        EXPECT_EQ(look.radius, 18);
+        EXPECT_EQ(button->height(), 54);
+    }
+}
+
+TEST(PelveraButtonTest, PressesRunOnlyWhenEnabledAndNotLoading)
+{
+    Window window(1200);
+    auto* button = window.add(new PelveraButton(QStringLiteral("Pay")));
+    window.widget->show();
+    int presses = 0;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 0) << "no action: disabled";
+
+    button->setOnPressed([&] { ++presses; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+
+    button->setLoading(true);
+    const auto look = button->look();
+    EXPECT_EQ(look.fill, AppTheme::primaryTeal) << "a loading button keeps its enabled colours";
+    EXPECT_EQ(look.shadow, AppTheme::softShadow());
+    ASSERT_NE(button->spinner(), nullptr);
+    EXPECT_TRUE(button->spinner()->isVisible());
+    EXPECT_EQ(button->spinner()->size(), QSize(24, 24));
+    EXPECT_EQ(button->spinner()->strokeWidth(), 2.5);
+    EXPECT_EQ(button->spinner()->color(), QColor(Qt::white));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(presses, 1) << "presses are ignored while loading";
+
+    button->setLoading(false);
+    EXPECT_FALSE(button->spinner()->isVisible());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST(PelveraButtonTest, SizesFollowThePhoneWidthAndParameters)
+{
+    for (const int width : {699, 700}) {
+        SCOPED_TRACE(width);
+        const bool phone = width < 700;
+        Window window(width);
+        auto* button = window.add(new PelveraButton(QStringLiteral("Next")));
+        button->setOnPressed([] {});
+        EXPECT_EQ(button->look().fontSize, phone ? 15 : 16);
+        EXPECT_EQ(button->look().padding, phone ? QMargins(18, 0, 18, 0) : QMargins(24, 0, 24, 0));
+    }
+    // The window narrowing later restyles the button.
+    Window window(900);
+    auto* button = window.add(new PelveraButton(QStringLiteral("Next")));
+    window.widget->show();
+    EXPECT_EQ(button->look().fontSize, 16);
+    window.widget->resize(600, 600);
+    test::settle(20);
+    EXPECT_EQ(button->look().fontSize, 15);
+
+    button->setFontSize(19);
+    button->setPadding(QMargins(4, 2, 4, 2));
+    button->setButtonHeight(46);
+    button->setButtonWidth(180);
+    test::settle(20);
+    EXPECT_EQ(button->look().fontSize, 19);
+    EXPECT_EQ(button->look().padding, QMargins(4, 2, 4, 2));
+    EXPECT_EQ(button->size(), QSize(180, 46));
+    button->setButtonWidth(PelveraButton::fullWidth);
+    test::settle(20);
+    EXPECT_EQ(button->width(), window.widget->width() - window.layout->contentsMargins().left() -
+                                   window.layout->contentsMargins().right());
+}
+
+TEST(PelveraCardTest, NestingMakesInnerCardsFlatter)
+{
+    Window window(1200);
+    auto* outer = window.add(new PelveraCard);
+    outer->setShadowLevel(PelveraShadowLevel::medium);
+    auto* inner = new PelveraCard;
+    inner->setShadowLevel(PelveraShadowLevel::premium);
+    outer->setChild(inner);
+    // A third level behind a plain container.
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    auto* third = new PelveraCard;
+    holderLayout->addWidget(third);
+    inner->setChild(holder);
+    window.widget->show();
+    test::settle(20);
+
+    EXPECT_FALSE(outer->isNested());
+    const auto outerLook = outer->look();
+    EXPECT_EQ(outerLook.radius, 28);
+    EXPECT_EQ(outerLook.fill, QColor(Qt::white));
+    EXPECT_EQ(outerLook.lineColor, AppTheme::withAlpha(AppTheme::line, 0.9));
+    EXPECT_EQ(outerLook.lineWidth, 0.8);
+    EXPECT_EQ(outerLook.shadow, AppTheme::mediumShadow());
+    EXPECT_EQ(outerLook.padding, QMargins(24, 24, 24, 24));
+    EXPECT_EQ(outer->shadow()->shadows(), AppTheme::mediumShadow());
+    EXPECT_EQ(outer->shadow()->host(), window.widget.get());
+    EXPECT_EQ(inner->shadow()->host(), outer) << "a card carries the shadows of what it holds";
+
+    for (PelveraCard* card : {inner, third}) {
+        EXPECT_TRUE(card->isNested());
+        const auto look = card->look();
+        EXPECT_EQ(look.radius, 18);
+        EXPECT_EQ(look.fill, AppTheme::softFill);
+        EXPECT_EQ(look.lineColor, AppTheme::withAlpha(AppTheme::line, 0.45));
+        EXPECT_TRUE(look.shadow.isEmpty());
+        EXPECT_EQ(look.padding, QMargins(16, 16, 16, 16));
+        EXPECT_TRUE(card->shadow()->shadows().isEmpty()) << "no shadow whatever the level";
+        EXPECT_EQ(card->contentLayout()->contentsMargins(), QMargins(16, 16, 16, 16));
+    }
+}
+
+TEST(PelveraCardTest, PhoneGradientAndExplicitValues)
+{
+    Window phone(699);
+    auto* outer = phone.add(new PelveraCard);
+    auto* inner = new PelveraCard;
+    outer->setChild(inner);
+    EXPECT_EQ(outer->look().radius, 22);
+    EXPECT_EQ(outer->look().padding, QMargins(16, 16, 16, 16));
+    EXPECT_EQ(inner->look().padding, QMargins(12, 12, 12, 12));
+    EXPECT_EQ(inner->look().radius, 18);
+
+    Window wide(1200);
+    auto* card = wide.add(new PelveraCard);
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setColorAt(0, AppTheme::primaryTeal);
+    gradient.setColorAt(1, Qt::black);
+    card->setGradient(gradient);
+    card->setColor(Qt::red);
+    EXPECT_TRUE(card->look().gradientFill);
+    EXPECT_EQ(card->look().lineColor, AppTheme::withAlpha(AppTheme::pageBackground, 0.55));
+
+    card->setBorderColor(Qt::blue);
+    card->setBorderWidth(2);
+    card->setBorderRadius(10);
+    card->setPadding(QMargins(1, 2, 3, 4));
+    card->setShadowLevel(PelveraShadowLevel::none);
+    const auto look = card->look();
+    EXPECT_EQ(look.lineColor, QColor(Qt::blue));
+    EXPECT_EQ(look.lineWidth, 2);
+    EXPECT_EQ(look.radius, 10);
+    EXPECT_EQ(look.padding, QMargins(1, 2, 3, 4));
+    EXPECT_TRUE(look.shadow.isEmpty());
+    EXPECT_TRUE(card->shadow()->shadows().isEmpty());
+}
+
+TEST(PelveraCardTest, TapsReachOnlyCardsWithAnAction)
+{
+    Window window(1200);
+    auto* card = window.add(new PelveraCard(new QLabel(QStringLiteral("content")), nullptr));
+    card->setMinimumSize(200, 100);
+    window.widget->show();
+    test::settle(20);
+    int taps = 0;
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(taps, 0);
+    card->setOnTap([&] { ++taps; });
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(PelveraCardTest, OuterCardCastsItsShadowBelowIt)
+{
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page.setPalette(palette);
+    page.resize(400, 300);
+    // The card fills a plain holder of its own size: its shadow still shows outside the holder.
+    auto* holder = new QWidget(&page);
+    holder->setGeometry(100, 60, 200, 120);
+    auto* card = new PelveraCard(holder);
+    card->setShadowLevel(PelveraShadowLevel::medium);
+    card->setGeometry(0, 0, 200, 120);
+    page.show();
+    test::settle(30);
+    const QImage image = page.grab().toImage();
+    const auto lightness = [&](int x, int y) { return QColor(image.pixel(x, y)).lightness(); };
+    EXPECT_EQ(lightness(200, 120), 255) << "inside the card";
+    EXPECT_LT(lightness(200, 195), 252) << "just below the card: shadow";
+    EXPECT_EQ(lightness(200, 290), 255) << "far away: none";
+    EXPECT_EQ(lightness(200, 5), 255);
+    EXPECT_LT(lightness(200, 195), lightness(200, 45)) << "the offset pushes the shadow down";
+}
+
+TEST(PelveraLogoTest, FrameAndImageGeometry)
+{
+    PelveraLogo logo(86);
+    EXPECT_EQ(logo.size(), QSize(86, 86));
+    EXPECT_NEAR(logo.imageRect().x(), 86 * 0.12, 1e-9);
+    EXPECT_NEAR(logo.imageRect().width(), 86 * 0.76, 1e-9);
+    EXPECT_FALSE(QPixmap(PelveraLogo::imageResource()).isNull()) << "the icon asset is compiled in";
+
+    const QImage image = logo.grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(43, 3)), QColor(Qt::white)) << "frame";
+    EXPECT_NE(QColor(image.pixel(15, 43)), QColor(Qt::white)) << "icon";
+}
+
+TEST(ResponsiveScaffoldContainerTest, Geometry)
+{
+    struct Case {
+        int width;
+        qreal maxWidth;
+        QMargins padding;
+        int side, boxWidth, boxX, childLeft, childWidth;
+    };
+    const Case cases[] = {
+        {1000, 1200, {}, 24, 1000, 0, 24, 952},
+        {1000, 620, {}, 24, 620, 190, 214, 572},
+        {1000, 1200, {40, 0, 0, 0}, 24, 1000, 0, 40, 936},
+        {600, 1200, {}, 16, 600, 0, 16, 568},
+        {1500, 1200, {}, 48, 1200, 150, 198, 1104},
+        {400, ResponsiveScaffoldContainer::unlimited, {}, 16, 400, 0, 16, 368},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto geometry = ResponsiveScaffoldContainer::layoutFor(QSize(c.width, 500), c.maxWidth, c.padding);
+        EXPECT_EQ(geometry.side, c.side);
+        EXPECT_EQ(geometry.box.width(), c.boxWidth);
+        EXPECT_EQ(geometry.box.x(), c.boxX);
+        EXPECT_EQ(geometry.child.left(), c.childLeft);
+        EXPECT_EQ(geometry.child.width(), c.childWidth);
+    }
+    const auto padded = ResponsiveScaffoldContainer::layoutFor(QSize(1000, 500), 1200, QMargins(40, 10, 0, 20));
+    EXPECT_EQ(padded.padding, QMargins(40, 10, 24, 20));
+    EXPECT_EQ(padded.child.top(), 10);
+    EXPECT_EQ(padded.child.height(), 470);
+
+    // The widget places its child where the rule says, by its own width.
+    QWidget window;
+    auto* child = new QLabel(QStringLiteral("content"));
+    auto* container = new ResponsiveScaffoldContainer(child, 620, {}, true, &window);
+    container->setGeometry(0, 0, 1000, 400);
+    window.resize(1400, 400);
+    window.show();
+    test::settle(20);
+    EXPECT_EQ(child->geometry(), QRect(214, 0, 572, 400));
+}
+
+} // namespace
+} // namespace pelvora

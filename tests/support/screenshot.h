@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLocale>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace pelvora::test {
+
+// Shows `widget` as a window of `size` (when given), lets it lay out and paint, and saves its picture
+// as "<name>.png" in the folder named by PELVORA_SCREENSHOT_DIR (ctest sets it to the build folder's
+// screenshots/). Returns the file's path, or an empty text when the variable is unset or saving
+// failed.
+QString saveScreenshot(QWidget* widget, const QString& name, std::optional<QSize> size = std::nullopt);
+
+// Gives `widget` the interface language of a screen: its locale (which the text lookup of its
+// children follows) and the matching layout direction. "ar" or "en".
+void setInterfaceLanguage(QWidget* widget, const QString& languageCode);
+
+// Lets queued events, layouts and paints run for about `milliseconds`.
+void settle(int milliseconds = 50);
+
+} // namespace pelvora::test
