@@ -1,6 +1,13 @@
+#include "app/core/country_selector.h"
 #include "app/core/country_table.h"
+#include "support/async.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 
 #include <QMap>
 #include <QSet>
@@ -94,4 +101,115 @@ TEST(CountryTable, Search)
     EXPECT_EQ(withA.size(), 21u);
     for (const auto& row : withA)
         EXPECT_TRUE(row.isoCode.contains('A')) << row.isoCode.toStdString();
+}
+
+// ---- Pickers ------------------------------------------------------------------------------
+
+namespace {
+
+CountrySelectionSheet* openSheet(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    return window->findChild<CountrySelectionSheet*>();
+}
+
+QStringList listedIsoCodes(CountrySelectionSheet* sheet)
+{
+    auto* list = sheet->findChild<QListWidget*>("countryList");
+    QStringList codes;
+    for (int i = 0; i < list->count(); ++i)
+        codes << list->item(i)->data(Qt::UserRole + 1).toString();
+    return codes;
+}
+
+void clickRow(CountrySelectionSheet* sheet, int row)
+{
+    auto* list = sheet->findChild<QListWidget*>("countryList");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+} // namespace
+
+TEST(CountrySelector, FieldShowsTheFirstRowOfItsCode)
+{
+    struct Case {
+        const char* code;
+        bool compact;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"970", false, QStringLiteral("فلسطين (+970)")},
+        {"999", false, QStringLiteral("فلسطين (+970)")},
+        {"999", true, QStringLiteral("+970")},
+        {"1", false, QStringLiteral("الولايات المتحدة / كندا (+1)")},
+        {"7", true, QStringLiteral("+7")},
+    };
+    for (const auto& c : cases) {
+        CountrySelectorField field(c.code, QStringLiteral("الدولة"), c.compact);
+        EXPECT_EQ(field.displayText(), c.expected) << c.code;
+    }
+    CountrySelectorField field("7");
+    EXPECT_EQ(field.selectedCountry().isoCode, "RU");
+}
+
+TEST(CountrySelector, SheetSearchesAndYieldsTheTappedRow)
+{
+    QWidget window;
+    window.resize(800, 1000);
+    window.show();
+
+    auto task = showCountrySelectionSheet(&window);
+    CountrySelectionSheet* sheet = openSheet(&window);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->height(), 780);
+    EXPECT_EQ(sheet->findChild<QLabel*>("countrySheetTitle")->text(), QStringLiteral("اختيار الدولة"));
+    auto* search = sheet->findChild<QLineEdit*>("countrySearch");
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("ابحث باسم الدولة أو رمز الاتصال"));
+    EXPECT_EQ(listedIsoCodes(sheet).size(), 192);
+
+    QTest::keyClicks(search, "97");
+    EXPECT_EQ(listedIsoCodes(sheet), (QStringList{"PS", "AE", "QA", "BH", "IL", "NP", "BT", "MN", "SR"}));
+
+    search->setText("00970");
+    auto* noMatch = sheet->findChild<QLabel*>("countryNoMatch");
+    EXPECT_TRUE(noMatch->isVisible());
+    EXPECT_EQ(noMatch->text(), QStringLiteral("لا توجد دولة مطابقة"));
+
+    search->setText("jm");
+    ASSERT_EQ(listedIsoCodes(sheet), QStringList{"JM"});
+    clickRow(sheet, 0);
+
+    const auto picked = pelvora::test::await(std::move(task));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->isoCode, "JM");
+    EXPECT_EQ(picked->dialCode, "1");
+}
+
+TEST(CountrySelector, FieldReportsThePickAndKeepsNoChoiceOfItsOwn)
+{
+    QWidget window;
+    window.resize(600, 800);
+    auto* field = new CountrySelectorField("962", "", false, &window);
+    window.show();
+    QStringList reported;
+    QObject::connect(field, &CountrySelectorField::changed, [&](const QString& code) { reported << code; });
+
+    // Closed without a choice: nothing is reported.
+    QTest::mouseClick(field, Qt::LeftButton);
+    CountrySelectionSheet* sheet = openSheet(&window);
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet->findChild<QLineEdit*>("countrySearch"), Qt::Key_Escape);
+    QTRY_VERIFY(!window.findChild<CountrySelectionSheet*>());
+    EXPECT_TRUE(reported.isEmpty());
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    sheet = openSheet(&window);
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->findChild<QLineEdit*>("countrySearch"), "kz");
+    clickRow(sheet, 0);
+    QTRY_COMPARE(reported, QStringList{"7"});
+    EXPECT_EQ(field->selectedDialCode(), "962"); // the screen owns the choice
+    field->setSelectedDialCode(reported.front());
+    EXPECT_EQ(field->selectedCountry().isoCode, "RU");
 }
