@@ -1,11 +1,14 @@
 #include "plugins/file_saver/file_saver_plugin.h"
 
+#include "plugins/file_saver/file_saver_service.h"
+
+#include <memory>
+
 namespace pelvora::plugins {
 
 void registerFileSaverPlugin(engine::PluginRegistrar& registrar)
 {
-    // Its service is added once the platform implementation is in place.
-    (void)registrar;
+    registrar.addService<platform::FileSaver>(std::make_shared<FileSaverService>());
 }
 
 } // namespace pelvora::plugins

@@ -1,11 +1,15 @@
+// The Firebase core plugin is where the push messaging service comes from.
 #include "plugins/firebase_core/firebase_core_plugin.h"
+
+#include "plugins/firebase_core/firebase_core_service.h"
+
+#include <memory>
 
 namespace pelvora::plugins {
 
 void registerFirebaseCorePlugin(engine::PluginRegistrar& registrar)
 {
-    // Its service is added once the platform implementation is in place.
-    (void)registrar;
+    registrar.addService<platform::PushMessaging>(std::make_shared<FirebaseCoreService>());
 }
 
 } // namespace pelvora::plugins

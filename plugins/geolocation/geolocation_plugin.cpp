@@ -1,11 +1,14 @@
 #include "plugins/geolocation/geolocation_plugin.h"
 
+#include "plugins/geolocation/geolocation_service.h"
+
+#include <memory>
+
 namespace pelvora::plugins {
 
 void registerGeolocationPlugin(engine::PluginRegistrar& registrar)
 {
-    // Its service is added once the platform implementation is in place.
-    (void)registrar;
+    registrar.addService<platform::Geolocation>(std::make_shared<GeolocationService>());
 }
 
 } // namespace pelvora::plugins

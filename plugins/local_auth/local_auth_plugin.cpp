@@ -1,11 +1,14 @@
 #include "plugins/local_auth/local_auth_plugin.h"
 
+#include "plugins/local_auth/local_auth_service.h"
+
+#include <memory>
+
 namespace pelvora::plugins {
 
 void registerLocalAuthPlugin(engine::PluginRegistrar& registrar)
 {
-    // Its service is added once the platform implementation is in place.
-    (void)registrar;
+    registrar.addService<platform::LocalAuthentication>(std::make_shared<LocalAuthService>());
 }
 
 } // namespace pelvora::plugins

@@ -1,11 +1,14 @@
 #include "plugins/printing/printing_plugin.h"
 
+#include "plugins/printing/printing_service.h"
+
+#include <memory>
+
 namespace pelvora::plugins {
 
 void registerPrintingPlugin(engine::PluginRegistrar& registrar)
 {
-    // Its service is added once the platform implementation is in place.
-    (void)registrar;
+    registrar.addService<platform::Printing>(std::make_shared<PrintingService>());
 }
 
 } // namespace pelvora::plugins

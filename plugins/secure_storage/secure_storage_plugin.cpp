@@ -1,11 +1,14 @@
 #include "plugins/secure_storage/secure_storage_plugin.h"
 
+#include "plugins/secure_storage/secure_storage_service.h"
+
+#include <memory>
+
 namespace pelvora::plugins {
 
 void registerSecureStoragePlugin(engine::PluginRegistrar& registrar)
 {
-    // Its service is added once the platform implementation is in place.
-    (void)registrar;
+    registrar.addService<platform::SecureStorage>(std::make_shared<SecureStorageService>());
 }
 
 } // namespace pelvora::plugins

@@ -1,5 +1,6 @@
 #include "app/platform/platform.h"
 #include "engine/engine.h"
+#include "plugins/registrant.h"
 
 #include <QApplication>
 #include <QDir>
@@ -181,6 +182,33 @@ TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
     controller.reset();
     EXPECT_THROW(platform::Platform::secureStorage(), std::logic_error);
     EXPECT_EQ(storage.use_count(), 1);
+}
+
+TEST(ApplicationLibrary, TheProgramsPluginsAndTheDesktopServicesFillThePlatformRegistry)
+{
+    using platform::Platform;
+    auto controller = createViewController(1280, 720, projectFor(realAppLibrary()));
+    ASSERT_TRUE(controller->engine());
+    plugins::registerNativePlugins(*controller->engine());
+    EXPECT_NO_THROW({
+        Platform::secureStorage();
+        Platform::fileSaver();
+        Platform::fileSelector();
+        Platform::pushMessaging();
+        Platform::geolocation();
+        Platform::localAuthentication();
+        Platform::printing();
+        Platform::urlLauncher();
+        Platform::preferences();
+        Platform::clipboard();
+        Platform::nfc();
+        Platform::cameraScanner();
+        Platform::packageInformation();
+        Platform::systemSound();
+    });
+    controller.reset();
+    EXPECT_THROW(Platform::fileSaver(), std::logic_error);
+    EXPECT_THROW(Platform::preferences(), std::logic_error);
 }
 
 TEST(EngineStreams, ResyncClearsFailedOutputStreams)

@@ -1,5 +1,7 @@
 #include "plugins/registrant.h"
 
+#include "app/platform/platform.h"
+
 #include <gtest/gtest.h>
 
 namespace pelvora::plugins {
@@ -29,10 +31,27 @@ TEST(NativePlugins, RegistersTheNinePluginsInTheirFixedOrder)
     EXPECT_EQ(engine.asked, (std::vector<std::string>{"file_saver", "file_selector", "firebase_core",
                                                       "secure_storage", "geolocation", "local_auth",
                                                       "bluetooth_printing", "printing", "url_launcher"}));
-    // Every service arrives under the registrar of the plugin that provides it; the Bluetooth
-    // thermal printing plugin provides none.
+}
+
+TEST(NativePlugins, EachProvidesItsPlatformServiceAndBluetoothPrintingNone)
+{
+    using engine::PluginService;
+    RecordingEngine engine;
+    registerNativePlugins(engine);
+    std::vector<std::pair<std::string, std::string>> provided;
     for (const auto& service : engine.registry.services())
-        EXPECT_NE(service.plugin(), "bluetooth_printing");
+        provided.emplace_back(service.plugin(), service.interfaceName());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"file_saver", PluginService::interfaceNameOf<platform::FileSaver>()},
+        {"file_selector", PluginService::interfaceNameOf<platform::FileSelector>()},
+        {"firebase_core", PluginService::interfaceNameOf<platform::PushMessaging>()},
+        {"secure_storage", PluginService::interfaceNameOf<platform::SecureStorage>()},
+        {"geolocation", PluginService::interfaceNameOf<platform::Geolocation>()},
+        {"local_auth", PluginService::interfaceNameOf<platform::LocalAuthentication>()},
+        {"printing", PluginService::interfaceNameOf<platform::Printing>()},
+        {"url_launcher", PluginService::interfaceNameOf<platform::UrlLauncher>()},
+    };
+    EXPECT_EQ(provided, expected);
 }
 
 } // namespace
