@@ -1,39 +1,14 @@
 #include "app/auth/referral_attribution_service.h"
 
-#include "app/platform/platform.h"
 #include "support/async.h"
+#include "support/fake_platform.h"
 
 #include <gtest/gtest.h>
-
-#include <QMap>
-#include <QVariant>
 
 using namespace pelvora;
 using pelvora::test::await;
 
 namespace {
-
-class MemoryPreferences : public platform::Preferences {
-public:
-    QMap<QString, QVariant> values;
-    std::optional<QString> getString(const QString& key) const override
-    {
-        return values.contains(key) ? std::optional(values[key].toString()) : std::nullopt;
-    }
-    std::optional<bool> getBool(const QString& key) const override
-    {
-        return values.contains(key) ? std::optional(values[key].toBool()) : std::nullopt;
-    }
-    std::optional<int> getInt(const QString& key) const override
-    {
-        return values.contains(key) ? std::optional(values[key].toInt()) : std::nullopt;
-    }
-    void setString(const QString& key, const QString& value) override { values[key] = value; }
-    void setBool(const QString& key, bool value) override { values[key] = value; }
-    void setInt(const QString& key, int value) override { values[key] = value; }
-    void remove(const QString& key) override { values.remove(key); }
-    bool contains(const QString& key) const override { return values.contains(key); }
-};
 
 class AnsweringChannel : public MethodChannel {
 public:
@@ -53,14 +28,10 @@ public:
 
 class ReferralAttributionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        preferences = std::make_shared<MemoryPreferences>();
-        platform::Platform::setPreferences(preferences);
-    }
+    void SetUp() override { preferences = test::installFakePlatform().preferences; }
     void TearDown() override { ReferralAttributionService::setChannel(nullptr); }
 
-    std::shared_ptr<MemoryPreferences> preferences;
+    std::shared_ptr<test::FakePreferences> preferences;
 };
 
 } // namespace
