@@ -1,0 +1,211 @@
+#include "app/core/error_message_service.h"
+
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/json.h"
+
+#include <QRegularExpression>
+
+#include <initializer_list>
+
+namespace pelvora {
+
+namespace {
+
+const QString emptyInput = QStringLiteral("services_error_message_service.001");
+const QString permissionRefused = QStringLiteral("services_error_message_service.002");
+const QString timedOut = QStringLiteral("services_error_message_service.003");
+const QString connectionFailed = QStringLiteral("services_error_message_service.004");
+const QString realtimeFailed = QStringLiteral("services_error_message_service.005");
+const QString notUnderstood = QStringLiteral("services_error_message_service.006");
+const QString technicalFailure = QStringLiteral("services_error_message_service.007");
+const QString unauthorizedPattern = QStringLiteral("services_error_message_service.008");
+const QString notPermittedPattern = QStringLiteral("services_error_message_service.009");
+const QString deviceNotApproved = QStringLiteral("services_error_message_service.010");
+const QString sessionGone = QStringLiteral("services_error_message_service.011");
+const QString registrationClosed = QStringLiteral("services_error_message_service.012");
+const QString offlineDataUnreadable = QStringLiteral("services_error_message_service.013");
+
+bool containsAny(const QString& text, std::initializer_list<const char*> needles)
+{
+    for (const char* needle : needles) {
+        if (text.contains(QString::fromUtf8(needle)))
+            return true;
+    }
+    return false;
+}
+
+// The lower-cased text of a key, none when the tables give nothing to look for.
+bool containsText(const QString& lowerText, const QString& lookedUp)
+{
+    const QString needle = lookedUp.toLower();
+    return !needle.isEmpty() && lowerText.contains(needle);
+}
+
+} // namespace
+
+ErrorValue::ErrorValue(const std::exception_ptr& error)
+{
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        value = QString::fromUtf8(e.what());
+    } catch (...) {
+        value = QStringLiteral("Unknown error");
+    }
+}
+
+QString ErrorMessageService::tr(const QString& key)
+{
+    return AppLocalizer::serviceText(key);
+}
+
+QString ErrorMessageService::sanitize(const ErrorValue& error)
+{
+    const QString raw = error.text().trimmed();
+    if (raw.isEmpty())
+        return tr(emptyInput);
+    const QString lower = raw.toLower();
+
+    if (containsAny(lower, {"هذا الجهاز غير معتمد", "device is not approved", "device not approved"}))
+        return tr(deviceNotApproved);
+    if (lower.contains(QStringLiteral("غير مصرح.")) || lower == QStringLiteral("غير مصرح")
+        || looksLikeAuthenticationSessionError(lower) || containsAny(lower, {"401", "unauthorized"})
+        || containsText(lower, tr(unauthorizedPattern)))
+        return tr(sessionGone);
+    if (containsAny(lower, {"403", "forbidden", "not authorized", "not permitted"})
+        || containsText(lower, tr(notPermittedPattern)))
+        return tr(permissionRefused);
+    if (containsAny(lower, {"timed out", "timeout", "err_connection_timed_out", "operation timed out"}))
+        return tr(timedOut);
+    if (containsAny(lower, {"failed host lookup", "connection refused", "connection reset", "connection closed",
+                            "connection aborted", "connection terminated", "network is unreachable",
+                            "network unreachable", "no address associated with hostname",
+                            "software caused connection abort", "broken pipe", "httpexception", "handshakeexception",
+                            "connection terminated during handshake", "clientexception", "xmlhttprequest error",
+                            "net::err_", "socketexception", "failed to fetch"}))
+        return tr(connectionFailed);
+    if (containsAny(lower, {"websocket", "socket.io"}))
+        return tr(realtimeFailed);
+    if (containsAny(lower, {"badpaddingexception", "bad_decrypt", "failed to unwrap key"})
+        || (lower.contains(QStringLiteral("platformexception")) && lower.contains(QStringLiteral("read"))))
+        return tr(offlineDataUnreadable);
+
+    // Unicode white space ends an address, as it does for the service's own texts.
+    static const QRegularExpression webAddress(QStringLiteral("https?://\\S+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression exceptionPrefix(
+        QStringLiteral("^(?:[A-Za-z_]+\\s*)?Exception:\\s*"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression barePrefix(
+        QStringLiteral("^exception:\\s*"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString cleaned = raw;
+    cleaned.remove(webAddress);
+    cleaned = cleaned.trimmed();
+    cleaned.replace(exceptionPrefix, QString());
+    cleaned.replace(barePrefix, QString());
+    cleaned = cleaned.trimmed();
+
+    if (cleaned.isEmpty() || cleaned.startsWith(QLatin1String("<!DOCTYPE html")) || cleaned.startsWith(QLatin1String("<html")))
+        return tr(notUnderstood);
+    if (containsAny(cleaned.toLower(), {"typeerror", "stack", "payload"}))
+        return tr(technicalFailure);
+    return cleaned;
+}
+
+QString ErrorMessageService::forUser(const ErrorValue& error)
+{
+    return normalizeMixedDirection(sanitize(error));
+}
+
+QString ErrorMessageService::sanitizeRegistration(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return tr(registrationClosed);
+    return sanitize(trimmed);
+}
+
+namespace {
+
+// The "message" of a JSON object body, when it has a non-blank text form.
+std::optional<QString> messageOf(const QString& body)
+{
+    const std::optional<Json> decoded = json::parse(body.toUtf8());
+    if (!decoded || !decoded->is_object())
+        return std::nullopt;
+    const std::optional<QString> message = json::qtext(json::find(*decoded, "message"));
+    if (!message || message->trimmed().isEmpty())
+        return std::nullopt;
+    return message;
+}
+
+} // namespace
+
+QString ErrorMessageService::fromResponseBody(const QString& body)
+{
+    return sanitize(messageOf(body).value_or(body));
+}
+
+QString ErrorMessageService::fromRegistrationResponseBody(const QString& body)
+{
+    return sanitizeRegistration(messageOf(body).value_or(body));
+}
+
+bool ErrorMessageService::isNetworkIssue(const ErrorValue& error)
+{
+    return matchesAnyMessage(sanitize(error), {timedOut, connectionFailed, realtimeFailed});
+}
+
+bool ErrorMessageService::requiresFreshLogin(const ErrorValue& error)
+{
+    const QString shown = sanitize(error);
+    const QString raw = (error.isNone() ? shown : error.text()).toLower();
+    return containsAny(raw, {"401", "unauthorized"}) || looksLikeAuthenticationSessionError(raw)
+        || matchesAnyMessage(shown, {sessionGone});
+}
+
+bool ErrorMessageService::matchesAnyMessage(const QString& text, const QStringList& keys)
+{
+    const TextTables& tables = TextTables::builtIn();
+    for (const QString& key : keys) {
+        for (const QString& candidate : {tr(key), tables.arabic.value(key), tables.english.value(key)}) {
+            if (!candidate.isEmpty() && text.contains(candidate))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool ErrorMessageService::looksLikeAuthenticationSessionError(const QString& lowerText)
+{
+    return containsAny(lowerText, {"session version", "bearer token", "jwt", "access token expired",
+                                   "expired access token", "invalid access token", "authentication token expired",
+                                   "unauthenticated", "انتهت الجلسة", "تجديد جلسة الجهاز", "تسجيل الدخول صالح"});
+}
+
+QString ErrorMessageService::normalizeMixedDirection(const QString& text)
+{
+    if (AppLocaleService::instance().languageCode().value_or(QStringLiteral("ar")) != QLatin1String("ar"))
+        return text;
+    // ASCII letters and digits only: Arabic-Indic digits already read right to left.
+    static const QRegularExpression run(QStringLiteral("([A-Za-z][A-Za-z0-9._@:/+\\-]*|\\d+(?:[.,]\\d+)*)"));
+    static const QString firstStrongIsolate(QChar(0x2068));
+    static const QString popDirectionalIsolate(QChar(0x2069));
+    QString result;
+    result.reserve(text.size() + 8);
+    qsizetype last = 0;
+    for (auto it = run.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        result += firstStrongIsolate + match.captured() + popDirectionalIsolate;
+        last = match.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+} // namespace pelvora
