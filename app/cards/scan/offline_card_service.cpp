@@ -1,0 +1,754 @@
+#include "app/cards/scan/offline_card_service.h"
+
+#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/core/app_localizer.h"
+#include "app/core/clock.h"
+#include "app/core/iso_time.h"
+#include "app/core/keyed_serial_lock.h"
+#include "app/core/uuid.h"
+#include "app/platform/platform.h"
+
+#include <QHash>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+namespace pelvora {
+namespace {
+
+using platform::Platform;
+
+// ---- stored values ----------------------------------------------------------------------------
+
+const EncryptedValueCodec& codec()
+{
+    static const EncryptedValueCodec shared(OfflineCardService::kKeyEntry, true);
+    return shared;
+}
+
+std::optional<QString> storedText(const QString& key) { return Platform::preferences().getString(key); }
+
+bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The stored list, always an array of objects.
+QCoro::Task<Json> readList(const QString& key) { return codec().decodeList(storedText(key)); }
+
+// The stored object, always an object.
+QCoro::Task<Json> readObject(const QString& key) { return codec().decodeObject(storedText(key)); }
+
+// The preference is only set once the envelope exists, so a failed write leaves the old value.
+QCoro::Task<void> writeValue(QString key, Json value)
+{
+    const QString text = co_await codec().encode(value);
+    Platform::preferences().setString(key, text);
+}
+
+QCoro::Task<void> writeListOrRemove(QString key, Json list)
+{
+    if (list.empty()) {
+        Platform::preferences().remove(key);
+        co_return;
+    }
+    co_await writeValue(std::move(key), std::move(list));
+}
+
+QString cacheKey(const QString& userId) { return OfflineCardService::kCachePrefix + userId; }
+QString settingsKey(const QString& userId) { return OfflineCardService::kSettingsPrefix + userId; }
+QString queueKey(const QString& userId) { return OfflineCardService::kQueuePrefix + userId; }
+QString rejectedKey(const QString& userId) { return OfflineCardService::kRejectedPrefix + userId; }
+QString historyKey(const QString& userId) { return OfflineCardService::kHistoryPrefix + userId; }
+QString unknownKey(const QString& userId) { return OfflineCardService::kUnknownPrefix + userId; }
+QString revealedKey(const QString& userId) { return OfflineCardService::kRevealedPrefix + userId; }
+QString scanAttemptsKey(const QString& userId) { return OfflineCardService::kScanAttemptsPrefix + userId; }
+
+// ---- small readers ----------------------------------------------------------------------------
+
+QString nowText() { return QString::fromStdString(isoLocal(Clock::now())); }
+
+QString memberText(const Json& map, const char* key) { return json::qtext(json::find(map, key)).value_or(QString()); }
+
+// The stored numbers are JSON numbers; anything else counts 0.
+double memberNumber(const Json& map, const char* key)
+{
+    const Json* value = json::find(map, key);
+    return value && value->is_number() ? value->get<double>() : 0.0;
+}
+
+std::optional<TimePoint> memberTime(const Json& map, const char* key)
+{
+    const Json* value = json::find(map, key);
+    if (!json::hasValue(value))
+        return std::nullopt;
+    const std::optional<DateTime> parsed = parseIso(json::qtext(*value));
+    if (!parsed)
+        return std::nullopt;
+    return parsed->time;
+}
+
+QString tr(const QString& key) { return AppLocalizer::serviceText(key); }
+
+// ---- the card copy ----------------------------------------------------------------------------
+
+QList<VirtualCard> cardsFromList(const Json& list)
+{
+    QList<VirtualCard> cards;
+    cards.reserve(qsizetype(list.size()));
+    for (const Json& map : list)
+        cards.append(VirtualCard::fromMap(map));
+    return cards;
+}
+
+Json cardsToList(const QList<VirtualCard>& cards)
+{
+    Json list = Json::array();
+    for (const VirtualCard& card : cards)
+        list.push_back(card.toMap());
+    return list;
+}
+
+// Cards by barcode in the order each barcode first appeared; a later card of a barcode takes the
+// earlier one's place.
+class CardsByBarcode {
+public:
+    void put(const VirtualCard& card)
+    {
+        const auto it = position.constFind(card.barcode);
+        if (it != position.cend()) {
+            cards[*it] = card;
+            return;
+        }
+        position.insert(card.barcode, cards.size());
+        cards.append(card);
+    }
+    const VirtualCard* find(const QString& barcode) const
+    {
+        const auto it = position.constFind(barcode);
+        return it == position.cend() ? nullptr : &cards[*it];
+    }
+    bool contains(const QString& barcode) const { return position.contains(barcode); }
+
+    QList<VirtualCard> cards;
+
+private:
+    QHash<QString, qsizetype> position;
+};
+
+bool needsUpgrade(const std::optional<QString>& stored)
+{
+    return stored && !isBlank(*stored) && !EncryptedValueCodec::isEncryptedPayload(*stored);
+}
+
+// The copy as stored; a legacy plain value is written back as an envelope. Runs under the lock.
+QCoro::Task<QList<VirtualCard>> loadCards(QString userId)
+{
+    const QString key = cacheKey(userId);
+    const std::optional<QString> stored = storedText(key);
+    Json list = co_await codec().decodeList(stored);
+    if (needsUpgrade(stored)) {
+        // The rewrite is only an upgrade of what was read; when the key store fails it is tried
+        // again at the next read rather than failing this one.
+        try {
+            co_await writeValue(key, list);
+        } catch (...) {
+        }
+    }
+    co_return cardsFromList(list);
+}
+
+// A read outside the lock: only the rare legacy upgrade (a write) waits for the user's turn.
+QCoro::Task<QList<VirtualCard>> loadCardsForRead(QString userId)
+{
+    const std::optional<QString> stored = storedText(cacheKey(userId));
+    if (!needsUpgrade(stored))
+        co_return cardsFromList(co_await codec().decodeList(stored));
+    std::function<QCoro::Task<QList<VirtualCard>>()> action = [userId] { return loadCards(userId); };
+    co_return co_await OfflineCardService::userLock().run<QList<VirtualCard>>(userId, std::move(action));
+}
+
+QCoro::Task<void> writeCards(QString userId, QList<VirtualCard> cards)
+{
+    co_await writeValue(cacheKey(userId), cardsToList(cards));
+}
+
+QSet<QString> queuedBarcodes(const Json& queue)
+{
+    QSet<QString> barcodes;
+    for (const Json& entry : queue) {
+        const QString barcode = memberText(entry, "barcode");
+        if (!barcode.isEmpty())
+            barcodes.insert(barcode);
+    }
+    return barcodes;
+}
+
+bool inScope(const VirtualCard& card, const QString& scope, const QString& userId)
+{
+    if (scope == QLatin1String("all"))
+        return true;
+    if (card.ownerId.value_or(QString()) != userId && !card.allowedUserIds.contains(userId))
+        return false;
+    const bool restricted = card.visibilityScope == QLatin1String("restricted");
+    if (scope == QLatin1String("private_only"))
+        return restricted;
+    if (scope == QLatin1String("driver_private_delivery"))
+        return restricted || card.cardType == QLatin1String("delivery");
+    return true;
+}
+
+QCoro::Task<void> cacheCardsNow(QList<VirtualCard> snapshot, QString userId, Json settings)
+{
+    const QList<VirtualCard> cached = co_await loadCards(userId);
+    const Json queue = co_await readList(queueKey(userId));
+    CardsByBarcode current;
+    for (const VirtualCard& card : cached)
+        current.put(card);
+    const QSet<QString> queued = queuedBarcodes(queue);
+    const QString scope = settings.is_object() ? memberText(settings, "offlineScope") : QString();
+
+    // A card redeemed here and not yet confirmed keeps its local state; the service's view of it
+    // is still unused until the queue is sent.
+    auto keepsLocalState = [&](const VirtualCard& card) {
+        return card.status == CardStatus::used || queued.contains(card.barcode);
+    };
+
+    CardsByBarcode result;
+    for (const VirtualCard& card : snapshot) {
+        if (!inScope(card, scope, userId))
+            continue;
+        const VirtualCard* local = current.find(card.barcode);
+        if (local && keepsLocalState(*local)) {
+            VirtualCardChanges changes;
+            changes.value = card.value;
+            changes.cardType = card.cardType;
+            changes.visibilityScope = card.visibilityScope;
+            changes.issueCost = card.issueCost;
+            changes.allowedUserIds = card.allowedUserIds;
+            changes.allowedUsernames = card.allowedUsernames;
+            changes.ownerId = card.ownerId;
+            changes.ownerUsername = card.ownerUsername;
+            changes.issuedById = card.issuedById;
+            changes.issuedByUsername = card.issuedByUsername;
+            result.put(local->copyWith(changes));
+        } else {
+            result.put(card);
+        }
+    }
+    for (const VirtualCard& local : current.cards) {
+        if (!result.contains(local.barcode) && keepsLocalState(local))
+            result.put(local);
+    }
+
+    co_await writeCards(userId, result.cards);
+    if (settings.is_object() && !settings.empty())
+        co_await writeValue(settingsKey(userId), settings);
+}
+
+QCoro::Task<void> mergeCardsNow(QList<VirtualCard> cards, QString userId)
+{
+    const QList<VirtualCard> cached = co_await loadCards(userId);
+    CardsByBarcode merged;
+    for (const VirtualCard& card : cached)
+        merged.put(card);
+    for (const VirtualCard& card : cards) {
+        if (!isBlank(card.barcode))
+            merged.put(card);
+    }
+    co_await writeCards(userId, merged.cards);
+}
+
+QCoro::Task<void> removeCardsNow(QSet<QString> barcodes, QString userId)
+{
+    const QList<VirtualCard> cached = co_await loadCards(userId);
+    QList<VirtualCard> kept;
+    for (const VirtualCard& card : cached) {
+        if (!barcodes.contains(card.barcode))
+            kept.append(card);
+    }
+    co_await writeCards(userId, kept);
+}
+
+QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::optional<QString> usedBy,
+                                  QString userId)
+{
+    QList<VirtualCard> cards = co_await loadCards(userId);
+    const DateTime now = Clock::nowLocal();
+    for (VirtualCard& card : cards) {
+        if (card.barcode != barcode)
+            continue;
+        VirtualCardChanges changes;
+        changes.status = CardStatus::used;
+        changes.customerName = customerName;
+        changes.usedBy = usedBy;
+        changes.usedAt = now;
+        card = card.copyWith(changes);
+    }
+    co_await writeCards(userId, cards);
+}
+
+QCoro::Task<void> clearCardsNow(QString userId)
+{
+    Platform::preferences().remove(cacheKey(userId));
+    co_return;
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+QCoro::Task<OfflineCardSettings> readSettings(QString userId)
+{
+    co_return OfflineCardSettings::withDefaults(co_await readObject(settingsKey(userId)));
+}
+
+QCoro::Task<void> updateSettingsNow(QString userId, Json changes)
+{
+    OfflineCardSettings settings = co_await readSettings(userId);
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        settings.values[it.key()] = it.value();
+    co_await writeValue(settingsKey(userId), settings.values);
+}
+
+// ---- the queue --------------------------------------------------------------------------------
+
+// The key of the limit that queueing `value` would break, or none. Reaching a limit exactly is
+// allowed.
+std::optional<QString> brokenLimit(const OfflineCardSettings& settings, const Json& queue, double value)
+{
+    double pending = 0;
+    for (const Json& entry : queue)
+        pending += memberNumber(entry, "value");
+    if (std::int64_t(queue.size()) >= settings.maxPendingCount())
+        return OfflineCardService::kMaxCountReachedKey;
+    if (pending + value > settings.maxPendingAmount())
+        return OfflineCardService::kMaxAmountReachedKey;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
+{
+    const OfflineCardSettings settings = co_await readSettings(userId);
+    const Json queue = co_await readList(queueKey(userId));
+    const std::optional<QString> key = brokenLimit(settings, queue, value);
+    if (!key)
+        co_return std::nullopt;
+    co_return tr(*key);
+}
+
+QCoro::Task<void> enqueueNow(QString userId, Json entry)
+{
+    const OfflineCardSettings settings = co_await readSettings(userId);
+    Json queue = co_await readList(queueKey(userId));
+    if (const std::optional<QString> key = brokenLimit(settings, queue, memberNumber(entry, "value")))
+        throw OfflineQueueLimitError(*key, tr(*key));
+    if (memberText(entry, "queueId").isEmpty())
+        entry["queueId"] = uuid::v4().toStdString();
+    queue.push_back(std::move(entry));
+    co_await writeValue(queueKey(userId), std::move(queue));
+}
+
+QCoro::Task<void> acknowledgeNow(QString userId, QSet<QString> identities)
+{
+    const Json queue = co_await readList(queueKey(userId));
+    Json kept = Json::array();
+    for (const Json& entry : queue) {
+        if (!identities.contains(OfflineRedeemQueueEntry::identity(entry)))
+            kept.push_back(entry);
+    }
+    co_await writeListOrRemove(queueKey(userId), std::move(kept));
+}
+
+QCoro::Task<void> appendHistoryNow(QString userId, Json entries)
+{
+    const Json stored = co_await readList(historyKey(userId));
+    Json history = std::move(entries);
+    for (const Json& entry : stored) {
+        if (history.size() >= size_t(OfflineCardService::kHistoryLimit))
+            break;
+        history.push_back(entry);
+    }
+    if (history.size() > size_t(OfflineCardService::kHistoryLimit))
+        history.erase(history.begin() + OfflineCardService::kHistoryLimit, history.end());
+    co_await writeValue(historyKey(userId), std::move(history));
+}
+
+QCoro::Task<OfflineRedeemSummary> summaryNow(QString userId)
+{
+    OfflineRedeemSummary summary;
+    summary.items = co_await readList(queueKey(userId));
+    summary.rejected = co_await readList(rejectedKey(userId));
+    summary.count = std::int64_t(summary.items.size());
+    for (const Json& entry : summary.items)
+        summary.amount += memberNumber(entry, "value");
+    summary.rejectedCount = std::int64_t(summary.rejected.size());
+    co_return summary;
+}
+
+// ---- the other lists --------------------------------------------------------------------------
+
+QCoro::Task<void> replaceListNow(QString key, Json list)
+{
+    co_await writeListOrRemove(std::move(key), EncryptedValueCodec::coerceList(std::move(list)));
+}
+
+QCoro::Task<void> removeKeyNow(QString key)
+{
+    Platform::preferences().remove(key);
+    co_return;
+}
+
+QCoro::Task<void> enqueueUnknownNow(QString userId, QString barcode)
+{
+    Json lookups = co_await readList(unknownKey(userId));
+    for (const Json& entry : lookups) {
+        if (memberText(entry, "barcode") == barcode)
+            co_return;
+    }
+    OfflineUnknownCardLookup lookup;
+    lookup.barcode = barcode;
+    lookup.queuedAt = nowText();
+    lookup.message = tr(OfflineCardService::kPendingLookupKey);
+    lookups.push_back(lookup.toJson());
+    co_await writeValue(unknownKey(userId), std::move(lookups));
+}
+
+QCoro::Task<bool> recordScanNow(QString userId, QString barcode)
+{
+    const TimePoint now = Clock::now();
+    const Json stored = co_await readList(scanAttemptsKey(userId));
+    Json recent = Json::array();
+    for (const Json& attempt : stored) {
+        const std::optional<TimePoint> at = memberTime(attempt, "at");
+        // Whole minutes, truncated: 2 min 59 s still counts; an attempt dated ahead is kept.
+        if (at && std::chrono::duration_cast<std::chrono::minutes>(now - *at).count()
+                      < OfflineCardService::kScanAttemptWindowMinutes)
+            recent.push_back(attempt);
+    }
+    recent.push_back(OfflineScanAttempt{barcode, QString::fromStdString(isoLocal(now))}.toJson());
+    const bool paused = recent.size() >= size_t(OfflineCardService::kScanAttemptPauseCount);
+    co_await writeValue(scanAttemptsKey(userId), std::move(recent));
+    co_return paused;
+}
+
+// ---- revealed card numbers --------------------------------------------------------------------
+
+// A reveal still open: no retry time, one that does not parse, or one still ahead.
+bool revealOpen(const Json& entry, TimePoint now)
+{
+    const std::optional<TimePoint> retry = memberTime(entry, "retryAllowedAt");
+    return !retry || *retry > now;
+}
+
+QCoro::Task<void> markRevealedNow(QString userId, QString barcode, bool allowReveal)
+{
+    const QString trimmed = barcode.trimmed();
+    Json list = co_await readList(revealedKey(userId));
+    for (const Json& entry : list) {
+        if (memberText(entry, "barcode").trimmed() == trimmed)
+            co_return;
+    }
+    const TimePoint now = Clock::now();
+    OfflineRevealedCardEntry entry;
+    entry.barcode = trimmed;
+    entry.revealedAt = QString::fromStdString(isoLocal(now));
+    if (allowReveal)
+        entry.retryAllowedAt = QString::fromStdString(isoLocal(now + std::chrono::seconds(OfflineCardService::kRevealSeconds)));
+    list.push_back(entry.toJson());
+    co_await writeValue(revealedKey(userId), std::move(list));
+}
+
+QCoro::Task<QStringList> revealedNow(QString userId)
+{
+    const QString key = revealedKey(userId);
+    const Json list = co_await readList(key);
+    if (list.empty())
+        co_return QStringList();
+    const TimePoint now = Clock::now();
+    Json kept = Json::array();
+    for (const Json& entry : list) {
+        if (!isBlank(memberText(entry, "barcode")) && revealOpen(entry, now))
+            kept.push_back(entry);
+    }
+    if (kept.size() != list.size())
+        co_await writeListOrRemove(key, kept);
+    QStringList barcodes;
+    for (const Json& entry : kept) {
+        const QString barcode = memberText(entry, "barcode");
+        if (!barcode.isEmpty())
+            barcodes.append(barcode);
+    }
+    co_return barcodes;
+}
+
+QCoro::Task<void> syncRevealedNow(QString userId, QList<VirtualCard> cards)
+{
+    const QString key = revealedKey(userId);
+    const Json list = co_await readList(key);
+    if (list.empty())
+        co_return;
+    CardsByBarcode current;
+    for (const VirtualCard& card : cards)
+        current.put(card);
+    const TimePoint now = Clock::now();
+    Json kept = Json::array();
+    for (const Json& entry : list) {
+        const QString barcode = memberText(entry, "barcode").trimmed();
+        if (barcode.isEmpty())
+            continue;
+        const VirtualCard* card = current.find(barcode);
+        if (!card || card->status == CardStatus::used)
+            continue;
+        const Json* retryValue = json::find(entry, "retryAllowedAt");
+        const std::optional<DateTime> retry =
+            json::hasValue(retryValue) ? parseIso(json::qtext(*retryValue)) : std::nullopt;
+        if (retry && retry->time <= now)
+            continue;
+        Json copy = entry;
+        copy["retryAllowedAt"] = retry ? isoText(*retry)
+                                       : isoLocal(now + std::chrono::seconds(OfflineCardService::kRevealSeconds));
+        kept.push_back(std::move(copy));
+    }
+    co_await writeListOrRemove(key, std::move(kept));
+}
+
+// ---- the lock ---------------------------------------------------------------------------------
+
+template <typename T>
+QCoro::Task<T> locked(const QString& userId, std::function<QCoro::Task<T>()> action)
+{
+    return OfflineCardService::userLock().run<T>(userId, std::move(action));
+}
+
+QCoro::Task<void> doNothing() { co_return; }
+
+QCoro::Task<void> failed(std::exception_ptr error)
+{
+    std::rethrow_exception(error);
+    co_return;
+}
+
+} // namespace
+
+OfflineQueueLimitError::OfflineQueueLimitError(QString key, QString message)
+    : std::runtime_error(message.toStdString())
+    , keyText(std::move(key))
+    , text(std::move(message))
+{
+}
+
+KeyedSerialLock& OfflineCardService::userLock()
+{
+    static KeyedSerialLock lock;
+    return lock;
+}
+
+// ---- the offline card copy --------------------------------------------------------------------
+
+QCoro::Task<QList<VirtualCard>> OfflineCardService::getCachedCards(QString userId) const
+{
+    return loadCardsForRead(std::move(userId));
+}
+
+QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QString userId, QString barcode) const
+{
+    const QList<VirtualCard> cards = co_await loadCardsForRead(std::move(userId));
+    if (barcode.isEmpty())
+        co_return std::nullopt;
+    for (const VirtualCard& card : cards) {
+        if (card.barcode == barcode)
+            co_return card;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> OfflineCardService::cacheCards(QList<VirtualCard> cards, QString userId, Json settings) const
+{
+    return locked<void>(userId, [=] { return cacheCardsNow(cards, userId, settings); });
+}
+
+QCoro::Task<void> OfflineCardService::mergeCardsIntoCache(QList<VirtualCard> cards, QString userId) const
+{
+    if (cards.isEmpty())
+        return doNothing();
+    return locked<void>(userId, [=] { return mergeCardsNow(cards, userId); });
+}
+
+QCoro::Task<void> OfflineCardService::removeCardsByBarcode(QSet<QString> barcodes, QString userId) const
+{
+    if (barcodes.isEmpty())
+        return doNothing();
+    return locked<void>(userId, [=] { return removeCardsNow(barcodes, userId); });
+}
+
+QCoro::Task<void> OfflineCardService::markCardUsed(QString barcode, QString customerName,
+                                                   std::optional<QString> usedBy, QString userId) const
+{
+    return locked<void>(userId, [=] { return markCardUsedNow(barcode, customerName, usedBy, userId); });
+}
+
+QCoro::Task<void> OfflineCardService::clearCachedCards(QString userId) const
+{
+    return locked<void>(userId, [=] { return clearCardsNow(userId); });
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+QCoro::Task<OfflineCardSettings> OfflineCardService::offlineSettings(QString userId) const
+{
+    return readSettings(std::move(userId));
+}
+
+QCoro::Task<void> OfflineCardService::updateOfflineSettings(QString userId, Json changes) const
+{
+    if (!changes.is_object() || changes.empty())
+        return doNothing();
+    return locked<void>(userId, [=] { return updateSettingsNow(userId, changes); });
+}
+
+QCoro::Task<void> OfflineCardService::recordLastSync(QString userId, QString source) const
+{
+    Json changes = Json::object();
+    changes["lastSyncAt"] = nowText().toStdString();
+    if (!isBlank(source))
+        changes["lastSyncSource"] = source.trimmed().toStdString();
+    return updateOfflineSettings(std::move(userId), std::move(changes));
+}
+
+// ---- the redeem queue -------------------------------------------------------------------------
+
+QCoro::Task<Json> OfflineCardService::getRedeemQueue(QString userId) const { return readList(queueKey(userId)); }
+
+QCoro::Task<void> OfflineCardService::enqueueRedeem(QString userId, Json entry) const
+{
+    if (!entry.is_object())
+        return failed(std::make_exception_ptr(std::invalid_argument("a redeem queue entry is an object")));
+    return locked<void>(userId, [=] { return enqueueNow(userId, entry); });
+}
+
+QCoro::Task<std::optional<QString>> OfflineCardService::validateCanQueueRedeem(QString userId, double value) const
+{
+    return validateNow(std::move(userId), value);
+}
+
+QCoro::Task<void> OfflineCardService::acknowledgeRedeems(QString userId, Json entries) const
+{
+    QSet<QString> identities;
+    for (const Json& entry : EncryptedValueCodec::coerceList(std::move(entries)))
+        identities.insert(OfflineRedeemQueueEntry::identity(entry));
+    if (identities.isEmpty())
+        return doNothing();
+    return locked<void>(userId, [=] { return acknowledgeNow(userId, identities); });
+}
+
+QCoro::Task<Json> OfflineCardService::getRejectedRedeems(QString userId) const
+{
+    return readList(rejectedKey(userId));
+}
+
+QCoro::Task<void> OfflineCardService::replaceRejectedRedeems(QString userId, Json entries) const
+{
+    return locked<void>(userId, [=] { return replaceListNow(rejectedKey(userId), entries); });
+}
+
+QCoro::Task<Json> OfflineCardService::getSyncHistory(QString userId) const { return readList(historyKey(userId)); }
+
+QCoro::Task<void> OfflineCardService::appendSyncHistory(QString userId, Json entries) const
+{
+    Json list = EncryptedValueCodec::coerceList(std::move(entries));
+    if (list.empty())
+        return doNothing();
+    return locked<void>(userId, [=] { return appendHistoryNow(userId, list); });
+}
+
+QCoro::Task<OfflineRedeemSummary> OfflineCardService::pendingRedeemSummary(QString userId) const
+{
+    return summaryNow(std::move(userId));
+}
+
+// ---- the whole store --------------------------------------------------------------------------
+
+QCoro::Task<OfflineCardOverview> OfflineCardService::offlineOverview(QString userId) const
+{
+    OfflineCardOverview overview;
+    overview.cards = co_await loadCardsForRead(userId);
+    overview.summary = co_await summaryNow(userId);
+    overview.settings = co_await readSettings(userId);
+    overview.history = co_await readList(historyKey(userId));
+    overview.unknownLookups = co_await readList(unknownKey(userId));
+    overview.cachedCount = overview.cards.size();
+    for (const VirtualCard& card : overview.cards) {
+        if (card.status != CardStatus::used)
+            ++overview.availableCount;
+    }
+    overview.usedCount = overview.cachedCount - overview.availableCount;
+    co_return overview;
+}
+
+QCoro::Task<bool> OfflineCardService::hasOfflineWorkspace(QString userId) const
+{
+    const QList<VirtualCard> cards = co_await loadCardsForRead(userId);
+    if (!cards.isEmpty())
+        co_return true;
+    const Json queue = co_await readList(queueKey(userId));
+    if (!queue.empty())
+        co_return true;
+    const Json rejected = co_await readList(rejectedKey(userId));
+    if (!rejected.empty())
+        co_return true;
+    const Json unknown = co_await readList(unknownKey(userId));
+    co_return !unknown.empty();
+}
+
+// ---- unknown barcodes -------------------------------------------------------------------------
+
+QCoro::Task<Json> OfflineCardService::getUnknownCardLookups(QString userId) const
+{
+    return readList(unknownKey(userId));
+}
+
+QCoro::Task<void> OfflineCardService::replaceUnknownCardLookups(QString userId, Json lookups) const
+{
+    return locked<void>(userId, [=] { return replaceListNow(unknownKey(userId), lookups); });
+}
+
+QCoro::Task<void> OfflineCardService::enqueueUnknownCardLookup(QString userId, QString barcode) const
+{
+    return locked<void>(userId, [=] { return enqueueUnknownNow(userId, barcode); });
+}
+
+QCoro::Task<bool> OfflineCardService::recordUnknownOfflineScan(QString userId, QString barcode) const
+{
+    return locked<bool>(userId, [=] { return recordScanNow(userId, barcode); });
+}
+
+QCoro::Task<void> OfflineCardService::clearUnknownOfflineScans(QString userId) const
+{
+    return locked<void>(userId, [=] { return removeKeyNow(scanAttemptsKey(userId)); });
+}
+
+// ---- revealed card numbers --------------------------------------------------------------------
+
+QCoro::Task<void> OfflineCardService::markCardRevealed(QString userId, QString barcode, bool allowReveal) const
+{
+    if (isBlank(barcode))
+        return doNothing();
+    return locked<void>(userId, [=] { return markRevealedNow(userId, barcode, allowReveal); });
+}
+
+QCoro::Task<QStringList> OfflineCardService::getRevealedCards(QString userId) const
+{
+    return locked<QStringList>(userId, [=] { return revealedNow(userId); });
+}
+
+QCoro::Task<bool> OfflineCardService::isCardRevealed(QString userId, QString barcode) const
+{
+    const QStringList revealed = co_await getRevealedCards(std::move(userId));
+    co_return revealed.contains(barcode);
+}
+
+QCoro::Task<void> OfflineCardService::syncRevealedCards(QString userId, QList<VirtualCard> cards) const
+{
+    return locked<void>(userId, [=] { return syncRevealedNow(userId, cards); });
+}
+
+} // namespace pelvora

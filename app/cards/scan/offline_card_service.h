@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/api/virtual_card.h"
+#include "app/cards/scan/offline_card_records.h"
+#include "app/core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace pelvora {
+
+class KeyedSerialLock;
+
+// enqueueRedeem refused the entry: the queue is at its count or amount limit. The message is the
+// finished text for the merchant.
+class OfflineQueueLimitError : public std::runtime_error {
+public:
+    OfflineQueueLimitError(QString key, QString message);
+    // "services_offline_card_service.max_count_reached" or "…max_amount_reached".
+    const QString& key() const { return keyText; }
+    const QString& message() const { return text; }
+
+private:
+    QString keyText;
+    QString text;
+};
+
+// The device's per-user memory for redeeming cards without a connection: the offline card copy,
+// the offline limits, the redeem queue, the rejected redeems and the sync history, the unknown
+// barcodes and their scan log, and the recently revealed card numbers.
+//
+// Everything lives in the preferences store under a prefix and the user id, each value an
+// encrypted envelope under the key entry "offline_cards_aes_key_v1". Instances hold nothing:
+// every operation reads the store again, and the tasks do not refer to the instance, so screens
+// make and drop instances freely. Every read-modify-write of one user's values runs behind that
+// user's lock (shared by all instances), so two overlapping writes of one user never lose each
+// other's changes. Reads never fail because of stored data (missing, blank, malformed or
+// undecryptable values read as empty); writes pass on key-store and preferences errors, leaving
+// the previous value in place.
+class OfflineCardService {
+public:
+    static inline const QString kKeyEntry = QStringLiteral("offline_cards_aes_key_v1");
+    // Preference key prefixes; the user id follows.
+    static inline const QString kCachePrefix = QStringLiteral("offline_cards_cache_");
+    static inline const QString kSettingsPrefix = QStringLiteral("offline_cards_settings_");
+    static inline const QString kQueuePrefix = QStringLiteral("offline_redeem_queue_");
+    static inline const QString kRejectedPrefix = QStringLiteral("offline_redeem_rejected_");
+    static inline const QString kHistoryPrefix = QStringLiteral("offline_redeem_history_");
+    static inline const QString kUnknownPrefix = QStringLiteral("offline_unknown_cards_");
+    static inline const QString kRevealedPrefix = QStringLiteral("offline_revealed_cards_");
+    static inline const QString kScanAttemptsPrefix = QStringLiteral("offline_scan_attempts_");
+
+    static constexpr int kHistoryLimit = 100;
+    // Unknown scans younger than this many whole minutes count; this many in the window pause.
+    static constexpr int kScanAttemptWindowMinutes = 3;
+    static constexpr int kScanAttemptPauseCount = 8;
+    static constexpr int kRevealSeconds = 300;
+
+    static inline const QString kMaxCountReachedKey = QStringLiteral("services_offline_card_service.max_count_reached");
+    static inline const QString kMaxAmountReachedKey = QStringLiteral("services_offline_card_service.max_amount_reached");
+    static inline const QString kPendingLookupKey = QStringLiteral("services_offline_card_service.pending_lookup");
+
+    // ---- The offline card copy ----
+    // A plain (legacy) stored list is rewritten as an envelope on this read.
+    QCoro::Task<QList<VirtualCard>> getCachedCards(QString userId) const;
+    // The first cached card whose barcode equals the text exactly; an empty barcode never matches.
+    QCoro::Task<std::optional<VirtualCard>> findCachedCard(QString userId, QString barcode) const;
+    // Replaces the copy by the server snapshot, filtered by the settings' offlineScope, keeping the
+    // local state of used and queued cards; stores `settings` whole when it is not empty.
+    QCoro::Task<void> cacheCards(QList<VirtualCard> cards, QString userId, Json settings = Json::object()) const;
+    // Adds or replaces cards by barcode; blank barcodes are skipped.
+    QCoro::Task<void> mergeCardsIntoCache(QList<VirtualCard> cards, QString userId) const;
+    QCoro::Task<void> removeCardsByBarcode(QSet<QString> barcodes, QString userId) const;
+    // Every cached card with exactly this barcode becomes used now, by `usedBy` (else its previous
+    // usedBy), for `customerName`.
+    QCoro::Task<void> markCardUsed(QString barcode, QString customerName, std::optional<QString> usedBy,
+                                   QString userId) const;
+    QCoro::Task<void> clearCachedCards(QString userId) const;
+
+    // ---- Settings ----
+    QCoro::Task<OfflineCardSettings> offlineSettings(QString userId) const;
+    // Merges the changes into the settings (the defaults become stored); empty changes do nothing.
+    QCoro::Task<void> updateOfflineSettings(QString userId, Json changes) const;
+    // lastSyncAt = now and, when the source is not blank, lastSyncSource = the trimmed source.
+    QCoro::Task<void> recordLastSync(QString userId, QString source) const;
+
+    // ---- The redeem queue ----
+    QCoro::Task<Json> getRedeemQueue(QString userId) const;
+    // Appends a copy of the entry (an object) with its queueId, or a new version-4 one. Checks the
+    // limits again under the lock, so two overlapping redeems cannot pass a limit together:
+    // OfflineQueueLimitError when the queue is full or the value would take it over the amount.
+    QCoro::Task<void> enqueueRedeem(QString userId, Json entry) const;
+    // The message for the merchant when queueing `value` would break a limit, else none. Checked
+    // before the merchant types a name; enqueueRedeem checks again.
+    QCoro::Task<std::optional<QString>> validateCanQueueRedeem(QString userId, double value) const;
+    // Removes the stored entries whose identity matches one of `entries`; entries queued meanwhile
+    // stay. The key goes when the queue becomes empty.
+    QCoro::Task<void> acknowledgeRedeems(QString userId, Json entries) const;
+    QCoro::Task<Json> getRejectedRedeems(QString userId) const;
+    // An empty list removes the key.
+    QCoro::Task<void> replaceRejectedRedeems(QString userId, Json entries) const;
+    QCoro::Task<Json> getSyncHistory(QString userId) const;
+    // The entries, in their order, in front of the history; the first 100 are kept.
+    QCoro::Task<void> appendSyncHistory(QString userId, Json entries) const;
+    QCoro::Task<OfflineRedeemSummary> pendingRedeemSummary(QString userId) const;
+
+    // ---- The whole store ----
+    QCoro::Task<OfflineCardOverview> offlineOverview(QString userId) const;
+    // Cached cards, queued, rejected or unknown entries exist.
+    QCoro::Task<bool> hasOfflineWorkspace(QString userId) const;
+
+    // ---- Unknown barcodes ----
+    QCoro::Task<Json> getUnknownCardLookups(QString userId) const;
+    // An empty list removes the key.
+    QCoro::Task<void> replaceUnknownCardLookups(QString userId, Json lookups) const;
+    // Appends a pending lookup unless the barcode is already listed.
+    QCoro::Task<void> enqueueUnknownCardLookup(QString userId, QString barcode) const;
+    // Logs the scan; true when 8 or more unknown scans fall within the last 3 minutes.
+    QCoro::Task<bool> recordUnknownOfflineScan(QString userId, QString barcode) const;
+    QCoro::Task<void> clearUnknownOfflineScans(QString userId) const;
+
+    // ---- Revealed card numbers (the inventory shows a number once, then makes the user wait) ----
+    // With `allowReveal` the number may be shown for 300 s; without it, until the next
+    // syncRevealedCards, which then gives it 300 s.
+    QCoro::Task<void> markCardRevealed(QString userId, QString barcode, bool allowReveal) const;
+    QCoro::Task<QStringList> getRevealedCards(QString userId) const;
+    QCoro::Task<bool> isCardRevealed(QString userId, QString barcode) const;
+    // Keeps the reveals of the user's current unused cards that have not expired.
+    QCoro::Task<void> syncRevealedCards(QString userId, QList<VirtualCard> cards) const;
+
+    // The lock of one user's values, shared by every instance.
+    static KeyedSerialLock& userLock();
+};
+
+} // namespace pelvora

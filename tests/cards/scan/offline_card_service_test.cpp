@@ -1,0 +1,555 @@
+#include "app/cards/scan/offline_card_service.h"
+
+#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/core/app_localizer.h"
+#include "app/core/clock.h"
+#include "app/core/keyed_serial_lock.h"
+#include "support/async.h"
+#include "support/fake_platform.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace pelvora;
+using namespace std::chrono_literals;
+using test::await;
+
+namespace {
+
+const QString kUser = QStringLiteral("u1");
+
+// A fixed moment with a fraction below the millisecond, so the microsecond form is exercised.
+const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 3 / 1) + 11h + 5min + 9s + 123456us);
+
+VirtualCard card(const QString& barcode, std::optional<QString> owner = kUser,
+                 const QString& visibility = QStringLiteral("restricted"),
+                 const QString& type = QStringLiteral("standard"), double value = 10)
+{
+    VirtualCard c;
+    c.id = QStringLiteral("id-") + barcode;
+    c.barcode = barcode;
+    c.value = value;
+    c.cardType = type;
+    c.visibilityScope = visibility;
+    c.ownerId = std::move(owner);
+    c.createdAt = DateTime{kNow - 24h, false};
+    return c;
+}
+
+QStringList barcodesOf(const QList<VirtualCard>& cards)
+{
+    QStringList barcodes;
+    for (const VirtualCard& c : cards)
+        barcodes.append(c.barcode);
+    return barcodes;
+}
+
+Json queueEntry(const QString& barcode, double value, std::optional<QString> queueId = std::nullopt,
+                const QString& queuedAt = QStringLiteral("2025-03-01T10:00:00.000"))
+{
+    OfflineRedeemQueueEntry entry;
+    entry.barcode = barcode;
+    entry.cardId = QStringLiteral("id-") + barcode;
+    entry.value = value;
+    entry.customerName = QStringLiteral("Shop");
+    entry.offlineCardOwnerName = QStringLiteral("Ahmad - Card 1");
+    entry.queuedAt = queuedAt;
+    entry.queueId = std::move(queueId);
+    return entry.toJson();
+}
+
+QString localText(TimePoint time) { return QString::fromStdString(isoLocal(time)); }
+
+class OfflineCardServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes = test::installFakePlatform();
+        Clock::set(kNow);
+    }
+    void TearDown() override { Clock::reset(); }
+
+    std::optional<QString> stored(const QString& prefix) const
+    {
+        return fakes.preferences->getString(prefix + kUser);
+    }
+
+    // Writes a value straight into the store, as an envelope or as plain legacy JSON.
+    void put(const QString& prefix, const Json& value, bool plain = false)
+    {
+        const QString text = plain ? QString::fromStdString(json::compact(value))
+                                   : await(EncryptedValueCodec(OfflineCardService::kKeyEntry).encode(value));
+        fakes.preferences->setString(prefix + kUser, text);
+    }
+
+    void queue(std::initializer_list<double> values)
+    {
+        Json list = Json::array();
+        int n = 0;
+        for (double value : values)
+            list.push_back(queueEntry(QStringLiteral("Q%1").arg(++n), value, QStringLiteral("q%1").arg(n)));
+        put(OfflineCardService::kQueuePrefix, list);
+    }
+
+    test::FakePlatform fakes;
+    OfflineCardService store;
+};
+
+// ---- the card copy ------------------------------------------------------------------------------
+
+TEST_F(OfflineCardServiceTest, CacheCardsKeepsTheCardsOfItsScope)
+{
+    VirtualCard allowed = card("allowed-restricted", QStringLiteral("other"));
+    allowed.allowedUserIds = {QStringLiteral("x"), kUser};
+    const QList<VirtualCard> snapshot = {
+        card("own-restricted"),
+        card("own-general", kUser, "general"),
+        card("own-general-delivery", kUser, "general", "delivery"),
+        allowed,
+        card("other-restricted", QStringLiteral("other")),
+        card("unowned-general", std::nullopt, "general"),
+    };
+    struct Case {
+        const char* scope;
+        QStringList expected;
+    } cases[] = {
+        {"all",
+         {"own-restricted", "own-general", "own-general-delivery", "allowed-restricted", "other-restricted",
+          "unowned-general"}},
+        {"", {"own-restricted", "own-general", "own-general-delivery", "allowed-restricted"}},
+        {"something_else", {"own-restricted", "own-general", "own-general-delivery", "allowed-restricted"}},
+        {"private_only", {"own-restricted", "allowed-restricted"}},
+        {"driver_private_delivery", {"own-restricted", "own-general-delivery", "allowed-restricted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        Json settings = Json::object();
+        if (*c.scope)
+            settings["offlineScope"] = c.scope;
+        await(store.cacheCards(snapshot, kUser, settings));
+        EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), c.expected);
+    }
+}
+
+TEST_F(OfflineCardServiceTest, CacheCardsKeepsLocalStateOfUsedAndQueuedCards)
+{
+    VirtualCard usedHere = card("used-listed");
+    usedHere.status = CardStatus::used;
+    usedHere.customerName = QStringLiteral("Shop");
+    usedHere.usedBy = QStringLiteral("cashier");
+    usedHere.issuedById = QStringLiteral("issuer-old");
+    VirtualCard usedGone = card("used-gone");
+    usedGone.status = CardStatus::used;
+    await(store.cacheCards({usedHere, card("queued-gone"), usedGone, card("plain-gone"), card("plain-listed")}, kUser));
+    put(OfflineCardService::kQueuePrefix, Json::array({queueEntry("queued-gone", 10, QStringLiteral("q1"))}));
+
+    // The service still lists the used card as unused, with a new value and no issuer.
+    VirtualCard listed = card("used-listed", kUser, "restricted", "delivery", 25);
+    listed.issuedById.reset();
+    listed.allowedUsernames = {QStringLiteral("driver")};
+    VirtualCard first = card("dup", kUser, "restricted", "standard", 1);
+    VirtualCard second = card("dup", kUser, "restricted", "standard", 2);
+    await(store.cacheCards({first, listed, card("plain-listed", kUser, "restricted", "standard", 7), second}, kUser));
+
+    const QList<VirtualCard> cards = await(store.getCachedCards(kUser));
+    // Snapshot order (the duplicate once, in the first one's place, with the later value), then
+    // the local cards the snapshot no longer lists that are used or queued.
+    ASSERT_EQ(barcodesOf(cards), QStringList({"dup", "used-listed", "plain-listed", "queued-gone", "used-gone"}));
+    EXPECT_EQ(cards[0].value, 2);
+    const VirtualCard& kept = cards[1];
+    EXPECT_EQ(kept.status, CardStatus::used);
+    EXPECT_EQ(kept.customerName, QStringLiteral("Shop"));
+    EXPECT_EQ(kept.usedBy, QStringLiteral("cashier"));
+    EXPECT_EQ(kept.value, 25);
+    EXPECT_EQ(kept.cardType, QStringLiteral("delivery"));
+    EXPECT_EQ(kept.allowedUsernames, QStringList({"driver"}));
+    EXPECT_EQ(kept.issuedById, QStringLiteral("issuer-old")); // the server gave none
+    EXPECT_EQ(cards[2].value, 7);
+}
+
+TEST_F(OfflineCardServiceTest, CacheCardsStoresSettingsOnlyWhenGiven)
+{
+    Json settings = {{"maxPendingAmount", 200}, {"offlineScope", "all"}, {"extra", "kept"}};
+    await(store.cacheCards({card("A")}, kUser, settings));
+    await(store.recordLastSync(kUser, QStringLiteral("  scan_screen ")));
+    await(store.cacheCards({card("B")}, kUser));
+    OfflineCardSettings read = await(store.offlineSettings(kUser));
+    EXPECT_EQ(read.lastSyncAt(), localText(kNow));
+    EXPECT_EQ(read.lastSyncSource(), QStringLiteral("scan_screen"));
+
+    // A new snapshot with settings replaces them whole: the last sync is gone until recorded again.
+    await(store.cacheCards({card("C")}, kUser, Json{{"maxPendingCount", 3}}));
+    read = await(store.offlineSettings(kUser));
+    EXPECT_EQ(read.maxPendingCount(), 3);
+    EXPECT_EQ(read.maxPendingAmount(), 500);
+    EXPECT_FALSE(read.lastSyncAt());
+    EXPECT_FALSE(read.offlineScope());
+}
+
+TEST_F(OfflineCardServiceTest, MergeMarkAndRemoveWorkByBarcode)
+{
+    await(store.cacheCards({card("A"), card("B")}, kUser));
+    await(store.mergeCardsIntoCache({card("B", kUser, "restricted", "standard", 50), card("  "), card("C")}, kUser));
+    QList<VirtualCard> cards = await(store.getCachedCards(kUser));
+    ASSERT_EQ(barcodesOf(cards), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(cards[1].value, 50);
+
+    VirtualCard previouslyUsed = card("D");
+    previouslyUsed.usedBy = QStringLiteral("earlier");
+    await(store.mergeCardsIntoCache({previouslyUsed}, kUser));
+    await(store.markCardUsed("A", "Shop", QStringLiteral("cashier"), kUser));
+    await(store.markCardUsed("D", "Shop", std::nullopt, kUser));
+    cards = await(store.getCachedCards(kUser));
+    EXPECT_EQ(cards[0].status, CardStatus::used);
+    EXPECT_EQ(cards[0].customerName, QStringLiteral("Shop"));
+    EXPECT_EQ(cards[0].usedBy, QStringLiteral("cashier"));
+    ASSERT_TRUE(cards[0].usedAt);
+    EXPECT_EQ(cards[0].usedAt->time, kNow);
+    EXPECT_EQ(cards[3].usedBy, QStringLiteral("earlier"));
+    EXPECT_EQ(cards[1].status, CardStatus::unused);
+
+    EXPECT_FALSE(await(store.findCachedCard(kUser, "")));
+    EXPECT_FALSE(await(store.findCachedCard(kUser, "a")));
+    EXPECT_EQ(await(store.findCachedCard(kUser, "C"))->id, QStringLiteral("id-C"));
+
+    await(store.removeCardsByBarcode({"A", "C", "missing"}, kUser));
+    EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList({"B", "D"}));
+    await(store.clearCachedCards(kUser));
+    EXPECT_FALSE(stored(OfflineCardService::kCachePrefix));
+}
+
+TEST_F(OfflineCardServiceTest, OnlyTheCardListIsUpgradedOnRead)
+{
+    const Json legacyCards = Json::array({card("A").toMap(), card("B").toMap()});
+    put(OfflineCardService::kCachePrefix, legacyCards, true);
+    put(OfflineCardService::kQueuePrefix, Json::array({queueEntry("A", 10)}), true);
+    const QString legacyQueue = *stored(OfflineCardService::kQueuePrefix);
+
+    EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList({"A", "B"}));
+    EXPECT_TRUE(EncryptedValueCodec::isEncryptedPayload(*stored(OfflineCardService::kCachePrefix)));
+    EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList({"A", "B"}));
+
+    EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), 1u);
+    EXPECT_EQ(*stored(OfflineCardService::kQueuePrefix), legacyQueue);
+
+    // Blank text reads as nothing and is left alone.
+    fakes.preferences->setString(OfflineCardService::kCachePrefix + kUser, "   ");
+    EXPECT_TRUE(await(store.getCachedCards(kUser)).isEmpty());
+    EXPECT_EQ(*stored(OfflineCardService::kCachePrefix), QStringLiteral("   "));
+}
+
+TEST_F(OfflineCardServiceTest, UsersAreKeptApart)
+{
+    await(store.cacheCards({card("A")}, kUser));
+    await(store.enqueueRedeem(kUser, queueEntry("A", 10)));
+    EXPECT_TRUE(await(store.getCachedCards("u2")).isEmpty());
+    EXPECT_TRUE(await(store.getRedeemQueue("u2")).empty());
+    EXPECT_FALSE(await(store.hasOfflineWorkspace("u2")));
+}
+
+// ---- settings -----------------------------------------------------------------------------------
+
+TEST_F(OfflineCardServiceTest, SettingsFillDefaultsAndKeepStoredKeys)
+{
+    OfflineCardSettings settings = await(store.offlineSettings(kUser));
+    EXPECT_EQ(settings.values, (Json{{"maxPendingAmount", 500.0}, {"maxPendingCount", 50}, {"syncIntervalMinutes", 60}}));
+
+    put(OfflineCardService::kSettingsPrefix, Json{{"offlineScope", "all"}, {"maxPendingCount", 3}, {"syncIntervalMinutes", 7.9}});
+    settings = await(store.offlineSettings(kUser));
+    EXPECT_EQ(settings.maxPendingCount(), 3);
+    EXPECT_EQ(settings.syncIntervalMinutes(), 7);
+    EXPECT_EQ(settings.values["syncIntervalMinutes"], 7.9); // returned as stored
+    EXPECT_EQ(settings.offlineScope(), QStringLiteral("all"));
+
+    // A text is not read as a number.
+    put(OfflineCardService::kSettingsPrefix, Json{{"maxPendingAmount", "20"}});
+    EXPECT_EQ(await(store.offlineSettings(kUser)).maxPendingAmount(), 500);
+
+    // An update writes the defaults along with the changes; an empty one writes nothing.
+    fakes.preferences->remove(OfflineCardService::kSettingsPrefix + kUser);
+    await(store.updateOfflineSettings(kUser, Json::object()));
+    EXPECT_FALSE(stored(OfflineCardService::kSettingsPrefix));
+    await(store.recordLastSync(kUser, "  "));
+    const Json written = *await(EncryptedValueCodec(OfflineCardService::kKeyEntry).decode(stored(OfflineCardService::kSettingsPrefix)));
+    EXPECT_EQ(written, (Json{{"maxPendingAmount", 500.0}, {"maxPendingCount", 50}, {"syncIntervalMinutes", 60},
+                             {"lastSyncAt", localText(kNow).toStdString()}}));
+}
+
+// ---- the redeem queue ---------------------------------------------------------------------------
+
+TEST_F(OfflineCardServiceTest, QueueLimits)
+{
+    const Json fiftyEntries = [] {
+        Json list = Json::array();
+        for (int i = 0; i < 50; ++i)
+            list.push_back(queueEntry(QStringLiteral("C%1").arg(i), 1, QStringLiteral("q%1").arg(i)));
+        return list;
+    }();
+    Json fortyNine = fiftyEntries;
+    fortyNine.erase(fortyNine.end() - 1);
+
+    struct Case {
+        const char* name;
+        Json queue;
+        Json settings;
+        double value;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"480 + 20 reaches the limit exactly", Json::array({queueEntry("A", 300, "a"), queueEntry("B", 180, "b")}),
+         Json(), 20, std::nullopt},
+        {"480 + 20.01 goes over", Json::array({queueEntry("A", 300, "a"), queueEntry("B", 180, "b")}), Json(), 20.01,
+         OfflineCardService::kMaxAmountReachedKey},
+        {"a missing value counts 0", Json::array({Json{{"barcode", "A"}, {"queueId", "a"}}}), Json(), 500, std::nullopt},
+        {"49 entries leave room for one", fortyNine, Json(), 1, std::nullopt},
+        {"50 entries are full even when the amount fits", fiftyEntries, Json(), 1,
+         OfflineCardService::kMaxCountReachedKey},
+        {"a stored count limit of 3", Json::array({queueEntry("A", 1, "a"), queueEntry("B", 1, "b"), queueEntry("C", 1, "c")}),
+         Json{{"maxPendingCount", 3}}, 1, OfflineCardService::kMaxCountReachedKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(OfflineCardService::kQueuePrefix, c.queue);
+        if (c.settings.is_object())
+            put(OfflineCardService::kSettingsPrefix, c.settings);
+        else
+            fakes.preferences->remove(OfflineCardService::kSettingsPrefix + kUser);
+
+        const std::optional<QString> message = await(store.validateCanQueueRedeem(kUser, c.value));
+        EXPECT_EQ(message, c.refusal ? std::optional(AppLocalizer::serviceText(*c.refusal)) : std::nullopt);
+
+        // The enqueue checks again under the lock and refuses the same way.
+        std::optional<QString> refusedWith;
+        try {
+            await(store.enqueueRedeem(kUser, queueEntry("NEW", c.value)));
+        } catch (const OfflineQueueLimitError& error) {
+            refusedWith = error.key();
+            EXPECT_EQ(error.message(), AppLocalizer::serviceText(error.key()));
+        }
+        EXPECT_EQ(refusedWith, c.refusal);
+        EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), c.queue.size() + (c.refusal ? 0 : 1));
+    }
+}
+
+TEST_F(OfflineCardServiceTest, TwoOverlappingRedeemsCannotPassOneLimitTogether)
+{
+    queue({300, 180});
+    fakes.secureStorage->delay = 5ms; // every step waits, so the two redeems interleave
+    // Both are told there is room before the merchant types a name...
+    EXPECT_FALSE(await(store.validateCanQueueRedeem(kUser, 15)));
+    EXPECT_FALSE(await(store.validateCanQueueRedeem(kUser, 15)));
+    // ...then both are queued at once: only the first fits.
+    QCoro::Task<void> first = store.enqueueRedeem(kUser, queueEntry("X", 15));
+    QCoro::Task<void> second = OfflineCardService().enqueueRedeem(kUser, queueEntry("Y", 15));
+    EXPECT_NO_THROW(await(std::move(first)));
+    EXPECT_THROW(await(std::move(second)), OfflineQueueLimitError);
+
+    const Json stored = await(store.getRedeemQueue(kUser));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2]["barcode"], "X");
+    EXPECT_FALSE(OfflineCardService::userLock().hasEntry(kUser));
+}
+
+TEST_F(OfflineCardServiceTest, QueueReadsBackFromANewInstance)
+{
+    const Json entry = queueEntry("A", 20);
+    await(store.enqueueRedeem(kUser, entry));
+    await(store.enqueueRedeem(kUser, queueEntry("B", 5, QStringLiteral("given-id"))));
+
+    const QString text = *stored(OfflineCardService::kQueuePrefix);
+    EXPECT_TRUE(EncryptedValueCodec::isEncryptedPayload(text));
+    EXPECT_FALSE(text.contains(QStringLiteral("Ahmad")));
+
+    const Json queue = await(OfflineCardService().getRedeemQueue(kUser));
+    ASSERT_EQ(queue.size(), 2u);
+    std::vector<std::string> keys;
+    for (auto it = queue[0].begin(); it != queue[0].end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"barcode", "cardId", "value", "sourceOwnerId", "sourceOwnerUsername",
+                                              "sourceIssuedById", "sourceIssuedByUsername", "customerName",
+                                              "offlineCardOwnerName", "queuedAt", "status", "queueId"}));
+    EXPECT_EQ(queue[0]["value"], 20.0);
+    EXPECT_TRUE(queue[0]["sourceOwnerId"].is_null());
+    EXPECT_EQ(queue[0]["status"], "pending");
+    static const QRegularExpression v4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    EXPECT_TRUE(v4.match(json::qtext(queue[0]["queueId"])).hasMatch());
+    EXPECT_EQ(queue[1]["queueId"], "given-id");
+
+    const OfflineRedeemSummary summary = await(OfflineCardService().pendingRedeemSummary(kUser));
+    EXPECT_EQ(summary.count, 2);
+    EXPECT_EQ(summary.amount, 25);
+    EXPECT_EQ(summary.rejectedCount, 0);
+}
+
+TEST_F(OfflineCardServiceTest, AcknowledgementMatchesByIdentity)
+{
+    put(OfflineCardService::kQueuePrefix,
+        Json::array({queueEntry("A", 1, QStringLiteral("qa")), queueEntry("A", 1, QStringLiteral("qa2")),
+                     queueEntry("B", 1, std::nullopt, "2025-03-01T10:00:00.000"),
+                     queueEntry("B", 1, std::nullopt, "2025-03-01T10:05:00.000")}));
+    const Json snapshot = await(store.getRedeemQueue(kUser));
+    // Queued while the snapshot was being uploaded.
+    await(store.enqueueRedeem(kUser, queueEntry("A", 1)));
+
+    // The first A by its queueId (barcode and time alone would not match it), the first B by
+    // barcode and queuedAt.
+    Json acknowledged = Json::array({snapshot[0], snapshot[2]});
+    acknowledged[0]["queuedAt"] = "changed";
+    await(store.acknowledgeRedeems(kUser, acknowledged));
+    Json left = await(store.getRedeemQueue(kUser));
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0]["queueId"], "qa2");
+    EXPECT_EQ(left[1]["queuedAt"], "2025-03-01T10:05:00.000");
+    EXPECT_EQ(left[2]["barcode"], "A");
+
+    await(store.acknowledgeRedeems(kUser, left));
+    EXPECT_TRUE(await(store.getRedeemQueue(kUser)).empty());
+    EXPECT_FALSE(stored(OfflineCardService::kQueuePrefix));
+}
+
+TEST_F(OfflineCardServiceTest, HistoryKeepsTheNewestHundred)
+{
+    Json old = Json::array();
+    for (int i = 0; i < 99; ++i)
+        old.push_back(Json{{"barcode", QStringLiteral("old%1").arg(i).toStdString()}});
+    put(OfflineCardService::kHistoryPrefix, old);
+    await(store.appendSyncHistory(kUser, Json::array({Json{{"barcode", "n1"}}, Json{{"barcode", "n2"}}, Json{{"barcode", "n3"}}})));
+    await(store.appendSyncHistory(kUser, Json::array()));
+
+    const Json history = await(store.getSyncHistory(kUser));
+    ASSERT_EQ(history.size(), 100u);
+    EXPECT_EQ(history[0]["barcode"], "n1");
+    EXPECT_EQ(history[2]["barcode"], "n3");
+    EXPECT_EQ(history[3]["barcode"], "old0");
+    EXPECT_EQ(history[99]["barcode"], "old96");
+}
+
+TEST_F(OfflineCardServiceTest, RejectedAndUnknownListsRemoveTheirKeyWhenEmptied)
+{
+    await(store.replaceRejectedRedeems(kUser, Json::array({queueEntry("A", 1, "qa")})));
+    EXPECT_EQ(await(store.getRejectedRedeems(kUser)).size(), 1u);
+    EXPECT_EQ(await(store.pendingRedeemSummary(kUser)).rejectedCount, 1);
+    await(store.replaceRejectedRedeems(kUser, Json::array()));
+    EXPECT_FALSE(stored(OfflineCardService::kRejectedPrefix));
+
+    await(store.enqueueUnknownCardLookup(kUser, "1234"));
+    await(store.enqueueUnknownCardLookup(kUser, "1234"));
+    const Json lookups = await(store.getUnknownCardLookups(kUser));
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups[0], (Json{{"barcode", "1234"}, {"status", "pending_lookup"},
+                                {"queuedAt", localText(kNow).toStdString()},
+                                {"message", AppLocalizer::serviceText(OfflineCardService::kPendingLookupKey).toStdString()}}));
+    // Local time without a zone, to the microsecond.
+    static const QRegularExpression localForm("^2025-03-01T\\d\\d:05:09\\.123456$");
+    EXPECT_TRUE(localForm.match(json::qtext(lookups[0]["queuedAt"])).hasMatch());
+    await(store.replaceUnknownCardLookups(kUser, Json::array()));
+    EXPECT_FALSE(stored(OfflineCardService::kUnknownPrefix));
+}
+
+// ---- the whole store ----------------------------------------------------------------------------
+
+TEST_F(OfflineCardServiceTest, WorkspaceAndOverview)
+{
+    EXPECT_FALSE(await(store.hasOfflineWorkspace(kUser)));
+    await(store.enqueueUnknownCardLookup(kUser, "1234"));
+    EXPECT_TRUE(await(store.hasOfflineWorkspace(kUser)));
+
+    await(store.cacheCards({card("A"), card("B"), card("C")}, kUser, Json{{"syncIntervalMinutes", 30}}));
+    await(store.markCardUsed("B", "Shop", QStringLiteral("cashier"), kUser));
+    await(store.enqueueRedeem(kUser, queueEntry("B", 10)));
+    await(store.appendSyncHistory(kUser, Json::array({Json{{"barcode", "Z"}}})));
+
+    const OfflineCardOverview overview = await(store.offlineOverview(kUser));
+    EXPECT_EQ(overview.cachedCount, 3);
+    EXPECT_EQ(overview.availableCount, 2);
+    EXPECT_EQ(overview.usedCount, 1);
+    EXPECT_EQ(barcodesOf(overview.cards), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(overview.summary.count, 1);
+    EXPECT_EQ(overview.summary.amount, 10);
+    EXPECT_EQ(overview.settings.syncIntervalMinutes(), 30);
+    EXPECT_EQ(overview.settings.maxPendingAmount(), 500);
+    EXPECT_EQ(overview.history.size(), 1u);
+    EXPECT_EQ(overview.unknownLookups.size(), 1u);
+}
+
+// ---- unknown scans ------------------------------------------------------------------------------
+
+TEST_F(OfflineCardServiceTest, EighthUnknownScanInARowPauses)
+{
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_FALSE(await(store.recordUnknownOfflineScan(kUser, QStringLiteral("n%1").arg(i)))) << i;
+        Clock::advance(5s);
+    }
+    EXPECT_TRUE(await(store.recordUnknownOfflineScan(kUser, "n8")));
+    EXPECT_TRUE(await(store.recordUnknownOfflineScan(kUser, "n9"))); // scanning goes on, paused again
+
+    // A found card starts the count again.
+    await(store.clearUnknownOfflineScans(kUser));
+    EXPECT_FALSE(stored(OfflineCardService::kScanAttemptsPrefix));
+    EXPECT_FALSE(await(store.recordUnknownOfflineScan(kUser, "n10")));
+}
+
+TEST_F(OfflineCardServiceTest, UnknownScanWindow)
+{
+    struct Case {
+        const char* name;
+        QString at;
+        bool counts;
+    } cases[] = {
+        {"2 min 59 s ago", localText(kNow - 179s), true},
+        {"3 min ago", localText(kNow - 180s), false},
+        {"an hour ago", localText(kNow - 1h), false},
+        {"in the future", localText(kNow + 1h), true},
+        {"with a zone", QString::fromStdString(isoUtc(kNow - 60s)), true},
+        {"not a time", QStringLiteral("yesterday"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json log = Json::array();
+        for (int i = 0; i < 7; ++i)
+            log.push_back(Json{{"barcode", "old"}, {"at", c.at.toStdString()}});
+        put(OfflineCardService::kScanAttemptsPrefix, log);
+        // Seven earlier attempts plus this one pause only when the earlier ones still count.
+        EXPECT_EQ(await(store.recordUnknownOfflineScan(kUser, "new")), c.counts);
+        const Json kept = await(EncryptedValueCodec(OfflineCardService::kKeyEntry).decodeList(stored(OfflineCardService::kScanAttemptsPrefix)));
+        EXPECT_EQ(kept.size(), c.counts ? 8u : 1u);
+        EXPECT_EQ(kept.back(), (Json{{"barcode", "new"}, {"at", localText(kNow).toStdString()}}));
+    }
+}
+
+// ---- revealed card numbers ----------------------------------------------------------------------
+
+TEST_F(OfflineCardServiceTest, RevealWithRetryLastsThreeHundredSeconds)
+{
+    await(store.markCardRevealed(kUser, "  A  ", true));
+    await(store.markCardRevealed(kUser, "A", true)); // already recorded
+    await(store.markCardRevealed(kUser, "   ", true));
+    EXPECT_EQ(await(store.getRevealedCards(kUser)), QStringList({"A"}));
+    Clock::advance(299s);
+    EXPECT_TRUE(await(store.isCardRevealed(kUser, "A")));
+    Clock::advance(1s);
+    EXPECT_FALSE(await(store.isCardRevealed(kUser, "A")));
+    EXPECT_FALSE(stored(OfflineCardService::kRevealedPrefix)); // pruned to nothing
+}
+
+TEST_F(OfflineCardServiceTest, RevealWithoutRetryLastsUntilTheCardsAreSynced)
+{
+    await(store.markCardRevealed(kUser, "A", false));
+    await(store.markCardRevealed(kUser, "B", false));
+    await(store.markCardRevealed(kUser, "C", false));
+    Clock::advance(24h);
+    EXPECT_EQ(await(store.getRevealedCards(kUser)), QStringList({"A", "B", "C"}));
+
+    VirtualCard used = card("B");
+    used.status = CardStatus::used;
+    await(store.syncRevealedCards(kUser, {card("A"), used})); // C is no longer the user's
+    EXPECT_EQ(await(store.getRevealedCards(kUser)), QStringList({"A"}));
+    Clock::advance(299s);
+    EXPECT_TRUE(await(store.isCardRevealed(kUser, "A")));
+    await(store.syncRevealedCards(kUser, {card("A")})); // keeps its time, does not extend it
+    Clock::advance(1s);
+    EXPECT_FALSE(await(store.isCardRevealed(kUser, "A")));
+}
+
+} // namespace
