@@ -1,0 +1,87 @@
+#include "app/cards/scan/offline_redeem_sync.h"
+
+#include "app/cards/scan/offline_card_records.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/core/clock.h"
+#include "app/core/iso_time.h"
+
+#include <utility>
+
+namespace pelvora {
+namespace {
+
+// A missing barcode compares as the empty text.
+QString barcodeText(const Json& map) { return json::qtext(json::find(map, "barcode")).value_or(QString()); }
+
+// Only the JSON boolean true accepts; the text "true" does not.
+bool isAccepted(const Json& result)
+{
+    const Json* ok = json::find(result, "ok");
+    return ok && ok->is_boolean() && ok->get<bool>();
+}
+
+} // namespace
+
+std::int64_t OfflineRedeemSyncResult::rejectedCount() const
+{
+    std::int64_t count = 0;
+    for (const Json& outcome : outcomes) {
+        if (!OfflineRedeemHistoryEntry::fromJson(outcome).isConfirmed())
+            ++count;
+    }
+    return count;
+}
+
+QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Json uploaded, Json answer)
+{
+    OfflineRedeemSyncResult result;
+    result.sentCount = uploaded.is_array() ? std::int64_t(uploaded.size()) : 0;
+    result.answer = answer.is_object() ? std::move(answer) : Json::object();
+
+    Json results = Json::array();
+    if (const Json* list = json::find(result.answer, "results"); list && list->is_array()) {
+        for (const Json& element : *list) {
+            if (element.is_object())
+                results.push_back(element);
+        }
+    }
+    for (const Json& answered : results) {
+        const QString barcode = barcodeText(answered);
+        if (isAccepted(answered) && !barcode.isEmpty())
+            result.acceptedBarcodes.insert(barcode);
+    }
+
+    const QString syncedAt = QString::fromStdString(isoLocal(Clock::now()));
+    Json acknowledged = Json::array();
+    Json rejected = Json::array();
+    if (!uploaded.is_array())
+        uploaded = Json::array();
+    for (const Json& entry : uploaded) {
+        if (!entry.is_object())
+            continue;
+        const QString barcode = barcodeText(entry);
+        if (result.acceptedBarcodes.contains(barcode))
+            acknowledged.push_back(entry);
+        // The first answer for the barcode decides the entry's outcome.
+        for (const Json& answered : results) {
+            if (barcodeText(answered) != barcode)
+                continue;
+            const bool confirmed = isAccepted(answered);
+            Json outcome = OfflineRedeemHistoryEntry::fromQueueEntry(
+                entry, confirmed, json::qtext(json::find(answered, "message")), syncedAt);
+            if (!confirmed)
+                rejected.push_back(outcome);
+            result.outcomes.push_back(std::move(outcome));
+            break;
+        }
+    }
+
+    const OfflineCardService store;
+    co_await store.acknowledgeRedeems(userId, acknowledged);
+    co_await store.replaceRejectedRedeems(userId, rejected);
+    co_await store.appendSyncHistory(userId, result.outcomes);
+    co_await store.removeCardsByBarcode(result.acceptedBarcodes, userId);
+    co_return result;
+}
+
+} // namespace pelvora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+
+namespace pelvora {
+
+// What one exchange of the redeem queue did.
+struct OfflineRedeemSyncResult {
+    // The number of queue entries uploaded (0: the queue was empty and nothing was sent).
+    std::int64_t sentCount = 0;
+    // The service's answer (results, balance, balanceOwnerId and whatever else it holds).
+    Json answer = Json::object();
+    // Barcodes of the results whose ok is true.
+    QSet<QString> acceptedBarcodes;
+    // One history entry per answered queue entry, in queue order.
+    Json outcomes = Json::array();
+
+    std::int64_t rejectedCount() const;
+};
+
+// Applies the service's answer to the queue snapshot that was uploaded:
+// the entries whose barcode was accepted leave the queue (matched by their identity, so redeems
+// queued during the upload stay); the rejected list becomes this answer's rejections only; every
+// answered entry goes to the front of the history; accepted cards leave the offline copy. An entry
+// the answer does not mention stays queued and is recorded nowhere.
+QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Json uploaded, Json answer);
+
+} // namespace pelvora
