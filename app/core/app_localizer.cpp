@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -74,9 +75,20 @@ AppLocalizer AppLocalizer::of(const QWidget* context)
 QString AppLocalizer::tr(const QString& key, const std::optional<QString>& fallback, const TextParams& params) const
 {
     QString value = resolveValue(key, fallback);
+    if (params.isEmpty() || !value.contains(QLatin1Char('{')))
+        return value;
+    // Screens look texts up on every paint: the placeholder is built on the stack, and a text
+    // without it is left shared with the table.
+    QVarLengthArray<QChar, 64> placeholder;
     for (const auto& [name, replacement] : params) {
-        const QString placeholder = QLatin1Char('{') + name + QLatin1Char('}');
-        value.replace(placeholder, replacement);
+        placeholder.clear();
+        placeholder.append(QLatin1Char('{'));
+        placeholder.append(name.constData(), name.size());
+        placeholder.append(QLatin1Char('}'));
+        const QStringView needle(placeholder.constData(), placeholder.size());
+        if (value.indexOf(needle) < 0)
+            continue;
+        value.replace(needle.data(), needle.size(), replacement.constData(), replacement.size());
     }
     return value;
 }
@@ -111,7 +123,15 @@ QString AppLocalizer::repairMojibake(const QString& text)
 
 bool AppLocalizer::looksBrokenArabic(const QString& text)
 {
-    return text.trimmed().isEmpty() || text.contains(QLatin1String("??")) || hasMojibakeMarker(text);
+    bool blank = true;
+    QChar previous;
+    for (QChar c : text) {
+        if (isMojibakeMarker(c) || (c == QLatin1Char('?') && previous == QLatin1Char('?')))
+            return true;
+        blank = blank && c.isSpace();
+        previous = c;
+    }
+    return blank;
 }
 
 QString AppLocalizer::serviceText(const QString& key, const TextTables& tables)
