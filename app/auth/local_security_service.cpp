@@ -1,5 +1,7 @@
 #include "app/auth/local_security_service.h"
 
+#include "app/auth/device_id.h"
+#include "app/core/app_localizer.h"
 #include "app/core/clock.h"
 #include "app/core/crypto.h"
 #include "app/platform/platform.h"
@@ -100,6 +102,19 @@ void LocalSecurityService::notifySecurityStateChanged()
 {
     ++securityStateVersionValue;
     emit notifier().securityStateVersionChanged(securityStateVersionValue);
+}
+
+// ---- Device ------------------------------------------------------------------------------
+
+QString LocalSecurityService::currentDeviceLabel()
+{
+    return AppLocalizer::current().tr(QStringLiteral("services_local_security_service.device_windows"));
+}
+
+QCoro::Task<QString> LocalSecurityService::currentDeviceDisplayName()
+{
+    const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
+    co_return currentDeviceLabel() + QStringLiteral(" - ") + (deviceId.size() > 8 ? deviceId.left(8) : deviceId);
 }
 
 // ---- PIN ---------------------------------------------------------------------------------

@@ -36,6 +36,13 @@ public:
     static int securityStateVersion() { return securityStateVersionValue; }
     static LocalSecurityNotifier& notifier();
 
+    // ---- Device ----
+    // "Windows device" in the application's language.
+    static QString currentDeviceLabel();
+    // The label, " - " and the device id cut to its first 8 characters: the name an NFC payment
+    // device is registered under.
+    static QCoro::Task<QString> currentDeviceDisplayName();
+
     // ---- PIN ----
     static QCoro::Task<bool> hasPin();
     // A PIN that is not 4 digits after normalisation is ignored.

@@ -1,6 +1,8 @@
 #include "app/auth/local_security_service.h"
 
+#include "app/core/app_locale_service.h"
 #include "app/core/clock.h"
+#include "app/core/foundation_testing.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 
@@ -45,6 +47,7 @@ protected:
     {
         Clock::reset();
         resetLocalSecurityStateForTests();
+        testonly::resetAppLocaleService();
     }
 
     QString storedHash() const { return fake.secureStorage->entries.value(hashKey); }
@@ -419,6 +422,17 @@ TEST_F(LocalSecurityTest, TrustedStateAndItsClearing)
     LocalSecurityService::skipNextUnlock();
     EXPECT_TRUE(LocalSecurityService::consumeSkipNextUnlock());
     EXPECT_FALSE(LocalSecurityService::consumeSkipNextUnlock());
+}
+
+TEST_F(LocalSecurityTest, DeviceLabelAndDisplayName)
+{
+    const QString id = QStringLiteral("3f2a8c1e-9b7d-4c2a-8e1f-0a1b2c3d4e5f");
+    fake.preferences->setString("device_id", id);
+    EXPECT_EQ(LocalSecurityService::currentDeviceLabel(), QStringLiteral("جهاز ويندوز")); // no locale yet
+    await(AppLocaleService::instance().setLocale(QLocale(QLocale::English)));
+    EXPECT_EQ(await(LocalSecurityService::currentDeviceDisplayName()), "Windows device - 3f2a8c1e");
+    fake.preferences->setString("device_id", "short");
+    EXPECT_EQ(await(LocalSecurityService::currentDeviceDisplayName()), "Windows device - short");
 }
 
 TEST_F(LocalSecurityTest, SetupReminderEveryTwentyFourHours)
