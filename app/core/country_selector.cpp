@@ -205,6 +205,8 @@ QCoro::Task<void> CountrySelectorField::pickCountry()
             emit self->changed(row->dialCode);
     } catch (const std::exception& error) {
         qWarning() << "country selection failed:" << error.what();
+    } catch (...) {
+        qWarning() << "country selection failed";
     }
 }
 
