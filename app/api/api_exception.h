@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace pelvora {
@@ -21,6 +22,14 @@ public:
 private:
     QString text;
     std::string form;
+};
+
+// A body that is JSON but not the object the caller reads (an array, a number, a text), or a member
+// of the wrong type where a method converts it. Its text starts with "TypeError", which the error
+// texts show as their generic message.
+class ResponseTypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 } // namespace pelvora

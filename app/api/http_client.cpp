@@ -97,6 +97,8 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+} // namespace
+
 QNetworkRequest toQtRequest(const HttpRequest& request)
 {
     QNetworkRequest qtRequest(request.url);
@@ -113,6 +115,8 @@ QNetworkRequest toQtRequest(const HttpRequest& request)
         qtRequest.setRawHeader("Connection", "close");
     return qtRequest;
 }
+
+namespace {
 
 // The next hop of a redirect: 303 (and 301/302 after a POST) turn into a GET without a body, as
 // browsers do; 307 and 308 repeat the request as it was.
@@ -136,6 +140,32 @@ HttpRequest redirectedRequest(const HttpRequest& current, int status, const QUrl
 
 } // namespace
 
+HttpResponse responseFromReply(QNetworkReply& reply, HttpRequest sent)
+{
+    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto error = reply.error();
+    // A status with an HTTP-level error code (4xx, 5xx) is an answer; anything below that
+    // range (network, proxy) is a transport failure even when a status line had arrived.
+    if (!statusAttribute.isValid() || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
+        throw HttpClientException(reply.errorString(), sent.url);
+
+    HttpResponse response;
+    response.statusCode = statusAttribute.toInt();
+    response.reasonPhrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto& [name, value] : reply.rawHeaderPairs())
+        response.headers.set(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
+    response.body = reply.readAll();
+    response.persistentConnection =
+        response.header(QStringLiteral("connection")).compare(QLatin1String("close"), Qt::CaseInsensitive) != 0;
+    bool lengthOk = false;
+    const qint64 length = response.header(QStringLiteral("content-length")).toLongLong(&lengthOk);
+    if (lengthOk)
+        response.contentLength = length;
+    response.isRedirect = isRedirectStatus(response.statusCode);
+    response.request = std::move(sent);
+    return response;
+}
+
 NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager* manager) : manager(manager) {}
 
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
@@ -152,26 +182,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
         std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
         co_await reply.get();
 
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const auto error = reply->error();
-        // A status with an HTTP-level error code (4xx, 5xx) is an answer; anything below that
-        // range (network, proxy) is a transport failure even when a status line had arrived.
-        if (!statusAttribute.isValid() || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
-            throw HttpClientException(reply->errorString(), current.url);
-
-        HttpResponse response;
-        response.statusCode = statusAttribute.toInt();
-        response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        for (const auto& [name, value] : reply->rawHeaderPairs())
-            response.headers.set(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
-        response.body = reply->readAll();
-        response.persistentConnection =
-            response.header(QStringLiteral("connection")).compare(QLatin1String("close"), Qt::CaseInsensitive) != 0;
-        bool lengthOk = false;
-        const qint64 length = response.header(QStringLiteral("content-length")).toLongLong(&lengthOk);
-        if (lengthOk)
-            response.contentLength = length;
-
+        HttpResponse response = responseFromReply(*reply, current);
         const QString location = response.header(QStringLiteral("location"));
         if (current.followRedirects && isRedirectStatus(response.statusCode) && !location.isEmpty()) {
             if (redirects >= current.maxRedirects)
@@ -180,8 +191,6 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
             current = redirectedRequest(current, response.statusCode, current.url.resolved(QUrl(location)));
             continue;
         }
-        response.isRedirect = isRedirectStatus(response.statusCode);
-        response.request = std::move(current);
         co_return response;
     }
 }

@@ -12,6 +12,8 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 namespace pelvora {
 
@@ -111,6 +113,13 @@ public:
     static HttpClient& client();
     static QNetworkAccessManager& manager();
 };
+
+// The Qt request for `request`: its headers, and no redirects, cookies or caching of Qt's own.
+QNetworkRequest toQtRequest(const HttpRequest& request);
+
+// The complete answer of a finished reply to `sent`; throws HttpClientException when the reply
+// failed below HTTP (no status, or a network error after the status line).
+HttpResponse responseFromReply(QNetworkReply& reply, HttpRequest sent);
 
 // Whether two addresses share scheme, host and port (the default port of the scheme counts).
 bool sameOrigin(const QUrl& a, const QUrl& b);

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/api/api_exception.h"
+#include "app/api/http_client.h"
+#include "app/api/session_refreshing_http_client.h"
+#include "app/api/virtual_card.h"
+#include "app/auth/auth_service.h"
+#include "app/core/json.h"
+#include "app/core/url.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace pelvora {
+
+// The one client of the service's JSON API. Every screen and service makes its own instance;
+// instances are cheap and share the HTTP client, the session and the caches.
+//
+// Every refused answer becomes an ApiException with the message the user will see. Failures of
+// the transport (no connection, TLS, a time-out where there is one) reach the caller as they are,
+// and so do a body that is JSON but not an object (ResponseTypeError) and bytes invalid in their
+// charset (ResponseDecodingError).
+class ApiService {
+public:
+    ApiService();
+
+    // Set by the card lookup; read by the scan screen on the same instance.
+    bool lastLookupAutoRedeemed = false;
+
+    // The session token first, then the public headers with the JSON content type, "X-Device-Id"
+    // and "Authorization".
+    QCoro::Task<HttpHeaders> authenticatedHeaders();
+
+    // ---- Plain calls: one send, no time limit, the decoded top-level object ----
+    QCoro::Task<Json> getObject(QString path, url::Query query = {});
+    QCoro::Task<Json> postObject(QString path, std::optional<Json> body = Json::object());
+    QCoro::Task<Json> putObject(QString path, Json body);
+    QCoro::Task<Json> deleteObject(QString path, std::optional<Json> body = std::nullopt);
+    // With the public headers only (no JSON content type, no device id, no token).
+    QCoro::Task<Json> getPublicObject(QString path, url::Query query = {});
+
+    // ---- Shared caches ----
+    // The service's sign-in settings ("auth" of "app/auth-settings"), kept 5 minutes.
+    QCoro::Task<Json> getAuthSettings();
+    // The notification summary of the signed-in user, kept 20 s for that user.
+    QCoro::Task<Json> getNotificationSummary();
+    static void clearNotificationSummaryCache();
+    // The settings administration's update: the new "auth" map, or none to forget the cache.
+    static void replaceCachedAuthSettings(std::optional<Json> auth);
+
+    // ---- Shared steps of endpoint bodies and answers ----
+    // At most one entry: "otpCode", else "securityPin", else "localAuthMethod", each trimmed and
+    // only when not blank.
+    static Json transactionConfirmationPayload(std::optional<QString> localAuthMethod,
+                                               std::optional<QString> otpCode,
+                                               std::optional<QString> securityPin);
+    static QString contentTypeForFileName(const QString& fileName);
+    QCoro::Task<void> patchCachedBalanceFromPayload(Json response);
+    QCoro::Task<void> patchPrintingBalance(Json response);
+    QCoro::Task<void> patchTrialAmounts(Json response);
+    QCoro::Task<void> mergeUserFromResponse(Json response);
+    QCoro::Task<void> replaceUserFromResponse(Json response);
+    QCoro::Task<void> patchVerificationStatus(Json response);
+
+    static VirtualCard cardFromApi(const Json& map);
+    static std::optional<double> doubleFromApi(const Json* value);
+
+    // ---- Transport steps the endpoint methods build on ----
+    // The decoded object of a complete answer, or ApiException by the status map.
+    static Json decodeObject(const HttpResponse& response);
+    static std::optional<QString> authorizationTokenFromRequest(const HttpRequest& request);
+    // One of the client's own message keys in the application's language.
+    static QString tr(const QString& key);
+
+    // Fallback requests: each try limited to 12 s, the next base address after a time-out or a
+    // connection failure. They give the undecoded answer.
+    QCoro::Task<HttpResponse> authenticatedGetWithFallback(QString path, url::Query query = {});
+    QCoro::Task<HttpResponse> authenticatedPostWithFallback(QString path, std::optional<QByteArray> body = std::nullopt);
+    QCoro::Task<HttpResponse> authenticatedDeleteWithFallback(QString path, QByteArray body);
+    QCoro::Task<HttpResponse> supportGet(QString path, QString guestToken = {});
+    QCoro::Task<HttpResponse> supportPost(QString path, QByteArray body, QString guestToken = {});
+    // A multipart upload of one file under "file"; gives the decoded object.
+    QCoro::Task<Json> supportMultipart(QString path, QByteArray bytes, QString fileName, QString guestToken);
+
+private:
+    static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
+    static void cacheRefreshedSession(const HttpResponse& response);
+    static QCoro::Task<void> cacheTokenDetached(QString rotated, QString expected);
+    static QCoro::Task<void> reportDetached(QString message, QString method, QString preview, int status, QUrl url);
+
+    QCoro::Task<Json> plainCall(QByteArray method, QString path, url::Query query, std::optional<Json> body);
+    static QCoro::Task<HttpResponse> sendWithFallback(SessionRefreshingHttpClient client, QByteArray method,
+                                                      QString path, url::Query query, HttpHeaders headers,
+                                                      std::optional<QByteArray> body, bool rotateOnArrival);
+    QCoro::Task<HttpResponse> supportRequestWithFallback(QString path, QString guestToken,
+                                                         std::optional<QByteArray> body, bool post);
+
+    AuthService auth;
+    SessionRefreshingHttpClient http;
+};
+
+} // namespace pelvora

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "app/api/http_client.h"
+#include "app/auth/session_store.h"
+#include "app/core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace pelvora {
+
+// The error of sign-in, the OTP request and the current-user refresh: a cleaned message and the
+// device flags the service sent. Its text form is its message.
+class AuthRequestException : public std::exception {
+public:
+    explicit AuthRequestException(QString message, bool deviceApprovalRequired = false,
+                                  bool deviceApprovalPending = false, bool deviceSessionOtpRequired = false);
+
+    QString message() const { return text; }
+    QString toString() const { return text; }
+    const char* what() const noexcept override { return form.c_str(); }
+
+    bool deviceApprovalRequired = false;
+    bool deviceApprovalPending = false;
+    bool deviceSessionOtpRequired = false;
+
+    // Sign-in whose session could not be stored.
+    static AuthRequestException sessionNotStored();
+    // The service wants this device confirmed again.
+    static AuthRequestException deviceConfirmationRequired();
+
+private:
+    QString text;
+    std::string form;
+};
+
+// The answer of every OTP request. A field is none when its key is absent; debugOtpCode is kept
+// exactly as the service sent it.
+struct OtpRequestResult {
+    std::optional<QString> message;
+    std::optional<QString> whatsapp;
+    std::optional<QString> debugOtpCode;
+    std::optional<bool> otpRequired;
+    std::optional<QString> pendingRegistrationId;
+    std::optional<bool> loginRequired;
+    std::optional<QString> loginIdentifier;
+
+    static OtpRequestResult fromJson(const Json& body);
+};
+
+struct PendingRegistrationLookupResult {
+    bool hasPendingRegistration = false;
+    std::optional<QString> message;
+    std::optional<Json> pendingRegistration;
+};
+
+// The named inputs of an OTP request.
+struct OtpRequestInput {
+    std::optional<QString> identifier;
+    std::optional<QString> password;
+    std::optional<QString> fullName;
+    std::optional<QString> whatsapp;
+    std::optional<QString> countryCode;
+    std::optional<QString> referralPhone;
+    std::optional<QString> pendingRegistrationId;
+    bool termsAccepted = false;
+};
+
+struct RegistrationInput {
+    QString fullName;
+    QString username;
+    QString whatsapp;
+    std::optional<QString> countryCode;
+    std::optional<QString> referralPhone;
+    bool termsAccepted = false;
+    QString pendingRegistrationId;
+    QString otpCode;
+};
+
+struct ProfileUpdateInput {
+    QString businessName;
+    QString fullName;
+    QString username;
+    QString email;
+    QString address;
+    QString nationalId;
+    QString birthDate;
+    QString referralPhone;
+};
+
+// The account life cycle and the view of the session. Instances are cheap: they hold only the
+// HTTP client they send with; the session itself is class-level (SessionStore).
+class AuthService {
+public:
+    explicit AuthService(HttpClient& client = NetworkClientService::client());
+
+    // ---- The session ----
+    QCoro::Task<std::optional<QString>> token() { return SessionStore::token(); }
+    QCoro::Task<bool> isLoggedIn() { return SessionStore::isLoggedIn(); }
+    QCoro::Task<std::optional<SessionUser>> currentUser() { return SessionStore::currentUser(); }
+    QCoro::Task<void> cacheCurrentUser(SessionUser user, std::optional<std::int64_t> expectedSessionEpoch = {})
+    {
+        return SessionStore::cacheCurrentUser(std::move(user), expectedSessionEpoch);
+    }
+    QCoro::Task<void> patchCurrentUser(Json fields) { return SessionStore::patchCurrentUser(std::move(fields)); }
+    QCoro::Task<void> cacheToken(QString rotatedToken, QString expectedToken)
+    {
+        return SessionStore::cacheToken(std::move(rotatedToken), std::move(expectedToken));
+    }
+    static std::optional<SessionUser> peekCurrentUser() { return SessionStore::peekCurrentUser(); }
+    static bool identicalSessionToken(const QString& a, const QString& b)
+    {
+        return SessionStore::identicalSessionToken(a, b);
+    }
+    static bool hasPermissionSnapshot(const std::optional<SessionUser>& user)
+    {
+        return SessionStore::hasPermissionSnapshot(user);
+    }
+
+    // ---- Sign-in, OTP, registration, recovery ----
+    QCoro::Task<OtpRequestResult> requestOtp(QString purpose, OtpRequestInput input);
+    QCoro::Task<void> login(QString identifier, QString password, QString otpCode);
+    QCoro::Task<OtpRequestResult> startRegistration(QString fullName, QString whatsapp, QString countryCode,
+                                                    std::optional<QString> referralPhone);
+    // "register" in the service's words; a keyword in C++.
+    QCoro::Task<Json> registerAccount(RegistrationInput input);
+    QCoro::Task<PendingRegistrationLookupResult> getPendingRegistrationForCurrentDevice();
+    QCoro::Task<OtpRequestResult> requestPasswordResetOtp(QString identifier);
+    QCoro::Task<void> resetPassword(QString identifier, QString otpCode, QString newPassword);
+    QCoro::Task<Json> lookupAccountByIdentity(QString nationalId, QString birthDate, QString whatsapp,
+                                              QString countryCode);
+    QCoro::Task<void> changePassword(QString currentPassword, QString newPassword);
+    QCoro::Task<Json> updateProfile(ProfileUpdateInput input);
+    QCoro::Task<void> deleteAccount();
+    // Never fails; waits at most 4 s for the service, then wipes the session.
+    QCoro::Task<void> logout();
+
+    // ---- Refreshes (each shared by concurrent callers) ----
+    QCoro::Task<void> refreshCurrentUser();
+    // True when the refresh completed (also with nobody signed in); false on a network problem.
+    QCoro::Task<bool> tryRefreshCurrentUser();
+    QCoro::Task<bool> refreshTrustedDeviceSession();
+
+    static QString normalizeIdentifier(const std::optional<QString>& identifier);
+    static QString normalizeUsername(const QString& username);
+
+private:
+    // The public headers (with or without the JSON content type), "X-Device-Id" and, with a
+    // non-empty token, "Authorization".
+    static QCoro::Task<HttpHeaders> jsonHeaders(std::optional<QString> token = {});
+    static QCoro::Task<HttpHeaders> requestHeaders(std::optional<QString> token);
+    // Every candidate address in turn, 10 s each; a time-out or a connection failure moves on.
+    static QCoro::Task<HttpResponse> postWithFallback(HttpClient* client, QString path, Json body);
+    QCoro::Task<HttpResponse> sendToFirstAddress(QByteArray method, QString path, std::optional<Json> body,
+                                                 std::optional<QString> token);
+    static AuthRequestException exceptionFromResponse(const HttpResponse& response, bool registrationMessage = false);
+    static QString messageFromBody(const HttpResponse& response, bool registration);
+    static Json decodeSuccessObject(const HttpResponse& response);
+
+    static QCoro::Task<void> refreshCurrentUserInner(HttpClient* client);
+    static QCoro::Task<bool> refreshTrustedDeviceSessionInner(HttpClient* client);
+    static QCoro::Task<bool> sharedTrustedDeviceRefresh(HttpClient* client);
+
+    HttpClient* client;
+};
+
+} // namespace pelvora

@@ -1,0 +1,238 @@
+#include "app/api/api_service.h"
+
+#include "app/api/response_text.h"
+#include "app/core/app_localizer.h"
+#include "app/core/error_message_service.h"
+#include "app/core/telemetry_redaction_service.h"
+#include "tests/api/service_test_fixture.h"
+
+namespace pelvora {
+namespace {
+
+using test::await;
+using test::FakeResponse;
+
+class ApiServiceTest : public test::ServiceTest {};
+
+TEST_F(ApiServiceTest, HeadersComeInOrderWithDeviceIdAndBearerToken)
+{
+    fakes.preferences->setString("device_id", "  dev-1  ");
+    ApiService api;
+    HttpHeaders expected;
+    const auto publicHeaders = await(AppVersionService::publicHeaders(true));
+    for (const auto& [name, value] : publicHeaders)
+        expected.set(name, value);
+    expected.set("X-Device-Id", "dev-1");
+    EXPECT_EQ(await(api.authenticatedHeaders()), expected);
+    EXPECT_EQ(expected.value("Content-Type"), "application/json");
+
+    signIn("tok-1");
+    expected.set("Authorization", "Bearer tok-1");
+    EXPECT_EQ(await(api.authenticatedHeaders()), expected);
+    EXPECT_EQ(await(api.authenticatedHeaders()).entries().last().first, "Authorization");
+}
+
+TEST_F(ApiServiceTest, PlainCallSendsTheHeadersAndRotatesTheToken)
+{
+    signIn("tok-1");
+    server->on("POST", "/items", FakeResponse::json({{"ok", true}}).withHeader("x-auth-token", " tok-2 "));
+    ApiService api;
+    const Json answer = await(api.postObject("items", Json{{"amount", 25.0}, {"note", "a"}}));
+    EXPECT_EQ(answer, (Json{{"ok", true}}));
+    const auto request = server->lastRequest();
+    EXPECT_EQ(request.header("Authorization"), "Bearer tok-1");
+    EXPECT_FALSE(request.header("X-Device-Id").isEmpty());
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(request.body, R"({"amount":25.0,"note":"a"})");
+    ASSERT_TRUE(QTest::qWaitFor([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }, 2000));
+    EXPECT_EQ(fakes.secureStorage->entries.value("auth_token"), "tok-2");
+
+    // The next request already carries the rotated token.
+    server->on("GET", "/items", FakeResponse::json(Json::object()));
+    await(api.getObject("items"));
+    EXPECT_EQ(server->lastRequest().header("Authorization"), "Bearer tok-2");
+}
+
+TEST_F(ApiServiceTest, PublicCallsSendNoSessionAndRotateNothing)
+{
+    signIn("tok-1");
+    server->on("GET", "/app/usage-policy", FakeResponse::json({{"text", "x"}}).withHeader("x-auth-token", "other"));
+    ApiService api;
+    await(api.getPublicObject("app/usage-policy"));
+    const auto request = server->lastRequest();
+    EXPECT_FALSE(request.hasHeader("Authorization"));
+    EXPECT_FALSE(request.hasHeader("X-Device-Id"));
+    EXPECT_FALSE(request.hasHeader("Content-Type"));
+    QTest::qWait(20);
+    EXPECT_EQ(SessionStore::cachedToken(), "tok-1");
+}
+
+TEST_F(ApiServiceTest, TheSentTokenComesOnlyFromAnExactBearerHeader)
+{
+    HttpRequest request;
+    EXPECT_EQ(ApiService::authorizationTokenFromRequest(request), std::nullopt);
+    request.headers.set("authorization", "bearer abc");
+    EXPECT_EQ(ApiService::authorizationTokenFromRequest(request), std::nullopt);
+    request.headers.set("AUTHORIZATION", "  Bearer  abc ");
+    EXPECT_EQ(ApiService::authorizationTokenFromRequest(request), "abc");
+}
+
+struct ErrorCase;
+void PrintTo(const ErrorCase& c, std::ostream* out);
+
+struct ErrorCase {
+    const char* name;
+    int status;
+    QByteArray contentType;
+    QByteArray body;
+    // Empty: the sanitised "message" of the body.
+    QString expectedKey;
+    QString expectedMessage;
+    bool reported;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
+class ApiErrorMapTest : public test::ServiceTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ApiErrorMapTest, RefusalsBecomeOneCleanMessage)
+{
+    const ErrorCase& c = GetParam();
+    server->on("GET", "/thing", FakeResponse::bytes(c.body, c.contentType, c.status));
+    ApiService api;
+    const QString expected = c.expectedKey.isEmpty() ? ErrorMessageService::sanitize(c.expectedMessage)
+                                                     : AppLocalizer::serviceText(c.expectedKey);
+    try {
+        await(api.getObject("thing"));
+        FAIL() << "no exception";
+    } catch (const ApiException& error) {
+        EXPECT_EQ(error.message(), expected);
+        EXPECT_EQ(error.toString(), "Exception: " + expected);
+    }
+    const auto sent = reports();
+    ASSERT_EQ(sent.size(), c.reported ? 1 : 0);
+    if (!c.reported)
+        return;
+    const Json report = sent[0].json();
+    EXPECT_EQ(report["title"], "API failure " + std::to_string(c.status));
+    EXPECT_EQ(report["message"], expected.toStdString());
+    EXPECT_EQ(report["errorKind"], "client_api_failure");
+    EXPECT_EQ(report["method"], "GET");
+    // The address is masked like any long number: the report carries what the redaction leaves.
+    EXPECT_EQ(report["url"], TelemetryRedactionService::scrub(server->url("/thing").toString()).toStdString());
+    EXPECT_EQ(report["statusCode"], std::to_string(c.status));
+    const QString body = QString::fromUtf8(c.body);
+    const QString cut = body.size() > 700 ? body.left(700) + "..." : body;
+    // The preview passes the sanitiser here and the redaction (500 characters) in the report.
+    EXPECT_EQ(QString::fromStdString(report["responsePreview"]),
+              TelemetryRedactionService::scrub(ErrorMessageService::sanitize(cut).trimmed()));
+}
+
+const QByteArray longHtml = "<!DOCTYPE html><html><body>" + QByteArray(4960, 'x') + "</body></html>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, ApiErrorMapTest,
+    ::testing::Values(
+        ErrorCase{"bad_request", 400, "application/json", R"({"message":"Bad amount"})", {}, "Bad amount", false},
+        ErrorCase{"unauthorised", 401, "application/json", R"({"message":"Session is over"})", {}, "Session is over", false},
+        ErrorCase{"forbidden", 403, "application/json", R"({"message":"Not yours"})", {}, "Not yours", false},
+        ErrorCase{"missing_message", 404, "application/json", R"({})", {}, "", false},
+        ErrorCase{"too_large", 413, "application/json", R"({"message":"big"})", "services_api_service.002", {}, false},
+        ErrorCase{"unprocessable", 422, "application/json", R"({"message":"Card used"})", {}, "Card used", false},
+        ErrorCase{"server_json", 500, "application/json", R"({"message":"Server broke"})", {}, "Server broke", true},
+        ErrorCase{"gateway_html", 502, "text/html", longHtml, "services_api_service.001", {}, true},
+        ErrorCase{"ok_html", 200, "text/html; charset=utf-8", "  <html><body>login</body></html>",
+                  "services_api_service.001", {}, false},
+        ErrorCase{"ok_json_type_html_body", 200, "application/json", "<html>", "services_api_service.001", {}, false},
+        ErrorCase{"ok_empty", 200, "application/json", "", "services_api_service.001", {}, false}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ApiServiceTest, BadInputFailsWithTheConversionErrorsNotApiException)
+{
+    ApiService api;
+    server->on("GET", "/list", FakeResponse::jsonText("[1,2]"));
+    EXPECT_THROW(await(api.getObject("list")), ResponseTypeError);
+    server->on("GET", "/bytes", FakeResponse::bytes("{\"a\":\"\xC3\x28\"}", "application/json", 500));
+    EXPECT_THROW(await(api.getObject("bytes")), ResponseDecodingError);
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(ApiServiceTest, TheCharsetOfTheContentTypeDecidesTheText)
+{
+    ApiService api;
+    // {"message":"مرفوض"} in Windows-1256.
+    server->on("GET", "/cp1256",
+               FakeResponse::bytes("{\"message\":\"\xE3\xD1\xDD\xE6\xD6\"}", "application/json; charset=windows-1256", 400));
+    try {
+        await(api.getObject("cp1256"));
+        FAIL() << "no exception";
+    } catch (const ApiException& error) {
+        EXPECT_EQ(error.message(), ErrorMessageService::sanitize(QStringLiteral("مرفوض")));
+    }
+    server->on("GET", "/utf8", FakeResponse::json({{"name", "مرحبا"}}));
+    EXPECT_EQ(await(api.getObject("utf8"))["name"], "مرحبا");
+}
+
+TEST_F(ApiServiceTest, TransportFailuresReachTheCallerUnchanged)
+{
+    testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));
+    ApiService api;
+    EXPECT_THROW(await(api.getObject("anything")), HttpClientException);
+}
+
+TEST(ApiServiceFields, ConfirmationFieldTakesOneEntryByPrecedence)
+{
+    EXPECT_EQ(ApiService::transactionConfirmationPayload("biometric", " 123456 ", "1234"), (Json{{"otpCode", "123456"}}));
+    EXPECT_EQ(ApiService::transactionConfirmationPayload("pin", "  ", " 4321 "), (Json{{"securityPin", "4321"}}));
+    EXPECT_EQ(ApiService::transactionConfirmationPayload(" biometric ", std::nullopt, std::nullopt),
+              (Json{{"localAuthMethod", "biometric"}}));
+    EXPECT_EQ(ApiService::transactionConfirmationPayload(" ", "", std::nullopt), Json::object());
+}
+
+TEST(ApiServiceFields, ContentTypeByFileEnding)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"photo.JPG", "image/jpeg"},     {"a.jpeg", "image/jpeg"},   {"scan.PDF ", "application/pdf"},
+        {"x.png", "image/png"},          {"x.webp", "image/webp"},   {"notes.txt", "text/plain"},
+        {"a.jpg.exe", "application/octet-stream"}, {"p", "application/octet-stream"},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(ApiService::contentTypeForFileName(name), type) << name;
+}
+
+TEST(ApiServiceCards, CardFromApiReadsTheServiceStatusAndPrice)
+{
+    const VirtualCard card = ApiService::cardFromApi(Json{{"status", "available"}, {"value", "20"}, {"soldPrice", 5}});
+    EXPECT_EQ(card.status, CardStatus::unused);
+    EXPECT_EQ(card.soldPrice, 20.0);
+    EXPECT_EQ(ApiService::cardFromApi(Json{{"status", "used"}, {"value", "n/a"}, {"soldPrice", 5}}).soldPrice, 5.0);
+    EXPECT_EQ(ApiService::cardFromApi(Json{{"status", "archived"}}).status, CardStatus::archived);
+    EXPECT_EQ(ApiService::doubleFromApi(nullptr), std::nullopt);
+    const Json text = " 1,250.5 ";
+    EXPECT_EQ(ApiService::doubleFromApi(&text), 1250.5);
+}
+
+TEST_F(ApiServiceTest, BalancePatchOnlyForTheSignedInAccount)
+{
+    signIn("tok", Json{{"id", 7}, {"balance", 1.0}});
+    ApiService api;
+    await(api.patchCachedBalanceFromPayload(Json{{"balance", 9}, {"balanceOwnerId", "8"}}));
+    EXPECT_EQ((*await(SessionStore::currentUser()))["balance"], 1.0);
+    await(api.patchCachedBalanceFromPayload(Json{{"balance", 9}, {"balanceOwnerId", "7"}}));
+    EXPECT_EQ((*await(SessionStore::currentUser()))["balance"], 9.0);
+    await(api.patchCachedBalanceFromPayload(Json{{"balance", 11}}));
+    EXPECT_EQ((*await(SessionStore::currentUser()))["balance"], 11.0);
+    await(api.patchCachedBalanceFromPayload(Json{{"balance", "12"}}));
+    EXPECT_EQ((*await(SessionStore::currentUser()))["balance"], 11.0);
+
+    await(api.patchTrialAmounts(Json{{"trialCardsLimit", 3}, {"trialCardsRemainingAmount", 2.5}}));
+    const auto user = *await(SessionStore::currentUser());
+    EXPECT_EQ(user["trialCardsLimit"], 3.0);
+    EXPECT_TRUE(user["trialCardsLimit"].is_number_float());
+    EXPECT_EQ(user["trialCardsAvailableAmount"], 2.5);
+    await(api.patchVerificationStatus(Json{{"status", "pending"}}));
+    EXPECT_EQ((*await(SessionStore::currentUser()))["transferVerificationStatus"], "pending");
+}
+
+} // namespace
+} // namespace pelvora

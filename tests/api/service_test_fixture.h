@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/api/time_limits.h"
+#include "app/auth/session_store.h"
+#include "app/core/app_config.h"
+#include "app/core/app_version_service.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/clock.h"
+#include "app/core/foundation_testing.h"
+#include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_service.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace pelvora::test {
+
+// One fake service per test suite (a fresh one per test would cost each test the fake's
+// keep-alive wait), fresh platform fakes and an empty session per test. The time limits of the
+// service calls are cut to a fiftieth, so "12 s" is 240 ms here.
+class ServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fakes = installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ApiService::clearNotificationSummaryCache();
+        ApiService::replaceCachedAuthSettings(std::nullopt);
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        TimeLimits::setScaleForTesting(0.02);
+        server->clear();
+        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+    }
+
+    void TearDown() override
+    {
+        // Let detached work (rotations, reports) finish against this test's fakes.
+        QTest::qWait(20);
+        Clock::reset();
+        TimeLimits::setScaleForTesting(1.0);
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    // A stored session, as a sign-in leaves it.
+    void signIn(const QString& token, Json user = Json{{"id", 1}, {"username", "sam"}},
+                std::optional<QString> refreshToken = std::nullopt)
+    {
+        Json payload = Json::object();
+        payload["token"] = token.toStdString();
+        payload["user"] = std::move(user);
+        if (refreshToken)
+            payload["refreshToken"] = refreshToken->toStdString();
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+    }
+
+    QList<FakeRequest> reports(std::chrono::milliseconds settle = std::chrono::milliseconds(150))
+    {
+        QTest::qWait(static_cast<int>(settle.count()));
+        return server->requestsTo("POST", "/app/report-crash");
+    }
+
+    static inline FakeService* server = nullptr;
+    FakePlatform fakes;
+};
+
+} // namespace pelvora::test
