@@ -313,11 +313,10 @@ QCoro::Task<Json> ApiService::getPublicObject(QString path, url::Query query)
 
 // ---- Fallback requests ----------------------------------------------------------------------
 
-QCoro::Task<HttpResponse> ApiService::sendWithFallback(SessionRefreshingHttpClient client, QByteArray method,
-                                                       QString path, url::Query query, HttpHeaders headers,
+QCoro::Task<HttpResponse> ApiService::sendToCandidates(SessionRefreshingHttpClient client, QByteArray method,
+                                                       QList<QUrl> candidates, HttpHeaders headers,
                                                        std::optional<QByteArray> body, bool rotateOnArrival)
 {
-    const QList<QUrl> candidates = AppConfig::apiCandidateUris(path, query);
     if (candidates.isEmpty())
         throw ApiException(tr(kInvalidDataKey));
     std::exception_ptr lastFailure;
@@ -347,19 +346,19 @@ QCoro::Task<HttpResponse> ApiService::sendWithFallback(SessionRefreshingHttpClie
 QCoro::Task<HttpResponse> ApiService::authenticatedGetWithFallback(QString path, url::Query query)
 {
     const HttpHeaders headers = co_await authenticatedHeaders();
-    co_return co_await sendWithFallback(http, "GET", path, query, headers, std::nullopt, true);
+    co_return co_await sendToCandidates(http, "GET", AppConfig::apiCandidateUris(path, query), headers, std::nullopt, true);
 }
 
 QCoro::Task<HttpResponse> ApiService::authenticatedPostWithFallback(QString path, std::optional<QByteArray> body)
 {
     const HttpHeaders headers = co_await authenticatedHeaders();
-    co_return co_await sendWithFallback(http, "POST", path, {}, headers, body, true);
+    co_return co_await sendToCandidates(http, "POST", AppConfig::apiCandidateUris(path), headers, body, true);
 }
 
 QCoro::Task<HttpResponse> ApiService::authenticatedDeleteWithFallback(QString path, QByteArray body)
 {
     const HttpHeaders headers = co_await authenticatedHeaders();
-    co_return co_await sendWithFallback(http, "DELETE", path, {}, headers, body, true);
+    co_return co_await sendToCandidates(http, "DELETE", AppConfig::apiCandidateUris(path), headers, body, true);
 }
 
 QCoro::Task<HttpResponse> ApiService::supportRequestWithFallback(QString path, QString guestToken,
@@ -370,7 +369,7 @@ QCoro::Task<HttpResponse> ApiService::supportRequestWithFallback(QString path, Q
         headers.set(QStringLiteral("X-Support-Ticket-Token"), guestToken.trimmed());
     const QByteArray method = post ? "POST" : "GET";
     const std::optional<QByteArray> sentBody = post ? body : std::optional<QByteArray>();
-    co_return co_await sendWithFallback(http, method, path, {}, headers, sentBody, false);
+    co_return co_await sendToCandidates(http, method, AppConfig::apiCandidateUris(path), headers, sentBody, false);
 }
 
 QCoro::Task<HttpResponse> ApiService::supportGet(QString path, QString guestToken)

@@ -83,6 +83,12 @@ public:
     QCoro::Task<HttpResponse> supportPost(QString path, QByteArray body, QString guestToken = {});
     // A multipart upload of one file under "file"; gives the decoded object.
     QCoro::Task<Json> supportMultipart(QString path, QByteArray bytes, QString fileName, QString guestToken);
+    // The loop itself over the given addresses, in order: each try at most 12 s through `client`;
+    // a time-out or a connection failure moves to the next address, and after the last one it is
+    // raised as it came. With rotateOnArrival a rotated token is taken as soon as an answer arrives.
+    static QCoro::Task<HttpResponse> sendToCandidates(SessionRefreshingHttpClient client, QByteArray method,
+                                                      QList<QUrl> candidates, HttpHeaders headers,
+                                                      std::optional<QByteArray> body, bool rotateOnArrival);
 
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
@@ -91,9 +97,6 @@ private:
     static QCoro::Task<void> reportDetached(QString message, QString method, QString preview, int status, QUrl url);
 
     QCoro::Task<Json> plainCall(QByteArray method, QString path, url::Query query, std::optional<Json> body);
-    static QCoro::Task<HttpResponse> sendWithFallback(SessionRefreshingHttpClient client, QByteArray method,
-                                                      QString path, url::Query query, HttpHeaders headers,
-                                                      std::optional<QByteArray> body, bool rotateOnArrival);
     QCoro::Task<HttpResponse> supportRequestWithFallback(QString path, QString guestToken,
                                                          std::optional<QByteArray> body, bool post);
 

@@ -58,7 +58,7 @@ HttpClientException::HttpClientException(const QString& message, const QUrl& url
 
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers)
 {
-    return send(HttpRequest{"GET", std::move(url), std::move(headers)});
+    return send(HttpRequest{"GET", std::move(url), std::move(headers), {}});
 }
 
 QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteArray body)

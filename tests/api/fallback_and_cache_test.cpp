@@ -77,6 +77,32 @@ TEST_F(FallbackTest, MultipartUploadSendsOneFilePart)
     EXPECT_TRUE(request.header("Content-Type").startsWith("multipart/form-data; boundary="));
 }
 
+TEST_F(FallbackTest, TheNextAddressAnswersWhenTheFirstHangsPastItsLimit)
+{
+    test::FakeService second;
+    second.start();
+    server->on("GET", "/tickets", FakeResponse::json({{"from", "first"}}).withDelay(2s));
+    second.on("GET", "/tickets", FakeResponse::json({{"from", "second"}}));
+    const QList<QUrl> candidates{server->url("/tickets"), second.url("/tickets")};
+    const HttpResponse response = await(ApiService::sendToCandidates(
+        SessionRefreshingHttpClient(), "GET", candidates, HttpHeaders{{"Accept", "application/json"}}, std::nullopt, true));
+    EXPECT_EQ(ApiService::decodeObject(response)["from"], "second");
+    EXPECT_EQ(server->requestsTo("GET", "/tickets").size(), 1);
+    EXPECT_EQ(second.requestsTo("GET", "/tickets").size(), 1);
+
+    // A refused connection moves on as well; the last failure is raised as it came.
+    const QList<QUrl> refusedThenHanging{QUrl("http://127.0.0.1:1/api/tickets"), server->url("/tickets")};
+    EXPECT_THROW(await(ApiService::sendToCandidates(SessionRefreshingHttpClient(), "GET", refusedThenHanging,
+                                                    HttpHeaders(), std::nullopt, true)),
+                 TimeoutError);
+    try {
+        await(ApiService::sendToCandidates(SessionRefreshingHttpClient(), "GET", {}, HttpHeaders(), std::nullopt, true));
+        FAIL() << "no exception";
+    } catch (const ApiException& error) {
+        EXPECT_EQ(error.message(), ApiService::tr("services_api_service.001"));
+    }
+}
+
 class SharedCacheTest : public test::ServiceTest {};
 
 QCoro::Task<void> twoSettingsCalls(Json* first, Json* second)
