@@ -34,6 +34,8 @@ public:
     QCoro::Task<HttpHeaders> authenticatedHeaders();
 
     // ---- Plain calls: one send, no time limit, the decoded top-level object ----
+    // `path` is encoded text below the API base: a literal, or url::path() of its segments, so an
+    // id from outside is always one percent-encoded segment and never adds a step to the path.
     QCoro::Task<Json> getObject(QString path, url::Query query = {});
     QCoro::Task<Json> postObject(QString path, std::optional<Json> body = Json::object());
     QCoro::Task<Json> putObject(QString path, Json body);

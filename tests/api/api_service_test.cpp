@@ -151,7 +151,13 @@ TEST_F(ApiServiceTest, BadInputFailsWithTheConversionErrorsNotApiException)
 {
     ApiService api;
     server->on("GET", "/list", FakeResponse::jsonText("[1,2]"));
-    EXPECT_THROW(await(api.getObject("list")), ResponseTypeError);
+    try {
+        await(api.getObject("list"));
+        FAIL() << "no exception";
+    } catch (const ResponseTypeError& error) {
+        // What a screen's catch shows: the generic text, never the conversion's own words.
+        EXPECT_EQ(ErrorMessageService::sanitize(error), AppLocalizer::serviceText("services_error_message_service.007"));
+    }
     server->on("GET", "/bytes", FakeResponse::bytes("{\"a\":\"\xC3\x28\"}", "application/json", 500));
     EXPECT_THROW(await(api.getObject("bytes")), ResponseDecodingError);
     EXPECT_TRUE(reports().isEmpty());

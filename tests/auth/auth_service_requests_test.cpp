@@ -1,5 +1,6 @@
 #include "app/auth/auth_service.h"
 
+#include "app/core/app_version_service.h"
 #include "app/core/error_message_service.h"
 #include "tests/api/service_test_fixture.h"
 
@@ -240,6 +241,34 @@ TEST_F(AuthServiceTest, LogoutWithoutTokenSendsNothingAndAHangingServiceIsNotWai
     await(auth.logout()); // 4 s at the tests' scale: 80 ms
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(await(auth.token()), std::nullopt);
+}
+
+// Keeps the requests as AuthService built them (the fake service sorts headers by name).
+class RecordingClient : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        sent.append(request);
+        return NetworkClientService::client().send(std::move(request));
+    }
+    QList<HttpRequest> sent;
+};
+
+TEST_F(AuthServiceTest, HeadersAreBuiltInOrder)
+{
+    signIn("tok-1");
+    server->on("POST", "/auth/logout", FakeResponse::json(Json::object()));
+    RecordingClient client;
+    AuthService auth(client);
+    await(auth.logout());
+    ASSERT_EQ(client.sent.size(), 1);
+    HttpHeaders expected;
+    const auto publicHeaders = await(AppVersionService::publicHeaders(true));
+    for (const auto& [name, value] : publicHeaders)
+        expected.set(name, value);
+    expected.set("X-Device-Id", "dev-1");
+    expected.set("Authorization", "Bearer tok-1");
+    EXPECT_EQ(client.sent[0].headers, expected);
 }
 
 class RefreshTest : public AuthServiceTest {};
