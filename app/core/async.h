@@ -232,7 +232,9 @@ private:
         if (call->error)
             std::rethrow_exception(call->error);
         if constexpr (!std::is_void_v<T>)
-            co_return *call->value; // a copy for each caller
+            // QCoro takes a co_return operand as U&&, so a plain lvalue would be moved out and
+            // every caller after the first would get an empty value: hand each one a copy.
+            co_return T(*call->value);
     }
 
     // Weak: the running task keeps its call alive, and an ended call is never joined.

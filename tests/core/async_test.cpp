@@ -205,3 +205,30 @@ TEST(LiveGuard, SaysWhetherTheObjectSurvivedTheAwait)
     QTimer::singleShot(5ms, closing, &QObject::deleteLater);
     EXPECT_EQ(pelvora::test::await(touchAfterPause(LiveGuard(closing), 50ms)), -1);
 }
+
+namespace {
+
+QCoro::Task<QString> slowText(QString value)
+{
+    co_await QCoro::sleepFor(20ms);
+    co_return value;
+}
+
+QCoro::Task<QStringList> bothTexts(SharedInFlight<QString>* inFlight)
+{
+    auto first = inFlight->run(slowText, QStringLiteral("shared value"));
+    auto second = inFlight->run(slowText, QStringLiteral("other"));
+    QStringList results;
+    results << co_await std::move(first);
+    results << co_await std::move(second);
+    co_return results;
+}
+
+} // namespace
+
+// A value that can be moved from must reach every waiter whole, not only the first one.
+TEST(SharedInFlight, EveryWaiterGetsTheWholeValue)
+{
+    SharedInFlight<QString> inFlight;
+    EXPECT_EQ(pelvora::test::await(bothTexts(&inFlight)), (QStringList{"shared value", "shared value"}));
+}
