@@ -86,7 +86,6 @@ QString AppTheme::lightThemeStyleSheet()
 {
     // Only what the toolkit's own widgets need; the design-system components paint themselves.
     return QStringLiteral(R"(
-QDialog { background: #ffffff; }
 QLineEdit, QTextEdit, QPlainTextEdit {
     background: %1; color: %2; border: 1px solid %3; border-radius: 18px; padding: 10px 14px;
     selection-background-color: %4; selection-color: #ffffff;
