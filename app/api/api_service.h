@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/api/api_exception.h"
+#include "app/api/endpoints/endpoint_types.h"
 #include "app/api/http_client.h"
 #include "app/api/session_refreshing_http_client.h"
 #include "app/api/virtual_card.h"
@@ -91,6 +92,47 @@ public:
     static QCoro::Task<HttpResponse> sendToCandidates(SessionRefreshingHttpClient client, QByteArray method,
                                                       QList<QUrl> candidates, HttpHeaders headers,
                                                       std::optional<QByteArray> body, bool rotateOnArrival);
+
+    // ==== Card endpoints (app/api/endpoints/card_endpoints.cpp) ====
+    // The card of a barcode, or none when the service does not know it (a 404, not decoded).
+    // Clears lastLookupAutoRedeemed first; after an answer, true when "autoRedeemed" is true.
+    QCoro::Task<std::optional<VirtualCard>> getCardByBarcode(QString barcode, bool autoRedeem = false,
+                                                            std::optional<Json> location = std::nullopt);
+    QCoro::Task<Json> redeemCard(QString cardId, QString customerName, std::optional<Json> location = std::nullopt);
+    QCoro::Task<Json> resellCard(QString cardId, std::optional<Json> location = std::nullopt,
+                                 MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<void> deleteCard(QString cardId, MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<CardListPage> getMyCards(int page, int perPage, std::optional<QString> status = std::nullopt);
+    QCoro::Task<OfflineCardCache> getOfflineCardCache();
+    // `items` are the queued offline redemptions, sent as they are.
+    QCoro::Task<Json> syncOfflineCardRedeems(Json items);
+    QCoro::Task<Json> updateCardAutoRedeemOnScanPreference(bool enabled);
+    QCoro::Task<QList<VirtualCard>> issueCards(CardIssueRequest request);
+    QCoro::Task<Json> getMyIssuedCardUsageReport(int perPage, QString scope = QStringLiteral("all"), int page = 1,
+                                                 std::optional<QString> from = std::nullopt,
+                                                 std::optional<QString> to = std::nullopt,
+                                                 std::optional<QString> query = std::nullopt);
+    QCoro::Task<Json> getMyCardPrintRequests();
+    QCoro::Task<Json> requestCardPrint(CardPrintRequest request);
+    static QString defaultExistingCardsPrintNotes();
+    QCoro::Task<Json> requestExistingCardsPrint(QStringList cardIds, QString idempotencyKey,
+                                                QString notes = defaultExistingCardsPrintNotes(),
+                                                MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<CardAnswer> renewSubscriptionCard(QString cardId, int durationDays,
+                                                  MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> prefetchTemporaryTransferCodes(int count, QString deviceId);
+    QCoro::Task<Json> createTemporaryTransferCode(double amount, MoneyRequestConfirmation confirmation = {});
+    // `payload` is the scanned QR text as it was read.
+    QCoro::Task<Json> redeemTemporaryTransferCode(QString payload, std::optional<Json> location = std::nullopt);
+    QCoro::Task<Json> getCardPrintRequests(QString status, int page, QString q);
+    QCoro::Task<Json> approveCardPrintRequest(QString requestId, QString notes = {});
+    QCoro::Task<Json> startCardPrintRequest(QString requestId, QString notes = {});
+    QCoro::Task<Json> readyCardPrintRequest(QString requestId, QString notes = {});
+    QCoro::Task<Json> completeCardPrintRequest(QString requestId, QString notes = {});
+    QCoro::Task<Json> rejectCardPrintRequest(QString requestId, QString notes);
+    QCoro::Task<Json> overrideCardPrintRequestStatus(QString requestId, QString status, QString notes);
+    QCoro::Task<Json> markCardPrintRequestPrinted(QString requestId);
+    // ==== end of card endpoints ====
 
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
