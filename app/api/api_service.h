@@ -134,6 +134,36 @@ public:
     QCoro::Task<Json> markCardPrintRequestPrinted(QString requestId);
     // ==== end of card endpoints ====
 
+    // ==== Support ticket endpoints (app/api/endpoints/support_endpoints.cpp) ====
+    // Every one goes through the fallback requests (12 s a try). `accessToken` is a guest's ticket
+    // token, sent as "X-Support-Ticket-Token" when not blank. Texts and ids are trimmed.
+    QCoro::Task<JsonRecords> getMySupportTickets();
+    QCoro::Task<Json> getSupportTicket(QString ticketId, QString accessToken = {});
+    QCoro::Task<Json> createSupportTicket(QString name, QString whatsapp, QString countryCode, QString title,
+                                          QString details);
+    QCoro::Task<Json> sendSupportTicketMessage(QString ticketId, QString body, QString accessToken);
+    QCoro::Task<Json> requestSupportTicketPhoneAccess(QString whatsapp, QString countryCode);
+    QCoro::Task<Json> verifySupportTicketPhoneAccess(QString whatsapp, QString otpCode, QString countryCode);
+    QCoro::Task<Json> verifySupportTicket(QString otpCode, QString ticketId);
+    // One file part "file" under the name as given; not refreshed on a 401.
+    QCoro::Task<Json> uploadSupportTicketAttachment(QByteArray bytes, QString fileName, QString ticketId,
+                                                    QString accessToken = {}, bool admin = false);
+    QCoro::Task<QByteArray> downloadSupportTicketAttachment(QString attachmentId, QString ticketId,
+                                                            QString accessToken = {});
+    QCoro::Task<JsonRecords> getAdminSupportTicketStatuses();
+    QCoro::Task<JsonRecords> getAdminSupportTickets();
+    QCoro::Task<Json> getAdminSupportTicket(QString ticketId);
+    QCoro::Task<Json> createAdminSupportTicket(QString userId, QString name, QString whatsapp, QString countryCode,
+                                               QString title, QString details);
+    QCoro::Task<Json> claimSupportTicket(QString ticketId);
+    // `replyAs` is sent as given.
+    QCoro::Task<Json> sendAdminSupportTicketMessage(QString ticketId, QString body, QString replyAs);
+    QCoro::Task<Json> changeAdminSupportTicketStatus(QString ticketId, QString status, QString customStatusLabel,
+                                                     QString note, QString actorKind);
+    QCoro::Task<Json> addAdminSupportTicketFollower(QString ticketId, QString userId);
+    QCoro::Task<Json> updateAdminSupportTicketTitle(QString ticketId, QString title);
+    // ==== end of support ticket endpoints ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
