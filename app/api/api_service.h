@@ -164,6 +164,42 @@ public:
     QCoro::Task<Json> updateAdminSupportTicketTitle(QString ticketId, QString title);
     // ==== end of support ticket endpoints ====
 
+    // ==== Account, notification, app-information and sync endpoints (app/api/endpoints/account_endpoints.cpp) ====
+    // (getAuthSettings and getNotificationSummary, with their caches, are above.)
+    // Public headers only; the "policy" and "contact" maps. The contact read waits at most 8 s.
+    QCoro::Task<Json> getUsagePolicy();
+    QCoro::Task<Json> getContactInfo();
+    QCoro::Task<JsonRecords> getSubUsers();
+    // `permissions` maps a permission key to its value.
+    QCoro::Task<JsonRecords> createSubUser(QString fullName, QString username, QString password, Json permissions);
+    QCoro::Task<JsonRecords> updateSubUser(QString subUserId, QString fullName, QString password, Json permissions,
+                                           bool isDisabled);
+    QCoro::Task<Json> getVerificationStatus();
+    QCoro::Task<Json> submitVerification(QString identityDocumentBase64, QString selfieImageBase64, QString fullName,
+                                         QString nationalId, QString birthDate, QString requestedRole, QString notes);
+    QCoro::Task<Json> getAffiliateDashboard();
+    QCoro::Task<Json> getMyDevices();
+    QCoro::Task<Json> releaseMyDevice(QString deviceId);
+    QCoro::Task<OtpRequestResult> requestTransferSecurityOtp(QString purpose);
+    QCoro::Task<Json> updateSecurityPin(QString pin, std::optional<QString> currentPin = std::nullopt,
+                                        std::optional<QString> otpCode = std::nullopt);
+    QCoro::Task<Json> removeSecurityPin(std::optional<QString> currentPin = std::nullopt,
+                                        std::optional<QString> otpCode = std::nullopt);
+    QCoro::Task<Json> getAppNotifications(QString filter, int page);
+    QCoro::Task<Json> markNotificationAsRead(QString notificationId);
+    QCoro::Task<Json> markAllNotificationsAsRead();
+    QCoro::Task<Json> getAdminNotificationComposer();
+    QCoro::Task<Json> sendAdminNotification(AdminNotification notification);
+    QCoro::Task<Json> updateAdminPrepaidCardNotifications(QString cardId, bool enabled, QString phone,
+                                                          MoneyRequestConfirmation confirmation = {});
+    // The store, maintenance and store-sync calls wait at most 6 s; the debt book has no limit.
+    QCoro::Task<Json> getStoreManagementSnapshot(bool includeFullHistory = false);
+    QCoro::Task<Json> syncStoreManagement(Json operations);
+    QCoro::Task<Json> getMaintenanceSnapshot(QString search = {}, QString status = {});
+    QCoro::Task<Json> getDebtBookSnapshot();
+    QCoro::Task<Json> syncDebtBook(Json operations);
+    // ==== end of account, notification, app-information and sync endpoints ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
