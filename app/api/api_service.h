@@ -200,6 +200,57 @@ public:
     QCoro::Task<Json> syncDebtBook(Json operations);
     // ==== end of account, notification, app-information and sync endpoints ====
 
+    // ==== Wallet endpoints (app/api/endpoints/wallet_endpoints.cpp) ====
+    // A location or date filter of exactly "all" is left out; status filters are trimmed and left
+    // out when empty or "all". Ids in bodies go out as the caller gives them.
+    QCoro::Task<BalancePage> getMyBalance(QString locationFilter, int page, bool printingDebtOnly);
+    QCoro::Task<Json> getMyTransactions(QString locationFilter, QString q, QString dateFilter, bool printingDebtOnly,
+                                        int page);
+    QCoro::Task<Json> transferBalance(Json recipientId, double amount, QString notes = {},
+                                      std::optional<Json> location = std::nullopt,
+                                      MoneyRequestConfirmation confirmation = {});
+    // A staff top-up of another user: the cached balance is not touched.
+    QCoro::Task<Json> topUpUser(Json userId, double amount, QString notes, std::optional<Json> location = std::nullopt,
+                                MoneyRequestConfirmation confirmation = {});
+    // `direction` is "to_sub" or "from_sub".
+    QCoro::Task<JsonRecords> transferSubUserBalance(QString id, QString direction, double amount, QString notes,
+                                                    MoneyRequestConfirmation confirmation = {});
+    // A 404 is the service's "nobody has that number" and its body is the result.
+    QCoro::Task<Json> lookupUserByPhone(QString phone, QString countryCode, bool inviteIfMissing = false);
+    QCoro::Task<JsonRecords> searchUsers(QString q);
+    // Public headers only.
+    QCoro::Task<Json> getTopupRequestSettings();
+    QCoro::Task<Json> getTopupRequestOptions();
+    QCoro::Task<Json> requestTopup(double amount, Json paymentMethodId, QString senderName, QString senderPhone,
+                                   QString transferReference, QString notes, QString transferredAt = {});
+    QCoro::Task<Json> getWithdrawalRequestOptions();
+    QCoro::Task<Json> requestWithdrawal(double amount, QString destinationType, QString destinationAccount,
+                                        QString accountHolderName, QString notes, QString bankName = {},
+                                        std::optional<Json> location = std::nullopt,
+                                        MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> getTopupRequests(int page, std::optional<QString> status = std::nullopt,
+                                       std::optional<QString> accountingStatus = std::nullopt, QString q = {});
+    QCoro::Task<Json> getTopupRequestsReport(std::optional<QString> period = std::nullopt);
+    // The image goes out as given, null when none.
+    QCoro::Task<Json> approvePendingTopupRequest(QString id, std::optional<QString> approvalImageBase64,
+                                                 MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> rejectPendingTopupRequest(QString id, QString notes);
+    QCoro::Task<Json> updateTopupFollowUp(QString id, QString deliveryStatus, bool checked,
+                                          std::optional<QString> accountingStatus = std::nullopt,
+                                          std::optional<double> profitRate = std::nullopt,
+                                          std::optional<double> profitAmount = std::nullopt);
+    QCoro::Task<Json> deleteTopupRequest(QString id);
+    QCoro::Task<Json> getWithdrawalRequests(int page, std::optional<QString> status = std::nullopt, QString q = {});
+    QCoro::Task<Json> approvePendingWithdrawalRequest(QString id, std::optional<QString> approvalImageBase64,
+                                                      QString notes, MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> rejectPendingWithdrawalRequest(QString id, QString notes, QString approvalImageBase64,
+                                                     MoneyRequestConfirmation confirmation = {});
+    // The ledger CSV of the cached user (or "my" when nobody is signed in) or of a customer,
+    // saved through the file saver; its result is the saver's.
+    QCoro::Task<platform::FileSaveResult> exportMyTransactionsCsv(Json transactions);
+    QCoro::Task<platform::FileSaveResult> exportCustomerTransactionsCsv(Json customer, Json transactions);
+    // ==== end of wallet endpoints ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
