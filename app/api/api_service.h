@@ -251,6 +251,60 @@ public:
     QCoro::Task<platform::FileSaveResult> exportCustomerTransactionsCsv(Json customer, Json transactions);
     // ==== end of wallet endpoints ====
 
+    // ==== Prepaid multipay card endpoints (app/api/endpoints/prepaid_endpoints.cpp) ====
+    // Their balance patches write the answer's "balance" (the merchant's "merchantBalance" for the
+    // two acceptances) without an owner check.
+    QCoro::Task<Json> getPrepaidMultipayCards();
+    QCoro::Task<Json> createPrepaidMultipayCard(QString label, double amount, QString pin, int validityYears,
+                                                MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> updatePrepaidMultipayCard(QString id, QString label, int validityYears,
+                                                MoneyRequestConfirmation confirmation = {});
+    // `action` is "freeze" or "activate", sent as given.
+    QCoro::Task<Json> updatePrepaidMultipayCardStatus(QString id, QString action,
+                                                      MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> deletePrepaidMultipayCard(QString id, MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> renewPrepaidMultipayCard(QString id, MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> changePrepaidMultipayCardPin(QString id, QString currentPin, QString newPin,
+                                                   MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> reloadPrepaidMultipayCard(QString id, double amount, MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> lookupPrepaidMultipayCardForReload(QString cardNumber);
+    QCoro::Task<Json> registerPrepaidMultipayNfcDevice(QString id, QString deviceId, QString deviceName,
+                                                       QString publicKey, QString keyAlgorithm = QStringLiteral("ed25519"),
+                                                       MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> revokePrepaidMultipayNfcDevice(QString id, QString deviceId,
+                                                     MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> preparePrepaidMultipayNfcPayment(QString id, double amount, QString pin, QString deviceId,
+                                                       QString appVersion, MoneyRequestConfirmation confirmation = {});
+    // `idempotencyKey` is the caller's, unique per payment and the same when it is sent again.
+    QCoro::Task<Json> acceptPrepaidMultipayCardPayment(QString cardNumber, double amount, QString expiryMonth,
+                                                       QString expiryYear, QString securityCode,
+                                                       QString idempotencyKey);
+    QCoro::Task<Json> acceptPrepaidMultipayNfcPayment(QString signedPayload, QString signature, QString idempotencyKey,
+                                                      std::optional<QString> merchantDeviceId = std::nullopt,
+                                                      std::optional<QString> acceptedAt = std::nullopt,
+                                                      bool offlineAccepted = false);
+    QCoro::Task<Json> adminCreatePrepaidMultipayCardForUser(QString userId, QString label, double amount, QString pin,
+                                                            int validityYears,
+                                                            MoneyRequestConfirmation confirmation = {});
+    // "all" is sent like any other status here.
+    QCoro::Task<Json> getAdminPendingPrepaidMultipayApprovals(QString status, QString q);
+    QCoro::Task<Json> reviewAdminPrepaidMultipayApproval(QString id, QString action, QString note,
+                                                         MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> cancelAdminPrepaidMultipayCard(QString id, QString note,
+                                                     MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> adjustAdminPrepaidMultipayCardBalance(QString id, double amount, QString note,
+                                                            MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> updateAdminPrepaidMultipayCardStatus(QString id, QString action,
+                                                           MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> getAdminPrepaidMultipaySettings();
+    QCoro::Task<Json> updateAdminPrepaidMultipaySettings(double maxCardAmount, double maxPaymentAmount,
+                                                         int maxActiveCards, int maxExpiryDays,
+                                                         double dailyPaymentAmountLimit, int dailyPaymentCountLimit);
+    QCoro::Task<Json> getAdminPrepaidMultipayPayments(QString buyerUserId, QString merchantUserId, QString dateFrom,
+                                                      QString dateTo, QString q, QString cardStatus);
+    QCoro::Task<platform::FileSaveResult> exportAdminPrepaidMultipayPaymentsCsv(Json payments);
+    // ==== end of prepaid multipay card endpoints ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
