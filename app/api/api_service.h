@@ -305,6 +305,53 @@ public:
     QCoro::Task<platform::FileSaveResult> exportAdminPrepaidMultipayPaymentsCsv(Json payments);
     // ==== end of prepaid multipay card endpoints ====
 
+    // ==== Administration endpoints: users, customers, approvals and devices (app/api/endpoints/admin_users_endpoints.cpp) ====
+    // None of them touches the cached user: corrections act on the named user.
+    QCoro::Task<Json> getAdminDashboard(QString period);
+    QCoro::Task<Json> getAdminCustomers(int page, int perPage, QString q, QString sort = QStringLiteral("newest"),
+                                        bool includeFinancialSummary = false);
+    // No query at all for the filter "all".
+    QCoro::Task<Json> getAdminCustomerTransactions(QString id, QString locationFilter);
+    // The number goes out in its international form; the service makes the password.
+    QCoro::Task<Json> createAdminUser(QString username, QString whatsapp, QString fullName, QString countryCode,
+                                      QString deliveryMethod);
+    QCoro::Task<Json> getAdminUserVerification(QString userId);
+    // `file` is "identity" or "selfie"; shown with authenticatedHeaders().
+    static QUrl adminVerificationFileUri(const QString& requestId, const QString& file);
+    // Saves the image under `fileName` with the extension its content type names; the result is
+    // the saver's.
+    QCoro::Task<platform::FileSaveResult> downloadAdminVerificationFile(QString fileName, QString file,
+                                                                       QString requestId);
+    QCoro::Task<Json> getAdminUserDevices(QString userId);
+    QCoro::Task<Json> releaseAdminUserDevice(QString userId, QString deviceId);
+    QCoro::Task<Json> updateAdminUserDevicePolicy(QString userId, bool allowMultiDevice, int maxDevices);
+    // An override of one of the flags replaces it in its place; other keys are added after them.
+    QCoro::Task<Json> updateAdminUserCardPermissions(QString userId, CardPermissionFlags flags,
+                                                     Json permissionOverrides = Json::object(),
+                                                     bool restoreDefaults = false);
+    QCoro::Task<Json> updateAdminUserAccountControls(QString userId, AccountControls controls,
+                                                     MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> addAdminUserBalance(QString userId, double amount, QString notes,
+                                          MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> deductAdminUserBalance(QString userId, double amount, QString notes,
+                                             MoneyRequestConfirmation confirmation = {});
+    // A 405 to the POST is asked again once as a GET.
+    QCoro::Task<Json> sendAdminUserOtp(QString userId);
+    QCoro::Task<Json> resendAdminUserAccountDetails(QString userId, QString deliveryMethod);
+    QCoro::Task<JsonRecords> getPendingRegistrationRequests();
+    QCoro::Task<Json> approvePendingRegistrationRequest(QString id, QString deliveryMethod);
+    QCoro::Task<Json> confirmPendingRegistrationWithoutOtp(QString id);
+    QCoro::Task<Json> rejectPendingRegistrationRequest(QString id, QString rejectionReason);
+    QCoro::Task<Json> updatePendingRegistrationWhatsapp(QString id, QString whatsapp, QString countryCode);
+    QCoro::Task<JsonRecords> getPendingVerificationRequests();
+    QCoro::Task<Json> approvePendingVerificationRequest(QString id, QString notes = {});
+    QCoro::Task<Json> rejectPendingVerificationRequest(QString id, QString notes);
+    QCoro::Task<JsonRecords> getPendingDeviceAccessRequests();
+    QCoro::Task<Json> reviewDeviceAccessRequest(QString id, bool approve, QString notes);
+    QCoro::Task<Json> approvePendingDeviceAccessRequest(QString id, QString notes);
+    QCoro::Task<Json> rejectPendingDeviceAccessRequest(QString id, QString notes);
+    // ==== end of administration endpoints: users ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
