@@ -352,6 +352,56 @@ public:
     QCoro::Task<Json> rejectPendingDeviceAccessRequest(QString id, QString notes);
     // ==== end of administration endpoints: users ====
 
+    // ==== Administration endpoints: service settings (app/api/endpoints/admin_settings_endpoints.cpp) ====
+    // A reader gives its group's map (empty when the answer lacks it); a writer sends every key of
+    // its group and gives the answer. The method lists give the whole updated list.
+    QCoro::Task<Json> getFeeSettings();
+    QCoro::Task<Json> updateFeeSettings(FeeSettings fees);
+    QCoro::Task<Json> getTransferSettings();
+    QCoro::Task<Json> updateAdminTransferSettings(double unverifiedTransferLimit);
+    QCoro::Task<Json> getOfflineCardSettings();
+    QCoro::Task<Json> updateAdminOfflineCardSettings(double maxPendingAmount, int maxPendingCount, int maxCachedCards,
+                                                     int syncIntervalMinutes);
+    QCoro::Task<Json> getCardScanLimitSettings();
+    QCoro::Task<Json> updateCardScanLimitSettings(CardScanLimitSettings settings);
+    QCoro::Task<Json> getCardQuantityLimitSettings();
+    QCoro::Task<Json> updateCardQuantityLimitSettings(RoleLimits limits);
+    QCoro::Task<Json> getAdminTopupRequestSettings();
+    QCoro::Task<Json> updateAdminTopupRequestSettings(bool enabled, QString instructions, double minAmount,
+                                                      double maxAmount);
+    QCoro::Task<JsonRecords> getAdminTopupPaymentMethods();
+    // No id creates the method; any id (even an empty one) updates it.
+    QCoro::Task<JsonRecords> saveAdminTopupPaymentMethod(std::optional<QString> id, QString title, QString description,
+                                                         QString imageUrl, QString accountNumber, bool isActive,
+                                                         int sortOrder);
+    QCoro::Task<JsonRecords> deleteAdminTopupPaymentMethod(QString id);
+    QCoro::Task<Json> getAdminWithdrawalRequestSettings();
+    QCoro::Task<Json> updateAdminWithdrawalRequestSettings(bool enabled, QString instructions, double minAmount,
+                                                           double maxAmount);
+    QCoro::Task<JsonRecords> getAdminWithdrawalMethods();
+    QCoro::Task<JsonRecords> saveAdminWithdrawalMethod(std::optional<QString> id, QString code, QString title,
+                                                       QString description, QString accountLabel, bool requiresBankName,
+                                                       bool isActive, int sortOrder);
+    QCoro::Task<JsonRecords> deleteAdminWithdrawalMethod(QString id);
+    QCoro::Task<Json> getAdminAffiliateSettings();
+    QCoro::Task<Json> updateAdminAffiliateSettings(bool enabled, double rewardAmount, double firstTopupMinAmount,
+                                                   double marketerDebtLimit);
+    QCoro::Task<Json> updateAdminContactSettings(QString title, QString supportWhatsapp, QString supportEmail,
+                                                 QString address);
+    QCoro::Task<Json> updateAdminUsagePolicy(QString title, QString content);
+    // Also replaces the cached sign-in settings with the answer's "auth" (or forgets them).
+    QCoro::Task<Json> updateAdminAuthSettings(AuthSettingsUpdate settings);
+    QCoro::Task<Json> getAdminMessageGatewayDashboard();
+    QCoro::Task<Json> toggleWhatsAppGatewayChannel(QString channel, bool enabled);
+    QCoro::Task<Json> testWhatsAppGatewayChannel(QString channel);
+    QCoro::Task<Json> testSmsGateway();
+    QCoro::Task<Json> getPermissionTemplates();
+    // Template name to permission map, sent as given.
+    QCoro::Task<Json> updatePermissionTemplates(Json templates);
+    QCoro::Task<Json> getAdminExternalCardStoreSettings();
+    QCoro::Task<Json> updateAdminExternalCardStoreSettings(Json settings);
+    // ==== end of administration endpoints: service settings ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
