@@ -402,6 +402,28 @@ public:
     QCoro::Task<Json> updateAdminExternalCardStoreSettings(Json settings);
     // ==== end of administration endpoints: service settings ====
 
+    // ==== Administration endpoints: cards, reports and CSV exports (app/api/endpoints/admin_cards_endpoints.cpp) ====
+    // The value bounds go out with at least one decimal (10 as "10.0").
+    QCoro::Task<AdminCardPage> getAdminCards(int page, int perPage, QString status = {}, QString creator = {},
+                                             std::optional<double> valueMin = std::nullopt,
+                                             std::optional<double> valueMax = std::nullopt, QString issuedFrom = {},
+                                             QString issuedTo = {});
+    QCoro::Task<void> deleteAdminCard(QString id, MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<CardAnswer> transferAdminCard(QString id, QString targetUserId,
+                                              MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<CardBatchAnswer> createAdminCardForUser(QString userId, double value, int quantity, QString cardType);
+    // `idempotencyKey` is the caller's, kept while the same request is sent again.
+    QCoro::Task<Json> createAdminCardPrintRequest(QString userId, double value, int quantity, QString cardType,
+                                                  QString chargeUserId, QString notes, QString idempotencyKey,
+                                                  MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<Json> getAdminCardScanReportUsers(int page, int perPage);
+    QCoro::Task<Json> getAdminCardScanReportUserLocations(QString userId);
+    // A date alone (10 characters) is widened to the whole day.
+    QCoro::Task<Json> getAdminAttendanceCardReports(int page, int perPage, QString from, QString to, QString q);
+    QCoro::Task<platform::FileSaveResult> exportAttendanceCardReportsCsv(Json events);
+    QCoro::Task<platform::FileSaveResult> exportAttendanceDailySummaryCsv(Json summaries);
+    // ==== end of administration endpoints: cards ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
