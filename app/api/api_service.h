@@ -424,6 +424,41 @@ public:
     QCoro::Task<platform::FileSaveResult> exportAttendanceDailySummaryCsv(Json summaries);
     // ==== end of administration endpoints: cards ====
 
+    // ==== Locations, public stores, external card store and external transfer endpoints (app/api/endpoints/locations_endpoints.cpp) ====
+    QCoro::Task<SupportedLocationDashboard> getSupportedLocationsDashboard();
+    QCoro::Task<JsonRecords> submitSupportedLocation(MySupportedLocation location);
+    QCoro::Task<JsonRecords> saveMySupportedLocation(QString id, MySupportedLocation location);
+    QCoro::Task<JsonRecords> getAdminSupportedLocations();
+    // No id creates the location; texts go out untrimmed.
+    QCoro::Task<JsonRecords> saveAdminSupportedLocation(std::optional<QString> id, AdminSupportedLocation location);
+    QCoro::Task<JsonRecords> approveAdminSupportedLocation(QString id);
+    QCoro::Task<JsonRecords> rejectAdminSupportedLocation(QString id, QString reason);
+    QCoro::Task<JsonRecords> deleteAdminSupportedLocation(QString id);
+    QCoro::Task<Json> getPublicStores(QString q = {});
+    QCoro::Task<Json> getPublicStore(QString id);
+    // `items` are the order lines, sent as given.
+    QCoro::Task<Json> createPublicStoreOrder(Json workspaceId, Json items);
+    QCoro::Task<Json> getBuyerPublicStoreOrders();
+    QCoro::Task<Json> getSellerPublicStoreOrders();
+    QCoro::Task<Json> updatePublicStoreOrder(QString id, QString action);
+    QCoro::Task<Json> getExternalCardStoreCatalog(int categoryId, QString query = {});
+    QCoro::Task<Json> purchaseExternalCard(QString ean, QString title, double price, int categoryId,
+                                           double providerPriceUsd, MoneyRequestConfirmation confirmation = {});
+    QCoro::Task<ExternalCardOrdersPage> getExternalCardStoreOrdersPayload(int page);
+    QCoro::Task<Json> getAdminExternalCardStoreCatalog(QString q = {});
+    QCoro::Task<Json> syncAdminExternalCardStoreCatalog();
+    // `kind` is "card" (id = its EAN) or "category".
+    QCoro::Task<Json> updateAdminExternalCardStoreCatalogItem(QString kind, QString id, CatalogItemChanges changes);
+    // The caller's query and body maps go out as given.
+    QCoro::Task<Json> getExternalTransfers(Json query);
+    QCoro::Task<Json> createExternalTransfer(Json transfer);
+    QCoro::Task<Json> updateExternalTransfer(QString id, Json changes);
+    QCoro::Task<Json> deleteExternalTransfer(QString id);
+    QCoro::Task<Json> getExternalTransferAccounting(Json query);
+    QCoro::Task<Json> getExternalTransfersReport(Json query);
+    QCoro::Task<Json> settleExternalTransferAccount(int employeeId);
+    // ==== end of locations, public stores, external card store and external transfer endpoints ====
+
 private:
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
