@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QStyleFactory>
@@ -186,12 +187,57 @@ void AppTheme::styleLabel(QLabel* label, const TextStyle& style)
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(style.color)));
 }
 
+namespace {
+
+// A wrapped label lays its text out in the text's own direction, so a Latin value in an Arabic
+// screen (or the reverse) would hug the wrong side. Labels that are not centred keep to the start
+// of the interface's direction instead.
+class StartAlignment : public QObject {
+public:
+    explicit StartAlignment(QLabel* label) : QObject(label), label(label) { label->installEventFilter(this); apply(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::Show ||
+            event->type() == QEvent::ParentChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const Qt::Alignment current = label->alignment();
+        if (current & Qt::AlignHCenter)
+            return;
+        const Qt::Alignment start =
+            label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment wanted = start | Qt::AlignAbsolute | (current & Qt::AlignVertical_Mask);
+        if (wanted != current)
+            label->setAlignment(wanted);
+    }
+
+    QLabel* label;
+};
+
+} // namespace
+
 QLabel* AppTheme::label(const QString& text, const TextStyle& style, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
     result->setTextFormat(Qt::PlainText);
     styleLabel(result, style);
+    keepToStart(result);
     return result;
+}
+
+void AppTheme::keepToStart(QLabel* label)
+{
+    for (QObject* child : label->children())
+        if (dynamic_cast<StartAlignment*>(child))
+            return;
+    new StartAlignment(label);
 }
 
 QColor AppTheme::withAlpha(QColor color, qreal alpha)

@@ -97,7 +97,10 @@ public:
 
     // Applies a text style to a label: font and colour (a label keeps its font's own line height).
     static void styleLabel(QLabel* label, const TextStyle& style);
+    // A plain-text label in the style; unless it is centred, it keeps to the start of the
+    // interface's direction whatever the direction of its text (see keepToStart).
     static QLabel* label(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
+    static void keepToStart(QLabel* label);
 
     // A colour with the given alpha (0..1).
     static QColor withAlpha(QColor color, qreal alpha);

@@ -265,7 +265,7 @@ private:
 
 } // namespace
 
-bool isDirectional(AppIcon icon) { return icon == AppIcon::ArrowForward; }
+bool isDirectional(AppIcon icon) { return icon == AppIcon::ArrowForward || icon == AppIcon::ChevronRight; }
 
 void paintAppIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color,
                   Qt::LayoutDirection direction)

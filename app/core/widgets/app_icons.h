@@ -16,8 +16,8 @@ enum class AppIcon {
     InfoCircle,
     Sms,
     Login,
-    ArrowForward,   // mirrored in right-to-left text
-    ChevronRight,   // never mirrored
+    ArrowForward,   // these two point along the reading direction: mirrored in right-to-left text
+    ChevronRight,
     Wallet,
     QrScanner,
     VerifiedUser,

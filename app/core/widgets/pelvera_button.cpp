@@ -187,8 +187,9 @@ void PelveraButton::restyle()
 QSize PelveraButton::sizeHint() const
 {
     const Look current = look();
-    const QFontMetrics metrics(captionFont(current));
-    int content = metrics.horizontalAdvance(text());
+    const QFontMetricsF metrics(captionFont(current));
+    // Rounded up, with a pixel to spare, so the caption is never elided at its own size.
+    int content = int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
     if (iconValue)
         content += kIconSize + (text().isEmpty() ? 0 : iconGap);
     int width = current.padding.left() + current.padding.right() + content;
@@ -262,10 +263,10 @@ void PelveraButton::paintEvent(QPaintEvent*)
     const QRect content = rect().marginsRemoved(current.padding);
     const QFont font = captionFont(current);
     painter.setFont(font);
-    const QFontMetrics metrics(font);
+    const QFontMetricsF metrics(font);
     const int iconSpace = iconValue ? kIconSize + (text().isEmpty() ? 0 : iconGap) : 0;
-    const QString caption = metrics.elidedText(text(), Qt::ElideRight, qMax(0, content.width() - iconSpace));
-    const int textWidth = metrics.horizontalAdvance(caption);
+    const QString caption = metrics.elidedText(text(), Qt::ElideRight, qMax(0, content.width() - iconSpace + 1));
+    const int textWidth = int(std::ceil(metrics.horizontalAdvance(caption)));
     const int total = textWidth + iconSpace;
     int x = content.left() + (content.width() - total) / 2;
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QStackedLayout;
+
+namespace pelvora {
+
+class AppLocalizer;
+class PageScaffold;
+
+// The state and text rules of the usage policy screen.
+class UsagePolicyController {
+public:
+    bool loading = true;
+    QString title;
+    QString content;
+
+    // The "policy" object of the answer: its "title" (the generic title when it has none) and its
+    // "content" (empty when it has none), each by its text form.
+    void applyPolicy(const Json& policy, const AppLocalizer& texts);
+    // A failed request: the card shows that there is no policy.
+    void applyFailure();
+
+    QString shownTitle(const AppLocalizer& texts) const; // the generic title while the title is empty
+    bool hasContent() const { return !content.trimmed().isEmpty(); }
+};
+
+// The terms of use that administrators publish (route "/usage-policy"); read only.
+class UsagePolicyScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UsagePolicyScreen(QWidget* parent = nullptr);
+
+    const UsagePolicyController& state() const { return controller; }
+
+signals:
+    void loaded();
+
+private:
+    QCoro::Task<void> load();
+    void rebuild();
+
+    UsagePolicyController controller;
+    PageScaffold* page = nullptr;
+};
+
+} // namespace pelvora
