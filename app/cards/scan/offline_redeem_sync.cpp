@@ -1,5 +1,6 @@
 #include "app/cards/scan/offline_redeem_sync.h"
 
+#include "app/api/api_service.h"
 #include "app/cards/scan/offline_card_records.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/core/clock.h"
@@ -30,6 +31,20 @@ std::int64_t OfflineRedeemSyncResult::rejectedCount() const
             ++count;
     }
     return count;
+}
+
+QCoro::Task<void> downloadOfflineCardCopy(ApiService api, QString userId)
+{
+    OfflineCardCache copy = co_await api.getOfflineCardCache();
+    co_await OfflineCardService().cacheCards(std::move(copy.cards), userId, std::move(copy.settings));
+}
+
+QCoro::Task<OfflineRedeemSyncResult> syncOfflineRedeemQueue(ApiService api, QString userId, Json queue)
+{
+    if (!queue.is_array() || queue.empty())
+        co_return OfflineRedeemSyncResult();
+    Json answer = co_await api.syncOfflineCardRedeems(queue);
+    co_return co_await applyOfflineRedeemAnswer(std::move(userId), std::move(queue), std::move(answer));
 }
 
 QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Json uploaded, Json answer)

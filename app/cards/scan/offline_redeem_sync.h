@@ -10,6 +10,8 @@
 
 namespace pelvora {
 
+class ApiService;
+
 // What one exchange of the redeem queue did.
 struct OfflineRedeemSyncResult {
     // The number of queue entries uploaded (0: the queue was empty and nothing was sent).
@@ -23,6 +25,18 @@ struct OfflineRedeemSyncResult {
 
     std::int64_t rejectedCount() const;
 };
+
+// Downloads the offline card copy with the service's offline limits (GET cards/offline-cache) and
+// stores it for the user, filtered and merged with the local state (OfflineCardService::cacheCards).
+QCoro::Task<void> downloadOfflineCardCopy(ApiService api, QString userId);
+
+// Sends a snapshot of one user's redeem queue to the service (POST cards/offline-redeem, which
+// patches the signed-in user's balance itself) and applies the per-card answer. An empty snapshot
+// sends nothing. Used by the scan screen's synchronisation and the home screen's background run.
+//
+// A failed upload passes to the caller with the store untouched: the queue only changes once the
+// answer has arrived.
+QCoro::Task<OfflineRedeemSyncResult> syncOfflineRedeemQueue(ApiService api, QString userId, Json queue);
 
 // Applies the service's answer to the queue snapshot that was uploaded:
 // the entries whose barcode was accepted leave the queue (matched by their identity, so redeems

@@ -1,9 +1,15 @@
 #include "app/cards/scan/offline_redeem_sync.h"
 
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/core/clock.h"
+#include "app/core/foundation_testing.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
+#include "support/fake_service.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +175,118 @@ TEST_F(OfflineRedeemApplyTest, AnswerShapes)
         EXPECT_EQ(field(await(store.getSyncHistory(kUser)), "barcode"), c.history);
         EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), c.cards);
     }
+}
+
+// ---- the exchange with the service --------------------------------------------------------------
+
+class OfflineRedeemSyncTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new test::FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fakes = test::installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        server->clear();
+        server->on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
+        Json session = {{"token", "t1"}, {"user", {{"id", "u1"}, {"username", "sam"}, {"balance", 10.0}}}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(session, SessionStore::sessionEpoch())));
+        Clock::set(kNow);
+    }
+
+    void TearDown() override
+    {
+        QTest::qWait(20); // detached reports finish against this test's fakes
+        Clock::reset();
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    static Json serviceCard(const QString& barcode)
+    {
+        return Json{{"id", ("id-" + barcode).toStdString()}, {"barcode", barcode.toStdString()}, {"value", 10},
+                    {"cardType", "standard"}, {"visibilityScope", "restricted"}, {"ownerId", "u1"},
+                    {"status", "available"}};
+    }
+
+    static inline test::FakeService* server = nullptr;
+    test::FakePlatform fakes;
+    OfflineCardService store;
+};
+
+TEST_F(OfflineRedeemSyncTest, OneAcceptedAndOneRejectedCard)
+{
+    await(store.cacheCards({card("A"), card("B")}, kUser));
+    await(store.markCardUsed("A", "sam", QStringLiteral("sam"), kUser));
+    await(store.markCardUsed("B", "sam", QStringLiteral("sam"), kUser));
+    await(store.enqueueRedeem(kUser, entry("A", "qa")));
+    await(store.enqueueRedeem(kUser, entry("B", "qb")));
+
+    server->on("GET", "/cards/offline-cache",
+               test::FakeResponse::json({{"cards", Json::array({serviceCard("A"), serviceCard("B"), serviceCard("C")})},
+                                         {"settings", {{"maxPendingAmount", 900}, {"syncIntervalMinutes", 30}}}}));
+    server->on("POST", "/cards/offline-redeem",
+               test::FakeResponse::json({{"results", Json::array({Json{{"barcode", "A"}, {"ok", true}},
+                                                                  Json{{"barcode", "B"}, {"ok", false}, {"message", "Card already used"}}})},
+                                         {"balance", 30.5},
+                                         {"balanceOwnerId", "u1"}}));
+
+    // As both runs do it: the queue as it stood, then the fresh copy, then the upload.
+    const Json snapshot = await(store.getRedeemQueue(kUser));
+    await(downloadOfflineCardCopy(ApiService(), kUser));
+    const OfflineRedeemSyncResult result = await(syncOfflineRedeemQueue(ApiService(), kUser, snapshot));
+
+    const QList<test::FakeRequest> uploads = server->requestsTo("POST", "/cards/offline-redeem");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].json(), (Json{{"items", snapshot}}));
+    EXPECT_EQ(result.sentCount, 2);
+    EXPECT_EQ(result.rejectedCount(), 1);
+
+    EXPECT_EQ(field(await(store.getRedeemQueue(kUser)), "queueId"), QStringList({"qb"}));
+    const QList<VirtualCard> cards = await(store.getCachedCards(kUser));
+    ASSERT_EQ(barcodesOf(cards), QStringList({"B", "C"}));
+    EXPECT_EQ(cards[0].status, CardStatus::used); // still queued: it stays used here
+    EXPECT_EQ(cards[1].status, CardStatus::unused);
+    EXPECT_EQ(field(await(store.getRejectedRedeems(kUser)), "message"), QStringList({"Card already used"}));
+    EXPECT_EQ(field(await(store.getSyncHistory(kUser)), "status"), QStringList({"confirmed", "rejected"}));
+    EXPECT_EQ(await(store.offlineSettings(kUser)).maxPendingAmount(), 900);
+    EXPECT_EQ((*await(SessionStore::currentUser()))["balance"], 30.5);
+}
+
+TEST_F(OfflineRedeemSyncTest, AFailedUploadChangesNothing)
+{
+    await(store.cacheCards({card("A")}, kUser));
+    await(store.enqueueRedeem(kUser, entry("A", "qa")));
+    await(store.replaceRejectedRedeems(kUser, Json::array({entry("OLD", "qold")})));
+    server->on("GET", "/cards/offline-cache",
+               test::FakeResponse::json({{"cards", Json::array({serviceCard("A"), serviceCard("N")})}}));
+    server->on("POST", "/cards/offline-redeem", test::FakeResponse::json({{"message", "try later"}}, 500));
+
+    const Json snapshot = await(store.getRedeemQueue(kUser));
+    await(downloadOfflineCardCopy(ApiService(), kUser));
+    EXPECT_ANY_THROW(await(syncOfflineRedeemQueue(ApiService(), kUser, snapshot)));
+
+    EXPECT_EQ(await(store.getRedeemQueue(kUser)), snapshot);
+    EXPECT_EQ(field(await(store.getRejectedRedeems(kUser)), "barcode"), QStringList({"OLD"}));
+    EXPECT_TRUE(await(store.getSyncHistory(kUser)).empty());
+    EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList({"A", "N"})); // the new copy stays
+}
+
+TEST_F(OfflineRedeemSyncTest, AnEmptyQueueSendsNothing)
+{
+    const OfflineRedeemSyncResult result = await(syncOfflineRedeemQueue(ApiService(), kUser, Json::array()));
+    EXPECT_EQ(result.sentCount, 0);
+    EXPECT_TRUE(server->requestsTo("POST", "/cards/offline-redeem").isEmpty());
 }
 
 } // namespace
