@@ -111,20 +111,13 @@ QCoro::Task<ContactInfoService::Contact> ContactInfoService::getContactInfo(bool
     co_return Contact(*state.contact);
 }
 
-QCoro::Task<ContactInfoService::Contact> ContactInfoService::requestContact()
-{
-    // GET "app/contact-info": the answer's "contact" object, or an empty map.
-    const Json answer = co_await api().getObject(QStringLiteral("app/contact-info"));
-    const Json* contact = json::find(answer, "contact");
-    co_return mergedWithFallback(contact && contact->is_object() ? *contact : Json::object());
-}
-
 QCoro::Task<void> ContactInfoService::fetchContactInfo()
 {
     ContactCache& state = cache();
     try {
-        Contact fetched = co_await withTimeout(requestContact(), requestLimit);
-        state.contact = std::move(fetched);
+        // The service's "contact" map; the request gives up after 8 s.
+        const Json answer = co_await api().getContactInfo();
+        state.contact = mergedWithFallback(answer);
         state.storedAt = Clock::now();
     } catch (...) {
         // A first failure serves the built-in contact for the cache's lifetime; an expired cache

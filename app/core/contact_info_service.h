@@ -16,7 +16,6 @@ public:
     using Contact = QMap<QString, QString>;
 
     static constexpr std::chrono::minutes cacheLifetime{5};
-    static constexpr std::chrono::seconds requestLimit{8};
 
     // A fresh copy every time. `refresh` always asks the service (and becomes the request in
     // flight). Never fails in practice.
@@ -39,7 +38,6 @@ public:
 private:
     // Always leaves a contact in the cache.
     static QCoro::Task<void> fetchContactInfo();
-    static QCoro::Task<Contact> requestContact();
 };
 
 } // namespace pelvora

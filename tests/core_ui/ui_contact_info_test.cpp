@@ -130,8 +130,11 @@ TEST_F(ContactInfoServiceTest, FailuresServeTheFallbackOrKeepTheOldCopy)
     await(ContactInfoService::getContactInfo());
     EXPECT_EQ(contactRequests(), 4);
 
-    // No "contact" object: every key from the fallback.
+    // A "contact" of the wrong type fails the request: the copy stays.
     server->on("GET", "/app/contact-info", FakeResponse::json({{"contact", "none"}}));
+    EXPECT_EQ(await(ContactInfoService::getContactInfo(true)).value("address"), "Ramallah");
+    // No "contact" at all: every key from the fallback.
+    server->on("GET", "/app/contact-info", FakeResponse::json({{"other", 1}}));
     EXPECT_EQ(await(ContactInfoService::getContactInfo(true)), ContactInfoService::fallbackContact());
 }
 

@@ -107,7 +107,7 @@ QString UsagePolicyController::shownTitle(const AppLocalizer& texts) const
     return title.isEmpty() ? policyText(texts, "001") : title;
 }
 
-UsagePolicyScreen::UsagePolicyScreen(QWidget* parent) : QWidget(parent)
+UsagePolicyScreen::UsagePolicyScreen(QWidget* parent) : QWidget(parent), api(std::make_shared<ApiService>())
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -122,12 +122,9 @@ QCoro::Task<void> UsagePolicyScreen::load()
 {
     LiveGuard self(this);
     std::optional<Json> policy;
+    const std::shared_ptr<ApiService> client = api; // kept for the request if the screen goes
     try {
-        // GET "app/usage-policy": the "policy" object of the answer.
-        ApiService api;
-        const Json answer = co_await api.getObject(QStringLiteral("app/usage-policy"));
-        const Json* found = json::find(answer, "policy");
-        policy = found && found->is_object() ? *found : Json::object();
+        policy = co_await client->getUsagePolicy();
     } catch (...) {
         policy.reset();
     }

@@ -6,11 +6,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QStackedLayout;
 
 namespace pelvora {
 
+class ApiService;
 class AppLocalizer;
 class PageScaffold;
 
@@ -48,6 +51,8 @@ private:
     void rebuild();
 
     UsagePolicyController controller;
+    // Shared with a request in flight, which may outlive the screen.
+    std::shared_ptr<ApiService> api;
     PageScaffold* page = nullptr;
 };
 
