@@ -1,6 +1,7 @@
 #include "app/cards/scan/encrypted_value_envelope.h"
 
 #include "app/core/crypto.h"
+#include "app/core/json.h"
 #include "app/core/keyed_serial_lock.h"
 #include "app/platform/platform.h"
 
@@ -385,9 +386,10 @@ QCoro::Task<QString> EncryptedValueCodec::encode(const Json& value) const
 {
     std::string plainText;
     try {
-        plainText = value.dump();
+        // The project's one compact writer, so reals inside the cipher text follow the number rule.
+        plainText = json::compact(value);
     } catch (...) {
-        // Text that is not UTF-8 cannot be stored; the failure travels through the task like any other.
+        // Whatever the writer refuses travels through the task like any other failure.
         return failedEncode(std::current_exception());
     }
     return sealText(entry, withAlg, std::move(plainText));
