@@ -3,6 +3,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/client_error_report_service.h"
 #include "app/core/clock.h"
 #include "app/core/foundation_testing.h"
 #include "app/notifications/realtime_notification_service.h"
@@ -11,6 +12,7 @@
 #include "core_ui/qt_printers.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
+#include "support/fake_service.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
@@ -260,6 +262,37 @@ TEST_F(AlertServiceTest, AcknowledgingAnUnreachableServerReturnsHomeInArabicOnly
     EXPECT_EQ(dialogs[2].title, englishText("services_app_alert_service.007"));
 }
 
+TEST_F(AlertServiceTest, VisibleErrorsAreReportedAsShownNetworkFailuresNever)
+{
+    test::FakeService server;
+    server.start();
+    server.on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
+    testonly::setApiBaseUrl(server.baseUrl().toString());
+    ClientErrorReportService::resetForTesting();
+    answerWith(QStringLiteral("acknowledgeButton"));
+
+    AppAlertService::ErrorOptions options;
+    options.title = QStringLiteral("Could not issue card CARD-7");
+    options.extraContext = Json{{"screen", "cards"}, {"action", "issue"}};
+    test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("Exception: Card limit reached")), options));
+    ASSERT_TRUE(server.waitForRequests(1));
+    const Json report = server.lastRequest().json();
+    EXPECT_EQ(json::qtext(report["title"]), dialogs[0].title) << "the title exactly as shown, isolates and all";
+    EXPECT_EQ(json::qtext(report["message"]), dialogs[0].message);
+    EXPECT_EQ(json::qtext(report["route"]), QStringLiteral("/cards/detail"));
+    EXPECT_EQ(json::qtext(report["errorKind"]), QStringLiteral("client_visible_error"));
+    EXPECT_EQ(json::qtext(report["screen"]), QStringLiteral("cards"));
+
+    server.clear();
+    test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("SocketException: Connection refused"))));
+    test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("Another failure")),
+                                           {std::nullopt, std::nullopt, true, false}));
+    test::await(AppAlertService::showInfo(page(), QStringLiteral("Card limit reached"), QStringLiteral("Note")));
+    QTest::qWait(200);
+    EXPECT_TRUE(server.requests().isEmpty()) << "network failures, unreported errors and information are not sent";
+    testonly::setApiBaseUrl(QString());
+}
+
 TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
 {
     for (const QString button : {QStringLiteral("acknowledgeButton"), QStringLiteral("signInAgainButton")}) {
@@ -338,7 +371,7 @@ TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
     QElapsedTimer timer;
     timer.start();
     test::await(AppAlertService::openSms(QStringLiteral("+970 599 123 456")));
-    EXPECT_GE(timer.elapsed(), 7900);
+    EXPECT_GE(timer.elapsed(), 7500) << "8 s, less the coarse timer's 5 %";
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0].type, AppAlertType::error);
 }
