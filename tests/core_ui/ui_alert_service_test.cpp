@@ -295,7 +295,7 @@ TEST_F(AlertServiceTest, VisibleErrorsAreReportedAsShownNetworkFailuresNever)
 
 TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
 {
-    for (const QString button : {QStringLiteral("acknowledgeButton"), QStringLiteral("signInAgainButton")}) {
+    for (const QString& button : {QStringLiteral("acknowledgeButton"), QStringLiteral("signInAgainButton")}) {
         SCOPED_TRACE(button.toStdString());
         OfflineSessionService::setOfflineMode(true);
         // A live realtime subscription that takes a while to cancel: navigation waits for it.
@@ -344,7 +344,7 @@ TEST_F(AlertServiceTest, ContactSupportOpensAnSmsAndKeepsTheDialogOpen)
                                       EXPECT_NE(sms, nullptr);
                                       if (sms) {
                                           QTest::mouseClick(sms, Qt::LeftButton);
-                                          QTest::qWaitFor([&] { return !snacks.isEmpty(); }, 2000);
+                                          EXPECT_TRUE(QTest::qWaitFor([&] { return !snacks.isEmpty(); }, 2000));
                                           EXPECT_TRUE(dialog->isVisible());
                                       }
                                       dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"))->click();
@@ -411,7 +411,7 @@ TEST_F(AlertServiceTest, IdenticalSnackBarsWithinFourSecondsShowOnce)
 
 TEST_F(AlertServiceTest, Screenshots)
 {
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         test::setInterfaceLanguage(window.get(), language);
         test::await(AppLocaleService::instance().setLocale(QLocale(language == QLatin1String("en") ? QLocale::English
                                                                                                   : QLocale::Arabic)));

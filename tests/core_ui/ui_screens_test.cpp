@@ -333,7 +333,7 @@ TEST_F(OnboardingTest, SkipFinishesFromTheFirstPage)
 
 TEST_F(OnboardingTest, SwipingBackTurnsTheLabelBackToNext)
 {
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         SCOPED_TRACE(language.toStdString());
         auto* screen = openOnboarding(language);
         screen->controller().setCurrentPage(2);
@@ -391,7 +391,7 @@ TEST_F(ScreenTest, Screenshots)
                                      {"content", "1. تُستخدم البطاقات الرقمية للأغراض المصرح بها فقط.\n"
                                                  "2. يلتزم المستخدم بحماية رمز PIN وعدم مشاركته.\n"
                                                  "3. Balances are shown in ILS and updated after every transfer."}}}}));
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         for (const QSize size : {QSize(1280, 860), QSize(420, 860)}) {
             const QString suffix = QStringLiteral("_%1_%2").arg(size.width()).arg(language);
             auto* contact = open<ContactUsScreen>(language, size);

@@ -95,7 +95,7 @@ QWidget* gallery(const QString& language)
 
 TEST(ScreenshotTest, DesignSystemGallery)
 {
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         std::unique_ptr<QWidget> page(gallery(language));
         test::saveScreenshot(page.get(), QStringLiteral("design_system_") + language, QSize(1100, 900));
     }
@@ -103,7 +103,7 @@ TEST(ScreenshotTest, DesignSystemGallery)
 
 TEST(ScreenshotTest, AuthScreenShell)
 {
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         for (const int width : {1280, 600}) {
             const bool ar = language == QLatin1String("ar");
             auto* form = new QWidget;

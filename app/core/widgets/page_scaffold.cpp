@@ -1,5 +1,6 @@
 #include "app/core/widgets/page_scaffold.h"
 
+#include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
@@ -107,7 +108,7 @@ void PageScaffold::installChrome()
             if (action)
                 actionsBox->layout()->addWidget(action);
     if (chrome.drawer) {
-        drawerWidget = chrome.drawer(this, QString());
+        drawerWidget = chrome.drawer(this, AppAlertService::currentRouteName(this).value_or(QString()));
         if (drawerWidget) {
             drawerWidget->setParent(this);
             drawerWidget->hide();

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app/auth/screens/auth_icons.h"
+#include "app/core/app_theme.h"
+#include "app/core/widgets/app_icons.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <variant>
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QAction;
+
+namespace pelvora {
+
+using FormIcon = std::variant<AppIcon, AuthIcon>;
+
+void paintFormIcon(QPainter& painter, const QRectF& rect, const FormIcon& icon, const QColor& color,
+                   Qt::LayoutDirection direction);
+QIcon formIcon(const FormIcon& icon, const QColor& color);
+
+// An icon on a rounded tinted tile, the badge at the top of the sign-in and security cards.
+class IconTile : public QWidget {
+    Q_OBJECT
+
+public:
+    IconTile(FormIcon icon, int size = 64, QColor color = QColor(0x0F, 0x76, 0x6E), QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FormIcon icon;
+    QColor color;
+};
+
+// One single-line field as the sign-in screens show it: its caption above, the entry with a
+// leading icon, an optional eye button that shows or hides a hidden entry, an optional helper line.
+class FormField : public QWidget {
+    Q_OBJECT
+
+public:
+    FormField(const QString& caption, FormIcon icon, QWidget* parent = nullptr);
+
+    QLineEdit* lineEdit() const { return edit; }
+    QLabel* captionLabel() const { return captionText; }
+    QString text() const;
+    void setText(const QString& text);
+    void setHelperText(const QString& text);
+    // Hides the entry behind dots, with the eye button that flips it.
+    void setConcealable(bool concealed, const QString& showTip = {}, const QString& hideTip = {});
+    bool isConcealed() const;
+    QAction* eyeAction() const { return eye; }
+    // Large centred digits, as the code and PIN fields show them.
+    void setCodeStyle(int pixelSize, QColor color);
+
+private:
+    void refreshEye();
+
+    QLabel* captionText = nullptr;
+    QLineEdit* edit = nullptr;
+    QLabel* helper = nullptr;
+    QAction* eye = nullptr;
+    QString showTipText;
+    QString hideTipText;
+};
+
+// A tinted rounded box with a centred or leading text, for notices, notes and the debug code.
+class NoticeBox : public QFrame {
+    Q_OBJECT
+
+public:
+    NoticeBox(const QString& text, QColor accent, std::optional<FormIcon> icon = std::nullopt,
+              QWidget* parent = nullptr);
+
+    QLabel* label() const { return textLabel; }
+    void setText(const QString& text);
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor accent;
+    QLabel* textLabel = nullptr;
+};
+
+// Buttons in one row, aligned to the end (or centred), `spacing` apart; a column when the row
+// does not fit.
+class WrappingButtonRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WrappingButtonRow(Qt::Alignment alignment = Qt::AlignTrailing, int spacing = 12,
+                               QWidget* parent = nullptr);
+
+    void addButton(QWidget* button);
+    bool isWrapped() const { return wrapped; }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange();
+
+    Qt::Alignment alignment;
+    int spacingValue;
+    bool wrapped = false;
+    QBoxLayout* box = nullptr;
+    QList<QWidget*> buttons;
+};
+
+// An on/off switch that does not flip itself: a press asks for the other value through
+// changeRequested(), and the owner sets the value it decided on.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+
+    bool value() const { return on; }
+    void setValue(bool value);
+
+    QSize sizeHint() const override { return {52, 30}; }
+
+signals:
+    void changeRequested(bool value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool on = false;
+};
+
+// A page that scrolls a column of at most `maxWidth`, centred both ways while it fits.
+QWidget* centeredScrollPage(QWidget* column, int maxWidth, QWidget* parent = nullptr,
+                            QMargins padding = QMargins(20, 32, 20, 32));
+
+// A flat text button in the link colour.
+QPushButton* textButton(const QString& label, QWidget* parent = nullptr);
+
+// A label in a style, word-wrapped and aligned.
+QLabel* wrappedLabel(const QString& text, const TextStyle& style, Qt::Alignment alignment,
+                     QWidget* parent = nullptr);
+
+} // namespace pelvora
