@@ -390,7 +390,8 @@ TEST_F(ScreenTest, Screenshots)
                                     {{"title", "سياسة الاستخدام"},
                                      {"content", "1. تُستخدم البطاقات الرقمية للأغراض المصرح بها فقط.\n"
                                                  "2. يلتزم المستخدم بحماية رمز PIN وعدم مشاركته.\n"
-                                                 "3. Balances are shown in ILS and updated after every transfer."}}}}));
+                                                 "3. Balances are shown in ILS and updated after every transfer."}}}})
+                   .withDelay(std::chrono::milliseconds(400)));
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         for (const QSize size : {QSize(1280, 860), QSize(420, 860)}) {
             const QString suffix = QStringLiteral("_%1_%2").arg(size.width()).arg(language);

@@ -40,6 +40,7 @@ PelveraCard* highlightCard(AppIcon icon, const QString& heading, const QString& 
     text->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(text);
+    column->addStretch(1);
     row->addLayout(column, 1);
     card->contentLayout()->addLayout(row);
     return card;
