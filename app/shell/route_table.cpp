@@ -1,0 +1,152 @@
+#include "app/shell/route_table.h"
+
+#include "app/cards/scan/offline_card_service.h"
+#include "app/cards/scan/offline_session_service.h"
+#include "app/shell/app_lifecycle_shell.h"
+#include "app/shell/route_guards.h"
+
+#include <QSet>
+
+namespace pelvora {
+
+// ---- Arguments ----
+
+bool route_args::flag(const QVariantMap& arguments, const QString& key)
+{
+    const QVariant value = arguments.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+std::optional<QString> route_args::text(const QVariantMap& arguments, const QString& key)
+{
+    const auto it = arguments.constFind(key);
+    if (it == arguments.constEnd() || it->isNull())
+        return std::nullopt;
+    return it->toString();
+}
+
+// ---- The table ----
+
+namespace {
+
+bool anyUser(const AppPermissions&) { return true; }
+
+QList<RouteDefinition> makeRoutes()
+{
+    return {
+        {RouteTable::appShellRoute, [](const QVariantMap&) -> QWidget* { return new AppLifecycleShell; }, anyUser},
+    };
+}
+
+const QSet<QString>& publicRoutes()
+{
+    static const QSet<QString> names{QStringLiteral("/login"),           QStringLiteral("/login-offline"),
+                                     QStringLiteral("/register"),        QStringLiteral("/support-tickets"),
+                                     QStringLiteral("/forgot-password"), QStringLiteral("/unlock")};
+    return names;
+}
+
+const QSet<QString>& lockExemptRoutes()
+{
+    static const QSet<QString> names{QStringLiteral("/login"), QStringLiteral("/login-offline"),
+                                     QStringLiteral("/register"), QStringLiteral("/forgot-password"),
+                                     QStringLiteral("/unlock")};
+    return names;
+}
+
+const QSet<QString>& offlineOnlyRoutes()
+{
+    static const QSet<QString> names{QStringLiteral("/login-offline"), QStringLiteral("/offline-sync"),
+                                     QStringLiteral("/scan-card-offline"), QStringLiteral("/scan-card-offline-camera")};
+    return names;
+}
+
+} // namespace
+
+const QList<RouteDefinition>& RouteTable::routes()
+{
+    static const QList<RouteDefinition> table = makeRoutes();
+    return table;
+}
+
+const RouteDefinition* RouteTable::find(const QString& name)
+{
+    for (const RouteDefinition& route : routes())
+        if (route.name == name)
+            return &route;
+    return nullptr;
+}
+
+bool RouteTable::isPublicRoute(const QString& name) { return publicRoutes().contains(name); }
+
+bool RouteTable::isLocalSecurityExemptRoute(const QString& name) { return lockExemptRoutes().contains(name); }
+
+bool RouteTable::isOfflineOnlyRoute(const QString& name) { return offlineOnlyRoutes().contains(name); }
+
+bool RouteTable::isOfflinePermittedRoute(const QString& name)
+{
+    return isOfflineOnlyRoute(name) || OfflineSessionService::isOfflineMode();
+}
+
+bool RouteTable::routeAllowedForUser(const QString& name, const std::optional<SessionUser>& user)
+{
+    if (isPublicRoute(name) || name == appShellRoute)
+        return true;
+    if (!user)
+        return false;
+    if (name == homeRoute || name == QLatin1String("/offline-sync"))
+        return true;
+    const RouteDefinition* route = find(name);
+    return route && route->allows && route->allows(AppPermissions::fromUser(user));
+}
+
+QCoro::Task<bool> RouteTable::canUseOfflineWorkspaceForUser(std::optional<SessionUser> user)
+{
+    if (!user || !user->is_object())
+        co_return false;
+    const std::optional<QString> id = json::qtext(json::find(*user, "id"));
+    if (!id || id->isEmpty())
+        co_return false;
+    if (!AppPermissions::fromUser(user).canOfflineCardScan())
+        co_return false;
+    co_return co_await OfflineCardService().hasOfflineWorkspace(*id);
+}
+
+QCoro::Task<bool> RouteTable::canUseOfflineCardScanForUser(std::optional<SessionUser> user)
+{
+    return canUseOfflineWorkspaceForUser(std::move(user));
+}
+
+// ---- The factory ----
+
+QWidget* RouteTable::buildScreen(const QString& name, const QVariantMap& arguments)
+{
+    const RouteDefinition* route = find(name);
+    return route && route->build ? route->build(arguments) : nullptr;
+}
+
+Navigator::BuiltRoute RouteTable::buildNamedRoute(const QString& requestedName, const QVariantMap& arguments)
+{
+    QString name = OfflineSessionService::resolveRoute(requestedName);
+    const RouteDefinition* route = find(name);
+    if (!route) {
+        route = find(appShellRoute);
+        name = appShellRoute;
+    }
+    return {name, guardedPage(name, arguments, route->build)};
+}
+
+QWidget* RouteTable::guardedPage(const QString& name, const QVariantMap& arguments,
+                                 std::function<QWidget*(const QVariantMap&)> build)
+{
+    // Each guard builds the next one only when it lets the route through.
+    auto* page = new OfflineRouteGuard(name, [name, arguments, build]() -> QWidget* {
+        return new LocalSecurityRouteGuard(name, arguments, [name, arguments, build]() -> QWidget* {
+            return new PermissionRouteGuard(name, [arguments, build]() -> QWidget* { return build(arguments); });
+        });
+    });
+    page->setObjectName(QStringLiteral("routePage:") + name);
+    return page;
+}
+
+} // namespace pelvora

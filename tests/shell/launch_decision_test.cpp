@@ -1,0 +1,259 @@
+#include "app/shell/app_entry_point.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/shell/splash_screen.h"
+
+#include "shell_fixture.h"
+
+#include <QElapsedTimer>
+
+namespace pelvora {
+namespace {
+
+class LaunchDecisionTest : public test::ShellTest {
+protected:
+    LaunchDecision decide()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        LaunchDecision decision = test::await(LaunchDecider::safeResolveLaunchState());
+        elapsedMs = timer.elapsed();
+        return decision;
+    }
+
+    void requireUpdate(const QString& storeUrl = QStringLiteral("https://example.com/pelvora"))
+    {
+        service.on("GET", QStringLiteral("/app/auth-settings"),
+                   test::FakeResponse::json(Json{{"auth",
+                                                  {{"minSupportedVersion", "2.0.0"},
+                                                   {"latestVersion", "2.1.0"},
+                                                   {"webStoreUrl", storeUrl.toStdString()}}}}));
+    }
+
+    // The service failed its last probe and cannot be reached at all now.
+    void goOffline()
+    {
+        service.on("GET", QStringLiteral("/health"), test::FakeResponse::json(Json::object(), 503));
+        test::await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+        testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));
+    }
+
+    // A live subscription that only a stop of the realtime service removes.
+    static void watchRealtime()
+    {
+        RealtimeNotificationService::addSubscription([]() -> QCoro::Task<void> { co_return; });
+    }
+    static bool realtimeStopped() { return RealtimeNotificationService::subscriptionCount() == 0; }
+    // The bridge's first start marks the attempt before anything else.
+    static bool realtimeStarted() { return RealtimeNotificationService::initAttempted(); }
+
+    qint64 elapsedMs = 0;
+};
+
+TEST_F(LaunchDecisionTest, AFreshInstallationShowsOnboardingUnlessAnUpdateIsRequired)
+{
+    EXPECT_EQ(decide().state, LaunchState::onboarding);
+
+    requireUpdate();
+    signIn();
+    onboardingSeen();
+    const LaunchDecision decision = decide();
+    ASSERT_EQ(decision.state, LaunchState::updateRequired) << "before everything else, also when signed in";
+    ASSERT_TRUE(decision.requirement.has_value());
+    EXPECT_EQ(decision.requirement->currentVersion, QStringLiteral("1.0.24"));
+    EXPECT_EQ(decision.requirement->minSupportedVersion, QStringLiteral("2.0.0"));
+    EXPECT_TRUE(decision.requirement->hasStoreUrl());
+
+    // Only recommended: no required-update screen.
+    service.on("GET", QStringLiteral("/app/auth-settings"),
+               test::FakeResponse::json(Json{{"auth", {{"minSupportedVersion", "1.0.0"}, {"latestVersion", "9.0.0"}}}}));
+    EXPECT_EQ(decide().state, LaunchState::home);
+}
+
+TEST_F(LaunchDecisionTest, ASlowUpdateCheckDoesNotHoldTheStart)
+{
+    requireUpdate();
+    service.on("GET", QStringLiteral("/app/auth-settings"),
+               test::FakeResponse::json(Json{{"auth", {{"minSupportedVersion", "2.0.0"}}}}).withDelay(std::chrono::milliseconds(2500)));
+    onboardingSeen();
+    EXPECT_EQ(decide().state, LaunchState::login);
+    EXPECT_LT(elapsedMs, 2000) << "the check is capped at 1200 ms";
+}
+
+TEST_F(LaunchDecisionTest, SignedInOnlineGoesHomeWithRealtimeStarted)
+{
+    onboardingSeen();
+    watchRealtime();
+    EXPECT_EQ(decide().state, LaunchState::login);
+    EXPECT_TRUE(realtimeStopped()) << "not signed in stops the realtime service";
+    EXPECT_FALSE(realtimeStarted());
+
+    signIn();
+    EXPECT_EQ(decide().state, LaunchState::home);
+    EXPECT_TRUE(realtimeStarted());
+    EXPECT_EQ(service.requestsTo("GET", QStringLiteral("/auth/me")).size(), 1) << "the user was refreshed";
+
+    // A refresh failing for a network reason keeps home.
+    service.on("GET", QStringLiteral("/auth/me"), test::FakeResponse::json(Json{{"message", "down"}}, 503));
+    EXPECT_EQ(decide().state, LaunchState::home);
+}
+
+TEST_F(LaunchDecisionTest, OfflineWithAWorkspaceGoesHomeInOfflineMode)
+{
+    onboardingSeen();
+    signIn(user(Json{{"canOfflineCardScan", true}}));
+    goOffline();
+    watchRealtime();
+    EXPECT_EQ(decide().state, LaunchState::home) << "no workspace: home online";
+    EXPECT_TRUE(realtimeStopped());
+    storeOfflineWorkspace();
+    EXPECT_EQ(decide().state, LaunchState::homeOffline);
+    EXPECT_FALSE(realtimeStarted());
+
+    // Without the permission the workspace does not count.
+    SessionStore::resetMemoryForTesting();
+    signIn(user());
+    EXPECT_EQ(decide().state, LaunchState::home);
+}
+
+TEST_F(LaunchDecisionTest, APinAndAnExpiredUnlockShowTheUnlockScreen)
+{
+    onboardingSeen();
+    signIn();
+    test::await(LocalSecurityService::savePin(QStringLiteral("1234")));
+    watchRealtime();
+    // A start with a PIN and no recent unlock must unlock first.
+    EXPECT_EQ(decide().state, LaunchState::unlock);
+    EXPECT_TRUE(LocalSecurityService::relockRequired());
+    EXPECT_TRUE(realtimeStopped());
+    EXPECT_FALSE(realtimeStarted());
+
+    // The one-shot skip (after an unlock on the sign-in flow) goes home, starting realtime.
+    LocalSecurityService::skipNextUnlock();
+    EXPECT_EQ(decide().state, LaunchState::home);
+    EXPECT_TRUE(realtimeStarted());
+    EXPECT_FALSE(LocalSecurityService::skipNextUnlockPending()) << "consumed";
+}
+
+TEST_F(LaunchDecisionTest, AFreshSignInRequestUnlocksOnATrustedDeviceElseSignsIn)
+{
+    onboardingSeen();
+    signIn();
+    service.on("GET", QStringLiteral("/auth/me"),
+               test::FakeResponse::json(Json{{"message", "Device session expired"}, {"deviceSessionOtpRequired", true}}, 401));
+    setPin(true);
+    EXPECT_EQ(decide().state, LaunchState::unlock);
+    test::await(LocalSecurityService::clearTrustedState());
+    EXPECT_EQ(decide().state, LaunchState::login);
+
+    // Any other refusal keeps the user home while the user map is there.
+    service.on("GET", QStringLiteral("/auth/me"), test::FakeResponse::json(Json{{"message", "Bad request"}}, 400));
+    EXPECT_EQ(decide().state, LaunchState::home);
+}
+
+TEST_F(LaunchDecisionTest, AStoredSessionWithoutUserOfflineGoesHomeWithinAboutThreeSeconds)
+{
+    onboardingSeen();
+    signIn(std::nullopt);
+    goOffline();
+    EXPECT_EQ(decide().state, LaunchState::home);
+    EXPECT_LT(elapsedMs, 3500);
+}
+
+TEST_F(LaunchDecisionTest, ALiveDecisionStuckPastItsCapUsesTheStoredState)
+{
+    onboardingSeen();
+    signIn();
+    // The refresh online has no cap of its own: it holds the live decision.
+    service.on("GET", QStringLiteral("/auth/me"), test::FakeResponse::json(Json::object()).withDelay(std::chrono::seconds(8)));
+    EXPECT_EQ(decide().state, LaunchState::home);
+    EXPECT_GE(elapsedMs, 2800); // timers of this length may fire up to 5 % early
+    EXPECT_LT(elapsedMs, 4500);
+}
+
+TEST_F(LaunchDecisionTest, BothDecisionsStuckEndOnSignIn)
+{
+    onboardingSeen();
+    signIn();
+    // Every keyring answer takes longer than both caps together.
+    fakes.secureStorage->delay = std::chrono::milliseconds(5400);
+    EXPECT_EQ(decide().state, LaunchState::login);
+    EXPECT_GE(elapsedMs, 4700);
+    EXPECT_LT(elapsedMs, 5400);
+    // The keyring answers at last; the session's reads queued behind it drain before the next test.
+    fakes.secureStorage->delay = std::chrono::milliseconds(0);
+    QTest::qWait(900);
+}
+
+TEST_F(LaunchDecisionTest, ADecisionThatFailsFallsBackAsATimeoutDoes)
+{
+    onboardingSeen();
+    signIn();
+    // No preferences store: both decisions fail at once.
+    platform::Platform::setPreferences(nullptr);
+    EXPECT_EQ(decide().state, LaunchState::login);
+    EXPECT_LT(elapsedMs, 1500) << "no waiting for a cap";
+    platform::Platform::setPreferences(fakes.preferences);
+}
+
+TEST_F(LaunchDecisionTest, TheEntryScreenShowsTheSplashThenTheOutcomeAndSetsOfflineMode)
+{
+    onboardingSeen();
+    signIn(user(Json{{"canOfflineCardScan", true}}));
+    storeOfflineWorkspace();
+    goOffline();
+    AppEntryPoint entry;
+    EXPECT_NE(qobject_cast<SplashScreen*>(entry.shownScreen()), nullptr);
+    EXPECT_EQ(entry.decision(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    EXPECT_EQ(entry.decision()->state, LaunchState::homeOffline);
+    EXPECT_TRUE(OfflineSessionService::isOfflineMode());
+    EXPECT_EQ(qobject_cast<SplashScreen*>(entry.shownScreen()), nullptr);
+
+    // A required update: its screen, and "check again" decides anew from the start.
+    testonly::setApiBaseUrl(service.baseUrl().toString());
+    requireUpdate(QString());
+    entry.refreshLaunchState();
+    EXPECT_NE(qobject_cast<SplashScreen*>(entry.shownScreen()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    EXPECT_EQ(entry.decision()->state, LaunchState::updateRequired);
+    EXPECT_FALSE(OfflineSessionService::isOfflineMode());
+    auto* update = qobject_cast<ForcedUpdateScreen*>(entry.shownScreen());
+    ASSERT_NE(update, nullptr);
+    EXPECT_FALSE(update->updateButton()->hasOnPressed()) << "no store address: disabled";
+    service.on("GET", QStringLiteral("/app/auth-settings"), test::FakeResponse::json(Json{{"auth", Json::object()}}));
+    update->checkAgainButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    EXPECT_EQ(entry.decision()->state, LaunchState::homeOffline) << "decided anew: no update due, still offline";
+}
+
+TEST_F(LaunchDecisionTest, FinishingTheOnboardingDecidesAgain)
+{
+    AppEntryPoint entry;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    EXPECT_EQ(entry.decision()->state, LaunchState::onboarding);
+    test::await(entry.finishOnboarding());
+    EXPECT_EQ(fakes.preferences->getBool(LaunchDecider::onboardingSeenKey), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    EXPECT_EQ(entry.decision()->state, LaunchState::login);
+}
+
+TEST_F(LaunchDecisionTest, TheRequiredUpdateScreenOpensTheStorePage)
+{
+    AppUpdateRequirement requirement{QStringLiteral("1.0.0"), QString(), QStringLiteral("1.2.0"),
+                                     QStringLiteral(" https://example.com/get "), true};
+    int checks = 0;
+    ForcedUpdateScreen screen(requirement, [&] { ++checks; });
+    ASSERT_TRUE(screen.updateButton()->hasOnPressed());
+    screen.updateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.urlLauncher->opened.isEmpty(); }, 1000));
+    EXPECT_EQ(fakes.urlLauncher->opened[0], QUrl(QStringLiteral("https://example.com/get")));
+    screen.checkAgainButton()->click();
+    EXPECT_EQ(checks, 1);
+    const QList<QLabel*> labels = screen.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == QStringLiteral("-"); }))
+        << "an empty minimum shows as -";
+}
+
+} // namespace
+} // namespace pelvora

@@ -1,0 +1,121 @@
+#include "app/shell/app_entry_point.h"
+#include "app/shell/app_lifecycle_shell.h"
+#include "app/shell/route_guards.h"
+
+#include "shell_fixture.h"
+
+namespace pelvora {
+namespace {
+
+class LifecycleTest : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        AppAlertService::setNavigator(&navigator);
+        AppRouteObserver::instance().attach(&navigator);
+        onboardingSeen();
+        signIn();
+        setPin(true);
+        test::await(LocalSecurityService::setRelockTimeoutInSeconds(60));
+        Clock::set(Clock::now());
+    }
+
+    // Leaves the foreground for `seconds` and comes back.
+    void awayFor(int seconds)
+    {
+        AppLifecycleObserver::instance().handleStateChange(Qt::ApplicationInactive);
+        QTest::qWait(5);
+        Clock::advance(std::chrono::seconds(seconds));
+        service.clear();
+        test::await(AppLifecycleObserver::instance().handleAppResumed());
+    }
+
+    int requestsTo(const QString& path) const { return int(service.requestsTo("GET", path).size()); }
+
+    Navigator navigator;
+};
+
+TEST_F(LifecycleTest, ABriefAbsenceRefreshesAndProbesWithoutRemounting)
+{
+    navigator.setRouteBuilder(&RouteTable::buildNamedRoute);
+    navigator.push(QStringLiteral("/"));
+    AppLifecycleShell* shell = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (shell = navigator.currentPage()->findChild<AppLifecycleShell*>()); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->entryPoint()->decision().has_value(); }, 6000));
+    ASSERT_EQ(shell->entryPoint()->decision()->state, LaunchState::home);
+
+    awayFor(10);
+    EXPECT_FALSE(LocalSecurityService::relockRequired());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/auth/me")) == 1; }, 2000)) << "user refreshed";
+    EXPECT_EQ(shell->remountCount(), 0);
+    // The probe of the resume may be skipped when one ran less than 4 s ago: move past that.
+    Clock::advance(std::chrono::seconds(5));
+    awayFor(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/health")) == 1; }, 2000)) << "probed";
+
+    // Past the relock timeout the entry screen is asked to start over, and the route's own
+    // local-security guard shows the unlock screen in its place at once.
+    int remounts = 0;
+    QObject context;
+    QObject::connect(&AppLifecycleObserver::instance(), &AppLifecycleObserver::remountRequested, &context,
+                     [&] { ++remounts; });
+    auto* guard = navigator.currentPage()->findChild<LocalSecurityRouteGuard*>();
+    awayFor(61);
+    EXPECT_TRUE(LocalSecurityService::relockRequired());
+    EXPECT_EQ(remounts, 1);
+    EXPECT_TRUE(guard->showsUnlock());
+    QTest::qWait(50);
+    EXPECT_EQ(requestsTo(QStringLiteral("/auth/me")), 0) << "no user refresh while relocked";
+
+    // Unlocked: a fresh entry screen decides again, now for home.
+    test::await(LocalSecurityService::markLocalUnlockCompleted());
+    EXPECT_FALSE(guard->showsUnlock());
+    auto* fresh = navigator.currentPage()->findChild<AppLifecycleShell*>();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh->entryPoint()->decision().has_value(); }, 6000));
+    EXPECT_EQ(fresh->entryPoint()->decision()->state, LaunchState::home);
+}
+
+TEST_F(LifecycleTest, TheDeviceRelocksAfterSignInReplacedTheStackAndUnlocksBackToTheRoute)
+{
+    test::useGuardedLabels(navigator);
+    navigator.push(QStringLiteral("/app-shell"));
+    // Sign-in done: the whole stack becomes the guarded route.
+    navigator.pushNamedAndRemoveUntil(QStringLiteral("/home"));
+    QWidget* page = navigator.currentPage();
+    auto* guard = page->findChild<LocalSecurityRouteGuard*>();
+    ASSERT_NE(guard, nullptr);
+    ASSERT_FALSE(guard->showsUnlock());
+
+    awayFor(61);
+    EXPECT_TRUE(LocalSecurityService::relockRequired()) << "the observer lives on without \"/app-shell\"";
+    EXPECT_TRUE(guard->showsUnlock());
+    EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/home")});
+
+    test::await(LocalSecurityService::markLocalUnlockCompleted());
+    EXPECT_FALSE(guard->showsUnlock());
+    EXPECT_EQ(navigator.currentPage(), page) << "back on the guarded route, no navigation";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel*>(QStringLiteral("screen:/home")) != nullptr; }, 2000));
+}
+
+TEST_F(LifecycleTest, OnlyTheApplicationStateDrivesTheRelock)
+{
+    auto& observer = AppLifecycleObserver::instance();
+    observer.install();
+    observer.install();
+    EXPECT_TRUE(observer.isInstalled());
+    int remounts = 0;
+    QObject context;
+    QObject::connect(&observer, &AppLifecycleObserver::remountRequested, &context, [&] { ++remounts; });
+    // Hidden or suspended count as leaving too.
+    observer.handleStateChange(Qt::ApplicationHidden);
+    QTest::qWait(5);
+    Clock::advance(std::chrono::seconds(120));
+    test::await(observer.handleAppResumed());
+    EXPECT_TRUE(LocalSecurityService::relockRequired());
+    EXPECT_EQ(remounts, 0) << "no remount unless \"/app-shell\" is on top";
+}
+
+} // namespace
+} // namespace pelvora

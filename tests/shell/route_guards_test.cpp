@@ -1,0 +1,222 @@
+#include "app/shell/route_guards.h"
+#include "app/shell/splash_screen.h"
+
+#include "shell_fixture.h"
+
+namespace pelvora {
+namespace {
+
+using test::screenOf;
+
+class RouteGuardsTest : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        test::useGuardedLabels(navigator);
+        AppAlertService::setNavigator(&navigator);
+        AppRouteObserver::instance().attach(&navigator);
+    }
+
+    QWidget* open(const QString& name)
+    {
+        navigator.pushNamedAndRemoveUntil(name);
+        return navigator.currentPage();
+    }
+
+    bool showsScreen(const QString& name) const
+    {
+        return screenOf(navigator.currentPage(), QStringLiteral("screen:") + name) != nullptr;
+    }
+    bool showsSplash() const { return navigator.currentPage()->findChild<SplashScreen*>() != nullptr; }
+
+    // Waits until the stack is exactly `names`.
+    bool stackBecomes(const QStringList& names)
+    {
+        return QTest::qWaitFor([&] { return navigator.routeNames() == names; }, 3000);
+    }
+
+    Navigator navigator;
+};
+
+TEST_F(RouteGuardsTest, RouteSetsAndAccessRules)
+{
+    struct Row {
+        QString name;
+        bool isPublic;
+        bool exempt;
+        bool offlineOnly;
+    };
+    const QList<Row> rows{
+        {QStringLiteral("/login"), true, true, false},          {QStringLiteral("/login-offline"), true, true, true},
+        {QStringLiteral("/register"), true, true, false},       {QStringLiteral("/forgot-password"), true, true, false},
+        {QStringLiteral("/unlock"), true, true, false},         {QStringLiteral("/support-tickets"), true, false, false},
+        {QStringLiteral("/offline-sync"), false, false, true},  {QStringLiteral("/scan-card-offline"), false, false, true},
+        {QStringLiteral("/scan-card-offline-camera"), false, false, true},
+        {QStringLiteral("/home"), false, false, false},         {QStringLiteral("/app-shell"), false, false, false},
+        {QStringLiteral("/balance"), false, false, false},      {QStringLiteral("/Login"), false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(RouteTable::isPublicRoute(row.name), row.isPublic);
+        EXPECT_EQ(RouteTable::isLocalSecurityExemptRoute(row.name), row.exempt);
+        EXPECT_EQ(RouteTable::isOfflineOnlyRoute(row.name), row.offlineOnly);
+    }
+    EXPECT_TRUE(RouteTable::isOfflinePermittedRoute(QStringLiteral("/offline-sync")));
+    EXPECT_FALSE(RouteTable::isOfflinePermittedRoute(QStringLiteral("/home")));
+    OfflineSessionService::setOfflineMode(true);
+    EXPECT_TRUE(RouteTable::isOfflinePermittedRoute(QStringLiteral("/home")));
+    OfflineSessionService::setOfflineMode(false);
+
+    const std::optional<SessionUser> nobody;
+    const std::optional<SessionUser> someone = user();
+    EXPECT_TRUE(RouteTable::routeAllowedForUser(QStringLiteral("/login"), nobody));
+    EXPECT_TRUE(RouteTable::routeAllowedForUser(QStringLiteral("/support-tickets"), nobody));
+    EXPECT_TRUE(RouteTable::routeAllowedForUser(QStringLiteral("/app-shell"), nobody));
+    EXPECT_FALSE(RouteTable::routeAllowedForUser(QStringLiteral("/home"), nobody));
+    EXPECT_TRUE(RouteTable::routeAllowedForUser(QStringLiteral("/home"), someone));
+    EXPECT_TRUE(RouteTable::routeAllowedForUser(QStringLiteral("/offline-sync"), someone));
+    EXPECT_FALSE(RouteTable::routeAllowedForUser(QStringLiteral("/no-such-route"), someone)) << "outside the table";
+}
+
+TEST_F(RouteGuardsTest, PublicRoutesOpenAtOnceAndOthersNeedAUser)
+{
+    open(QStringLiteral("/login"));
+    EXPECT_TRUE(showsScreen(QStringLiteral("/login"))) << "no splash in between";
+
+    open(QStringLiteral("/balance"));
+    EXPECT_TRUE(showsSplash());
+    EXPECT_FALSE(showsScreen(QStringLiteral("/balance")));
+    EXPECT_TRUE(stackBecomes({QStringLiteral("/login")})) << "the whole stack replaced";
+
+    // A failing user read counts as no user.
+    fakes.secureStorage->failReads(QStringLiteral("keyring locked"));
+    open(QStringLiteral("/home"));
+    EXPECT_TRUE(stackBecomes({QStringLiteral("/login")}));
+    open(QStringLiteral("/support-tickets"));
+    EXPECT_TRUE(showsScreen(QStringLiteral("/support-tickets")));
+}
+
+TEST_F(RouteGuardsTest, RefusedRoutesOfASignedInUserGoHome)
+{
+    signIn();
+    open(QStringLiteral("/home"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+    navigator.push(QStringLiteral("/admin-dashboard"));
+    EXPECT_TRUE(showsSplash());
+    EXPECT_TRUE(stackBecomes({QStringLiteral("/home")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+}
+
+TEST_F(RouteGuardsTest, OfflineGuardNeedsThePermissionAndForScanningAWorkspace)
+{
+    signIn(user(Json{{"canOfflineCardScan", true}}));
+    // The sync page needs the permission only, also online; it is then judged by its rule.
+    open(QStringLiteral("/offline-sync"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/offline-sync")); }, 2000));
+
+    // Offline scanning needs a stored workspace as well: refused, offline mode off, then home.
+    OfflineSessionService::setOfflineMode(true);
+    navigator.push(QStringLiteral("/scan-card-offline"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OfflineSessionService::isOfflineMode(); }, 2000));
+    EXPECT_TRUE(stackBecomes({QStringLiteral("/home")}));
+
+    storeOfflineWorkspace();
+    OfflineSessionService::setOfflineMode(true);
+    open(QStringLiteral("/home"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+    EXPECT_TRUE(OfflineSessionService::isOfflineMode()) << "a workspace keeps offline mode";
+}
+
+TEST_F(RouteGuardsTest, OfflineModeWithoutAWorkspaceReturnsOnline)
+{
+    signIn(user(Json{{"canOfflineCardScan", true}}));
+    OfflineSessionService::setOfflineMode(true);
+    open(QStringLiteral("/home"));
+    EXPECT_TRUE(showsSplash());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OfflineSessionService::isOfflineMode(); }, 2000));
+    // "/home" again, now online and let through.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 3000));
+    EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/home")});
+
+    // A check that fails refuses as well.
+    OfflineSessionService::setOfflineMode(true);
+    platform::Platform::setPreferences(nullptr);
+    open(QStringLiteral("/home"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OfflineSessionService::isOfflineMode(); }, 2000));
+    platform::Platform::setPreferences(fakes.preferences);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 3000));
+
+    // Without a user the fallback ends on sign-in.
+    SessionStore::resetMemoryForTesting();
+    fakes.secureStorage->entries.clear();
+    open(QStringLiteral("/scan-card-offline"));
+    EXPECT_TRUE(stackBecomes({QStringLiteral("/login")}));
+}
+
+TEST_F(RouteGuardsTest, WhileRelockedOnlyTheExemptRoutesShow)
+{
+    signIn();
+    LocalSecurityService::markRelockRequired();
+    for (const QString name : {QStringLiteral("/home"), QStringLiteral("/support-tickets"), QStringLiteral("/balance")}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* page = open(name);
+        auto* guard = page->findChild<LocalSecurityRouteGuard*>();
+        ASSERT_NE(guard, nullptr);
+        EXPECT_TRUE(guard->showsUnlock());
+        QTest::qWait(30);
+        EXPECT_FALSE(showsScreen(name));
+        EXPECT_EQ(navigator.routeNames(), QStringList{name}) << "no navigation while locked";
+    }
+    for (const QString name : {QStringLiteral("/login"), QStringLiteral("/login-offline"), QStringLiteral("/register"),
+                               QStringLiteral("/forgot-password"), QStringLiteral("/unlock")}) {
+        LocalSecurityRouteGuard guard(name, {}, [] { return new QLabel(QStringLiteral("exempt")); });
+        EXPECT_FALSE(guard.showsUnlock()) << name.toStdString();
+        EXPECT_NE(qobject_cast<QLabel*>(guard.content()), nullptr);
+    }
+
+    // The guard switches back and forth in place when the state changes.
+    QWidget* page = open(QStringLiteral("/home"));
+    auto* guard = page->findChild<LocalSecurityRouteGuard*>();
+    ASSERT_TRUE(guard->showsUnlock());
+    test::await(LocalSecurityService::markLocalUnlockCompleted());
+    EXPECT_FALSE(guard->showsUnlock());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+    LocalSecurityService::markRelockRequired();
+    EXPECT_TRUE(guard->showsUnlock());
+    EXPECT_EQ(navigator.currentPage(), page);
+}
+
+TEST_F(RouteGuardsTest, TheFactoryMapsNamesAndWrapsEveryScreen)
+{
+    Navigator real;
+    real.setRouteBuilder(&RouteTable::buildNamedRoute);
+    AppRouteObserver::instance().attach(&real);
+    real.push(QStringLiteral("/"));
+    EXPECT_EQ(real.currentRouteName(), QStringLiteral("/app-shell")) << "the first route is the entry screen";
+    real.push(QStringLiteral("/no-such-route"), {{QStringLiteral("x"), 1}});
+    EXPECT_EQ(real.currentRouteName(), QStringLiteral("/app-shell"));
+    EXPECT_EQ(real.currentArguments().value(QStringLiteral("x")).toInt(), 1) << "arguments kept unchanged";
+    EXPECT_EQ(AppRouteObserver::instance().currentRouteName(), QStringLiteral("/app-shell"));
+    EXPECT_NE(qobject_cast<OfflineRouteGuard*>(real.currentPage()), nullptr) << "the offline guard is outermost";
+    EXPECT_NE(real.currentPage()->findChild<LocalSecurityRouteGuard*>(), nullptr);
+    EXPECT_NE(real.currentPage()->findChild<PermissionRouteGuard*>(), nullptr);
+}
+
+TEST(RouteArguments, FlagsAndTexts)
+{
+    const QVariantMap arguments{{QStringLiteral("on"), true},         {QStringLiteral("text"), QStringLiteral("true")},
+                                {QStringLiteral("one"), 1},           {QStringLiteral("seven"), 7},
+                                {QStringLiteral("name"), QStringLiteral("x")}, {QStringLiteral("none"), QVariant()}};
+    EXPECT_TRUE(route_args::flag(arguments, QStringLiteral("on")));
+    EXPECT_FALSE(route_args::flag(arguments, QStringLiteral("text")));
+    EXPECT_FALSE(route_args::flag(arguments, QStringLiteral("one")));
+    EXPECT_FALSE(route_args::flag(arguments, QStringLiteral("missing")));
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("seven")), QStringLiteral("7"));
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("name")), QStringLiteral("x"));
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("none")), std::nullopt);
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("missing")), std::nullopt);
+}
+
+} // namespace
+} // namespace pelvora
