@@ -1,0 +1,35 @@
+#include "app/auth/screens/auth_routes.h"
+
+#include "app/auth/screens/device_unlock_screen.h"
+#include "app/auth/screens/login_screen.h"
+#include "app/auth/screens/otp_verification_screen.h"
+#include "app/auth/screens/register_screen.h"
+#include "app/auth/screens/security_settings_screen.h"
+
+namespace pelvora {
+
+QStringList authRouteNames()
+{
+    return {LoginScreen::routeName,         LoginScreen::offlineRouteName,       RegisterScreen::routeName,
+            QStringLiteral("/forgot-password"), DeviceUnlockScreen::routeName,   SecuritySettingsScreen::routeName,
+            OtpVerificationScreen::routeName};
+}
+
+QWidget* buildAuthRoute(const QString& name, const QVariantMap& arguments)
+{
+    if (name == LoginScreen::routeName)
+        return LoginScreen::create(arguments);
+    if (name == LoginScreen::offlineRouteName)
+        return LoginScreen::createOffline(arguments);
+    if (name == RegisterScreen::routeName)
+        return RegisterScreen::create(arguments);
+    if (name == DeviceUnlockScreen::routeName)
+        return DeviceUnlockScreen::create(arguments);
+    if (name == SecuritySettingsScreen::routeName)
+        return SecuritySettingsScreen::create(arguments);
+    if (name == OtpVerificationScreen::routeName)
+        return OtpVerificationScreen::create(arguments);
+    return nullptr;
+}
+
+} // namespace pelvora

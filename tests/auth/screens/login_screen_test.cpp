@@ -1,0 +1,206 @@
+// Sign-in over the fake service: password only, with the code screen, refusals, checks, the
+// settings' notices and the offline variant.
+#include "app/auth/screens/login_screen.h"
+#include "app/auth/screens/otp_verification_screen.h"
+
+#include "app/core/error_message_service.h"
+
+#include "auth/screens/auth_screen_fixture.h"
+
+#include <QPushButton>
+
+namespace pelvora {
+namespace {
+
+using test::arText;
+using test::FakeResponse;
+
+const Json user{{"id", 7}, {"username", "sam"}, {"permissions", {{"canViewBalance", true}}}};
+
+class LoginScreenTest : public test::AuthScreenTest {
+protected:
+    void SetUp() override
+    {
+        AuthScreenTest::SetUp();
+        server->on("POST", "/auth/login", FakeResponse::json({{"token", "token-9"}, {"user", user}}));
+    }
+
+    LoginScreen* openLogin(const QString& route = QStringLiteral("/login"), const QVariantMap& arguments = {})
+    {
+        open(route, arguments);
+        return qobject_cast<LoginScreen*>(navigator->currentPage());
+    }
+    void typeCredentials(const QString& identifier, const QString& password)
+    {
+        field(QStringLiteral("identifierField"))->setText(identifier);
+        field(QStringLiteral("passwordField"))->setText(password);
+    }
+    // The text a refusal of the code request shows: the failure met directly, cleaned, with the
+    // identifier in front.
+    QString refusalText(const QString& identifier)
+    {
+        QString message;
+        try {
+            OtpRequestInput input;
+            input.identifier = identifier;
+            input.password = QStringLiteral("pw");
+            test::await(AuthService().requestOtp(QStringLiteral("login"), input));
+        } catch (const std::exception& error) {
+            message = ErrorMessageService::sanitize(ErrorValue(error));
+        }
+        server->clear();
+        return arText(QStringLiteral("screens_login_screen.012"),
+                      {{QStringLiteral("username"), identifier}, {QStringLiteral("message"), message}});
+    }
+};
+
+TEST_F(LoginScreenTest, PasswordOnlySignsInAtOnceAndOpensHome)
+{
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"otpRequired", false}}));
+    openLogin();
+    typeCredentials(QStringLiteral("  Sam "), QStringLiteral(" pw "));
+    steps = {press(QStringLiteral("cancelButton"))}; // the optional protection prompt
+    click(find(QStringLiteral("signInButton")));
+    EXPECT_TRUE(waitForRoute(QStringLiteral("/home")));
+    EXPECT_EQ(navigator->depth(), 1);
+
+    const QList<test::FakeRequest> asked = server->requestsTo("POST", "/auth/request-otp");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].json()["purpose"], "login");
+    EXPECT_EQ(asked[0].json()["username"], "Sam");
+    EXPECT_EQ(asked[0].json()["password"], " pw ");
+    const QList<test::FakeRequest> signedIn = server->requestsTo("POST", "/auth/login");
+    ASSERT_EQ(signedIn.size(), 1);
+    EXPECT_EQ(signedIn[0].json()["otpCode"], "");
+    EXPECT_EQ(signedIn[0].json()["password"], " pw ");
+
+    EXPECT_TRUE(test::await(SessionStore::isLoggedIn()));
+    EXPECT_EQ(test::await(LocalSecurityService::trustedUsername()), QStringLiteral("sam"));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].name, QStringLiteral("localSecuritySetupPrompt"));
+}
+
+TEST_F(LoginScreenTest, WithACodeTheCodeScreenSignsInAndCanOpenTheSecuritySetup)
+{
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"message", " Code sent "}, {"debugOtpCode", "4321"}}));
+    openLogin();
+    typeCredentials(QStringLiteral("0599123456"), QStringLiteral("pw"));
+    click(find(QStringLiteral("signInButton")));
+    ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
+    // The sign-in form stays below.
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), OtpVerificationScreen::routeName}));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QStringLiteral("970599123456"));
+    EXPECT_FALSE(find(QStringLiteral("infoNote"))->isHidden());
+    // A normal build never shows the code the service revealed.
+    EXPECT_TRUE(find(QStringLiteral("debugCodeBox"))->isHidden());
+
+    field(QStringLiteral("codeField"))->setText(QStringLiteral(" 4321 "));
+    steps = {press(QStringLiteral("openSettingsButton"))};
+    click(find(QStringLiteral("verifyButton")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/security-settings")));
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->currentArguments(), (QVariantMap{{"showSetupHint", true}}));
+
+    const QList<test::FakeRequest> signedIn = server->requestsTo("POST", "/auth/login");
+    ASSERT_EQ(signedIn.size(), 1);
+    EXPECT_EQ(signedIn[0].json()["username"], "970599123456");
+    EXPECT_EQ(signedIn[0].json()["otpCode"], "4321");
+    EXPECT_EQ(test::await(LocalSecurityService::trustedUsername()), QStringLiteral("970599123456"));
+}
+
+TEST_F(LoginScreenTest, RefusalsShowTheCleanedMessageForTheUser)
+{
+    struct Case {
+        const char* name;
+        Json body;
+        int status;
+        bool prefixed;
+    };
+    // The screen looks at no device flag: a device waiting for approval is a refusal like any
+    // other. Its cleaned text is the fixed device message, which the alert dialog recognises
+    // again in the combined text and shows on its own.
+    const QList<Case> cases = {
+        {"wrong password", Json{{"message", "Invalid username or password"}}, 401, true},
+        {"device awaiting approval",
+         Json{{"message", "Device is not approved yet"}, {"deviceApprovalRequired", true}, {"deviceApprovalPending", true}},
+         403, false},
+    };
+    openLogin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->on("POST", "/auth/request-otp", FakeResponse::json(c.body, c.status));
+        const QString expected = c.prefixed ? refusalText(QStringLiteral("sam"))
+                                            : arText(QStringLiteral("services_error_message_service.010"));
+        dialogs.clear();
+        typeCredentials(QStringLiteral("sam"), QStringLiteral("pw"));
+        click(find(QStringLiteral("signInButton")));
+        expectDialogs(1);
+        EXPECT_EQ(dialogs[0].title, arText(QStringLiteral("screens_login_screen.002")));
+        EXPECT_EQ(dialogs[0].message, expected);
+        waitUntil([this] { return !qobject_cast<LoginScreen*>(navigator->currentPage())->controller().isSubmitting; });
+        EXPECT_EQ(field(QStringLiteral("identifierField"))->text(), QStringLiteral("sam"));
+        EXPECT_TRUE(server->requestsTo("POST", "/auth/login").isEmpty());
+    }
+}
+
+TEST_F(LoginScreenTest, ChecksComeBeforeAnyRequest)
+{
+    openLogin();
+    typeCredentials(QStringLiteral("sa"), QStringLiteral("pw"));
+    click(find(QStringLiteral("signInButton")));
+    expectDialogs(1);
+    EXPECT_EQ(dialogs[0].message, arText(QStringLiteral("screens_login_screen.010")));
+    // Enter in the identifier field moves to an empty password instead of sending.
+    typeCredentials(QStringLiteral("sam"), QString());
+    QTest::keyClick(field(QStringLiteral("identifierField")), Qt::Key_Return);
+    EXPECT_TRUE(field(QStringLiteral("passwordField"))->hasFocus());
+    test::settle(30);
+    EXPECT_TRUE(server->requestsTo("POST", "/auth/request-otp").isEmpty());
+}
+
+TEST_F(LoginScreenTest, SettingsDecideTheNoticeAndTheLinksOpenTheirRoutes)
+{
+    openLogin(QStringLiteral("/login"), {{"initialIdentifier", " sama "}});
+    EXPECT_EQ(field(QStringLiteral("identifierField"))->text(), QStringLiteral("sama"));
+    // The contact always has a support number (the build's own when the service has none).
+    waitUntil([this] { return !find(QStringLiteral("supportButton"))->isHidden(); });
+    EXPECT_TRUE(find(QStringLiteral("registrationDisabledNotice"))->isHidden());
+
+    navigator->pop();
+    ApiService::replaceCachedAuthSettings(std::nullopt);
+    server->on("GET", "/app/auth-settings", FakeResponse::json({{"auth", {{"registrationEnabled", "true"}}}}));
+    openLogin();
+    waitUntil([this] { return !find(QStringLiteral("registrationDisabledNotice"))->isHidden(); });
+    // "Create account" still opens the registration screen, and support its own route.
+    server->on("POST", "/auth/register/pending", FakeResponse::json({{"hasPendingRegistration", false}}));
+    click(find(QStringLiteral("createAccountButton")));
+    EXPECT_TRUE(waitForRoute(QStringLiteral("/register")));
+    navigator->pop();
+    click(find(QStringLiteral("supportButton")));
+    EXPECT_TRUE(waitForRoute(QStringLiteral("/support-tickets")));
+}
+
+TEST_F(LoginScreenTest, OfflineVariantOpensTheUnlockOnlyForAProtectedSavedSession)
+{
+    openLogin(QStringLiteral("/login-offline"));
+    EXPECT_TRUE(OfflineSessionService::isOfflineMode());
+    EXPECT_TRUE(find(QStringLiteral("identifierField"))->isHidden());
+    EXPECT_FALSE(find(QStringLiteral("offlineNotice"))->isHidden());
+
+    // A saved session without a PIN or biometrics is refused, and kept.
+    signIn(user);
+    click(find(QStringLiteral("signInButton")));
+    expectDialogs(1);
+    EXPECT_TRUE(dialogs[0].message.startsWith(QStringLiteral("الوصول دون اتصال")));
+    EXPECT_TRUE(test::await(SessionStore::isLoggedIn()));
+
+    test::await(LocalSecurityService::savePin(QStringLiteral("1234")));
+    test::await(LocalSecurityService::markDeviceTrusted(QStringLiteral("sam")));
+    click(find(QStringLiteral("signInButton")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/unlock")));
+    EXPECT_EQ(navigator->currentArguments(), (QVariantMap{{"returnRoute", "/home"}}));
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+} // namespace
+} // namespace pelvora
