@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QIcon>
+#include <QLayout>
+#include <QList>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace pelvora {
+
+class PelveraSpinner;
+
+// The line icons of the scan screen and the scanner dialog, on the same 24 x 24 grid and stroke
+// as the application's own icons.
+enum class ScanIcon {
+    Camera,
+    FlashOn,
+    FlashOff,
+    ErrorOutline,
+    Close,
+    Search,
+    Keyboard,
+    ArrowUp,
+    Tune,
+    Paste,
+    DocumentScanner,
+    Contactless,
+    CloudOff,
+    CloudDone,
+    CloudSync,
+    Qr,
+    Bolt,
+    TouchApp,
+    Lock,
+    Inventory,
+    Book,
+    Renew,
+    DownloadDone,
+    Check,
+    Cross,
+    Verified,
+    Info,
+    Scanner,
+    Fingerprint,
+    SyncArrows,
+    Exclamation,
+    SyncProblem,
+    Card,
+    Menu,
+    Back,
+};
+
+// Back points against the reading direction and is mirrored in right-to-left text.
+void paintScanIcon(QPainter& painter, const QRectF& rect, ScanIcon icon, const QColor& color,
+                   Qt::LayoutDirection direction = Qt::LeftToRight, qreal strokeWidth = 2.0);
+QIcon scanIcon(ScanIcon icon, const QColor& color, Qt::LayoutDirection direction = Qt::LeftToRight);
+
+// A rounded button with an icon before its label: filled, outlined or tonal in one accent colour.
+// While busy a small spinner takes the icon's place and presses are ignored.
+class ScanButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Style { Filled, Outlined, Tonal, Text };
+
+    explicit ScanButton(const QString& label, std::optional<ScanIcon> icon, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    void setIcon(std::optional<ScanIcon> icon);
+    std::optional<ScanIcon> scanIcon() const { return iconValue; }
+    void setStyle(Style style);
+    Style buttonStyle() const { return styleValue; }
+    void setAccent(const QColor& color);
+    QColor accent() const { return accentValue; }
+    void setBusy(bool busy);
+    bool isBusy() const { return busy; }
+    void setFullWidth(bool fullWidth);
+    void setButtonHeight(int height);
+    void setOnPressed(std::function<void()> action) { onPressed = std::move(action); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void placeSpinner();
+    QFont captionFont() const;
+
+    std::optional<ScanIcon> iconValue;
+    Style styleValue = Style::Filled;
+    QColor accentValue;
+    bool busy = false;
+    bool keyboardFocus = false;
+    int heightValue = 48;
+    std::function<void()> onPressed;
+    PelveraSpinner* spinner = nullptr;
+};
+
+// An icon on a tinted circle or rounded square.
+class ScanIconBadge : public QWidget {
+    Q_OBJECT
+
+public:
+    ScanIconBadge(ScanIcon icon, const QColor& color, int size, bool circle, QWidget* parent = nullptr);
+
+    void setIcon(ScanIcon icon, const QColor& color);
+    ScanIcon icon() const { return iconValue; }
+    QColor color() const { return colorValue; }
+    // A small mark on the corner (for the offline status card).
+    void setCornerMark(std::optional<ScanIcon> mark);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ScanIcon iconValue;
+    QColor colorValue;
+    bool circle;
+    std::optional<ScanIcon> mark;
+};
+
+// Items in rows that wrap, in the reading direction; each item keeps its size hint (an item asking
+// for more than the width gets the width).
+class ScanFlowLayout : public QLayout {
+public:
+    explicit ScanFlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 10, int verticalSpacing = 10);
+    ~ScanFlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(items.size()); }
+    QLayoutItem* itemAt(int index) const override { return items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> items;
+    int hSpacing;
+    int vSpacing;
+};
+
+} // namespace pelvora
