@@ -3,6 +3,7 @@
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/screens/onboarding_screen.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
@@ -148,6 +149,12 @@ QCoro::Task<void> AppEntryPoint::decide(QPointer<AppEntryPoint> self, int sequen
     self->apply(decision);
 }
 
+QCoro::Task<void> AppEntryPoint::finishOnboardingOf(QPointer<AppEntryPoint> self)
+{
+    if (self)
+        co_await self->finishOnboarding();
+}
+
 QCoro::Task<void> AppEntryPoint::finishOnboarding()
 {
     platform::Platform::preferences().setBool(LaunchDecider::onboardingSeenKey, true);
@@ -175,6 +182,9 @@ QWidget* AppEntryPoint::screenFor(const LaunchDecision& decision)
                                         });
         break;
     case LaunchState::onboarding:
+        screen = new OnboardingScreen([self = QPointer<AppEntryPoint>(this)]() -> QCoro::Task<void> {
+            return finishOnboardingOf(self);
+        });
         break;
     case LaunchState::login:
         screen = RouteTable::buildScreen(RouteTable::loginRoute);

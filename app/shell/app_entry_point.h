@@ -62,6 +62,7 @@ signals:
 
 private:
     static QCoro::Task<void> decide(QPointer<AppEntryPoint> self, int sequence);
+    static QCoro::Task<void> finishOnboardingOf(QPointer<AppEntryPoint> self);
     void apply(const LaunchDecision& decision);
     void show(QWidget* screen);
     QWidget* screenFor(const LaunchDecision& decision);

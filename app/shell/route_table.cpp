@@ -2,6 +2,8 @@
 
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
+#include "app/core/screens/contact_us_screen.h"
+#include "app/core/screens/usage_policy_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/route_guards.h"
 
@@ -35,6 +37,10 @@ QList<RouteDefinition> makeRoutes()
 {
     return {
         {RouteTable::appShellRoute, [](const QVariantMap&) -> QWidget* { return new AppLifecycleShell; }, anyUser},
+        {QStringLiteral("/usage-policy"), [](const QVariantMap&) -> QWidget* { return new UsagePolicyScreen; },
+         [](const AppPermissions& p) { return p.canViewUsagePolicy(); }},
+        {QStringLiteral("/contact-us"), [](const QVariantMap&) -> QWidget* { return new ContactUsScreen; },
+         [](const AppPermissions& p) { return p.canViewContact(); }},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "app/shell/app_entry_point.h"
+#include "app/core/screens/onboarding_screen.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/splash_screen.h"
 
@@ -232,7 +233,9 @@ TEST_F(LaunchDecisionTest, FinishingTheOnboardingDecidesAgain)
     AppEntryPoint entry;
     ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
     EXPECT_EQ(entry.decision()->state, LaunchState::onboarding);
-    test::await(entry.finishOnboarding());
+    auto* onboarding = qobject_cast<OnboardingScreen*>(entry.shownScreen());
+    ASSERT_NE(onboarding, nullptr);
+    test::await(onboarding->controller().skip());
     EXPECT_EQ(fakes.preferences->getBool(LaunchDecider::onboardingSeenKey), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
     EXPECT_EQ(entry.decision()->state, LaunchState::login);

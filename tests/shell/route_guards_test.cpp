@@ -79,6 +79,48 @@ TEST_F(RouteGuardsTest, RouteSetsAndAccessRules)
     EXPECT_FALSE(RouteTable::routeAllowedForUser(QStringLiteral("/no-such-route"), someone)) << "outside the table";
 }
 
+// Every route of the table with what it builds and who may open it. A route added to the table
+// is added here.
+TEST_F(RouteGuardsTest, TheRouteTable)
+{
+    struct Row {
+        QString name;
+        const char* screen;
+        bool isPublic;
+        bool exempt;
+        bool offlineOnly;
+        bool plainUser;      // a signed-in user without grants
+        bool refusedUser;    // a signed-in user with the route's grant refused
+    };
+    const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}};
+    const QList<Row> rows{
+        {QStringLiteral("/app-shell"), "pelvora::AppLifecycleShell", false, false, false, true, true},
+        {QStringLiteral("/usage-policy"), "pelvora::UsagePolicyScreen", false, false, false, true, false},
+        {QStringLiteral("/contact-us"), "pelvora::ContactUsScreen", false, false, false, true, false},
+    };
+    QStringList names;
+    for (const RouteDefinition& route : RouteTable::routes())
+        names.append(route.name);
+    QStringList expected;
+    for (const Row& row : rows)
+        expected.append(row.name);
+    EXPECT_EQ(names, expected);
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        std::unique_ptr<QWidget> screen(RouteTable::buildScreen(row.name, {{QStringLiteral("ignored"), true}}));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_STREQ(screen->metaObject()->className(), row.screen);
+        EXPECT_EQ(RouteTable::isPublicRoute(row.name), row.isPublic);
+        EXPECT_EQ(RouteTable::isLocalSecurityExemptRoute(row.name), row.exempt);
+        EXPECT_EQ(RouteTable::isOfflineOnlyRoute(row.name), row.offlineOnly);
+        EXPECT_EQ(RouteTable::routeAllowedForUser(row.name, std::nullopt), row.isPublic || row.name == QLatin1String("/app-shell"));
+        EXPECT_EQ(RouteTable::routeAllowedForUser(row.name, user()), row.plainUser);
+        EXPECT_EQ(RouteTable::routeAllowedForUser(row.name, user(refusing)), row.refusedUser);
+    }
+    QTest::qWait(20);
+}
+
 TEST_F(RouteGuardsTest, PublicRoutesOpenAtOnceAndOthersNeedAUser)
 {
     open(QStringLiteral("/login"));
