@@ -3,6 +3,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
+#include "app/auth/screens/device_unlock_screen.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_alert_service.h"
 #include "app/shell/error_hooks.h"
@@ -147,12 +148,7 @@ LocalSecurityRouteGuard::LocalSecurityRouteGuard(QString routeName, QVariantMap 
 
 QWidget* LocalSecurityRouteGuard::buildUnlockScreen() const
 {
-    QVariantMap unlockArguments;
-    unlockArguments.insert(QStringLiteral("returnRoute"), name);
-    if (QWidget* screen = RouteTable::buildScreen(RouteTable::unlockRoute, unlockArguments))
-        return screen;
-    // Without an unlock screen nothing of the route may show.
-    return new SplashScreen;
+    return DeviceUnlockScreen::createForGuard(name, arguments);
 }
 
 void LocalSecurityRouteGuard::rebuild()

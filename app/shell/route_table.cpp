@@ -1,5 +1,10 @@
 #include "app/shell/route_table.h"
 
+#include "app/auth/screens/device_unlock_screen.h"
+#include "app/auth/screens/login_screen.h"
+#include "app/auth/screens/otp_verification_screen.h"
+#include "app/auth/screens/register_screen.h"
+#include "app/auth/screens/security_settings_screen.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/screens/contact_us_screen.h"
@@ -37,6 +42,14 @@ QList<RouteDefinition> makeRoutes()
 {
     return {
         {RouteTable::appShellRoute, [](const QVariantMap&) -> QWidget* { return new AppLifecycleShell; }, anyUser},
+        {LoginScreen::routeName, &LoginScreen::create, anyUser},
+        {LoginScreen::offlineRouteName, &LoginScreen::createOffline, anyUser},
+        {RegisterScreen::routeName, &RegisterScreen::create, anyUser},
+        {DeviceUnlockScreen::routeName, &DeviceUnlockScreen::create, anyUser},
+        {SecuritySettingsScreen::routeName, &SecuritySettingsScreen::create,
+         [](const AppPermissions& p) { return p.canViewSecuritySettings(); }},
+        // The code step of sign-in and registration, opened by name like every screen.
+        {OtpVerificationScreen::routeName, &OtpVerificationScreen::create, anyUser},
         {QStringLiteral("/usage-policy"), [](const QVariantMap&) -> QWidget* { return new UsagePolicyScreen; },
          [](const AppPermissions& p) { return p.canViewUsagePolicy(); }},
         {QStringLiteral("/contact-us"), [](const QVariantMap&) -> QWidget* { return new ContactUsScreen; },
@@ -48,15 +61,16 @@ const QSet<QString>& publicRoutes()
 {
     static const QSet<QString> names{QStringLiteral("/login"),           QStringLiteral("/login-offline"),
                                      QStringLiteral("/register"),        QStringLiteral("/support-tickets"),
-                                     QStringLiteral("/forgot-password"), QStringLiteral("/unlock")};
+                                     QStringLiteral("/forgot-password"), QStringLiteral("/unlock"),
+                                     QStringLiteral("/otp-verification")};
     return names;
 }
 
 const QSet<QString>& lockExemptRoutes()
 {
-    static const QSet<QString> names{QStringLiteral("/login"), QStringLiteral("/login-offline"),
-                                     QStringLiteral("/register"), QStringLiteral("/forgot-password"),
-                                     QStringLiteral("/unlock")};
+    static const QSet<QString> names{QStringLiteral("/login"),           QStringLiteral("/login-offline"),
+                                     QStringLiteral("/register"),        QStringLiteral("/forgot-password"),
+                                     QStringLiteral("/unlock"),          QStringLiteral("/otp-verification")};
     return names;
 }
 

@@ -51,6 +51,7 @@ TEST_F(RouteGuardsTest, RouteSetsAndAccessRules)
         {QStringLiteral("/login"), true, true, false},          {QStringLiteral("/login-offline"), true, true, true},
         {QStringLiteral("/register"), true, true, false},       {QStringLiteral("/forgot-password"), true, true, false},
         {QStringLiteral("/unlock"), true, true, false},         {QStringLiteral("/support-tickets"), true, false, false},
+        {QStringLiteral("/otp-verification"), true, true, false},
         {QStringLiteral("/offline-sync"), false, false, true},  {QStringLiteral("/scan-card-offline"), false, false, true},
         {QStringLiteral("/scan-card-offline-camera"), false, false, true},
         {QStringLiteral("/home"), false, false, false},         {QStringLiteral("/app-shell"), false, false, false},
@@ -92,9 +93,15 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         bool plainUser;      // a signed-in user without grants
         bool refusedUser;    // a signed-in user with the route's grant refused
     };
-    const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}};
+    const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false}};
     const QList<Row> rows{
         {QStringLiteral("/app-shell"), "pelvora::AppLifecycleShell", false, false, false, true, true},
+        {QStringLiteral("/login"), "pelvora::LoginScreen", true, true, false, true, true},
+        {QStringLiteral("/login-offline"), "pelvora::LoginScreen", true, true, true, true, true},
+        {QStringLiteral("/register"), "pelvora::RegisterScreen", true, true, false, true, true},
+        {QStringLiteral("/unlock"), "pelvora::DeviceUnlockScreen", true, true, false, true, true},
+        {QStringLiteral("/security-settings"), "pelvora::SecuritySettingsScreen", false, false, false, true, false},
+        {QStringLiteral("/otp-verification"), "pelvora::OtpVerificationScreen", true, true, false, true, true},
         {QStringLiteral("/usage-policy"), "pelvora::UsagePolicyScreen", false, false, false, true, false},
         {QStringLiteral("/contact-us"), "pelvora::ContactUsScreen", false, false, false, true, false},
     };
