@@ -90,6 +90,7 @@ void FormField::setConcealable(bool concealed, const QString& showTip, const QSt
     showTipText = showTip;
     hideTipText = hideTip;
     edit->setEchoMode(concealed ? QLineEdit::Password : QLineEdit::Normal);
+    addEntryStyle(QStringLiteral("lineedit-password-character: 8226;"));
     if (!eye) {
         eye = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
         eye->setObjectName(QStringLiteral("eyeAction"));
@@ -112,6 +113,14 @@ void FormField::refreshEye()
     eye->setToolTip(isConcealed() ? showTipText : hideTipText);
 }
 
+void FormField::addEntryStyle(const QString& declaration)
+{
+    if (entryStyle.contains(declaration))
+        return;
+    entryStyle += declaration;
+    edit->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(entryStyle));
+}
+
 void FormField::setCodeStyle(int pixelSize, QColor color)
 {
     edit->setAlignment(Qt::AlignCenter);
@@ -120,7 +129,7 @@ void FormField::setCodeStyle(int pixelSize, QColor color)
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, color);
     edit->setPalette(palette);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(color.name()));
+    addEntryStyle(QStringLiteral("color: %1;").arg(color.name()));
 }
 
 // ---- NoticeBox ----

@@ -65,6 +65,8 @@ public:
 
 private:
     void refreshEye();
+    // Declarations of the entry's own style, kept together (one style sheet per widget).
+    void addEntryStyle(const QString& declaration);
 
     QLabel* captionText = nullptr;
     QLineEdit* edit = nullptr;
@@ -72,6 +74,7 @@ private:
     QAction* eye = nullptr;
     QString showTipText;
     QString hideTipText;
+    QString entryStyle;
 };
 
 // A tinted rounded box with a centred or leading text, for notices, notes and the debug code.

@@ -16,6 +16,7 @@
 #include "app/shell/navigator.h"
 
 #include <QEvent>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,8 +147,9 @@ QWidget* DeviceUnlockScreen::buildMainCard()
     pinColumn->setSpacing(12);
     pinField = new FormField(QString(), AuthIcon::Password, pinSection);
     pinField->setObjectName(QStringLiteral("pinField"));
+    pinField->setConcealable(true);
+    pinField->eyeAction()->setVisible(false);
     QLineEdit* edit = pinField->lineEdit();
-    edit->setEchoMode(QLineEdit::Password);
     edit->setMaxLength(4);
     edit->setPlaceholderText(QStringLiteral("••••"));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);

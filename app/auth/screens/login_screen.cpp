@@ -81,7 +81,6 @@ QWidget* LoginScreen::buildLoginControls()
 
     countrySelector = new CountrySelectorField(state.dialCode, texts.text(QStringLiteral("الدولة"), QStringLiteral("Country")),
                                                false, form);
-    countrySelector->setObjectName(QStringLiteral("countrySelector"));
     connect(countrySelector, &CountrySelectorField::changed, this, [this](const QString& dialCode) {
         state.dialCode = dialCode;
         countrySelector->setSelectedDialCode(dialCode);

@@ -85,10 +85,12 @@ QString OtpVerificationController::buttonKey() const { return isRegisterFlow() ?
 QString OtpVerificationController::destinationLine(const AppLocalizer& texts) const
 {
     const QString whatsapp = args.whatsapp.value_or(QString()).trimmed();
+    // Numbers and user names keep their own reading order inside Arabic text.
+    const auto isolated = [](const QString& text) { return QChar(0x2066) + text + QChar(0x2069); };
     if (!whatsapp.isEmpty())
-        return PhoneNumberService::localDisplay(whatsapp);
+        return isolated(PhoneNumberService::localDisplay(whatsapp));
     if (!args.username.trimmed().isEmpty())
-        return args.username;
+        return isolated(args.username);
     return texts.tr(key("022"));
 }
 

@@ -102,13 +102,12 @@ QWidget* RegisterScreen::buildRegisterControls()
     phoneLayout->setContentsMargins(0, 0, 0, 0);
     phoneLayout->setSpacing(10);
     countrySelector = new CountrySelectorField(state.countryCode, QStringLiteral("الدولة"), true, phoneRow);
-    countrySelector->setObjectName(QStringLiteral("countrySelector"));
     countrySelector->setFixedWidth(132);
     connect(countrySelector, &CountrySelectorField::changed, this, [this](const QString& dialCode) {
         state.countryCode = dialCode;
         countrySelector->setSelectedDialCode(dialCode);
     });
-    phoneLayout->addWidget(countrySelector, 0, Qt::AlignBottom);
+    phoneLayout->addWidget(countrySelector, 0, Qt::AlignTop);
     whatsappField = new FormField(texts.tr(key("017")), AppIcon::Chat, phoneRow);
     whatsappField->setObjectName(QStringLiteral("whatsappField"));
     whatsappField->setLayoutDirection(texts.textDirection());
@@ -116,6 +115,8 @@ QWidget* RegisterScreen::buildRegisterControls()
     whatsappField->lineEdit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+]*")), whatsappField->lineEdit()));
     phoneLayout->addWidget(whatsappField, 1);
+    // The code's box stands as tall as the caption and entry beside it.
+    countrySelector->setFixedHeight(qMax(countrySelector->minimumSizeHint().height(), whatsappField->sizeHint().height()));
     column->addWidget(phoneRow);
 
     auto* referral = new QFrame(form);
@@ -146,6 +147,11 @@ QWidget* RegisterScreen::buildRegisterControls()
     termsBox->setObjectName(QStringLiteral("termsBox"));
     termsBox->setFont(AppTheme::font(14.5, 600));
     termsBox->setCursor(Qt::PointingHandCursor);
+    termsBox->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; color: %1; }"
+                                           "QCheckBox::indicator { width: 20px; height: 20px; border-radius: 6px;"
+                                           " border: 1.5px solid %2; background: #ffffff; }"
+                                           "QCheckBox::indicator:checked { background: %3; border-color: %3; }")
+                                .arg(AppTheme::ink.name(), QColor(0xCB, 0xD5, 0xE1).name(), AppTheme::primaryTeal.name()));
     connect(termsBox, &QCheckBox::toggled, this, [this](bool checked) { state.termsAccepted = checked; });
     column->addWidget(termsBox);
 

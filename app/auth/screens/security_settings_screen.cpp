@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -90,6 +91,53 @@ protected:
 
 private:
     QBoxLayout* box;
+};
+
+// One tab of the segmented tab bar: icon and title centred on a rounded fill when selected.
+class SecurityTabButton : public QAbstractButton {
+public:
+    SecurityTabButton(const QString& title, FormIcon icon, QWidget* parent) : QAbstractButton(parent), icon(icon)
+    {
+        setText(title);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFont(AppTheme::font(14, 800));
+    }
+
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(font()).horizontalAdvance(text()) + 18 + 8 + 28, 44};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isChecked();
+        if (selected || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(selected ? AppTheme::primaryTeal : AppTheme::softFill);
+            painter.drawRoundedRect(QRectF(rect()), 15, 15);
+        }
+        const QColor color = selected ? QColor(Qt::white) : AppTheme::mutedText;
+        const QFontMetrics metrics(font());
+        const int textWidth = metrics.horizontalAdvance(text());
+        const int total = 18 + 8 + textWidth;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int start = (width() - total) / 2;
+        const QRect iconBox(rtl ? start + total - 18 : start, (height() - 18) / 2, 18, 18);
+        const QRect textBox(rtl ? start : start + 26, 0, textWidth, height());
+        paintFormIcon(painter, iconBox, icon, color, layoutDirection());
+        painter.setPen(color);
+        painter.drawText(textBox, Qt::AlignCenter, text());
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    FormIcon icon;
 };
 
 class QuestionDialog : public PelveraDialog {
@@ -351,18 +399,12 @@ void SecuritySettingsScreen::build()
     const QList<std::pair<const char*, FormIcon>> tabTitles = {
         {"065", AppIcon::InfoCircle}, {"066", AuthIcon::LockOpen}, {"067", AuthIcon::Devices}};
     for (int index = 0; index < int(tabTitles.size()); ++index) {
-        auto* button = new QPushButton(texts.tr(key(tabTitles[index].first)), tabs);
+        auto* button = new SecurityTabButton(texts.tr(key(tabTitles[index].first)), tabTitles[index].second, tabs);
         button->setObjectName(QStringLiteral("tab%1").arg(index));
-        button->setCheckable(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setMinimumHeight(44);
-        button->setIconSize(QSize(18, 18));
-        connect(button, &QPushButton::clicked, this, [this, index] { selectTab(index); });
+        connect(button, &QAbstractButton::clicked, this, [this, index] { selectTab(index); });
         tabRow->addWidget(button, 1);
         tabButtons.append(button);
     }
-    for (int index = 0; index < int(tabTitles.size()); ++index)
-        tabButtons[index]->setIcon(formIcon(tabTitles[index].second, AppTheme::mutedText));
     column->addWidget(tabs);
 
     auto* overview = new QWidget(content);
@@ -420,9 +462,9 @@ QWidget* SecuritySettingsScreen::buildStatusOverview()
         line->setContentsMargins(0, 8, 0, 8);
         line->setSpacing(12);
         line->addWidget(wrappedLabel(label, {14.5, 600, AppTheme::mutedText, 1.3}, Qt::AlignLeading | Qt::AlignVCenter, row),
-                        1);
+                        3);
         value = wrappedLabel(QString(), {14.5, 800, AppTheme::ink, 1.3}, Qt::AlignTrailing | Qt::AlignVCenter, row);
-        line->addWidget(value, 1);
+        line->addWidget(value, 2);
         column->addWidget(row);
         return row;
     };
@@ -451,8 +493,7 @@ QWidget* SecuritySettingsScreen::buildTimeoutSection()
     timeoutBox->setMinimumHeight(48);
     timeoutBox->setFont(AppTheme::font(15, 600));
     timeoutBox->setStyleSheet(QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 16px;"
-                                             " padding: 8px 14px; color: %3; }"
-                                             "QComboBox::drop-down { border: none; width: 28px; }")
+                                             " padding: 8px 14px; color: %3; }")
                                   .arg(AppTheme::inputFill.name(), AppTheme::line.name(), AppTheme::ink.name()));
     for (const int seconds : SecuritySettingsController::relockChoices)
         timeoutBox->addItem(SecuritySettingsController::timeoutLabel(texts, seconds), seconds);
@@ -532,7 +573,6 @@ QWidget* SecuritySettingsScreen::buildPinTab()
 
     clearTrustButton = new PelveraButton(texts.tr(key("002")), page);
     clearTrustButton->setObjectName(QStringLiteral("clearTrustButton"));
-    clearTrustButton->setDestructive(true);
     clearTrustButton->setOutlined(true);
     clearTrustButton->setButtonWidth(PelveraButton::fullWidth);
     clearTrustButton->setOnPressed([this] { detach(clearTrusted(), "Trust removal"); });
@@ -630,14 +670,7 @@ void SecuritySettingsScreen::refresh()
     for (int index = 0; index < int(tabButtons.size()); ++index) {
         const bool selected = index == tab;
         tabButtons[index]->setChecked(selected);
-        tabButtons[index]->setStyleSheet(
-            selected ? QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; border-radius: 15px;"
-                                      " font-weight: 800; font-size: 14px; padding: 0 12px; }")
-                           .arg(AppTheme::primaryTeal.name())
-                     : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 15px;"
-                                      " font-weight: 700; font-size: 14px; padding: 0 12px; }"
-                                      "QPushButton:hover { background: %2; }")
-                           .arg(AppTheme::mutedText.name(), AppTheme::softFill.name()));
+        tabButtons[index]->update();
         tabPages[index]->setVisible(selected);
     }
 

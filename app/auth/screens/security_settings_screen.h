@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QAbstractButton;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -82,7 +83,7 @@ private:
     QStackedLayout* pages = nullptr;
     PageScaffold* scaffold = nullptr;
     QWidget* hintCard = nullptr;
-    QList<QPushButton*> tabButtons;
+    QList<QAbstractButton*> tabButtons;
     QList<QWidget*> tabPages;
     QList<QLabel*> statusValues;
     QWidget* trustedNameRow = nullptr;

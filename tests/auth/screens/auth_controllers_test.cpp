@@ -13,6 +13,9 @@ namespace {
 
 const AppLocalizer english{QLocale(QLocale::English)};
 
+// A number or name as the screens isolate it inside the text around it.
+QString isolated(const char* text) { return QChar(0x2066) + QString::fromUtf8(text) + QChar(0x2069); }
+
 QString login(const char* number) { return QStringLiteral("screens_login_screen.") + QLatin1String(number); }
 
 TEST(LoginControllerTest, ValidationTakesTheFirstFailureInOrder)
@@ -207,12 +210,12 @@ TEST(OtpVerificationControllerTest, DestinationCountdownAndCode)
     EXPECT_EQ(none.destinationLine(english),
               QStringLiteral("The username will be created when the registration is approved"));
     args.whatsapp = QStringLiteral(" 970599123456 ");
-    EXPECT_EQ(OtpVerificationController(args).destinationLine(english), QStringLiteral("+970 599123456"));
+    EXPECT_EQ(OtpVerificationController(args).destinationLine(english), isolated("+970 599123456"));
     args.purpose = QStringLiteral("login");
     args.whatsapp.reset();
     args.username = QStringLiteral("970599123456");
     // A sign-in identifier shows as typed.
-    EXPECT_EQ(OtpVerificationController(args).destinationLine(english), QStringLiteral("970599123456"));
+    EXPECT_EQ(OtpVerificationController(args).destinationLine(english), isolated("970599123456"));
 
     OtpVerificationController countdown(args);
     EXPECT_EQ(countdown.resendLabel(english), QStringLiteral("You can resend the code in 60 seconds"));

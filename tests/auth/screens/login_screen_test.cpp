@@ -89,7 +89,7 @@ TEST_F(LoginScreenTest, WithACodeTheCodeScreenSignsInAndCanOpenTheSecuritySetup)
     ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
     // The sign-in form stays below.
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), OtpVerificationScreen::routeName}));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QStringLiteral("970599123456"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QChar(0x2066) + QStringLiteral("970599123456") + QChar(0x2069));
     EXPECT_FALSE(find(QStringLiteral("infoNote"))->isHidden());
     // A normal build never shows the code the service revealed.
     EXPECT_TRUE(find(QStringLiteral("debugCodeBox"))->isHidden());

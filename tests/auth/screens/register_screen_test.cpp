@@ -53,7 +53,7 @@ TEST_F(RegisterScreenTest, NewRegistrationGoesThroughItsCodeBackToSignIn)
     ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
     EXPECT_EQ(navigator->depth(), 3);
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
-    EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QStringLiteral("+970 599123456"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QChar(0x2066) + QStringLiteral("+970 599123456") + QChar(0x2069));
 
     field(QStringLiteral("codeField"))->setText(QStringLiteral("123"));
     click(find(QStringLiteral("verifyButton")));
