@@ -158,7 +158,7 @@ QPixmap snapshot(QWidget* page, const QWidget* navigator)
 
 } // namespace
 
-void Navigator::show(const QString& previous)
+void Navigator::showTop(const QString& previous)
 {
     if (QWidget* page = currentPage()) {
         stack->setCurrentWidget(page);
@@ -190,7 +190,7 @@ bool Navigator::push(const QString& name, const QVariantMap& arguments)
     const QString previous = currentRouteName();
     const QPixmap before = snapshot(currentPage(), this);
     append(*built, arguments);
-    show(previous);
+    showTop(previous);
     animateForward(before);
     return true;
 }
@@ -205,7 +205,7 @@ bool Navigator::pushReplacement(const QString& name, const QVariantMap& argument
     if (!routes.isEmpty())
         removeTop();
     append(*built, arguments);
-    show(previous);
+    showTop(previous);
     animateForward(before);
     return true;
 }
@@ -221,7 +221,7 @@ bool Navigator::pushNamedAndRemoveUntil(const QString& name, const QVariantMap& 
     while (!routes.isEmpty() && !(keep && keep(routes.last().name)))
         removeTop();
     append(*built, arguments);
-    show(previous);
+    showTop(previous);
     animateForward(before);
     return true;
 }
@@ -242,7 +242,7 @@ bool Navigator::pop()
     const QString previous = currentRouteName();
     const QPixmap before = snapshot(currentPage(), this);
     removeTop();
-    show(previous);
+    showTop(previous);
     animateReverse(before);
     return true;
 }
@@ -255,7 +255,7 @@ void Navigator::popUntil(const QString& name)
     const QPixmap before = snapshot(currentPage(), this);
     while (canPop() && currentRouteName() != name)
         removeTop();
-    show(previous);
+    showTop(previous);
     animateReverse(before);
 }
 

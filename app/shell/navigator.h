@@ -96,7 +96,7 @@ private:
     std::optional<BuiltRoute> build(const QString& name, const QVariantMap& arguments) const;
     void removeTop();
     void append(BuiltRoute route, const QVariantMap& arguments);
-    void show(const QString& previous);
+    void showTop(const QString& previous);
     void animateForward(const QPixmap& before);
     void animateReverse(const QPixmap& before);
     static void announceLeft(std::shared_ptr<detail::Event> left);

@@ -1,0 +1,310 @@
+#include "app/shell/app_top_actions.h"
+
+#include "app/api/api_service.h"
+#include "app/auth/auth_service.h"
+#include "app/auth/local_security_service.h"
+#include "app/cards/scan/offline_session_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_message_service.h"
+#include "app/notifications/realtime_notification_service.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+#include "app/shell/route_guards.h"
+#include "app/shell/route_table.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace pelvora {
+
+namespace {
+
+constexpr int buttonSize = 42;
+
+void paintTile(QPainter& painter, const QRectF& rect, bool enabled)
+{
+    painter.setPen(QPen(AppTheme::line, 1));
+    painter.setBrush(enabled ? QColor(Qt::white) : AppTheme::softFill);
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+void paintBell(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    QPainterPath bell;
+    const qreal w = box.width();
+    const qreal x = box.left();
+    const qreal y = box.top();
+    bell.moveTo(x + w * 0.2, y + w * 0.72);
+    bell.lineTo(x + w * 0.8, y + w * 0.72);
+    bell.cubicTo(x + w * 0.72, y + w * 0.62, x + w * 0.74, y + w * 0.5, x + w * 0.74, y + w * 0.44);
+    bell.cubicTo(x + w * 0.74, y + w * 0.28, x + w * 0.64, y + w * 0.2, x + w * 0.5, y + w * 0.2);
+    bell.cubicTo(x + w * 0.36, y + w * 0.2, x + w * 0.26, y + w * 0.28, x + w * 0.26, y + w * 0.44);
+    bell.cubicTo(x + w * 0.26, y + w * 0.5, x + w * 0.28, y + w * 0.62, x + w * 0.2, y + w * 0.72);
+    painter.setPen(QPen(color, w / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(bell);
+    painter.drawLine(QPointF(x + w * 0.5, y + w * 0.12), QPointF(x + w * 0.5, y + w * 0.2));
+    painter.drawArc(QRectF(x + w * 0.42, y + w * 0.72, w * 0.16, w * 0.14), 180 * 16, 180 * 16);
+}
+
+void paintLogout(QPainter& painter, const QRectF& box, const QColor& color, Qt::LayoutDirection direction)
+{
+    const qreal w = box.width();
+    const qreal x = box.left();
+    const qreal y = box.top();
+    painter.save();
+    if (direction == Qt::RightToLeft) {
+        painter.translate(box.center());
+        painter.scale(-1, 1);
+        painter.translate(-box.center());
+    }
+    painter.setPen(QPen(color, w / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath door;
+    door.moveTo(x + w * 0.45, y + w * 0.2);
+    door.lineTo(x + w * 0.22, y + w * 0.2);
+    door.lineTo(x + w * 0.22, y + w * 0.8);
+    door.lineTo(x + w * 0.45, y + w * 0.8);
+    painter.drawPath(door);
+    painter.drawLine(QPointF(x + w * 0.42, y + w * 0.5), QPointF(x + w * 0.82, y + w * 0.5));
+    painter.drawLine(QPointF(x + w * 0.68, y + w * 0.36), QPointF(x + w * 0.82, y + w * 0.5));
+    painter.drawLine(QPointF(x + w * 0.68, y + w * 0.64), QPointF(x + w * 0.82, y + w * 0.5));
+    painter.restore();
+}
+
+} // namespace
+
+// ---- The bell ----
+
+AppNotificationAction::AppNotificationAction(QWidget* parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("appNotificationAction"));
+    setFixedSize(buttonSize + 8, buttonSize + 6);
+    setCursor(Qt::PointingHandCursor);
+    setAutoRaise(true);
+    connect(this, &QToolButton::clicked, this, [this] { ErrorHooks::detach(open(this)); });
+    retranslate();
+}
+
+AppNotificationAction::~AppNotificationAction() = default;
+
+QString AppNotificationAction::badgeText(int count)
+{
+    if (count < 1)
+        return QString();
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+void AppNotificationAction::showEvent(QShowEvent* event)
+{
+    QToolButton::showEvent(event);
+    if (started)
+        return;
+    started = true;
+    ErrorHooks::detach(load(this));
+    subscription = RealtimeNotificationService::notificationsStream().listen(
+        [self = QPointer<AppNotificationAction>(this)](const Json&) {
+            if (self)
+                self->refreshAfterEvent();
+        });
+}
+
+void AppNotificationAction::refreshAfterEvent()
+{
+    ApiService::clearNotificationSummaryCache();
+    ErrorHooks::detach(load(this));
+}
+
+QCoro::Task<void> AppNotificationAction::loadNotificationSummary() { return load(this); }
+
+QCoro::Task<void> AppNotificationAction::load(QPointer<AppNotificationAction> self)
+{
+    if (OfflineSessionService::isOfflineMode()) {
+        if (self)
+            self->setUnread(0);
+        co_return;
+    }
+    try {
+        ApiService api;
+        const Json answer = co_await api.getNotificationSummary();
+        if (!self)
+            co_return;
+        const Json* summary = json::find(answer, "summary");
+        if (json::hasValue(summary) && !summary->is_object())
+            co_return;
+        const Json* count = summary && summary->is_object() ? json::find(*summary, "unreadCount") : nullptr;
+        if (!json::hasValue(count)) {
+            self->setUnread(0);
+            co_return;
+        }
+        if (!count->is_number())
+            co_return;
+        // A number taken as a whole number, its fraction dropped.
+        self->setUnread(int(std::trunc(count->get<double>())));
+    } catch (...) {
+        // A count that cannot be loaded stays as it was.
+    }
+}
+
+QCoro::Task<void> AppNotificationAction::openNotifications() { return open(this); }
+
+QCoro::Task<void> AppNotificationAction::open(QPointer<AppNotificationAction> self)
+{
+    if (OfflineSessionService::isOfflineMode()) {
+        // Named first: g++ 12 mishandles temporaries inside a co_await expression.
+        const AppLocalizer texts = loc(self.data());
+        QString message = texts.tr(QStringLiteral("widgets_app_top_actions.002"));
+        QString title = texts.tr(QStringLiteral("widgets_app_top_actions.001"));
+        QPointer<QWidget> context(self.data());
+        co_await AppAlertService::showInfo(context, std::move(message), std::move(title));
+        co_return;
+    }
+    if (!self || self->busy)
+        co_return;
+    Navigator* own = navigatorOf(self);
+    if (own && own->routeNameOf(self) == notificationsRoute)
+        co_return;
+
+    self->setBusy(true);
+    std::exception_ptr failure;
+    try {
+        Navigator* navigator = AppAlertService::navigator();
+        if (!navigator)
+            throw std::runtime_error("Root navigator is not ready.");
+        co_await navigator->pushAndWait(notificationsRoute);
+        if (self) {
+            ApiService::clearNotificationSummaryCache();
+            co_await load(self);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self) {
+        ErrorValue shown(ErrorMessageService::sanitize(ErrorValue(failure)));
+        AppAlertService::ErrorOptions options;
+        options.title = loc(self.data()).tr(QStringLiteral("screens_login_screen.002"));
+        QPointer<QWidget> context(self.data());
+        co_await AppAlertService::showError(context, std::move(shown), std::move(options));
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+void AppNotificationAction::setUnread(int count)
+{
+    unread = count;
+    retranslate();
+    update();
+}
+
+void AppNotificationAction::setBusy(bool value)
+{
+    busy = value;
+    setEnabled(!value);
+}
+
+void AppNotificationAction::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    setToolTip(unread < 1 ? texts.tr(QStringLiteral("widgets_app_top_actions.004"))
+                          : texts.tr(QStringLiteral("widgets_app_top_actions.003"),
+                                     {{QStringLiteral("count"), QString::number(unread)}}));
+}
+
+void AppNotificationAction::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
+        retranslate();
+    QToolButton::changeEvent(event);
+}
+
+void AppNotificationAction::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(4, 3, buttonSize, buttonSize);
+    paintTile(painter, tile, isEnabled());
+    paintBell(painter, tile.adjusted(10, 10, -10, -10), isEnabled() ? AppTheme::ink : AppTheme::hint);
+    const QString badge = badgeText(unread);
+    if (badge.isEmpty())
+        return;
+    QFont font = AppTheme::font(10, 800);
+    painter.setFont(font);
+    const qreal badgeWidth = std::max<qreal>(18, QFontMetricsF(font).horizontalAdvance(badge) + 10);
+    // The top corner on the end side of the reading direction.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const QRectF pill(rightToLeft ? 0 : width() - badgeWidth, 0, badgeWidth, 18);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(AppTheme::danger);
+    painter.drawRoundedRect(pill, 9, 9);
+    painter.setPen(Qt::white);
+    painter.drawText(pill, Qt::AlignCenter, badge);
+}
+
+// ---- Quick logout ----
+
+QuickLogoutAction::QuickLogoutAction(QWidget* parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("quickLogoutAction"));
+    setFixedSize(buttonSize + 8, buttonSize + 6);
+    setCursor(Qt::PointingHandCursor);
+    setAutoRaise(true);
+    setToolTip(loc(this).tr(QStringLiteral("widgets_app_top_actions.005")));
+    connect(this, &QToolButton::clicked, this, [this] { ErrorHooks::detach(logout(this)); });
+}
+
+QCoro::Task<void> QuickLogoutAction::logout(QPointer<QWidget> context)
+{
+    co_await RealtimeNotificationService::stop();
+    if (!context)
+        co_return;
+    bool trusted = false;
+    try {
+        trusted = co_await LocalSecurityService::canUseTrustedUnlock();
+    } catch (const std::exception& error) {
+        // A keyring that cannot answer cannot unlock either: sign out.
+        qWarning("Quick logout: the trusted unlock check failed: %s", error.what());
+        trusted = false;
+    }
+    if (!context)
+        co_return;
+    if (!trusted) {
+        AuthService auth;
+        co_await auth.logout();
+        co_await LocalSecurityService::clearTrustedState();
+        if (!context)
+            co_return;
+    } else {
+        // Locked before the unlock screen opens, so no later navigation passes the lock.
+        LocalSecurityService::markRelockRequired();
+    }
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        navigator = navigatorOf(context);
+    if (navigator)
+        navigator->pushNamedAndRemoveUntil(trusted ? RouteTable::unlockRoute : RouteTable::loginRoute);
+}
+
+void QuickLogoutAction::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
+        setToolTip(loc(this).tr(QStringLiteral("widgets_app_top_actions.005")));
+    QToolButton::changeEvent(event);
+}
+
+void QuickLogoutAction::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(4, 3, buttonSize, buttonSize);
+    paintTile(painter, tile, isEnabled());
+    paintLogout(painter, tile.adjusted(10, 10, -10, -10), AppTheme::danger, layoutDirection());
+}
+
+} // namespace pelvora
