@@ -1,9 +1,15 @@
 #include "app/shell/entry_point.h"
 
+#include "app/core/app_theme.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/platform/platform.h"
+#include "app/shell/app_lifecycle_shell.h"
+#include "app/shell/app_root.h"
+#include "app/shell/app_top_actions.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/route_table.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QApplication>
 #include <QWidget>
 
 namespace pelvora::shell {
@@ -29,29 +35,41 @@ void installPlatformService(const engine::PluginService& service)
         Platform::setUrlLauncher(std::move(launcher));
 }
 
-namespace {
-
-QWidget* buildRootView()
+void installApplicationServices()
 {
-    auto* root = new QWidget;
-    root->setLayoutDirection(Qt::RightToLeft);
-    auto* layout = new QVBoxLayout(root);
-    auto* title = new QLabel(QStringLiteral("بيلفورا"), root);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    return root;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    ErrorHooks::install();
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AppTheme::applyLightTheme(*application);
+    AppLifecycleObserver::instance().install();
+
+    PageScaffold::ShellChrome chrome = PageScaffold::shellChrome();
+    chrome.appBarActions = [](QWidget* appBar) {
+        QList<QWidget*> actions;
+        // The bell only once its screen is part of the application.
+        if (RouteTable::find(AppNotificationAction::notificationsRoute))
+            actions.append(new AppNotificationAction(appBar));
+        actions.append(new QuickLogoutAction(appBar));
+        return actions;
+    };
+    PageScaffold::setShellChrome(std::move(chrome));
 }
 
-} // namespace
 } // namespace pelvora::shell
 
 // The arguments reach the application and are not used by it.
 extern "C" Q_DECL_EXPORT QWidget* pelvora_app_main(const pelvora::engine::AppStart& start)
 {
     pelvora::platform::installDesktopServices();
-    QWidget* root = pelvora::shell::buildRootView();
+    pelvora::shell::installApplicationServices();
+    QWidget* root = new pelvora::AppRoot;
     if (pelvora::engine::PluginRegistry* plugins = start.plugins) {
-        plugins->setListener(pelvora::shell::installPlatformService);
+        // Registration is a platform callback: its errors go to the dispatcher hook.
+        plugins->setListener(
+            pelvora::ErrorHooks::platformCallback<const pelvora::engine::PluginService&>(&pelvora::shell::installPlatformService));
         // The plugins' services belong to the program's engine: let go of every service with the
         // root view, before the engine shuts down.
         QObject::connect(root, &QObject::destroyed, [plugins] {

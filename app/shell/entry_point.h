@@ -13,4 +13,8 @@ namespace pelvora::shell {
 // it; other services are left alone.
 void installPlatformService(const engine::PluginService& service);
 
+// What start-up installs for the whole process before the root view exists: the error hooks, the
+// theme, the lifecycle observer, and the shell's top-bar actions for every page frame. Once.
+void installApplicationServices();
+
 } // namespace pelvora::shell

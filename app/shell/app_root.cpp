@@ -1,0 +1,158 @@
+#include "app/shell/app_root.h"
+
+#include "app/auth/device_id.h"
+#include "app/auth/referral_attribution_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/async.h"
+#include "app/core/connectivity_service.h"
+#include "app/notifications/realtime_notification_service.h"
+#include "app/shell/app_route_observer.h"
+#include "app/shell/connectivity_banner.h"
+#include "app/shell/desktop_sidebar_shell.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+#include "app/shell/root_back_navigation_guard.h"
+#include "app/shell/route_table.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace pelvora {
+
+namespace {
+
+QCoro::Task<void> initLocale() { co_await AppLocaleService::instance().init(); }
+
+QCoro::Task<void> startConnectivityMonitoring()
+{
+    ConnectivityService::instance().startMonitoring();
+    co_return;
+}
+
+QCoro::Task<void> ensureDeviceId() { co_await DeviceIdentity::getOrCreateDeviceId(); }
+
+} // namespace
+
+AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appRoot"));
+    nav = new Navigator;
+    nav->setObjectName(QStringLiteral("rootNavigator"));
+    nav->setRouteBuilder(&RouteTable::buildNamedRoute);
+    AppAlertService::setNavigator(nav);
+    AppRouteObserver::instance().attach(nav);
+
+    shell = new AdaptiveDesktopSidebarShell(nav);
+    backGuard = new RootBackNavigationGuard(shell);
+    layer = new QWidget(this);
+    layer->setObjectName(QStringLiteral("textScaleLayer"));
+    auto* layout = new QVBoxLayout(layer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(backGuard);
+    bannerWidget = new GlobalConnectivityBanner(this);
+
+    applyLocale();
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, &AppRoot::applyLocale);
+    setSystemTextScale(1.0);
+
+    // The platform's first route is "/": the entry screen. On the next turn, once the program has
+    // registered its plugins' services, which the launch decision reads.
+    QTimer::singleShot(0, this, [this] { nav->push(QStringLiteral("/")); });
+    installEventFilter(this);
+}
+
+AppRoot::~AppRoot()
+{
+    if (AppAlertService::navigator() == nav)
+        AppAlertService::setNavigator(nullptr);
+    if (AppRouteObserver::instance().navigator() == nav)
+        AppRouteObserver::instance().attach(nullptr);
+}
+
+void AppRoot::applyLocale()
+{
+    const QLocale locale = AppLocaleService::instance().effectiveLocale();
+    const AppLocalizer texts(locale);
+    setLocale(locale);
+    setLayoutDirection(texts.textDirection());
+    setWindowTitle(texts.tr(QStringLiteral("main.001")));
+}
+
+double AppRoot::clampTextScale(double scale) { return std::clamp(scale, minTextScale, maxTextScale); }
+
+void AppRoot::setSystemTextScale(double scale)
+{
+    appliedScale = clampTextScale(scale);
+    // Pages read the factor from here; text in the inherited font follows it directly.
+    layer->setProperty("textScaleFactor", appliedScale);
+    QFont font = this->font();
+    if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * appliedScale)));
+    else
+        font.setPointSizeF(font.pointSizeF() * appliedScale);
+    layer->setFont(font);
+}
+
+void AppRoot::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layer->setGeometry(rect());
+    bannerWidget->raise();
+}
+
+bool AppRoot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::Paint && !warmUpBegun) {
+        warmUpBegun = true;
+        // After the frame has been drawn, not inside its painting; nobody waits for it.
+        QTimer::singleShot(0, this, [this] {
+            emit firstFrameDrawn();
+            ErrorHooks::detach(warmUpAppServices());
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> AppRoot::runStartupTask(StartupTask task, std::chrono::milliseconds limit)
+{
+    QCoro::Task<void> running;
+    try {
+        running = task();
+    } catch (...) {
+        co_return;
+    }
+    try {
+        co_await withTimeout(std::move(running), limit);
+    } catch (...) {
+        // Failed or still running: nothing reported, retried or cancelled.
+    }
+}
+
+QCoro::Task<void> AppRoot::runStartupTasks(QList<StartupTask> tasks, std::chrono::milliseconds limit)
+{
+    std::vector<QCoro::Task<void>> running;
+    for (StartupTask& task : tasks)
+        running.push_back(runStartupTask(std::move(task), limit));
+    for (QCoro::Task<void>& one : running)
+        co_await std::move(one);
+}
+
+QCoro::Task<void> AppRoot::warmUpAppServices()
+{
+    QList<StartupTask> tasks;
+    tasks.append(&initLocale);
+    tasks.append(&startConnectivityMonitoring);
+    tasks.append(&LocalNotificationService::initialize);
+    tasks.append(&ensureDeviceId);
+    tasks.append(&ReferralAttributionService::initialize);
+    co_await runStartupTasks(std::move(tasks));
+}
+
+} // namespace pelvora

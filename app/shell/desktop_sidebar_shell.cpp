@@ -1,0 +1,145 @@
+#include "app/shell/desktop_sidebar_shell.h"
+
+#include "app/auth/auth_service.h"
+#include "app/auth/local_security_service.h"
+#include "app/auth/session_store.h"
+#include "app/core/app_theme.h"
+#include "app/shell/app_route_observer.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/route_table.h"
+
+#include <QEvent>
+#include <QSet>
+
+namespace pelvora {
+
+namespace {
+
+AdaptiveDesktopSidebarShell::PersistentSidebar& persistentSidebar()
+{
+    static AdaptiveDesktopSidebarShell::PersistentSidebar sidebar;
+    return sidebar;
+}
+
+// Until the menu itself is part of the application: its surface, so the pages keep their place.
+QWidget* plainSidebar()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pinnedSidebarSurface"));
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(palette);
+    return panel;
+}
+
+bool signedInFromMemory()
+{
+    const std::optional<QString> token = SessionStore::cachedToken();
+    return (token && !token->isEmpty()) || SessionStore::peekCurrentUser().has_value();
+}
+
+} // namespace
+
+void AdaptiveDesktopSidebarShell::setPersistentSidebar(PersistentSidebar sidebar)
+{
+    persistentSidebar() = std::move(sidebar);
+}
+
+bool AdaptiveDesktopSidebarShell::isRouteWithoutSidebar(const std::optional<QString>& route)
+{
+    static const QSet<QString> names{QStringLiteral("/login"), QStringLiteral("/login-offline"),
+                                     QStringLiteral("/register"), QStringLiteral("/forgot-password"),
+                                     QStringLiteral("/unlock"), QStringLiteral("/otp-verification")};
+    return route && names.contains(*route);
+}
+
+AdaptiveDesktopSidebarShell::AdaptiveDesktopSidebarShell(QWidget* child, QWidget* parent)
+    : QWidget(parent), childWidget(child)
+{
+    setObjectName(QStringLiteral("adaptiveDesktopSidebarShell"));
+    child->setParent(this);
+    connect(&AppRouteObserver::instance(), &AppRouteObserver::changed, this, &AdaptiveDesktopSidebarShell::rebuild);
+    connect(&LocalSecurityService::notifier(), &LocalSecurityNotifier::securityStateVersionChanged, this,
+            &AdaptiveDesktopSidebarShell::rebuild);
+    rebuild();
+}
+
+void AdaptiveDesktopSidebarShell::rebuild()
+{
+    const int current = ++sequence;
+    if (signedInFromMemory()) {
+        signedInAnswer = true;
+    } else {
+        // Not signed in until the store answers otherwise.
+        signedInAnswer = false;
+        ErrorHooks::detach(askSignedIn(this, current));
+    }
+    place();
+}
+
+QCoro::Task<void> AdaptiveDesktopSidebarShell::askSignedIn(QPointer<AdaptiveDesktopSidebarShell> self, int sequence)
+{
+    bool signedIn = false;
+    try {
+        signedIn = co_await AuthService().isLoggedIn();
+    } catch (...) {
+        signedIn = false;
+    }
+    if (!self || self->sequence != sequence)
+        co_return;
+    self->signedInAnswer = signedIn;
+    self->place();
+}
+
+void AdaptiveDesktopSidebarShell::place()
+{
+    const std::optional<QString> route = AppRouteObserver::instance().currentRouteName();
+    const int windowWidth = window() ? window()->width() : width();
+    pinned = signedInAnswer && !LocalSecurityService::relockRequired() && !isRouteWithoutSidebar(route) &&
+             windowWidth >= persistentMinWindowWidth;
+
+    if (pinned && !sidebarWidget) {
+        const PersistentSidebar& factory = persistentSidebar();
+        QWidget* made = factory.create ? factory.create() : plainSidebar();
+        made->setParent(this);
+        sidebarWidget = made;
+    }
+    if (pinned) {
+        // Beside the entry screen the menu marks home: that is what the entry screen shows.
+        const QString shown = route.value_or(QString()) == RouteTable::appShellRoute ? RouteTable::homeRoute
+                                                                                      : route.value_or(QString());
+        if (persistentSidebar().setCurrentRoute)
+            persistentSidebar().setCurrentRoute(sidebarWidget, shown);
+    }
+
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    if (childWidget) {
+        if (pinned)
+            childWidget->setGeometry(rightToLeft ? QRect(0, 0, width() - pageInset, height())
+                                                 : QRect(pageInset, 0, width() - pageInset, height()));
+        else
+            childWidget->setGeometry(rect());
+    }
+    if (sidebarWidget) {
+        sidebarWidget->setVisible(pinned);
+        if (pinned)
+            sidebarWidget->setGeometry(rightToLeft ? QRect(width() - sidebarWidth, 0, sidebarWidth, height())
+                                                   : QRect(0, 0, sidebarWidth, height()));
+    }
+}
+
+void AdaptiveDesktopSidebarShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+bool AdaptiveDesktopSidebarShell::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        place();
+    return QWidget::event(event);
+}
+
+} // namespace pelvora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace pelvora {
+
+// Around the navigator: on a window at least 1100 wide it pins the navigation menu, 340 wide and
+// full height, on the start side of the reading direction, with every page inset by 341 on that
+// side. Only for a signed-in user, while the device is not locked and outside the sign-in routes.
+// It decides again on every change of the route on top, of the security state and of the width.
+class AdaptiveDesktopSidebarShell : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int persistentMinWindowWidth = 1100;
+    static constexpr int sidebarWidth = 340;
+    static constexpr int pageInset = 341;
+
+    // The pinned menu: made once when first needed, then told the route it stands beside.
+    struct PersistentSidebar {
+        std::function<QWidget*()> create;
+        std::function<void(QWidget* sidebar, const QString& currentRoute)> setCurrentRoute;
+    };
+    static void setPersistentSidebar(PersistentSidebar sidebar);
+
+    explicit AdaptiveDesktopSidebarShell(QWidget* child, QWidget* parent = nullptr);
+
+    bool isPinned() const { return pinned; }
+    QWidget* sidebar() const { return sidebarWidget.data(); }
+    QWidget* child() const { return childWidget.data(); }
+    // The routes shown without the pinned menu.
+    static bool isRouteWithoutSidebar(const std::optional<QString>& route);
+
+    // Decides again now.
+    void rebuild();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    static QCoro::Task<void> askSignedIn(QPointer<AdaptiveDesktopSidebarShell> self, int sequence);
+    void place();
+
+    QPointer<QWidget> childWidget;
+    QPointer<QWidget> sidebarWidget;
+    bool pinned = false;
+    bool signedInAnswer = false;
+    int sequence = 0;
+};
+
+} // namespace pelvora
