@@ -113,6 +113,21 @@ void FormField::refreshEye()
     eye->setToolTip(isConcealed() ? showTipText : hideTipText);
 }
 
+void FormField::setPrefixText(const QString& text)
+{
+    if (!prefix) {
+        prefix = AppTheme::label(QString(), {15, 700, AppTheme::mutedText, 0}, edit);
+        prefix->setObjectName(QStringLiteral("fieldPrefix"));
+        auto* row = new QHBoxLayout(edit);
+        // Past the leading icon.
+        row->setContentsMargins(40, 0, 0, 0);
+        row->addWidget(prefix);
+        row->addStretch(1);
+    }
+    prefix->setText(text);
+    edit->setTextMargins(QFontMetrics(prefix->font()).horizontalAdvance(text), 0, 0, 0);
+}
+
 void FormField::addEntryStyle(const QString& declaration)
 {
     if (entryStyle.contains(declaration))

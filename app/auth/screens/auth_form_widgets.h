@@ -60,6 +60,8 @@ public:
     void setConcealable(bool concealed, const QString& showTip = {}, const QString& hideTip = {});
     bool isConcealed() const;
     QAction* eyeAction() const { return eye; }
+    // A fixed text in front of the entry ("+970  " before a phone number).
+    void setPrefixText(const QString& text);
     // Large centred digits, as the code and PIN fields show them.
     void setCodeStyle(int pixelSize, QColor color);
 
@@ -71,6 +73,7 @@ private:
     QLabel* captionText = nullptr;
     QLineEdit* edit = nullptr;
     QLabel* helper = nullptr;
+    QLabel* prefix = nullptr;
     QAction* eye = nullptr;
     QString showTipText;
     QString hideTipText;

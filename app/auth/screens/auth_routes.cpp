@@ -1,6 +1,7 @@
 #include "app/auth/screens/auth_routes.h"
 
 #include "app/auth/screens/device_unlock_screen.h"
+#include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
 #include "app/auth/screens/otp_verification_screen.h"
 #include "app/auth/screens/register_screen.h"
@@ -11,7 +12,7 @@ namespace pelvora {
 QStringList authRouteNames()
 {
     return {LoginScreen::routeName,         LoginScreen::offlineRouteName,       RegisterScreen::routeName,
-            QStringLiteral("/forgot-password"), DeviceUnlockScreen::routeName,   SecuritySettingsScreen::routeName,
+            ForgotPasswordScreen::routeName, DeviceUnlockScreen::routeName,   SecuritySettingsScreen::routeName,
             OtpVerificationScreen::routeName};
 }
 
@@ -23,6 +24,8 @@ QWidget* buildAuthRoute(const QString& name, const QVariantMap& arguments)
         return LoginScreen::createOffline(arguments);
     if (name == RegisterScreen::routeName)
         return RegisterScreen::create(arguments);
+    if (name == ForgotPasswordScreen::routeName)
+        return ForgotPasswordScreen::create(arguments);
     if (name == DeviceUnlockScreen::routeName)
         return DeviceUnlockScreen::create(arguments);
     if (name == SecuritySettingsScreen::routeName)

@@ -420,13 +420,13 @@ void SecuritySettingsScreen::build()
         column->addWidget(page);
     column->addStretch(1);
 
+    // The page scrolls as a whole; the column keeps its width rule inside.
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    auto* body = new ResponsiveScaffoldContainer(scroll, 1200, QMargins(0, 8, 0, 28), true);
-    body->setPaddingInsideScrollArea(true);
+    scroll->setWidget(new ResponsiveScaffoldContainer(content, 1200, QMargins(0, 8, 0, 28), true));
+    QWidget* body = scroll;
     scaffold->setBody(body);
     pages->addWidget(scaffold);
     refresh();
@@ -462,9 +462,9 @@ QWidget* SecuritySettingsScreen::buildStatusOverview()
         line->setContentsMargins(0, 8, 0, 8);
         line->setSpacing(12);
         line->addWidget(wrappedLabel(label, {14.5, 600, AppTheme::mutedText, 1.3}, Qt::AlignLeading | Qt::AlignVCenter, row),
-                        3);
-        value = wrappedLabel(QString(), {14.5, 800, AppTheme::ink, 1.3}, Qt::AlignTrailing | Qt::AlignVCenter, row);
-        line->addWidget(value, 2);
+                        1);
+        value = AppTheme::label(QString(), {14.5, 800, AppTheme::ink, 1.3}, row);
+        line->addWidget(value, 0, Qt::AlignTrailing | Qt::AlignVCenter);
         column->addWidget(row);
         return row;
     };
@@ -492,9 +492,6 @@ QWidget* SecuritySettingsScreen::buildTimeoutSection()
     timeoutBox->setObjectName(QStringLiteral("relockTimeout"));
     timeoutBox->setMinimumHeight(48);
     timeoutBox->setFont(AppTheme::font(15, 600));
-    timeoutBox->setStyleSheet(QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 16px;"
-                                             " padding: 8px 14px; color: %3; }")
-                                  .arg(AppTheme::inputFill.name(), AppTheme::line.name(), AppTheme::ink.name()));
     for (const int seconds : SecuritySettingsController::relockChoices)
         timeoutBox->addItem(SecuritySettingsController::timeoutLabel(texts, seconds), seconds);
     connect(timeoutBox, &QComboBox::activated, this, [this](int index) {

@@ -30,11 +30,13 @@ protected:
         testonly::resetAppLocaleService();
     }
 
+    // Page transitions end first: the picture shows the page, not the fade between two.
     void shoot(const QString& name, QSize size = QSize(1180, 800))
     {
+        test::settle(Navigator::forwardTransitionMs + 150);
         window->resize(size);
         test::settle(250);
-        test::saveScreenshot(window.get(), name + QLatin1Char('_') + language, size);
+        test::saveScreenshot(window.get(), name + QLatin1Char('_') + language);
     }
 
     test::FakePlatform fakesForLocale;
@@ -71,6 +73,12 @@ TEST_P(AuthScreenshotTest, SignInScreens)
     otp::setCountdownTickForTesting(std::chrono::milliseconds(1000));
     field(QStringLiteral("codeField"))->setText(QStringLiteral("4821"));
     shoot(QStringLiteral("otp_verification"));
+
+    navigator->pushReplacement(QStringLiteral("/forgot-password"));
+    field(QStringLiteral("nationalIdField"))->setText(QStringLiteral("401234567"));
+    field(QStringLiteral("birthDateField"))->setText(QStringLiteral("1990-05-17"));
+    field(QStringLiteral("phoneField"))->setText(QStringLiteral("599123456"));
+    shoot(QStringLiteral("forgot_password"), QSize(1000, 1400));
 }
 
 TEST_P(AuthScreenshotTest, UnlockAndSecurityScreens)
