@@ -1,0 +1,264 @@
+#include "app/shell/sidebar/app_sidebar.h"
+
+#include "api/service_test_fixture.h"
+#include "app/cards/scan/offline_session_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/shell/navigator.h"
+#include "support/screenshot.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace pelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeResponse;
+
+const Json kAdmin = {{"id", 2},
+                     {"role", "admin"},
+                     {"fullName", "Lina Haddad"},
+                     {"username", "lina.admin"},
+                     {"transferVerificationStatus", "approved"},
+                     {"balance", 1250.5},
+                     {"permissions",
+                      {{"canManageUsers", true},
+                       {"canViewCustomers", true},
+                       {"canManageSystemSettings", true},
+                       {"canReviewTopups", true},
+                       {"canViewBalance", true},
+                       {"canViewTransactions", true}}}};
+
+class AppSidebarTest : public test::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        AppSidebar::resetRefreshClockForTesting();
+        OfflineSessionService::setOfflineMode(false);
+        server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", kAdmin}}));
+        navigator.setRouteFactory([](const QString& name, const QVariantMap&) -> QWidget* {
+            auto* page = new PageScaffold;
+            page->setTitle(name);
+            return page;
+        });
+        AppAlertService::setNavigator(&navigator);
+        PageScaffold::setShellChrome({{}, [](QWidget* page, const QString&) -> QWidget* {
+                                          return AppSidebar::drawerFor(page);
+                                      }});
+    }
+
+    void TearDown() override
+    {
+        AppAlertService::clearTestHook();
+        AppAlertService::setNavigator(nullptr);
+        PageScaffold::setShellChrome({});
+        AppSidebar::setLogoutAction({});
+        OfflineSessionService::setOfflineMode(false);
+        testonly::resetAppLocaleService();
+        ServiceTest::TearDown();
+    }
+
+    // Runs the event loop until the sidebar's first user load has finished.
+    static void settleLoad() { test::settle(120); }
+
+    qsizetype userRefreshes() { return server->requestsTo("GET", "/auth/me").size(); }
+
+    static AppSidebar::ShownItem item(const AppSidebar& sidebar, const QString& route)
+    {
+        for (const auto& shown : sidebar.shownItems())
+            if (shown.route == route)
+                return shown;
+        return {};
+    }
+
+    Navigator navigator;
+};
+
+TEST_F(AppSidebarTest, PinnedFrom1100WideDrawerBelow)
+{
+    QWidget window;
+    window.resize(1100, 700);
+    EXPECT_TRUE(AppSidebar::usesPersistentNavigation(&window));
+    EXPECT_EQ(AppSidebar::drawerFor(&window), nullptr);
+    window.resize(1099, 700);
+    EXPECT_FALSE(AppSidebar::usesPersistentNavigation(&window));
+    std::unique_ptr<AppSidebar> drawer(AppSidebar::drawerFor(&window, QStringLiteral("/subscriptions")));
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_FALSE(drawer->isPersistent());
+    EXPECT_EQ(drawer->currentRouteName(), QStringLiteral("/subscriptions"));
+    EXPECT_EQ(AppSidebar::drawerWidthFor(480), 360);
+    EXPECT_LT(AppSidebar::drawerWidthFor(479), 360);
+}
+
+TEST_F(AppSidebarTest, OneUserRefreshPerMinuteAcrossSidebars)
+{
+    signIn(QStringLiteral("t1"), Json{{"id", 2}, {"role", "admin"}});
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 6 / 1)));
+    AppSidebar first(true);
+    settleLoad();
+    EXPECT_EQ(userRefreshes(), 1);
+    EXPECT_EQ(first.shownHeaderName(), QStringLiteral("Lina Haddad")) << "the refreshed user is shown";
+
+    Clock::advance(30s);
+    AppSidebar second(false);
+    settleLoad();
+    EXPECT_EQ(userRefreshes(), 1) << "30 s later the current user is only read";
+    EXPECT_EQ(second.shownHeaderName(), QStringLiteral("Lina Haddad"));
+
+    Clock::advance(30s);
+    AppSidebar third(false);
+    settleLoad();
+    EXPECT_EQ(userRefreshes(), 2) << "60 whole seconds after the last one";
+}
+
+TEST_F(AppSidebarTest, RedrawsOnlyWhenTheComparedFieldsChange)
+{
+    signIn(QStringLiteral("t1"), kAdmin);
+    AppSidebar sidebar(true);
+    QSignalSpy redraws(&sidebar, &AppSidebar::menuRebuilt);
+    settleLoad();
+    EXPECT_EQ(redraws.count(), 0) << "the same user keeps the shown menu";
+    EXPECT_EQ(sidebar.shownBadge(), QStringLiteral("الحساب موثق"));
+    EXPECT_EQ(sidebar.shownHandle(), QStringLiteral("@lina.admin"));
+
+    Json demoted = kAdmin;
+    demoted["permissions"] = Json{{"canViewBalance", true}};
+    server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", demoted}}));
+    AppSidebar::resetRefreshClockForTesting();
+    AppSidebar fresh(true);
+    settleLoad();
+    EXPECT_EQ(item(fresh, "/admin-customers").widget, nullptr) << "the new permissions apply";
+    EXPECT_NE(item(fresh, "/notifications").widget, nullptr);
+}
+
+TEST_F(AppSidebarTest, AFailedRefreshShowsTheStoredUser)
+{
+    signIn(QStringLiteral("t1"), kAdmin);
+    server->on("GET", "/auth/me", FakeResponse::json(Json{{"message", "down"}}, 500));
+    AppSidebar sidebar(false);
+    settleLoad();
+    EXPECT_EQ(sidebar.shownHeaderName(), QStringLiteral("Lina Haddad"));
+    EXPECT_NE(item(sidebar, "/admin-dashboard").widget, nullptr);
+}
+
+TEST_F(AppSidebarTest, HomeOnTheEntryScreenOnlyClosesTheDrawer)
+{
+    signIn(QStringLiteral("t1"), kAdmin);
+    QWidget window;
+    window.resize(900, 700);
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(&navigator);
+    window.show();
+    ASSERT_TRUE(navigator.push(QStringLiteral("/app-shell")));
+    test::settle(50);
+    auto* page = qobject_cast<PageScaffold*>(navigator.currentPage());
+    ASSERT_TRUE(page && page->hasDrawer());
+    page->openDrawer();
+    auto* drawer = page->findChild<AppSidebar*>();
+    ASSERT_NE(drawer, nullptr);
+    settleLoad();
+    EXPECT_EQ(drawer->currentRouteName(), QStringLiteral("/app-shell"));
+
+    QTest::mouseClick(item(*drawer, "/home").widget, Qt::LeftButton);
+    test::settle(30);
+    EXPECT_FALSE(drawer->isVisible());
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/app-shell"}));
+
+    page->openDrawer();
+    QTest::mouseClick(item(*drawer, "/admin-customers").widget, Qt::LeftButton);
+    test::settle(30);
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/app-shell", "/admin-customers"}));
+    EXPECT_FALSE(drawer->isVisible()) << "the drawer closes before the push";
+    layout->removeWidget(&navigator);
+    navigator.setParent(nullptr);
+}
+
+TEST_F(AppSidebarTest, TheCurrentItemOfThePinnedSidebarDoesNothing)
+{
+    signIn(QStringLiteral("t1"), kAdmin);
+    ASSERT_TRUE(navigator.push(QStringLiteral("/home")));
+    AppSidebar sidebar(true, QStringLiteral("/home"));
+    sidebar.resize(340, 900);
+    sidebar.show();
+    settleLoad();
+    const auto home = item(sidebar, "/home");
+    EXPECT_TRUE(home.current);
+    EXPECT_FALSE(item(sidebar, "/balance").current);
+    QTest::mouseClick(home.widget, Qt::LeftButton);
+    test::settle(30);
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/home"}));
+    EXPECT_TRUE(sidebar.isVisible());
+
+    QTest::mouseClick(item(sidebar, "/balance").widget, Qt::LeftButton);
+    test::settle(30);
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/home", "/balance"}));
+}
+
+TEST_F(AppSidebarTest, OfflineShowsTheScanWorkspaceAndTheLanguageSection)
+{
+    signIn(QStringLiteral("t1"), kAdmin);
+    AppSidebar sidebar(true, QStringLiteral("/scan-card-offline"));
+    test::setInterfaceLanguage(&sidebar, "en");
+    settleLoad();
+    EXPECT_GT(sidebar.shownItems().size(), 10);
+    OfflineSessionService::setOfflineMode(true);
+    EXPECT_EQ(sidebar.shownSectionTitles(), QStringList({"Scan workspace", "Language"}));
+    ASSERT_EQ(sidebar.shownItems().size(), 1);
+    EXPECT_EQ(sidebar.shownItems()[0].route, QStringLiteral("/home"));
+    EXPECT_FALSE(sidebar.shownItems()[0].unavailable);
+    EXPECT_NE(sidebar.languageItem(), nullptr);
+    EXPECT_NE(sidebar.logoutItem(), nullptr);
+}
+
+TEST_F(AppSidebarTest, LanguageAndSecureLogout)
+{
+    signIn(QStringLiteral("t1"), kAdmin);
+    test::await(AppLocaleService::instance().init());
+    ASSERT_TRUE(AppLocaleService::instance().isArabic());
+    int logouts = 0;
+    bool visibleAtLogout = true;
+    AppSidebar sidebar(true);
+    sidebar.resize(340, 900);
+    sidebar.show();
+    settleLoad();
+    QPointer<AppSidebar> watched(&sidebar);
+    struct Logout {
+        static QCoro::Task<void> run(QPointer<QWidget> context, int* count, bool* visible)
+        {
+            ++*count;
+            *visible = context && context->isVisible();
+            co_return;
+        }
+    };
+    AppSidebar::setLogoutAction([&](QPointer<QWidget> context) { return Logout::run(context, &logouts, &visibleAtLogout); });
+
+    QTest::mouseClick(sidebar.languageItem(), Qt::LeftButton);
+    test::settle(30);
+    EXPECT_FALSE(AppLocaleService::instance().isArabic());
+    EXPECT_EQ(sidebar.shownSectionTitles().last(), QStringLiteral("Language")) << "the menu is drawn again in English";
+
+    QTest::mouseClick(sidebar.logoutItem(), Qt::LeftButton);
+    test::settle(30);
+    EXPECT_EQ(logouts, 1);
+    EXPECT_TRUE(visibleAtLogout) << "the pinned sidebar stays";
+}
+
+TEST_F(AppSidebarTest, Screenshots)
+{
+    signIn(QStringLiteral("t1"), kAdmin);
+    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        AppSidebar pinned(true, QStringLiteral("/admin-customers"));
+        test::setInterfaceLanguage(&pinned, language);
+        settleLoad();
+        test::saveScreenshot(&pinned, QStringLiteral("sidebar_pinned_") + language, QSize(340, 900));
+    }
+}
+
+} // namespace
+} // namespace pelvora
