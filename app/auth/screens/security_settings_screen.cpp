@@ -895,8 +895,6 @@ QCoro::Task<void> SecuritySettingsScreen::toggleBiometric(bool on)
     refresh();
 }
 
-QCoro::Task<void> SecuritySettingsScreen::returnHomeAfterSecuritySetup() { co_await returnHome(QPointer<QWidget>(this)); }
-
 QCoro::Task<void> SecuritySettingsScreen::clearTrusted()
 {
     LiveGuard<QWidget> self(this);

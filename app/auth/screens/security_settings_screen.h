@@ -59,7 +59,6 @@ private:
     QCoro::Task<void> createOrChangePin();
     QCoro::Task<void> removePin();
     QCoro::Task<void> toggleBiometric(bool on);
-    QCoro::Task<void> returnHomeAfterSecuritySetup();
     QCoro::Task<void> clearTrusted();
     QCoro::Task<void> releaseDevice(Json record);
     QCoro::Task<bool> ask(QString titleKey, QString textKey, QString confirmKey, bool destructive);
