@@ -1,0 +1,101 @@
+#include "app/shell/home/home_notices.h"
+
+#include "app/platform/platform.h"
+#include "app/platform/preferences.h"
+
+namespace pelvora {
+
+namespace {
+
+QString trimmedText(const Json& map, const char* key)
+{
+    return json::qtext(json::find(map, key)).value_or(QString()).trimmed();
+}
+
+} // namespace
+
+QString balanceVisibilityKey(const std::optional<SessionUser>& user)
+{
+    QString id;
+    if (user && user->is_object())
+        id = json::qtext(json::find(*user, "id")).value_or(QString()).trimmed();
+    return QStringLiteral("home_balance_visible_") + (id.isEmpty() ? QStringLiteral("guest") : id);
+}
+
+bool resolveBalanceVisibility(const std::optional<SessionUser>& user)
+{
+    return platform::Platform::preferences().getBool(balanceVisibilityKey(user)).value_or(true);
+}
+
+void storeBalanceVisibility(const std::optional<SessionUser>& user, bool visible)
+{
+    platform::Platform::preferences().setBool(balanceVisibilityKey(user), visible);
+}
+
+VerificationState verificationState(const std::optional<SessionUser>& user)
+{
+    if (!user || !user->is_object())
+        return VerificationState::unverified;
+    const Json* verified = json::find(*user, "isVerified");
+    if (verified && verified->is_boolean() && verified->get<bool>())
+        return VerificationState::verified;
+    const QString status = trimmedText(*user, "transferVerificationStatus").toLower();
+    if (status == QLatin1String("approved"))
+        return VerificationState::verified;
+    if (status == QLatin1String("pending"))
+        return VerificationState::underReview;
+    return VerificationState::unverified;
+}
+
+AppAnnouncement AppAnnouncement::fromUser(const std::optional<SessionUser>& user)
+{
+    AppAnnouncement announcement;
+    if (!user || !user->is_object())
+        return announcement;
+    const Json* map = json::find(*user, "appAnnouncement");
+    if (!map || !map->is_object())
+        return announcement;
+    const Json* enabled = json::find(*map, "enabled");
+    announcement.enabled = enabled && enabled->is_boolean() && enabled->get<bool>();
+    announcement.version = trimmedText(*map, "version");
+    announcement.title = trimmedText(*map, "title");
+    announcement.description = trimmedText(*map, "description");
+    announcement.imageUrl = trimmedText(*map, "imageUrl");
+    announcement.route = trimmedText(*map, "route");
+    announcement.actionLabel = trimmedText(*map, "actionLabel");
+    return announcement;
+}
+
+std::optional<AppAnnouncement> announcementToShow(const std::optional<SessionUser>& user,
+                                                  const std::optional<QString>& shownByThisScreen)
+{
+    AppAnnouncement announcement = AppAnnouncement::fromUser(user);
+    if (!announcement.enabled || announcement.version.isEmpty())
+        return std::nullopt;
+    if (shownByThisScreen && *shownByThisScreen == announcement.version)
+        return std::nullopt;
+    if (platform::Platform::preferences().getString(kDismissedAnnouncementKey) == announcement.version)
+        return std::nullopt;
+    return announcement;
+}
+
+void dismissAnnouncementForGood(const QString& version)
+{
+    platform::Platform::preferences().setString(kDismissedAnnouncementKey, version);
+}
+
+QString pendingBadgeText(std::int64_t pendingCount)
+{
+    return pendingCount > 9 ? QStringLiteral("9+") : QString::number(pendingCount);
+}
+
+QString syncStatusText(bool syncing, std::int64_t pendingCount, const AppLocalizer& loc)
+{
+    if (syncing)
+        return loc.tr(QStringLiteral("screens_home_screen.064"));
+    if (pendingCount > 0)
+        return loc.tr(QStringLiteral("screens_home_screen.077"), {{QStringLiteral("count"), QString::number(pendingCount)}});
+    return loc.tr(QStringLiteral("screens_home_screen.053"));
+}
+
+} // namespace pelvora

@@ -1,0 +1,96 @@
+#include "app/shell/home/home_offline_status.h"
+
+#include "app/auth/app_permissions.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/core/clock.h"
+#include "app/shell/home/home_services.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace pelvora {
+
+namespace {
+
+// The store's pending operations are counted here once the store keeps them on this device.
+QCoro::Task<std::int64_t> storePendingCount(QString userId)
+{
+    Q_UNUSED(userId);
+    co_return 0;
+}
+
+} // namespace
+
+std::optional<QString> homeUserId(const std::optional<SessionUser>& user)
+{
+    if (!user || !user->is_object())
+        return std::nullopt;
+    const auto id = json::qtext(json::find(*user, "id"));
+    if (!id || id->trimmed().isEmpty())
+        return std::nullopt;
+    return id->trimmed();
+}
+
+std::int64_t clampSyncInterval(std::optional<std::int64_t> minutes)
+{
+    return std::clamp(minutes.value_or(HomeOfflineStatus::kDefaultSyncIntervalMinutes),
+                      HomeOfflineStatus::kMinSyncIntervalMinutes, HomeOfflineStatus::kMaxSyncIntervalMinutes);
+}
+
+bool offlineAccessExpired(const std::optional<QString>& lastSyncAt, std::int64_t intervalMinutes, TimePoint now)
+{
+    if (!lastSyncAt)
+        return true;
+    const auto parsed = parseIso(*lastSyncAt);
+    if (!parsed)
+        return true;
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - parsed->time).count();
+    return minutes >= intervalMinutes;
+}
+
+QCoro::Task<HomeOfflineStatus> resolveOfflineOverview(std::optional<SessionUser> user)
+{
+    HomeOfflineStatus status;
+    const auto userId = homeUserId(user);
+    if (!userId)
+        co_return status;
+    const AppPermissions permissions = AppPermissions::fromUser(user);
+    std::int64_t storePending = 0;
+    if (permissions.canAccessStoreManagement())
+        storePending = co_await storePendingCount(*userId);
+    status.pendingCount = storePending;
+    status.storePendingCount = storePending;
+    if (!permissions.canOfflineCardScan())
+        co_return status;
+
+    const OfflineCardOverview overview = co_await OfflineCardService().offlineOverview(*userId);
+    const Json& settings = overview.settings.values;
+    status.syncIntervalMinutes = clampSyncInterval(json::toInt(json::find(settings, "syncIntervalMinutes")));
+    status.lastSyncAt = json::qtext(json::find(settings, "lastSyncAt"));
+    status.expired = offlineAccessExpired(status.lastSyncAt, status.syncIntervalMinutes, Clock::now());
+    status.pendingCount = storePending + overview.summary.count;
+    status.availableCount = overview.availableCount;
+    status.cachedCount = overview.cachedCount;
+    status.rejectedCount = overview.summary.rejectedCount;
+    co_return status;
+}
+
+QCoro::Task<bool> resolveOfflineWorkspace(std::optional<SessionUser> user)
+{
+    const auto userId = homeUserId(user);
+    if (!userId || !AppPermissions::fromUser(user).canOfflineCardScan())
+        co_return false;
+    co_return co_await OfflineCardService().hasOfflineWorkspace(*userId);
+}
+
+QString formatSyncTimestamp(const std::optional<QString>& value, const AppLocalizer& loc)
+{
+    const auto parsed = value ? parseIso(*value) : std::nullopt;
+    if (!parsed)
+        return loc.tr(QStringLiteral("screens_home_screen.092"));
+    const QDateTime local = toQDateTime(*parsed).toLocalTime();
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+} // namespace pelvora
