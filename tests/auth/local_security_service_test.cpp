@@ -454,8 +454,10 @@ TEST_F(LocalSecurityTest, SetupReminderEveryTwentyFourHours)
 TEST_F(LocalSecurityTest, EveryStateChangeRaisesTheVersionSignal)
 {
     QList<int> versions;
+    // The context ends the connection with the test, so later tests never write into `versions`.
+    QObject context;
     QObject::connect(&LocalSecurityService::notifier(), &LocalSecurityNotifier::securityStateVersionChanged,
-                     [&](int version) { versions << version; });
+                     &context, [&](int version) { versions << version; });
     await(LocalSecurityService::savePin("1234"));
     EXPECT_FALSE(verify("0000"));
     EXPECT_TRUE(verify("1234"));
