@@ -69,7 +69,7 @@ ForcedUpdateScreen::ForcedUpdateScreen(AppUpdateRequirement requirement, std::fu
     QVBoxLayout* content = card->contentLayout();
     content->setSpacing(10);
     content->addWidget(new PelveraLogo(86), 0, Qt::AlignHCenter);
-    content->addSpacing(8);
+    content->addSpacing(16);
     QLabel* title = AppTheme::label(texts.tr(QStringLiteral("main.007")), AppTheme::pageTitle(), card);
     title->setObjectName(QStringLiteral("forcedUpdateTitle"));
     title->setAlignment(Qt::AlignCenter);

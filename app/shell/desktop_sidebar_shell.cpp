@@ -97,7 +97,7 @@ void AdaptiveDesktopSidebarShell::place()
     const std::optional<QString> route = AppRouteObserver::instance().currentRouteName();
     const int windowWidth = window() ? window()->width() : width();
     pinned = signedInAnswer && !LocalSecurityService::relockRequired() && !isRouteWithoutSidebar(route) &&
-             windowWidth >= persistentMinWindowWidth;
+             AppSidebar::usesPersistentNavigation(windowWidth);
 
     if (pinned && !sidebarWidget) {
         const PersistentSidebar& factory = persistentSidebar();

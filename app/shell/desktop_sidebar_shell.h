@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/sidebar/app_sidebar.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -17,9 +19,10 @@ class AdaptiveDesktopSidebarShell : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int persistentMinWindowWidth = 1100;
-    static constexpr int sidebarWidth = 340;
-    static constexpr int pageInset = 341;
+    static constexpr int persistentMinWindowWidth = AppSidebar::persistentMinWindowWidth;
+    static constexpr int sidebarWidth = AppSidebar::persistentWidth;
+    // One more than the menu's width.
+    static constexpr int pageInset = sidebarWidth + 1;
 
     // The pinned menu: made once when first needed, then told the route it stands beside.
     struct PersistentSidebar {

@@ -6,6 +6,8 @@
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/app_root.h"
 #include "app/shell/app_top_actions.h"
+#include "app/shell/desktop_sidebar_shell.h"
+#include "app/shell/sidebar/app_sidebar.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/route_table.h"
 
@@ -46,7 +48,18 @@ void installApplicationServices()
         AppTheme::applyLightTheme(*application);
     AppLifecycleObserver::instance().install();
 
+    AdaptiveDesktopSidebarShell::setPersistentSidebar(
+        {[]() -> QWidget* { return new AppSidebar(true); },
+         [](QWidget* sidebar, const QString& route) {
+             if (auto* menu = qobject_cast<AppSidebar*>(sidebar))
+                 menu->setCurrentRouteName(route);
+         }});
+    AppSidebar::setLogoutAction(&QuickLogoutAction::logout);
+
     PageScaffold::ShellChrome chrome = PageScaffold::shellChrome();
+    chrome.drawer = [](QWidget* page, const QString& currentRouteName) -> QWidget* {
+        return AppSidebar::drawerFor(page, currentRouteName);
+    };
     chrome.appBarActions = [](QWidget* appBar) {
         QList<QWidget*> actions;
         // The bell only once its screen is part of the application.

@@ -1,6 +1,7 @@
 #include "app/shell/route_table.h"
 
 #include "app/auth/screens/device_unlock_screen.h"
+#include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
 #include "app/auth/screens/otp_verification_screen.h"
 #include "app/auth/screens/register_screen.h"
@@ -45,6 +46,7 @@ QList<RouteDefinition> makeRoutes()
         {LoginScreen::routeName, &LoginScreen::create, anyUser},
         {LoginScreen::offlineRouteName, &LoginScreen::createOffline, anyUser},
         {RegisterScreen::routeName, &RegisterScreen::create, anyUser},
+        {ForgotPasswordScreen::routeName, &ForgotPasswordScreen::create, anyUser},
         {DeviceUnlockScreen::routeName, &DeviceUnlockScreen::create, anyUser},
         {SecuritySettingsScreen::routeName, &SecuritySettingsScreen::create,
          [](const AppPermissions& p) { return p.canViewSecuritySettings(); }},

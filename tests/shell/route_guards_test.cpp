@@ -99,6 +99,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/login"), "pelvora::LoginScreen", true, true, false, true, true},
         {QStringLiteral("/login-offline"), "pelvora::LoginScreen", true, true, true, true, true},
         {QStringLiteral("/register"), "pelvora::RegisterScreen", true, true, false, true, true},
+        {QStringLiteral("/forgot-password"), "pelvora::ForgotPasswordScreen", true, true, false, true, true},
         {QStringLiteral("/unlock"), "pelvora::DeviceUnlockScreen", true, true, false, true, true},
         {QStringLiteral("/security-settings"), "pelvora::SecuritySettingsScreen", false, false, false, true, false},
         {QStringLiteral("/otp-verification"), "pelvora::OtpVerificationScreen", true, true, false, true, true},

@@ -1,0 +1,63 @@
+#include "app/core/app_locale_service.h"
+#include "app/shell/app_entry_point.h"
+#include "app/shell/app_root.h"
+#include "app/shell/desktop_sidebar_shell.h"
+#include "app/shell/entry_point.h"
+#include "app/shell/splash_screen.h"
+
+#include "shell_fixture.h"
+#include "support/screenshot.h"
+
+namespace pelvora {
+namespace {
+
+class ShellScreenshots : public test::ShellTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    QString language() const { return QString::fromLatin1(GetParam()); }
+    QString name(const char* what) const { return QStringLiteral("shell_%1_%2").arg(QLatin1String(what), language()); }
+
+    void useLanguage()
+    {
+        test::await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(language())));
+    }
+};
+
+TEST_P(ShellScreenshots, Splash)
+{
+    useLanguage();
+    SplashScreen splash;
+    test::setInterfaceLanguage(&splash, language());
+    test::saveScreenshot(&splash, name("splash"), QSize(1280, 720));
+}
+
+TEST_P(ShellScreenshots, RequiredUpdate)
+{
+    useLanguage();
+    ForcedUpdateScreen screen(AppUpdateRequirement{QStringLiteral("1.0.24"), QStringLiteral("1.2.0"), QStringLiteral("1.3.1"),
+                                                   QStringLiteral("https://example.com/pelvora"), true},
+                              [] {});
+    test::setInterfaceLanguage(&screen, language());
+    test::saveScreenshot(&screen, name("forced_update"), QSize(1280, 720));
+}
+
+TEST_P(ShellScreenshots, ShellAt1280Wide)
+{
+    useLanguage();
+    onboardingSeen();
+    signIn(user(Json::object(), Json{{"fullName", "Rami Haddad"}}));
+    test::await(SessionStore::token());
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 720);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.navigator()->depth() == 1; }, 2000));
+    root.navigator()->push(QStringLiteral("/security-settings"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.sidebarShell()->isPinned(); }, 2000));
+    test::settle(600);
+    test::saveScreenshot(&root, name("at_1280"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ar", "en"));
+
+} // namespace
+} // namespace pelvora
