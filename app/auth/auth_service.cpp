@@ -87,6 +87,20 @@ SharedInFlight<bool>& deviceRefreshSlot()
 
 QCoro::Task<QString> trimmedDeviceId() { co_return (co_await DeviceIdentity::getOrCreateDeviceId()).trimmed(); }
 
+QCoro::Task<HttpHeaders> sessionHeaders(bool includeJsonContentType, std::optional<QString> token)
+{
+    HttpHeaders headers;
+    const auto publicHeaders = co_await AppVersionService::publicHeaders(includeJsonContentType);
+    for (const auto& [name, value] : publicHeaders)
+        headers.set(name, value);
+    const QString deviceId = co_await trimmedDeviceId();
+    if (!deviceId.isEmpty())
+        headers.set(QStringLiteral("X-Device-Id"), deviceId);
+    if (token && !token->isEmpty())
+        headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
+    co_return headers;
+}
+
 } // namespace
 
 OtpRequestResult OtpRequestResult::fromJson(const Json& body)
@@ -115,30 +129,12 @@ QString AuthService::normalizeUsername(const QString& username) { return usernam
 
 QCoro::Task<HttpHeaders> AuthService::jsonHeaders(std::optional<QString> token)
 {
-    HttpHeaders headers;
-    const auto publicHeaders = co_await AppVersionService::publicHeaders(true);
-    for (const auto& [name, value] : publicHeaders)
-        headers.set(name, value);
-    const QString deviceId = co_await trimmedDeviceId();
-    if (!deviceId.isEmpty())
-        headers.set(QStringLiteral("X-Device-Id"), deviceId);
-    if (token && !token->isEmpty())
-        headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
-    co_return headers;
+    co_return co_await sessionHeaders(true, std::move(token));
 }
 
 QCoro::Task<HttpHeaders> AuthService::requestHeaders(std::optional<QString> token)
 {
-    HttpHeaders headers;
-    const auto publicHeaders = co_await AppVersionService::publicHeaders(false);
-    for (const auto& [name, value] : publicHeaders)
-        headers.set(name, value);
-    const QString deviceId = co_await trimmedDeviceId();
-    if (!deviceId.isEmpty())
-        headers.set(QStringLiteral("X-Device-Id"), deviceId);
-    if (token && !token->isEmpty())
-        headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
-    co_return headers;
+    co_return co_await sessionHeaders(false, std::move(token));
 }
 
 QCoro::Task<HttpResponse> AuthService::postWithFallback(HttpClient* client, QString path, Json body)
