@@ -1,13 +1,13 @@
 #include "app/core/widgets/pelvera_button.h"
 
 #include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/rounded_surface.h"
 #include "app/core/widgets/spinner.h"
 #include "app/core/widgets/window_width_watch.h"
 
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -231,10 +231,7 @@ void PelveraButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const qreal inset = current.lineWidth / 2;
-    const QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPainterPath path;
-    path.addRoundedRect(shape, current.radius, current.radius);
+    const QPainterPath path = roundedSurfacePath(rect(), current.radius, current.lineWidth);
     if (current.gradientFill && gradientValue)
         painter.fillPath(path, QBrush(*gradientValue));
     else
@@ -252,11 +249,7 @@ void PelveraButton::paintEvent(QPaintEvent*)
         if (overlay.alpha() > 0)
             painter.fillPath(path, overlay);
     }
-    if (current.lineWidth > 0 && current.lineColor.alpha() > 0) {
-        painter.setPen(QPen(current.lineColor, current.lineWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-    }
+    strokeSurfaceOutline(painter, path, current.lineColor, current.lineWidth);
     if (loading)
         return;
 

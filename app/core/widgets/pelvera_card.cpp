@@ -1,12 +1,12 @@
 #include "app/core/widgets/pelvera_card.h"
 
 #include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/rounded_surface.h"
 #include "app/core/widgets/window_width_watch.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace pelvora {
@@ -175,10 +175,7 @@ void PelveraCard::paintEvent(QPaintEvent*)
     const Look current = look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = current.lineWidth / 2;
-    const QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPainterPath path;
-    path.addRoundedRect(shape, current.radius, current.radius);
+    const QPainterPath path = roundedSurfacePath(rect(), current.radius, current.lineWidth);
     if (current.gradientFill && gradientValue)
         painter.fillPath(path, QBrush(*gradientValue));
     else
@@ -186,11 +183,7 @@ void PelveraCard::paintEvent(QPaintEvent*)
     ShadowCaster::paintHostedShadows(this, painter);
     if (onTap && (pressed || hovered))
         painter.fillPath(path, AppTheme::withAlpha(AppTheme::ink, pressed ? 0.06 : 0.03));
-    if (current.lineWidth > 0 && current.lineColor.alpha() > 0) {
-        painter.setPen(QPen(current.lineColor, current.lineWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-    }
+    strokeSurfaceOutline(painter, path, current.lineColor, current.lineWidth);
 }
 
 void PelveraCard::mousePressEvent(QMouseEvent* event)
