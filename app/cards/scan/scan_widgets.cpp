@@ -1,8 +1,10 @@
 #include "app/cards/scan/scan_widgets.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/spinner.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QIconEngine>
@@ -561,7 +563,7 @@ void ScanButton::paintEvent(QPaintEvent*)
         const int available = width() - x - 14;
         const QString shown = metrics.elidedText(text(), Qt::ElideRight, qMax(0, available));
         const QRect textRect(rtl ? width() - x - available : x, 0, available, height());
-        painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
     }
 }
 
@@ -693,6 +695,21 @@ int ScanFlowLayout::arrange(const QRect& rect, bool apply) const
     }
     const QMargins margins = contentsMargins();
     return y + rowHeight + margins.top() + margins.bottom();
+}
+
+ScanButton* addScanBackButton(PageScaffold* page, const QString& tooltip, std::function<void()> onBack)
+{
+    auto* back = new ScanButton(QString(), ScanIcon::Back, page->appBar());
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setToolTip(tooltip);
+    back->setStyle(ScanButton::Style::Text);
+    back->setAccent(AppTheme::ink);
+    back->setButtonHeight(44);
+    back->setFixedWidth(44);
+    back->setOnPressed(std::move(onBack));
+    if (auto* row = qobject_cast<QBoxLayout*>(page->appBar()->layout()))
+        row->insertWidget(0, back);
+    return back;
 }
 
 } // namespace pelvora

@@ -15,6 +15,7 @@ class QPainter;
 
 namespace pelvora {
 
+class PageScaffold;
 class PelveraSpinner;
 
 // The line icons of the scan screen and the scanner dialog, on the same 24 x 24 grid and stroke
@@ -156,5 +157,9 @@ private:
     int hSpacing;
     int vSpacing;
 };
+
+// A back button at the start of a page frame's app bar, for the pages the scan screen opens over
+// itself.
+ScanButton* addScanBackButton(PageScaffold* page, const QString& tooltip, std::function<void()> onBack);
 
 } // namespace pelvora

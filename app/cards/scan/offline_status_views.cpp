@@ -1,0 +1,212 @@
+#include "app/cards/scan/offline_status_views.h"
+
+#include "app/cards/scan/scan_card_presentation.h"
+#include "app/cards/scan/scan_widgets.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pelvora {
+
+namespace {
+
+QString scanKey(const char* id) { return QLatin1String("screens_scan_card_screen.") + QLatin1String(id); }
+
+ScanIcon badgeMark(OfflineStatusCardState::Kind kind)
+{
+    switch (kind) {
+    case OfflineStatusCardState::Kind::SyncRequired:
+        return ScanIcon::Exclamation;
+    case OfflineStatusCardState::Kind::Syncing:
+        return ScanIcon::SyncArrows;
+    case OfflineStatusCardState::Kind::Ready:
+        return ScanIcon::Check;
+    case OfflineStatusCardState::Kind::NotUpdated:
+        break;
+    }
+    return ScanIcon::SyncProblem;
+}
+
+void paintTintedBox(QWidget* widget, const QColor& color, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::withAlpha(color, 0.28), 1));
+    painter.setBrush(AppTheme::withAlpha(color, 0.08));
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+} // namespace
+
+// ---- Banner ----
+
+OfflineModeBanner::OfflineModeBanner(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("offlineBanner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    icon = new ScanIconBadge(ScanIcon::CloudOff, ScanCardPresentation::amber, 32, true, this);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    label = AppTheme::label(QString(), {14, 700, ScanCardPresentation::amber, 0}, this);
+    label->setObjectName(QStringLiteral("offlineBannerText"));
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    setSyncRequired(false);
+}
+
+void OfflineModeBanner::setSyncRequired(bool required)
+{
+    colorValue = required ? ScanCardPresentation::red : ScanCardPresentation::amber;
+    label->setText(required ? QStringLiteral("أنت في وضع الأوفلاين. يلزم تحديث البيانات قبل المتابعة.")
+                            : QStringLiteral("أنت الآن في وضع الأوفلاين."));
+    AppTheme::styleLabel(label, {14, 700, colorValue, 0});
+    icon->setIcon(ScanIcon::CloudOff, colorValue);
+    update();
+}
+
+QString OfflineModeBanner::text() const { return label->text(); }
+
+void OfflineModeBanner::paintEvent(QPaintEvent*) { paintTintedBox(this, colorValue, 14); }
+
+// ---- Status card ----
+
+OfflineStatusCard::OfflineStatusCard(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("offlineStatusCard"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    badge = new ScanIconBadge(ScanIcon::Inventory, ScanCardPresentation::amber, 44, false, this);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    titleLabel = AppTheme::label(QString(), {15, 800, AppTheme::ink, 0}, this);
+    titleLabel->setObjectName(QStringLiteral("offlineStatusTitle"));
+    syncLabel = AppTheme::label(QString(), {13, 500, AppTheme::mutedText, 0}, this);
+    syncLabel->setObjectName(QStringLiteral("offlineStatusLastSync"));
+    column->addWidget(titleLabel);
+    column->addWidget(syncLabel);
+    row->addLayout(column, 1);
+    setStatus({}, false);
+}
+
+void OfflineStatusCard::setStatus(const OfflineStatusSnapshot& snapshot, bool syncRunning)
+{
+    current = OfflineStatusCardState::from(snapshot, syncRunning);
+    badge->setIcon(ScanIcon::Inventory, current.color);
+    badge->setCornerMark(badgeMark(current.kind));
+    // Arabic in both languages.
+    titleLabel->setText(QStringLiteral("الأوفلاين: ") + current.label);
+    AppTheme::styleLabel(titleLabel, {15, 800, current.color, 0});
+    syncLabel->setText(QStringLiteral("آخر تحديث: ") + offlineLastSyncText(snapshot, this));
+    update();
+}
+
+QString OfflineStatusCard::title() const { return titleLabel->text(); }
+
+QString OfflineStatusCard::lastSyncLine() const { return syncLabel->text(); }
+
+void OfflineStatusCard::paintEvent(QPaintEvent*) { paintTintedBox(this, current.color, 16); }
+
+QString offlineLastSyncText(const OfflineStatusSnapshot& snapshot, const QWidget* context)
+{
+    if (!snapshot.lastSyncAt)
+        return loc(context).tr(scanKey("122"));
+    // Isolated, so date and time keep their order inside Arabic text.
+    return QChar(0x2066) + ScanCardPresentation::formatLocalDate(snapshot.lastSyncAt) + QChar(0x2069);
+}
+
+// ---- Status page ----
+
+OfflineStatusPage::OfflineStatusPage(Source pageSource, const OfflineStatusSnapshot& opening, QWidget* parent)
+    : QWidget(parent), source(std::move(pageSource))
+{
+    setObjectName(QStringLiteral("offlineStatusPage"));
+    lastSync = offlineLastSyncText(opening, parent ? parent : this);
+    const AppLocalizer texts = loc(parent ? parent : this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    page->setTitle(texts.tr(scanKey("154")));
+    addScanBackButton(page, texts.tr(QStringLiteral("shared.back")), [this] { emit closed(); });
+    outer->addWidget(page);
+
+    auto* content = new QWidget;
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    auto* card = new PelveraCard(content);
+    card->setObjectName(QStringLiteral("offlineStatusSheetCard"));
+    QVBoxLayout* column = card->contentLayout();
+    column->setSpacing(14);
+    auto* heading = AppTheme::label(texts.tr(scanKey("154")), AppTheme::sectionTitle(), card);
+    column->addWidget(heading);
+    const QStringList labels{texts.tr(scanKey("155")), texts.tr(scanKey("156")), texts.tr(scanKey("157")),
+                             texts.tr(scanKey("159"))};
+    for (const QString& labelText : labels) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* label = AppTheme::label(labelText, {14, 600, AppTheme::mutedText, 0}, card);
+        // Values keep to the end of the row.
+        auto* value = new QLabel(card);
+        value->setTextFormat(Qt::PlainText);
+        AppTheme::styleLabel(value, {15, 800, AppTheme::ink, 0});
+        value->setObjectName(QStringLiteral("statusValue"));
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (texts.isArabic() ? Qt::AlignLeft : Qt::AlignRight));
+        row->addWidget(label, 0);
+        row->addWidget(value, 1);
+        column->addLayout(row);
+        values.append(value);
+    }
+    column->addSpacing(6);
+    updateNowButton = new ScanButton(texts.tr(scanKey("162")), ScanIcon::CloudSync, card);
+    updateNowButton->setObjectName(QStringLiteral("updateNowButton"));
+    updateNowButton->setFullWidth(true);
+    updateNowButton->setButtonHeight(50);
+    updateNowButton->setOnPressed([this] {
+        if (source.updateNow)
+            source.updateNow();
+        refresh();
+    });
+    column->addWidget(updateNowButton);
+    contentColumn->addWidget(card);
+    contentColumn->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    auto* container = new ResponsiveScaffoldContainer(scroll, 720, AppTheme::pagePadding(parent ? parent : this, 18), true);
+    container->setPaddingInsideScrollArea(true);
+    page->setBody(container);
+    refresh();
+}
+
+void OfflineStatusPage::refresh()
+{
+    const AppLocalizer texts = loc(this);
+    const OfflineStatusSnapshot snapshot = source.snapshot ? source.snapshot() : OfflineStatusSnapshot{};
+    values[0]->setText(QString::number(snapshot.availableCount));
+    values[1]->setText(lastSync);
+    values[2]->setText(texts.tr(scanKey("158"), {{QStringLiteral("minutes"), QString::number(snapshot.syncIntervalMinutes)}}));
+    values[3]->setText(texts.tr(scanKey(snapshot.syncRequired ? "160" : "161")));
+    AppTheme::styleLabel(values[3], {15, 800, snapshot.syncRequired ? ScanCardPresentation::red : ScanCardPresentation::green, 0});
+    const bool running = source.syncRunning && source.syncRunning();
+    const bool online = !source.online || source.online();
+    updateNowButton->setEnabled(!running && online);
+    updateNowButton->setBusy(running);
+}
+
+QString OfflineStatusPage::rowValue(int index) const { return values.value(index) ? values.value(index)->text() : QString(); }
+
+} // namespace pelvora

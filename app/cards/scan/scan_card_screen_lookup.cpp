@@ -1,0 +1,381 @@
+// The scan screen's road from a code to a shown card, redemption on scan, and the two actions on
+// a card: redeem and reactivate.
+
+#include "app/cards/scan/scan_card_screen.h"
+
+#include "app/api/api_service.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
+#include "app/auth/local_security_service.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/cards/scan/card_number_extractor.h"
+#include "app/cards/scan/scan_card_presentation.h"
+#include "app/cards/scan/scan_card_screen_dialogs.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/async.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/locations/transaction_location_service.h"
+#include "app/shell/error_hooks.h"
+
+#include <QLineEdit>
+
+namespace pelvora {
+
+namespace {
+
+QString scanKey(const char* id) { return QLatin1String("screens_scan_card_screen.") + QLatin1String(id); }
+
+AppAlertService::ErrorOptions titled(const QString& title)
+{
+    AppAlertService::ErrorOptions options;
+    options.title = title;
+    return options;
+}
+
+std::optional<double> balanceOf(const Json& answer)
+{
+    const Json* value = json::find(answer, "balance");
+    if (!value || !value->is_number())
+        return std::nullopt;
+    return value->get<double>();
+}
+
+} // namespace
+
+// ---- Search and lookup ----
+
+bool ScanCardScreen::isLookupCode(const QString& code)
+{
+    if (code.isEmpty() || code.size() > maxLookupCodeLength)
+        return false;
+    for (const QChar c : code)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+QCoro::Task<void> ScanCardScreen::search() { co_await searchWith(true); }
+
+QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
+{
+    if (loading)
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    if (args.offline) {
+        const bool ready = co_await ensureOfflineAccessReady();
+        if (!self || !ready)
+            co_return;
+    }
+    const bool movedOnline = co_await promptMoveOnlineIfAvailable(texts.tr(scanKey("076")));
+    if (!self || movedOnline)
+        co_return;
+    const QString text = codeField->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+    const QString code = CardNumberExtractor::extractFirst(text).value_or(text);
+    if (code != text)
+        codeField->setText(code);
+    searching = true;
+    refreshView();
+    const CardLookupResult answer = co_await lookupCard(code, allowAutoRedeem);
+    if (!self)
+        co_return;
+    setCurrentCard(answer.card);
+    searching = false;
+    refreshView();
+    if (answer.message && !ErrorMessageService::requiresFreshLogin(*answer.message)) {
+        // Not awaited: whatever follows a search (the resale's success) may show above it.
+        ErrorHooks::detach(AppAlertService::showError(this, *answer.message, titled(texts.tr(scanKey("039")))));
+    }
+}
+
+QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCard(QString code, bool allowAutoRedeem)
+{
+    if (args.offline) {
+        CardLookupResult offlineAnswer = co_await lookupOfflineCard(code);
+        co_return offlineAnswer;
+    }
+    const AppLocalizer texts = loc(this);
+    LiveGuard self(this);
+    // A code that cannot be a card is never put into the service's path.
+    if (!isLookupCode(code)) {
+        autoRedeemedCode.reset();
+        co_return CardLookupResult{std::nullopt, texts.tr(scanKey("040")), false};
+    }
+    const bool wantAutoRedeem = allowAutoRedeem && (autoRedeem.enabled || autoRedeem.forced);
+    std::optional<Json> location;
+    try {
+        location = co_await TransactionLocationService::captureCurrentLocationIfPermitted();
+    } catch (...) {
+        location.reset();
+    }
+    CardLookupResult result;
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        const std::optional<VirtualCard> found = co_await client.getCardByBarcode(code, wantAutoRedeem, location);
+        const bool redeemed = client.lastLookupAutoRedeemed;
+        AuthService session;
+        const std::optional<Json> refreshed = co_await session.currentUser();
+        if (self && refreshed) {
+            user = refreshed;
+            syncAutoRedeemState(user);
+        }
+        if (!found) {
+            if (self)
+                autoRedeemedCode.reset();
+            result = CardLookupResult{std::nullopt, texts.tr(scanKey("040")), false};
+        } else {
+            if (self) {
+                if (redeemed)
+                    autoRedeemedCode = found->barcode;
+                else
+                    autoRedeemedCode.reset();
+            }
+            result = CardLookupResult{found, std::nullopt, redeemed};
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return result;
+    if (self)
+        autoRedeemedCode.reset();
+    const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+    // Only an ended session is shown here; the caller shows every other failure, once.
+    if (ErrorMessageService::requiresFreshLogin(message) && self)
+        co_await AppAlertService::showError(this, message, titled(texts.tr(scanKey("039"))));
+    co_return CardLookupResult{std::nullopt, message, false};
+}
+
+// ---- Redemption on scan ----
+
+void ScanCardScreen::syncAutoRedeemState(const std::optional<Json>& map) { autoRedeem = ScanAutoRedeemState::fromUser(map); }
+
+QCoro::Task<void> ScanCardScreen::toggleAutoRedeemOnScan()
+{
+    const ScanAutoRedeemToggle toggle = ScanAutoRedeemToggle::decide(autoRedeem, args.offline, autoRedeemToggling);
+    const AppLocalizer texts = loc(this);
+    LiveGuard self(this);
+    switch (toggle.step) {
+    case ScanAutoRedeemToggle::Step::Nothing:
+        co_return;
+    case ScanAutoRedeemToggle::Step::ExplainForced:
+        co_await AppAlertService::showInfo(this, texts.tr(toggle.messageKey), texts.tr(toggle.titleKey));
+        co_return;
+    case ScanAutoRedeemToggle::Step::ConfirmEnable: {
+        const bool confirmed = co_await showScanConfirmDialog(this, texts.tr(scanKey("187")), texts.tr(scanKey("188")),
+                                                              texts.tr(QStringLiteral("shared.cancel")),
+                                                              texts.tr(scanKey("189")), ScanIcon::Fingerprint);
+        if (!confirmed || !self)
+            co_return;
+        bool available = false;
+        try {
+            available = co_await LocalSecurityService::canUseBiometrics();
+        } catch (...) {
+            available = false;
+        }
+        if (!self)
+            co_return;
+        if (!available) {
+            co_await AppAlertService::showError(this, texts.tr(scanKey("191")), titled(texts.tr(scanKey("190"))));
+            co_return;
+        }
+        bool confirmedByBiometrics = false;
+        try {
+            confirmedByBiometrics = co_await LocalSecurityService::authenticateWithBiometrics();
+        } catch (...) {
+            confirmedByBiometrics = false;
+        }
+        if (!self)
+            co_return;
+        if (!confirmedByBiometrics) {
+            co_await AppAlertService::showError(this, texts.tr(scanKey("193")), titled(texts.tr(scanKey("192"))));
+            co_return;
+        }
+        break;
+    }
+    case ScanAutoRedeemToggle::Step::SendDisable:
+        break;
+    }
+    co_await sendAutoRedeemPreference(toggle.wish);
+}
+
+QCoro::Task<void> ScanCardScreen::sendAutoRedeemPreference(bool wish)
+{
+    const AppLocalizer texts = loc(this);
+    LiveGuard self(this);
+    autoRedeemToggling = true;
+    refreshView();
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        const Json answer = co_await client.updateCardAutoRedeemOnScanPreference(wish);
+        Json map = Json::object();
+        if (const Json* returned = json::find(answer, "user"); returned && returned->is_object()) {
+            map = *returned;
+        } else {
+            AuthService session;
+            const std::optional<Json> stored = co_await session.currentUser();
+            if (stored && stored->is_object())
+                map = *stored;
+        }
+        if (!self)
+            co_return;
+        // The service decides: the switch shows what the returned record says, not the wish.
+        if (!map.empty())
+            user = map;
+        syncAutoRedeemState(user);
+        AppAlertService::showSnack(this, texts.tr(scanKey(wish ? "194" : "195")), std::chrono::seconds(3),
+                                   AppAlertType::success);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await AppAlertService::showError(this, ErrorValue(failure), titled(texts.tr(scanKey("196"))));
+        if (!self)
+            co_return;
+    }
+    autoRedeemToggling = false;
+    refreshView();
+}
+
+// ---- Redeem ----
+
+QCoro::Task<void> ScanCardScreen::redeem()
+{
+    if (!card)
+        co_return;
+    co_await redeemCard(*card, true);
+}
+
+QCoro::Task<bool> ScanCardScreen::redeemCard(VirtualCard target, bool showFeedback)
+{
+    const AppLocalizer texts = loc(this);
+    LiveGuard self(this);
+    const AppPermissions permissions = AppPermissions::fromUser(user);
+    if (!permissions.canRedeemCards()) {
+        if (showFeedback)
+            co_await AppAlertService::showError(this, texts.tr(scanKey("022")), titled(texts.tr(scanKey("043"))));
+        co_return false;
+    }
+    if (!ScanCardPresentation::canCurrentUserRedeemCard(target, permissions, user)) {
+        if (showFeedback)
+            co_await AppAlertService::showError(
+                this,
+                texts.text(QStringLiteral("هذا الحساب مقيّد لبطاقاته الخاصة فقط."),
+                           QStringLiteral("This account is restricted to its own private cards only.")),
+                titled(texts.text(QStringLiteral("لا يمكن استرداد هذه البطاقة"), QStringLiteral("Cannot Redeem This Card"))));
+        co_return false;
+    }
+    processing = true;
+    refreshView();
+    if (args.offline) {
+        // The offline flow says what happened itself; the answer does not follow it.
+        co_await redeemOffline();
+        co_return true;
+    }
+
+    const QString customerName = UserDisplayName::fromMap(user.value_or(Json::object()), texts.tr(scanKey("060")));
+    std::exception_ptr failure;
+    try {
+        const std::optional<Json> location = co_await TransactionLocationService::captureCurrentLocation();
+        ApiService client;
+        const Json answer = co_await client.redeemCard(target.id, customerName, location);
+        const std::optional<double> balance = balanceOf(answer);
+        if (!self)
+            co_return false;
+        setCurrentCard(std::nullopt);
+        codeField->clear();
+        autoRedeemedCode.reset();
+        if (balance && user && user->is_object())
+            (*user)["balance"] = *balance;
+        refreshView();
+        if (showFeedback)
+            co_await AppAlertService::showInfo(this, texts.tr(scanKey("183")), texts.tr(scanKey("182")));
+        if (self) {
+            processing = false;
+            refreshView();
+        }
+        co_return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (showFeedback) {
+        co_await AppAlertService::showError(this, ErrorValue(failure), titled(texts.tr(scanKey("046"))));
+        if (!self)
+            co_return false;
+    }
+    processing = false;
+    refreshView();
+    co_return false;
+}
+
+// ---- Reactivate ----
+
+QCoro::Task<void> ScanCardScreen::resell()
+{
+    if (!card)
+        co_return;
+    const VirtualCard target = *card;
+    const AppLocalizer texts = loc(this);
+    LiveGuard self(this);
+    if (!AppPermissions::fromUser(user).canResellCards()) {
+        co_await AppAlertService::showError(this, texts.tr(scanKey("047")), titled(texts.tr(scanKey("043"))));
+        co_return;
+    }
+    const bool confirmed = co_await showScanConfirmDialog(this, texts.tr(scanKey("048")), texts.tr(scanKey("049")),
+                                                          texts.tr(scanKey("050")), texts.tr(scanKey("011")),
+                                                          ScanIcon::Renew);
+    if (!self || !confirmed)
+        co_return;
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self || !confirmation.approved)
+        co_return;
+
+    processing = true;
+    refreshView();
+    std::exception_ptr failure;
+    try {
+        const std::optional<Json> location = co_await TransactionLocationService::captureCurrentLocation();
+        ApiService client;
+        MoneyRequestConfirmation proof;
+        proof.otpCode = confirmation.otpCode;
+        proof.securityPin = confirmation.pin;
+        proof.localAuthMethod = confirmation.method;
+        const Json answer = co_await client.resellCard(target.id, location, proof);
+        const std::optional<double> balance = balanceOf(answer);
+        if (!self)
+            co_return;
+        // Looked up again to show its new state; never with redemption on scan, which would
+        // redeem the card that was just made usable again.
+        co_await searchWith(false);
+        if (!self)
+            co_return;
+        if (balance && user && user->is_object())
+            (*user)["balance"] = *balance;
+        co_await AppAlertService::showSuccess(this, texts.tr(scanKey("052")), texts.tr(scanKey("051")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await AppAlertService::showError(this, ErrorValue(failure), titled(texts.tr(scanKey("046"))));
+        if (!self)
+            co_return;
+    }
+    processing = false;
+    refreshView();
+}
+
+} // namespace pelvora

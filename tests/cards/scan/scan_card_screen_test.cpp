@@ -1,0 +1,905 @@
+#include "app/cards/scan/scan_card_screen.h"
+
+#include "app/api/api_service.h"
+#include "app/api/time_limits.h"
+#include "app/auth/local_security_service.h"
+#include "app/auth/session_store.h"
+#include "app/cards/scan/barcode_scanner_dialog.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/cards/scan/offline_session_service.h"
+#include "app/cards/scan/offline_status_views.h"
+#include "app/cards/scan/scan_widgets.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/clock.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/shell/navigator.h"
+#include "support/async.h"
+#include "support/fake_platform.h"
+#include "support/fake_service.h"
+#include "support/screenshot.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace pelvora;
+using namespace std::chrono_literals;
+using test::await;
+using test::FakeRequest;
+using test::FakeResponse;
+
+namespace {
+
+const QString kNumber = QStringLiteral("1234567890123456");
+
+Json cardJson(const QString& barcode, const char* status = "unused", const char* scope = "general",
+              const char* type = "standard")
+{
+    return Json{{"id", "card-" + barcode.toStdString()},
+                {"barcode", barcode.toStdString()},
+                {"value", 25},
+                {"cardType", type},
+                {"visibilityScope", scope},
+                {"status", status},
+                {"ownerId", "u1"},
+                {"ownerUsername", "owner"},
+                {"createdAt", "2025-05-01T10:00:00Z"}};
+}
+
+Json merchant(Json permissions, const char* verification = "approved")
+{
+    Json user{{"id", "u1"}, {"username", "shop1"}, {"businessName", "Corner Shop"}, {"role", "merchant"},
+              {"balance", 100}, {"permissions", std::move(permissions)}};
+    if (verification)
+        user["transferVerificationStatus"] = verification;
+    return user;
+}
+
+// The alert service isolates the runs of its texts for mixed directions; the tests read the words.
+QString plain(QString text)
+{
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+        text.remove(QChar(mark));
+    return text;
+}
+
+// What a dialog showed and how the test answered it.
+struct SeenDialog {
+    QString name;
+    QString title;
+    QString message;
+};
+
+class ScanCardScreenTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new test::FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fakes = test::installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        OfflineSessionService::setOfflineMode(false);
+        AppAlertService::resetForTesting();
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        TimeLimits::setScaleForTesting(0.02);
+        server->clear();
+        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+        server->on("GET", "/health", FakeResponse::json(Json::object()));
+        Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 6 / 1) + 12h));
+
+        host = std::make_unique<QWidget>();
+        test::setInterfaceLanguage(host.get(), QStringLiteral("en"));
+        host->resize(1100, 900);
+        navigator = new Navigator(host.get());
+        navigator->setGeometry(0, 0, 1100, 900);
+        navigator->setRouteFactory([this](const QString& name, const QVariantMap& arguments) -> QWidget* {
+            if (const auto parsed = ScanCardScreen::Arguments::forRoute(name, arguments))
+                return new ScanCardScreen(*parsed, navigator);
+            auto* other = new QWidget(navigator);
+            other->setObjectName(name);
+            return other;
+        });
+        AppAlertService::setNavigator(navigator);
+        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
+                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); }});
+        host->show();
+    }
+
+    void TearDown() override
+    {
+        AppAlertService::clearTestHook();
+        AppAlertService::setNavigator(nullptr);
+        host.reset();
+        test::settle(30);
+        ConnectivityService::instance().resetForTesting();
+        OfflineSessionService::setOfflineMode(false);
+        TimeLimits::setScaleForTesting(1.0);
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+        Clock::reset();
+    }
+
+    void signIn(Json user)
+    {
+        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+    }
+
+    // Opens a route and waits until its screen has loaded.
+    ScanCardScreen* open(const QString& route, const QVariantMap& arguments = {})
+    {
+        EXPECT_TRUE(navigator->pushReplacement(route, arguments));
+        // The screen may send the user elsewhere while it loads.
+        QPointer<ScanCardScreen> screen = qobject_cast<ScanCardScreen*>(navigator->currentPage());
+        EXPECT_TRUE(screen);
+        EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen || !screen->isLoading(); }, 5000));
+        test::settle(10);
+        return screen.data();
+    }
+
+    // The next dialog of this object name is answered by `step`; others by their default.
+    void when(const QString& dialogName, std::function<void(QDialog*)> step) { steps[dialogName].append(std::move(step)); }
+
+    void onDialog(QDialog* dialog)
+    {
+        SeenDialog seen{dialog->objectName(), {}, {}};
+        for (const char* name : {"alertTitle", "dialogTitle"})
+            if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name)))
+                seen.title = plain(label->text());
+        for (const char* name : {"alertMessage", "dialogText"})
+            if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name)))
+                seen.message = plain(label->text());
+        dialogs.append(seen);
+        QList<std::function<void(QDialog*)>>& queue = steps[dialog->objectName()];
+        if (!queue.isEmpty()) {
+            queue.takeFirst()(dialog);
+            return;
+        }
+        if (dialog->objectName() == QLatin1String("alertDialog"))
+            click(dialog, "acknowledgeButton");
+        else if (!qobject_cast<BarcodeScannerDialog*>(dialog))
+            dialog->reject();
+    }
+
+    static void click(QWidget* parent, const char* name)
+    {
+        auto* button = parent->findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        button->click();
+    }
+
+    static ScanButton* button(QWidget* parent, const char* name)
+    {
+        return parent->findChild<ScanButton*>(QLatin1String(name));
+    }
+
+    static QString labelText(QWidget* parent, const char* name)
+    {
+        auto* label = parent->findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QString();
+    }
+
+    bool waitFor(std::function<bool()> condition, int ms = 5000) { return QTest::qWaitFor(std::move(condition), ms); }
+
+    QList<SeenDialog> alerts() const
+    {
+        QList<SeenDialog> shown;
+        for (const SeenDialog& d : dialogs)
+            if (d.name == QLatin1String("alertDialog"))
+                shown.append(d);
+        return shown;
+    }
+
+    static void type(ScanCardScreen* screen, const QString& text)
+    {
+        screen->findChild<QLineEdit*>(QStringLiteral("scanCodeField"))->setText(text);
+    }
+
+    static inline test::FakeService* server = nullptr;
+    test::FakePlatform fakes;
+    std::unique_ptr<QWidget> host;
+    Navigator* navigator = nullptr;
+    std::map<QString, QList<std::function<void(QDialog*)>>> steps;
+    QList<SeenDialog> dialogs;
+    QStringList snacks;
+};
+
+// ---- Routes ----
+
+TEST(ScanCardScreenRoutes, FiveRoutesAndTheirArguments)
+{
+    using Arguments = ScanCardScreen::Arguments;
+    const QVariantMap flags{{"autoOpenScanner", true}, {"autoReadNfc", true}, {"openTemporaryTransferCreator", true},
+                            {"initialBarcode", 1234567890123456LL}};
+    const auto scan = Arguments::forRoute(QStringLiteral("/scan-card"), flags);
+    ASSERT_TRUE(scan);
+    EXPECT_FALSE(scan->offline);
+    EXPECT_TRUE(scan->autoOpenScanner && scan->autoReadNfc && scan->openTemporaryTransferCreator);
+    EXPECT_EQ(scan->initialBarcode, QStringLiteral("1234567890123456"));
+
+    const auto camera = Arguments::forRoute(QStringLiteral("/scan-card-camera"), {{"autoOpenScanner", "true"}});
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->autoOpenScanner);
+    EXPECT_FALSE(camera->openTemporaryTransferCreator);
+
+    const auto offline = Arguments::forRoute(QStringLiteral("/scan-card-offline"), {{"autoOpenScanner", "true"}});
+    ASSERT_TRUE(offline);
+    EXPECT_TRUE(offline->offline);
+    EXPECT_FALSE(offline->autoOpenScanner) << "only the boolean true counts";
+    EXPECT_TRUE(Arguments::forRoute(QStringLiteral("/scan-card-offline-camera"), {})->autoOpenScanner);
+
+    OfflineSessionService::setOfflineMode(true);
+    const auto contactless = Arguments::forRoute(QStringLiteral("/prepaid-multipay-contactless-accept"), flags);
+    OfflineSessionService::setOfflineMode(false);
+    ASSERT_TRUE(contactless);
+    EXPECT_TRUE(contactless->offline && contactless->autoReadNfc);
+    EXPECT_FALSE(contactless->autoOpenScanner || contactless->initialBarcode);
+    EXPECT_FALSE(Arguments::forRoute(QStringLiteral("/home"), {}));
+    EXPECT_TRUE(ScanCardScreen::isLookupCode(kNumber));
+    EXPECT_FALSE(ScanCardScreen::isLookupCode(QStringLiteral("12\n34")));
+    EXPECT_FALSE(ScanCardScreen::isLookupCode(QString(129, QLatin1Char('1'))));
+}
+
+// ---- Online lookup ----
+
+TEST_F(ScanCardScreenTest, TypedTextIsLookedUpAsItsCardNumberWithThePosition)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}}));
+    platform::Position position;
+    position.latitude = 31.5;
+    position.longitude = 34.46;
+    position.accuracy = 8;
+    fakes.geolocation->position = position;
+    server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber)}, {"autoRedeemed", false}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+
+    type(screen, QStringLiteral("Card: 1234 5678 9012 3456."));
+    await(screen->search());
+    EXPECT_EQ(screen->codeText(), kNumber);
+    ASSERT_TRUE(screen->currentCard());
+    const QList<FakeRequest> lookups = server->requestsTo("GET", "/cards/" + kNumber);
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_FALSE(lookups[0].queryValue(QStringLiteral("autoRedeem"))) << "a verified merchant scans manually";
+    const auto location = json::parse(lookups[0].queryValue(QStringLiteral("location")).value_or(QString()).toStdString());
+    ASSERT_TRUE(location);
+    EXPECT_EQ((*location)["latitude"], 31.5);
+    EXPECT_EQ((*location)["source"], "device_gps");
+    EXPECT_FALSE(fakes.geolocation->permissionRequests) << "the lookup never asks for permission";
+
+    EXPECT_EQ(labelText(screen, "resultHeadline"), QStringLiteral("Card is valid and ready"));
+    EXPECT_TRUE(button(screen, "scan-redeem-button"));
+    EXPECT_FALSE(button(screen, "scan-resell-button"));
+    EXPECT_FALSE(button(screen, "scan-show-details")) << "user u1 is not the reveal user";
+}
+
+TEST_F(ScanCardScreenTest, UnverifiedMerchantScansWithRedemptionOnScan)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}}, "pending"));
+    server->on("GET", "/cards/" + kNumber,
+               FakeResponse::json(Json{{"card", cardJson(kNumber, "used")}, {"autoRedeemed", true}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    EXPECT_TRUE(screen->autoRedeemState().forced);
+    type(screen, kNumber);
+    await(screen->search());
+    EXPECT_EQ(server->lastRequest().queryValue(QStringLiteral("autoRedeem")), QStringLiteral("1"));
+    EXPECT_EQ(screen->autoRedeemedBarcode(), kNumber);
+    EXPECT_EQ(labelText(screen, "resultHeadline"), QStringLiteral("Card approved"));
+    EXPECT_FALSE(button(screen, "scan-redeem-button"));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("resultNote")));
+    EXPECT_FALSE(button(screen, "scan-resell-button"));
+
+    // Looked up again and not redeemed this time: already used.
+    server->on("GET", "/cards/" + kNumber,
+               FakeResponse::json(Json{{"card", cardJson(kNumber, "used")}, {"autoRedeemed", false}}));
+    await(screen->search());
+    EXPECT_FALSE(screen->autoRedeemedBarcode());
+    EXPECT_EQ(labelText(screen, "resultHeadline"), QStringLiteral("Card already used"));
+    EXPECT_TRUE(button(screen, "scan-resell-button"));
+}
+
+TEST_F(ScanCardScreenTest, UnknownCardAndCodesThatCannotBeCardsShowNotFound)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber)}}));
+    server->onPrefix("GET", "/cards/", FakeResponse::json(Json{{"message", "not found"}}, 404));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    type(screen, kNumber);
+    await(screen->search());
+    ASSERT_TRUE(screen->currentCard());
+
+    type(screen, QStringLiteral("999"));
+    await(screen->search());
+    EXPECT_FALSE(screen->currentCard()) << "a failed lookup removes the card shown before";
+    ASSERT_TRUE(waitFor([this] { return alerts().size() == 1; }));
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Scan failed"));
+    EXPECT_EQ(alerts().last().message, QStringLiteral("The card could not be found."));
+    EXPECT_EQ(screen->codeText(), QStringLiteral("999"));
+
+    // Too long, or holding a control character: answered the same way without a request.
+    server->clear();
+    for (const QString& code : {QString(129, QLatin1Char('7')), QStringLiteral("12\u000734")}) {
+        const ScanCardScreen::CardLookupResult answer = await(screen->lookupCard(code));
+        EXPECT_FALSE(answer.card);
+        EXPECT_EQ(answer.message, QStringLiteral("The card could not be found."));
+    }
+    for (const FakeRequest& request : server->requests())
+        EXPECT_FALSE(request.path.startsWith(QStringLiteral("/cards"))) << request.path.toStdString();
+}
+
+// ---- Redeem and resell ----
+
+TEST_F(ScanCardScreenTest, RedeemSendsNameAndPositionWithoutConfirmationAndPatchesTheBalance)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}}));
+    server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber)}}));
+    server->on("POST", "/cards/card-" + kNumber + "/redeem", FakeResponse::json(Json{{"balance", 125.5}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    type(screen, kNumber);
+    await(screen->search());
+    ASSERT_TRUE(button(screen, "scan-redeem-button"));
+    const bool redeemed = await(screen->redeemCard(*screen->currentCard(), true));
+    EXPECT_TRUE(redeemed);
+
+    const QList<FakeRequest> posts = server->requestsTo("POST", "/cards/card-" + kNumber + "/redeem");
+    ASSERT_EQ(posts.size(), 1);
+    const Json body = posts[0].json();
+    EXPECT_EQ(body["customerName"], "Corner Shop");
+    EXPECT_FALSE(body.contains("location")) << "no position without a fix";
+    EXPECT_FALSE(body.contains("otpCode") || body.contains("securityPin") || body.contains("localAuthMethod"));
+    // Only the success information: no confirmation of any kind.
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("Approved successfully"));
+    EXPECT_FALSE(screen->currentCard());
+    EXPECT_TRUE(screen->codeText().isEmpty());
+    EXPECT_EQ((*screen->userMap())["balance"], 125.5);
+    EXPECT_FALSE(screen->isProcessing());
+}
+
+TEST_F(ScanCardScreenTest, RedeemWithoutFeedbackAndWithoutBalance)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}}));
+    server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber)}}));
+    server->on("POST", "/cards/card-" + kNumber + "/redeem",
+               QList<FakeResponse>{FakeResponse::json(Json::object()),
+                                   FakeResponse::json(Json{{"message", "Card blocked"}}, 422)});
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    type(screen, kNumber);
+    await(screen->search());
+    const VirtualCard found = *screen->currentCard();
+    EXPECT_TRUE(await(screen->redeemCard(found, false)));
+    EXPECT_EQ((*screen->userMap())["balance"], 100) << "an answer without balance keeps the old one";
+    EXPECT_FALSE(screen->currentCard());
+    EXPECT_TRUE(dialogs.isEmpty());
+
+    type(screen, kNumber);
+    await(screen->search());
+    EXPECT_FALSE(await(screen->redeemCard(*screen->currentCard(), false)));
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(screen->currentCard()) << "a refused redemption leaves the card for another try";
+    EXPECT_FALSE(screen->isProcessing());
+
+    // Without canRedeemCards nothing is sent.
+    server->clear();
+    Json scanOnly = merchant({{"canScanCards", true}});
+    signIn(scanOnly);
+    ScanCardScreen* other = open(QStringLiteral("/scan-card"));
+    EXPECT_FALSE(await(other->redeemCard(found, true)));
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Unavailable"));
+    EXPECT_TRUE(server->requestsTo("POST", "/cards/card-" + kNumber + "/redeem").isEmpty());
+}
+
+TEST_F(ScanCardScreenTest, ResaleIsConfirmedAndTheLookupAfterItNeverRedeemsOnScan)
+{
+    // Forced redemption on scan: every normal lookup asks for it.
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}}, "pending"));
+    await(LocalSecurityService::setBiometricEnabled(true));
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    server->on("GET", "/cards/" + kNumber,
+               QList<FakeResponse>{FakeResponse::json(Json{{"card", cardJson(kNumber, "used")}, {"autoRedeemed", false}}),
+                                   FakeResponse::json(Json{{"card", cardJson(kNumber, "unused")}, {"autoRedeemed", false}})});
+    server->on("POST", "/cards/card-" + kNumber + "/resell", FakeResponse::json(Json{{"balance", 75}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    type(screen, kNumber);
+    await(screen->search());
+    ASSERT_TRUE(button(screen, "scan-resell-button"));
+
+    // Cancelled at the question: nothing is sent.
+    when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "cancelButton"); });
+    await(screen->resell());
+    EXPECT_TRUE(server->requestsTo("POST", "/cards/card-" + kNumber + "/resell").isEmpty());
+
+    when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "confirmButton"); });
+    await(screen->resell());
+    const QList<FakeRequest> resales = server->requestsTo("POST", "/cards/card-" + kNumber + "/resell");
+    ASSERT_EQ(resales.size(), 1);
+    EXPECT_EQ(resales[0].json()["localAuthMethod"], "biometric");
+    const QList<FakeRequest> lookups = server->requestsTo("GET", "/cards/" + kNumber);
+    ASSERT_EQ(lookups.size(), 2);
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("autoRedeem")), QStringLiteral("1"));
+    EXPECT_FALSE(lookups[1].queryValue(QStringLiteral("autoRedeem"))) << "the card just reactivated is not redeemed again";
+    ASSERT_TRUE(screen->currentCard());
+    EXPECT_EQ(screen->currentCard()->status, CardStatus::unused);
+    EXPECT_EQ((*screen->userMap())["balance"], 75);
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Card reactivated"));
+    EXPECT_FALSE(screen->isProcessing());
+}
+
+// ---- Auto redeem switch ----
+
+TEST_F(ScanCardScreenTest, AutoRedeemSwitch)
+{
+    Json user = merchant({{"canScanCards", true}, {"canRedeemCards", true}});
+    user["cardAutoRedeemOnScanEnabled"] = true;
+    signIn(user);
+    Json off = user;
+    off["cardAutoRedeemOnScanEnabled"] = false;
+    server->on("PUT", "/cards/auto-redeem-on-scan", FakeResponse::json(Json{{"user", off}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    ScanButton* toggle = button(screen, "scan-auto-redeem");
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Auto redeem enabled"));
+
+    // Switching off asks nothing.
+    await(screen->toggleAutoRedeemOnScan());
+    const QList<FakeRequest> puts = server->requestsTo("PUT", "/cards/auto-redeem-on-scan");
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts[0].json(), (Json{{"enabled", false}}));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Manual redeem"));
+    EXPECT_EQ(snacks.last(), QStringLiteral("Auto redeem on scan was disabled."));
+    EXPECT_TRUE(dialogs.isEmpty());
+
+    // Switching on needs biometrics, which this desktop does not have.
+    when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "confirmButton"); });
+    await(screen->toggleAutoRedeemOnScan());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Biometrics unavailable"));
+    EXPECT_EQ(server->requestsTo("PUT", "/cards/auto-redeem-on-scan").size(), 1);
+
+    // With biometrics, the answer decides what the switch shows.
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "confirmButton"); });
+    await(screen->toggleAutoRedeemOnScan());
+    EXPECT_EQ(server->requestsTo("PUT", "/cards/auto-redeem-on-scan").last().json(), (Json{{"enabled", true}}));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Manual redeem"));
+    EXPECT_EQ(snacks.last(), QStringLiteral("Auto redeem on scan was enabled."));
+}
+
+TEST_F(ScanCardScreenTest, ForcedAutoRedeemOnlyExplains)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}}, nullptr));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    await(screen->toggleAutoRedeemOnScan());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Auto redeem cannot be disabled"));
+    EXPECT_EQ(alerts()[0].message,
+              QStringLiteral("This option cannot be disabled. Disabling auto redeem is available for verified accounts."));
+    EXPECT_TRUE(server->requestsTo("PUT", "/cards/auto-redeem-on-scan").isEmpty());
+}
+
+// ---- Code input ----
+
+TEST_F(ScanCardScreenTest, CameraDetectionResolvesThroughTheScreenAndRedeemsFromTheDialog)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}}));
+    server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber)}}));
+    server->on("POST", "/cards/card-" + kNumber + "/redeem", FakeResponse::json(Json{{"balance", 150}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    QPointer<BarcodeScannerDialog> scanner;
+    when(QStringLiteral("barcodeScannerDialog"), [&scanner](QDialog* d) { scanner = qobject_cast<BarcodeScannerDialog*>(d); });
+    button(screen, "scan-open-camera")->click();
+    ASSERT_TRUE(waitFor([&] { return scanner && fakes.cameraScanner->lastController()
+                                  && fakes.cameraScanner->lastController()->current.running; }));
+    EXPECT_TRUE(screen->isScannerDialogOpen());
+    fakes.cameraScanner->lastController()->detect({QStringLiteral(" ") + kNumber + QStringLiteral(" ")});
+    ASSERT_TRUE(waitFor([&] { return scanner->currentResult().has_value(); }));
+    EXPECT_EQ(screen->codeText(), kNumber) << "the screen behind shows the same card";
+    ASSERT_TRUE(screen->currentCard());
+    EXPECT_EQ(labelText(scanner, "summaryHeadline"), QStringLiteral("Card is valid and ready"));
+    auto* action = scanner->findChild<ScanButton*>(QStringLiteral("primaryActionButton"));
+    ASSERT_TRUE(action && action->isEnabled());
+    EXPECT_EQ(action->text(), QStringLiteral("Withdraw and approve"));
+    action->click();
+    ASSERT_TRUE(waitFor([&] { return !screen->isScannerDialogOpen(); }));
+    EXPECT_EQ(server->requestsTo("POST", "/cards/card-" + kNumber + "/redeem").size(), 1);
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Approved successfully"));
+}
+
+TEST_F(ScanCardScreenTest, CameraLookupErrorShowsTheErrorResult)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    server->onPrefix("GET", "/cards/", FakeResponse::json(Json{{"message", "x"}}, 404));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    const BarcodeScannerDialogAnswer answer = await(screen->resolveScannerDialogResult(QStringLiteral("QR-77")));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->title, QStringLiteral("Scan error"));
+    EXPECT_EQ(answer->message, QStringLiteral("The card could not be found."));
+    ASSERT_EQ(answer->items.size(), 2);
+    EXPECT_EQ(answer->items[0].value, QStringLiteral("QR-77"));
+    EXPECT_EQ(answer->items[1].value, QStringLiteral("Scan failed"));
+    EXPECT_FALSE(answer->primaryActionLabel);
+}
+
+TEST_F(ScanCardScreenTest, NumbersFromAMessage)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    const QString other = QStringLiteral("6543210987654321");
+    server->onPrefix("GET", "/cards/", [](const FakeRequest& request) {
+        const QString barcode = request.path.mid(7);
+        return FakeResponse::json(Json{{"card", cardJson(barcode)}});
+    });
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+
+    fakes.clipboard->content = QStringLiteral("first ") + kNumber + QStringLiteral(", then ") + other;
+    when(QStringLiteral("cardNumberChooser"), [](QDialog* d) {
+        const QList<ScanButton*> options = d->findChildren<ScanButton*>(QStringLiteral("cardNumberOption"));
+        ASSERT_EQ(options.size(), 2);
+        options[1]->click();
+    });
+    await(screen->readCardNumberFromClipboard());
+    EXPECT_EQ(screen->codeText(), other);
+    EXPECT_EQ(screen->currentCard()->barcode, other);
+
+    // The same number twice is searched at once.
+    fakes.clipboard->content = kNumber + QStringLiteral(" ") + QStringLiteral("\n") + kNumber;
+    await(screen->readCardNumberFromClipboard());
+    EXPECT_EQ(screen->currentCard()->barcode, kNumber);
+    EXPECT_EQ(dialogs.size(), 1);
+
+    fakes.clipboard->content.reset();
+    await(screen->readCardNumberFromClipboard());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("No Card Number Found"));
+
+    await(screen->readWrittenCardNumber());
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Camera Unavailable"));
+}
+
+TEST_F(ScanCardScreenTest, InitialBarcodeIsSearchedOnceAndSuppressesTheCamera)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber)}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"),
+                                  {{"initialBarcode", 1234567890123456LL}, {"autoOpenScanner", true}});
+    EXPECT_EQ(screen->codeText(), kNumber);
+    ASSERT_TRUE(waitFor([screen] { return screen->currentCard().has_value(); }));
+    test::settle(50);
+    EXPECT_EQ(server->requestsTo("GET", "/cards/" + kNumber).size(), 1);
+    EXPECT_FALSE(screen->isScannerDialogOpen());
+    EXPECT_TRUE(fakes.cameraScanner->controllers().isEmpty());
+}
+
+TEST_F(ScanCardScreenTest, SwitchingToOfflineNeedsThePermission)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    await(screen->switchScanMode());
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Offline Mode Unavailable"));
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/scan-card"));
+    EXPECT_FALSE(OfflineSessionService::isOfflineMode());
+
+    signIn(merchant({{"canScanCards", true}, {"canOfflineCardScan", true}}));
+    server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json::object()}}));
+    screen = open(QStringLiteral("/scan-card"));
+    await(screen->switchScanMode());
+    EXPECT_EQ(server->requestsTo("GET", "/cards/offline-cache").size(), 1) << "synchronised before going offline";
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/scan-card-offline"));
+    EXPECT_TRUE(OfflineSessionService::isOfflineMode());
+}
+
+TEST_F(ScanCardScreenTest, NoAccessShowsTheLockExceptForContactlessAcceptance)
+{
+    signIn(merchant({{"canTransfer", true}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("scanNoAccess"))->isVisible());
+    EXPECT_EQ(labelText(screen, "noAccessText"), QStringLiteral("You do not have access to the card screen"));
+    screen = open(QStringLiteral("/prepaid-multipay-contactless-accept"));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("scanNoAccess"))->isVisible());
+}
+
+// ---- Offline ----
+
+class OfflineScanTest : public ScanCardScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScanCardScreenTest::SetUp();
+        user = merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canOfflineCardScan", true}});
+        signIn(user);
+    }
+
+    void goOffline()
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        Clock::advance(10s);
+        await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+    }
+
+    void goOnline()
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object()));
+        Clock::advance(10s);
+        await(ConnectivityService::instance().checkNow());
+        ASSERT_TRUE(ConnectivityService::instance().isOnline());
+    }
+
+    void cacheCopy(QList<VirtualCard> cards, bool fresh = true)
+    {
+        await(store.cacheCards(cards, QStringLiteral("u1"), Json{{"syncIntervalMinutes", 60}, {"maxPendingAmount", 500}}));
+        if (fresh)
+            await(store.recordLastSync(QStringLiteral("u1"), QStringLiteral("scan_screen")));
+    }
+
+    static VirtualCard privateCard(const QString& barcode, double value = 25)
+    {
+        VirtualCard c = VirtualCard::fromMap(cardJson(barcode, "unused", "restricted"));
+        c.value = value;
+        return c;
+    }
+
+    Json user;
+    OfflineCardService store;
+};
+
+TEST_F(OfflineScanTest, OfflineRedeemIsQueuedAndSentOnTheNextOnlineTick)
+{
+    cacheCopy({privateCard(kNumber)});
+    goOffline();
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    EXPECT_TRUE(OfflineSessionService::isOfflineMode());
+    EXPECT_EQ(screen->offlineStatus().availableCount, 1);
+    EXPECT_FALSE(screen->isOfflineUseBlocked());
+
+    type(screen, kNumber);
+    await(screen->search());
+    ASSERT_TRUE(screen->currentCard());
+    ASSERT_TRUE(button(screen, "scan-redeem-button"));
+
+    when(QStringLiteral("offlineOwnerNameDialog"), [](QDialog* d) {
+        auto* field = d->findChild<QLineEdit*>(QStringLiteral("ownerNameField"));
+        field->setText(QStringLiteral("   "));
+        click(d, "saveButton");
+        EXPECT_TRUE(d->isVisible()) << "a blank name saves nothing";
+        field->setText(QStringLiteral("  Ahmad - Card 1 "));
+        click(d, "saveButton");
+    });
+    EXPECT_TRUE(await(screen->redeemCard(*screen->currentCard(), true)));
+    const Json queue = await(store.getRedeemQueue(QStringLiteral("u1")));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["offlineCardOwnerName"], "Ahmad - Card 1");
+    EXPECT_EQ(queue[0]["customerName"], "Corner Shop");
+    EXPECT_EQ(queue[0]["barcode"], kNumber.toStdString());
+    EXPECT_EQ(screen->currentCard()->status, CardStatus::used);
+    EXPECT_EQ(screen->currentCard()->usedBy, QStringLiteral("shop1"));
+    EXPECT_FALSE(screen->isProcessing());
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Saved offline"));
+    EXPECT_EQ(alerts().last().message,
+              QStringLiteral("The scan will sync once internet is available.\nThe name linked to the card was saved: Ahmad - Card 1"));
+    EXPECT_TRUE(server->requestsTo("POST", "/cards/offline-redeem").isEmpty());
+
+    // A tick while offline sends nothing.
+    screen->tick();
+    test::settle(30);
+    EXPECT_TRUE(server->requestsTo("POST", "/cards/offline-redeem").isEmpty());
+
+    server->on("GET", "/cards/offline-cache",
+               FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 60}}}}));
+    server->on("POST", "/cards/offline-redeem",
+               FakeResponse::json(Json{{"results", Json::array({Json{{"barcode", kNumber.toStdString()}, {"ok", true}}})},
+                                       {"balance", 125}}));
+    // The connection comes back; the screen may already start a run, then the tick starts the
+    // next one. Either way the queue goes out once and is acknowledged.
+    const QPointer<ScanCardScreen> guard(screen);
+    goOnline();
+    screen->tick();
+    ASSERT_TRUE(waitFor([this] { return !server->requestsTo("POST", "/cards/offline-redeem").isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return guard && !guard->isOfflineSyncRunning(); }));
+    const QList<FakeRequest> uploads = server->requestsTo("POST", "/cards/offline-redeem");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].json()["items"], queue);
+    EXPECT_TRUE(await(store.getRedeemQueue(QStringLiteral("u1"))).empty());
+    const OfflineCardSettings settings = await(store.offlineSettings(QStringLiteral("u1")));
+    EXPECT_EQ(settings.lastSyncSource(), QStringLiteral("scan_screen"));
+}
+
+TEST_F(OfflineScanTest, RefusalsBeforeTheNamePrompt)
+{
+    VirtualCard general = VirtualCard::fromMap(cardJson(QStringLiteral("1111222233334444")));
+    cacheCopy({general, privateCard(kNumber, 600)});
+    goOffline();
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+
+    type(screen, QStringLiteral("1111222233334444"));
+    await(screen->search());
+    await(screen->redeem());
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Offline Scan Not Allowed"));
+
+    // Over the pending amount: refused before the merchant types a name.
+    type(screen, kNumber);
+    await(screen->search());
+    await(screen->redeem());
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Could not complete action"));
+    for (const SeenDialog& d : dialogs)
+        EXPECT_NE(d.name, QStringLiteral("offlineOwnerNameDialog"));
+
+    // Cancelling the prompt queues nothing and gives the controls back.
+    cacheCopy({privateCard(QStringLiteral("5555666677778888"))});
+    type(screen, QStringLiteral("5555666677778888"));
+    await(screen->search());
+    when(QStringLiteral("offlineOwnerNameDialog"), [](QDialog* d) { click(d, "cancelButton"); });
+    await(screen->redeem());
+    EXPECT_TRUE(await(store.getRedeemQueue(QStringLiteral("u1"))).empty());
+    EXPECT_EQ(screen->currentCard()->status, CardStatus::unused);
+    EXPECT_FALSE(screen->isProcessing());
+}
+
+TEST_F(OfflineScanTest, ExpiredCopyBlocksScanningUntilASync)
+{
+    cacheCopy({privateCard(kNumber)}, false);
+    goOffline();
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    EXPECT_TRUE(screen->isOfflineUseBlocked());
+    EXPECT_EQ(screen->offlineStatus().availableCount, 0) << "the expired copy is cleared";
+    EXPECT_TRUE(await(store.getCachedCards(QStringLiteral("u1"))).isEmpty());
+    EXPECT_FALSE(button(screen, "scan-open-camera")->isEnabled());
+    EXPECT_FALSE(button(screen, "scanSearchButton")->isEnabled());
+    EXPECT_TRUE(screen->findChild<QLineEdit*>(QStringLiteral("scanCodeField"))->isEnabled());
+    auto* status = screen->findChild<OfflineStatusCard*>();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->title(), QStringLiteral("الأوفلاين: يحتاج تحديث"));
+    EXPECT_EQ(button(screen, "offlineCountButton")->accent(), QColor(0xDC, 0x26, 0x26));
+    auto* banner = screen->findChild<OfflineModeBanner*>();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->color(), QColor(0xDC, 0x26, 0x26));
+
+    type(screen, kNumber);
+    await(screen->search());
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Sync required"));
+    EXPECT_FALSE(screen->currentCard());
+}
+
+TEST_F(OfflineScanTest, UnknownOfflineCodeIsKeptAndNeverTheBareNotFound)
+{
+    cacheCopy({privateCard(kNumber)});
+    goOffline();
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    const ScanCardScreen::CardLookupResult answer = await(screen->lookupCard(QStringLiteral("9999888877776666")));
+    EXPECT_FALSE(answer.card);
+    EXPECT_EQ(answer.message, QStringLiteral("The card could not be found.\nThe barcode was saved locally and will be "
+                                             "checked automatically when the internet is available."));
+    const Json lookups = await(store.getUnknownCardLookups(QStringLiteral("u1")));
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups[0]["barcode"], "9999888877776666");
+}
+
+TEST_F(OfflineScanTest, OfflineScreenWhileOnlineOffersToMoveOnline)
+{
+    cacheCopy({privateCard(kNumber)});
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    type(screen, kNumber);
+    when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "cancelButton"); });
+    await(screen->search());
+    EXPECT_TRUE(screen->currentCard()) << "staying offline goes on with the offline lookup";
+
+    when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "confirmButton"); });
+    await(screen->search());
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/scan-card"));
+    EXPECT_FALSE(OfflineSessionService::isOfflineMode());
+    EXPECT_EQ(dialogs.first().title, QStringLiteral("Online is available"));
+}
+
+TEST_F(OfflineScanTest, WithoutThePermissionTheOfflineScreenSendsTheUserAway)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    goOffline();
+    open(QStringLiteral("/scan-card-offline"));
+    ASSERT_TRUE(waitFor([this] { return navigator->currentRouteName() == QStringLiteral("/home"); }));
+    EXPECT_EQ(alerts().first().title, QStringLiteral("Offline Mode Unavailable"));
+    EXPECT_FALSE(OfflineSessionService::isOfflineMode());
+}
+
+TEST_F(OfflineScanTest, StatusPageAndItsUpdateButton)
+{
+    cacheCopy({privateCard(kNumber), privateCard(QStringLiteral("5555666677778888"))});
+    server->on("GET", "/cards/offline-cache",
+               FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 90}}}})
+                   .withDelay(150ms));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    EXPECT_EQ(button(screen, "offlineCountButton")->text(), QStringLiteral("2"));
+    EXPECT_EQ(button(screen, "offlineCountButton")->accent(), QColor(0x16, 0xA3, 0x4A));
+    EXPECT_EQ(screen->findChild<OfflineStatusCard*>()->title(), QStringLiteral("الأوفلاين: جاهز"));
+
+    auto task = screen->showOfflineStatusSheet();
+    auto* page = screen->findChild<OfflineStatusPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->rowValue(0), QStringLiteral("2"));
+    EXPECT_EQ(page->rowValue(2), QStringLiteral("60 minutes"));
+    EXPECT_EQ(page->rowValue(3), QStringLiteral("Ready for offline scanning."));
+    page->updateButton()->click();
+    ASSERT_TRUE(waitFor([screen] { return screen->isOfflineSyncRunning(); }));
+    EXPECT_FALSE(page->updateButton()->isEnabled());
+    EXPECT_EQ(screen->findChild<OfflineStatusCard*>()->title(), QStringLiteral("الأوفلاين: جارٍ التحديث"));
+    ASSERT_TRUE(waitFor([screen] { return !screen->isOfflineSyncRunning(); }));
+    EXPECT_TRUE(page->updateButton()->isEnabled());
+    click(page, "backButton");
+    await(std::move(task));
+    EXPECT_FALSE(screen->findChild<OfflineStatusPage*>(QString(), Qt::FindDirectChildrenOnly) &&
+                 screen->findChild<OfflineStatusPage*>()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// ---- Pictures ----
+
+TEST_F(ScanCardScreenTest, ScreenshotsOnlineWithACardFound)
+{
+    Json user = merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}});
+    user["id"] = 1;
+    signIn(user);
+    Json found = cardJson(kNumber);
+    found["value"] = 50;
+    server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", found}}));
+    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        test::setInterfaceLanguage(host.get(), language);
+        ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+        button(screen, "scan-toggle-manual-entry")->click();
+        type(screen, kNumber);
+        await(screen->search());
+        test::settle(300);
+        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_online_card_") + language, QSize(1100, 900));
+        ASSERT_TRUE(button(screen, "scan-show-details"));
+        auto details = screen->showCardDetails();
+        test::settle(100);
+        test::saveScreenshot(host.get(), QStringLiteral("scan_card_details_") + language, QSize(1100, 900));
+        click(screen->findChild<QWidget*>(QStringLiteral("cardDetailsPage")), "backButton");
+        await(std::move(details));
+    }
+}
+
+class OfflineScanPictures : public OfflineScanTest {};
+
+TEST_F(OfflineScanPictures, ScreenshotsOfflineWithTheStatusPanel)
+{
+    cacheCopy({privateCard(kNumber), privateCard(QStringLiteral("5555666677778888"))});
+    goOffline();
+    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        test::setInterfaceLanguage(host.get(), language);
+        ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+        button(screen, "scan-toggle-additional-options")->click();
+        test::settle(300);
+        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_") + language, QSize(1100, 900));
+        auto task = screen->showOfflineStatusSheet();
+        test::settle(100);
+        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_page_") + language, QSize(1100, 900));
+        click(screen->findChild<OfflineStatusPage*>(), "backButton");
+        await(std::move(task));
+    }
+}
+
+} // namespace
