@@ -13,10 +13,10 @@
 #include "app/shell/navigator.h"
 #include "app/shell/route_guards.h"
 #include "app/shell/route_table.h"
+#include "app/shell/sidebar/shell_icons.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 #include <stdexcept>
@@ -32,50 +32,6 @@ void paintTile(QPainter& painter, const QRectF& rect, bool enabled)
     painter.setPen(QPen(AppTheme::line, 1));
     painter.setBrush(enabled ? QColor(Qt::white) : AppTheme::softFill);
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-}
-
-void paintBell(QPainter& painter, const QRectF& box, const QColor& color)
-{
-    QPainterPath bell;
-    const qreal w = box.width();
-    const qreal x = box.left();
-    const qreal y = box.top();
-    bell.moveTo(x + w * 0.2, y + w * 0.72);
-    bell.lineTo(x + w * 0.8, y + w * 0.72);
-    bell.cubicTo(x + w * 0.72, y + w * 0.62, x + w * 0.74, y + w * 0.5, x + w * 0.74, y + w * 0.44);
-    bell.cubicTo(x + w * 0.74, y + w * 0.28, x + w * 0.64, y + w * 0.2, x + w * 0.5, y + w * 0.2);
-    bell.cubicTo(x + w * 0.36, y + w * 0.2, x + w * 0.26, y + w * 0.28, x + w * 0.26, y + w * 0.44);
-    bell.cubicTo(x + w * 0.26, y + w * 0.5, x + w * 0.28, y + w * 0.62, x + w * 0.2, y + w * 0.72);
-    painter.setPen(QPen(color, w / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(bell);
-    painter.drawLine(QPointF(x + w * 0.5, y + w * 0.12), QPointF(x + w * 0.5, y + w * 0.2));
-    painter.drawArc(QRectF(x + w * 0.42, y + w * 0.72, w * 0.16, w * 0.14), 180 * 16, 180 * 16);
-}
-
-void paintLogout(QPainter& painter, const QRectF& box, const QColor& color, Qt::LayoutDirection direction)
-{
-    const qreal w = box.width();
-    const qreal x = box.left();
-    const qreal y = box.top();
-    painter.save();
-    if (direction == Qt::RightToLeft) {
-        painter.translate(box.center());
-        painter.scale(-1, 1);
-        painter.translate(-box.center());
-    }
-    painter.setPen(QPen(color, w / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath door;
-    door.moveTo(x + w * 0.45, y + w * 0.2);
-    door.lineTo(x + w * 0.22, y + w * 0.2);
-    door.lineTo(x + w * 0.22, y + w * 0.8);
-    door.lineTo(x + w * 0.45, y + w * 0.8);
-    painter.drawPath(door);
-    painter.drawLine(QPointF(x + w * 0.42, y + w * 0.5), QPointF(x + w * 0.82, y + w * 0.5));
-    painter.drawLine(QPointF(x + w * 0.68, y + w * 0.36), QPointF(x + w * 0.82, y + w * 0.5));
-    painter.drawLine(QPointF(x + w * 0.68, y + w * 0.64), QPointF(x + w * 0.82, y + w * 0.5));
-    painter.restore();
 }
 
 } // namespace
@@ -230,7 +186,8 @@ void AppNotificationAction::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(4, 3, buttonSize, buttonSize);
     paintTile(painter, tile, isEnabled());
-    paintBell(painter, tile.adjusted(10, 10, -10, -10), isEnabled() ? AppTheme::ink : AppTheme::hint);
+    paintShellIcon(painter, tile.adjusted(10, 10, -10, -10), ShellIcon::NotificationsActive,
+                   isEnabled() ? AppTheme::ink : AppTheme::hint, layoutDirection());
     const QString badge = badgeText(unread);
     if (badge.isEmpty())
         return;
@@ -244,6 +201,8 @@ void AppNotificationAction::paintEvent(QPaintEvent*)
     painter.setBrush(AppTheme::danger);
     painter.drawRoundedRect(pill, 9, 9);
     painter.setPen(Qt::white);
+    // "99+" reads left to right in both languages.
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.drawText(pill, Qt::AlignCenter, badge);
 }
 
@@ -304,7 +263,7 @@ void QuickLogoutAction::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(4, 3, buttonSize, buttonSize);
     paintTile(painter, tile, isEnabled());
-    paintLogout(painter, tile.adjusted(10, 10, -10, -10), AppTheme::danger, layoutDirection());
+    paintShellIcon(painter, tile.adjusted(10, 10, -10, -10), ShellIcon::Logout, AppTheme::danger, layoutDirection());
 }
 
 } // namespace pelvora

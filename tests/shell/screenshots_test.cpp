@@ -1,12 +1,16 @@
 #include "app/core/app_locale_service.h"
 #include "app/shell/app_entry_point.h"
 #include "app/shell/app_root.h"
+#include "app/shell/app_top_actions.h"
+#include "app/shell/connectivity_banner.h"
 #include "app/shell/desktop_sidebar_shell.h"
 #include "app/shell/entry_point.h"
 #include "app/shell/splash_screen.h"
 
 #include "shell_fixture.h"
 #include "support/screenshot.h"
+
+#include <QHBoxLayout>
 
 namespace pelvora {
 namespace {
@@ -55,6 +59,31 @@ TEST_P(ShellScreenshots, ShellAt1280Wide)
     ASSERT_TRUE(QTest::qWaitFor([&] { return root.sidebarShell()->isPinned(); }, 2000));
     test::settle(600);
     test::saveScreenshot(&root, name("at_1280"));
+}
+
+TEST_P(ShellScreenshots, TopActionsAndOfflineBanner)
+{
+    useLanguage();
+    signIn();
+    service.on("GET", QStringLiteral("/notifications/summary"),
+               test::FakeResponse::json(Json{{"summary", {{"unreadCount", 150}}}}));
+    service.on("GET", QStringLiteral("/health"), test::FakeResponse::json(Json::object(), 503));
+    test::await(ConnectivityService::instance().checkNow());
+    QWidget frame;
+    test::setInterfaceLanguage(&frame, language());
+    frame.setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(&frame);
+    row->addStretch(1);
+    auto* bell = new AppNotificationAction(&frame);
+    row->addWidget(bell);
+    row->addWidget(new QuickLogoutAction(&frame));
+    row->setAlignment(Qt::AlignTop);
+    GlobalConnectivityBanner banner(&frame);
+    frame.resize(720, 200);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unreadCount() == 150 && banner.isBannerVisible(); }, 3000));
+    test::settle(400);
+    test::saveScreenshot(&frame, name("top_actions_offline_banner"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ar", "en"));
