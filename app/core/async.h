@@ -154,6 +154,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
     detail::settle<T>(outcome, std::move(task));
     if (!outcome->done) {
         outcome->timer.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; a cap must never end before its time.
+        outcome->timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&outcome->timer, &QTimer::timeout, [event = &outcome->wake] { event->fire(); });
         outcome->timer.start(limit);
     }

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTimer>
 #include <QWidget>
 
+// QCoro moves from a non-const lvalue given to co_return, so members are handed out as copies.
 namespace pelvora::test {
 
 // ---- Secure storage ------------------------------------------------------------------------
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<platform::PickedFile>> FakeFileSelector::pickFile(QStr
     requests.append(allowedExtensions);
     if (readError)
         throw platform::FileSelectorError(readError->toStdString());
-    co_return file;
+    co_return std::optional<platform::PickedFile>(file);
 }
 
 // ---- URL launcher --------------------------------------------------------------------------
@@ -170,7 +171,7 @@ QCoro::Task<std::optional<platform::Position>> FakeGeolocation::currentPosition(
         }
         co_await QCoro::sleepFor(positionDelay);
     }
-    co_return position;
+    co_return std::optional<platform::Position>(position);
 }
 
 // ---- Local authentication ------------------------------------------------------------------
@@ -216,9 +217,9 @@ QCoro::Task<void> FakePushMessaging::requestPermission(bool, bool, bool)
 
 QCoro::Task<void> FakePushMessaging::setForegroundPresentationOptions(bool, bool, bool) { co_return; }
 
-QCoro::Task<std::optional<platform::PushMessage>> FakePushMessaging::initialMessage() { co_return launchMessage; }
+QCoro::Task<std::optional<platform::PushMessage>> FakePushMessaging::initialMessage() { co_return std::optional<platform::PushMessage>(launchMessage); }
 
-QCoro::Task<std::optional<QString>> FakePushMessaging::token() { co_return currentToken; }
+QCoro::Task<std::optional<QString>> FakePushMessaging::token() { co_return std::optional<QString>(currentToken); }
 
 platform::Subscription FakePushMessaging::onTokenRefresh(std::function<void(const QString&)> listener)
 {
@@ -241,7 +242,7 @@ QCoro::Task<std::optional<platform::NdefMessage>> FakeNfcTag::read()
 {
     if (error)
         throw platform::NfcError(error->toStdString());
-    co_return current;
+    co_return std::optional<platform::NdefMessage>(current);
 }
 
 QCoro::Task<void> FakeNfcTag::write(platform::NdefMessage message)
@@ -382,7 +383,7 @@ QCoro::Task<bool> FakePrinting::printPdf(QByteArray pdf)
 QCoro::Task<platform::FileSaveResult> FakePrinting::sharePdf(QByteArray pdf, QString fileName)
 {
     shared.append(Share{pdf, fileName});
-    co_return shareAnswer;
+    co_return platform::FileSaveResult(shareAnswer);
 }
 
 QCoro::Task<QImage> FakePrinting::rasterizePage(QByteArray pdf, int pageIndex, double dpi)
