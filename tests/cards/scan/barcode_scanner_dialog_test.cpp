@@ -340,7 +340,7 @@ namespace {
 TEST_F(BarcodeScannerDialogTest, NoCameraViewScreenshots)
 {
     platform::Platform::setCameraScanner(std::make_shared<platform::UnavailableCameraScanner>());
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         opened.clear();
         test::setInterfaceLanguage(page.get(), language);
         const AppLocalizer texts = loc(page.get());

@@ -865,7 +865,7 @@ TEST_F(ScanCardScreenTest, ScreenshotsOnlineWithACardFound)
     Json found = cardJson(kNumber);
     found["value"] = 50;
     server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", found}}));
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         test::setInterfaceLanguage(host.get(), language);
         ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
         button(screen, "scan-toggle-manual-entry")->click();
@@ -888,7 +888,7 @@ TEST_F(OfflineScanPictures, ScreenshotsOfflineWithTheStatusPanel)
 {
     cacheCopy({privateCard(kNumber), privateCard(QStringLiteral("5555666677778888"))});
     goOffline();
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         test::setInterfaceLanguage(host.get(), language);
         ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
         button(screen, "scan-toggle-additional-options")->click();
