@@ -218,6 +218,28 @@ void ScanCardScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     subscribeToRoute();
+    refreshLeadingButton();
+}
+
+bool ScanCardScreen::offlineCanGoBack() const
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        return false;
+    // Built before it is pushed: any route below makes one to go back to.
+    if (!navigator->pageOf(this))
+        return navigator->depth() >= 1;
+    return navigator->canPop();
+}
+
+void ScanCardScreen::refreshLeadingButton()
+{
+    if (!leadingButton)
+        return;
+    const bool back = offlineCanGoBack();
+    const AppLocalizer texts = loc(this);
+    leadingButton->setIcon(back ? ScanIcon::Back : ScanIcon::Menu);
+    leadingButton->setToolTip(back ? texts.tr(QStringLiteral("shared.back")) : texts.tr(scanKey("175")));
 }
 
 void ScanCardScreen::subscribeToRoute()
@@ -451,23 +473,22 @@ QWidget* ScanCardScreen::buildOfflineAppBar()
     auto* leading = new QWidget(bar);
     auto* leadingRow = new QHBoxLayout(leading);
     leadingRow->setContentsMargins(0, 0, 0, 0);
-    Navigator* navigator = AppAlertService::navigator();
-    const bool canGoBack = navigator && navigator->canPop();
-    auto* lead = new ScanButton(QString(), canGoBack ? ScanIcon::Back : ScanIcon::Menu, leading);
+    auto* lead = new ScanButton(QString(), ScanIcon::Menu, leading);
     lead->setObjectName(QStringLiteral("offlineLeadingButton"));
-    lead->setToolTip(canGoBack ? texts.tr(QStringLiteral("shared.back")) : texts.tr(scanKey("175")));
     lead->setStyle(ScanButton::Style::Text);
     lead->setAccent(AppTheme::ink);
     lead->setButtonHeight(44);
     lead->setFixedWidth(44);
-    lead->setOnPressed([this, canGoBack] {
-        if (canGoBack) {
+    lead->setOnPressed([this] {
+        if (offlineCanGoBack()) {
             if (Navigator* current = AppAlertService::navigator())
                 current->pop();
         } else {
             openDrawer();
         }
     });
+    leadingButton = lead;
+    refreshLeadingButton();
     leadingRow->addWidget(lead);
     leadingRow->addStretch(1);
 

@@ -191,6 +191,8 @@ private:
     QCoro::Task<bool> pushOverlay(QWidget* page, std::shared_ptr<detail::Event> closed);
     void openDrawer();
     void closeDrawer();
+    bool offlineCanGoBack() const;
+    void refreshLeadingButton();
 
     Arguments args;
 
@@ -244,6 +246,7 @@ private:
     QVBoxLayout* resultLayout = nullptr;
     QWidget* resultSection = nullptr;
     ScanButton* countButton = nullptr;
+    ScanButton* leadingButton = nullptr;
     std::optional<VirtualCard> shownCard;
     std::optional<QString> shownRedeemedCode;
 };

@@ -14,6 +14,7 @@
 #include "app/core/clock.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/foundation_testing.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/shell/navigator.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
@@ -820,6 +821,35 @@ TEST_F(OfflineScanTest, WithoutThePermissionTheOfflineScreenSendsTheUserAway)
     ASSERT_TRUE(waitFor([this] { return navigator->currentRouteName() == QStringLiteral("/home"); }));
     EXPECT_EQ(alerts().first().title, QStringLiteral("Offline Mode Unavailable"));
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
+}
+
+TEST_F(OfflineScanTest, LeadingButtonGoesBackOrOpensTheDrawer)
+{
+    cacheCopy({privateCard(kNumber)});
+    PageScaffold::ShellChrome chrome;
+    chrome.drawer = [](QWidget* page, const QString&) -> QWidget* {
+        auto* drawer = new QWidget(page);
+        drawer->setObjectName(QStringLiteral("shellDrawer"));
+        return drawer;
+    };
+    PageScaffold::setShellChrome(chrome);
+    ScanCardScreen* first = open(QStringLiteral("/scan-card-offline"));
+    ScanButton* lead = button(first, "offlineLeadingButton");
+    EXPECT_EQ(lead->scanIcon(), ScanIcon::Menu) << "opened as the first route";
+    lead->click();
+    ASSERT_TRUE(first->findChild<QWidget*>(QStringLiteral("shellDrawer")));
+    EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("shellDrawer"))->isVisible());
+
+    navigator->push(QStringLiteral("/home"));
+    navigator->push(QStringLiteral("/scan-card-offline"));
+    auto* second = qobject_cast<ScanCardScreen*>(navigator->currentPage());
+    ASSERT_TRUE(second);
+    test::settle(20);
+    lead = button(second, "offlineLeadingButton");
+    EXPECT_EQ(lead->scanIcon(), ScanIcon::Back);
+    lead->click();
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/home"));
+    PageScaffold::setShellChrome({});
 }
 
 TEST_F(OfflineScanTest, StatusPageAndItsUpdateButton)
