@@ -1,41 +1,14 @@
 #include "app/auth/screens/auth_icons.h"
 
-#include <QIconEngine>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include "app/core/widgets/line_icon.h"
 
 namespace pelvora {
 
 namespace {
 
-struct Drawing {
-    QPainterPath stroked;
-    QPainterPath filled;
-};
-
-QPainterPath roundedRect(qreal x, qreal y, qreal w, qreal h, qreal r)
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(x, y, w, h), r, r);
-    return path;
-}
-
-QPainterPath circle(qreal cx, qreal cy, qreal r)
-{
-    QPainterPath path;
-    path.addEllipse(QPointF(cx, cy), r, r);
-    return path;
-}
-
-QPainterPath arc(qreal cx, qreal cy, qreal r, qreal startDegrees, qreal sweepDegrees)
-{
-    QPainterPath path;
-    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
-    path.arcMoveTo(box, startDegrees);
-    path.arcTo(box, startDegrees, sweepDegrees);
-    return path;
-}
+using line_icon::arc;
+using line_icon::circle;
+using line_icon::roundedRect;
 
 void lockBody(QPainterPath& s, QPainterPath& f)
 {
@@ -43,9 +16,9 @@ void lockBody(QPainterPath& s, QPainterPath& f)
     f.addPath(circle(12, 15.5, 1.4));
 }
 
-Drawing drawingFor(AuthIcon icon)
+LineIconDrawing drawingFor(AuthIcon icon)
 {
-    Drawing d;
+    LineIconDrawing d;
     QPainterPath& s = d.stroked;
     QPainterPath& f = d.filled;
     switch (icon) {
@@ -214,56 +187,13 @@ Drawing drawingFor(AuthIcon icon)
     return d;
 }
 
-class AuthIconEngine : public QIconEngine {
-public:
-    AuthIconEngine(AuthIcon icon, QColor color) : icon(icon), color(color) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor shown = color;
-        if (mode == QIcon::Disabled)
-            shown.setAlphaF(shown.alphaF() * 0.45f);
-        paintAuthIcon(*painter, rect, icon, shown);
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pixmap;
-    }
-
-    QIconEngine* clone() const override { return new AuthIconEngine(icon, color); }
-
-private:
-    AuthIcon icon;
-    QColor color;
-};
-
 } // namespace
 
 void paintAuthIcon(QPainter& painter, const QRectF& rect, AuthIcon icon, const QColor& color)
 {
-    const Drawing drawing = drawingFor(icon);
-    const qreal side = qMin(rect.width(), rect.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(rect.center());
-    painter.scale(side / 24.0, side / 24.0);
-    painter.translate(-12, -12);
-    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(drawing.stroked);
-    if (!drawing.filled.isEmpty()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawPath(drawing.filled);
-    }
-    painter.restore();
+    line_icon::paint(painter, rect, drawingFor(icon), color);
 }
 
-QIcon authIcon(AuthIcon icon, const QColor& color) { return QIcon(new AuthIconEngine(icon, color)); }
+QIcon authIcon(AuthIcon icon, const QColor& color) { return line_icon::icon(drawingFor(icon), color); }
 
 } // namespace pelvora

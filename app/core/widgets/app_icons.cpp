@@ -1,36 +1,17 @@
 #include "app/core/widgets/app_icons.h"
 
-#include <QIconEngine>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include "app/core/widgets/line_icon.h"
 
 namespace pelvora {
 
 namespace {
 
-struct IconDrawing {
-    QPainterPath stroked;
-    QPainterPath filled;
-};
+using line_icon::circle;
+using line_icon::roundedRect;
 
-QPainterPath roundedRect(qreal x, qreal y, qreal w, qreal h, qreal r)
+LineIconDrawing drawingFor(AppIcon icon)
 {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(x, y, w, h), r, r);
-    return path;
-}
-
-QPainterPath circle(qreal cx, qreal cy, qreal r)
-{
-    QPainterPath path;
-    path.addEllipse(QPointF(cx, cy), r, r);
-    return path;
-}
-
-IconDrawing drawingFor(AppIcon icon)
-{
-    IconDrawing d;
+    LineIconDrawing d;
     QPainterPath& s = d.stroked;
     QPainterPath& f = d.filled;
     switch (icon) {
@@ -231,38 +212,6 @@ IconDrawing drawingFor(AppIcon icon)
     return d;
 }
 
-class AppIconEngine : public QIconEngine {
-public:
-    AppIconEngine(AppIcon icon, QColor color, Qt::LayoutDirection direction)
-        : icon(icon), color(color), direction(direction)
-    {
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor shown = color;
-        if (mode == QIcon::Disabled)
-            shown.setAlphaF(shown.alphaF() * 0.45f);
-        paintAppIcon(*painter, rect, icon, shown, direction);
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pixmap;
-    }
-
-    QIconEngine* clone() const override { return new AppIconEngine(icon, color, direction); }
-
-private:
-    AppIcon icon;
-    QColor color;
-    Qt::LayoutDirection direction;
-};
-
 } // namespace
 
 bool isDirectional(AppIcon icon) { return icon == AppIcon::ArrowForward || icon == AppIcon::ChevronRight; }
@@ -270,30 +219,12 @@ bool isDirectional(AppIcon icon) { return icon == AppIcon::ArrowForward || icon 
 void paintAppIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color,
                   Qt::LayoutDirection direction)
 {
-    const IconDrawing drawing = drawingFor(icon);
-    const qreal side = qMin(rect.width(), rect.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(rect.center());
-    painter.scale(side / 24.0, side / 24.0);
-    if (direction == Qt::RightToLeft && isDirectional(icon))
-        painter.scale(-1, 1);
-    painter.translate(-12, -12);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(drawing.stroked);
-    if (!drawing.filled.isEmpty()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawPath(drawing.filled);
-    }
-    painter.restore();
+    line_icon::paint(painter, rect, drawingFor(icon), color, direction == Qt::RightToLeft && isDirectional(icon));
 }
 
 QIcon appIcon(AppIcon icon, const QColor& color, Qt::LayoutDirection direction)
 {
-    return QIcon(new AppIconEngine(icon, color, direction));
+    return line_icon::icon(drawingFor(icon), color, direction == Qt::RightToLeft && isDirectional(icon));
 }
 
 } // namespace pelvora
