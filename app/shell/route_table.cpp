@@ -8,6 +8,7 @@
 #include "app/auth/screens/security_settings_screen.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
+#include "app/cards/scan/scan_card_screen.h"
 #include "app/core/screens/contact_us_screen.h"
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
@@ -38,6 +39,8 @@ std::optional<QString> route_args::text(const QVariantMap& arguments, const QStr
 namespace {
 
 bool anyUser(const AppPermissions&) { return true; }
+bool canScan(const AppPermissions& p) { return p.canOpenCardTools() || p.canReviewCards(); }
+bool canScanOffline(const AppPermissions& p) { return p.canOfflineCardScan(); }
 
 QList<RouteDefinition> makeRoutes()
 {
@@ -56,6 +59,12 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewUsagePolicy(); }},
         {QStringLiteral("/contact-us"), [](const QVariantMap&) -> QWidget* { return new ContactUsScreen; },
          [](const AppPermissions& p) { return p.canViewContact(); }},
+        {QStringLiteral("/scan-card"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card"), a); }, canScan},
+        {QStringLiteral("/scan-card-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-camera"), a); }, canScan},
+        {QStringLiteral("/scan-card-offline"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline"), a); }, canScanOffline},
+        {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
+        {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
+         [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
     };
 }
 

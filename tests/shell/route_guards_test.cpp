@@ -105,6 +105,11 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/otp-verification"), "pelvora::OtpVerificationScreen", true, true, false, true, true},
         {QStringLiteral("/usage-policy"), "pelvora::UsagePolicyScreen", false, false, false, true, false},
         {QStringLiteral("/contact-us"), "pelvora::ContactUsScreen", false, false, false, true, false},
+        {QStringLiteral("/scan-card"), "pelvora::ScanCardScreen", false, false, false, false, false},
+        {QStringLiteral("/scan-card-camera"), "pelvora::ScanCardScreen", false, false, false, false, false},
+        {QStringLiteral("/scan-card-offline"), "pelvora::ScanCardScreen", false, false, true, false, false},
+        {QStringLiteral("/scan-card-offline-camera"), "pelvora::ScanCardScreen", false, false, true, false, false},
+        {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
