@@ -1,13 +1,13 @@
 #include "app/cards/scan/scan_widgets.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/widgets/line_icon.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/spinner.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -18,10 +18,7 @@ namespace pelvora {
 
 namespace {
 
-struct Drawing {
-    QPainterPath stroked;
-    QPainterPath filled;
-};
+using Drawing = LineIconDrawing;
 
 void circle(QPainterPath& path, qreal cx, qreal cy, qreal r) { path.addEllipse(QPointF(cx, cy), r, r); }
 
@@ -326,38 +323,6 @@ Drawing drawingFor(ScanIcon icon)
     return d;
 }
 
-class ScanIconEngine : public QIconEngine {
-public:
-    ScanIconEngine(ScanIcon icon, QColor color, Qt::LayoutDirection direction)
-        : icon(icon), color(color), direction(direction)
-    {
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor shown = color;
-        if (mode == QIcon::Disabled)
-            shown.setAlphaF(shown.alphaF() * 0.45f);
-        paintScanIcon(*painter, rect, icon, shown, direction);
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pixmap;
-    }
-
-    QIconEngine* clone() const override { return new ScanIconEngine(icon, color, direction); }
-
-private:
-    ScanIcon icon;
-    QColor color;
-    Qt::LayoutDirection direction;
-};
-
 constexpr int kIconSize = 20;
 constexpr int kIconGap = 8;
 
@@ -366,29 +331,13 @@ constexpr int kIconGap = 8;
 void paintScanIcon(QPainter& painter, const QRectF& rect, ScanIcon icon, const QColor& color,
                    Qt::LayoutDirection direction, qreal strokeWidth)
 {
-    const Drawing drawing = drawingFor(icon);
-    const qreal side = qMin(rect.width(), rect.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(rect.center());
-    painter.scale(side / 24.0, side / 24.0);
-    if (direction == Qt::RightToLeft && icon == ScanIcon::Back)
-        painter.scale(-1, 1);
-    painter.translate(-12, -12);
-    painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(drawing.stroked);
-    if (!drawing.filled.isEmpty()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawPath(drawing.filled);
-    }
-    painter.restore();
+    line_icon::paint(painter, rect, drawingFor(icon), color, direction == Qt::RightToLeft && icon == ScanIcon::Back,
+                     strokeWidth);
 }
 
 QIcon scanIcon(ScanIcon icon, const QColor& color, Qt::LayoutDirection direction)
 {
-    return QIcon(new ScanIconEngine(icon, color, direction));
+    return line_icon::icon(drawingFor(icon), color, direction == Qt::RightToLeft && icon == ScanIcon::Back);
 }
 
 // ---- ScanButton ----

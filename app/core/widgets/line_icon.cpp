@@ -29,7 +29,8 @@ QPainterPath arc(qreal cx, qreal cy, qreal r, qreal startDegrees, qreal sweepDeg
     return path;
 }
 
-void paint(QPainter& painter, const QRectF& rect, const LineIconDrawing& drawing, const QColor& color, bool mirrored)
+void paint(QPainter& painter, const QRectF& rect, const LineIconDrawing& drawing, const QColor& color, bool mirrored,
+           qreal strokeWidth)
 {
     const qreal side = qMin(rect.width(), rect.height());
     painter.save();
@@ -39,7 +40,7 @@ void paint(QPainter& painter, const QRectF& rect, const LineIconDrawing& drawing
     if (mirrored)
         painter.scale(-1, 1);
     painter.translate(-12, -12);
-    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(drawing.stroked);
     if (!drawing.filled.isEmpty()) {

@@ -25,7 +25,7 @@ QPainterPath arc(qreal cx, qreal cy, qreal r, qreal startDegrees, qreal sweepDeg
 
 // `mirrored` flips the drawing horizontally (icons that point along the reading direction).
 void paint(QPainter& painter, const QRectF& rect, const LineIconDrawing& drawing, const QColor& color,
-           bool mirrored = false);
+           bool mirrored = false, qreal strokeWidth = 2.0);
 QIcon icon(LineIconDrawing drawing, const QColor& color, bool mirrored = false);
 
 } // namespace line_icon
