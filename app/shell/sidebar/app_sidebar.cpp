@@ -300,6 +300,9 @@ AppSidebar* AppSidebar::drawerFor(QWidget* context, std::optional<QString> curre
 {
     if (usesPersistentNavigation(context))
         return nullptr;
+    // An empty name is no name: the drawer then marks the route of the page that holds it.
+    if (currentRouteName && currentRouteName->isEmpty())
+        currentRouteName.reset();
     return new AppSidebar(false, std::move(currentRouteName));
 }
 
@@ -422,6 +425,7 @@ QWidget* AppSidebar::buildHeader()
     const SidebarVerificationBadge verification = sidebarVerificationBadge(user, l);
     auto* badge = new BadgePill(verification.text, verification.tint, box);
     badge->setObjectName(QStringLiteral("sidebarBadge"));
+    headerTexts = {name, handle->value(), verification.text};
     column->addWidget(nameLabel);
     column->addWidget(handle);
     column->addSpacing(4);
@@ -488,23 +492,6 @@ QList<AppSidebar::ShownItem> AppSidebar::shownItems() const { return items; }
 
 QStringList AppSidebar::shownSectionTitles() const { return sectionTitles; }
 
-QString AppSidebar::shownHeaderName() const
-{
-    const auto* label = header ? header->findChild<ElidedLabel*>(QStringLiteral("sidebarName")) : nullptr;
-    return label ? label->value() : QString();
-}
-
-QString AppSidebar::shownHandle() const
-{
-    const auto* label = header ? header->findChild<ElidedLabel*>(QStringLiteral("sidebarHandle")) : nullptr;
-    return label ? label->value() : QString();
-}
-
-QString AppSidebar::shownBadge() const
-{
-    const auto* badge = header ? header->findChild<BadgePill*>(QStringLiteral("sidebarBadge")) : nullptr;
-    return badge ? badge->value() : QString();
-}
 
 void AppSidebar::closeDrawer()
 {

@@ -72,9 +72,9 @@ public:
     };
     QList<ShownItem> shownItems() const;
     QStringList shownSectionTitles() const;
-    QString shownHeaderName() const;
-    QString shownHandle() const;
-    QString shownBadge() const;
+    QString shownHeaderName() const { return headerTexts.name; }
+    QString shownHandle() const { return headerTexts.handle; }
+    QString shownBadge() const { return headerTexts.badge; }
     QWidget* languageItem() const { return languageWidget; }
     QWidget* logoutItem() const { return logoutWidget; }
 
@@ -113,6 +113,11 @@ private:
     QWidget* logoutWidget = nullptr;
     QList<ShownItem> items;
     QStringList sectionTitles;
+    struct HeaderTexts {
+        QString name;
+        QString handle;
+        QString badge;
+    } headerTexts;
     bool rebuilding = false;
     bool rebuildPending = false;
 

@@ -1,0 +1,553 @@
+#include "app/shell/home/home_screen.h"
+
+#include "api/service_test_fixture.h"
+#include "app/auth/local_security_service.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/cards/scan/offline_session_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/shell/app_top_actions.h"
+#include "app/shell/home/home_dialogs.h"
+#include "app/shell/home/home_widgets.h"
+#include "app/shell/navigator.h"
+#include "app/shell/sidebar/app_sidebar.h"
+#include "support/screenshot.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace pelvora {
+
+// Reaches the screen's own steps, as its timer, tiles and page would.
+struct HomeScreenProbe {
+    static QCoro::Task<void> sync(HomeScreen& screen, bool automatic) { return screen.syncOfflineWorkspace(automatic); }
+    static QCoro::Task<void> load(HomeScreen& screen) { return screen.loadUser(); }
+    static void tick(HomeScreen& screen) { screen.maybeSyncOfflineWorkspaceInBackground(); }
+    static QCoro::Task<void> statusSheet(HomeScreen& screen) { return screen.showSyncStatusSheet(); }
+    static HomeSyncStatusButton* syncButton(HomeScreen& screen) { return screen.syncButton; }
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using test::FakeResponse;
+
+const Json kMerchant = {{"id", 11},
+                        {"role", "merchant"},
+                        {"businessName", "Al Noor Market"},
+                        {"username", "alnoor"},
+                        {"balance", 2450.75},
+                        {"permissions",
+                         {{"canIssueCards", true},
+                          {"canViewBalance", true},
+                          {"canTransfer", true},
+                          {"canViewTransactions", true},
+                          {"canRequestCardPrinting", true},
+                          {"canViewInventory", true},
+                          {"canScanCards", true},
+                          {"canRequestVerification", true}}}};
+
+const Json kAdmin = {{"id", 2},
+                     {"role", "admin"},
+                     {"fullName", "Lina Haddad"},
+                     {"username", "lina.admin"},
+                     {"transferVerificationStatus", "approved"},
+                     {"balance", -120},
+                     {"permissions",
+                      {{"canManageUsers", true},
+                       {"canViewCustomers", true},
+                       {"canManageSystemSettings", true},
+                       {"canReviewTopups", true},
+                       {"canViewBalance", true},
+                       {"canViewTransactions", true}}}};
+
+const Json kDriver = {{"id", 7},
+                      {"role", "driver"},
+                      {"isSubUser", true},
+                      {"fullName", "Sami"},
+                      {"transferVerificationStatus", "approved"},
+                      {"permissions", {{"canOfflineCardScan", true}, {"canScanCards", true}}}};
+
+Json queued(const QString& barcode)
+{
+    OfflineRedeemQueueEntry entry;
+    entry.barcode = barcode;
+    entry.cardId = QStringLiteral("id-") + barcode;
+    entry.value = 5;
+    entry.queuedAt = QStringLiteral("2025-03-01T10:00:00.000");
+    entry.queueId = QStringLiteral("q-") + barcode;
+    return entry.toJson();
+}
+
+class HomeScreenTest : public test::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ConnectivityService::instance().resetForTesting();
+        OfflineSessionService::setOfflineMode(false);
+        AppSidebar::resetRefreshClockForTesting();
+        await(LocalSecurityService::markLocalSecuritySetupReminderShown());
+        server->on("GET", "/notifications/summary", FakeResponse::json(Json{{"summary", {{"unreadCount", 3}}}}));
+        navigator.setRouteFactory([](const QString& name, const QVariantMap& arguments) -> QWidget* {
+            if (name == HomeScreen::routeName)
+                return HomeScreen::create(arguments);
+            if (name == HomeScreen::offlineSyncRouteName)
+                return HomeScreen::createOfflineSync(arguments);
+            auto* page = new PageScaffold;
+            page->setTitle(name);
+            page->setProperty("arguments", arguments);
+            return page;
+        });
+        AppAlertService::setNavigator(&navigator);
+        AppAlertService::setTestHook({[this](QDialog* dialog) { answer(dialog); },
+                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
+        PageScaffold::setShellChrome(
+            {[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar), new QuickLogoutAction(bar)}; },
+             [](QWidget* page, const QString& route) -> QWidget* { return AppSidebar::drawerFor(page, route); }});
+        window.resize(1000, 800);
+        layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(&navigator, 1);
+    }
+
+    void TearDown() override
+    {
+        layout->removeWidget(&navigator);
+        navigator.setParent(nullptr);
+        while (navigator.depth() > 0 && navigator.pop()) {
+        }
+        AppAlertService::clearTestHook();
+        AppAlertService::setNavigator(nullptr);
+        PageScaffold::setShellChrome({});
+        OfflineSessionService::setOfflineMode(false);
+        test::settle(30);
+        ServiceTest::TearDown();
+    }
+
+    // Answers every dialog that opens: by the button named in `press`, else by closing it.
+    void answer(QDialog* dialog)
+    {
+        dialogs.append(dialog->objectName());
+        if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("alertTitle")))
+            dialogTitles.append(title->text());
+        if (!press.isEmpty())
+            if (auto* button = dialog->findChild<QAbstractButton*>(press)) {
+                button->click();
+                return;
+            }
+        dialog->reject();
+    }
+
+    HomeScreen* openHome(const Json& user, bool withSession = true)
+    {
+        if (withSession)
+            signIn(QStringLiteral("t1"), user);
+        server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", user}}));
+        window.show();
+        navigator.push(HomeScreen::routeName);
+        test::settle(150);
+        const QList<QWidget*> pages = navigator.pages();
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+            if (auto* home = qobject_cast<HomeScreen*>(*it))
+                return home;
+        return nullptr;
+    }
+
+    // Dialogs are answered from the event loop, after the page transition's frames.
+    bool waitForDialogs(qsizetype count)
+    {
+        return QTest::qWaitFor([this, count] { return dialogs.size() >= count; }, 3000);
+    }
+
+    static QStringList targets(const HomeScreen& home)
+    {
+        QStringList list;
+        for (const HomeServiceItem& item : home.serviceItems())
+            list.append(item.route.isEmpty() ? QStringLiteral("action") : item.route);
+        return list;
+    }
+
+    static HomeServiceTile* tile(HomeScreen& home, const QString& route)
+    {
+        for (HomeServiceTile* t : home.findChildren<HomeServiceTile*>())
+            if (t->item().route == route)
+                return t;
+        return nullptr;
+    }
+
+    QWidget window;
+    QHBoxLayout* layout = nullptr;
+    Navigator navigator;
+    QStringList dialogs;
+    QStringList dialogTitles;
+    QString press;
+    QList<AppAlertService::SnackRecord> snacks;
+    OfflineCardService store;
+};
+
+TEST_F(HomeScreenTest, WithoutASessionTheScreenGoesToSignIn)
+{
+    OfflineSessionService::setOfflineMode(true);
+    openHome(Json::object(), false);
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/login"}));
+    EXPECT_FALSE(OfflineSessionService::isOfflineMode());
+}
+
+TEST_F(HomeScreenTest, AKeptSessionWithoutPermissionsShowsRecoveryUntilRetried)
+{
+    signIn(QStringLiteral("t1"), Json{{"id", 4}, {"username", "kept"}});
+    server->on("GET", "/auth/me", FakeResponse::json(Json{{"message", "busy"}}, 503));
+    window.show();
+    navigator.push(HomeScreen::routeName);
+    test::settle(200);
+    auto* home = qobject_cast<HomeScreen*>(navigator.currentPage());
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->isSessionRecovery());
+    EXPECT_FALSE(home->scaffold()->isVisible()) << "no top-bar actions and no drawer";
+    EXPECT_EQ(home->findChild<QLabel*>("recoveryPageTitle")->text(), QStringLiteral("استعادة الجلسة"));
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/home"})) << "nothing is signed out";
+
+    Json restored = kMerchant;
+    restored["id"] = 4;
+    server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", restored}}));
+    auto* retry = home->findChild<PelveraButton*>("retryButton");
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    test::settle(200);
+    EXPECT_FALSE(home->isSessionRecovery());
+    EXPECT_FALSE(home->isLoading());
+    EXPECT_EQ(json::qtext(home->user()->value("businessName", Json())), QStringLiteral("Al Noor Market"));
+}
+
+TEST_F(HomeScreenTest, TilesOpenTheirRoutesAndTheBalanceCanBeMasked)
+{
+    HomeScreen* home = openHome(kMerchant);
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(home->isLoading());
+    EXPECT_TRUE(targets(*home).contains("/create-card"));
+    QTest::mouseClick(tile(*home, "/balance"), Qt::LeftButton);
+    test::settle(30);
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/home", "/balance"}));
+    navigator.pop();
+    test::settle(50);
+
+    QTest::mouseClick(tile(*home, "/scan-card"), Qt::LeftButton);
+    test::settle(30);
+    EXPECT_EQ(navigator.currentArguments(), (QVariantMap{{"openTemporaryTransferCreator", true}}));
+    navigator.pop();
+    test::settle(50);
+
+    auto* card = home->findChild<HomeWelcomeCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(card->amountText(), QStringLiteral("******"));
+    card->eyeButton()->click();
+    test::settle(20);
+    EXPECT_FALSE(home->isBalanceVisible());
+    EXPECT_EQ(home->findChild<HomeWelcomeCard*>()->amountText(), QStringLiteral("******"));
+    EXPECT_EQ(fakes.preferences->getBool("home_balance_visible_11"), false);
+}
+
+TEST_F(HomeScreenTest, TheServiceLogoReplacesTheAppLogoOnlyWhenItLoads)
+{
+    QImage picture(24, 24, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server->on("GET", "/logo.png", FakeResponse::bytes(png, "image/png"));
+    Json user = kMerchant;
+    user["printLogoUrl"] = " /api/logo.png ";
+    HomeScreen* home = openHome(user);
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([home] {
+        auto* logo = home->findChild<HomeLogoFrame*>();
+        return logo && logo->showsServiceLogo();
+    }, 3000));
+
+    for (const char* refused : {"file:///etc/hostname", "/api/missing.png"}) {
+        SessionStore::resetMemoryForTesting();
+        user["printLogoUrl"] = refused;
+        navigator.pushReplacement(HomeScreen::routeName);
+        signIn(QStringLiteral("t1"), user);
+        server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", user}}));
+        test::settle(300);
+        auto* fresh = qobject_cast<HomeScreen*>(navigator.currentPage());
+        ASSERT_NE(fresh, nullptr);
+        auto* logo = fresh->findChild<HomeLogoFrame*>();
+        ASSERT_NE(logo, nullptr);
+        EXPECT_FALSE(logo->showsServiceLogo()) << refused;
+    }
+}
+
+TEST_F(HomeScreenTest, OfflineOnlyTheOfflineRoutesOpen)
+{
+    Json merchant = kMerchant;
+    merchant["permissions"]["canOfflineCardScan"] = true;
+    await(store.recordLastSync("11", "queue"));
+    HomeScreen* home = openHome(merchant);
+    ASSERT_NE(home, nullptr);
+    OfflineSessionService::setOfflineMode(true);
+    test::settle(20);
+    EXPECT_EQ(targets(*home), QStringList({"action", "/store-management", "/debt-book", "action"}));
+
+    QTest::mouseClick(home->findChild<PelveraButton*>("quickCardButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitForDialogs(1));
+    QTest::mouseClick(home->findChild<PelveraButton*>("verificationButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitForDialogs(2));
+    EXPECT_EQ(dialogTitles, QStringList({"هذه الشاشة غير متاحة بدون إنترنت", "هذه الشاشة غير متاحة بدون إنترنت"}));
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/home"}));
+
+    QTest::mouseClick(tile(*home, "/debt-book"), Qt::LeftButton);
+    test::settle(30);
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/home", "/debt-book"}));
+    navigator.pop();
+    test::settle(50);
+    home->findChild<PelveraButton*>("openCameraButton")->click();
+    test::settle(30);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/scan-card-offline-camera"));
+    for (AppNotificationAction* bell : home->scaffold()->appBar()->findChildren<AppNotificationAction*>())
+        EXPECT_FALSE(bell->isVisible()) << "no bell offline";
+}
+
+TEST_F(HomeScreenTest, ExpiredOfflineAccessStopsTheScanAndStartsABackgroundRun)
+{
+    server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"message", "down"}}, 503));
+    HomeScreen* home = openHome(kDriver);
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->offlineStatus().expired) << "never synchronised";
+    EXPECT_GE(server->requestsTo("GET", "/cards/offline-cache").size(), 1) << "started by the load";
+    EXPECT_TRUE(snacks.isEmpty()) << "background runs are silent";
+    EXPECT_FALSE(home->isSyncing());
+
+    OfflineSessionService::setOfflineMode(true);
+    test::settle(20);
+    QTest::mouseClick(home->findChild<PelveraButton*>("openCameraButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitForDialogs(1));
+    EXPECT_EQ(dialogTitles, QStringList({"المزامنة مطلوبة"}));
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/home"}));
+}
+
+TEST_F(HomeScreenTest, ADebtBookOnlyUserSynchronisesOnlyOnDemand)
+{
+    const Json trader = {{"id", 31}, {"role", "merchant"}, {"permissions", {{"canViewBalance", true}}}};
+    HomeScreen* home = openHome(trader);
+    ASSERT_NE(home, nullptr);
+    server->clear();
+    HomeScreenProbe::tick(*home);
+    test::settle(50);
+    EXPECT_TRUE(server->requests().isEmpty()) << "nothing is pending";
+
+    await(HomeScreenProbe::sync(*home, false));
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_EQ(snacks[0].type, AppAlertType::success);
+    EXPECT_EQ(snacks[0].text, QStringLiteral("تم تنزيل أحدث بطاقات الأوفلاين وتحديث مساحة العمل المحلية."));
+}
+
+TEST_F(HomeScreenTest, ManualRunsReportTheirOutcome)
+{
+    await(store.recordLastSync("7", "queue"));
+    HomeScreen* home = openHome(kDriver);
+    ASSERT_NE(home, nullptr);
+    test::setInterfaceLanguage(home, "en");
+    for (const char* barcode : {"A", "B", "C"})
+        await(store.enqueueRedeem("7", queued(QString::fromLatin1(barcode))));
+    server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"cards", Json::array()}}));
+    server->on("POST", "/cards/offline-redeem",
+               FakeResponse::json(Json{{"results", Json::array({Json{{"barcode", "A"}, {"ok", true}},
+                                                                Json{{"barcode", "B"}, {"ok", true}},
+                                                                Json{{"barcode", "C"}, {"ok", false}}})}}));
+    await(HomeScreenProbe::sync(*home, false));
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_EQ(snacks[0].text, QStringLiteral("2 pending cards were synced, 1 remain for review, and the latest offline "
+                                             "cards were also downloaded."));
+    EXPECT_EQ(home->offlineStatus().pendingCount, 1) << "the run reloads the user and the status";
+    EXPECT_EQ(home->offlineStatus().rejectedCount, 1);
+
+    server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"message", "Service unavailable"}}, 503));
+    await(HomeScreenProbe::sync(*home, false));
+    ASSERT_EQ(snacks.size(), 2);
+    EXPECT_EQ(snacks[1].type, AppAlertType::error);
+    EXPECT_EQ(snacks[1].duration, 4s);
+    EXPECT_TRUE(snacks[1].text.startsWith(QStringLiteral("Offline sync failed: "))) << snacks[1].text.toStdString();
+    EXPECT_FALSE(home->isSyncing());
+
+    await(HomeScreenProbe::sync(*home, true));
+    EXPECT_EQ(snacks.size(), 2) << "a background failure says nothing";
+}
+
+TEST_F(HomeScreenTest, TheAnnouncementShowsOncePerScreenAndNeverAfterDismissal)
+{
+    Json user = kMerchant;
+    user["appAnnouncement"] = {{"enabled", true}, {"version", "2025.3"}, {"title", "New prices"},
+                               {"description", "From March the print fee is lower."}, {"route", "/card-print-requests"}};
+    HomeScreen* home = openHome(user);
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitForDialogs(1));
+    EXPECT_EQ(dialogs, QStringList({"announcementDialog"}));
+    await(HomeScreenProbe::load(*home));
+    test::settle(50);
+    EXPECT_EQ(dialogs.size(), 1) << "never twice on one home screen";
+
+    const auto dialogCount = [this](qsizetype count) { return waitForDialogs(count); };
+    navigator.pushReplacement(HomeScreen::routeName);
+    EXPECT_TRUE(dialogCount(2)) << "closing stored nothing: a new home screen shows it again";
+
+    press = QStringLiteral("announcementAction");
+    navigator.pushReplacement(HomeScreen::routeName);
+    EXPECT_TRUE(dialogCount(3));
+    test::settle(30);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/card-print-requests"));
+
+    press = QStringLiteral("announcementDontShow");
+    navigator.pushNamedAndRemoveUntil(HomeScreen::routeName);
+    EXPECT_TRUE(dialogCount(4));
+    test::settle(30);
+    EXPECT_EQ(fakes.preferences->getString("home.dismissed_announcement_version"), QStringLiteral("2025.3"));
+    navigator.pushReplacement(HomeScreen::routeName);
+    test::settle(400);
+    EXPECT_EQ(dialogs.size(), 4);
+}
+
+TEST_F(HomeScreenTest, TheLocalLockSuggestionOpensTheSecuritySettings)
+{
+    fakes.preferences->remove("local_security_reminder_shown_at");
+    press = QStringLiteral("securitySetUpNow");
+    HomeScreen* home = openHome(kAdmin);
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitForDialogs(1));
+    test::settle(30);
+    EXPECT_EQ(dialogs, QStringList({"homeSecuritySetup"}));
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/security-settings"));
+    EXPECT_EQ(navigator.currentArguments(), (QVariantMap{{"showSetupHint", true}}));
+    EXPECT_FALSE(await(LocalSecurityService::shouldPromptLocalSecuritySetupReminder())) << "once a day";
+}
+
+TEST_F(HomeScreenTest, TheSyncStatusButtonAndPage)
+{
+    for (int i = 0; i < 10; ++i)
+        await(store.enqueueRedeem("7", queued(QString::number(1000 + i))));
+    await(store.recordLastSync("7", "queue"));
+    server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"message", "down"}}, 503));
+    HomeScreen* home = openHome(kDriver);
+    ASSERT_NE(home, nullptr);
+    HomeSyncStatusButton* button = HomeScreenProbe::syncButton(*home);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->badgeText(), QStringLiteral("9+"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("لديك 10 بطاقة معلقة للمزامنة، وسيتم أيضًا تنزيل بطاقات أوفلاين جديدة."));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    test::settle(30);
+    HomeSyncStatusPage* page = home->syncStatusPage();
+    ASSERT_NE(page, nullptr);
+    QStringList labels;
+    for (const HomeSyncStatusRow& row : page->rows())
+        labels.append(row.label + QStringLiteral("=") + row.value);
+    EXPECT_EQ(labels.size(), 5);
+    EXPECT_EQ(labels[2], QStringLiteral("بطاقات الأوفلاين المتاحة=0 من 0"));
+    EXPECT_EQ(labels[3], QStringLiteral("بطاقات بانتظار الرفع=10"));
+    EXPECT_EQ(labels[4], QStringLiteral("صلاحية الأوفلاين=60 دقيقة"));
+    EXPECT_TRUE(page->updateButton()->hasOnPressed());
+    QTest::keyClick(page, Qt::Key_Escape);
+    test::settle(30);
+    EXPECT_EQ(home->syncStatusPage(), nullptr);
+
+    navigator.push(HomeScreen::offlineSyncRouteName);
+    test::settle(150);
+    auto* second = qobject_cast<HomeScreen*>(navigator.currentPage());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->syncStatusPage(), nullptr) << "\"/offline-sync\" opens the page after the first frame";
+}
+
+TEST_F(HomeScreenTest, GridColumnsFollowTheSectionWidth)
+{
+    QList<HomeServiceItem> items;
+    for (int i = 0; i < 5; ++i) {
+        HomeServiceItem item;
+        item.title = QStringLiteral("Tile %1").arg(i);
+        item.kind = HomeServiceKind::balance;
+        item.route = QStringLiteral("/r%1").arg(i);
+        items.append(item);
+    }
+    HomeServicesGrid grid(items, {});
+    grid.setLayoutDirection(Qt::LeftToRight);
+    grid.show();
+    const QList<std::tuple<int, int, int>> cases{{519, 3, 104}, {520, 2, 142}, {820, 3, 142}, {1180, 4, 142}};
+    for (const auto& [width, columns, height] : cases) {
+        grid.resize(width, grid.heightForWidth(width));
+        const auto tiles = grid.tiles();
+        ASSERT_EQ(tiles.size(), 5);
+        int firstRow = 0;
+        for (HomeServiceTile* t : tiles)
+            if (t->y() == 0)
+                ++firstRow;
+        EXPECT_EQ(firstRow, columns) << width;
+        EXPECT_EQ(tiles[0]->height(), height) << width;
+        EXPECT_EQ(tiles[1]->x() - tiles[0]->x() - tiles[0]->width(), 10) << width;
+    }
+}
+
+TEST_F(HomeScreenTest, ADrawerBelow1100WideAndNoneFrom1100)
+{
+    window.resize(1099, 800);
+    HomeScreen* narrow = openHome(kMerchant);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_TRUE(narrow->scaffold()->hasDrawer());
+    window.resize(1100, 800);
+    navigator.pushReplacement(HomeScreen::routeName);
+    test::settle(150);
+    auto* wide = qobject_cast<HomeScreen*>(navigator.currentPage());
+    ASSERT_NE(wide, nullptr);
+    EXPECT_FALSE(wide->scaffold()->hasDrawer());
+}
+
+TEST_F(HomeScreenTest, Screenshots)
+{
+    const QList<std::pair<QString, Json>> users{{QStringLiteral("merchant"), kMerchant}, {QStringLiteral("admin"), kAdmin}};
+    for (const auto& [name, user] : users) {
+        for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+            SessionStore::resetMemoryForTesting();
+            signIn(QStringLiteral("t1"), user);
+            AppSidebar::resetRefreshClockForTesting();
+            test::setInterfaceLanguage(&window, language);
+            // At 1280 the pinned menu stands on the start side beside the page.
+            auto* sidebar = new AppSidebar(true, QStringLiteral("/home"));
+            sidebar->setFixedWidth(AppSidebar::persistentWidth);
+            layout->insertWidget(0, sidebar);
+            window.resize(1280, 860);
+            openHome(user, false);
+            test::settle(600);
+            test::saveScreenshot(&window, QStringLiteral("home_%1_1280_%2").arg(name, language), QSize(1280, 860));
+            delete sidebar;
+            navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));
+            test::settle(50);
+
+            window.resize(900, 860);
+            openHome(user, false);
+            test::settle(600);
+            test::saveScreenshot(&window, QStringLiteral("home_%1_900_%2").arg(name, language), QSize(900, 860));
+            if (name == QLatin1String("merchant")) {
+                auto* home = qobject_cast<HomeScreen*>(navigator.currentPage());
+                home->scaffold()->openDrawer();
+                test::settle(200);
+                test::saveScreenshot(&window, QStringLiteral("home_drawer_900_%1").arg(language), QSize(900, 860));
+                home->scaffold()->closeDrawer();
+            }
+            navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));
+            test::settle(50);
+        }
+    }
+}
+
+} // namespace
+} // namespace pelvora
