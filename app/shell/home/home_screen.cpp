@@ -146,6 +146,8 @@ QList<HomeServiceItem> HomeScreen::serviceItems() const
     return homeServiceItems(AppPermissions::fromUser(currentUser), state, loc(this));
 }
 
+HomeSyncStatusPage* HomeScreen::syncStatusPage() const { return statusPage.data(); }
+
 bool HomeScreen::canSyncWorkspace() const { return pelvora::canSyncWorkspace(AppPermissions::fromUser(currentUser)); }
 
 QString HomeScreen::currentRouteName() const

@@ -62,7 +62,7 @@ public:
     // The tiles of the grid as shown.
     QList<HomeServiceItem> serviceItems() const;
     PageScaffold* scaffold() const { return page; }
-    HomeSyncStatusPage* syncStatusPage() const { return statusPage.data(); }
+    HomeSyncStatusPage* syncStatusPage() const;
     QWidget* content() const { return contentWidget.data(); }
 
     // RouteAware

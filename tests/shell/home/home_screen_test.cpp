@@ -497,6 +497,34 @@ TEST_F(HomeScreenTest, GridColumnsFollowTheSectionWidth)
     }
 }
 
+TEST_F(HomeScreenTest, CardsRearrangeOnNarrowWidths)
+{
+    HomeQuickScanCard scan(true, {}, {}, &window);
+    scan.show();
+    scan.resize(559, 300);
+    EXPECT_TRUE(scan.isStacked()) << "buttons full width under the text, quick card last";
+    EXPECT_GT(scan.quickCardButton()->y(), scan.scanButton()->y());
+    scan.resize(560, 300);
+    EXPECT_FALSE(scan.isStacked());
+
+    HomeWelcomeData data;
+    data.greeting = QStringLiteral("Welcome");
+    data.name = QStringLiteral("Sami");
+    HomeWelcomeCard welcome(data);
+    welcome.setLayoutDirection(Qt::LeftToRight);
+    welcome.show();
+    welcome.resize(519, 240);
+    test::settle(10);
+    EXPECT_TRUE(welcome.isCompact());
+    EXPECT_LT(welcome.nameBlock()->x(), welcome.logoFrame()->x()) << "the name first";
+    EXPECT_EQ(welcome.logoFrame()->width(), 64);
+    welcome.resize(520, 240);
+    test::settle(10);
+    EXPECT_FALSE(welcome.isCompact());
+    EXPECT_LT(welcome.logoFrame()->x(), welcome.nameBlock()->x()) << "the logo first";
+    EXPECT_EQ(welcome.logoFrame()->width(), 72);
+}
+
 TEST_F(HomeScreenTest, ADrawerBelow1100WideAndNoneFrom1100)
 {
     window.resize(1099, 800);
