@@ -12,6 +12,7 @@
 #include "app/core/screens/contact_us_screen.h"
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
+#include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
 
 #include <QSet>
@@ -55,6 +56,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewSecuritySettings(); }},
         // The code step of sign-in and registration, opened by name like every screen.
         {OtpVerificationScreen::routeName, &OtpVerificationScreen::create, anyUser},
+        {HomeScreen::routeName, &HomeScreen::create, anyUser},
+        {HomeScreen::offlineSyncRouteName, &HomeScreen::createOfflineSync, anyUser},
         {QStringLiteral("/usage-policy"), [](const QVariantMap&) -> QWidget* { return new UsagePolicyScreen; },
          [](const AppPermissions& p) { return p.canViewUsagePolicy(); }},
         {QStringLiteral("/contact-us"), [](const QVariantMap&) -> QWidget* { return new ContactUsScreen; },

@@ -44,6 +44,9 @@ TEST_F(LifecycleTest, ABriefAbsenceRefreshesAndProbesWithoutRemounting)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (shell = navigator.currentPage()->findChild<AppLifecycleShell*>()); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->entryPoint()->decision().has_value(); }, 6000));
     ASSERT_EQ(shell->entryPoint()->decision()->state, LaunchState::home);
+    // The home screen loads the user once it is shown; let that settle so only the resume counts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/auth/me")) >= 1; }, 3000));
+    QTest::qWait(300);
 
     awayFor(10);
     EXPECT_FALSE(LocalSecurityService::relockRequired());

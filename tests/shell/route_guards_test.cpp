@@ -103,6 +103,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/unlock"), "pelvora::DeviceUnlockScreen", true, true, false, true, true},
         {QStringLiteral("/security-settings"), "pelvora::SecuritySettingsScreen", false, false, false, true, false},
         {QStringLiteral("/otp-verification"), "pelvora::OtpVerificationScreen", true, true, false, true, true},
+        {QStringLiteral("/home"), "pelvora::HomeScreen", false, false, false, true, true},
+        {QStringLiteral("/offline-sync"), "pelvora::HomeScreen", false, false, true, true, true},
         {QStringLiteral("/usage-policy"), "pelvora::UsagePolicyScreen", false, false, false, true, false},
         {QStringLiteral("/contact-us"), "pelvora::ContactUsScreen", false, false, false, true, false},
         {QStringLiteral("/scan-card"), "pelvora::ScanCardScreen", false, false, false, false, false},
