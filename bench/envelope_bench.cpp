@@ -1,7 +1,7 @@
 // Sealing and opening a large offline snapshot through the envelope, against the least any
 // implementation must do: dump the JSON, AES-256-GCM it with OpenSSL, and back.
 #include "app/cards/scan/encrypted_value_envelope.h"
-#include "app/core/crypto.h"
+#include "app/base/crypto.h"
 #include "app/platform/platform.h"
 
 #include <QCoreApplication>

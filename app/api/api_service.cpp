@@ -6,9 +6,9 @@
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/client_error_report_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroNetworkReply>

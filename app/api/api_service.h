@@ -6,8 +6,8 @@
 #include "app/api/session_refreshing_http_client.h"
 #include "app/api/virtual_card.h"
 #include "app/auth/auth_service.h"
-#include "app/core/json.h"
-#include "app/core/url.h"
+#include "app/base/json.h"
+#include "app/base/url.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

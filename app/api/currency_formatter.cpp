@@ -1,6 +1,6 @@
 #include "app/api/currency_formatter.h"
 
-#include "app/core/number_text.h"
+#include "app/base/number_text.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "app/api/virtual_card.h"
 
-#include "app/core/clock.h"
-#include "app/core/number_text.h"
+#include "app/base/clock.h"
+#include "app/base/number_text.h"
 
 #include <initializer_list>
 #include <string_view>

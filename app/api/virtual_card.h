@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/iso_time.h"
-#include "app/core/json.h"
+#include "app/base/iso_time.h"
+#include "app/base/json.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "app/auth/device_id.h"
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/error_message_service.h"
 #include "app/external_transfers/external_app_notification_service.h"
 

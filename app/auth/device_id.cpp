@@ -1,6 +1,6 @@
 #include "app/auth/device_id.h"
 
-#include "app/core/uuid.h"
+#include "app/base/uuid.h"
 #include "app/platform/platform.h"
 
 namespace pelvora {

@@ -2,8 +2,8 @@
 
 #include "app/auth/device_id.h"
 #include "app/core/app_localizer.h"
-#include "app/core/clock.h"
-#include "app/core/crypto.h"
+#include "app/base/clock.h"
+#include "app/base/crypto.h"
 #include "app/platform/platform.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/json.h"
-#include "app/core/keyed_serial_lock.h"
+#include "app/base/json.h"
+#include "app/base/keyed_serial_lock.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/error_message_service.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 #include "app/core/widgets/app_icons.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/json.h"
-#include "app/core/url.h"
+#include "app/base/json.h"
+#include "app/base/url.h"
 
 #include <QList>
 #include <QString>

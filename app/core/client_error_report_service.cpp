@@ -6,8 +6,8 @@
 #include "app/auth/session_store.h"
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
-#include "app/core/async.h"
-#include "app/core/clock.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/telemetry_redaction_service.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/api/http_client.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

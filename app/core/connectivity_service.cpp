@@ -3,8 +3,8 @@
 #include "app/api/http_client.h"
 #include "app/api/time_limits.h"
 #include "app/core/app_config.h"
-#include "app/core/async.h"
-#include "app/core/clock.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
 
 namespace pelvora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/iso_time.h"
+#include "app/base/iso_time.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -2,9 +2,9 @@
 
 #include "app/api/api_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/async.h"
-#include "app/core/clock.h"
-#include "app/core/json.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/json.h"
 
 #include <memory>
 #include <optional>

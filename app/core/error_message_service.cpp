@@ -2,7 +2,7 @@
 
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QRegularExpression>
 

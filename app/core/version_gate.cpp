@@ -6,7 +6,7 @@
 #include "app/api/time_limits.h"
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "app/locations/transaction_location_service.h"
 
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/platform/platform.h"
 
 namespace pelvora {

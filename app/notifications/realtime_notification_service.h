@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/json.h"
+#include "app/base/json.h"
 #include "app/platform/push_messaging.h"
 #include "app/platform/subscription.h"
 

@@ -6,7 +6,7 @@
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/connectivity_service.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/app_route_observer.h"

@@ -2,7 +2,7 @@
 
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/notifications/realtime_notification_service.h"

@@ -1,6 +1,6 @@
 #include "app/shell/navigator.h"
 
-#include "app/core/async.h"
+#include "app/base/async.h"
 
 #include <QEasingCurve>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "tests/api/endpoints_fixture.h"
 
-#include "app/core/async.h"
+#include "app/base/async.h"
 
 namespace pelvora {
 namespace {

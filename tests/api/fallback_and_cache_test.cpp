@@ -1,6 +1,6 @@
 #include "app/api/api_service.h"
 
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "tests/api/service_test_fixture.h"
 
 namespace pelvora {

@@ -6,7 +6,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
 #include "app/core/client_error_report_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
 #include "tests/support/async.h"
 #include "tests/support/fake_platform.h"

@@ -1,6 +1,6 @@
 #include "app/api/virtual_card.h"
 
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 
 #include <gtest/gtest.h>
 

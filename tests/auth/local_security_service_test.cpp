@@ -1,7 +1,7 @@
 #include "app/auth/local_security_service.h"
 
 #include "app/core/app_locale_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
 #include "support/async.h"
 #include "support/fake_platform.h"

@@ -1,4 +1,4 @@
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/contact_info_service.h"
 #include "app/core/foundation_testing.h"
 

@@ -1,7 +1,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/cashier_sound.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
 #include "app/core/local_security_prompt.h"
 #include "app/core/rejection_reason_dialog.h"

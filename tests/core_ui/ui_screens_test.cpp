@@ -1,6 +1,6 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/contact_info_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/core/screens/contact_us_screen.h"

@@ -1,6 +1,6 @@
 #include "app/locations/transaction_location_service.h"
 
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "tests/support/async.h"
 #include "tests/support/fake_platform.h"
 

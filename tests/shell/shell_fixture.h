@@ -5,7 +5,7 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_alert_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/notifications/realtime_notification_service.h"

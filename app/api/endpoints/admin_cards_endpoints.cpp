@@ -4,7 +4,7 @@
 #include "app/api/api_service.h"
 #include "app/api/csv_export.h"
 #include "app/api/endpoints/endpoint_support.h"
-#include "app/core/number_text.h"
+#include "app/base/number_text.h"
 
 namespace pelvora {
 

@@ -2,7 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/api/session_refreshing_http_client.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 
 namespace pelvora::endpoints {
 

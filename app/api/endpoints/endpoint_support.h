@@ -6,8 +6,8 @@
 #include "app/api/api_exception.h"
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/api/http_client.h"
-#include "app/core/json.h"
-#include "app/core/url.h"
+#include "app/base/json.h"
+#include "app/base/url.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -3,7 +3,7 @@
 // Inputs and results of the endpoint methods of ApiService that are more than one JSON object.
 
 #include "app/api/virtual_card.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 #include "app/platform/file_saver.h"
 
 #include <QList>

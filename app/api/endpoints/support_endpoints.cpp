@@ -5,7 +5,7 @@
 #include "app/api/endpoints/endpoint_support.h"
 #include "app/api/time_limits.h"
 #include "app/core/app_config.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 
 #include <exception>
 

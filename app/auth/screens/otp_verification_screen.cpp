@@ -8,7 +8,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/error_message_service.h"
 #include "app/core/local_security_prompt.h"
 #include "app/core/widgets/auth_screen_shell.h"

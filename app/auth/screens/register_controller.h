@@ -2,7 +2,7 @@
 
 #include "app/auth/auth_service.h"
 #include "app/auth/screens/otp_verification_controller.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QString>
 

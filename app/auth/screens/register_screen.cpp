@@ -9,7 +9,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/contact_info_service.h"
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"

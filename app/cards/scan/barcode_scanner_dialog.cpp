@@ -3,7 +3,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/api/virtual_card.h"
-#include "app/core/iso_time.h"
+#include "app/base/iso_time.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "app/cards/scan/encrypted_value_envelope.h"
 
-#include "app/core/crypto.h"
-#include "app/core/json.h"
-#include "app/core/keyed_serial_lock.h"
+#include "app/base/crypto.h"
+#include "app/base/json.h"
+#include "app/base/keyed_serial_lock.h"
 #include "app/platform/platform.h"
 
 #include <QVarLengthArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/api/virtual_card.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/core/app_localizer.h"
-#include "app/core/clock.h"
-#include "app/core/iso_time.h"
-#include "app/core/keyed_serial_lock.h"
-#include "app/core/uuid.h"
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
+#include "app/base/keyed_serial_lock.h"
+#include "app/base/uuid.h"
 #include "app/platform/platform.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "app/api/virtual_card.h"
 #include "app/cards/scan/offline_card_records.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

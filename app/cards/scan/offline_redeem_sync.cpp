@@ -3,8 +3,8 @@
 #include "app/api/api_service.h"
 #include "app/cards/scan/offline_card_records.h"
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/clock.h"
-#include "app/core/iso_time.h"
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/cards/scan/scan_auto_redeem_policy.h"
 #include "app/cards/scan/scan_offline_rules.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 #include "app/shell/app_route_observer.h"
 
 #include <QCoro/QCoroTask>

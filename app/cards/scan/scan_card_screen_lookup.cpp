@@ -13,7 +13,7 @@
 #include "app/cards/scan/scan_card_screen_dialogs.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
 #include "app/locations/transaction_location_service.h"

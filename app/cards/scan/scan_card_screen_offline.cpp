@@ -13,8 +13,8 @@
 #include "app/cards/scan/scan_card_screen_dialogs.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/async.h"
-#include "app/core/clock.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
 #include "app/core/connectivity_service.h"
 #include "app/shell/error_hooks.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/api/virtual_card.h"
 #include "app/cards/scan/offline_card_records.h"
-#include "app/core/iso_time.h"
-#include "app/core/json.h"
+#include "app/base/iso_time.h"
+#include "app/base/json.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/auth/app_permissions.h"
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/shell/home/home_services.h"
 
 #include <QDateTime>

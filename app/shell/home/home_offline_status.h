@@ -2,7 +2,7 @@
 
 #include "app/auth/session_store.h"
 #include "app/core/app_localizer.h"
-#include "app/core/iso_time.h"
+#include "app/base/iso_time.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/async.h"
+#include "app/base/async.h"
 #include "app/platform/subscription.h"
 #include "app/shell/app_route_observer.h"
 #include "app/shell/home/home_offline_status.h"

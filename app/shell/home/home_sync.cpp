@@ -6,8 +6,8 @@
 #include "app/cards/scan/offline_redeem_sync.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/clock.h"
-#include "app/core/iso_time.h"
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
 #include "app/shell/home/home_offline_status.h"
 
 namespace pelvora {

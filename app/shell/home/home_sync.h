@@ -2,7 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

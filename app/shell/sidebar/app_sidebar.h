@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/auth/auth_service.h"
-#include "app/core/iso_time.h"
-#include "app/core/json.h"
+#include "app/base/iso_time.h"
+#include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/app_localizer.h"
-#include "app/core/json.h"
+#include "app/base/json.h"
 #include "app/shell/sidebar/shell_icons.h"
 
 #include <QColor>

@@ -12,7 +12,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/client_error_report_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/contact_info_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/notifications/realtime_notification_service.h"

@@ -1,6 +1,6 @@
 #include "app/cards/scan/encrypted_value_envelope.h"
 
-#include "app/core/crypto.h"
+#include "app/base/crypto.h"
 #include "app/platform/platform.h"
 #include "support/async.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/core/app_localizer.h"
-#include "app/core/clock.h"
-#include "app/core/keyed_serial_lock.h"
+#include "app/base/clock.h"
+#include "app/base/keyed_serial_lock.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 

@@ -3,7 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
 #include "support/async.h"
 #include "support/fake_platform.h"

@@ -11,7 +11,7 @@
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/client_error_report_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/core/widgets/page_scaffold.h"

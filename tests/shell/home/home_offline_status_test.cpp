@@ -1,7 +1,7 @@
 #include "app/shell/home/home_offline_status.h"
 
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/clock.h"
+#include "app/base/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/uuid.h"
+#include "app/base/uuid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/crypto.h"
+#include "app/base/crypto.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>

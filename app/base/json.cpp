@@ -1,6 +1,6 @@
-#include "app/core/json.h"
+#include "app/base/json.h"
 
-#include "app/core/number_text.h"
+#include "app/base/number_text.h"
 
 #include <QVariantHash>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "app/core/iso_time.h"
+#include "app/base/iso_time.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "app/core/number_text.h"
+#include "app/base/number_text.h"
 
 #include <gtest/gtest.h>
 

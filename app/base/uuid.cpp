@@ -1,4 +1,4 @@
-#include "app/core/uuid.h"
+#include "app/base/uuid.h"
 
 namespace pelvora::uuid {
 

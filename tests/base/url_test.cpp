@@ -1,4 +1,4 @@
-#include "app/core/url.h"
+#include "app/base/url.h"
 
 #include <gtest/gtest.h>
 

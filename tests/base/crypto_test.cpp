@@ -1,4 +1,4 @@
-#include "app/core/crypto.h"
+#include "app/base/crypto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/keyed_serial_lock.h"
+#include "app/base/keyed_serial_lock.h"
 
 #include "support/async.h"
 

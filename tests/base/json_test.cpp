@@ -1,4 +1,4 @@
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <gtest/gtest.h>
 
