@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/base/clock_timer.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <coroutine>
@@ -127,7 +128,7 @@ template <typename T>
 struct TimedOutcome : Outcome<T> {
     // Owned here rather than by the waiting coroutine: when the time is up, the waiter ends
     // inside this timer's signal, and the running task keeps the timer alive past it.
-    QTimer timer;
+    ClockTimer timer;
 };
 
 template <typename T>
@@ -145,7 +146,7 @@ QCoro::Task<T> waitWithin(std::shared_ptr<TimedOutcome<T>> outcome, std::chrono:
 
 } // namespace detail
 
-// Waits for `task` at most `limit`, then throws TimeoutError. It only stops waiting: the task
+// Waits for `task` at most `limit` on the Clock (see ClockTimer), then throws TimeoutError. It only stops waiting: the task
 // runs on to its end and its result or error is dropped.
 template <typename T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
@@ -154,9 +155,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
     detail::settle<T>(outcome, std::move(task));
     if (!outcome->done) {
         outcome->timer.setSingleShot(true);
-        // A coarse timer may fire up to 5 % early; a cap must never end before its time.
-        outcome->timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&outcome->timer, &QTimer::timeout, [event = &outcome->wake] { event->fire(); });
+        QObject::connect(&outcome->timer, &ClockTimer::timeout, [event = &outcome->wake] { event->fire(); });
         outcome->timer.start(limit);
     }
     return detail::waitWithin<T>(std::move(outcome), limit);

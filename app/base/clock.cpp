@@ -1,5 +1,7 @@
 #include "app/base/clock.h"
 
+#include "app/base/clock_timer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -27,12 +29,13 @@ TimePoint Clock::now() noexcept
 
 QDateTime Clock::nowQt() { return toQDateTime(nowLocal()); }
 
-void Clock::set(TimePoint time) noexcept
+void Clock::set(TimePoint time)
 {
     setTime.store(time.time_since_epoch().count(), std::memory_order_release);
+    ClockTimer::clockAdvanced();
 }
 
-void Clock::advance(Microseconds by) noexcept
+void Clock::advance(Microseconds by)
 {
     std::int64_t current = setTime.load(std::memory_order_acquire);
     std::int64_t next;
@@ -40,9 +43,15 @@ void Clock::advance(Microseconds by) noexcept
         const std::int64_t base = current == kUnset ? systemNow().time_since_epoch().count() : current;
         next = base + by.count();
     } while (!setTime.compare_exchange_weak(current, next, std::memory_order_acq_rel));
+    ClockTimer::clockAdvanced();
 }
 
-void Clock::reset() noexcept { setTime.store(kUnset, std::memory_order_release); }
+void Clock::reset()
+{
+    if (isSet())
+        ClockTimer::clockReset();
+    setTime.store(kUnset, std::memory_order_release);
+}
 
 bool Clock::isSet() noexcept { return setTime.load(std::memory_order_acquire) != kUnset; }
 

@@ -1,6 +1,8 @@
 #include "app/base/async.h"
 
 #include "support/async.h" // pelvora::test::await
+#include "support/wait.h"
+#include "app/base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +233,87 @@ TEST(SharedInFlight, EveryWaiterGetsTheWholeValue)
 {
     SharedInFlight<QString> inFlight;
     EXPECT_EQ(pelvora::test::await(bothTexts(&inFlight)), (QStringList{"shared value", "shared value"}));
+}
+
+namespace {
+
+// A task that ends only when the test opens its gate: no real time passes in these tests.
+QCoro::Task<int> gated(std::shared_ptr<pelvora::detail::Event> gate, int value)
+{
+    co_await gate->wait();
+    co_return value;
+}
+
+// Keeps what the task ended with in `out`, so the test can check it while the loop runs.
+QCoro::Task<void> keep(QCoro::Task<int> task, std::optional<Ended>* out) { *out = co_await ended(std::move(task)); }
+
+struct SetClock {
+    SetClock() { pelvora::Clock::set(std::chrono::sys_days(std::chrono::year(2026) / 3 / 1)); }
+    ~SetClock() { pelvora::Clock::reset(); }
+};
+
+} // namespace
+
+TEST(WithTimeout, OnTheSetClockTheCapEndsExactlyWhenTheClockReachesIt)
+{
+    SetClock clock;
+    auto gate = std::make_shared<pelvora::detail::Event>();
+    std::optional<Ended> result;
+    auto waiting = keep(withTimeout(gated(gate, 1), 3000ms), &result);
+
+    pelvora::Clock::advance(2999ms);
+    pelvora::test::drainEvents();
+    EXPECT_FALSE(result.has_value()); // one millisecond short of the cap
+    pelvora::Clock::advance(1ms);
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, Ended(std::string("timeout: The operation timed out after 3000 ms")));
+    gate->fire(); // the task still runs to its end, quietly
+    pelvora::test::await(std::move(waiting));
+
+    // An answer before the cap passes through, and the stopped cap stays quiet afterwards.
+    auto second = std::make_shared<pelvora::detail::Event>();
+    result.reset();
+    auto answered = keep(withTimeout(gated(second, 2), 3000ms), &result);
+    second->fire();
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, Ended(2));
+    pelvora::Clock::advance(10s);
+    pelvora::test::drainEvents();
+    EXPECT_EQ(*result, Ended(2));
+}
+
+TEST(ClockTimer, TicksFollowTheSetClockAndGoBackToRealTimeOnReset)
+{
+    std::optional<SetClock> clock(std::in_place);
+    pelvora::ClockTimer tick;
+    int ticks = 0;
+    QObject::connect(&tick, &pelvora::ClockTimer::timeout, [&] { ++ticks; });
+    tick.start(25s);
+    EXPECT_TRUE(tick.isActive());
+
+    pelvora::Clock::advance(24s);
+    pelvora::test::drainEvents();
+    EXPECT_EQ(ticks, 0);
+    pelvora::Clock::advance(1s);
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return ticks == 1; }));
+    pelvora::Clock::advance(75s); // three intervals at once: three ticks, one after another
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return ticks == 4; }));
+    pelvora::test::drainEvents();
+    EXPECT_EQ(ticks, 4);
+
+    tick.stop();
+    pelvora::Clock::advance(60s);
+    pelvora::test::drainEvents();
+    EXPECT_EQ(ticks, 4);
+    EXPECT_FALSE(tick.isActive());
+
+    // A single shot started on the set clock finishes on real time after a reset.
+    pelvora::ClockTimer once;
+    once.setSingleShot(true);
+    int fired = 0;
+    QObject::connect(&once, &pelvora::ClockTimer::timeout, [&] { ++fired; });
+    once.start(20ms);
+    clock.reset();
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return fired == 1; }));
+    EXPECT_FALSE(once.isActive());
 }

@@ -2,6 +2,8 @@
 
 #include "tests/api/service_test_fixture.h"
 
+#include "support/wait.h"
+
 #include <QSignalSpy>
 
 namespace pelvora {
@@ -78,7 +80,8 @@ TEST_F(ConnectivityTest, AProbeThatHangsTimesOutAndBlocksNoOneMeanwhile)
     Clock::advance(6s);
     // A tick while the probe runs answers the current value and sends nothing.
     EXPECT_TRUE(check());
-    EXPECT_FALSE(await(std::move(slow))); // 10 s at the tests' scale
+    EXPECT_FALSE(await(std::move(slow))); // the cap passed on the clock
+    EXPECT_TRUE(pelvora::test::waitUntil([this] { return probes() == 1; })); // the probe itself runs on
     EXPECT_EQ(probes(), 1);
     EXPECT_TRUE(connectivity.isOnline());
 }
