@@ -1,4 +1,5 @@
 #include "app/platform/platform.h"
+#include "engine/app_entry.h"
 #include "engine/engine.h"
 #include "plugins/registrant.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <iostream>
 
 namespace pelvora::engine {
@@ -16,7 +18,11 @@ namespace {
 
 std::wstring fixtureLibrary() { return QString::fromUtf8(PELVORA_ENGINE_FIXTURE).toStdWString(); }
 
-std::wstring realAppLibrary() { return (qEnvironmentVariable("PELVORA_DATA_DIR") + "/app.so").toStdWString(); }
+std::wstring shippedAppLibrary() { return (qEnvironmentVariable("PELVORA_DATA_DIR") + "/app.so").toStdWString(); }
+
+// The same application code with every symbol visible: the one this test links, so that what its
+// entry point installs is what the test reads back.
+std::wstring testingAppLibrary() { return QString::fromUtf8(PELVORA_TESTING_APP).toStdWString(); }
 
 EngineProject projectFor(std::wstring library, std::string entryPoint = {})
 {
@@ -166,7 +172,7 @@ TEST(PluginRegistrar, OneRegistrarPerNameAndServicesKeepTheirInterface)
 // platform registry, and lets go of it when the engine shuts down.
 TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
 {
-    auto controller = createViewController(1280, 720, projectFor(realAppLibrary()));
+    auto controller = createViewController(1280, 720, projectFor(testingAppLibrary()));
     ASSERT_TRUE(controller->engine());
     ASSERT_TRUE(controller->view());
     auto storage = std::make_shared<NullStorage>();
@@ -187,7 +193,7 @@ TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
 TEST(ApplicationLibrary, TheProgramsPluginsAndTheDesktopServicesFillThePlatformRegistry)
 {
     using platform::Platform;
-    auto controller = createViewController(1280, 720, projectFor(realAppLibrary()));
+    auto controller = createViewController(1280, 720, projectFor(testingAppLibrary()));
     ASSERT_TRUE(controller->engine());
     plugins::registerNativePlugins(*controller->engine());
     EXPECT_NO_THROW({
@@ -209,6 +215,24 @@ TEST(ApplicationLibrary, TheProgramsPluginsAndTheDesktopServicesFillThePlatformR
     controller.reset();
     EXPECT_THROW(Platform::fileSaver(), std::logic_error);
     EXPECT_THROW(Platform::preferences(), std::logic_error);
+}
+
+// The shipped library opens only its entry point to the program: the seams that point the client at
+// another address or key exist only where tests link the code.
+TEST(ApplicationLibrary, TheShippedLibraryExportsOnlyItsEntryPoint)
+{
+    void* shipped = dlopen(QString::fromStdWString(shippedAppLibrary()).toLocal8Bit().constData(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(shipped, nullptr) << dlerror();
+    EXPECT_NE(dlsym(shipped, pelvora::engine::kDefaultEntryPoint), nullptr);
+    for (const char* seam : {"_ZN7pelvora8testonly13setApiBaseUrlERK7QString",
+                             "_ZN7pelvora8testonly19setTrustedClientKeyERKSt8optionalI7QStringE",
+                             "_ZN7pelvora8platform8Platform13secureStorageEv"})
+        EXPECT_EQ(dlsym(shipped, seam), nullptr) << seam;
+
+    void* testing = dlopen(QString::fromStdWString(testingAppLibrary()).toLocal8Bit().constData(), RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(testing, nullptr) << dlerror();
+    EXPECT_NE(dlsym(testing, "_ZN7pelvora8testonly13setApiBaseUrlERK7QString"), nullptr); // the names above are real
+    dlclose(testing);
 }
 
 TEST(EngineStreams, ResyncClearsFailedOutputStreams)
