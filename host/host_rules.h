@@ -2,6 +2,8 @@
 
 // The host's decisions as plain functions, with no Windows or Qt types, so they build and are
 // tested on every platform.
+#include "app/platform/product_version.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,19 +80,8 @@ inline std::vector<std::string> argumentsWithoutProgram(std::vector<std::string>
     return {std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end())};
 }
 
-struct ProductVersion {
-    std::string version;
-    std::string buildNumber;
-    bool operator==(const ProductVersion&) const = default;
-};
-
-// "1.0.24+41" is version "1.0.24" and build "41"; without a plus sign the whole text is the version.
-inline ProductVersion splitProductVersion(std::string_view text)
-{
-    const auto plus = text.find('+');
-    if (plus == std::string_view::npos)
-        return {std::string(text), {}};
-    return {std::string(text.substr(0, plus)), std::string(text.substr(plus + 1))};
-}
+// The product version is split by the platform layer's one splitter.
+using platform::ProductVersion;
+using platform::splitProductVersion;
 
 } // namespace pelvora::host

@@ -1,5 +1,7 @@
 #include "app/platform/desktop_services.h"
 
+#include "app/platform/product_version.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -166,8 +168,9 @@ BuildPackageInformation::BuildPackageInformation()
 
 BuildPackageInformation::BuildPackageInformation(const QString& productVersion)
 {
-    const VersionParts parts = splitProductVersion(productVersion);
-    package = PackageInfo{QStringLiteral("Pelvora"), QStringLiteral("pelvora"), parts.version, parts.buildNumber};
+    const ProductVersion parts = splitProductVersion(productVersion.toStdString());
+    package = PackageInfo{QStringLiteral("Pelvora"), QStringLiteral("pelvora"), QString::fromStdString(parts.version),
+                          QString::fromStdString(parts.buildNumber)};
 }
 
 PackageInfo BuildPackageInformation::info() const { return package; }

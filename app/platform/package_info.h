@@ -12,16 +12,6 @@ struct PackageInfo {
     friend bool operator==(const PackageInfo&, const PackageInfo&) = default;
 };
 
-struct VersionParts {
-    QString version;
-    QString buildNumber;
-    friend bool operator==(const VersionParts&, const VersionParts&) = default;
-};
-
-// The product version is the version, "+" and the build number: split at the plus signs, the version
-// is the first piece and the build number the second (empty when there is none).
-VersionParts splitProductVersion(const QString& productVersion);
-
 // The installed version and build number.
 class PackageInformation {
 public:

@@ -64,6 +64,7 @@ TEST(HostRules, ArgumentsNeverIncludeTheProgramPath)
     EXPECT_EQ(argumentsWithoutProgram({"pelvora", "pelvora"}), List{"pelvora"}) << "only the first goes";
 }
 
+// The one splitter of the product version, used by the Windows host and by the package information.
 TEST(HostRules, SplitsTheProductVersionAtThePlusSign)
 {
     struct Case {
@@ -75,7 +76,8 @@ TEST(HostRules, SplitsTheProductVersionAtThePlusSign)
         {"1.0.24", {"1.0.24", ""}},
         {"", {"", ""}},
         {"1.0+", {"1.0", ""}},
-        {"1.0+4+1", {"1.0", "4+1"}},
+        {"1.0+4+1", {"1.0", "4"}},
+        {"+7", {"", "7"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(splitProductVersion(c.text), c.expected) << c.text;

@@ -83,7 +83,6 @@ TEST(PackageInformation, ProductVersionSplitsAtThePlusSign)
         {"", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(splitProductVersion(c.product), (VersionParts{c.version, c.build})) << c.product;
         const PackageInfo info = BuildPackageInformation(c.product).info();
         EXPECT_EQ(info.version, c.version) << c.product;
         EXPECT_EQ(info.buildNumber, c.build) << c.product;
