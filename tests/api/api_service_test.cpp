@@ -16,20 +16,25 @@ class ApiServiceTest : public test::ServiceTest {};
 
 TEST_F(ApiServiceTest, HeadersComeInOrderWithDeviceIdAndBearerToken)
 {
+    // Written out in the order the service expects, not taken from the code under test.
     fakes.preferences->setString("device_id", "  dev-1  ");
     ApiService api;
-    HttpHeaders expected;
-    const auto publicHeaders = await(AppVersionService::publicHeaders(true));
-    for (const auto& [name, value] : publicHeaders)
-        expected.set(name, value);
-    expected.set("X-Device-Id", "dev-1");
-    EXPECT_EQ(await(api.authenticatedHeaders()), expected);
-    EXPECT_EQ(expected.value("Content-Type"), "application/json");
+    const HttpHeaders anonymous{{"Accept", "application/json"},
+                                {"Accept-Language", "ar"},
+                                {"Content-Type", "application/json"},
+                                {"X-Requested-With", "pelvora-desktop"},
+                                {"X-App-Locale", "ar"},
+                                {"X-App-Version", "1.0.24"},
+                                {"X-App-Build", "41"},
+                                {"X-App-Platform", "windows"},
+                                {"X-Device-Id", "dev-1"}};
+    EXPECT_EQ(await(api.authenticatedHeaders()), anonymous);
 
     signIn("tok-1");
-    expected.set("Authorization", "Bearer tok-1");
-    EXPECT_EQ(await(api.authenticatedHeaders()), expected);
-    EXPECT_EQ(await(api.authenticatedHeaders()).entries().last().first, "Authorization");
+    HttpHeaders signedIn = anonymous;
+    signedIn.set("Authorization", "Bearer tok-1");
+    EXPECT_EQ(await(api.authenticatedHeaders()), signedIn);
+    EXPECT_EQ(await(api.authenticatedHeaders()).entries().last(), (HttpHeaders::Entry{"Authorization", "Bearer tok-1"}));
 }
 
 TEST_F(ApiServiceTest, PlainCallSendsTheHeadersAndRotatesTheToken)

@@ -64,12 +64,15 @@ QString encoded(const QUrl& url)
 
 } // namespace
 
-TEST_F(Configuration, ShippedBuildIsTheServiceApiOverHttps)
+TEST_F(Configuration, TheBuildsApiBaseIsTheServiceApi)
 {
-    EXPECT_EQ(AppConfig::baseUri().scheme(), "https");
-    EXPECT_TRUE(AppConfig::baseUri().path().endsWith("/api"));
+    // Whatever base the build was configured with (the default is the service over https; a local
+    // service over http is a listed setting too).
+    EXPECT_EQ(AppConfig::baseUrl(), QStringLiteral(PELVORA_BUILD_API_BASE_URL));
+    EXPECT_EQ(AppConfig::baseUri(), QUrl(QStringLiteral(PELVORA_BUILD_API_BASE_URL)));
     EXPECT_EQ(AppConfig::apiBaseUrls(), QStringList{AppConfig::baseUrl()});
-    EXPECT_FALSE(AppConfig::hasTrustedClientKey());
+    testonly::setTrustedClientKey(std::nullopt); // the build's own key
+    EXPECT_EQ(AppConfig::hasTrustedClientKey(), !QStringLiteral(PELVORA_BUILD_CLIENT_KEY).trimmed().isEmpty());
 }
 
 TEST_F(Configuration, ApiUrisJoinThePathAndWriteFormQueries)

@@ -1,5 +1,17 @@
+#include "app/core/foundation_testing.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts as a build without a client key, whatever key this build was configured with, so
+// the request headers the tests expect hold for every build setting; the tests of the key set one.
+class NoClientKeyPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { pelvora::testonly::setTrustedClientKey(QString()); }
+};
+
+} // namespace
 
 // Every test program runs on a real Qt application (offscreen) so widgets, timers and
 // network replies behave as in the program.
@@ -10,5 +22,6 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName("PelvoraTests");
     QApplication::setApplicationName("pelvora-tests");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoClientKeyPerTest);
     return RUN_ALL_TESTS();
 }
