@@ -242,11 +242,13 @@ void ApiService::reportApiFailure(const HttpResponse& response, const QString& m
 
 QCoro::Task<void> ApiService::reportDetached(QString message, QString method, QString preview, int status, QUrl url)
 {
+    ++detachedInFlight;
     try {
         co_await ClientErrorReportService::reportApiFailure(message, method, preview, status, url);
     } catch (...) {
         // Reports are best effort and never change the error the caller sees.
     }
+    --detachedInFlight;
 }
 
 void ApiService::cacheRefreshedSession(const HttpResponse& response)
@@ -262,10 +264,12 @@ void ApiService::cacheRefreshedSession(const HttpResponse& response)
 
 QCoro::Task<void> ApiService::cacheTokenDetached(QString rotated, QString expected)
 {
+    ++detachedInFlight;
     try {
         co_await SessionStore::cacheToken(rotated, expected);
     } catch (...) {
     }
+    --detachedInFlight;
 }
 
 // ---- Plain calls ----------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     // ---- Transport steps the endpoint methods build on ----
     // The decoded object of a complete answer, or ApiException by the status map.
     static Json decodeObject(const HttpResponse& response);
+    // How many token rotations and failure reports that answers started are still running (tests
+    // wait for none before checking that nothing was rotated or reported).
+    static int detachedWorkInFlight() { return detachedInFlight; }
     static std::optional<QString> authorizationTokenFromRequest(const HttpRequest& request);
     // One of the client's own message keys in the application's language.
     static QString tr(const QString& key);
@@ -460,6 +463,7 @@ public:
     // ==== end of locations, public stores, external card store and external transfer endpoints ====
 
 private:
+    static inline int detachedInFlight = 0;
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
     static QCoro::Task<void> cacheTokenDetached(QString rotated, QString expected);

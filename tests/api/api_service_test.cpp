@@ -68,7 +68,7 @@ TEST_F(ApiServiceTest, PublicCallsSendNoSessionAndRotateNothing)
     EXPECT_FALSE(request.hasHeader("Authorization"));
     EXPECT_FALSE(request.hasHeader("X-Device-Id"));
     EXPECT_FALSE(request.hasHeader("Content-Type"));
-    QTest::qWait(20);
+    ASSERT_TRUE(detachedWorkDone());
     EXPECT_EQ(SessionStore::cachedToken(), "tok-1");
 }
 

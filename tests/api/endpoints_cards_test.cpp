@@ -138,7 +138,7 @@ TEST_F(CardEndpointsTest, LookupOf404GivesNoneAndRotatesNothing)
     api.lastLookupAutoRedeemed = true;
     EXPECT_EQ(await(api.getCardByBarcode("X")), std::nullopt);
     EXPECT_FALSE(api.lastLookupAutoRedeemed);
-    QTest::qWait(50);
+    ASSERT_TRUE(detachedWorkDone());
     EXPECT_EQ(SessionStore::cachedToken(), QStringLiteral("tok-1"));
 }
 

@@ -50,7 +50,7 @@ TEST_F(FallbackTest, SupportRequestsCarryTheGuestTokenAndRotateOnlyWhenDecoded)
     const HttpResponse response =
         await(api.supportPost("support-tickets/5/messages", QByteArray(R"({"text":"hi"})"), QStringLiteral(" guest ")));
     EXPECT_EQ(server->lastRequest().header("X-Support-Ticket-Token"), "guest");
-    QTest::qWait(20);
+    ASSERT_TRUE(detachedWorkDone());
     EXPECT_EQ(SessionStore::cachedToken(), "tok-1");
     ApiService::decodeObject(response);
     ASSERT_TRUE(QTest::qWaitFor([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }, 2000));

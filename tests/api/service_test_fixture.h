@@ -11,6 +11,7 @@
 #include "tests/support/async.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/wait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
     void TearDown() override
     {
         // Let detached work (rotations, reports) finish against this test's fakes.
-        QTest::qWait(20);
+        EXPECT_TRUE(detachedWorkDone());
         Clock::reset();
         TimeLimits::setScaleForTesting(1.0);
         testonly::setApiBaseUrl(QString());
@@ -68,9 +69,13 @@ protected:
         ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
     }
 
-    QList<FakeRequest> reports(std::chrono::milliseconds settle = std::chrono::milliseconds(150))
+    // True once every token rotation and failure report that an answer started has ended.
+    static bool detachedWorkDone() { return test::waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }); }
+
+    // The failure reports sent so far, once those that answers started have been sent.
+    QList<FakeRequest> reports()
     {
-        QTest::qWait(static_cast<int>(settle.count()));
+        EXPECT_TRUE(detachedWorkDone());
         return server->requestsTo("POST", "/app/report-crash");
     }
 
