@@ -141,10 +141,14 @@ void resources()
     CHECK(versionString(block, L"ProductName") == L"Pelvora");
     CHECK(versionString(block, L"InternalName") == L"pelvora");
     CHECK(versionString(block, L"OriginalFilename") == L"pelvora.exe");
-    CHECK(versionString(block, L"FileVersion") == L"1.0.24+41");
+    CHECK(versionString(block, L"FileVersion") == PELVORA_CONFIGURED_PRODUCT_VERSION);
     const std::wstring product = versionString(block, L"ProductVersion");
+    CHECK(product == PELVORA_CONFIGURED_PRODUCT_VERSION);
+    // What the application reads from it: the default build's "1.0.24+41" is version "1.0.24", build "41".
     const auto split = host::splitProductVersion(win32::utf8FromWide(product.c_str()));
-    CHECK(split.version == "1.0.24" && split.buildNumber == "41");
+    if (product == L"1.0.24+41")
+        CHECK(split.version == "1.0.24" && split.buildNumber == "41");
+    CHECK(!split.version.empty());
 }
 
 void scaledToTheMonitorDpi()
