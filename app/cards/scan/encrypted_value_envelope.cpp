@@ -331,13 +331,19 @@ std::optional<QByteArray> keptKey(const QString& entry)
     if (found == keyStates().end() || !found->kept)
         return std::nullopt;
     KeyState& state = *found;
-    const platform::Preferences& preferences = Platform::preferences();
-    bool same = state.preferencesId == preferences.instanceId() && state.secureStorage == &Platform::secureStorage()
-                && state.sessionEpoch == SessionStore::sessionEpoch();
-    if (same) {
-        const platform::VersionedString stamp =
-            preferences.getStringIfChanged(EncryptedValueCodec::stampKey(entry), state.stampVersion);
-        same = state.stampVersion ? stamp.unchanged : !stamp.version.has_value();
+    bool same = false;
+    try {
+        const platform::Preferences& preferences = Platform::preferences();
+        same = state.preferencesId == preferences.instanceId() && state.secureStorage == &Platform::secureStorage()
+               && state.sessionEpoch == SessionStore::sessionEpoch();
+        if (same) {
+            const platform::VersionedString stamp =
+                preferences.getStringIfChanged(EncryptedValueCodec::stampKey(entry), state.stampVersion);
+            same = state.stampVersion ? stamp.unchanged : !stamp.version.has_value();
+        }
+    } catch (const std::exception&) {
+        // A platform without those services cannot vouch for the key.
+        same = false;
     }
     if (!same) {
         dropKept(state);
