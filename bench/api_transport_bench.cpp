@@ -1,12 +1,13 @@
 // Sequential GETs to the fake service through ApiService (headers, the session-refreshing client,
-// charset decoding, the error map) against the same GETs through a bare QNetworkAccessManager.
-// Goal: the ApiService time per request at most 1.2 times the bare one.
+// charset decoding, the error map) against the same GETs through a bare QNetworkAccessManager, in
+// one run. Goal: the ApiService time per request at most 1.2 times the bare one.
 #include "app/api/api_service.h"
 #include "app/core/foundation_testing.h"
 
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "bench/bench_summary.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -14,40 +15,63 @@
 #include <QNetworkReply>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+
 using namespace pelvora;
 
 namespace {
 
 test::FakeService* service = nullptr;
 
-void BM_BareNetworkAccessManager(benchmark::State& state)
+constexpr int kRequests = 1000;
+
+void bareGet(QNetworkAccessManager& manager, const QNetworkRequest& request)
 {
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    benchmark::DoNotOptimize(reply->readAll());
+    reply->deleteLater();
+}
+
+// Both sides in turn, a few requests at a time within each iteration, so a machine busy with
+// other work slows both alike and their ratio means something.
+void BM_PairedRequests(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 50;
     QNetworkAccessManager manager;
     QNetworkRequest request(service->url("/ping"));
     request.setRawHeader("Accept", "application/json");
-    for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) {
-            QNetworkReply* reply = manager.get(request);
-            QEventLoop loop;
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-            benchmark::DoNotOptimize(reply->readAll());
-            reply->deleteLater();
-        }
-    }
-}
-
-void BM_ApiService(benchmark::State& state)
-{
     ApiService api;
+    Clock::duration bare{}, client{};
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i)
-            benchmark::DoNotOptimize(test::await(api.getObject(QStringLiteral("ping"))));
+        const auto start = Clock::now();
+        Clock::duration iterationBare{}, iterationClient{};
+        for (int done = 0; done < kRequests; done += kBatch) {
+            const auto a = Clock::now();
+            for (int i = 0; i < kBatch; ++i)
+                bareGet(manager, request);
+            const auto b = Clock::now();
+            for (int i = 0; i < kBatch; ++i)
+                benchmark::DoNotOptimize(test::await(api.getObject(QStringLiteral("ping"))));
+            const auto c = Clock::now();
+            iterationBare += b - a;
+            iterationClient += c - b;
+        }
+        bare += iterationBare;
+        client += iterationClient;
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    const double requests = double(state.iterations()) * kRequests;
+    state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / requests;
+    state.counters["api_us"] = std::chrono::duration<double, std::micro>(client).count() / requests;
+    state.counters["ratio"] = double(client.count()) / double(bare.count());
 }
 
-BENCHMARK(BM_BareNetworkAccessManager)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ApiService)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PairedRequests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -62,7 +86,11 @@ int main(int argc, char** argv)
     service = &fake;
     testonly::setApiBaseUrl(fake.baseUrl().toString());
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const auto paired = reporter.find("BM_PairedRequests"))
+        std::printf("per request: ApiService %.1f us, bare QNetworkAccessManager %.1f us, ratio %.2f (goal <= 1.20)\n",
+                    paired->counter("api_us"), paired->counter("bare_us"), paired->counter("ratio"));
     benchmark::Shutdown();
     service = nullptr;
     return 0;

@@ -3,6 +3,7 @@
 #include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/base/crypto.h"
 #include "app/platform/platform.h"
+#include "bench/bench_summary.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -223,46 +223,22 @@ BENCHMARK(RawSeal)->Unit(benchmark::kMillisecond);
 BENCHMARK(EnvelopeOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond);
 
-// Prints the envelope's cost as a multiple of the raw pair's once the runs are done.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
-            if (run.run_name.function_name == "PairedRatio") {
-                paired = {run.counters.at("envelope_ms").value, run.counters.at("raw_ms").value,
-                          run.counters.at("ratio").value};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// The envelope's cost as a multiple of the raw pair's, once the runs are done.
+void printRatios(const bench::SummaryReporter& reporter)
+{
+    if (const auto paired = reporter.find("PairedRatio"))
+        std::printf("paired run: envelope seal+open %.3f ms, raw GCM + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
+                    paired->counter("envelope_ms"), paired->counter("raw_ms"), paired->counter("ratio"));
+    const std::pair<const char*, const char*> pairs[] = {
+        {"EnvelopeSealOpen", "RawGcmDumpParse"}, {"EnvelopeSeal", "RawSeal"}, {"EnvelopeOpen", "RawOpen"}};
+    for (const auto& [envelope, raw] : pairs) {
+        const auto e = reporter.find(envelope);
+        const auto r = reporter.find(raw);
+        if (e && r && r->realTime > 0)
+            std::printf("%-16s %8.3f ms  vs %-16s %8.3f ms  ratio %.2f (goal <= 1.30)\n", envelope, e->realTime, raw,
+                        r->realTime, e->realTime / r->realTime);
     }
-
-    void printRatios() const
-    {
-        if (paired)
-            std::printf("paired run: envelope seal+open %.3f ms, raw GCM + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
-                        paired->envelope, paired->raw, paired->ratio);
-        const std::pair<const char*, const char*> pairs[] = {
-            {"EnvelopeSealOpen", "RawGcmDumpParse"}, {"EnvelopeSeal", "RawSeal"}, {"EnvelopeOpen", "RawOpen"}};
-        for (const auto& [envelope, raw] : pairs) {
-            const auto e = realTime.find(envelope);
-            const auto r = realTime.find(raw);
-            if (e != realTime.end() && r != realTime.end() && r->second > 0)
-                std::printf("%-16s %8.3f ms  vs %-16s %8.3f ms  ratio %.2f (goal <= 1.30)\n", envelope, e->second,
-                            raw, r->second, e->second / r->second);
-        }
-    }
-
-private:
-    struct Paired {
-        double envelope;
-        double raw;
-        double ratio;
-    };
-    std::map<std::string, double> realTime;
-    std::optional<Paired> paired;
-};
+}
 
 } // namespace
 
@@ -275,9 +251,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

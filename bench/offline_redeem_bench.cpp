@@ -1,28 +1,74 @@
-// A merchant's offline shift and its synchronisation: 500 redeems queued one by one (every write
-// of the queue encrypted again, the limits raised so all of them fit), then the whole queue sent to
-// the fake service and its 500 answers applied. Goal: under 2 s for the lot.
+// The offline card store on the program's own backends: the SQLite preferences in a temporary
+// folder and the session keyring (under a service name of its own, emptied at the end). Each
+// figure is printed beside its baseline, measured in the same run:
+// - one offline redeem (limit check, enqueue, mark used) against one seal-and-write of the same
+//   card list, at 100, 1,000 and 10,000 cards; goal: at most 3 times it;
+// - a merchant's shift: 500 redeems over a 500-card copy, then one synchronisation with the fake
+//   service over loopback; goal: under 2 s;
+// - one unrelated preference write with a 10,000-card copy stored against the same write in an
+//   empty store; goal: at most 2 times it.
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
+#include "app/base/clock.h"
+#include "app/base/crypto.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_redeem_sync.h"
-#include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
+#include "app/platform/desktop_services.h"
+#include "bench/bench_summary.h"
+#include "plugins/secure_storage/secure_storage_service.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 using namespace pelvora;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRedeems = 500;
+constexpr int kShift = 500;
 const QString kUser = QStringLiteral("u1");
+
+std::shared_ptr<plugins::SecureStorageService>& keyring()
+{
+    static std::shared_ptr<plugins::SecureStorageService> service;
+    return service;
+}
+
+double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A fresh SQLite store installed as the preferences, with a signed-in merchant and limits that
+// let every redeem of the run fit.
+class RealStore {
+public:
+    RealStore()
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        preferences = std::make_shared<platform::SqlitePreferences>(dir.filePath("pelvora.sqlite"));
+        platform::Platform::setPreferences(preferences);
+        platform::Platform::setSecureStorage(keyring());
+        SessionStore::resetMemoryForTesting();
+        const Json session = {{"token", "t1"}, {"user", {{"id", "u1"}, {"username", "merchant"}}}};
+        test::await(SessionStore::saveAuthPayload(session, SessionStore::sessionEpoch()));
+        test::await(OfflineCardService().updateOfflineSettings(kUser, Json{{"maxPendingAmount", 1e9}, {"maxPendingCount", 100000}}));
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<platform::SqlitePreferences> preferences;
+};
 
 QString barcodeOf(int i) { return QString::number(4716000000000000LL + i * 7919LL); }
 
@@ -37,7 +83,16 @@ VirtualCard cardOf(int i)
     card.ownerUsername = QStringLiteral("merchant");
     card.issuedById = QStringLiteral("7");
     card.issuedByUsername = QStringLiteral("issuer");
+    card.createdAt = DateTime{Clock::now(), false};
     return card;
+}
+
+QList<VirtualCard> cards(int count)
+{
+    QList<VirtualCard> list;
+    for (int i = 0; i < count; ++i)
+        list.append(cardOf(i));
+    return list;
 }
 
 Json entryOf(const VirtualCard& card)
@@ -66,93 +121,172 @@ test::FakeResponse acceptAll(const test::FakeRequest& request)
     return test::FakeResponse::json({{"results", results}, {"balance", 1000.0}});
 }
 
-void prepare(test::FakePlatform& fakes)
-{
-    fakes = test::installFakePlatform();
-    SessionStore::resetMemoryForTesting();
-    const Json session = {{"token", "t1"}, {"user", {{"id", "u1"}, {"username", "merchant"}}}};
-    test::await(SessionStore::saveAuthPayload(session, SessionStore::sessionEpoch()));
-    const OfflineCardService store;
-    test::await(store.updateOfflineSettings(kUser, Json{{"maxPendingAmount", 1e9}, {"maxPendingCount", 10000}}));
-}
-
-QCoro::Task<void> enqueueAll(QList<VirtualCard> cards)
-{
-    const OfflineCardService store;
-    for (const VirtualCard& card : cards)
-        co_await store.enqueueRedeem(kUser, entryOf(card));
-}
-
 // The offline redeem as the scan screen makes it: check the limits, queue, mark the copy.
-QCoro::Task<void> redeemAll(QList<VirtualCard> cards)
+QCoro::Task<void> redeem(VirtualCard card)
 {
     const OfflineCardService store;
-    for (const VirtualCard& card : cards) {
-        const std::optional<QString> refusal = co_await store.validateCanQueueRedeem(kUser, card.value);
-        if (refusal)
-            throw std::runtime_error("limit reached");
-        co_await store.enqueueRedeem(kUser, entryOf(card));
-        co_await store.markCardUsed(card.barcode, QStringLiteral("merchant"), QStringLiteral("merchant"), kUser);
-    }
+    const std::optional<QString> refusal = co_await store.validateCanQueueRedeem(kUser, card.value);
+    if (refusal)
+        throw std::runtime_error("limit reached");
+    co_await store.enqueueRedeem(kUser, entryOf(card));
+    co_await store.markCardUsed(card.barcode, QStringLiteral("merchant"), QStringLiteral("merchant"), kUser);
 }
 
-QCoro::Task<void> synchronise()
+QCoro::Task<void> redeemAll(QList<VirtualCard> list)
+{
+    for (const VirtualCard& card : list)
+        co_await redeem(card);
+}
+
+QCoro::Task<void> enqueueAll(QList<VirtualCard> list)
+{
+    const OfflineCardService store;
+    for (const VirtualCard& card : list)
+        co_await store.enqueueRedeem(kUser, entryOf(card));
+}
+
+QCoro::Task<void> synchronise(int expected)
 {
     const OfflineCardService store;
     const Json queue = co_await store.getRedeemQueue(kUser);
     const OfflineRedeemSyncResult result = co_await syncOfflineRedeemQueue(ApiService(), kUser, queue);
-    if (result.acceptedBarcodes.size() != kRedeems)
-        throw std::runtime_error("not every redeem was accepted: " + std::to_string(result.acceptedBarcodes.size()) + " of " + std::to_string(queue.size()) + " " + json::compact(result.answer).substr(0, 300));
+    if (result.acceptedBarcodes.size() != expected)
+        throw std::runtime_error("not every redeem was accepted");
     const Json left = co_await store.getRedeemQueue(kUser);
     if (!left.empty())
         throw std::runtime_error("the queue was not drained");
 }
 
-QList<VirtualCard> cards()
+// The least a change of the copy costs: the whole list sealed once and written once.
+void sealAndWrite(platform::Preferences& preferences, const Json& list, const QByteArray& key)
 {
-    QList<VirtualCard> list;
-    for (int i = 0; i < kRedeems; ++i)
-        list.append(cardOf(i));
-    return list;
+    const std::string plain = json::compact(list);
+    const QString text = EncryptedValueEnvelope::seal(QByteArrayView(plain.data(), qsizetype(plain.size())), key).toText(true);
+    preferences.setString(QStringLiteral("baseline_copy"), text);
 }
 
-// The measure: 500 enqueues and one synchronisation.
-void BM_Enqueue500AndSync(benchmark::State& state)
+Json mapsOf(const QList<VirtualCard>& list)
 {
-    const QList<VirtualCard> all = cards();
-    test::FakePlatform fakes;
+    Json maps = Json::array();
+    for (const VirtualCard& card : list)
+        maps.push_back(card.toMap());
+    return maps;
+}
+
+// Runs the measured step and then its baseline in turn every iteration, so a machine busy with
+// other work slows both alike and their ratio means something. The iteration time is the
+// measured step's; both averages and their ratio become counters.
+template <typename Measured, typename Baseline>
+void pairedRuns(benchmark::State& state, Measured measured, Baseline baseline, const char* measuredName,
+                const char* baselineName)
+{
+    SteadyClock::duration measuredTime{}, baselineTime{};
+    for (auto _ : state) {
+        const auto a = SteadyClock::now();
+        measured();
+        const auto b = SteadyClock::now();
+        baseline();
+        const auto c = SteadyClock::now();
+        measuredTime += b - a;
+        baselineTime += c - b;
+        state.SetIterationTime(std::chrono::duration<double>(b - a).count());
+    }
+    const double n = double(state.iterations());
+    state.counters[measuredName] = millis(measuredTime) / n;
+    state.counters[baselineName] = millis(baselineTime) / n;
+    state.counters["ratio"] = double(measuredTime.count()) / double(baselineTime.count());
+}
+
+// One redeem at a time, each followed by one seal-and-write of a card list of the same size.
+void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const QList<VirtualCard> copy = cards(size);
+    const Json maps = mapsOf(copy);
+    RealStore store;
+    test::await(OfflineCardService().cacheCards(copy, kUser));
+    // The first redeem of the process reads the key from the keyring; the steady state is timed.
+    test::await(redeem(copy[0]));
+    const QByteArray key = test::await(EncryptedValueCodec(OfflineCardService::kKeyEntry).getOrCreateSecretKey());
+
+    int next = 1;
+    pairedRuns(
+        state, [&] { test::await(redeem(copy[next++ % size])); },
+        [&] { sealAndWrite(*store.preferences, maps, key); }, "redeem_ms", "seal_write_ms");
+}
+
+// A merchant's shift on a fresh store, the key read from the keyring on first use, then the queue
+// sent and its answers applied. With the copy every redeem goes through the scan screen's path
+// over a 500-card copy; without it the queue alone is filled.
+void shift(benchmark::State& state, bool withCopy)
+{
+    const QList<VirtualCard> copy = cards(kShift);
+    std::unique_ptr<RealStore> store;
     for (auto _ : state) {
         state.PauseTiming();
-        prepare(fakes);
+        store.reset();
+        store = std::make_unique<RealStore>();
+        if (withCopy)
+            test::await(OfflineCardService().cacheCards(copy, kUser));
         state.ResumeTiming();
-        test::await(enqueueAll(all));
-        test::await(synchronise());
+        test::await(withCopy ? redeemAll(copy) : enqueueAll(copy));
+        test::await(synchronise(kShift));
     }
 }
 
-// The same with the whole scan-screen path per redeem and a copy of 500 cards marked used one by one.
-void BM_Redeem500WithCopyAndSync(benchmark::State& state)
+void BM_Redeem500WithCopyAndSync(benchmark::State& state) { shift(state, true); }
+void BM_Enqueue500AndSync(benchmark::State& state) { shift(state, false); }
+
+// The same toggle in a store holding a 10,000-card copy and in an empty one, in turn.
+void BM_PreferenceWriteBesideCopy(benchmark::State& state)
 {
-    const QList<VirtualCard> all = cards();
-    test::FakePlatform fakes;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepare(fakes);
-        test::await(OfflineCardService().cacheCards(all, kUser));
-        state.ResumeTiming();
-        test::await(redeemAll(all));
-        test::await(synchronise());
-    }
+    RealStore full;
+    test::await(OfflineCardService().cacheCards(cards(10'000), kUser));
+    QTemporaryDir emptyDir;
+    platform::SqlitePreferences empty(emptyDir.filePath("pelvora.sqlite"));
+
+    bool on = false;
+    pairedRuns(
+        state,
+        [&] {
+            on = !on;
+            full.preferences->setBool(QStringLiteral("onboarding_completed"), on);
+        },
+        [&] { empty.setBool(QStringLiteral("onboarding_completed"), on); }, "with_copy_ms", "empty_ms");
 }
 
-BENCHMARK(BM_Enqueue500AndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RedeemAgainstSealAndWrite)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Redeem500WithCopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Enqueue500AndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PreferenceWriteBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void printSummary(const bench::SummaryReporter& reporter)
+{
+    for (const char* size : {"100", "1000", "10000"}) {
+        if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
+            std::printf("one redeem at %5s cards: %8.3f ms, one seal-and-write of the copy %8.3f ms, ratio %.2f (goal <= 3)\n",
+                        size, run->counter("redeem_ms"), run->counter("seal_write_ms"), run->counter("ratio"));
+    }
+    if (const auto run = reporter.find("BM_Redeem500WithCopyAndSync"))
+        std::printf("500 redeems over 500 cards + sync: %.0f ms, goal 2000 ms, ratio %.2f (goal < 1)\n", run->realTime,
+                    run->realTime / 2000.0);
+    if (const auto run = reporter.find("BM_Enqueue500AndSync"))
+        std::printf("500 enqueues + sync: %.0f ms\n", run->realTime);
+    if (const auto run = reporter.find("BM_PreferenceWriteBesideCopy"))
+        std::printf("one preference write: %.3f ms with a 10,000-card copy stored, %.3f ms in an empty store, ratio %.2f (goal <= 2)\n",
+                    run->counter("with_copy_ms"), run->counter("empty_ms"), run->counter("ratio"));
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Only the preferences and the keyring are real; the rest of the platform is not touched.
+    const test::FakePlatform fakes = test::installFakePlatform();
+    keyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-")
+                                                               + QUuid::createUuid().toString(QUuid::WithoutBraces));
     test::FakeService service;
     service.start();
     service.on("POST", "/cards/offline-redeem", test::FakeService::Handler(acceptAll));
@@ -160,7 +294,24 @@ int main(int argc, char** argv)
     testonly::setApiBaseUrl(service.baseUrl().toString());
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::SummaryReporter reporter;
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        printSummary(reporter);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s (is a session keyring running? scripts/bench starts one)\n", error.what());
+        status = 1;
+    }
     benchmark::Shutdown();
-    return 0;
+    for (const QString& entry : {OfflineCardService::kKeyEntry, SessionStore::kTokenKey, SessionStore::kUserKey,
+                                 SessionStore::kDeviceRefreshTokenKey}) {
+        try {
+            test::await(keyring()->remove(entry));
+        } catch (const std::exception&) {
+        }
+    }
+    platform::Platform::clear();
+    keyring().reset();
+    return status;
 }

@@ -51,21 +51,11 @@ std::int64_t nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Times are epoch milliseconds, beyond the preferences' int; they are kept as decimal text.
-std::optional<std::int64_t> readMillis(const QString& key)
-{
-    const auto text = Platform::preferences().getString(key);
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
-}
+// Times are epoch milliseconds, stored as numbers (earlier versions wrote decimal text, which the
+// preferences still read as a number).
+std::optional<std::int64_t> readMillis(const QString& key) { return Platform::preferences().getInt(key); }
 
-void writeMillis(const QString& key, std::int64_t value)
-{
-    Platform::preferences().setString(key, QString::number(value));
-}
+void writeMillis(const QString& key, std::int64_t value) { Platform::preferences().setInt(key, value); }
 
 QByteArray base64UrlWithPadding(const QByteArray& bytes)
 {
@@ -413,7 +403,7 @@ QCoro::Task<void> LocalSecurityService::clearTrustedState()
 
 QCoro::Task<int> LocalSecurityService::relockTimeoutInSeconds()
 {
-    co_return Platform::preferences().getInt(relockTimeoutKey).value_or(defaultRelockTimeoutSeconds);
+    co_return int(Platform::preferences().getInt(relockTimeoutKey).value_or(defaultRelockTimeoutSeconds));
 }
 
 QCoro::Task<void> LocalSecurityService::setRelockTimeoutInSeconds(int seconds)

@@ -5,43 +5,249 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QWidget>
+
+#include <optional>
 
 namespace pelvora::platform {
 
 // ---- Preferences ----------------------------------------------------------------------------
 
-SettingsPreferences::SettingsPreferences()
-    : settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                           QStringLiteral("Pelvora"), QStringLiteral("pelvora")))
+namespace {
+
+const QLatin1String stringType("string");
+const QLatin1String boolType("bool");
+const QLatin1String intType("int");
+
+// Bumped when the layout of the table changes; 0 is a file that has never been opened.
+constexpr int schemaVersion = 1;
+
+QAtomicInteger<quint64> nextConnection;
+
+[[noreturn]] void fail(const QString& what, const QSqlError& error)
 {
+    throw PreferencesError(QStringLiteral("preferences %1 failed: %2").arg(what, error.text()).toStdString());
 }
 
-SettingsPreferences::SettingsPreferences(const QString& filePath)
-    : settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+void run(QSqlQuery& query, const QString& what)
 {
+    if (!query.exec())
+        fail(what, query.lastError());
 }
 
-SettingsPreferences::~SettingsPreferences() = default;
-
-// Values written in an earlier run come back as text from the INI file; values written in this run
-// keep their type. Both forms are read.
-std::optional<QString> SettingsPreferences::getString(const QString& key) const
+void run(QSqlDatabase& handle, const QString& statement)
 {
-    const QVariant value = settings->value(key);
-    if (!value.isValid() || !value.canConvert<QString>())
+    QSqlQuery query(handle);
+    if (!query.exec(statement))
+        fail(statement, query.lastError());
+    query.finish();
+}
+
+// The values of the settings file of earlier versions. Files written by them hold every value as
+// text; the registry keeps numbers as numbers. Text stays text: the getters still read "true" and
+// decimal text, as those versions did.
+void carryOver(QSqlDatabase& handle, QSettings& legacy)
+{
+    QSqlQuery insert(handle);
+    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
+    const QStringList keys = legacy.allKeys();
+    for (const QString& key : keys) {
+        const QVariant value = legacy.value(key);
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            insert.bindValue(1, boolType);
+            insert.bindValue(2, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            insert.bindValue(1, intType);
+            insert.bindValue(2, value.toLongLong());
+            break;
+        default:
+            if (!value.canConvert<QString>())
+                continue;
+            insert.bindValue(1, stringType);
+            insert.bindValue(2, value.toString());
+        }
+        insert.bindValue(0, key);
+        run(insert, QStringLiteral("carry-over of \"%1\"").arg(key));
+    }
+}
+
+} // namespace
+
+struct SqlitePreferences::Database {
+    QString connection;
+    // Prepared once; every read is finished at once, so no statement holds the connection in a
+    // read transaction that would hide the other instances' writes.
+    QSqlQuery select;
+    QSqlQuery selectIfChanged;
+    QSqlQuery write;
+    QSqlQuery erase;
+
+    Database(const QString& path, QSettings* legacy);
+    ~Database();
+    void prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy);
+
+    struct Row {
+        QString type;
+        QVariant value;
+    };
+    std::optional<Row> row(const QString& key);
+    qint64 store(const QString& key, QLatin1String type, const QVariant& value);
+};
+
+SqlitePreferences::Database::Database(const QString& path, QSettings* legacy)
+    : connection(QStringLiteral("pelvora-preferences-%1").arg(nextConnection.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    try {
+        prepare(handle, path, legacy);
+    } catch (...) {
+        handle = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+        throw;
+    }
+}
+
+void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy)
+{
+    handle.setDatabaseName(path);
+    if (!handle.open())
+        fail(QStringLiteral("open of %1").arg(path), handle.lastError());
+    // Another instance or process may be writing: wait for its short transaction.
+    run(handle, QStringLiteral("PRAGMA busy_timeout = 5000"));
+    run(handle, QStringLiteral("PRAGMA journal_mode = WAL"));
+    // In WAL mode a commit survives a crash of the program without waiting for the disk; a power
+    // loss may take back the last commits, each whole.
+    run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
+
+    // The first open makes the table and carries the old settings over, in one transaction that
+    // holds the write lock, so two instances opening a new file at once carry them over once.
+    run(handle, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        QSqlQuery version(handle);
+        if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+            fail(QStringLiteral("schema check"), version.lastError());
+        const int found = version.value(0).toInt();
+        version.finish();
+        if (found == 0) {
+            // The version column doubles as the rowid: AUTOINCREMENT never hands out a number
+            // twice, so a replaced or removed and rewritten key always gets a new one.
+            run(handle, QStringLiteral("CREATE TABLE IF NOT EXISTS preferences ("
+                                       "version INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                       "key TEXT NOT NULL UNIQUE, "
+                                       "type TEXT NOT NULL, "
+                                       "value)"));
+            if (legacy)
+                carryOver(handle, *legacy);
+            run(handle, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+        }
+        run(handle, QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+
+    select = QSqlQuery(handle);
+    select.prepare(QStringLiteral("SELECT type, value FROM preferences WHERE key = ?"));
+    selectIfChanged = QSqlQuery(handle);
+    selectIfChanged.prepare(QStringLiteral(
+        "SELECT version, type, CASE WHEN version = ? THEN NULL ELSE value END FROM preferences WHERE key = ?"));
+    // A replaced row is a new row with a new version; the old one is gone in the same statement.
+    write = QSqlQuery(handle);
+    write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
+    erase = QSqlQuery(handle);
+    erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
+}
+
+SqlitePreferences::Database::~Database()
+{
+    select = QSqlQuery();
+    selectIfChanged = QSqlQuery();
+    write = QSqlQuery();
+    erase = QSqlQuery();
+    QSqlDatabase::database(connection, false).close();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row(const QString& key)
+{
+    select.bindValue(0, key);
+    if (!select.exec())
         return std::nullopt;
-    return value.toString();
+    std::optional<Row> found;
+    if (select.next())
+        found = Row{select.value(0).toString(), select.value(1)};
+    select.finish();
+    return found;
 }
 
-std::optional<bool> SettingsPreferences::getBool(const QString& key) const
+qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type, const QVariant& value)
 {
-    const QVariant value = settings->value(key);
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
+    write.bindValue(0, key);
+    write.bindValue(1, type);
+    write.bindValue(2, value);
+    run(write, QStringLiteral("write of \"%1\"").arg(key));
+    const qint64 version = write.lastInsertId().toLongLong();
+    write.finish();
+    return version;
+}
+
+SqlitePreferences::SqlitePreferences()
+{
+    const QString path = defaultDatabasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings legacy(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelvora"), QStringLiteral("pelvora"));
+    db = std::make_unique<Database>(path, &legacy);
+}
+
+SqlitePreferences::SqlitePreferences(const QString& databasePath, const QString& legacyIniPath)
+{
+    std::optional<QSettings> legacy;
+    if (!legacyIniPath.isEmpty() && QFileInfo::exists(legacyIniPath))
+        legacy.emplace(legacyIniPath, QSettings::IniFormat);
+    db = std::make_unique<Database>(databasePath, legacy ? &*legacy : nullptr);
+}
+
+SqlitePreferences::~SqlitePreferences() = default;
+
+// Beside the settings file of earlier versions on Linux (~/.config/Pelvora); in the local
+// application data on Windows, where those versions used the registry.
+QString SqlitePreferences::defaultDatabasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Pelvora/pelvora.sqlite");
+}
+
+std::optional<QString> SqlitePreferences::getString(const QString& key) const
+{
+    const auto found = db->row(key);
+    if (!found || found->type != stringType)
+        return std::nullopt;
+    return found->value.toString();
+}
+
+// Earlier versions kept every value as text: "true" and "false" still read as bools.
+std::optional<bool> SqlitePreferences::getBool(const QString& key) const
+{
+    const auto found = db->row(key);
+    if (!found)
+        return std::nullopt;
+    if (found->type == boolType)
+        return found->value.toLongLong() != 0;
+    if (found->type == stringType) {
+        const QString text = found->value.toString();
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
         if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
@@ -50,35 +256,57 @@ std::optional<bool> SettingsPreferences::getBool(const QString& key) const
     return std::nullopt;
 }
 
-std::optional<int> SettingsPreferences::getInt(const QString& key) const
+// Decimal text of earlier versions (epoch milliseconds among them) still reads as a number.
+std::optional<qint64> SqlitePreferences::getInt(const QString& key) const
 {
-    const QVariant value = settings->value(key);
-    if (!value.isValid() || value.typeId() == QMetaType::Bool)
+    const auto found = db->row(key);
+    if (!found)
         return std::nullopt;
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return number;
+    if (found->type == intType)
+        return found->value.toLongLong();
+    if (found->type == stringType) {
+        bool ok = false;
+        const qint64 number = found->value.toString().toLongLong(&ok, 10);
+        if (ok)
+            return number;
+    }
+    return std::nullopt;
 }
 
-void SettingsPreferences::setString(const QString& key, const QString& value) { store(key, value); }
-void SettingsPreferences::setBool(const QString& key, bool value) { store(key, value); }
-void SettingsPreferences::setInt(const QString& key, int value) { store(key, value); }
+void SqlitePreferences::setString(const QString& key, const QString& value) { db->store(key, stringType, value); }
+void SqlitePreferences::setBool(const QString& key, bool value) { db->store(key, boolType, value ? 1 : 0); }
+void SqlitePreferences::setInt(const QString& key, qint64 value) { db->store(key, intType, value); }
 
-void SettingsPreferences::remove(const QString& key)
+std::optional<qint64> SqlitePreferences::setStringVersioned(const QString& key, const QString& value)
 {
-    settings->remove(key);
-    settings->sync();
+    return db->store(key, stringType, value);
 }
 
-bool SettingsPreferences::contains(const QString& key) const { return settings->contains(key); }
-
-// Written through at once: counters such as failed PIN attempts must survive a crash.
-void SettingsPreferences::store(const QString& key, const QVariant& value)
+void SqlitePreferences::remove(const QString& key)
 {
-    settings->setValue(key, value);
-    settings->sync();
+    db->erase.bindValue(0, key);
+    run(db->erase, QStringLiteral("removal of \"%1\"").arg(key));
+    db->erase.finish();
+}
+
+bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }
+
+VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const
+{
+    QSqlQuery& query = db->selectIfChanged;
+    query.bindValue(0, knownVersion ? QVariant(*knownVersion) : QVariant(QMetaType(QMetaType::LongLong)));
+    query.bindValue(1, key);
+    VersionedString result;
+    if (!query.exec())
+        return result;
+    if (query.next()) {
+        result.version = query.value(0).toLongLong();
+        result.unchanged = knownVersion == result.version;
+        if (!result.unchanged && query.value(1).toString() == stringType)
+            result.text = query.value(2).toString();
+    }
+    query.finish();
+    return result;
 }
 
 // ---- Clipboard ------------------------------------------------------------------------------

@@ -12,32 +12,39 @@
 
 #include <memory>
 
-class QSettings;
-
 namespace pelvora::platform {
 
-// Preferences in QSettings.
-class SettingsPreferences : public Preferences {
+// Preferences in SQLite (Qt SQL, driver QSQLITE): one row per key with its type and a version that
+// every write renews, in WAL mode. Each write is one short transaction of its own row, so a write
+// never rewrites unrelated values and a crash leaves each value old or new. Nothing is kept in
+// memory: several instances (or processes) on one file each see the others' writes at once.
+class SqlitePreferences : public Preferences {
 public:
-    // The program's own settings.
-    SettingsPreferences();
-    // An INI file at `filePath` (tests).
-    explicit SettingsPreferences(const QString& filePath);
-    ~SettingsPreferences() override;
+    // The program's store, beside where the settings file of earlier versions lived; that file's
+    // values are carried over on the first open.
+    SqlitePreferences();
+    // The store at `databasePath`; `legacyIniPath`, when given, is an old INI settings file whose
+    // values are carried over on the first open of the store (tests).
+    explicit SqlitePreferences(const QString& databasePath, const QString& legacyIniPath = QString());
+    ~SqlitePreferences() override;
 
     std::optional<QString> getString(const QString& key) const override;
     std::optional<bool> getBool(const QString& key) const override;
-    std::optional<int> getInt(const QString& key) const override;
+    std::optional<qint64> getInt(const QString& key) const override;
     void setString(const QString& key, const QString& value) override;
     void setBool(const QString& key, bool value) override;
-    void setInt(const QString& key, int value) override;
+    void setInt(const QString& key, qint64 value) override;
     void remove(const QString& key) override;
     bool contains(const QString& key) const override;
+    VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override;
+    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override;
+
+    // Where the program's store lives.
+    static QString defaultDatabasePath();
 
 private:
-    void store(const QString& key, const QVariant& value);
-
-    std::unique_ptr<QSettings> settings;
+    struct Database;
+    std::unique_ptr<Database> db;
 };
 
 class QtClipboard : public Clipboard {

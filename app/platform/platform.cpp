@@ -2,10 +2,14 @@
 
 #include "app/platform/desktop_services.h"
 
+#include <QAtomicInteger>
+
 #include <stdexcept>
 
 namespace pelvora::platform {
 namespace {
+
+QAtomicInteger<quint64> nextPreferencesInstance{1};
 
 template <typename T>
 std::shared_ptr<T>& slot()
@@ -24,6 +28,22 @@ T& require(const char* name)
 }
 
 } // namespace
+
+Preferences::Preferences()
+    : id(nextPreferencesInstance.fetchAndAddRelaxed(1))
+{
+}
+
+VersionedString Preferences::getStringIfChanged(const QString& key, std::optional<qint64>) const
+{
+    return VersionedString{std::nullopt, false, getString(key)};
+}
+
+std::optional<qint64> Preferences::setStringVersioned(const QString& key, const QString& value)
+{
+    setString(key, value);
+    return std::nullopt;
+}
 
 SecureStorage& Platform::secureStorage() { return require<SecureStorage>("secure storage"); }
 Preferences& Platform::preferences() { return require<Preferences>("preferences"); }
@@ -75,7 +95,7 @@ void Platform::clear()
 
 void installDesktopServices()
 {
-    Platform::setPreferences(std::make_shared<SettingsPreferences>());
+    Platform::setPreferences(std::make_shared<SqlitePreferences>());
     Platform::setClipboard(std::make_shared<QtClipboard>());
     Platform::setNfc(std::make_shared<UnavailableNfc>());
     Platform::setCameraScanner(std::make_shared<UnavailableCameraScanner>());

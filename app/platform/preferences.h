@@ -3,21 +3,57 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace pelvora::platform {
 
-// The plain preferences store: string, bool and int values. Never for secrets.
+// The preferences store could not write (disk full, a store locked for too long).
+class PreferencesError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A string read that skips the text when the caller already holds the stored one.
+struct VersionedString {
+    // The version of the stored value: renewed by every write of the key, never given twice by one
+    // store. None when the key is absent or the store keeps no versions.
+    std::optional<qint64> version;
+    // The stored value still has the version the caller knew: `text` was not read.
+    bool unchanged = false;
+    // The stored string, when it was read; none when absent or not a string.
+    std::optional<QString> text;
+};
+
+// The plain preferences store: string, bool and 64-bit integer values. Never for secrets. Reading a
+// value with another type's getter gives nothing. Writes throw PreferencesError when they fail; the
+// stored value is then the previous one.
 class Preferences {
 public:
+    Preferences();
     virtual ~Preferences() = default;
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
     virtual std::optional<QString> getString(const QString& key) const = 0;
     virtual std::optional<bool> getBool(const QString& key) const = 0;
-    virtual std::optional<int> getInt(const QString& key) const = 0;
+    virtual std::optional<qint64> getInt(const QString& key) const = 0;
     virtual void setString(const QString& key, const QString& value) = 0;
     virtual void setBool(const QString& key, bool value) = 0;
-    virtual void setInt(const QString& key, int value) = 0;
+    virtual void setInt(const QString& key, qint64 value) = 0;
     virtual void remove(const QString& key) = 0;
     virtual bool contains(const QString& key) const = 0;
+
+    // The string unless it still has `knownVersion`. A store without versions always reads it.
+    virtual VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const;
+    // setString, giving the version of this very write (none from a store without versions).
+    virtual std::optional<qint64> setStringVersioned(const QString& key, const QString& value);
+
+    // Unique within the process, never reused: what is remembered about one store's versions is
+    // never taken for another's.
+    quint64 instanceId() const { return id; }
+
+private:
+    quint64 id;
 };
 
 } // namespace pelvora::platform

@@ -28,7 +28,7 @@ public:
         return strings.contains(key) ? std::optional<QString>(strings.value(key)) : std::nullopt;
     }
     std::optional<bool> getBool(const QString&) const override { return std::nullopt; }
-    std::optional<int> getInt(const QString&) const override { return std::nullopt; }
+    std::optional<qint64> getInt(const QString&) const override { return std::nullopt; }
     void setString(const QString& key, const QString& value) override
     {
         if (failing)
@@ -37,7 +37,7 @@ public:
         strings.insert(key, value);
     }
     void setBool(const QString&, bool) override {}
-    void setInt(const QString&, int) override {}
+    void setInt(const QString&, qint64) override {}
     void remove(const QString& key) override { strings.remove(key); }
     bool contains(const QString& key) const override { return strings.contains(key); }
 

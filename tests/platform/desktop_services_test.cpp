@@ -3,62 +3,224 @@
 #include "tests/support/async.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace pelvora::platform;
 using pelvora::test::await;
 
-TEST(SettingsPreferences, ValuesSurviveAReopenWithTheirTypes)
+TEST(SqlitePreferences, ValuesSurviveAReopenWithTheirTypes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath("prefs.ini");
+    const QString file = dir.filePath("prefs.sqlite");
     {
-        SettingsPreferences preferences(file);
+        SqlitePreferences preferences(file);
         preferences.setString("device_id", "3f2a");
         preferences.setString("empty", "");
+        preferences.setString("language", "عربي");
         preferences.setBool("device_trusted", true);
         preferences.setBool("biometric_enabled", false);
         preferences.setInt("pin_failed_attempts", 4);
         preferences.setInt("negative", -12);
+        preferences.setInt("pin_lockout_until", 1'767'225'600'123LL);
+        preferences.setInt("largest", std::numeric_limits<qint64>::max());
+        preferences.setInt("smallest", std::numeric_limits<qint64>::min());
         preferences.setString("gone", "x");
         preferences.remove("gone");
+        preferences.remove("never there");
     }
-    // A new instance reads the file written by the first: values come back as text and are typed again.
-    SettingsPreferences reopened(file);
+    SqlitePreferences reopened(file);
     EXPECT_EQ(reopened.getString("device_id"), QString("3f2a"));
     EXPECT_EQ(reopened.getString("empty"), QString(""));
+    EXPECT_EQ(reopened.getString("language"), QString("عربي"));
     EXPECT_TRUE(reopened.contains("empty"));
     EXPECT_EQ(reopened.getBool("device_trusted"), true);
     EXPECT_EQ(reopened.getBool("biometric_enabled"), false);
     EXPECT_EQ(reopened.getInt("pin_failed_attempts"), 4);
     EXPECT_EQ(reopened.getInt("negative"), -12);
+    EXPECT_EQ(reopened.getInt("pin_lockout_until"), 1'767'225'600'123LL);
+    EXPECT_EQ(reopened.getInt("largest"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(reopened.getInt("smallest"), std::numeric_limits<qint64>::min());
     EXPECT_FALSE(reopened.contains("gone"));
     EXPECT_EQ(reopened.getString("gone"), std::nullopt);
     EXPECT_EQ(reopened.getInt("absent"), std::nullopt);
     EXPECT_EQ(reopened.getBool("absent"), std::nullopt);
 }
 
-TEST(SettingsPreferences, ValuesOfAnotherTypeReadAsNothing)
+TEST(SqlitePreferences, ValuesOfAnotherTypeReadAsNothing)
 {
     QTemporaryDir dir;
-    SettingsPreferences preferences(dir.filePath("prefs.ini"));
+    SqlitePreferences preferences(dir.filePath("prefs.sqlite"));
     preferences.setString("word", "abc");
     preferences.setBool("flag", true);
     preferences.setInt("count", 1);
-    EXPECT_EQ(preferences.getBool("word"), std::nullopt);
-    EXPECT_EQ(preferences.getInt("word"), std::nullopt);
-    EXPECT_EQ(preferences.getInt("flag"), std::nullopt);
-    EXPECT_EQ(preferences.getBool("count"), std::nullopt);
-    // The same after a reopen, where everything is text.
-    SettingsPreferences reopened(dir.filePath("prefs.ini"));
-    EXPECT_EQ(reopened.getBool("word"), std::nullopt);
-    EXPECT_EQ(reopened.getInt("word"), std::nullopt);
-    EXPECT_EQ(reopened.getInt("flag"), std::nullopt);
+    // Text that earlier versions wrote for every value still reads as what it says.
+    preferences.setString("old_flag", "TRUE");
+    preferences.setString("old_millis", "1767225600123");
+    SqlitePreferences reopened(dir.filePath("prefs.sqlite"));
+    for (const SqlitePreferences* store : {&preferences, &reopened}) {
+        EXPECT_EQ(store->getBool("word"), std::nullopt);
+        EXPECT_EQ(store->getInt("word"), std::nullopt);
+        EXPECT_EQ(store->getInt("flag"), std::nullopt);
+        EXPECT_EQ(store->getString("flag"), std::nullopt);
+        EXPECT_EQ(store->getBool("count"), std::nullopt);
+        EXPECT_EQ(store->getString("count"), std::nullopt);
+        EXPECT_EQ(store->getBool("old_flag"), true);
+        EXPECT_EQ(store->getInt("old_millis"), 1'767'225'600'123LL);
+        EXPECT_EQ(store->getString("old_millis"), QString("1767225600123"));
+    }
+}
+
+TEST(SqlitePreferences, TwoInstancesOnOneFileSeeEachOthersWritesAtOnce)
+{
+    QTemporaryDir dir;
+    SqlitePreferences first(dir.filePath("prefs.sqlite"));
+    SqlitePreferences second(dir.filePath("prefs.sqlite"));
+    EXPECT_NE(first.instanceId(), second.instanceId());
+
+    first.setString("language", "en");
+    EXPECT_EQ(second.getString("language"), QString("en"));
+    second.setString("language", "ar");
+    EXPECT_EQ(first.getString("language"), QString("ar"));
+    second.setInt("relock_timeout_seconds", 60);
+    EXPECT_EQ(first.getInt("relock_timeout_seconds"), 60);
+    first.remove("language");
+    EXPECT_FALSE(second.contains("language"));
+
+    // A version known to one instance tells it whether the other wrote since.
+    const std::optional<qint64> mine = first.setStringVersioned("offline_cards_cache_u1", "[1]");
+    ASSERT_TRUE(mine.has_value());
+    const VersionedString same = second.getStringIfChanged("offline_cards_cache_u1", mine);
+    EXPECT_TRUE(same.unchanged);
+    EXPECT_EQ(same.version, mine);
+    EXPECT_EQ(same.text, std::nullopt) << "an unchanged value is not read";
+    second.setString("offline_cards_cache_u1", "[1]");
+    const VersionedString moved = first.getStringIfChanged("offline_cards_cache_u1", mine);
+    EXPECT_FALSE(moved.unchanged) << "the same text written again is a new write";
+    EXPECT_GT(moved.version, mine);
+    EXPECT_EQ(moved.text, QString("[1]"));
+}
+
+TEST(SqlitePreferences, EveryWriteTakesANewVersionThatIsNeverGivenTwice)
+{
+    QTemporaryDir dir;
+    SqlitePreferences preferences(dir.filePath("prefs.sqlite"));
+    const std::optional<qint64> first = preferences.setStringVersioned("k", "a");
+    preferences.remove("k");
+    const std::optional<qint64> second = preferences.setStringVersioned("k", "a");
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(*second, *first) << "removed and written again: not the old version";
+    EXPECT_FALSE(preferences.getStringIfChanged("k", first).unchanged);
+    EXPECT_TRUE(preferences.getStringIfChanged("k", second).unchanged);
+
+    const VersionedString absent = preferences.getStringIfChanged("absent", second);
+    EXPECT_EQ(absent.version, std::nullopt);
+    EXPECT_FALSE(absent.unchanged);
+    preferences.setBool("flag", true);
+    const VersionedString notText = preferences.getStringIfChanged("flag", std::nullopt);
+    EXPECT_TRUE(notText.version.has_value());
+    EXPECT_EQ(notText.text, std::nullopt);
+}
+
+// A write is one row: the rows of other keys keep their versions, however large they are.
+TEST(SqlitePreferences, AWriteLeavesTheOtherRowsAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    SqlitePreferences preferences(file);
+    const QString copy(2'000'000, QChar('x'));
+    const std::optional<qint64> copyVersion = preferences.setStringVersioned("offline_cards_cache_u1", copy);
+    const std::optional<qint64> languageVersion = preferences.setStringVersioned("language", "ar");
+    for (int i = 0; i < 20; ++i)
+        preferences.setBool("onboarding_done", i % 2 == 0);
+    preferences.setString("language", "en");
+    preferences.remove("onboarding_done");
+
+    EXPECT_TRUE(preferences.getStringIfChanged("offline_cards_cache_u1", copyVersion).unchanged);
+    EXPECT_FALSE(preferences.getStringIfChanged("language", languageVersion).unchanged);
+    EXPECT_EQ(preferences.getString("offline_cards_cache_u1"), copy);
+
+    // Stored as a WAL database, one row per key with its type.
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "inspect-rows");
+    {
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery query(raw);
+        ASSERT_TRUE(query.exec("PRAGMA journal_mode"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), "wal");
+        ASSERT_TRUE(query.exec("SELECT key, type FROM preferences ORDER BY key"));
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString() + "=" + query.value(1).toString();
+        EXPECT_EQ(rows, QStringList({"language=string", "offline_cards_cache_u1=string"}));
+        query.finish();
+        raw.close();
+    }
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase("inspect-rows");
+}
+
+// An existing install keeps its values: the settings file of earlier versions is carried over on
+// the first open only, and left where it is.
+TEST(SqlitePreferences, TheOldSettingsFileIsCarriedOverOnce)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("pelvora.conf");
+    {
+        QSettings old(ini, QSettings::IniFormat);
+        old.setValue("app_locale", "en");
+        old.setValue("onboarding_completed", true);
+        old.setValue("pin_failed_attempts", 3);
+        old.setValue("app_backgrounded_at", "1767225600123");
+        old.setValue("offline_cards_cache_u1", R"({"v":1,"alg":"AES-256-GCM","nonce":"AAAA","cipherText":"","mac":""})");
+        old.setValue("trusted_username", "ahmad, the merchant");
+    }
+    const QByteArray oldBytes = [&] {
+        QFile file(ini);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    const QString database = dir.filePath("pelvora.sqlite");
+    {
+        SqlitePreferences preferences(database, ini);
+        EXPECT_EQ(preferences.getString("app_locale"), QString("en"));
+        EXPECT_EQ(preferences.getBool("onboarding_completed"), true);
+        EXPECT_EQ(preferences.getInt("pin_failed_attempts"), 3);
+        EXPECT_EQ(preferences.getInt("app_backgrounded_at"), 1'767'225'600'123LL);
+        EXPECT_EQ(preferences.getString("offline_cards_cache_u1"),
+                  QString(R"({"v":1,"alg":"AES-256-GCM","nonce":"AAAA","cipherText":"","mac":""})"));
+        EXPECT_EQ(preferences.getString("trusted_username"), QString("ahmad, the merchant"));
+        preferences.setString("app_locale", "ar");
+        preferences.remove("onboarding_completed");
+    }
+    // Later opens do not carry the file over again: what changed since stays changed.
+    SqlitePreferences reopened(database, ini);
+    EXPECT_EQ(reopened.getString("app_locale"), QString("ar"));
+    EXPECT_FALSE(reopened.contains("onboarding_completed"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), oldBytes) << "the old file is left as it was";
+
+    // Without an old file the new store starts empty.
+    SqlitePreferences fresh(dir.filePath("fresh.sqlite"), dir.filePath("missing.conf"));
+    EXPECT_FALSE(fresh.contains("app_locale"));
+}
+
+TEST(SqlitePreferences, AStoreThatCannotBeOpenedSaysSo)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(SqlitePreferences(dir.filePath("no/such/folder/prefs.sqlite")), PreferencesError);
 }
 
 TEST(QtClipboard, SetTextReadsBackAndAnEmptyClipboardHasNoText)

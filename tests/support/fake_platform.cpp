@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTimer>
 #include <QWidget>
 
+#include <atomic>
+
 // QCoro moves from a non-const lvalue given to co_return, so members are handed out as copies.
 namespace pelvora::test {
 
@@ -77,11 +79,18 @@ void FakeSecureStorage::recover()
 
 // ---- Preferences ---------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<qint64> nextPreferenceVersion{1};
+
+} // namespace
+
 std::optional<QString> FakePreferences::getString(const QString& key) const
 {
     const QVariant value = values.value(key);
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
+    ++textReads;
     return value.toString();
 }
 
@@ -93,19 +102,69 @@ std::optional<bool> FakePreferences::getBool(const QString& key) const
     return value.toBool();
 }
 
-std::optional<int> FakePreferences::getInt(const QString& key) const
+std::optional<qint64> FakePreferences::getInt(const QString& key) const
 {
     const QVariant value = values.value(key);
-    if (value.typeId() != QMetaType::Int)
+    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int)
         return std::nullopt;
-    return value.toInt();
+    return value.toLongLong();
 }
 
-void FakePreferences::setString(const QString& key, const QString& value) { values.insert(key, value); }
-void FakePreferences::setBool(const QString& key, bool value) { values.insert(key, value); }
-void FakePreferences::setInt(const QString& key, int value) { values.insert(key, value); }
-void FakePreferences::remove(const QString& key) { values.remove(key); }
+qint64 FakePreferences::put(const QString& key, QVariant value)
+{
+    const qint64 version = nextPreferenceVersion++;
+    stamps.insert(key, Stamp{version, value.typeId() == QMetaType::QString ? value.toString() : QString()});
+    values.insert(key, std::move(value));
+    return version;
+}
+
+// The stamp holds while the stored string is still the very one stamped (shared data), so a test
+// that puts a value into `values` by hand is seen as a change.
+std::optional<qint64> FakePreferences::versionOf(const QString& key) const
+{
+    const auto value = values.constFind(key);
+    if (value == values.cend())
+        return std::nullopt;
+    const auto stamp = stamps.constFind(key);
+    const bool same = stamp != stamps.cend()
+                      && (value->typeId() != QMetaType::QString
+                          || value->toString().isSharedWith(stamp->text));
+    if (same)
+        return stamp->version;
+    const qint64 version = nextPreferenceVersion++;
+    stamps.insert(key, Stamp{version, value->typeId() == QMetaType::QString ? value->toString() : QString()});
+    return version;
+}
+
+void FakePreferences::setString(const QString& key, const QString& value) { put(key, value); }
+void FakePreferences::setBool(const QString& key, bool value) { put(key, value); }
+void FakePreferences::setInt(const QString& key, qint64 value) { put(key, QVariant::fromValue<qint64>(value)); }
+
+void FakePreferences::remove(const QString& key)
+{
+    values.remove(key);
+    stamps.remove(key);
+}
+
 bool FakePreferences::contains(const QString& key) const { return values.contains(key); }
+
+platform::VersionedString FakePreferences::getStringIfChanged(const QString& key,
+                                                              std::optional<qint64> knownVersion) const
+{
+    platform::VersionedString result;
+    result.version = versionOf(key);
+    if (!result.version)
+        return result;
+    result.unchanged = result.version == knownVersion;
+    if (!result.unchanged)
+        result.text = getString(key);
+    return result;
+}
+
+std::optional<qint64> FakePreferences::setStringVersioned(const QString& key, const QString& value)
+{
+    return put(key, value);
+}
 
 // ---- Files ---------------------------------------------------------------------------------
 

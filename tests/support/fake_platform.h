@@ -63,19 +63,35 @@ private:
 };
 
 // Preferences in a map. Values keep their type: reading a value with another type's getter gives
-// nothing, which catches code that writes a key as one type and reads it as another.
+// nothing, which catches code that writes a key as one type and reads it as another. Every write
+// through the setters takes a new version (unique across all fakes of the process); a value put
+// into `values` directly counts as changed.
 class FakePreferences : public platform::Preferences {
 public:
     std::optional<QString> getString(const QString& key) const override;
     std::optional<bool> getBool(const QString& key) const override;
-    std::optional<int> getInt(const QString& key) const override;
+    std::optional<qint64> getInt(const QString& key) const override;
     void setString(const QString& key, const QString& value) override;
     void setBool(const QString& key, bool value) override;
-    void setInt(const QString& key, int value) override;
+    void setInt(const QString& key, qint64 value) override;
     void remove(const QString& key) override;
     bool contains(const QString& key) const override;
+    platform::VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override;
+    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override;
 
     QHash<QString, QVariant> values;
+    // Full reads of a string's text (getString, and getStringIfChanged when the version moved).
+    mutable int textReads = 0;
+
+private:
+    struct Stamp {
+        qint64 version;
+        QString text; // shares the stored string's data while the value is the one stamped
+    };
+    qint64 put(const QString& key, QVariant value);
+    std::optional<qint64> versionOf(const QString& key) const;
+
+    mutable QHash<QString, Stamp> stamps;
 };
 
 class FakeFileSaver : public platform::FileSaver {

@@ -1,6 +1,9 @@
 #include "app/cards/scan/encrypted_value_envelope.h"
 
+#include "app/auth/session_store.h"
+#include "app/base/clock.h"
 #include "app/base/crypto.h"
+#include "app/base/iso_time.h"
 #include "app/base/json.h"
 #include "app/base/keyed_serial_lock.h"
 #include "app/platform/platform.h"
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace pelvora {
@@ -234,6 +238,14 @@ std::optional<Json> openEnvelope(const EncryptedValueEnvelope& envelope, const Q
 
 // ---- the key ----------------------------------------------------------------------------------
 
+using KeyUse = EncryptedValueCodec::KeyUse;
+
+// Where a codec's key comes from: copied into its tasks.
+struct KeySource {
+    QString entry;
+    KeyUse use = KeyUse::ReadEachTime;
+};
+
 // Serialises the first use per key entry: a second caller waits and then finds the key the first
 // one stored, so two first uses never make two keys.
 KeyedSerialLock& keyLock()
@@ -242,7 +254,106 @@ KeyedSerialLock& keyLock()
     return lock;
 }
 
-QCoro::Task<std::optional<QString>> readSecureValue(QString entry)
+// What this process knows of one key entry.
+struct KeyState {
+    std::uint64_t generation = 0;
+    // The last key read or made, to tell a changed key from the same one read again.
+    std::optional<QByteArray> last;
+    // The key kept between calls and what it was read under (KeepWhileStamped).
+    bool kept = false;
+    quint64 preferencesId = 0;
+    const platform::SecureStorage* secureStorage = nullptr;
+    std::int64_t sessionEpoch = 0;
+    std::optional<qint64> stampVersion;
+};
+
+QHash<QString, KeyState>& keyStates()
+{
+    static QHash<QString, KeyState> states;
+    return states;
+}
+
+// The kept key can no longer be trusted: decoded values of its generation go with it.
+void dropKept(KeyState& state)
+{
+    if (!state.kept)
+        return;
+    state.kept = false;
+    ++state.generation;
+}
+
+// A key was read or made: a different one than before ends the generation.
+void noteKey(const QString& entry, const QByteArray& key)
+{
+    KeyState& state = keyStates()[entry];
+    if (state.last && *state.last != key)
+        ++state.generation;
+    state.last = key;
+}
+
+void forgetKey(const QString& entry)
+{
+    KeyState& state = keyStates()[entry];
+    dropKept(state);
+    if (state.last) {
+        state.last.reset();
+        ++state.generation;
+    }
+}
+
+// The stamp's version now; none while no change was ever stamped.
+std::optional<qint64> currentStamp(const QString& entry)
+{
+    return Platform::preferences().getStringIfChanged(EncryptedValueCodec::stampKey(entry), std::nullopt).version;
+}
+
+std::optional<qint64> renewStamp(const QString& entry)
+{
+    return Platform::preferences().setStringVersioned(EncryptedValueCodec::stampKey(entry),
+                                                      QString::fromStdString(isoUtc(Clock::now())));
+}
+
+void keep(const QString& entry, const QByteArray& key, std::optional<qint64> stamp)
+{
+    noteKey(entry, key);
+    KeyState& state = keyStates()[entry];
+    state.kept = true;
+    state.preferencesId = Platform::preferences().instanceId();
+    state.secureStorage = &Platform::secureStorage();
+    state.sessionEpoch = SessionStore::sessionEpoch();
+    state.stampVersion = stamp;
+}
+
+// The kept key while it is provably the keyring's (one short preferences read), else nothing.
+std::optional<QByteArray> keptKey(const QString& entry)
+{
+    const auto found = keyStates().find(entry);
+    if (found == keyStates().end() || !found->kept)
+        return std::nullopt;
+    KeyState& state = *found;
+    bool same = false;
+    try {
+        const platform::Preferences& preferences = Platform::preferences();
+        same = state.preferencesId == preferences.instanceId() && state.secureStorage == &Platform::secureStorage()
+               && state.sessionEpoch == SessionStore::sessionEpoch();
+        if (same) {
+            const platform::VersionedString stamp =
+                preferences.getStringIfChanged(EncryptedValueCodec::stampKey(entry), state.stampVersion);
+            same = state.stampVersion ? stamp.unchanged : !stamp.version.has_value();
+        }
+    } catch (const std::exception&) {
+        // A platform without those services cannot vouch for the key.
+        same = false;
+    }
+    if (!same) {
+        dropKept(state);
+        return std::nullopt;
+    }
+    return state.last;
+}
+
+// The entry's text, or nothing; an entry the keyring can no longer decrypt is deleted (`dropped`).
+QCoro::Task<std::optional<QString>> readSecureValue(QString entry, std::shared_ptr<bool> dropped)
 {
     bool unreadable = false;
     try {
@@ -252,38 +363,69 @@ QCoro::Task<std::optional<QString>> readSecureValue(QString entry)
             throw;
         unreadable = true;
     }
-    if (unreadable)
+    if (unreadable) {
         co_await Platform::secureStorage().remove(entry);
+        *dropped = true;
+    }
     co_return std::nullopt;
 }
 
-QCoro::Task<QByteArray> readOrCreateKey(QString entry)
+QCoro::Task<QByteArray> readOrCreateKey(KeySource source)
 {
-    const std::optional<QString> stored = co_await readSecureValue(entry);
+    const bool keeps = source.use == KeyUse::KeepWhileStamped;
+    if (keeps) {
+        // A caller that waited for the turn may find the key the one before it kept.
+        if (std::optional<QByteArray> key = keptKey(source.entry))
+            co_return *key;
+    }
+    // Read before the keyring: a change made meanwhile renews the stamp after this, and the key
+    // kept here is dropped at the next check.
+    const std::optional<qint64> stampBefore = keeps ? currentStamp(source.entry) : std::nullopt;
+    auto dropped = std::make_shared<bool>(false);
+    const std::optional<QString> stored = co_await readSecureValue(source.entry, dropped);
+    if (*dropped) {
+        forgetKey(source.entry);
+        if (keeps)
+            renewStamp(source.entry);
+    }
     if (stored && !stored->isEmpty()) {
         const std::optional<QByteArray> key = crypto::base64Decode(stored->toLatin1());
         if (!key)
             throw CryptoError("the stored key is not base64 text");
         if (key->size() != crypto::kAesKeySize)
             throw CryptoError("the stored key is not 32 bytes");
+        if (keeps)
+            keep(source.entry, *key, stampBefore);
+        else
+            noteKey(source.entry, *key);
         co_return *key;
     }
     const QByteArray key = crypto::randomBytes(crypto::kAesKeySize);
-    co_await Platform::secureStorage().write(entry, QString::fromLatin1(crypto::base64Encode(key)));
+    co_await Platform::secureStorage().write(source.entry, QString::fromLatin1(crypto::base64Encode(key)));
+    forgetKey(source.entry);
+    if (keeps)
+        keep(source.entry, key, renewStamp(source.entry));
+    else
+        noteKey(source.entry, key);
     co_return key;
 }
 
-QCoro::Task<QByteArray> sharedKey(QString entry)
+QCoro::Task<QByteArray> sharedKey(KeySource source)
 {
-    std::function<QCoro::Task<QByteArray>()> action = [entry] { return readOrCreateKey(entry); };
+    if (source.use == KeyUse::KeepWhileStamped) {
+        if (std::optional<QByteArray> key = keptKey(source.entry))
+            co_return *key;
+    }
+    const QString entry = source.entry;
+    std::function<QCoro::Task<QByteArray>()> action = [source] { return readOrCreateKey(source); };
     co_return co_await keyLock().run<QByteArray>(entry, std::move(action));
 }
 
 // ---- the operations ---------------------------------------------------------------------------
 
-QCoro::Task<QString> sealText(QString entry, bool withAlg, std::string plainText)
+QCoro::Task<QString> sealText(KeySource source, bool withAlg, std::string plainText)
 {
-    const QByteArray key = co_await sharedKey(entry);
+    const QByteArray key = co_await sharedKey(std::move(source));
     co_return EncryptedValueEnvelope::seal(QByteArrayView(plainText.data(), qsizetype(plainText.size())), key)
         .toText(withAlg);
 }
@@ -294,7 +436,7 @@ QCoro::Task<QString> failedEncode(std::exception_ptr error)
     co_return QString();
 }
 
-QCoro::Task<std::optional<Json>> decodeText(QString entry, std::optional<QString> stored)
+QCoro::Task<std::optional<Json>> decodeText(KeySource source, std::optional<QString> stored)
 {
     if (!stored)
         co_return std::nullopt;
@@ -312,7 +454,7 @@ QCoro::Task<std::optional<Json>> decodeText(QString entry, std::optional<QString
     // The key is obtained (and made when missing) even for a malformed envelope, as for any read.
     QByteArray key;
     try {
-        key = co_await sharedKey(entry);
+        key = co_await sharedKey(std::move(source));
     } catch (...) {
         co_return std::nullopt;
     }
@@ -325,17 +467,17 @@ QCoro::Task<std::optional<Json>> decodeText(QString entry, std::optional<QString
     }
 }
 
-QCoro::Task<Json> decodeListText(QString entry, std::optional<QString> stored)
+QCoro::Task<Json> decodeListText(KeySource source, std::optional<QString> stored)
 {
-    std::optional<Json> value = co_await decodeText(entry, std::move(stored));
+    std::optional<Json> value = co_await decodeText(std::move(source), std::move(stored));
     if (!value)
         co_return Json::array();
     co_return EncryptedValueCodec::coerceList(std::move(*value));
 }
 
-QCoro::Task<Json> decodeObjectText(QString entry, std::optional<QString> stored)
+QCoro::Task<Json> decodeObjectText(KeySource source, std::optional<QString> stored)
 {
-    std::optional<Json> value = co_await decodeText(entry, std::move(stored));
+    std::optional<Json> value = co_await decodeText(std::move(source), std::move(stored));
     if (!value || !value->is_object())
         co_return Json::object();
     co_return std::move(*value);
@@ -376,9 +518,10 @@ QString EncryptedValueEnvelope::toText(bool withAlg) const
     return out;
 }
 
-EncryptedValueCodec::EncryptedValueCodec(QString keyEntry, bool writesAlg)
+EncryptedValueCodec::EncryptedValueCodec(QString keyEntry, bool writesAlg, KeyUse keyUse)
     : entry(std::move(keyEntry))
     , withAlg(writesAlg)
+    , use(keyUse)
 {
 }
 
@@ -392,22 +535,22 @@ QCoro::Task<QString> EncryptedValueCodec::encode(const Json& value) const
         // Whatever the writer refuses travels through the task like any other failure.
         return failedEncode(std::current_exception());
     }
-    return sealText(entry, withAlg, std::move(plainText));
+    return sealText(KeySource{entry, use}, withAlg, std::move(plainText));
 }
 
 QCoro::Task<std::optional<Json>> EncryptedValueCodec::decode(std::optional<QString> stored) const
 {
-    return decodeText(entry, std::move(stored));
+    return decodeText(KeySource{entry, use}, std::move(stored));
 }
 
 QCoro::Task<Json> EncryptedValueCodec::decodeList(std::optional<QString> stored) const
 {
-    return decodeListText(entry, std::move(stored));
+    return decodeListText(KeySource{entry, use}, std::move(stored));
 }
 
 QCoro::Task<Json> EncryptedValueCodec::decodeObject(std::optional<QString> stored) const
 {
-    return decodeObjectText(entry, std::move(stored));
+    return decodeObjectText(KeySource{entry, use}, std::move(stored));
 }
 
 Json EncryptedValueCodec::coerceList(Json value)
@@ -443,8 +586,18 @@ bool EncryptedValueCodec::isEncryptedPayload(const QString& stored)
 
 QCoro::Task<QByteArray> EncryptedValueCodec::getOrCreateSecretKey() const
 {
-    return sharedKey(entry);
+    return sharedKey(KeySource{entry, use});
 }
+
+std::uint64_t EncryptedValueCodec::keyGeneration() const
+{
+    if (use == KeyUse::KeepWhileStamped)
+        keptKey(entry);
+    const auto found = keyStates().constFind(entry);
+    return found == keyStates().cend() ? 0 : found->generation;
+}
+
+QString EncryptedValueCodec::stampKey(const QString& keyEntry) { return keyEntry + QStringLiteral("_changed_at"); }
 
 bool EncryptedValueCodec::isSecureStorageDecryptError(const platform::SecureStorageError& error)
 {

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace pelvora {
@@ -36,10 +37,23 @@ struct EncryptedValueEnvelope {
 // writes `alg`. Reading never fails (anything unreadable is nothing); writing fails before
 // producing any text when the key cannot be had, so the caller's stored value stays as it was.
 //
+// How the key is had:
+// - ReadEachTime: every encode and decode reads the key entry from the keyring.
+// - KeepWhileStamped: the key is kept in memory between calls while it is provably the keyring's.
+//   Every change of the key entry this system makes (a new key, or dropping one the keyring can no
+//   longer decrypt) goes through the codec, which then renews a stamp preference (the entry's name
+//   + "_changed_at", no secret in it). A kept key is used only while that stamp has the version it
+//   had when the key was read, and while the preferences and secure storage installed and the
+//   session are the ones it was read under; otherwise the next call reads the entry again, once,
+//   however many calls wait for it. The stamp is read before the keyring and written after it, so
+//   a key kept alongside a stale stamp is always dropped at the next check.
+//
 // The tasks hold copies of the settings, so a codec may go away while its tasks run.
 class EncryptedValueCodec {
 public:
-    explicit EncryptedValueCodec(QString keyEntry, bool writesAlg = true);
+    enum class KeyUse { ReadEachTime, KeepWhileStamped };
+
+    explicit EncryptedValueCodec(QString keyEntry, bool writesAlg = true, KeyUse keyUse = KeyUse::ReadEachTime);
 
     const QString& keyEntry() const { return entry; }
     bool writesAlg() const { return withAlg; }
@@ -68,9 +82,18 @@ public:
     // The keyring could not decrypt its own entry: the entry is useless and is dropped.
     static bool isSecureStorageDecryptError(const platform::SecureStorageError& error);
 
+    // Changes whenever a key this codec's entry had in memory is dropped or replaced (checking the
+    // stamp first with KeepWhileStamped). Values a store remembers in decoded form are only reused
+    // under the generation they were decoded in, so nothing outlives the key it was read with.
+    std::uint64_t keyGeneration() const;
+
+    // The stamp preference of a key entry.
+    static QString stampKey(const QString& keyEntry);
+
 private:
     QString entry;
     bool withAlg;
+    KeyUse use;
 };
 
 } // namespace pelvora

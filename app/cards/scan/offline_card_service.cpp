@@ -11,8 +11,10 @@
 #include <QHash>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -25,31 +27,127 @@ using platform::Platform;
 
 const EncryptedValueCodec& codec()
 {
-    static const EncryptedValueCodec shared(OfflineCardService::kKeyEntry, true);
+    static const EncryptedValueCodec shared(OfflineCardService::kKeyEntry, true,
+                                            EncryptedValueCodec::KeyUse::KeepWhileStamped);
     return shared;
 }
 
-std::optional<QString> storedText(const QString& key) { return Platform::preferences().getString(key); }
-
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
+// A stored value in decoded form. Nothing is trusted from memory: a remembered value is reused
+// only while its preference row still has the version it was read or written with (every write
+// renews it, whichever instance or process makes it; one short read tells) and while the key it
+// was decoded with is provably still the store's, so every read still sees the last write.
+struct Remembered {
+    qint64 version = 0;
+    std::uint64_t keyGeneration = 0;
+    std::shared_ptr<const Json> value = std::make_shared<const Json>();
+    // Forms of the card list made from `value` on first use; a change that keeps them right hands
+    // them on to the value it writes.
+    std::shared_ptr<const QList<VirtualCard>> cards;
+    std::shared_ptr<const QHash<QString, qsizetype>> firstByBarcode;
+};
+
+// The remembered values of the preferences store in use; another store (a test's fresh fakes)
+// starts empty.
+QHash<QString, Remembered>& remembered()
+{
+    static quint64 preferencesId = 0;
+    static QHash<QString, Remembered> values;
+    const quint64 id = Platform::preferences().instanceId();
+    if (id != preferencesId) {
+        values.clear();
+        preferencesId = id;
+    }
+    return values;
+}
+
+enum class Shape { List, Object };
+
+Json coerce(std::optional<Json> value, Shape shape)
+{
+    if (shape == Shape::List)
+        return value ? EncryptedValueCodec::coerceList(std::move(*value)) : Json::array();
+    return value && value->is_object() ? std::move(*value) : Json::object();
+}
+
+struct StoredRead {
+    Remembered entry;
+    // A plain value of an earlier version: the card list is written back as an envelope.
+    bool legacy = false;
+};
+
+// The stored list or object; decoded only when the row changed since it was last seen.
+QCoro::Task<StoredRead> readStored(QString key, Shape shape)
+{
+    const std::uint64_t generation = codec().keyGeneration();
+    std::optional<qint64> known;
+    if (const auto found = remembered().constFind(key); found != remembered().cend()) {
+        if (found->keyGeneration == generation)
+            known = found->version;
+    }
+    platform::VersionedString read = Platform::preferences().getStringIfChanged(key, known);
+    if (read.unchanged)
+        co_return StoredRead{remembered().value(key), false};
+    remembered().remove(key);
+
+    const bool encrypted = read.text && EncryptedValueCodec::isEncryptedPayload(*read.text);
+    StoredRead result;
+    result.legacy = read.text && !encrypted && !isBlank(*read.text);
+    std::optional<Json> decoded = co_await codec().decode(read.text);
+    // Only a value that was decrypted is remembered: one that failed (a keyring that did not
+    // answer) is read again next time rather than kept as empty.
+    const bool keep = decoded.has_value() && encrypted && read.version;
+    result.entry.value = std::make_shared<const Json>(coerce(std::move(decoded), shape));
+    if (keep && codec().keyGeneration() == generation) {
+        result.entry.version = *read.version;
+        result.entry.keyGeneration = generation;
+        remembered().insert(key, result.entry);
+    }
+    co_return result;
+}
+
 // The stored list, always an array of objects.
-QCoro::Task<Json> readList(const QString& key) { return codec().decodeList(storedText(key)); }
+QCoro::Task<Json> readList(QString key)
+{
+    const StoredRead read = co_await readStored(std::move(key), Shape::List);
+    co_return *read.entry.value;
+}
 
 // The stored object, always an object.
-QCoro::Task<Json> readObject(const QString& key) { return codec().decodeObject(storedText(key)); }
+QCoro::Task<Json> readObject(QString key)
+{
+    const StoredRead read = co_await readStored(std::move(key), Shape::Object);
+    co_return *read.entry.value;
+}
 
 // The preference is only set once the envelope exists, so a failed write leaves the old value.
-QCoro::Task<void> writeValue(QString key, Json value)
+// What was written is remembered under the version of this very write. `derived` hands on forms
+// of the card list that are still right for `value`.
+QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remembered())
 {
-    const QString text = co_await codec().encode(value);
-    Platform::preferences().setString(key, text);
+    const std::uint64_t generation = codec().keyGeneration();
+    derived.value = std::make_shared<const Json>(std::move(value));
+    const QString text = co_await codec().encode(*derived.value);
+    remembered().remove(key);
+    const std::optional<qint64> version = Platform::preferences().setStringVersioned(key, text);
+    if (version && codec().keyGeneration() == generation) {
+        derived.version = *version;
+        derived.keyGeneration = generation;
+        remembered().insert(key, std::move(derived));
+    }
+}
+
+void removeValue(const QString& key)
+{
+    remembered().remove(key);
+    Platform::preferences().remove(key);
 }
 
 QCoro::Task<void> writeListOrRemove(QString key, Json list)
 {
     if (list.empty()) {
-        Platform::preferences().remove(key);
+        removeValue(key);
         co_return;
     }
     co_await writeValue(std::move(key), std::move(list));
@@ -136,36 +234,79 @@ private:
     QHash<QString, qsizetype> position;
 };
 
-bool needsUpgrade(const std::optional<QString>& stored)
+// Makes sure `entry` stays the one remembered for its key when a derived form is added to it.
+void attachDerived(const QString& key, const Remembered& entry)
 {
-    return stored && !isBlank(*stored) && !EncryptedValueCodec::isEncryptedPayload(*stored);
+    const auto found = remembered().find(key);
+    if (found != remembered().end() && found->value == entry.value) {
+        found->cards = entry.cards;
+        found->firstByBarcode = entry.firstByBarcode;
+    }
+}
+
+// The card records of a stored card list, made once per stored version.
+const QList<VirtualCard>& cardsOf(const QString& key, Remembered& entry)
+{
+    if (!entry.cards) {
+        entry.cards = std::make_shared<const QList<VirtualCard>>(cardsFromList(*entry.value));
+        attachDerived(key, entry);
+    }
+    return *entry.cards;
+}
+
+// Where each barcode first appears in the stored card list.
+const QHash<QString, qsizetype>& barcodeIndexOf(const QString& key, Remembered& entry)
+{
+    if (!entry.firstByBarcode) {
+        const QList<VirtualCard>& cards = cardsOf(key, entry);
+        auto index = std::make_shared<QHash<QString, qsizetype>>();
+        index->reserve(cards.size());
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (!cards[i].barcode.isEmpty() && !index->contains(cards[i].barcode))
+                index->insert(cards[i].barcode, i);
+        }
+        entry.firstByBarcode = std::move(index);
+        attachDerived(key, entry);
+    }
+    return *entry.firstByBarcode;
 }
 
 // The copy as stored; a legacy plain value is written back as an envelope. Runs under the lock.
-QCoro::Task<QList<VirtualCard>> loadCards(QString userId)
+QCoro::Task<Remembered> loadStoredCards(QString userId)
 {
     const QString key = cacheKey(userId);
-    const std::optional<QString> stored = storedText(key);
-    Json list = co_await codec().decodeList(stored);
-    if (needsUpgrade(stored)) {
+    StoredRead read = co_await readStored(key, Shape::List);
+    if (read.legacy) {
         // The rewrite is only an upgrade of what was read; when the key store fails it is tried
         // again at the next read rather than failing this one.
         try {
-            co_await writeValue(key, list);
+            co_await writeValue(key, *read.entry.value);
         } catch (...) {
         }
     }
-    co_return cardsFromList(list);
+    co_return read.entry;
+}
+
+QCoro::Task<QList<VirtualCard>> loadCards(QString userId)
+{
+    Remembered entry = co_await loadStoredCards(userId);
+    co_return cardsOf(cacheKey(userId), entry);
 }
 
 // A read outside the lock: only the rare legacy upgrade (a write) waits for the user's turn.
+QCoro::Task<Remembered> storedCardsForRead(QString userId)
+{
+    StoredRead read = co_await readStored(cacheKey(userId), Shape::List);
+    if (!read.legacy)
+        co_return read.entry;
+    std::function<QCoro::Task<Remembered>()> action = [userId] { return loadStoredCards(userId); };
+    co_return co_await OfflineCardService::userLock().run<Remembered>(userId, std::move(action));
+}
+
 QCoro::Task<QList<VirtualCard>> loadCardsForRead(QString userId)
 {
-    const std::optional<QString> stored = storedText(cacheKey(userId));
-    if (!needsUpgrade(stored))
-        co_return cardsFromList(co_await codec().decodeList(stored));
-    std::function<QCoro::Task<QList<VirtualCard>>()> action = [userId] { return loadCards(userId); };
-    co_return co_await OfflineCardService::userLock().run<QList<VirtualCard>>(userId, std::move(action));
+    Remembered entry = co_await storedCardsForRead(userId);
+    co_return cardsOf(cacheKey(userId), entry);
 }
 
 QCoro::Task<void> writeCards(QString userId, QList<VirtualCard> cards)
@@ -270,27 +411,38 @@ QCoro::Task<void> removeCardsNow(QSet<QString> barcodes, QString userId)
     co_await writeCards(userId, kept);
 }
 
+// Only the marked cards are converted; the other maps are written back as they were stored, and
+// the card records and the barcode index already made for the list carry over to the new one.
 QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::optional<QString> usedBy,
                                   QString userId)
 {
-    QList<VirtualCard> cards = co_await loadCards(userId);
+    const QString key = cacheKey(userId);
+    Remembered entry = co_await loadStoredCards(userId);
+    const QList<VirtualCard>& cards = cardsOf(key, entry);
+    Json list = *entry.value;
+    QList<VirtualCard> updated = cards;
     const DateTime now = Clock::nowLocal();
-    for (VirtualCard& card : cards) {
-        if (card.barcode != barcode)
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        if (cards[i].barcode != barcode)
             continue;
         VirtualCardChanges changes;
         changes.status = CardStatus::used;
         changes.customerName = customerName;
         changes.usedBy = usedBy;
         changes.usedAt = now;
-        card = card.copyWith(changes);
+        list[size_t(i)] = cards[i].copyWith(changes).toMap();
+        // What a later read of the stored map gives.
+        updated[i] = VirtualCard::fromMap(list[size_t(i)]);
     }
-    co_await writeCards(userId, cards);
+    Remembered derived;
+    derived.cards = std::make_shared<const QList<VirtualCard>>(std::move(updated));
+    derived.firstByBarcode = entry.firstByBarcode;
+    co_await writeValue(key, std::move(list), std::move(derived));
 }
 
 QCoro::Task<void> clearCardsNow(QString userId)
 {
-    Platform::preferences().remove(cacheKey(userId));
+    removeValue(cacheKey(userId));
     co_return;
 }
 
@@ -393,7 +545,7 @@ QCoro::Task<void> replaceListNow(QString key, Json list)
 
 QCoro::Task<void> removeKeyNow(QString key)
 {
-    Platform::preferences().remove(key);
+    removeValue(key);
     co_return;
 }
 
@@ -551,14 +703,15 @@ QCoro::Task<QList<VirtualCard>> OfflineCardService::getCachedCards(QString userI
 
 QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QString userId, QString barcode) const
 {
-    const QList<VirtualCard> cards = co_await loadCardsForRead(std::move(userId));
+    Remembered entry = co_await storedCardsForRead(userId);
     if (barcode.isEmpty())
         co_return std::nullopt;
-    for (const VirtualCard& card : cards) {
-        if (card.barcode == barcode)
-            co_return card;
-    }
-    co_return std::nullopt;
+    const QString key = cacheKey(userId);
+    const QHash<QString, qsizetype>& index = barcodeIndexOf(key, entry);
+    const auto found = index.constFind(barcode);
+    if (found == index.cend())
+        co_return std::nullopt;
+    co_return cardsOf(key, entry).at(*found);
 }
 
 QCoro::Task<void> OfflineCardService::cacheCards(QList<VirtualCard> cards, QString userId, Json settings) const

@@ -1,6 +1,9 @@
 #include "app/cards/scan/offline_card_service.h"
 
+#include "app/auth/session_store.h"
+#include "app/base/crypto.h"
 #include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/platform/desktop_services.h"
 #include "app/core/app_localizer.h"
 #include "app/base/clock.h"
 #include "app/base/keyed_serial_lock.h"
@@ -8,9 +11,12 @@
 #include "support/fake_platform.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 
 using namespace pelvora;
 using namespace std::chrono_literals;
@@ -550,6 +556,185 @@ TEST_F(OfflineCardServiceTest, RevealWithoutRetryLastsUntilTheCardsAreSynced)
     await(store.syncRevealedCards(kUser, {card("A")})); // keeps its time, does not extend it
     Clock::advance(1s);
     EXPECT_FALSE(await(store.isCardRevealed(kUser, "A")));
+}
+
+// ---- the store on the real preferences ----------------------------------------------------------
+
+// The SQLite preferences, counting the reads that had to fetch a stored text.
+class CountingPreferences : public platform::SqlitePreferences {
+public:
+    using SqlitePreferences::SqlitePreferences;
+    platform::VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override
+    {
+        platform::VersionedString read = SqlitePreferences::getStringIfChanged(key, knownVersion);
+        if (read.text)
+            ++textReads;
+        return read;
+    }
+    mutable int textReads = 0;
+};
+
+// The store as the program runs it: SQLite preferences in a temporary folder, with a second
+// connection to the same file standing in for another process of the program.
+class OfflineCardStoreOnSqlite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes = test::installFakePlatform();
+        ASSERT_TRUE(dir.isValid());
+        preferences = std::make_shared<CountingPreferences>(file());
+        platform::Platform::setPreferences(preferences);
+        Clock::set(kNow);
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        platform::Platform::setPreferences(nullptr);
+    }
+
+    QString file() const { return dir.filePath("pelvora.sqlite"); }
+    QByteArray key() const
+    {
+        return *crypto::base64Decode(fakes.secureStorage->entries.value(OfflineCardService::kKeyEntry).toLatin1());
+    }
+    // What another process writes: an envelope under the keyring's key, through its own connection.
+    void writeElsewhere(const QString& prefix, const Json& value)
+    {
+        const QString text = await(EncryptedValueCodec(OfflineCardService::kKeyEntry).encode(value));
+        elsewhere.setString(prefix + kUser, text);
+    }
+    // The stored value opened with `withKey` alone, read through the other connection.
+    std::optional<Json> openStored(const QString& prefix, const QByteArray& withKey) const
+    {
+        const Json envelope = Json::parse(elsewhere.getString(prefix + kUser)->toStdString());
+        if (envelope.value("alg", "") != "AES-256-GCM")
+            return std::nullopt;
+        auto bytes = [&](const char* name) {
+            return *crypto::base64Decode(QByteArray::fromStdString(envelope.at(name).get<std::string>()));
+        };
+        try {
+            const QByteArray plain = EncryptedValueEnvelope{bytes("nonce"), bytes("cipherText"), bytes("mac")}.open(withKey);
+            return Json::parse(plain.toStdString());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    QCoro::Task<void> redeem(QString barcode)
+    {
+        const OfflineCardService service;
+        const std::optional<QString> refusal = co_await service.validateCanQueueRedeem(kUser, 10);
+        if (refusal)
+            throw std::runtime_error(refusal->toStdString());
+        co_await service.enqueueRedeem(kUser, queueEntry(barcode, 10));
+        co_await service.markCardUsed(barcode, "Shop", QStringLiteral("merchant"), kUser);
+    }
+
+    QTemporaryDir dir;
+    test::FakePlatform fakes;
+    std::shared_ptr<CountingPreferences> preferences;
+    platform::SqlitePreferences elsewhere{dir.filePath("pelvora.sqlite")};
+    OfflineCardService store;
+};
+
+TEST_F(OfflineCardStoreOnSqlite, AnotherProcessesWriteIsSeenAfterARememberedRead)
+{
+    await(store.cacheCards({card("A"), card("B"), card("C")}, kUser));
+    ASSERT_TRUE(await(store.findCachedCard(kUser, "B")).has_value());
+    await(store.enqueueRedeem(kUser, queueEntry("B", 10, QStringLiteral("mine"))));
+    await(store.markCardUsed("B", "Shop", QStringLiteral("merchant"), kUser));
+    EXPECT_EQ(await(store.findCachedCard(kUser, "B"))->status, CardStatus::used);
+
+    writeElsewhere(OfflineCardService::kCachePrefix, Json::array({card("D").toMap()}));
+    writeElsewhere(OfflineCardService::kQueuePrefix, Json::array({queueEntry("X", 5, QStringLiteral("theirs"))}));
+    EXPECT_TRUE(await(store.findCachedCard(kUser, "D")).has_value());
+    EXPECT_FALSE(await(store.findCachedCard(kUser, "B")).has_value());
+    EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList({"D"}));
+    EXPECT_EQ(await(store.offlineOverview(kUser)).summary.count, 1);
+
+    // A change made here builds on the other process's value, not on the remembered one.
+    await(store.enqueueRedeem(kUser, queueEntry("D", 10, QStringLiteral("next"))));
+    const Json queue = await(store.getRedeemQueue(kUser));
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0]["queueId"], "theirs");
+    EXPECT_EQ(queue[1]["queueId"], "next");
+
+    elsewhere.remove(OfflineCardService::kCachePrefix + kUser);
+    EXPECT_TRUE(await(store.getCachedCards(kUser)).isEmpty());
+    EXPECT_FALSE(await(store.findCachedCard(kUser, "D")).has_value());
+}
+
+// Once read, a value is only read again when its row changed; a redeem opens nothing and asks the
+// keyring nothing, and what it stores is still the envelope of the plain maps.
+TEST_F(OfflineCardStoreOnSqlite, ARedeemReadsNoStoredTextAndNoKeyAndKeepsTheStoredForm)
+{
+    QList<VirtualCard> cards;
+    for (int i = 0; i < 100; ++i)
+        cards.append(card(QStringLiteral("C%1").arg(i)));
+    await(store.cacheCards(cards, kUser));
+    await(redeem("C0"));
+
+    preferences->textReads = 0;
+    const int keyringReads = fakes.secureStorage->readCount;
+    await(redeem("C1"));
+    await(redeem("C2"));
+    EXPECT_EQ(await(store.findCachedCard(kUser, "C2"))->status, CardStatus::used);
+    const OfflineCardOverview overview = await(store.offlineOverview(kUser));
+    EXPECT_EQ(overview.usedCount, 3);
+    EXPECT_EQ(overview.summary.count, 3);
+    EXPECT_EQ(preferences->textReads, 0) << "nothing changed elsewhere: nothing is read again";
+    EXPECT_EQ(fakes.secureStorage->readCount, keyringReads) << "the key stays while its stamp does";
+
+    const std::optional<Json> stored = openStored(OfflineCardService::kCachePrefix, key());
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 100u);
+    EXPECT_EQ((*stored)[50], card("C50").toMap()) << "an untouched card is stored as it was";
+    const VirtualCard marked = VirtualCard::fromMap((*stored)[2]);
+    EXPECT_EQ(marked.status, CardStatus::used);
+    EXPECT_EQ(marked.usedBy, QString("merchant"));
+    EXPECT_EQ(marked.customerName, QString("Shop"));
+    const std::optional<Json> queue = openStored(OfflineCardService::kQueuePrefix, key());
+    ASSERT_TRUE(queue.has_value());
+    EXPECT_EQ(queue->size(), 3u);
+}
+
+TEST_F(OfflineCardStoreOnSqlite, AKeyChangedByAnotherProcessOrALogoutIsNeverUsedStale)
+{
+    await(store.enqueueRedeem(kUser, queueEntry("A", 10)));
+    const QByteArray first = key();
+
+    // Another process drops the key and makes a new one, renewing the stamp as the codec does.
+    const QByteArray second = crypto::randomBytes(32);
+    fakes.secureStorage->entries.insert(OfflineCardService::kKeyEntry, QString::fromLatin1(crypto::base64Encode(second)));
+    elsewhere.setString(EncryptedValueCodec::stampKey(OfflineCardService::kKeyEntry), "2025-03-01T11:05:10.000Z");
+    EXPECT_TRUE(await(store.getRedeemQueue(kUser)).empty()) << "values of the old key read as nothing";
+    await(store.enqueueRedeem(kUser, queueEntry("B", 10)));
+    EXPECT_FALSE(openStored(OfflineCardService::kQueuePrefix, first).has_value());
+    ASSERT_TRUE(openStored(OfflineCardService::kQueuePrefix, second).has_value());
+    EXPECT_EQ(openStored(OfflineCardService::kQueuePrefix, second)->size(), 1u);
+
+    // After a logout the key is read from the keyring again before it is used.
+    const int reads = fakes.secureStorage->readCount;
+    SessionStore::raiseSessionEpoch();
+    await(store.enqueueRedeem(kUser, queueEntry("C", 10)));
+    EXPECT_EQ(fakes.secureStorage->readCount, reads + 1);
+    EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), 2u);
+}
+
+TEST_F(OfflineCardStoreOnSqlite, AValueThatCouldNotBeOpenedIsNotRememberedAsEmpty)
+{
+    await(store.enqueueRedeem(kUser, queueEntry("A", 10)));
+    writeElsewhere(OfflineCardService::kQueuePrefix, Json::array({queueEntry("A", 10), queueEntry("B", 10)}));
+
+    SessionStore::raiseSessionEpoch(); // the kept key goes, so the next read asks the keyring
+    fakes.secureStorage->stopAnswering();
+    EXPECT_TRUE(await(store.getRedeemQueue(kUser)).empty());
+    EXPECT_THROW(await(store.enqueueRedeem(kUser, queueEntry("C", 10))), platform::SecureStorageError);
+
+    fakes.secureStorage->recover();
+    EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), 2u) << "the other process's queue, untouched";
+    await(store.enqueueRedeem(kUser, queueEntry("C", 10)));
+    EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), 3u);
 }
 
 } // namespace

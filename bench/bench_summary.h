@@ -1,0 +1,72 @@
+#pragma once
+
+// The figures a benchmark program prints at its end. With --benchmark_repetitions a benchmark
+// reports every repetition and then its mean, median, standard deviation and coefficient of
+// variation, all under the same function name: the summary takes the median, never whichever of
+// those came last. Without repetitions it takes the one run.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelvora::bench {
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    struct Result {
+        double realTime = 0; // in the benchmark's own time unit
+        std::map<std::string, double> counters;
+
+        double counter(const std::string& name) const
+        {
+            const auto it = counters.find(name);
+            return it == counters.end() ? 0 : it->second;
+        }
+    };
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const std::string key = nameOf(run);
+            // A median always wins; of plain runs, a repetition never replaces the median.
+            if (!median && medians.count(key))
+                continue;
+            Result result;
+            result.realTime = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters)
+                result.counters[name] = counter.value;
+            results[key] = std::move(result);
+            if (median)
+                medians[key] = true;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // By function name, with the argument when there is one: "PairedRatio", "BM_Redeem/1000".
+    std::optional<Result> find(const std::string& name) const
+    {
+        const auto it = results.find(name);
+        if (it == results.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+private:
+    static std::string nameOf(const Run& run)
+    {
+        return run.run_name.args.empty() ? run.run_name.function_name
+                                         : run.run_name.function_name + "/" + run.run_name.args;
+    }
+
+    std::map<std::string, Result> results;
+    std::map<std::string, bool> medians;
+};
+
+} // namespace pelvora::bench
