@@ -87,14 +87,14 @@ QWidget* LoginScreen::buildLoginControls()
     });
     column->addWidget(countrySelector);
 
-    identifierField = new FormField(texts.tr(key("005")), AuthIcon::Person, form);
+    identifierField = new FormField(texts.tr(key("005")), "person"_icon, form);
     identifierField->setObjectName(QStringLiteral("identifierField"));
     identifierField->setHelperText(texts.text(QStringLiteral("اكتب اسم المستخدم أو رقم الهاتف بدون ضغط بجانب كود الدولة."),
                                               QStringLiteral("Enter username or phone number.")));
     connect(identifierField->lineEdit(), &QLineEdit::returnPressed, this, [this] { submitFromUsername(); });
     column->addWidget(identifierField);
 
-    passwordField = new FormField(texts.tr(key("006")), AuthIcon::Lock, form);
+    passwordField = new FormField(texts.tr(key("006")), "lock"_icon, form);
     passwordField->setObjectName(QStringLiteral("passwordField"));
     passwordField->setConcealable(true, texts.tr(key("021")), texts.tr(key("022")));
     connect(passwordField->lineEdit(), &QLineEdit::returnPressed, this, [this] { submitFromPassword(); });
@@ -106,7 +106,7 @@ QWidget* LoginScreen::buildLoginControls()
                                                        : texts.tr(key("007")),
                                      form);
     submitButton->setObjectName(QStringLiteral("signInButton"));
-    submitButton->setButtonIcon(AppIcon::Login);
+    submitButton->setButtonIcon("login"_icon);
     submitButton->setGradient(tealGradient());
     submitButton->setButtonHeight(54);
     submitButton->setButtonWidth(PelveraButton::fullWidth);
@@ -125,7 +125,7 @@ QWidget* LoginScreen::buildLoginControls()
     actions->addButton(supportButton);
     column->addWidget(actions);
 
-    registrationNotice = new NoticeBox(texts.tr(key("014")), AppTheme::amber, FormIcon(AppIcon::SupportAgent), form);
+    registrationNotice = new NoticeBox(texts.tr(key("014")), AppTheme::amber, "support-agent"_icon, form);
     registrationNotice->setObjectName(QStringLiteral("registrationDisabledNotice"));
     column->addWidget(registrationNotice);
 

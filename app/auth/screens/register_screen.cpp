@@ -91,7 +91,7 @@ QWidget* RegisterScreen::buildRegisterControls()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    fullNameField = new FormField(texts.tr(key("011")), AuthIcon::Badge, form);
+    fullNameField = new FormField(texts.tr(key("011")), "badge"_icon, form);
     fullNameField->setObjectName(QStringLiteral("fullNameField"));
     column->addWidget(fullNameField);
 
@@ -108,7 +108,7 @@ QWidget* RegisterScreen::buildRegisterControls()
         countrySelector->setSelectedDialCode(dialCode);
     });
     phoneLayout->addWidget(countrySelector, 0, Qt::AlignTop);
-    whatsappField = new FormField(texts.tr(key("017")), AppIcon::Chat, phoneRow);
+    whatsappField = new FormField(texts.tr(key("017")), "chat"_icon, phoneRow);
     whatsappField->setObjectName(QStringLiteral("whatsappField"));
     whatsappField->setLayoutDirection(texts.textDirection());
     whatsappField->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -127,7 +127,7 @@ QWidget* RegisterScreen::buildRegisterControls()
     auto* referralRow = new QHBoxLayout(referral);
     referralRow->setContentsMargins(14, 14, 14, 14);
     referralRow->setSpacing(12);
-    referralRow->addWidget(new IconTile(AuthIcon::Shield, 40, AppTheme::primaryTeal, referral), 0, Qt::AlignTop);
+    referralRow->addWidget(new IconTile("verified-user"_icon, 40, AppTheme::primaryTeal, referral), 0, Qt::AlignTop);
     auto* referralTexts = new QVBoxLayout;
     referralTexts->setSpacing(4);
     referralTexts->addWidget(AppTheme::label(texts.text(QStringLiteral("إحالة مطبقة تلقائيًا"), QStringLiteral("Applied referral")),
@@ -157,7 +157,7 @@ QWidget* RegisterScreen::buildRegisterControls()
 
     submitButton = new PelveraButton(texts.tr(key("023")), form);
     submitButton->setObjectName(QStringLiteral("submitButton"));
-    submitButton->setButtonIcon(AppIcon::ArrowForward);
+    submitButton->setButtonIcon("arrow-forward"_icon);
     submitButton->setIconAfterLabel(true);
     submitButton->setButtonHeight(54);
     submitButton->setButtonWidth(PelveraButton::fullWidth);
@@ -193,7 +193,7 @@ QWidget* RegisterScreen::buildDisabledState()
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(12);
     auto* pause = new QLabel(card);
-    pause->setPixmap(authIcon(AuthIcon::Pause, AppTheme::amber).pixmap(64, 64));
+    pause->setPixmap(icons().icon("pause"_icon, AppTheme::amber).pixmap(64, 64));
     pause->setFixedSize(64, 64);
     column->addWidget(pause, 0, Qt::AlignHCenter);
     column->addWidget(wrappedLabel(texts.tr(key("043")), AppTheme::pageTitle(), Qt::AlignCenter, card));
