@@ -163,7 +163,7 @@ QWidget* DeviceUnlockScreen::buildMainCard()
     pinColumn->addWidget(pinField);
     pinButton = new PelveraButton(QString(), pinSection);
     pinButton->setObjectName(QStringLiteral("unlockPinButton"));
-    pinButton->setButtonIcon("login"_icon);
+    pinButton->setButtonIcon("lock-open"_icon);
     pinButton->setButtonWidth(PelveraButton::fullWidth);
     pinColumn->addWidget(pinButton);
     retryLine = wrappedLabel(QString(), {13.5, 700, AppTheme::danger, 1.3}, Qt::AlignCenter, pinSection);
@@ -174,7 +174,7 @@ QWidget* DeviceUnlockScreen::buildMainCard()
 
     biometricButton = new PelveraButton(QString(), card);
     biometricButton->setObjectName(QStringLiteral("unlockBiometricButton"));
-    biometricButton->setButtonIcon("verified-user"_icon);
+    biometricButton->setButtonIcon("fingerprint"_icon);
     biometricButton->setButtonWidth(PelveraButton::fullWidth);
     column->addWidget(biometricButton);
     return card;
