@@ -377,16 +377,6 @@ const Entry entries[] = {
          s.cubicTo(8, 5, 9.8, 3.5, 12, 3.5);
          s.cubicTo(13.8, 3.5, 15.3, 4.5, 15.8, 6.2);
      }},
-    {"lock-reset",
-     [](QPainterPath& s, QPainterPath&) {
-         arc(s, 12.5, 12, 8, 200, -290);
-         polyline(s, {{4.8, 9.6}, {4.3, 13.2}, {7.6, 12.2}});
-         rounded(s, 9.5, 11.5, 6, 4.5, 1);
-         s.moveTo(10.8, 11.5);
-         s.lineTo(10.8, 10.3);
-         s.cubicTo(10.8, 8.2, 14.2, 8.2, 14.2, 10.3);
-         s.lineTo(14.2, 11.5);
-     }},
     {"lock-clock",
      [](QPainterPath& s, QPainterPath& f) {
          rounded(s, 3.5, 10, 11, 10, 2);
