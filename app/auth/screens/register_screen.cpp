@@ -15,6 +15,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/auth_screen_shell.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_check_box.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
@@ -143,15 +144,10 @@ QWidget* RegisterScreen::buildRegisterControls()
     referralCard = referral;
     column->addWidget(referral);
 
-    termsBox = new QCheckBox(texts.tr(key("042")), form);
+    termsBox = new PelveraCheckBox(texts.tr(key("042")), form);
     termsBox->setObjectName(QStringLiteral("termsBox"));
     termsBox->setFont(AppTheme::font(14.5, 600));
     termsBox->setCursor(Qt::PointingHandCursor);
-    termsBox->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; color: %1; }"
-                                           "QCheckBox::indicator { width: 20px; height: 20px; border-radius: 6px;"
-                                           " border: 1.5px solid %2; background: #ffffff; }"
-                                           "QCheckBox::indicator:checked { background: %3; border-color: %3; }")
-                                .arg(AppTheme::ink.name(), QColor(0xCB, 0xD5, 0xE1).name(), AppTheme::primaryTeal.name()));
     connect(termsBox, &QCheckBox::toggled, this, [this](bool checked) { state.termsAccepted = checked; });
     column->addWidget(termsBox);
 
