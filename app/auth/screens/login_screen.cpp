@@ -40,6 +40,25 @@ QLinearGradient tealGradient()
     return gradient;
 }
 
+// The sign-in screen's own country sheet: the shared table and search in a sheet the user can
+// drag between 45 % and 94 % of the window, with texts in the interface language and the
+// calling code under each name.
+CountrySheetLook countrySheet(const AppLocalizer& texts)
+{
+    CountrySheetLook look;
+    look.title = texts.text(QStringLiteral("اختر الدولة"), QStringLiteral("Choose Country"));
+    look.searchHint.clear();
+    look.searchLabel = texts.text(QStringLiteral("ابحث باسم الدولة أو كود الاتصال"),
+                                  QStringLiteral("Search by country name or calling code"));
+    look.noMatchText = texts.text(QStringLiteral("لا توجد دولة بهذا البحث"), QStringLiteral("No country matches this search"));
+    look.dialCodeAsSubtitle = true;
+    look.height = 0.78;
+    look.minHeight = 0.45;
+    look.maxHeight = 0.94;
+    look.cornerRadius = 24;
+    return look;
+}
+
 } // namespace
 
 LoginScreen::LoginScreen(LoginController controller, QWidget* parent) : QWidget(parent), state(std::move(controller))
@@ -81,6 +100,7 @@ QWidget* LoginScreen::buildLoginControls()
 
     countrySelector = new CountrySelectorField(state.dialCode, texts.text(QStringLiteral("الدولة"), QStringLiteral("Country")),
                                                false, form);
+    countrySelector->setSheetLook(countrySheet(texts));
     connect(countrySelector, &CountrySelectorField::changed, this, [this](const QString& dialCode) {
         state.dialCode = dialCode;
         countrySelector->setSelectedDialCode(dialCode);
