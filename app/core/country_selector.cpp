@@ -2,6 +2,7 @@
 
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/base/async.h"
 #include "app/core/widgets/app_icons.h"
 
@@ -53,7 +54,8 @@ public:
         const CountryOption row = rowOf(index);
         const QRect r = option.rect;
         const bool rtl = option.direction == Qt::RightToLeft;
-        const QString code = QLatin1Char('+') + row.dialCode;
+        // The code reads left to right in both languages.
+        const QString code = isolate(QLatin1Char('+') + row.dialCode);
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -78,14 +80,13 @@ public:
             const QRect codeRect(rtl ? r.left() + margin : r.right() - margin - codeWidth, r.top(), codeWidth, r.height());
             painter->setFont(codeFont);
             painter->setPen(AppTheme::mutedText);
-            // The code reads left to right in both languages.
-            painter->drawText(codeRect, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), code);
+            painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight), code);
         }
 
         const int textStart = margin + avatar + 14;
         const int textWidth = std::max(0, r.width() - textStart - margin - codeWidth - (codeWidth ? 8 : 0));
         const int textLeft = rtl ? r.right() - textStart - textWidth + 1 : r.left() + textStart;
-        const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment side = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
         const QFontMetrics titleMetrics(titleFont);
         const QString name = titleMetrics.elidedText(row.name, Qt::ElideRight, textWidth);
         painter->setFont(titleFont);
@@ -98,7 +99,7 @@ public:
             painter->setFont(codeFont);
             painter->setPen(AppTheme::mutedText);
             painter->drawText(QRect(textLeft, top + titleHeight + 2, textWidth, codeHeight), Qt::AlignVCenter | side,
-                              QChar(0x2066) + code + QChar(0x2069));
+                              code);
         } else {
             painter->drawText(QRect(textLeft, r.top(), textWidth, r.height()), Qt::AlignVCenter | side, name);
         }
@@ -220,8 +221,17 @@ void CountrySelectorField::refresh()
         const QRect b = end->geometry();
         room = (a.left() < b.left() ? b.left() - a.right() : a.left() - b.right()) - 10;
     }
-    value->setText(value->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0)));
+    // The entry would follow the direction of the (Arabic) name; a mark keeps it to the field's.
+    const QChar mark(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E);
+    value->setText(mark + value->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0)));
     value->setCursorPosition(0);
+}
+
+void CountrySelectorField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        refresh();
 }
 
 bool CountrySelectorField::eventFilter(QObject* watched, QEvent* event)

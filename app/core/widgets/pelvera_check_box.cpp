@@ -61,7 +61,7 @@ void PelveraCheckBox::paintEvent(QPaintEvent*)
     const QRect textRect = rtl ? QRect(0, 0, width() - textStart, height()) : QRect(textStart, 0, width() - textStart, height());
     painter.setPen(isEnabled() ? AppTheme::ink : AppTheme::mutedText);
     painter.setFont(font());
-    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                      fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
