@@ -79,14 +79,14 @@ public:
         column->setSpacing(0);
         auto* header = new QHBoxLayout;
         header->setSpacing(12);
-        header->addWidget(new IconTile(AuthIcon::Lock, 44, AppTheme::primaryTeal, this));
+        header->addWidget(new IconTile("lock"_icon, 44, AppTheme::primaryTeal, this));
         header->addWidget(dialogTitle(texts.tr(serviceKey("003")), this), 1);
         column->addLayout(header);
         column->addSpacing(12);
         column->addWidget(dialogText(texts.tr(serviceKey("005")), this));
         column->addSpacing(16);
 
-        field = new FormField(texts.tr(serviceKey("006")), AuthIcon::Password, this);
+        field = new FormField(texts.tr(serviceKey("006")), "password"_icon, this);
         field->setObjectName(QStringLiteral("pinField"));
         field->setConcealable(true);
         field->eyeAction()->setVisible(false);
@@ -109,7 +109,7 @@ public:
         confirm = new PelveraButton(texts.tr(serviceKey("009")), this);
         confirm->setObjectName(QStringLiteral("confirmButton"));
         confirm->setButtonHeight(48);
-        confirm->setButtonIcon(AppIcon::CheckCircle);
+        confirm->setButtonIcon("check-circle"_icon);
         confirm->setOnPressed([this] { startSubmit(); });
         actions->addButton(cancel);
         actions->addButton(confirm);
@@ -213,7 +213,7 @@ public:
         column->setSpacing(0);
         auto* header = new QHBoxLayout;
         header->setSpacing(12);
-        header->addWidget(new IconTile(AuthIcon::Shield, 44, AppTheme::amber, this));
+        header->addWidget(new IconTile("verified-user"_icon, 44, AppTheme::amber, this));
         header->addWidget(dialogTitle(texts.tr(serviceKey("019")), this), 1);
         column->addLayout(header);
         column->addSpacing(12);
@@ -227,7 +227,7 @@ public:
         auto* settings = new PelveraButton(texts.tr(serviceKey("021")), this);
         settings->setObjectName(QStringLiteral("securitySettingsButton"));
         settings->setButtonHeight(48);
-        settings->setButtonIcon(AppIcon::VerifiedUser);
+        settings->setButtonIcon("verified-user"_icon);
         settings->setOnPressed([this] { accept(); });
         actions->addButton(cancel);
         actions->addButton(settings);
@@ -263,7 +263,7 @@ public:
         barRow->setSpacing(8);
         close = new QToolButton(bar);
         close->setObjectName(QStringLiteral("closeButton"));
-        close->setIcon(authIcon(AuthIcon::Close, AppTheme::ink));
+        close->setIcon(icons().icon("close"_icon, AppTheme::ink));
         close->setIconSize(QSize(22, 22));
         close->setToolTip(texts.tr(serviceKey("007")));
         close->setAutoRaise(true);
@@ -283,7 +283,7 @@ public:
         card->setPadding(QMargins(24, 26, 24, 22));
         QVBoxLayout* column = card->contentLayout();
         column->setSpacing(0);
-        column->addWidget(new IconTile(AppIcon::Sms, 64, AppTheme::primaryTeal, card), 0, Qt::AlignHCenter);
+        column->addWidget(new IconTile("sms"_icon, 64, AppTheme::primaryTeal, card), 0, Qt::AlignHCenter);
         column->addSpacing(16);
         infoLabel = wrappedLabel(QString(), AppTheme::body(), Qt::AlignCenter, card);
         infoLabel->setObjectName(QStringLiteral("infoLine"));
@@ -294,7 +294,7 @@ public:
         column->addWidget(debugLabel);
         column->addSpacing(18);
 
-        field = new FormField(texts.tr(serviceKey("014")), AuthIcon::Password, card);
+        field = new FormField(texts.tr(serviceKey("014")), "password"_icon, card);
         field->setObjectName(QStringLiteral("codeField"));
         field->lineEdit()->setMaxLength(6);
         field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -311,7 +311,7 @@ public:
 
         confirm = new PelveraButton(texts.tr(serviceKey("009")), card);
         confirm->setObjectName(QStringLiteral("confirmButton"));
-        confirm->setButtonIcon(AppIcon::VerifiedUser);
+        confirm->setButtonIcon("verified-user"_icon);
         confirm->setButtonWidth(PelveraButton::fullWidth);
         column->addWidget(confirm);
         column->addSpacing(8);

@@ -70,7 +70,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(style.soft);
         painter.drawEllipse(rect());
-        paintAppIcon(painter, QRectF(17, 17, 34, 34), style.icon, style.accent, layoutDirection());
+        icons().paint(painter, QRectF(17, 17, 34, 34), style.icon, style.accent, layoutDirection());
     }
 
 private:
@@ -78,10 +78,10 @@ private:
 };
 
 // A full-width outlined button in an accent colour with a leading icon.
-QPushButton* outlinedAccentButton(const QString& label, AppIcon icon, const QColor& accent, QWidget* parent)
+QPushButton* outlinedAccentButton(const QString& label, QString icon, const QColor& accent, QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);
-    button->setIcon(appIcon(icon, accent));
+    button->setIcon(icons().icon(icon, accent));
     button->setIconSize(QSize(20, 20));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(50);
@@ -126,7 +126,7 @@ public:
         column->addSpacing(22);
 
         if (decision.supportPhone) {
-            auto* sms = outlinedAccentButton(texts.tr(alertKey("005")), AppIcon::Sms, AppTheme::success, this);
+            auto* sms = outlinedAccentButton(texts.tr(alertKey("005")), "sms"_icon, AppTheme::success, this);
             sms->setObjectName(QStringLiteral("contactSupportButton"));
             const QString phone = *decision.supportPhone;
             connect(sms, &QPushButton::clicked, this, [phone] {
@@ -137,7 +137,7 @@ public:
             column->addSpacing(10);
         }
         if (decision.freshLogin) {
-            auto* signIn = outlinedAccentButton(texts.tr(alertKey("009")), AppIcon::Login, AppTheme::primaryTeal, this);
+            auto* signIn = outlinedAccentButton(texts.tr(alertKey("009")), "login"_icon, AppTheme::primaryTeal, this);
             signIn->setObjectName(QStringLiteral("signInAgainButton"));
             connect(signIn, &QPushButton::clicked, this, [this] { done(AppAlertService::SignInAgain); });
             column->addWidget(signIn);
@@ -193,7 +193,7 @@ protected:
             painter.setPen(Qt::NoPen);
             painter.setBrush(style.soft);
             painter.drawRoundedRect(QRectF(badgeWidget->rect()), 11, 11);
-            paintAppIcon(painter, QRectF(7, 7, 20, 20), style.icon, style.accent, layoutDirection());
+            icons().paint(painter, QRectF(7, 7, 20, 20), style.icon, style.accent, layoutDirection());
             return true;
         }
         return false;
@@ -252,13 +252,13 @@ AppAlertService::Style AppAlertService::styleFor(AppAlertType type)
 {
     switch (type) {
     case AppAlertType::success:
-        return {QColor(0x16, 0xA3, 0x4A), QColor(0xDC, 0xFC, 0xE7), AppIcon::CheckCircle};
+        return {QColor(0x16, 0xA3, 0x4A), QColor(0xDC, 0xFC, 0xE7), "check-circle"_icon};
     case AppAlertType::error:
-        return {QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2), AppIcon::CancelCircle};
+        return {QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2), "cancel-circle"_icon};
     case AppAlertType::info:
         break;
     }
-    return {QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), AppIcon::InfoCircle};
+    return {QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), "info"_icon};
 }
 
 QString AppAlertService::typeName(AppAlertType type)

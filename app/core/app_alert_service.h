@@ -61,7 +61,7 @@ public:
     struct Style {
         QColor accent;
         QColor soft;
-        AppIcon icon;
+        QString icon;
     };
     static Style styleFor(AppAlertType type);
     static QString typeName(AppAlertType type);

@@ -1,10 +1,14 @@
 #include "app/core/country_selector.h"
 
-#include "app/platform/dialog_await.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/base/async.h"
+#include "app/core/widgets/app_icons.h"
 
-#include <QFontMetrics>
+#include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,10 +16,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -32,25 +35,18 @@ CountryOption rowOf(const QModelIndex& index)
             index.data(isoCodeRole).toString()};
 }
 
-// The sheet's texts are fixed Arabic in every interface language.
-const QString sheetTitle = QStringLiteral("اختيار الدولة");
-const QString searchHint = QStringLiteral("ابحث باسم الدولة أو رمز الاتصال");
-const QString noMatchText = QStringLiteral("لا توجد دولة مطابقة");
+// The caption above a form field, as the forms of the sign-in screens show it.
+const TextStyle captionStyle{13.5, 700, AppTheme::ink, 0};
 
-QPixmap themeIcon(const char* name, int size)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name)).pixmap(size, size);
-}
-
-// A row: a round avatar with the ISO code, the name, "+code" at the trailing end, and a
-// one-pixel divider under every row but the last.
+// A row: a round avatar with the ISO code, the name, and "+code" either at the trailing end or
+// under the name; a one-pixel divider under every row but the last.
 class CountryRowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CountryRowDelegate(bool codeAsSubtitle, QObject* parent) : QStyledItemDelegate(parent), codeAsSubtitle(codeAsSubtitle) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return {option.rect.width(), 56};
+        return {option.rect.width(), codeAsSubtitle ? 64 : 56};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -58,40 +54,80 @@ public:
         const CountryOption row = rowOf(index);
         const QRect r = option.rect;
         const bool rtl = option.direction == Qt::RightToLeft;
-        const QPalette& pal = option.palette;
+        // The code reads left to right in both languages.
+        const QString code = isolate(QLatin1Char('+') + row.dialCode);
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
-            painter->fillRect(r, pal.color(QPalette::AlternateBase));
+            painter->fillRect(r, AppTheme::softFill);
 
         const int avatar = 40;
-        const int margin = 16;
+        const int margin = 12;
         const QRect avatarRect(rtl ? r.right() - margin - avatar : r.left() + margin,
                                r.top() + (r.height() - avatar) / 2, avatar, avatar);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(pal.color(QPalette::Midlight));
+        painter->setBrush(AppTheme::selectedFill);
         painter->drawEllipse(avatarRect);
-        painter->setPen(pal.color(QPalette::Text));
+        painter->setFont(AppTheme::font(11, 700));
+        painter->setPen(AppTheme::primaryTeal);
         painter->drawText(avatarRect, Qt::AlignCenter, row.isoCode);
 
-        const QString code = QLatin1Char('+') + row.dialCode;
-        const int codeWidth = option.fontMetrics.horizontalAdvance(code) + 4;
-        const QRect codeRect(rtl ? r.left() + margin : r.right() - margin - codeWidth, r.top(), codeWidth, r.height());
-        painter->drawText(codeRect, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), code);
+        const QFont titleFont = AppTheme::font(15, 700);
+        const QFont codeFont = AppTheme::font(13, 500);
+        const int codeWidth = codeAsSubtitle ? 0 : QFontMetrics(codeFont).horizontalAdvance(code) + 4;
+        if (!codeAsSubtitle) {
+            const QRect codeRect(rtl ? r.left() + margin : r.right() - margin - codeWidth, r.top(), codeWidth, r.height());
+            painter->setFont(codeFont);
+            painter->setPen(AppTheme::mutedText);
+            painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight), code);
+        }
 
-        const int textStart = margin + avatar + 12;
-        const int textWidth = r.width() - textStart - margin - codeWidth - 8;
-        const QRect nameRect(rtl ? r.right() - textStart - textWidth : r.left() + textStart, r.top(),
-                             std::max(0, textWidth), r.height());
-        painter->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeading,
-                          option.fontMetrics.elidedText(row.name, Qt::ElideRight, nameRect.width()));
+        const int textStart = margin + avatar + 14;
+        const int textWidth = std::max(0, r.width() - textStart - margin - codeWidth - (codeWidth ? 8 : 0));
+        const int textLeft = rtl ? r.right() - textStart - textWidth + 1 : r.left() + textStart;
+        const Qt::Alignment side = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        const QFontMetrics titleMetrics(titleFont);
+        const QString name = titleMetrics.elidedText(row.name, Qt::ElideRight, textWidth);
+        painter->setFont(titleFont);
+        painter->setPen(AppTheme::ink);
+        if (codeAsSubtitle) {
+            const int titleHeight = titleMetrics.height();
+            const int codeHeight = QFontMetrics(codeFont).height();
+            const int top = r.top() + (r.height() - titleHeight - codeHeight - 2) / 2;
+            painter->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignVCenter | side, name);
+            painter->setFont(codeFont);
+            painter->setPen(AppTheme::mutedText);
+            painter->drawText(QRect(textLeft, top + titleHeight + 2, textWidth, codeHeight), Qt::AlignVCenter | side,
+                              code);
+        } else {
+            painter->drawText(QRect(textLeft, r.top(), textWidth, r.height()), Qt::AlignVCenter | side, name);
+        }
 
         if (index.row() + 1 < index.model()->rowCount()) {
-            painter->setPen(pal.color(QPalette::Mid));
+            painter->setPen(QPen(AppTheme::line, 1));
             painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         }
         painter->restore();
+    }
+
+private:
+    bool codeAsSubtitle;
+};
+
+// The bar at the top of a sheet that shows it can be dragged.
+class DragHandle : public QWidget {
+public:
+    explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedSize(42, 4); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::line);
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
     }
 };
 
@@ -100,35 +136,40 @@ public:
 // ---- CountrySelectorField ------------------------------------------------------------------
 
 CountrySelectorField::CountrySelectorField(QString selectedDialCode, QString label, bool compact, QWidget* parent)
-    : QFrame(parent)
+    : QWidget(parent)
     , dialCode(std::move(selectedDialCode))
     , labelText(std::move(label))
     , isCompact(compact)
 {
     setObjectName(QStringLiteral("countrySelectorField"));
-    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#countrySelectorField { border: 1px solid palette(mid); border-radius: 14px; }"));
 
-    caption = new QLabel(this);
+    caption = AppTheme::label(QString(), captionStyle, this);
     caption->setObjectName(QStringLiteral("countrySelectorLabel"));
-    value = new QLabel(this);
-    value->setObjectName(QStringLiteral("countrySelectorValue"));
-    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* globe = new QLabel(this);
-    globe->setPixmap(themeIcon("applications-internet", 20));
-    auto* searchIcon = new QLabel(this);
-    searchIcon->setPixmap(themeIcon("edit-find", 20));
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(globe);
-    row->addWidget(value, 1);
-    row->addWidget(searchIcon);
+    // A read-only entry, so the frame, corners, padding, font and focus colour are those of every
+    // other input of the forms; typing does nothing, a tap or Enter opens the sheet.
+    value = new QLineEdit(this);
+    value->setObjectName(QStringLiteral("countrySelectorValue"));
+    value->setReadOnly(true);
+    value->setMinimumHeight(50);
+    value->setFont(AppTheme::font(15, 600));
+    value->setContextMenuPolicy(Qt::NoContextMenu);
+    value->setCursor(Qt::PointingHandCursor);
+    value->installEventFilter(this);
+    globe = value->addAction(icons().icon("globe"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+    globe->setObjectName(QStringLiteral("countryGlobeIcon"));
+    search = value->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::TrailingPosition);
+    search->setObjectName(QStringLiteral("countrySearchIcon"));
+    for (QAction* action : {globe, search})
+        connect(action, &QAction::triggered, this, [this] { pickCountry(); });
+    setFocusProxy(value);
+
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 8, 14, 8);
-    column->setSpacing(2);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
     column->addWidget(caption);
-    column->addLayout(row);
+    column->addWidget(value);
     refresh();
 }
 
@@ -164,14 +205,72 @@ void CountrySelectorField::refresh()
     caption->setVisible(!labelText.isEmpty());
     const QString text = displayText();
     value->setToolTip(text);
-    const int width = value->width() > 0 ? value->width() : 10000;
-    value->setText(value->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    value->setAccessibleName(labelText);
+    // The room between the two icons, once the entry has been laid out.
+    const auto buttonOf = [](const QAction* action) -> QWidget* {
+        for (QObject* object : action->associatedObjects())
+            if (auto* button = qobject_cast<QToolButton*>(object))
+                return button;
+        return nullptr;
+    };
+    int room = 10000;
+    const QWidget* start = buttonOf(globe);
+    const QWidget* end = buttonOf(search);
+    if (value->width() > 0 && start && end && start->isVisible() && end->isVisible()) {
+        const QRect a = start->geometry();
+        const QRect b = end->geometry();
+        room = (a.left() < b.left() ? b.left() - a.right() : a.left() - b.right()) - 10;
+    }
+    // The entry would follow the direction of the (Arabic) name; a mark keeps it to the field's.
+    const QChar mark(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E);
+    value->setText(mark + value->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0)));
+    value->setCursorPosition(0);
 }
 
-void CountrySelectorField::resizeEvent(QResizeEvent* event)
+void CountrySelectorField::changeEvent(QEvent* event)
 {
-    QFrame::resizeEvent(event);
-    refresh();
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+}
+
+bool CountrySelectorField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != value)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        // After the entry has placed its icons.
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        // No selection and no cursor: the whole field is one tap target.
+        if (event->type() == QEvent::MouseButtonPress)
+            value->setFocus(Qt::MouseFocusReason);
+        return true;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && value->rect().contains(mouse->position().toPoint()))
+            pickCountry();
+        return true;
+    }
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            pickCountry();
+            return true;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CountrySelectorField::mouseReleaseEvent(QMouseEvent* event)
@@ -180,72 +279,72 @@ void CountrySelectorField::mouseReleaseEvent(QMouseEvent* event)
         pickCountry();
         return;
     }
-    QFrame::mouseReleaseEvent(event);
-}
-
-void CountrySelectorField::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        pickCountry();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 QCoro::Task<void> CountrySelectorField::pickCountry()
 {
-    const QPointer<CountrySelectorField> self(this);
+    // One sheet at a time, however fast the taps come.
+    if (picking)
+        co_return;
+    picking = true;
+    LiveGuard<CountrySelectorField> self(this);
+    std::optional<CountryOption> row;
     try {
-        const std::optional<CountryOption> row = co_await showCountrySelectionSheet(this);
-        if (self && row)
-            emit self->changed(row->dialCode);
+        row = co_await showCountrySelectionSheet(this, sheetLook);
     } catch (const std::exception& error) {
         qWarning() << "country selection failed:" << error.what();
     } catch (...) {
         qWarning() << "country selection failed";
     }
+    if (!self)
+        co_return;
+    picking = false;
+    if (row)
+        emit changed(row->dialCode);
 }
 
 // ---- CountrySelectionSheet -----------------------------------------------------------------
 
-CountrySelectionSheet::CountrySelectionSheet(QWidget* parent)
-    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
+CountrySelectionSheet::CountrySelectionSheet(CountrySheetLook look, QWidget* parent)
+    : PelveraDialog(true, parent), sheet(std::move(look)), share(sheet.height)
 {
     setObjectName(QStringLiteral("countrySelectionSheet"));
 
-    auto* handle = new QFrame(this);
-    handle->setFixedSize(42, 4);
-    handle->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 2px;"));
+    auto* handle = new DragHandle(this);
+    handle->setObjectName(QStringLiteral("countrySheetHandle"));
 
-    auto* title = new QLabel(sheetTitle, this);
+    auto* title = AppTheme::label(sheet.title, {22, 700, AppTheme::ink, 0}, this);
     title->setObjectName(QStringLiteral("countrySheetTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(22);
-    title->setFont(titleFont);
 
+    QLabel* searchCaption = nullptr;
+    if (!sheet.searchLabel.isEmpty()) {
+        searchCaption = AppTheme::label(sheet.searchLabel, captionStyle, this);
+        searchCaption->setObjectName(QStringLiteral("countrySearchLabel"));
+    }
     searchField = new QLineEdit(this);
     searchField->setObjectName(QStringLiteral("countrySearch"));
-    searchField->setPlaceholderText(searchHint);
-    searchField->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    searchField->setPlaceholderText(sheet.searchHint);
+    searchField->setAccessibleName(sheet.searchLabel.isEmpty() ? sheet.searchHint : sheet.searchLabel);
+    searchField->setFont(AppTheme::font(15, 500));
+    searchField->setMinimumHeight(48);
+    searchField->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     connect(searchField, &QLineEdit::textChanged, this, &CountrySelectionSheet::setSearch);
 
     results = new QListWidget(this);
     results->setObjectName(QStringLiteral("countryList"));
-    results->setItemDelegate(new CountryRowDelegate(results));
+    results->setItemDelegate(new CountryRowDelegate(sheet.dialCodeAsSubtitle, results));
     results->setUniformItemSizes(true);
     results->setFrameShape(QFrame::NoFrame);
+    results->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     const auto pick = [this](QListWidgetItem* item) {
-        choice = rowOf(results->indexFromItem(item));
+        *choice = rowOf(results->indexFromItem(item));
         accept();
     };
     connect(results, &QListWidget::itemClicked, this, pick);
     connect(results, &QListWidget::itemActivated, this, pick);
 
-    emptyText = new QLabel(noMatchText, this);
+    emptyText = AppTheme::label(sheet.noMatchText, AppTheme::mutedLabel(), this);
     emptyText->setObjectName(QStringLiteral("countryNoMatch"));
     emptyText->setAlignment(Qt::AlignCenter);
 
@@ -254,10 +353,17 @@ CountrySelectionSheet::CountrySelectionSheet(QWidget* parent)
     stack->addWidget(emptyText);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setContentsMargins(16, 14, 16, 16);
+    layout->setSpacing(12);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     layout->addWidget(title);
-    layout->addWidget(searchField);
+    auto* searchBox = new QVBoxLayout;
+    searchBox->setSpacing(6);
+    if (searchCaption)
+        searchBox->addWidget(searchCaption);
+    searchBox->addWidget(searchField);
+    layout->addLayout(searchBox);
+    gripEnd = searchCaption ? static_cast<QWidget*>(searchCaption) : searchField;
     layout->addWidget(stack, 1);
 
     setSearch(QString());
@@ -276,42 +382,104 @@ void CountrySelectionSheet::setSearch(const QString& text)
     stack->setCurrentWidget(matches.empty() ? static_cast<QWidget*>(emptyText) : results);
 }
 
-void CountrySelectionSheet::placeOverParent()
+std::optional<QRect> CountrySelectionSheet::placementIn(const QRect& area) const
 {
-    // A bottom sheet: 78 % of the window's height, along its bottom edge.
-    const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    QRect area;
-    if (window)
-        area = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
-    else if (const QScreen* screen = this->screen())
-        area = screen->availableGeometry();
-    if (area.isEmpty())
-        return;
+    // Along the bottom edge, at most as wide as a sheet reads well; pulled down while dragged
+    // below its smallest height.
     const int width = std::min(area.width(), 640);
-    const int height = static_cast<int>(area.height() * 0.78);
-    setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+    const int height = static_cast<int>(area.height() * share);
+    return QRect(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height + qRound(pulledDown), width,
+                 height);
+}
+
+void CountrySelectionSheet::replace()
+{
+    if (QWidget* barrier = parentWidget()) {
+        if (const std::optional<QRect> placed = placementIn(barrier->rect()))
+            setGeometry(*placed);
+        barrier->update();
+    }
 }
 
 void CountrySelectionSheet::showEvent(QShowEvent* event)
 {
-    placeOverParent();
-    QDialog::showEvent(event);
+    PelveraDialog::showEvent(event);
     searchField->setFocus(Qt::PopupFocusReason);
+}
+
+void CountrySelectionSheet::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal r = sheet.cornerRadius;
+    const QRectF box(rect());
+    QPainterPath path;
+    path.moveTo(box.left(), box.bottom() + 1);
+    path.lineTo(box.left(), box.top() + r);
+    path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+    path.lineTo(box.right() - r, box.top());
+    path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
+    path.lineTo(box.right() + 1, box.bottom() + 1);
+    path.closeSubpath();
+    painter.fillPath(path, Qt::white);
+}
+
+void CountrySelectionSheet::mousePressEvent(QMouseEvent* event)
+{
+    // The part above the search field is the sheet's grip.
+    if (event->button() == Qt::LeftButton && event->position().y() < gripEnd->geometry().top()) {
+        dragStart = event->globalPosition();
+        dragStartShare = share;
+        pulledDown = 0;
+        event->accept();
+        return;
+    }
+    PelveraDialog::mousePressEvent(event);
+}
+
+void CountrySelectionSheet::mouseMoveEvent(QMouseEvent* event)
+{
+    const QWidget* barrier = parentWidget();
+    if (!dragStart || !barrier || barrier->height() <= 0) {
+        PelveraDialog::mouseMoveEvent(event);
+        return;
+    }
+    const qreal areaHeight = barrier->height();
+    const qreal wanted = dragStartShare - (event->globalPosition().y() - dragStart->y()) / areaHeight;
+    share = std::clamp(wanted, sheet.minHeight, sheet.maxHeight);
+    pulledDown = std::max<qreal>(0, (sheet.minHeight - wanted) * areaHeight);
+    replace();
+    event->accept();
+}
+
+void CountrySelectionSheet::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragStart) {
+        PelveraDialog::mouseReleaseEvent(event);
+        return;
+    }
+    dragStart.reset();
+    event->accept();
+    // Pulled down by more than a third of itself: closed without a choice; else it springs back.
+    if (pulledDown > height() / 3.0) {
+        reject();
+        return;
+    }
+    pulledDown = 0;
+    replace();
 }
 
 // ---- showCountrySelectionSheet -------------------------------------------------------------
 
-QCoro::Task<std::optional<CountryOption>> showCountrySelectionSheet(QWidget* context)
+QCoro::Task<std::optional<CountryOption>> showCountrySelectionSheet(QWidget* context, CountrySheetLook look)
 {
-    const QPointer<CountrySelectionSheet> sheet = new CountrySelectionSheet(context ? context->window() : nullptr);
-    const int code = co_await platform::OpenDialog(sheet.data());
-    std::optional<CountryOption> result;
-    if (sheet) {
-        if (code == QDialog::Accepted)
-            result = sheet->selected();
-        sheet->deleteLater();
-    }
-    co_return result;
+    auto* sheet = new CountrySelectionSheet(std::move(look));
+    // The choice outlives the sheet, which the alert service deletes once it has closed.
+    const std::shared_ptr<const std::optional<CountryOption>> choice = sheet->result();
+    const int code = co_await AppAlertService::runDialog(QPointer<QWidget>(context), sheet, true);
+    if (code != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *choice;
 }
 
 } // namespace pelvora

@@ -54,6 +54,13 @@ void DialogBarrier::place()
     if (!dialogWidget)
         return;
     setGeometry(parentWidget()->rect());
+    if (auto* pelvera = qobject_cast<PelveraDialog*>(dialogWidget.data())) {
+        if (const std::optional<QRect> placed = pelvera->placementIn(rect())) {
+            dialogWidget->setGeometry(*placed);
+            update();
+            return;
+        }
+    }
     const int margin = width() < 500 ? 16 : 24;
     int maxWidth = width() - 2 * margin;
     if (auto* pelvera = qobject_cast<PelveraDialog*>(dialogWidget.data()))

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace pelvora {
 
 // The dialogs of the application are shown inside the window they belong to, above a dimming
@@ -22,6 +24,8 @@ public:
     void setMaximumDialogWidth(int width) { maxWidth = width; }
     int maximumDialogWidth() const { return maxWidth; }
     static constexpr qreal cornerRadius = 28;
+    // Where the dialog stands in the barrier's `area`; none centres it (a sheet keeps to the bottom).
+    virtual std::optional<QRect> placementIn(const QRect& area) const { return std::nullopt; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

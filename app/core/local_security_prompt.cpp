@@ -30,7 +30,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(AppTheme::selectedFill);
         painter.drawRoundedRect(QRectF(rect()), 22, 22);
-        paintAppIcon(painter, QRectF(16, 16, 32, 32), AppIcon::VerifiedUser, AppTheme::primaryTeal);
+        icons().paint(painter, QRectF(16, 16, 32, 32), "verified-user"_icon, AppTheme::primaryTeal);
     }
 };
 
@@ -73,7 +73,7 @@ public:
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         auto* open = new PelveraButton(texts.text(QStringLiteral("الانتقال"), QStringLiteral("Open settings")), this);
         open->setObjectName(QStringLiteral("openSettingsButton"));
-        open->setButtonIcon(AppIcon::ArrowForward);
+        open->setButtonIcon("arrow-forward"_icon);
         open->setIconAfterLabel(true);
         open->setButtonHeight(48);
         open->setOnPressed([this] { accept(); });

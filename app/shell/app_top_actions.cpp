@@ -13,7 +13,7 @@
 #include "app/shell/navigator.h"
 #include "app/shell/route_guards.h"
 #include "app/shell/route_table.h"
-#include "app/shell/sidebar/shell_icons.h"
+#include "app/core/widgets/app_icons.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -186,7 +186,7 @@ void AppNotificationAction::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(4, 3, buttonSize, buttonSize);
     paintTile(painter, tile, isEnabled());
-    paintShellIcon(painter, tile.adjusted(10, 10, -10, -10), ShellIcon::NotificationsActive,
+    icons().paint(painter, tile.adjusted(10, 10, -10, -10), "notifications-active"_icon,
                    isEnabled() ? AppTheme::ink : AppTheme::hint, layoutDirection());
     const QString badge = badgeText(unread);
     if (badge.isEmpty())
@@ -263,7 +263,7 @@ void QuickLogoutAction::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(4, 3, buttonSize, buttonSize);
     paintTile(painter, tile, isEnabled());
-    paintShellIcon(painter, tile.adjusted(10, 10, -10, -10), ShellIcon::Logout, AppTheme::danger, layoutDirection());
+    icons().paint(painter, tile.adjusted(10, 10, -10, -10), "logout"_icon, AppTheme::danger, layoutDirection());
 }
 
 } // namespace pelvora

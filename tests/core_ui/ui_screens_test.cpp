@@ -299,14 +299,14 @@ TEST_F(OnboardingTest, NextPagesForwardAndGetStartedFinishesOnce)
     auto* screen = openOnboarding();
     auto* next = screen->nextButton();
     EXPECT_EQ(next->label(), english("screens_onboarding_screen.003"));
-    EXPECT_EQ(next->buttonIcon(), AppIcon::ChevronRight);
+    EXPECT_EQ(next->buttonIcon(), "chevron-forward"_icon);
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(screen->controller().currentPage(), 1);
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(screen->controller().currentPage(), 2);
     EXPECT_EQ(Finish::calls, 0) << "Next only pages forward";
     EXPECT_EQ(next->label(), english("screens_onboarding_screen.002"));
-    EXPECT_EQ(next->buttonIcon(), AppIcon::ArrowForward);
+    EXPECT_EQ(next->buttonIcon(), "arrow-forward"_icon);
 
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(next, Qt::LeftButton);

@@ -43,10 +43,10 @@ QWidget* gallery(const QString& language)
         return b;
     };
     buttons->addWidget(button(ar ? QStringLiteral("حفظ") : QStringLiteral("Save"), [](PelveraButton* b) {
-        b->setButtonIcon(AppIcon::CheckCircle);
+        b->setButtonIcon("check-circle"_icon);
     }), 0, 0);
     buttons->addWidget(button(ar ? QStringLiteral("التالي") : QStringLiteral("Next"), [](PelveraButton* b) {
-        b->setButtonIcon(AppIcon::ArrowForward);
+        b->setButtonIcon("arrow-forward"_icon);
         b->setIconAfterLabel(true);
         b->setOutlined(true);
     }), 0, 1);

@@ -14,26 +14,10 @@
 
 namespace pelvora {
 
-void paintFormIcon(QPainter& painter, const QRectF& rect, const FormIcon& icon, const QColor& color,
-                   Qt::LayoutDirection direction)
-{
-    if (const auto* shared = std::get_if<AppIcon>(&icon))
-        paintAppIcon(painter, rect, *shared, color, direction);
-    else
-        paintAuthIcon(painter, rect, std::get<AuthIcon>(icon), color);
-}
-
-QIcon formIcon(const FormIcon& icon, const QColor& color)
-{
-    if (const auto* shared = std::get_if<AppIcon>(&icon))
-        return appIcon(*shared, color);
-    return authIcon(std::get<AuthIcon>(icon), color);
-}
-
 // ---- IconTile ----
 
-IconTile::IconTile(FormIcon icon, int size, QColor color, QWidget* parent)
-    : QWidget(parent), icon(icon), color(color)
+IconTile::IconTile(QString icon, int size, QColor color, QWidget* parent)
+    : QWidget(parent), icon(std::move(icon)), color(color)
 {
     setFixedSize(size, size);
 }
@@ -47,13 +31,13 @@ void IconTile::paintEvent(QPaintEvent*)
     const QRectF box(rect());
     painter.drawRoundedRect(box, box.width() * 0.3, box.height() * 0.3);
     const qreal side = box.width() * 0.5;
-    paintFormIcon(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), icon, color,
+    icons().paint(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), icon, color,
                   layoutDirection());
 }
 
 // ---- FormField ----
 
-FormField::FormField(const QString& caption, FormIcon icon, QWidget* parent) : QWidget(parent)
+FormField::FormField(const QString& caption, const QString& icon, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -64,7 +48,7 @@ FormField::FormField(const QString& caption, FormIcon icon, QWidget* parent) : Q
     edit = new QLineEdit(this);
     edit->setMinimumHeight(50);
     edit->setFont(AppTheme::font(15, 600));
-    edit->addAction(formIcon(icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+    edit->addAction(icons().icon(icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     edit->setAccessibleName(caption);
     column->addWidget(edit);
 }
@@ -108,8 +92,7 @@ void FormField::refreshEye()
 {
     if (!eye)
         return;
-    eye->setIcon(isConcealed() ? appIcon(AppIcon::Eye, AppTheme::mutedText)
-                               : authIcon(AuthIcon::EyeOff, AppTheme::mutedText));
+    eye->setIcon(icons().icon(isConcealed() ? "eye"_icon : "eye-off"_icon, AppTheme::mutedText));
     eye->setToolTip(isConcealed() ? showTipText : hideTipText);
 }
 
@@ -149,7 +132,7 @@ void FormField::setCodeStyle(int pixelSize, QColor color)
 
 // ---- NoticeBox ----
 
-NoticeBox::NoticeBox(const QString& text, QColor accent, std::optional<FormIcon> icon, QWidget* parent)
+NoticeBox::NoticeBox(const QString& text, QColor accent, std::optional<QString> icon, QWidget* parent)
     : QFrame(parent), accent(accent)
 {
     auto* row = new QHBoxLayout(this);
@@ -157,7 +140,7 @@ NoticeBox::NoticeBox(const QString& text, QColor accent, std::optional<FormIcon>
     row->setSpacing(10);
     if (icon) {
         auto* badge = new QLabel(this);
-        badge->setPixmap(formIcon(*icon, accent).pixmap(22, 22));
+        badge->setPixmap(icons().pixmap(*icon, {22, 22}, accent));
         badge->setFixedSize(22, 22);
         row->addWidget(badge, 0, Qt::AlignTop);
     }

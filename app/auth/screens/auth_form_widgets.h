@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/auth/screens/auth_icons.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 
@@ -12,7 +11,6 @@
 #include <QWidget>
 
 #include <optional>
-#include <variant>
 
 class QBoxLayout;
 class QLabel;
@@ -22,24 +20,18 @@ class QAction;
 
 namespace pelvora {
 
-using FormIcon = std::variant<AppIcon, AuthIcon>;
-
-void paintFormIcon(QPainter& painter, const QRectF& rect, const FormIcon& icon, const QColor& color,
-                   Qt::LayoutDirection direction);
-QIcon formIcon(const FormIcon& icon, const QColor& color);
-
 // An icon on a rounded tinted tile, the badge at the top of the sign-in and security cards.
 class IconTile : public QWidget {
     Q_OBJECT
 
 public:
-    IconTile(FormIcon icon, int size = 64, QColor color = QColor(0x0F, 0x76, 0x6E), QWidget* parent = nullptr);
+    IconTile(QString icon, int size = 64, QColor color = QColor(0x0F, 0x76, 0x6E), QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    FormIcon icon;
+    QString icon;
     QColor color;
 };
 
@@ -49,7 +41,7 @@ class FormField : public QWidget {
     Q_OBJECT
 
 public:
-    FormField(const QString& caption, FormIcon icon, QWidget* parent = nullptr);
+    FormField(const QString& caption, const QString& icon, QWidget* parent = nullptr);
 
     QLineEdit* lineEdit() const { return edit; }
     QLabel* captionLabel() const { return captionText; }
@@ -85,7 +77,7 @@ class NoticeBox : public QFrame {
     Q_OBJECT
 
 public:
-    NoticeBox(const QString& text, QColor accent, std::optional<FormIcon> icon = std::nullopt,
+    NoticeBox(const QString& text, QColor accent, std::optional<QString> icon = std::nullopt,
               QWidget* parent = nullptr);
 
     QLabel* label() const { return textLabel; }

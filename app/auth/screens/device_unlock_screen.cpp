@@ -128,7 +128,7 @@ QWidget* DeviceUnlockScreen::buildMainCard()
     card->setPadding(QMargins(26, 28, 26, 26));
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(0);
-    column->addWidget(new IconTile(AuthIcon::LockOpen, 68, AppTheme::primaryTeal, card), 0, Qt::AlignHCenter);
+    column->addWidget(new IconTile("lock-open"_icon, 68, AppTheme::primaryTeal, card), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     title = wrappedLabel(QString(), AppTheme::pageTitle(), Qt::AlignCenter, card);
     title->setObjectName(QStringLiteral("unlockTitle"));
@@ -145,7 +145,7 @@ QWidget* DeviceUnlockScreen::buildMainCard()
     auto* pinColumn = new QVBoxLayout(pinSection);
     pinColumn->setContentsMargins(0, 0, 0, 0);
     pinColumn->setSpacing(12);
-    pinField = new FormField(QString(), AuthIcon::Password, pinSection);
+    pinField = new FormField(QString(), "password"_icon, pinSection);
     pinField->setObjectName(QStringLiteral("pinField"));
     pinField->setConcealable(true);
     pinField->eyeAction()->setVisible(false);
@@ -163,7 +163,7 @@ QWidget* DeviceUnlockScreen::buildMainCard()
     pinColumn->addWidget(pinField);
     pinButton = new PelveraButton(QString(), pinSection);
     pinButton->setObjectName(QStringLiteral("unlockPinButton"));
-    pinButton->setButtonIcon(AppIcon::Login);
+    pinButton->setButtonIcon("lock-open"_icon);
     pinButton->setButtonWidth(PelveraButton::fullWidth);
     pinColumn->addWidget(pinButton);
     retryLine = wrappedLabel(QString(), {13.5, 700, AppTheme::danger, 1.3}, Qt::AlignCenter, pinSection);
@@ -174,7 +174,7 @@ QWidget* DeviceUnlockScreen::buildMainCard()
 
     biometricButton = new PelveraButton(QString(), card);
     biometricButton->setObjectName(QStringLiteral("unlockBiometricButton"));
-    biometricButton->setButtonIcon(AppIcon::VerifiedUser);
+    biometricButton->setButtonIcon("fingerprint"_icon);
     biometricButton->setButtonWidth(PelveraButton::fullWidth);
     column->addWidget(biometricButton);
     return card;

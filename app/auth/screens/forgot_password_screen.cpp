@@ -84,7 +84,7 @@ private:
     QCalendarWidget* calendar = nullptr;
 };
 
-PelveraButton* stepButton(std::optional<AppIcon> icon, QWidget* parent)
+PelveraButton* stepButton(std::optional<QString> icon, QWidget* parent)
 {
     auto* button = new PelveraButton(QString(), parent);
     button->setButtonIcon(icon);
@@ -180,18 +180,18 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     box->setSpacing(12);
     box->addWidget(AppTheme::label(texts.text(QStringLiteral("تحقق من بياناتك"), QStringLiteral("Verify your details")),
                                    AppTheme::sectionTitle(), identity));
-    nationalIdField = new FormField(texts.tr(key("019")), AuthIcon::Badge, identity);
+    nationalIdField = new FormField(texts.tr(key("019")), "badge"_icon, identity);
     nationalIdField->setObjectName(QStringLiteral("nationalIdField"));
     nationalIdField->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(nationalIdField);
 
-    birthDateField = new FormField(texts.tr(key("020")), AuthIcon::Calendar, identity);
+    birthDateField = new FormField(texts.tr(key("020")), "calendar"_icon, identity);
     birthDateField->setObjectName(QStringLiteral("birthDateField"));
     birthDateField->lineEdit()->setReadOnly(true);
     birthDateField->lineEdit()->setCursor(Qt::PointingHandCursor);
     birthDateField->lineEdit()->installEventFilter(this);
     QAction* calendarAction =
-        birthDateField->lineEdit()->addAction(authIcon(AuthIcon::Calendar, AppTheme::primaryTeal), QLineEdit::TrailingPosition);
+        birthDateField->lineEdit()->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal), QLineEdit::TrailingPosition);
     calendarAction->setObjectName(QStringLiteral("calendarAction"));
     connect(calendarAction, &QAction::triggered, this, [this] { detach(pickBirthDate(), "Birth date"); });
     box->addWidget(birthDateField);
@@ -204,7 +204,7 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     });
     box->addWidget(countrySelector);
 
-    phoneField = new FormField(texts.tr(key("022")), AuthIcon::Phone, identity);
+    phoneField = new FormField(texts.tr(key("022")), "phone"_icon, identity);
     phoneField->setObjectName(QStringLiteral("phoneField"));
     phoneField->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     phoneField->lineEdit()->setLayoutDirection(Qt::LeftToRight);
@@ -217,11 +217,11 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     column->addWidget(identity);
     column->addSpacing(18);
 
-    usernameField = new FormField(texts.tr(key("045")), AuthIcon::Person, card);
+    usernameField = new FormField(texts.tr(key("045")), "person"_icon, card);
     usernameField->setObjectName(QStringLiteral("usernameField"));
     column->addWidget(usernameField);
     column->addSpacing(12);
-    sendButton = stepButton(AppIcon::Chat, card);
+    sendButton = stepButton("chat"_icon, card);
     sendButton->setObjectName(QStringLiteral("sendCodeButton"));
     column->addWidget(sendButton);
     debugLine = AppTheme::label(QString(), {14, 900, QColor(0xB4, 0x53, 0x09), 0}, card);
@@ -230,17 +230,17 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     column->addWidget(debugLine);
     column->addSpacing(18);
 
-    codeField = new FormField(texts.tr(key("027")), AppIcon::VerifiedUser, card);
+    codeField = new FormField(texts.tr(key("027")), "verified-user"_icon, card);
     codeField->setObjectName(QStringLiteral("codeField"));
     codeField->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(codeField);
     column->addSpacing(12);
-    passwordField = new FormField(texts.tr(key("048")), AuthIcon::Password, card);
+    passwordField = new FormField(texts.tr(key("048")), "password"_icon, card);
     passwordField->setObjectName(QStringLiteral("newPasswordField"));
     passwordField->setConcealable(true);
     column->addWidget(passwordField);
     column->addSpacing(16);
-    resetButton = stepButton(AppIcon::CheckCircle, card);
+    resetButton = stepButton("check-circle"_icon, card);
     resetButton->setObjectName(QStringLiteral("resetButton"));
     column->addWidget(resetButton);
     return card;

@@ -40,6 +40,25 @@ QLinearGradient tealGradient()
     return gradient;
 }
 
+// The sign-in screen's own country sheet: the shared table and search in a sheet the user can
+// drag between 45 % and 94 % of the window, with texts in the interface language and the
+// calling code under each name.
+CountrySheetLook countrySheet(const AppLocalizer& texts)
+{
+    CountrySheetLook look;
+    look.title = texts.text(QStringLiteral("اختر الدولة"), QStringLiteral("Choose Country"));
+    look.searchHint.clear();
+    look.searchLabel = texts.text(QStringLiteral("ابحث باسم الدولة أو كود الاتصال"),
+                                  QStringLiteral("Search by country name or calling code"));
+    look.noMatchText = texts.text(QStringLiteral("لا توجد دولة بهذا البحث"), QStringLiteral("No country matches this search"));
+    look.dialCodeAsSubtitle = true;
+    look.height = 0.78;
+    look.minHeight = 0.45;
+    look.maxHeight = 0.94;
+    look.cornerRadius = 24;
+    return look;
+}
+
 } // namespace
 
 LoginScreen::LoginScreen(LoginController controller, QWidget* parent) : QWidget(parent), state(std::move(controller))
@@ -81,20 +100,21 @@ QWidget* LoginScreen::buildLoginControls()
 
     countrySelector = new CountrySelectorField(state.dialCode, texts.text(QStringLiteral("الدولة"), QStringLiteral("Country")),
                                                false, form);
+    countrySelector->setSheetLook(countrySheet(texts));
     connect(countrySelector, &CountrySelectorField::changed, this, [this](const QString& dialCode) {
         state.dialCode = dialCode;
         countrySelector->setSelectedDialCode(dialCode);
     });
     column->addWidget(countrySelector);
 
-    identifierField = new FormField(texts.tr(key("005")), AuthIcon::Person, form);
+    identifierField = new FormField(texts.tr(key("005")), "person"_icon, form);
     identifierField->setObjectName(QStringLiteral("identifierField"));
     identifierField->setHelperText(texts.text(QStringLiteral("اكتب اسم المستخدم أو رقم الهاتف بدون ضغط بجانب كود الدولة."),
                                               QStringLiteral("Enter username or phone number.")));
     connect(identifierField->lineEdit(), &QLineEdit::returnPressed, this, [this] { submitFromUsername(); });
     column->addWidget(identifierField);
 
-    passwordField = new FormField(texts.tr(key("006")), AuthIcon::Lock, form);
+    passwordField = new FormField(texts.tr(key("006")), "lock"_icon, form);
     passwordField->setObjectName(QStringLiteral("passwordField"));
     passwordField->setConcealable(true, texts.tr(key("021")), texts.tr(key("022")));
     connect(passwordField->lineEdit(), &QLineEdit::returnPressed, this, [this] { submitFromPassword(); });
@@ -106,7 +126,7 @@ QWidget* LoginScreen::buildLoginControls()
                                                        : texts.tr(key("007")),
                                      form);
     submitButton->setObjectName(QStringLiteral("signInButton"));
-    submitButton->setButtonIcon(AppIcon::Login);
+    submitButton->setButtonIcon("login"_icon);
     submitButton->setGradient(tealGradient());
     submitButton->setButtonHeight(54);
     submitButton->setButtonWidth(PelveraButton::fullWidth);
@@ -125,7 +145,7 @@ QWidget* LoginScreen::buildLoginControls()
     actions->addButton(supportButton);
     column->addWidget(actions);
 
-    registrationNotice = new NoticeBox(texts.tr(key("014")), AppTheme::amber, FormIcon(AppIcon::SupportAgent), form);
+    registrationNotice = new NoticeBox(texts.tr(key("014")), AppTheme::amber, "support-agent"_icon, form);
     registrationNotice->setObjectName(QStringLiteral("registrationDisabledNotice"));
     column->addWidget(registrationNotice);
 

@@ -73,7 +73,7 @@ QWidget* OtpVerificationScreen::buildMainCard()
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->addWidget(new IconTile(AppIcon::Sms, 64, AppTheme::primaryTeal, form), 0, Qt::AlignHCenter);
+    column->addWidget(new IconTile("sms"_icon, 64, AppTheme::primaryTeal, form), 0, Qt::AlignHCenter);
 
     infoNote = new NoticeBox(QString(), AppTheme::primaryTeal, std::nullopt, form);
     infoNote->setObjectName(QStringLiteral("infoNote"));
@@ -83,7 +83,7 @@ QWidget* OtpVerificationScreen::buildMainCard()
     destination->setObjectName(QStringLiteral("destinationLine"));
     column->addWidget(destination);
 
-    codeField = new FormField(texts.tr(key("009")), AuthIcon::Password, form);
+    codeField = new FormField(texts.tr(key("009")), "password"_icon, form);
     codeField->setObjectName(QStringLiteral("codeField"));
     QLineEdit* edit = codeField->lineEdit();
     edit->setMaxLength(6);
@@ -100,7 +100,7 @@ QWidget* OtpVerificationScreen::buildMainCard()
 
     verifyButton = new PelveraButton(texts.tr(state.buttonKey()), form);
     verifyButton->setObjectName(QStringLiteral("verifyButton"));
-    verifyButton->setButtonIcon(AppIcon::VerifiedUser);
+    verifyButton->setButtonIcon("verified-user"_icon);
     verifyButton->setButtonWidth(PelveraButton::fullWidth);
     verifyButton->setOnPressed([this] { detach(verify(), "Code verification"); });
     column->addWidget(verifyButton);

@@ -15,6 +15,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/auth_screen_shell.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_check_box.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
@@ -91,7 +92,7 @@ QWidget* RegisterScreen::buildRegisterControls()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    fullNameField = new FormField(texts.tr(key("011")), AuthIcon::Badge, form);
+    fullNameField = new FormField(texts.tr(key("011")), "badge"_icon, form);
     fullNameField->setObjectName(QStringLiteral("fullNameField"));
     column->addWidget(fullNameField);
 
@@ -108,7 +109,7 @@ QWidget* RegisterScreen::buildRegisterControls()
         countrySelector->setSelectedDialCode(dialCode);
     });
     phoneLayout->addWidget(countrySelector, 0, Qt::AlignTop);
-    whatsappField = new FormField(texts.tr(key("017")), AppIcon::Chat, phoneRow);
+    whatsappField = new FormField(texts.tr(key("017")), "chat"_icon, phoneRow);
     whatsappField->setObjectName(QStringLiteral("whatsappField"));
     whatsappField->setLayoutDirection(texts.textDirection());
     whatsappField->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -127,7 +128,7 @@ QWidget* RegisterScreen::buildRegisterControls()
     auto* referralRow = new QHBoxLayout(referral);
     referralRow->setContentsMargins(14, 14, 14, 14);
     referralRow->setSpacing(12);
-    referralRow->addWidget(new IconTile(AuthIcon::Shield, 40, AppTheme::primaryTeal, referral), 0, Qt::AlignTop);
+    referralRow->addWidget(new IconTile("verified-user"_icon, 40, AppTheme::primaryTeal, referral), 0, Qt::AlignTop);
     auto* referralTexts = new QVBoxLayout;
     referralTexts->setSpacing(4);
     referralTexts->addWidget(AppTheme::label(texts.text(QStringLiteral("إحالة مطبقة تلقائيًا"), QStringLiteral("Applied referral")),
@@ -143,21 +144,16 @@ QWidget* RegisterScreen::buildRegisterControls()
     referralCard = referral;
     column->addWidget(referral);
 
-    termsBox = new QCheckBox(texts.tr(key("042")), form);
+    termsBox = new PelveraCheckBox(texts.tr(key("042")), form);
     termsBox->setObjectName(QStringLiteral("termsBox"));
     termsBox->setFont(AppTheme::font(14.5, 600));
     termsBox->setCursor(Qt::PointingHandCursor);
-    termsBox->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; color: %1; }"
-                                           "QCheckBox::indicator { width: 20px; height: 20px; border-radius: 6px;"
-                                           " border: 1.5px solid %2; background: #ffffff; }"
-                                           "QCheckBox::indicator:checked { background: %3; border-color: %3; }")
-                                .arg(AppTheme::ink.name(), QColor(0xCB, 0xD5, 0xE1).name(), AppTheme::primaryTeal.name()));
     connect(termsBox, &QCheckBox::toggled, this, [this](bool checked) { state.termsAccepted = checked; });
     column->addWidget(termsBox);
 
     submitButton = new PelveraButton(texts.tr(key("023")), form);
     submitButton->setObjectName(QStringLiteral("submitButton"));
-    submitButton->setButtonIcon(AppIcon::ArrowForward);
+    submitButton->setButtonIcon("arrow-forward"_icon);
     submitButton->setIconAfterLabel(true);
     submitButton->setButtonHeight(54);
     submitButton->setButtonWidth(PelveraButton::fullWidth);
@@ -193,7 +189,7 @@ QWidget* RegisterScreen::buildDisabledState()
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(12);
     auto* pause = new QLabel(card);
-    pause->setPixmap(authIcon(AuthIcon::Pause, AppTheme::amber).pixmap(64, 64));
+    pause->setPixmap(icons().icon("pause"_icon, AppTheme::amber).pixmap(64, 64));
     pause->setFixedSize(64, 64);
     column->addWidget(pause, 0, Qt::AlignHCenter);
     column->addWidget(wrappedLabel(texts.tr(key("043")), AppTheme::pageTitle(), Qt::AlignCenter, card));

@@ -40,7 +40,7 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_security_settings_screen.") + QLatin1String(number); }
 
-PelveraCard* sectionCard(const QString& title, FormIcon icon, QWidget* parent = nullptr)
+PelveraCard* sectionCard(const QString& title, QString icon, QWidget* parent = nullptr)
 {
     auto* card = new PelveraCard(parent);
     card->setPadding(QMargins(22, 22, 22, 22));
@@ -96,7 +96,7 @@ private:
 // One tab of the segmented tab bar: icon and title centred on a rounded fill when selected.
 class SecurityTabButton : public QAbstractButton {
 public:
-    SecurityTabButton(const QString& title, FormIcon icon, QWidget* parent) : QAbstractButton(parent), icon(icon)
+    SecurityTabButton(const QString& title, QString icon, QWidget* parent) : QAbstractButton(parent), icon(icon)
     {
         setText(title);
         setCheckable(true);
@@ -129,7 +129,7 @@ protected:
         const int start = (width() - total) / 2;
         const QRect iconBox(rtl ? start + total - 18 : start, (height() - 18) / 2, 18, 18);
         const QRect textBox(rtl ? start : start + 26, 0, textWidth, height());
-        paintFormIcon(painter, iconBox, icon, color, layoutDirection());
+        icons().paint(painter, iconBox, icon, color, layoutDirection());
         painter.setPen(color);
         painter.drawText(textBox, Qt::AlignCenter, text());
     }
@@ -137,7 +137,7 @@ protected:
     void leaveEvent(QEvent*) override { update(); }
 
 private:
-    FormIcon icon;
+    QString icon;
 };
 
 class QuestionDialog : public PelveraDialog {
@@ -183,7 +183,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(26, 28, 26, 22);
         column->setSpacing(0);
-        column->addWidget(new IconTile(AuthIcon::Shield, 64, AppTheme::amber, this), 0, Qt::AlignHCenter);
+        column->addWidget(new IconTile("verified-user"_icon, 64, AppTheme::amber, this), 0, Qt::AlignHCenter);
         column->addSpacing(16);
         QLabel* heading = wrappedLabel(texts.tr(key("072")), AppTheme::pageTitle(), Qt::AlignCenter, this);
         heading->setObjectName(QStringLiteral("dialogTitle"));
@@ -216,7 +216,7 @@ public:
         column->setSpacing(0);
         auto* header = new QHBoxLayout;
         header->setSpacing(12);
-        header->addWidget(new IconTile(AuthIcon::Password, 44, AppTheme::primaryTeal, this));
+        header->addWidget(new IconTile("password"_icon, 44, AppTheme::primaryTeal, this));
         QLabel* heading = AppTheme::label(texts.tr(change ? key("055") : key("056")), AppTheme::pageTitle(), this);
         heading->setObjectName(QStringLiteral("dialogTitle"));
         header->addWidget(heading, 1);
@@ -266,7 +266,7 @@ protected:
 private:
     FormField* pinField(const QString& caption, const QString& name)
     {
-        auto* field = new FormField(caption, AuthIcon::Password, this);
+        auto* field = new FormField(caption, "password"_icon, this);
         field->setObjectName(name);
         field->setConcealable(true);
         field->lineEdit()->setMaxLength(4);
@@ -396,8 +396,8 @@ void SecuritySettingsScreen::build()
     auto* tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(6, 6, 6, 6);
     tabRow->setSpacing(6);
-    const QList<std::pair<const char*, FormIcon>> tabTitles = {
-        {"065", AppIcon::InfoCircle}, {"066", AuthIcon::LockOpen}, {"067", AuthIcon::Devices}};
+    const QList<std::pair<const char*, QString>> tabTitles = {
+        {"065", "info"_icon}, {"066", "lock-open"_icon}, {"067", "devices"_icon}};
     for (int index = 0; index < int(tabTitles.size()); ++index) {
         auto* button = new SecurityTabButton(texts.tr(key(tabTitles[index].first)), tabTitles[index].second, tabs);
         button->setObjectName(QStringLiteral("tab%1").arg(index));
@@ -442,7 +442,7 @@ QWidget* SecuritySettingsScreen::buildSetupHintCard()
     card->setBorderColor(AppTheme::withAlpha(AppTheme::amber, 0.45));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new IconTile(AuthIcon::Lock, 40, QColor(0xB4, 0x53, 0x09), card));
+    row->addWidget(new IconTile("lock"_icon, 40, QColor(0xB4, 0x53, 0x09), card));
     QLabel* text = wrappedLabel(texts.tr(key("072")), {15, 800, QColor(0x92, 0x40, 0x0E), 1.3},
                                 Qt::AlignLeading | Qt::AlignVCenter, card);
     row->addWidget(text, 1);
@@ -453,7 +453,7 @@ QWidget* SecuritySettingsScreen::buildSetupHintCard()
 QWidget* SecuritySettingsScreen::buildStatusOverview()
 {
     const AppLocalizer texts = loc(this);
-    PelveraCard* card = sectionCard(texts.tr(key("014")), AppIcon::VerifiedUser);
+    PelveraCard* card = sectionCard(texts.tr(key("014")), "verified-user"_icon);
     card->setObjectName(QStringLiteral("statusCard"));
     QVBoxLayout* column = card->contentLayout();
     const auto addRow = [&](const QString& label, QLabel*& value) -> QWidget* {
@@ -483,7 +483,7 @@ QWidget* SecuritySettingsScreen::buildStatusOverview()
 QWidget* SecuritySettingsScreen::buildTimeoutSection()
 {
     const AppLocalizer texts = loc(this);
-    PelveraCard* card = sectionCard(texts.tr(key("035")), AppIcon::Clock);
+    PelveraCard* card = sectionCard(texts.tr(key("035")), "clock"_icon);
     card->setObjectName(QStringLiteral("relockCard"));
     QVBoxLayout* column = card->contentLayout();
     column->addWidget(AppTheme::label(texts.tr(key("037")), {13.5, 700, AppTheme::ink, 0}, card));
@@ -509,7 +509,7 @@ QWidget* SecuritySettingsScreen::buildPinTab()
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(16);
 
-    PelveraCard* card = sectionCard(texts.tr(key("027")), AuthIcon::LockOpen, page);
+    PelveraCard* card = sectionCard(texts.tr(key("027")), "lock-open"_icon, page);
     card->setObjectName(QStringLiteral("methodsCard"));
     QVBoxLayout* column = card->contentLayout();
 
@@ -580,7 +580,7 @@ QWidget* SecuritySettingsScreen::buildPinTab()
 QWidget* SecuritySettingsScreen::buildDevicesSection()
 {
     const AppLocalizer texts = loc(this);
-    PelveraCard* card = sectionCard(texts.tr(key("038")), AuthIcon::Devices);
+    PelveraCard* card = sectionCard(texts.tr(key("038")), "devices"_icon);
     card->setObjectName(QStringLiteral("devicesCard"));
     auto* holder = new QWidget(card);
     deviceList = new QVBoxLayout(holder);
@@ -600,7 +600,7 @@ QWidget* SecuritySettingsScreen::buildDeviceTile(const Json& record)
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 12, 10, 12);
     row->setSpacing(12);
-    row->addWidget(new IconTile(AuthIcon::Phone, 42, active ? AppTheme::primaryTeal : AppTheme::mutedText, tile));
+    row->addWidget(new IconTile("phone"_icon, 42, active ? AppTheme::primaryTeal : AppTheme::mutedText, tile));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
     QLabel* name = wrappedLabel(SecuritySettingsController::deviceName(texts, record), {15, 800, AppTheme::ink, 1.3},
@@ -626,7 +626,7 @@ QWidget* SecuritySettingsScreen::buildDeviceTile(const Json& record)
     } else {
         auto* remove = new QToolButton(tile);
         remove->setObjectName(QStringLiteral("deleteDeviceButton"));
-        remove->setIcon(authIcon(AuthIcon::Delete, AppTheme::danger));
+        remove->setIcon(icons().icon("delete"_icon, AppTheme::danger));
         remove->setIconSize(QSize(20, 20));
         remove->setToolTip(texts.tr(key("044")));
         remove->setAutoRaise(true);
@@ -650,7 +650,7 @@ void SecuritySettingsScreen::rebuildDevices()
     }
     const AppLocalizer texts = loc(this);
     if (state.devices.isEmpty()) {
-        auto* note = new NoticeBox(texts.tr(key("040")), AppTheme::mutedText, FormIcon(AuthIcon::Devices));
+        auto* note = new NoticeBox(texts.tr(key("040")), AppTheme::mutedText, "devices"_icon);
         note->setObjectName(QStringLiteral("noDevicesNote"));
         deviceList->addWidget(note);
         return;

@@ -222,12 +222,12 @@ BarcodeScannerDialog::BarcodeScannerDialog(BarcodeScannerDialogOptions dialogOpt
     headerRow->setSpacing(8);
     titleLabel = AppTheme::label(options.title, {18, 800, AppTheme::ink, 0}, header);
     titleLabel->setObjectName(QStringLiteral("scannerTitle"));
-    againButton = new ScanButton(texts.tr(dialogKey("004")), ScanIcon::Scanner, header);
+    againButton = new ScanButton(texts.tr(dialogKey("004")), "scanner"_icon, header);
     againButton->setObjectName(QStringLiteral("scanAgainButton"));
     againButton->setStyle(ScanButton::Style::Outlined);
     againButton->setButtonHeight(42);
     againButton->setOnPressed([this] { ErrorHooks::detach(resetScanner()); });
-    closeButton = new ScanButton(QString(), ScanIcon::Close, header);
+    closeButton = new ScanButton(QString(), "close"_icon, header);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setStyle(ScanButton::Style::Tonal);
     closeButton->setAccent(AppTheme::mutedText);
@@ -263,7 +263,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(BarcodeScannerDialogOptions dialogOpt
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    primaryButton = new ScanButton(QString(), ScanIcon::Check, this);
+    primaryButton = new ScanButton(QString(), "check"_icon, this);
     primaryButton->setObjectName(QStringLiteral("primaryActionButton"));
     primaryButton->setFullWidth(true);
     primaryButton->setButtonHeight(50);
@@ -307,7 +307,7 @@ QWidget* BarcodeScannerDialog::buildCameraArea()
     area->frame = new AimingFrame(area);
     area->frame->setObjectName(QStringLiteral("aimingFrame"));
 
-    torchButton = new ScanButton(texts.tr(dialogKey("006")), ScanIcon::FlashOn, area);
+    torchButton = new ScanButton(texts.tr(dialogKey("006")), "flash-on"_icon, area);
     torchButton->setObjectName(QStringLiteral("torchButton"));
     torchButton->setStyle(ScanButton::Style::Tonal);
     torchButton->setAccent(Qt::white);
@@ -321,7 +321,7 @@ QWidget* BarcodeScannerDialog::buildCameraArea()
     errorColumn->setContentsMargins(24, 24, 24, 24);
     errorColumn->setSpacing(10);
     errorColumn->addStretch(1);
-    errorColumn->addWidget(new ScanIconBadge(ScanIcon::Camera, AppTheme::mutedText, 64, true, error), 0, Qt::AlignHCenter);
+    errorColumn->addWidget(new ScanIconBadge("camera"_icon, AppTheme::mutedText, 64, true, error), 0, Qt::AlignHCenter);
     auto* errorTitle = AppTheme::label(texts.tr(dialogKey("009")), {16, 800, AppTheme::ink, 0}, error);
     errorTitle->setObjectName(QStringLiteral("cameraErrorTitle"));
     errorTitle->setAlignment(Qt::AlignCenter);
@@ -449,7 +449,7 @@ void BarcodeScannerDialog::refresh()
     torchButton->setVisible(!inError);
     torchButton->setEnabled(state.running && state.torch != platform::TorchState::Unavailable);
     torchButton->setLabel(texts.tr(dialogKey(torchOn ? "005" : "006")));
-    torchButton->setIcon(torchOn ? ScanIcon::FlashOff : ScanIcon::FlashOn);
+    torchButton->setIcon(torchOn ? "flash-off"_icon : "flash-on"_icon);
     if (auto* area = static_cast<CameraArea*>(cameraArea))
         area->torch->adjustSize();
 
@@ -457,7 +457,7 @@ void BarcodeScannerDialog::refresh()
     primaryButton->setVisible(withAction);
     if (withAction) {
         primaryButton->setLabel(*result->primaryActionLabel);
-        primaryButton->setIcon(result->primaryActionIcon.value_or(ScanIcon::Check));
+        primaryButton->setIcon(result->primaryActionIcon.value_or("check"_icon));
         primaryButton->setAccent(result->color.isValid() ? result->color : AppTheme::primaryTeal);
         primaryButton->setEnabled(static_cast<bool>(result->onPrimaryAction));
         primaryButton->setBusy(actionBusy);
@@ -501,7 +501,7 @@ BarcodeScannerDialogResult BarcodeScannerDialog::builtInErrorResult(const QStrin
     error.title = texts.tr(dialogKey("002"));
     error.message = message;
     error.color = kErrorRed;
-    error.icon = ScanIcon::ErrorOutline;
+    error.icon = "error"_icon;
     return error;
 }
 

@@ -26,7 +26,7 @@ class AppLocalizer;
 struct BarcodeScannerDialogResultItem {
     QString label;
     QString value;
-    ScanIcon icon = ScanIcon::Info;
+    QString icon = "info"_icon;
 };
 
 struct BarcodeScannerDialogResult;
@@ -38,12 +38,12 @@ struct BarcodeScannerDialogResult {
     // Not shown in the body when blank.
     QString message;
     QColor color;
-    ScanIcon icon = ScanIcon::Info;
+    QString icon = "info"_icon;
     QList<BarcodeScannerDialogResultItem> items;
     // A caller-built block; when present it replaces the icon and the title.
     std::function<QWidget*(QWidget* parent)> content;
     std::optional<QString> primaryActionLabel;
-    std::optional<ScanIcon> primaryActionIcon;
+    std::optional<QString> primaryActionIcon;
     // A new result to show, or none to close the dialog. The button is disabled without it.
     std::function<QCoro::Task<BarcodeScannerDialogAnswer>()> onPrimaryAction;
     // Leaves out the line under the header while this result shows.

@@ -20,19 +20,19 @@ namespace {
 
 QString scanKey(const char* id) { return QLatin1String("screens_scan_card_screen.") + QLatin1String(id); }
 
-ScanIcon badgeMark(OfflineStatusCardState::Kind kind)
+QString badgeMark(OfflineStatusCardState::Kind kind)
 {
     switch (kind) {
     case OfflineStatusCardState::Kind::SyncRequired:
-        return ScanIcon::Exclamation;
+        return "error"_icon;
     case OfflineStatusCardState::Kind::Syncing:
-        return ScanIcon::SyncArrows;
+        return "sync"_icon;
     case OfflineStatusCardState::Kind::Ready:
-        return ScanIcon::Check;
+        return "check"_icon;
     case OfflineStatusCardState::Kind::NotUpdated:
         break;
     }
-    return ScanIcon::SyncProblem;
+    return "sync-problem"_icon;
 }
 
 void paintTintedBox(QWidget* widget, const QColor& color, qreal radius)
@@ -54,7 +54,7 @@ OfflineModeBanner::OfflineModeBanner(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    icon = new ScanIconBadge(ScanIcon::CloudOff, ScanCardPresentation::amber, 32, true, this);
+    icon = new ScanIconBadge("cloud-off"_icon, ScanCardPresentation::amber, 32, true, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     label = AppTheme::label(QString(), {14, 700, ScanCardPresentation::amber, 0}, this);
     label->setObjectName(QStringLiteral("offlineBannerText"));
@@ -69,7 +69,7 @@ void OfflineModeBanner::setSyncRequired(bool required)
     label->setText(required ? QStringLiteral("أنت في وضع الأوفلاين. يلزم تحديث البيانات قبل المتابعة.")
                             : QStringLiteral("أنت الآن في وضع الأوفلاين."));
     AppTheme::styleLabel(label, {14, 700, colorValue, 0});
-    icon->setIcon(ScanIcon::CloudOff, colorValue);
+    icon->setIcon("cloud-off"_icon, colorValue);
     update();
 }
 
@@ -85,7 +85,7 @@ OfflineStatusCard::OfflineStatusCard(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    badge = new ScanIconBadge(ScanIcon::Inventory, ScanCardPresentation::amber, 44, false, this);
+    badge = new ScanIconBadge("inventory"_icon, ScanCardPresentation::amber, 44, false, this);
     row->addWidget(badge, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
@@ -102,7 +102,7 @@ OfflineStatusCard::OfflineStatusCard(QWidget* parent) : QWidget(parent)
 void OfflineStatusCard::setStatus(const OfflineStatusSnapshot& snapshot, bool syncRunning)
 {
     current = OfflineStatusCardState::from(snapshot, syncRunning);
-    badge->setIcon(ScanIcon::Inventory, current.color);
+    badge->setIcon("inventory"_icon, current.color);
     badge->setCornerMark(badgeMark(current.kind));
     // Arabic in both languages.
     titleLabel->setText(QStringLiteral("الأوفلاين: ") + current.label);
@@ -168,7 +168,7 @@ OfflineStatusPage::OfflineStatusPage(Source pageSource, const OfflineStatusSnaps
         values.append(value);
     }
     column->addSpacing(6);
-    updateNowButton = new ScanButton(texts.tr(scanKey("162")), ScanIcon::CloudSync, card);
+    updateNowButton = new ScanButton(texts.tr(scanKey("162")), "cloud-sync"_icon, card);
     updateNowButton->setObjectName(QStringLiteral("updateNowButton"));
     updateNowButton->setFullWidth(true);
     updateNowButton->setButtonHeight(50);

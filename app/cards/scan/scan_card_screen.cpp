@@ -238,7 +238,7 @@ void ScanCardScreen::refreshLeadingButton()
         return;
     const bool back = offlineCanGoBack();
     const AppLocalizer texts = loc(this);
-    leadingButton->setIcon(back ? ScanIcon::Back : ScanIcon::Menu);
+    leadingButton->setIcon(back ? "arrow-back"_icon : "menu"_icon);
     leadingButton->setToolTip(back ? texts.tr(QStringLiteral("shared.back")) : texts.tr(scanKey("175")));
 }
 
@@ -415,7 +415,7 @@ void ScanCardScreen::buildView()
     auto* lockCard = new PelveraCard(noAccessView);
     lockCard->setCardWidth(420);
     lockCard->contentLayout()->setSpacing(14);
-    lockCard->contentLayout()->addWidget(new ScanIconBadge(ScanIcon::Lock, AppTheme::danger, 64, true, lockCard), 0,
+    lockCard->contentLayout()->addWidget(new ScanIconBadge("lock"_icon, AppTheme::danger, 64, true, lockCard), 0,
                                          Qt::AlignHCenter);
     lockCard->contentLayout()->addWidget(
         centredLabel(texts.tr(scanKey("093")), {17, 800, AppTheme::ink, 1.4}, lockCard, "noAccessText"));
@@ -473,7 +473,7 @@ QWidget* ScanCardScreen::buildOfflineAppBar()
     auto* leading = new QWidget(bar);
     auto* leadingRow = new QHBoxLayout(leading);
     leadingRow->setContentsMargins(0, 0, 0, 0);
-    auto* lead = new ScanButton(QString(), ScanIcon::Menu, leading);
+    auto* lead = new ScanButton(QString(), "menu"_icon, leading);
     lead->setObjectName(QStringLiteral("offlineLeadingButton"));
     lead->setStyle(ScanButton::Style::Text);
     lead->setAccent(AppTheme::ink);
@@ -502,12 +502,12 @@ QWidget* ScanCardScreen::buildOfflineAppBar()
     auto* actionsRow = new QHBoxLayout(actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);
     actionsRow->setSpacing(6);
-    countButton = new ScanButton(QStringLiteral("0"), ScanIcon::Inventory, actions);
+    countButton = new ScanButton(QStringLiteral("0"), "inventory"_icon, actions);
     countButton->setObjectName(QStringLiteral("offlineCountButton"));
     countButton->setStyle(ScanButton::Style::Tonal);
     countButton->setButtonHeight(42);
     countButton->setOnPressed([this] { ErrorHooks::detach(showOfflineStatusSheet()); });
-    auto* book = new ScanButton(QString(), ScanIcon::Book, actions);
+    auto* book = new ScanButton(QString(), "book"_icon, actions);
     book->setObjectName(QStringLiteral("offlineDebtBookButton"));
     book->setToolTip(texts.tr(scanKey("117")));
     book->setStyle(ScanButton::Style::Text);
@@ -543,7 +543,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(14);
-    heading->addWidget(new ScanIconBadge(ScanIcon::Scanner, AppTheme::primaryTeal, 52, false, panel), 0, Qt::AlignVCenter);
+    heading->addWidget(new ScanIconBadge("scanner"_icon, AppTheme::primaryTeal, 52, false, panel), 0, Qt::AlignVCenter);
     auto* headingText = new QVBoxLayout;
     headingText->setSpacing(3);
     panelTitle = AppTheme::label(QString(), {20, 800, AppTheme::ink, 0}, panel);
@@ -564,7 +564,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
         column->addWidget(offlineBanner);
     }
 
-    cameraButton = new ScanButton(texts.tr(scanKey(args.offline ? "077" : "005")), ScanIcon::Camera, panel);
+    cameraButton = new ScanButton(texts.tr(scanKey(args.offline ? "077" : "005")), "camera"_icon, panel);
     cameraButton->setObjectName(QStringLiteral("scan-open-camera"));
     cameraButton->setFullWidth(true);
     cameraButton->setButtonHeight(54);
@@ -575,7 +575,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     progressBar->setObjectName(QStringLiteral("scanLoadingBar"));
     column->addWidget(progressBar);
 
-    manualToggle = new ScanButton(QString(), ScanIcon::Keyboard, panel);
+    manualToggle = new ScanButton(QString(), "keyboard"_icon, panel);
     manualToggle->setObjectName(QStringLiteral("scan-toggle-manual-entry"));
     manualToggle->setStyle(ScanButton::Style::Outlined);
     manualToggle->setFullWidth(true);
@@ -604,7 +604,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     codeField->setLayoutDirection(Qt::LeftToRight);
     codeField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     codeField->setPlaceholderText(texts.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card number")));
-    codeField->addAction(scanIcon(ScanIcon::Qr, AppTheme::mutedText), QLineEdit::LeadingPosition);
+    codeField->addAction(icons().icon("qr-code"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     codeField->setMinimumHeight(48);
     connect(codeField, &QLineEdit::returnPressed, this, [this] { ErrorHooks::detach(search()); });
     auto* spinner = new PelveraSpinner(18, 2.2, codeField);
@@ -613,7 +613,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     searchSpinner = spinner;
     codeField->installEventFilter(this);
     entryRow->addWidget(codeField, 1);
-    searchButton = new ScanButton(texts.tr(scanKey(args.offline ? "076" : "006")), ScanIcon::Search, manualSection);
+    searchButton = new ScanButton(texts.tr(scanKey(args.offline ? "076" : "006")), "search"_icon, manualSection);
     searchButton->setObjectName(QStringLiteral("scanSearchButton"));
     searchButton->setButtonHeight(48);
     searchButton->setOnPressed([this] { ErrorHooks::detach(search()); });
@@ -622,7 +622,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     manualSection->setVisible(false);
     column->addWidget(manualSection);
 
-    otherToggle = new ScanButton(QString(), ScanIcon::Tune, panel);
+    otherToggle = new ScanButton(QString(), "tune"_icon, panel);
     otherToggle->setObjectName(QStringLiteral("scan-toggle-additional-options"));
     otherToggle->setStyle(ScanButton::Style::Outlined);
     otherToggle->setFullWidth(true);
@@ -641,7 +641,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     otherButtons = new QWidget(otherSection);
     otherButtons->setObjectName(QStringLiteral("scanOtherButtons"));
     auto* flow = new ScanFlowLayout(otherButtons, 10, 10);
-    const auto option = [&](const char* name, std::optional<ScanIcon> icon, std::function<void()> action) {
+    const auto option = [&](const char* name, std::optional<QString> icon, std::function<void()> action) {
         auto* button = new ScanButton(QString(), icon, otherButtons);
         button->setObjectName(QLatin1String(name));
         button->setStyle(ScanButton::Style::Tonal);
@@ -650,10 +650,10 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
         flow->addWidget(button);
         return button;
     };
-    option("scan-read-message", ScanIcon::Paste, [this] { ErrorHooks::detach(readCardNumberFromClipboard()); });
-    option("scan-read-written-number", ScanIcon::DocumentScanner, [this] { ErrorHooks::detach(readWrittenCardNumber()); });
-    option("scan-offline-option", ScanIcon::CloudOff, [this] { ErrorHooks::detach(switchScanMode()); });
-    option("scan-auto-redeem", ScanIcon::TouchApp, [this] { ErrorHooks::detach(toggleAutoRedeemOnScan()); });
+    option("scan-read-message", "paste"_icon, [this] { ErrorHooks::detach(readCardNumberFromClipboard()); });
+    option("scan-read-written-number", "document-scanner"_icon, [this] { ErrorHooks::detach(readWrittenCardNumber()); });
+    option("scan-offline-option", "cloud-off"_icon, [this] { ErrorHooks::detach(switchScanMode()); });
+    option("scan-auto-redeem", "touch-app"_icon, [this] { ErrorHooks::detach(toggleAutoRedeemOnScan()); });
     otherColumn->addWidget(otherButtons);
     if (args.offline) {
         auto* status = new OfflineStatusCard(otherSection);
@@ -722,14 +722,14 @@ void ScanCardScreen::refreshView()
     progressBar->setVisible(loading);
     manualToggle->setLabel(manualEntryShown ? texts.text(QStringLiteral("إخفاء الإدخال اليدوي"), QStringLiteral("Hide manual entry"))
                                             : texts.text(QStringLiteral("إدخال الرقم يدويًا"), QStringLiteral("Enter number manually")));
-    manualToggle->setIcon(manualEntryShown ? ScanIcon::ArrowUp : ScanIcon::Keyboard);
+    manualToggle->setIcon(manualEntryShown ? "chevron-up"_icon : "keyboard"_icon);
     manualToggle->setEnabled(!loading);
     codeField->setEnabled(!loading);
     searchSpinner->setVisible(searching);
     searchButton->setEnabled(!searching && !blocked);
     otherToggle->setLabel(otherOptionsShown ? texts.text(QStringLiteral("إخفاء الخيارات الأخرى"), QStringLiteral("Hide other options"))
                                             : texts.text(QStringLiteral("خيارات أخرى"), QStringLiteral("Other options")));
-    otherToggle->setIcon(otherOptionsShown ? ScanIcon::ArrowUp : ScanIcon::Tune);
+    otherToggle->setIcon(otherOptionsShown ? "chevron-up"_icon : "tune"_icon);
     otherToggle->setEnabled(!loading);
 
     // Other options.
@@ -743,13 +743,13 @@ void ScanCardScreen::refreshView()
     offlineOption->setVisible(args.offline || ScanCardPresentationPolicy::canShowOfflineMode(user));
     offlineOption->setLabel(args.offline ? texts.text(QStringLiteral("العودة للأونلاين"), QStringLiteral("Return online"))
                                          : texts.text(QStringLiteral("وضع الأوفلاين"), QStringLiteral("Offline mode")));
-    offlineOption->setIcon(args.offline ? ScanIcon::CloudDone : ScanIcon::CloudOff);
+    offlineOption->setIcon(args.offline ? "cloud-done"_icon : "cloud-off"_icon);
     auto* autoButton = otherButtons->findChild<ScanButton*>(QStringLiteral("scan-auto-redeem"));
     autoButton->setVisible(!args.offline && permissions.canRedeemCards());
     const bool autoOn = autoRedeem.enabled || autoRedeem.forced;
     autoButton->setLabel(autoOn ? texts.text(QStringLiteral("السحب التلقائي مفعّل"), QStringLiteral("Auto redeem enabled"))
                                 : texts.text(QStringLiteral("السحب اليدوي"), QStringLiteral("Manual redeem")));
-    autoButton->setIcon(autoOn ? ScanIcon::Bolt : ScanIcon::TouchApp);
+    autoButton->setIcon(autoOn ? "flash-on"_icon : "touch-app"_icon);
     autoButton->setBusy(autoRedeemToggling);
     autoButton->setEnabled(!autoRedeemToggling);
     otherButtons->layout()->invalidate();
@@ -795,7 +795,7 @@ void ScanCardScreen::rebuildResultSection()
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(22, 24, 22, 22);
     column->setSpacing(10);
-    auto* badge = new ScanIconBadge(shownAsUsed ? ScanIcon::Cross : ScanIcon::Verified, accent, 72, true, section);
+    auto* badge = new ScanIconBadge(shownAsUsed ? "close"_icon : "verified"_icon, accent, 72, true, section);
     badge->setObjectName(QStringLiteral("resultBadge"));
     column->addWidget(badge, 0, Qt::AlignHCenter);
     column->addWidget(centredLabel(ScanCardPresentation::headline(shown, redeemedNow, texts, now), {20, 800, accent, 0},
@@ -820,7 +820,7 @@ void ScanCardScreen::rebuildResultSection()
     actionsColumn->setContentsMargins(0, 0, 0, 0);
     actionsColumn->setSpacing(10);
     if (!used && ScanCardPresentation::canOfferRedeem(shown, user)) {
-        auto* redeemButton = new ScanButton(texts.tr(scanKey("087")), ScanIcon::Check, actions);
+        auto* redeemButton = new ScanButton(texts.tr(scanKey("087")), "check"_icon, actions);
         redeemButton->setObjectName(QStringLiteral("scan-redeem-button"));
         redeemButton->setAccent(ScanCardPresentation::green);
         redeemButton->setFullWidth(true);
@@ -836,7 +836,7 @@ void ScanCardScreen::rebuildResultSection()
     auto* row = new QWidget(actions);
     auto* flow = new ScanFlowLayout(row, 10, 10);
     auto* another = new ScanButton(texts.text(QStringLiteral("فحص بطاقة أخرى"), QStringLiteral("Scan another card")),
-                                   ScanIcon::Scanner, row);
+                                   "scanner"_icon, row);
     another->setObjectName(QStringLiteral("scan-another-card"));
     another->setStyle(ScanButton::Style::Outlined);
     another->setEnabled(!processing);
@@ -845,7 +845,7 @@ void ScanCardScreen::rebuildResultSection()
     const bool resellShown = !args.offline && used && !redeemedNow && permissions.canResellCards()
         && shown.visibilityScope != QLatin1String("restricted");
     if (resellShown) {
-        auto* resellButton = new ScanButton(texts.tr(scanKey("011")), ScanIcon::Renew, row);
+        auto* resellButton = new ScanButton(texts.tr(scanKey("011")), "sync"_icon, row);
         resellButton->setObjectName(QStringLiteral("scan-resell-button"));
         resellButton->setStyle(ScanButton::Style::Outlined);
         resellButton->setEnabled(!processing);
@@ -854,7 +854,7 @@ void ScanCardScreen::rebuildResultSection()
     }
     if (ScanCardPresentation::canRevealSensitiveCardData(user, args.offline)) {
         auto* details = new ScanButton(texts.text(QStringLiteral("عرض التفاصيل"), QStringLiteral("Show details")),
-                                       ScanIcon::Info, row);
+                                       "info"_icon, row);
         details->setObjectName(QStringLiteral("scan-show-details"));
         details->setStyle(ScanButton::Style::Tonal);
         details->setOnPressed([this] { ErrorHooks::detach(showCardDetails()); });

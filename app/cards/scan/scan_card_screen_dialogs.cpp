@@ -35,7 +35,7 @@ QLabel* titleLabel(const QString& text, QWidget* parent)
 class ConfirmDialog : public PelveraDialog {
 public:
     ConfirmDialog(const AppLocalizer& texts, const QString& title, const QString& text, const QString& cancelLabel,
-                  const QString& confirmLabel, ScanIcon confirmIcon)
+                  const QString& confirmLabel, QString confirmIcon)
         : PelveraDialog(true)
     {
         setObjectName(QStringLiteral("scanConfirmDialog"));
@@ -99,7 +99,7 @@ public:
         cancel->setObjectName(QStringLiteral("cancelButton"));
         cancel->setStyle(ScanButton::Style::Text);
         cancel->setOnPressed([this] { reject(); });
-        auto* saveButton = new ScanButton(texts.tr(QStringLiteral("screens_scan_card_screen.092")), ScanIcon::Check, this);
+        auto* saveButton = new ScanButton(texts.tr(QStringLiteral("screens_scan_card_screen.092")), "check"_icon, this);
         saveButton->setObjectName(QStringLiteral("saveButton"));
         saveButton->setOnPressed([this] { save(); });
         actions->addWidget(cancel);
@@ -155,7 +155,7 @@ public:
         column->addWidget(titleLabel(texts.text(QStringLiteral("اختر رقم البطاقة"), QStringLiteral("Choose Card Number")), this));
         column->addSpacing(6);
         for (const QString& number : candidates) {
-            auto* row = new ScanButton(number, ScanIcon::Card, this);
+            auto* row = new ScanButton(number, "credit-card"_icon, this);
             row->setObjectName(QStringLiteral("cardNumberOption"));
             row->setProperty("number", number);
             row->setStyle(ScanButton::Style::Tonal);
@@ -178,7 +178,7 @@ private:
 } // namespace
 
 QCoro::Task<bool> showScanConfirmDialog(QPointer<QWidget> context, QString title, QString text, QString cancelLabel,
-                                        QString confirmLabel, ScanIcon confirmIcon)
+                                        QString confirmLabel, QString confirmIcon)
 {
     auto* dialog = new ConfirmDialog(textsFor(context), title, text, cancelLabel, confirmLabel, confirmIcon);
     const int code = co_await AppAlertService::runDialog(context, dialog, true);

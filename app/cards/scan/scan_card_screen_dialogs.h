@@ -17,7 +17,7 @@ namespace pelvora {
 
 // A question with a plain "no" and a filled "yes" button; dismissing answers no.
 QCoro::Task<bool> showScanConfirmDialog(QPointer<QWidget> context, QString title, QString text, QString cancelLabel,
-                                        QString confirmLabel, ScanIcon confirmIcon);
+                                        QString confirmLabel, QString confirmIcon);
 
 // The name the merchant gives the card holder of an offline redeem, trimmed; Save does nothing
 // while the field is blank. None when cancelled or dismissed.

@@ -151,7 +151,7 @@ BarcodeScannerDialogResult ScanCardScreen::cardScannerResult(const VirtualCard& 
     const bool shownAsUsed = shown.status == CardStatus::used && !autoRedeemed;
     BarcodeScannerDialogResult result;
     result.color = ScanCardPresentation::cardAccent(shown, autoRedeemed, Clock::now());
-    result.icon = shownAsUsed ? ScanIcon::Cross : ScanIcon::Verified;
+    result.icon = shownAsUsed ? "close"_icon : "verified"_icon;
     result.hideHint = true;
     const QPointer<ScanCardScreen> screen(this);
     result.content = [screen, shown, autoRedeemed](QWidget* parent) -> QWidget* {
@@ -161,7 +161,7 @@ BarcodeScannerDialogResult ScanCardScreen::cardScannerResult(const VirtualCard& 
     };
     if (ScanCardPresentation::canOfferRedeem(shown, user)) {
         result.primaryActionLabel = texts.tr(scanKey("087"));
-        result.primaryActionIcon = ScanIcon::DownloadDone;
+        result.primaryActionIcon = "download-done"_icon;
         result.onPrimaryAction = [screen, shown] { return ScanCardScreen::redeemFromScannerFor(screen, shown); };
     }
     return result;
@@ -174,9 +174,9 @@ BarcodeScannerDialogResult ScanCardScreen::lookupErrorResult(const QString& code
     result.title = texts.tr(scanKey("082"));
     result.message = message.value_or(texts.tr(scanKey("083")));
     result.color = QColor(0xDC, 0x26, 0x26);
-    result.icon = ScanIcon::ErrorOutline;
-    result.items = {{texts.tr(scanKey("023")), code, ScanIcon::Qr},
-                    {texts.tr(scanKey("019")), texts.tr(scanKey("039")), ScanIcon::ErrorOutline}};
+    result.icon = "error"_icon;
+    result.items = {{texts.tr(scanKey("023")), code, "qr-code"_icon},
+                    {texts.tr(scanKey("019")), texts.tr(scanKey("039")), "error"_icon}};
     return result;
 }
 
@@ -191,7 +191,7 @@ QWidget* ScanCardScreen::buildCardScannerResultContent(const VirtualCard& shown,
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* badge = new ScanIconBadge(shownAsUsed ? ScanIcon::Cross : ScanIcon::Verified, accent, 74, true, content);
+    auto* badge = new ScanIconBadge(shownAsUsed ? "close"_icon : "verified"_icon, accent, 74, true, content);
     badge->setObjectName(QStringLiteral("summaryBadge"));
     column->addWidget(badge, 0, Qt::AlignHCenter);
     column->addWidget(centred(ScanCardPresentation::headline(shown, autoRedeemed, texts, now), {19, 800, accent, 0},

@@ -169,7 +169,7 @@ QCoro::Task<void> ScanCardScreen::toggleAutoRedeemOnScan()
     case ScanAutoRedeemToggle::Step::ConfirmEnable: {
         const bool confirmed = co_await showScanConfirmDialog(this, texts.tr(scanKey("187")), texts.tr(scanKey("188")),
                                                               texts.tr(QStringLiteral("shared.cancel")),
-                                                              texts.tr(scanKey("189")), ScanIcon::Fingerprint);
+                                                              texts.tr(scanKey("189")), "fingerprint"_icon);
         if (!confirmed || !self)
             co_return;
         bool available = false;
@@ -333,7 +333,7 @@ QCoro::Task<void> ScanCardScreen::resell()
     }
     const bool confirmed = co_await showScanConfirmDialog(this, texts.tr(scanKey("048")), texts.tr(scanKey("049")),
                                                           texts.tr(scanKey("050")), texts.tr(scanKey("011")),
-                                                          ScanIcon::Renew);
+                                                          "sync"_icon);
     if (!self || !confirmed)
         co_return;
     TransferSecurityOptions options;

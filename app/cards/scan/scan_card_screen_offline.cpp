@@ -203,7 +203,7 @@ QCoro::Task<bool> ScanCardScreen::promptMoveOnlineIfAvailable(QString action)
     const QString question = texts.tr(scanKey("075"), actionParam);
     const bool goOnline = co_await showScanConfirmDialog(this, texts.tr(scanKey("074")), question,
                                                          texts.tr(scanKey("070")), texts.tr(scanKey("071")),
-                                                         ScanIcon::CloudDone);
+                                                         "cloud-done"_icon);
     if (!goOnline || !self)
         co_return false;
     clearTransientScanState();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/widgets/app_icons.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
@@ -18,51 +20,6 @@ namespace pelvora {
 class PageScaffold;
 class PelveraSpinner;
 
-// The line icons of the scan screen and the scanner dialog, on the same 24 x 24 grid and stroke
-// as the application's own icons.
-enum class ScanIcon {
-    Camera,
-    FlashOn,
-    FlashOff,
-    ErrorOutline,
-    Close,
-    Search,
-    Keyboard,
-    ArrowUp,
-    Tune,
-    Paste,
-    DocumentScanner,
-    Contactless,
-    CloudOff,
-    CloudDone,
-    CloudSync,
-    Qr,
-    Bolt,
-    TouchApp,
-    Lock,
-    Inventory,
-    Book,
-    Renew,
-    DownloadDone,
-    Check,
-    Cross,
-    Verified,
-    Info,
-    Scanner,
-    Fingerprint,
-    SyncArrows,
-    Exclamation,
-    SyncProblem,
-    Card,
-    Menu,
-    Back,
-};
-
-// Back points against the reading direction and is mirrored in right-to-left text.
-void paintScanIcon(QPainter& painter, const QRectF& rect, ScanIcon icon, const QColor& color,
-                   Qt::LayoutDirection direction = Qt::LeftToRight, qreal strokeWidth = 2.0);
-QIcon scanIcon(ScanIcon icon, const QColor& color, Qt::LayoutDirection direction = Qt::LeftToRight);
-
 // A rounded button with an icon before its label: filled, outlined or tonal in one accent colour.
 // While busy a small spinner takes the icon's place and presses are ignored.
 class ScanButton : public QAbstractButton {
@@ -71,11 +28,11 @@ class ScanButton : public QAbstractButton {
 public:
     enum class Style { Filled, Outlined, Tonal, Text };
 
-    explicit ScanButton(const QString& label, std::optional<ScanIcon> icon, QWidget* parent = nullptr);
+    explicit ScanButton(const QString& label, std::optional<QString> icon, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
-    void setIcon(std::optional<ScanIcon> icon);
-    std::optional<ScanIcon> scanIcon() const { return iconValue; }
+    void setIcon(std::optional<QString> icon);
+    std::optional<QString> scanIcon() const { return iconValue; }
     void setStyle(Style style);
     Style buttonStyle() const { return styleValue; }
     void setAccent(const QColor& color);
@@ -99,7 +56,7 @@ private:
     void placeSpinner();
     QFont captionFont() const;
 
-    std::optional<ScanIcon> iconValue;
+    std::optional<QString> iconValue;
     Style styleValue = Style::Filled;
     QColor accentValue;
     bool busy = false;
@@ -114,22 +71,22 @@ class ScanIconBadge : public QWidget {
     Q_OBJECT
 
 public:
-    ScanIconBadge(ScanIcon icon, const QColor& color, int size, bool circle, QWidget* parent = nullptr);
+    ScanIconBadge(QString icon, const QColor& color, int size, bool circle, QWidget* parent = nullptr);
 
-    void setIcon(ScanIcon icon, const QColor& color);
-    ScanIcon icon() const { return iconValue; }
+    void setIcon(QString icon, const QColor& color);
+    QString icon() const { return iconValue; }
     QColor color() const { return colorValue; }
     // A small mark on the corner (for the offline status card).
-    void setCornerMark(std::optional<ScanIcon> mark);
+    void setCornerMark(std::optional<QString> mark);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ScanIcon iconValue;
+    QString iconValue;
     QColor colorValue;
     bool circle;
-    std::optional<ScanIcon> mark;
+    std::optional<QString> mark;
 };
 
 // Items in rows that wrap, in the reading direction; each item keeps its size hint (an item asking

@@ -35,7 +35,7 @@ public:
         layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(18);
-        auto* badge = new IconBadge(AppIcon::SupportAgent, Qt::white, AppTheme::withAlpha(Qt::white, 0.16), 64, 22, this);
+        auto* badge = new IconBadge("support-agent"_icon, Qt::white, AppTheme::withAlpha(Qt::white, 0.16), 64, 22, this);
         badge->setIconScale(0.55);
         layout->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
@@ -89,7 +89,7 @@ PelveraCard* contactItemCard(const ContactUsController::Item& item, QWidget* par
     column->addStretch(1);
     row->addLayout(column, 1);
     if (item.link) {
-        auto* arrow = new IconBadge(AppIcon::ArrowForward, AppTheme::primaryTeal, AppTheme::softFill, 36, 12, card);
+        auto* arrow = new IconBadge("arrow-forward"_icon, AppTheme::primaryTeal, AppTheme::softFill, 36, 12, card);
         arrow->setObjectName(QStringLiteral("itemArrow"));
         row->addWidget(arrow, 0, Qt::AlignVCenter);
         card->setOnTap(std::move(onTap));
@@ -122,7 +122,7 @@ QList<ContactUsController::Item> ContactUsController::items(const ContactInfoSer
     QList<Item> result;
     const QString number = ContactInfoService::supportWhatsapp(contact);
     const QString digits = digitsOf(number);
-    Item whatsapp{Kind::whatsapp, AppIcon::Chat, AppTheme::success,
+    Item whatsapp{Kind::whatsapp, "chat"_icon, AppTheme::success,
                   texts.text(QStringLiteral("التواصل المباشر والواتساب"), QStringLiteral("Direct contact & WhatsApp")),
                   digits.isEmpty() ? number.trimmed() : QStringLiteral("+") + digits, std::nullopt};
     if (!digits.isEmpty())
@@ -130,13 +130,13 @@ QList<ContactUsController::Item> ContactUsController::items(const ContactInfoSer
     result.append(whatsapp);
 
     const QString email = ContactInfoService::supportEmail(contact);
-    Item mail{Kind::email, AppIcon::Email, AppTheme::primaryTeal, texts.tr(QStringLiteral("screens_contact_us_screen.002")),
+    Item mail{Kind::email, "email"_icon, AppTheme::primaryTeal, texts.tr(QStringLiteral("screens_contact_us_screen.002")),
               email, std::nullopt};
     if (!email.isEmpty())
         mail.link = QUrl(QStringLiteral("mailto:") + email);
     result.append(mail);
 
-    result.append({Kind::address, AppIcon::Location, AppTheme::primaryTeal,
+    result.append({Kind::address, "location"_icon, AppTheme::primaryTeal,
                    texts.tr(QStringLiteral("screens_contact_us_screen.003")), ContactInfoService::address(contact),
                    std::nullopt});
     return result;
@@ -205,7 +205,7 @@ void ContactUsScreen::showContact()
     hours->setObjectName(QStringLiteral("workingHours"));
     auto* hoursRow = new QHBoxLayout;
     hoursRow->setSpacing(16);
-    hoursRow->addWidget(new IconBadge(AppIcon::Clock, AppTheme::amber, AppTheme::withAlpha(AppTheme::amber, 0.12), 52, 18, hours),
+    hoursRow->addWidget(new IconBadge("clock"_icon, AppTheme::amber, AppTheme::withAlpha(AppTheme::amber, 0.12), 52, 18, hours),
                         0, Qt::AlignTop);
     auto* hoursText = new QVBoxLayout;
     hoursText->setSpacing(6);

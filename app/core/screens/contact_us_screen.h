@@ -24,7 +24,7 @@ public:
     enum class Kind { whatsapp, email, address };
     struct Item {
         Kind kind;
-        AppIcon icon;
+        QString icon;
         QColor iconColor;
         QString label;
         QString value;

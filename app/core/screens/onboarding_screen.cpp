@@ -25,7 +25,7 @@ QString onboardingKey(const char* number) { return QStringLiteral("screens_onboa
 // the icon in white.
 class SlideEmblem : public QWidget {
 public:
-    SlideEmblem(AppIcon icon, QColor color, QWidget* parent) : QWidget(parent), icon(icon), color(color)
+    SlideEmblem(QString icon, QColor color, QWidget* parent) : QWidget(parent), icon(icon), color(color)
     {
         setFixedSize(200, 200);
     }
@@ -43,11 +43,11 @@ protected:
         const QRectF square(rect().center().x() - 47, rect().center().y() - 47, 94, 94);
         painter.setBrush(color);
         painter.drawRoundedRect(square, 30, 30);
-        paintAppIcon(painter, square.adjusted(25, 25, -25, -25), icon, Qt::white, layoutDirection());
+        icons().paint(painter, square.adjusted(25, 25, -25, -25), icon, Qt::white, layoutDirection());
     }
 
 private:
-    AppIcon icon;
+    QString icon;
     QColor color;
 };
 
@@ -230,9 +230,9 @@ private:
 const QList<OnboardingController::Slide>& OnboardingController::slides()
 {
     static const QList<Slide> list = {
-        {QStringLiteral("wallet"), AppIcon::Wallet, QColor(0x0F, 0x76, 0x6E), onboardingKey("004"), onboardingKey("007")},
-        {QStringLiteral("speed"), AppIcon::QrScanner, QColor(0x0F, 0x76, 0x6E), onboardingKey("005"), onboardingKey("008")},
-        {QStringLiteral("security"), AppIcon::VerifiedUser, QColor(0xF9, 0x73, 0x16), onboardingKey("006"),
+        {QStringLiteral("wallet"), "wallet"_icon, QColor(0x0F, 0x76, 0x6E), onboardingKey("004"), onboardingKey("007")},
+        {QStringLiteral("speed"), "qr-scanner"_icon, QColor(0x0F, 0x76, 0x6E), onboardingKey("005"), onboardingKey("008")},
+        {QStringLiteral("security"), "verified-user"_icon, QColor(0xF9, 0x73, 0x16), onboardingKey("006"),
          onboardingKey("009")},
     };
     return list;
@@ -367,7 +367,7 @@ void OnboardingScreen::updateControls()
     const bool last = controllerValue->onLastPage();
     // The same icons in both interface languages.
     next->setLabel(texts.tr(onboardingKey(last ? "002" : "003")));
-    next->setButtonIcon(last ? AppIcon::ArrowForward : AppIcon::ChevronRight);
+    next->setButtonIcon(last ? "arrow-forward"_icon : "chevron-forward"_icon);
     next->setLoading(controllerValue->isFinishing());
     skipWidget->setEnabled(!controllerValue->isFinishing());
     dots->update();

@@ -24,7 +24,7 @@ public:
 
     struct Slide {
         QString key;
-        AppIcon icon;
+        QString icon;
         QColor color;
         QString headingKey;
         QString textKey;

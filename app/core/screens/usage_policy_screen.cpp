@@ -24,7 +24,7 @@ QString policyText(const AppLocalizer& texts, const char* number)
     return texts.tr(QStringLiteral("screens_usage_policy_screen.") + QLatin1String(number));
 }
 
-PelveraCard* highlightCard(AppIcon icon, const QString& heading, const QString& line, QWidget* parent)
+PelveraCard* highlightCard(QString icon, const QString& heading, const QString& line, QWidget* parent)
 {
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("highlightCard"));
@@ -151,15 +151,15 @@ void UsagePolicyScreen::rebuild()
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(18);
-    column->addWidget(new HighlightRow(highlightCard(AppIcon::VerifiedUser, policyText(texts, "004"), policyText(texts, "005"), content),
-                                       highlightCard(AppIcon::Eye, policyText(texts, "006"), policyText(texts, "007"), content), content));
+    column->addWidget(new HighlightRow(highlightCard("verified-user"_icon, policyText(texts, "004"), policyText(texts, "005"), content),
+                                       highlightCard("eye"_icon, policyText(texts, "006"), policyText(texts, "007"), content), content));
 
     auto* policyCard = new PelveraCard(content);
     policyCard->setObjectName(QStringLiteral("policyCard"));
     policyCard->setShadowLevel(PelveraShadowLevel::medium);
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
-    header->addWidget(new IconBadge(AppIcon::Document, Qt::white, AppTheme::primaryTeal, 52, 18, policyCard), 0, Qt::AlignTop);
+    header->addWidget(new IconBadge("document"_icon, Qt::white, AppTheme::primaryTeal, 52, 18, policyCard), 0, Qt::AlignTop);
     auto* headings = new QVBoxLayout;
     headings->setSpacing(4);
     auto* title = AppTheme::label(controller.shownTitle(texts), AppTheme::pageTitle(), policyCard);

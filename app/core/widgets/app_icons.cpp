@@ -1,230 +1,1087 @@
 #include "app/core/widgets/app_icons.h"
 
-#include "app/core/widgets/line_icon.h"
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPixmapCache>
+#include <QSet>
+
+#include <cmath>
+#include <initializer_list>
 
 namespace pelvora {
 
 namespace {
 
-using line_icon::circle;
-using line_icon::roundedRect;
+// One icon: the stroked outline and the filled parts, on the 24 x 24 grid.
+struct Drawing {
+    QPainterPath stroked;
+    QPainterPath filled;
+    bool directional = false;
+};
 
-LineIconDrawing drawingFor(AppIcon icon)
+// ---- Shapes shared by several icons ----
+
+void circle(QPainterPath& p, qreal cx, qreal cy, qreal r) { p.addEllipse(QPointF(cx, cy), r, r); }
+
+void rounded(QPainterPath& p, qreal x, qreal y, qreal w, qreal h, qreal r) { p.addRoundedRect(QRectF(x, y, w, h), r, r); }
+
+void line(QPainterPath& p, qreal x1, qreal y1, qreal x2, qreal y2)
 {
-    LineIconDrawing d;
-    QPainterPath& s = d.stroked;
-    QPainterPath& f = d.filled;
-    switch (icon) {
-    case AppIcon::CheckCircle:
-        s.addPath(circle(12, 12, 9));
-        s.moveTo(8, 12.4);
-        s.lineTo(10.8, 15.2);
-        s.lineTo(16.2, 9.4);
-        break;
-    case AppIcon::CancelCircle:
-        s.addPath(circle(12, 12, 9));
-        s.moveTo(9, 9);
-        s.lineTo(15, 15);
-        s.moveTo(15, 9);
-        s.lineTo(9, 15);
-        break;
-    case AppIcon::InfoCircle:
-        s.addPath(circle(12, 12, 9));
-        s.moveTo(12, 11);
-        s.lineTo(12, 16.5);
-        f.addPath(circle(12, 7.8, 1.25));
-        break;
-    case AppIcon::Sms:
-        s.moveTo(6, 4);
-        s.lineTo(18, 4);
-        s.quadTo(21, 4, 21, 7);
-        s.lineTo(21, 14);
-        s.quadTo(21, 17, 18, 17);
-        s.lineTo(12, 17);
-        s.lineTo(7.5, 20.5);
-        s.lineTo(7.5, 17);
-        s.lineTo(6, 17);
-        s.quadTo(3, 17, 3, 14);
-        s.lineTo(3, 7);
-        s.quadTo(3, 4, 6, 4);
-        f.addPath(circle(8, 10.5, 1.2));
-        f.addPath(circle(12, 10.5, 1.2));
-        f.addPath(circle(16, 10.5, 1.2));
-        break;
-    case AppIcon::Login:
-        s.moveTo(14, 4);
-        s.lineTo(18, 4);
-        s.quadTo(20, 4, 20, 6);
-        s.lineTo(20, 18);
-        s.quadTo(20, 20, 18, 20);
-        s.lineTo(14, 20);
-        s.moveTo(4, 12);
-        s.lineTo(14.5, 12);
-        s.moveTo(10.5, 8);
-        s.lineTo(14.5, 12);
-        s.lineTo(10.5, 16);
-        break;
-    case AppIcon::ArrowForward:
-        s.moveTo(5, 12);
-        s.lineTo(19, 12);
-        s.moveTo(13, 6);
-        s.lineTo(19, 12);
-        s.lineTo(13, 18);
-        break;
-    case AppIcon::ChevronRight:
-        s.moveTo(9.5, 6);
-        s.lineTo(15.5, 12);
-        s.lineTo(9.5, 18);
-        break;
-    case AppIcon::Wallet:
-        s.addPath(roundedRect(3, 7, 18, 13, 3));
-        s.moveTo(5.5, 7);
-        s.lineTo(15, 4);
-        s.quadTo(17, 3.5, 17, 5.5);
-        s.lineTo(17, 7);
-        s.addPath(roundedRect(14.5, 11, 6.5, 5, 2));
-        f.addPath(circle(17.4, 13.5, 1.1));
-        break;
-    case AppIcon::QrScanner:
-        s.moveTo(4, 8.5);
-        s.lineTo(4, 6);
-        s.quadTo(4, 4, 6, 4);
-        s.lineTo(8.5, 4);
-        s.moveTo(15.5, 4);
-        s.lineTo(18, 4);
-        s.quadTo(20, 4, 20, 6);
-        s.lineTo(20, 8.5);
-        s.moveTo(20, 15.5);
-        s.lineTo(20, 18);
-        s.quadTo(20, 20, 18, 20);
-        s.lineTo(15.5, 20);
-        s.moveTo(8.5, 20);
-        s.lineTo(6, 20);
-        s.quadTo(4, 20, 4, 18);
-        s.lineTo(4, 15.5);
-        s.moveTo(7, 12);
-        s.lineTo(17, 12);
-        break;
-    case AppIcon::VerifiedUser:
-        s.moveTo(12, 3);
-        s.lineTo(19, 6);
-        s.lineTo(19, 11);
-        s.cubicTo(19, 15.5, 16, 19, 12, 21);
-        s.cubicTo(8, 19, 5, 15.5, 5, 11);
-        s.lineTo(5, 6);
-        s.closeSubpath();
-        s.moveTo(9, 12);
-        s.lineTo(11.2, 14.2);
-        s.lineTo(15.2, 10);
-        break;
-    case AppIcon::SupportAgent:
-        s.moveTo(5, 13);
-        s.lineTo(5, 11);
-        s.arcTo(QRectF(5, 4, 14, 14), 180, -180);
-        s.lineTo(19, 13);
-        s.addPath(roundedRect(3.5, 11.5, 3.5, 6, 1.5));
-        s.addPath(roundedRect(17, 11.5, 3.5, 6, 1.5));
-        s.moveTo(18.8, 17.5);
-        s.quadTo(18.8, 20.5, 15, 20.5);
-        s.lineTo(13, 20.5);
-        break;
-    case AppIcon::Chat: {
-        QPainterPath bubble = circle(12, 11.5, 8.5);
-        QPainterPath tail;
-        tail.moveTo(6, 16);
-        tail.lineTo(4, 21);
-        tail.lineTo(10, 19.4);
-        tail.closeSubpath();
-        s.addPath(bubble.united(tail));
-        s.moveTo(8.5, 10);
-        s.lineTo(15.5, 10);
-        s.moveTo(8.5, 13.5);
-        s.lineTo(13, 13.5);
-        break;
-    }
-    case AppIcon::Email:
-        s.addPath(roundedRect(3, 5, 18, 14, 2.5));
-        s.moveTo(4, 7);
-        s.lineTo(12, 13);
-        s.lineTo(20, 7);
-        break;
-    case AppIcon::Location:
-        s.moveTo(12, 21);
-        s.cubicTo(12, 21, 19, 14.8, 19, 9.5);
-        s.arcTo(QRectF(5, 2.5, 14, 14), 0, 180);
-        s.cubicTo(5, 14.8, 12, 21, 12, 21);
-        s.closeSubpath();
-        s.addPath(circle(12, 9.5, 2.6));
-        break;
-    case AppIcon::Clock:
-        s.addPath(circle(12, 12, 9));
-        s.moveTo(12, 7);
-        s.lineTo(12, 12);
-        s.lineTo(15.5, 14);
-        break;
-    case AppIcon::Document:
-        s.moveTo(6.5, 3);
-        s.lineTo(14, 3);
-        s.lineTo(19, 8);
-        s.lineTo(19, 19.5);
-        s.quadTo(19, 21, 17.5, 21);
-        s.lineTo(6.5, 21);
-        s.quadTo(5, 21, 5, 19.5);
-        s.lineTo(5, 4.5);
-        s.quadTo(5, 3, 6.5, 3);
-        s.moveTo(14, 3);
-        s.lineTo(14, 8);
-        s.lineTo(19, 8);
-        s.moveTo(8.5, 13);
-        s.lineTo(15.5, 13);
-        s.moveTo(8.5, 16.5);
-        s.lineTo(13, 16.5);
-        break;
-    case AppIcon::Eye:
-        s.moveTo(2.5, 12);
-        s.cubicTo(5, 7, 8.5, 5, 12, 5);
-        s.cubicTo(15.5, 5, 19, 7, 21.5, 12);
-        s.cubicTo(19, 17, 15.5, 19, 12, 19);
-        s.cubicTo(8.5, 19, 5, 17, 2.5, 12);
-        s.closeSubpath();
-        s.addPath(circle(12, 12, 3));
-        break;
-    case AppIcon::Copy:
-        s.addPath(roundedRect(8.5, 8.5, 11.5, 11.5, 2));
-        s.moveTo(15.5, 8.5);
-        s.lineTo(15.5, 6);
-        s.quadTo(15.5, 4, 13.5, 4);
-        s.lineTo(6, 4);
-        s.quadTo(4, 4, 4, 6);
-        s.lineTo(4, 13.5);
-        s.quadTo(4, 15.5, 6, 15.5);
-        s.lineTo(8.5, 15.5);
-        break;
-    case AppIcon::Menu:
-        s.moveTo(4, 6.5);
-        s.lineTo(20, 6.5);
-        s.moveTo(4, 12);
-        s.lineTo(20, 12);
-        s.moveTo(4, 17.5);
-        s.lineTo(20, 17.5);
-        break;
-    }
-    return d;
+    p.moveTo(x1, y1);
+    p.lineTo(x2, y2);
 }
+
+void polyline(QPainterPath& p, std::initializer_list<QPointF> points)
+{
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            p.moveTo(point);
+        else
+            p.lineTo(point);
+        first = false;
+    }
+}
+
+// An open arc around (cx, cy), angles in degrees counter-clockwise from three o'clock.
+void arc(QPainterPath& p, qreal cx, qreal cy, qreal r, qreal start, qreal sweep)
+{
+    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
+    p.arcMoveTo(box, start);
+    p.arcTo(box, start, sweep);
+}
+
+void arrowHead(QPainterPath& p, QPointF tip, QPointF back1, QPointF back2) { polyline(p, {back1, tip, back2}); }
+
+void bell(QPainterPath& p, qreal top)
+{
+    p.moveTo(6, 16.5);
+    p.lineTo(6, top + 7);
+    p.cubicTo(6, top + 3, 8.7, top, 12, top);
+    p.cubicTo(15.3, top, 18, top + 3, 18, top + 7);
+    p.lineTo(18, 16.5);
+    p.lineTo(19.5, 18);
+    p.lineTo(4.5, 18);
+    p.closeSubpath();
+    p.moveTo(10.2, 20.6);
+    p.quadTo(12, 21.8, 13.8, 20.6);
+}
+
+void shield(QPainterPath& p)
+{
+    p.moveTo(12, 3);
+    p.lineTo(19.5, 6);
+    p.lineTo(19.5, 11.5);
+    p.cubicTo(19.5, 16, 16.5, 19.3, 12, 21);
+    p.cubicTo(7.5, 19.3, 4.5, 16, 4.5, 11.5);
+    p.lineTo(4.5, 6);
+    p.closeSubpath();
+}
+
+// A bank card with its magnetic stripe.
+void card(QPainterPath& p, qreal x, qreal y, qreal w, qreal h)
+{
+    rounded(p, x, y, w, h, 2.5);
+    line(p, x, y + 4.5, x + w, y + 4.5);
+}
+
+void cloud(QPainterPath& p)
+{
+    p.moveTo(7, 18);
+    p.cubicTo(4.2, 18, 2.5, 16, 2.5, 13.8);
+    p.cubicTo(2.5, 11.6, 4.2, 10, 6.3, 9.8);
+    p.cubicTo(7, 7, 9.4, 5, 12.3, 5);
+    p.cubicTo(15.6, 5, 18.1, 7.4, 18.5, 10.4);
+    p.cubicTo(20.3, 10.7, 21.5, 12.2, 21.5, 14.1);
+    p.cubicTo(21.5, 16.3, 19.8, 18, 17.6, 18);
+    p.closeSubpath();
+}
+
+// Two arrows chasing each other round a circle.
+void arrowsAround(QPainterPath& p, qreal cx, qreal cy, qreal r)
+{
+    arc(p, cx, cy, r, 30, 150);
+    line(p, cx - r, cy, cx - r - 2.2, cy - 2.4);
+    line(p, cx - r, cy, cx - r + 2.4, cy - 2.0);
+    arc(p, cx, cy, r, 210, 150);
+    line(p, cx + r, cy, cx + r + 2.2, cy + 2.4);
+    line(p, cx + r, cy, cx + r - 2.4, cy + 2.0);
+}
+
+void syncArrows(QPainterPath& p)
+{
+    arc(p, 12, 12, 7.5, 20, 150);
+    arc(p, 12, 12, 7.5, 200, 150);
+    arrowHead(p, {4.95, 9.4}, {3.4, 6.5}, {7.8, 8.6});
+    arrowHead(p, {19.05, 14.6}, {20.6, 17.5}, {16.2, 15.4});
+}
+
+void person(QPainterPath& p, qreal cx, qreal headY, qreal headR, qreal shoulderY, qreal half, qreal bottom)
+{
+    circle(p, cx, headY, headR);
+    p.moveTo(cx - half, bottom);
+    p.quadTo(cx - half, shoulderY, cx, shoulderY);
+    p.quadTo(cx + half, shoulderY, cx + half, bottom);
+}
+
+void eyeOutline(QPainterPath& p)
+{
+    p.moveTo(2.5, 12);
+    p.cubicTo(5, 7, 8.5, 5, 12, 5);
+    p.cubicTo(15.5, 5, 19, 7, 21.5, 12);
+    p.cubicTo(19, 17, 15.5, 19, 12, 19);
+    p.cubicTo(8.5, 19, 5, 17, 2.5, 12);
+    p.closeSubpath();
+    circle(p, 12, 12, 3);
+}
+
+// A padlock body with its keyhole; the shackle differs between closed and open.
+void lockBody(QPainterPath& s, QPainterPath& f)
+{
+    rounded(s, 5, 10.5, 14, 10, 2.5);
+    circle(f, 12, 15.5, 1.4);
+}
+
+void circledMark(QPainterPath& s, QPainterPath& f, qreal strokeTop, qreal strokeBottom, qreal dotY)
+{
+    circle(s, 12, 12, 9);
+    line(s, 12, strokeTop, 12, strokeBottom);
+    circle(f, 12, dotY, 1.25);
+}
+
+// The four corners of a scan frame.
+void scanCorners(QPainterPath& p, qreal left, qreal top, qreal right, qreal bottom, qreal leg)
+{
+    polyline(p, {{left, top + leg}, {left, top}, {left + leg, top}});
+    polyline(p, {{right - leg, top}, {right, top}, {right, top + leg}});
+    polyline(p, {{right, bottom - leg}, {right, bottom}, {right - leg, bottom}});
+    polyline(p, {{left + leg, bottom}, {left, bottom}, {left, bottom - leg}});
+}
+
+// ---- The set ----
+
+using Draw = void (*)(QPainterPath& s, QPainterPath& f);
+
+struct Entry {
+    const char* name;
+    Draw draw;
+    bool directional = false;
+};
+
+const Entry entries[] = {
+    // Status and actions
+    {"check", [](QPainterPath& s, QPainterPath&) { polyline(s, {{5.5, 12.5}, {10, 17}, {18.5, 8}}); }},
+    {"check-circle",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         polyline(s, {{8, 12.4}, {10.8, 15.2}, {16.2, 9.4}});
+     }},
+    {"cancel-circle",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         line(s, 9, 9, 15, 15);
+         line(s, 15, 9, 9, 15);
+     }},
+    {"info", [](QPainterPath& s, QPainterPath& f) { circledMark(s, f, 11, 16.5, 7.8); }},
+    {"error", [](QPainterPath& s, QPainterPath& f) { circledMark(s, f, 7.2, 13, 16.4); }},
+    {"warning",
+     [](QPainterPath& s, QPainterPath& f) {
+         polyline(s, {{12, 3.5}, {21.5, 20}, {2.5, 20}});
+         s.closeSubpath();
+         line(s, 12, 9.5, 12, 14);
+         circle(f, 12, 17, 1.2);
+     }},
+    {"close",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 6, 6, 18, 18);
+         line(s, 18, 6, 6, 18);
+     }},
+    {"search",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 10.5, 10.5, 6.5);
+         line(s, 15.5, 15.5, 20.5, 20.5);
+     }},
+    {"menu",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 4, 6.5, 20, 6.5);
+         line(s, 4, 12, 20, 12);
+         line(s, 4, 17.5, 20, 17.5);
+     }},
+    {"copy",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 8.5, 8.5, 11.5, 11.5, 2);
+         s.moveTo(15.5, 8.5);
+         s.lineTo(15.5, 6);
+         s.quadTo(15.5, 4, 13.5, 4);
+         s.lineTo(6, 4);
+         s.quadTo(4, 4, 4, 6);
+         s.lineTo(4, 13.5);
+         s.quadTo(4, 15.5, 6, 15.5);
+         s.lineTo(8.5, 15.5);
+     }},
+    {"paste",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 5, 5, 14, 16, 2);
+         rounded(s, 9, 3, 6, 4, 1.2);
+         line(s, 8.5, 12, 15.5, 12);
+         line(s, 8.5, 16, 13.5, 16);
+     }},
+    {"delete",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 4, 6.5, 20, 6.5);
+         polyline(s, {{9.5, 6.5}, {9.5, 4}, {14.5, 4}, {14.5, 6.5}});
+         s.moveTo(6, 6.5);
+         s.lineTo(7, 19);
+         s.quadTo(7.2, 20.5, 8.7, 20.5);
+         s.lineTo(15.3, 20.5);
+         s.quadTo(16.8, 20.5, 17, 19);
+         s.lineTo(18, 6.5);
+         line(s, 10.2, 10.5, 10.2, 16.5);
+         line(s, 13.8, 10.5, 13.8, 16.5);
+     }},
+    {"pause",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         line(s, 10, 8.5, 10, 15.5);
+         line(s, 14, 8.5, 14, 15.5);
+     }},
+    {"tune",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 3, 7, 12.5, 7);
+         line(s, 17.5, 7, 21, 7);
+         line(s, 15, 4.5, 15, 9.5);
+         line(s, 3, 17, 6.5, 17);
+         line(s, 11.5, 17, 21, 17);
+         line(s, 9, 14.5, 9, 19.5);
+     }},
+    {"rule",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{3, 7}, {5, 9}, {8.8, 5}});
+         line(s, 12, 7, 21, 7);
+         line(s, 3.5, 14.5, 8, 19);
+         line(s, 8, 14.5, 3.5, 19);
+         line(s, 12, 16.8, 21, 16.8);
+     }},
+    {"sync", [](QPainterPath& s, QPainterPath&) { syncArrows(s); }},
+    {"sync-problem",
+     [](QPainterPath& s, QPainterPath& f) {
+         syncArrows(s);
+         line(s, 12, 8.6, 12, 12.6);
+         circle(f, 12, 15.2, 1.0);
+     }},
+    {"download-done",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{6, 10.5}, {10, 14.5}, {18, 6.5}});
+         line(s, 5, 19.5, 19, 19.5);
+     }},
+    {"eye", [](QPainterPath& s, QPainterPath&) { eyeOutline(s); }},
+    {"eye-off",
+     [](QPainterPath& s, QPainterPath&) {
+         eyeOutline(s);
+         line(s, 4, 4, 20, 20);
+     }},
+    {"chevron-up", [](QPainterPath& s, QPainterPath&) { polyline(s, {{6, 15}, {12, 9}, {18, 15}}); }},
+    // Points left in both reading directions.
+    {"chevron-left", [](QPainterPath& s, QPainterPath&) { polyline(s, {{14.5, 6}, {8.5, 12}, {14.5, 18}}); }},
+    {"chevron-forward", [](QPainterPath& s, QPainterPath&) { polyline(s, {{9.5, 6}, {15.5, 12}, {9.5, 18}}); }, true},
+    {"arrow-forward",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 5, 12, 19, 12);
+         polyline(s, {{13, 6}, {19, 12}, {13, 18}});
+     },
+     true},
+    {"arrow-back",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 19, 12, 5, 12);
+         polyline(s, {{11, 6}, {5, 12}, {11, 18}});
+     },
+     true},
+    {"login",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(14, 4);
+         s.lineTo(18, 4);
+         s.quadTo(20, 4, 20, 6);
+         s.lineTo(20, 18);
+         s.quadTo(20, 20, 18, 20);
+         s.lineTo(14, 20);
+         line(s, 4, 12, 14.5, 12);
+         arrowHead(s, {14.5, 12}, {10.5, 8}, {10.5, 16});
+     }},
+    {"logout",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(10, 4);
+         s.lineTo(6, 4);
+         s.quadTo(4, 4, 4, 6);
+         s.lineTo(4, 18);
+         s.quadTo(4, 20, 6, 20);
+         s.lineTo(10, 20);
+         line(s, 9.5, 12, 20.5, 12);
+         arrowHead(s, {20.5, 12}, {16.5, 8}, {16.5, 16});
+     }},
+
+    // People and security
+    {"person", [](QPainterPath& s, QPainterPath&) { person(s, 12, 8, 4, 14, 7.5, 20.5); }},
+    {"supervised-user",
+     [](QPainterPath& s, QPainterPath&) {
+         person(s, 9, 8.5, 3.3, 14, 6, 19.5);
+         circle(s, 16.5, 7.5, 2.7);
+         s.moveTo(16.3, 12.6);
+         s.quadTo(21, 12.6, 21, 18);
+     }},
+    {"groups",
+     [](QPainterPath& s, QPainterPath&) {
+         person(s, 12, 8, 3, 14, 6, 19);
+         circle(s, 5, 10, 2.2);
+         circle(s, 19, 10, 2.2);
+         s.moveTo(1.8, 18);
+         s.quadTo(2, 14.5, 5, 14.3);
+         s.moveTo(22.2, 18);
+         s.quadTo(22, 14.5, 19, 14.3);
+     }},
+    {"how-to-register",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 9.5, 8, 3.8);
+         s.moveTo(2.5, 20);
+         s.quadTo(2.5, 14.3, 9.5, 14.3);
+         s.quadTo(11.8, 14.3, 13.3, 14.9);
+         polyline(s, {{14.5, 17}, {16.7, 19.2}, {21, 14.6}});
+     }},
+    {"badge",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3, 6, 18, 13, 2.5);
+         circle(s, 9, 12, 2.2);
+         s.moveTo(5.8, 16.5);
+         s.cubicTo(6.5, 15, 7.6, 14.6, 9, 14.6);
+         s.cubicTo(10.4, 14.6, 11.5, 15, 12.2, 16.5);
+         line(s, 14.5, 11, 18, 11);
+         line(s, 14.5, 14.5, 17, 14.5);
+         polyline(s, {{10, 6}, {10, 4}, {14, 4}, {14, 6}});
+     }},
+    {"lock",
+     [](QPainterPath& s, QPainterPath& f) {
+         lockBody(s, f);
+         s.moveTo(8, 10.5);
+         s.lineTo(8, 7.5);
+         s.cubicTo(8, 5, 9.8, 3.5, 12, 3.5);
+         s.cubicTo(14.2, 3.5, 16, 5, 16, 7.5);
+         s.lineTo(16, 10.5);
+     }},
+    {"lock-open",
+     [](QPainterPath& s, QPainterPath& f) {
+         lockBody(s, f);
+         s.moveTo(8, 10.5);
+         s.lineTo(8, 7.5);
+         s.cubicTo(8, 5, 9.8, 3.5, 12, 3.5);
+         s.cubicTo(13.8, 3.5, 15.3, 4.5, 15.8, 6.2);
+     }},
+    {"lock-clock",
+     [](QPainterPath& s, QPainterPath& f) {
+         rounded(s, 3.5, 10, 11, 10, 2);
+         s.moveTo(6, 10);
+         s.lineTo(6, 7.5);
+         s.cubicTo(6, 3.5, 12, 3.5, 12, 7.5);
+         s.lineTo(12, 10);
+         // The clock's hands are cut out of its filled face, so whatever lies beneath shows
+         // through them.
+         QPainterPath face;
+         circle(face, 17.5, 16.5, 5);
+         QPainterPath hands;
+         polyline(hands, {{17.5, 13.8}, {17.5, 16.7}, {19.4, 17.8}});
+         QPainterPathStroker stroker;
+         stroker.setWidth(1.6);
+         stroker.setCapStyle(Qt::RoundCap);
+         stroker.setJoinStyle(Qt::RoundJoin);
+         f.addPath(face.subtracted(stroker.createStroke(hands)));
+     }},
+    {"password",
+     [](QPainterPath& s, QPainterPath& f) {
+         rounded(s, 2.5, 7, 19, 10, 3);
+         circle(f, 7.5, 12, 1.4);
+         circle(f, 12, 12, 1.4);
+         circle(f, 16.5, 12, 1.4);
+     }},
+    {"fingerprint",
+     [](QPainterPath& s, QPainterPath&) {
+         arc(s, 12, 12.5, 8, 20, 140);
+         arc(s, 12, 13, 5.5, 0, 180);
+         line(s, 6.5, 13, 6.5, 16);
+         s.moveTo(17.5, 13);
+         s.cubicTo(17.5, 16, 16.8, 18.5, 15.5, 20.5);
+         arc(s, 12, 13, 3, 0, 180);
+         s.moveTo(9, 13);
+         s.cubicTo(9, 16, 9.8, 18.5, 11, 20.5);
+         line(s, 15, 13, 15, 15.5);
+         s.moveTo(12, 12.5);
+         s.cubicTo(12, 16, 12.8, 18.5, 14, 20.5);
+     }},
+    {"shield", [](QPainterPath& s, QPainterPath&) { shield(s); }},
+    {"verified-user",
+     [](QPainterPath& s, QPainterPath&) {
+         shield(s);
+         polyline(s, {{8.8, 12}, {11.2, 14.4}, {15.4, 9.8}});
+     }},
+    {"policy",
+     [](QPainterPath& s, QPainterPath&) {
+         shield(s);
+         circle(s, 11.5, 11.3, 2.6);
+         line(s, 13.4, 13.2, 15.6, 15.4);
+     }},
+    // A seal with a tick.
+    {"verified",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(12, 2.8);
+         for (int i = 1; i <= 16; ++i) {
+             const qreal angle = -M_PI / 2 + i * M_PI / 8;
+             const qreal r = (i % 2) ? 7.6 : 9.2;
+             s.lineTo(12 + r * std::cos(angle), 12 + r * std::sin(angle));
+         }
+         s.closeSubpath();
+         polyline(s, {{8.6, 12.2}, {11, 14.6}, {15.6, 9.8}});
+     }},
+    {"devices",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 2.5, 4, 15, 11, 2);
+         line(s, 6, 19, 12, 19);
+         line(s, 9, 15, 9, 19);
+         rounded(s, 16, 9, 5.5, 11, 1.5);
+     }},
+    {"phone",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 6.5, 2.5, 11, 19, 2.5);
+         line(s, 10.5, 18.5, 13.5, 18.5);
+     }},
+    {"send-to-mobile",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3.5, 2.5, 10, 19, 2.5);
+         line(s, 7, 18.3, 10, 18.3);
+         line(s, 13.5, 12, 21.5, 12);
+         arrowHead(s, {21.5, 12}, {18.5, 9}, {18.5, 15});
+     }},
+
+    // Messages
+    {"sms",
+     [](QPainterPath& s, QPainterPath& f) {
+         s.moveTo(6, 4);
+         s.lineTo(18, 4);
+         s.quadTo(21, 4, 21, 7);
+         s.lineTo(21, 14);
+         s.quadTo(21, 17, 18, 17);
+         s.lineTo(12, 17);
+         s.lineTo(7.5, 20.5);
+         s.lineTo(7.5, 17);
+         s.lineTo(6, 17);
+         s.quadTo(3, 17, 3, 14);
+         s.lineTo(3, 7);
+         s.quadTo(3, 4, 6, 4);
+         circle(f, 8, 10.5, 1.2);
+         circle(f, 12, 10.5, 1.2);
+         circle(f, 16, 10.5, 1.2);
+     }},
+    {"chat",
+     [](QPainterPath& s, QPainterPath&) {
+         QPainterPath bubble;
+         circle(bubble, 12, 11.5, 8.5);
+         QPainterPath tail;
+         polyline(tail, {{6, 16}, {4, 21}, {10, 19.4}});
+         tail.closeSubpath();
+         s.addPath(bubble.united(tail));
+         line(s, 8.5, 10, 15.5, 10);
+         line(s, 8.5, 13.5, 13, 13.5);
+     }},
+    {"email",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3, 5, 18, 14, 2.5);
+         polyline(s, {{4, 7}, {12, 13}, {20, 7}});
+     }},
+    {"support-agent",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(5, 13);
+         s.lineTo(5, 11);
+         s.arcTo(QRectF(5, 4, 14, 14), 180, -180);
+         s.lineTo(19, 13);
+         rounded(s, 3.5, 11.5, 3.5, 6, 1.5);
+         rounded(s, 17, 11.5, 3.5, 6, 1.5);
+         s.moveTo(18.8, 17.5);
+         s.quadTo(18.8, 20.5, 15, 20.5);
+         s.lineTo(13, 20.5);
+     }},
+    {"campaign",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(4.5, 9);
+         s.lineTo(8, 9);
+         s.lineTo(15.5, 5);
+         s.lineTo(15.5, 19);
+         s.lineTo(8, 15);
+         s.lineTo(4.5, 15);
+         s.quadTo(3, 15, 3, 13.5);
+         s.lineTo(3, 10.5);
+         s.quadTo(3, 9, 4.5, 9);
+         line(s, 8, 15, 9.5, 20);
+         s.moveTo(18.5, 9.5);
+         s.quadTo(20.5, 12, 18.5, 14.5);
+     }},
+    {"notifications-active",
+     [](QPainterPath& s, QPainterPath&) {
+         bell(s, 4.5);
+         arc(s, 12, 11, 10, 150, 50);
+         arc(s, 12, 11, 10, 30, -50);
+     }},
+    {"add-notification",
+     [](QPainterPath& s, QPainterPath&) {
+         bell(s, 5);
+         line(s, 18.5, 2.5, 18.5, 8.5);
+         line(s, 15.5, 5.5, 21.5, 5.5);
+     }},
+
+    // Places and time
+    {"home",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{3, 11}, {12, 3.5}, {21, 11}});
+         polyline(s, {{5.5, 9.5}, {5.5, 19}, {18.5, 19}, {18.5, 9.5}});
+         polyline(s, {{10, 19}, {10, 14.5}, {14, 14.5}, {14, 19}});
+     }},
+    {"location",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(12, 21);
+         s.cubicTo(12, 21, 19, 14.8, 19, 9.5);
+         s.arcTo(QRectF(5, 2.5, 14, 14), 0, 180);
+         s.cubicTo(5, 14.8, 12, 21, 12, 21);
+         s.closeSubpath();
+         circle(s, 12, 9.5, 2.6);
+     }},
+    {"clock",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         polyline(s, {{12, 7}, {12, 12}, {15.5, 14}});
+     }},
+    {"calendar",
+     [](QPainterPath& s, QPainterPath& f) {
+         rounded(s, 3.5, 5, 17, 15.5, 2.5);
+         line(s, 3.5, 10, 20.5, 10);
+         line(s, 8, 3, 8, 7);
+         line(s, 16, 3, 16, 7);
+         circle(f, 8, 14.5, 1.1);
+         circle(f, 12, 14.5, 1.1);
+         circle(f, 16, 14.5, 1.1);
+     }},
+    {"repeating-event",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3, 5, 18, 16, 2.5);
+         line(s, 3, 9.5, 21, 9.5);
+         line(s, 8, 3, 8, 6.5);
+         line(s, 16, 3, 16, 6.5);
+         arc(s, 12, 15.3, 3.3, 100, 270);
+         arrowHead(s, {11.4, 12.05}, {13.6, 10.8}, {13.4, 13.3});
+     }},
+    {"globe",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         line(s, 3, 12, 21, 12);
+         s.moveTo(12, 3);
+         s.cubicTo(7.5, 8, 7.5, 16, 12, 21);
+         s.moveTo(12, 3);
+         s.cubicTo(16.5, 8, 16.5, 16, 12, 21);
+     }},
+    {"language",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         s.addEllipse(QPointF(12, 12), 4, 9);
+         line(s, 3, 12, 21, 12);
+         line(s, 4.6, 7.5, 19.4, 7.5);
+         line(s, 4.6, 16.5, 19.4, 16.5);
+     }},
+    {"translate",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 3, 5.5, 12, 5.5);
+         line(s, 7.5, 3.5, 7.5, 5.5);
+         s.moveTo(10, 5.5);
+         s.quadTo(9.2, 11, 4, 15);
+         s.moveTo(5.5, 9);
+         s.quadTo(8, 13.5, 11.5, 15);
+         polyline(s, {{12.5, 21}, {16.5, 11}, {20.5, 21}});
+         line(s, 14, 17.5, 19, 17.5);
+     }},
+    {"storefront",
+     [](QPainterPath& s, QPainterPath&) {
+         // The awning and walls; the door below.
+         polyline(s, {{3.5, 9}, {5, 4}, {19, 4}, {20.5, 9}});
+         s.moveTo(3.5, 9);
+         s.quadTo(3.5, 11.5, 6.3, 11.5);
+         s.quadTo(9, 11.5, 9, 9);
+         s.quadTo(9, 11.5, 12, 11.5);
+         s.quadTo(15, 11.5, 15, 9);
+         s.quadTo(15, 11.5, 17.7, 11.5);
+         s.quadTo(20.5, 11.5, 20.5, 9);
+         polyline(s, {{5, 11.5}, {5, 20}, {19, 20}, {19, 11.5}});
+         polyline(s, {{10, 20}, {10, 15.5}, {14, 15.5}, {14, 20}});
+     }},
+    {"store-directory",
+     [](QPainterPath& s, QPainterPath&) {
+         // The storefront with a sign board in place of the door.
+         polyline(s, {{3.5, 9}, {5, 4}, {19, 4}, {20.5, 9}});
+         s.moveTo(3.5, 9);
+         s.quadTo(3.5, 11.5, 6.3, 11.5);
+         s.quadTo(9, 11.5, 9, 9);
+         s.quadTo(9, 11.5, 12, 11.5);
+         s.quadTo(15, 11.5, 15, 9);
+         s.quadTo(15, 11.5, 17.7, 11.5);
+         s.quadTo(20.5, 11.5, 20.5, 9);
+         polyline(s, {{5, 11.5}, {5, 20}, {19, 20}, {19, 11.5}});
+         rounded(s, 8, 14.5, 8, 3.5, 1);
+     }},
+    {"bank",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{3, 9.5}, {12, 4}, {21, 9.5}});
+         s.closeSubpath();
+         for (qreal x : {6.0, 10.0, 14.0, 18.0})
+             line(s, x, 12, x, 17);
+         line(s, 3, 20, 21, 20);
+     }},
+    {"home-repair",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3, 8.5, 18, 11.5, 2.5);
+         polyline(s, {{9, 8.5}, {9, 6.5}});
+         s.quadTo(9, 5, 10.5, 5);
+         s.lineTo(13.5, 5);
+         s.quadTo(15, 5, 15, 6.5);
+         s.lineTo(15, 8.5);
+         line(s, 3, 13.5, 21, 13.5);
+         line(s, 8, 12, 8, 15);
+         line(s, 16, 12, 16, 15);
+     }},
+    {"build",
+     [](QPainterPath& s, QPainterPath&) {
+         arc(s, 15.5, 8.5, 4.8, 250, 290);
+         line(s, 12.4, 12.2, 4.8, 19.8);
+         line(s, 15.5, 8.5, 17.8, 6.2);
+     }},
+
+    // Money and cards
+    {"wallet",
+     [](QPainterPath& s, QPainterPath& f) {
+         rounded(s, 3, 7, 18, 13, 3);
+         s.moveTo(5.5, 7);
+         s.lineTo(15, 4);
+         s.quadTo(17, 3.5, 17, 5.5);
+         s.lineTo(17, 7);
+         rounded(s, 14.5, 11, 6.5, 5, 2);
+         circle(f, 17.4, 13.5, 1.1);
+     }},
+    {"payments",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 2.5, 5.5, 16, 11, 2);
+         circle(s, 10.5, 11, 2.6);
+         polyline(s, {{21.5, 8.5}, {21.5, 19.5}, {6, 19.5}});
+     }},
+    {"price-check",
+     [](QPainterPath& s, QPainterPath& f) {
+         polyline(s, {{3, 12}, {11, 4}, {20, 4}, {20, 13}, {12, 21}});
+         s.closeSubpath();
+         circle(f, 16, 8, 1.4);
+         polyline(s, {{7.8, 12.8}, {10.3, 15.3}, {14.3, 11.3}});
+     }},
+    {"receipt",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{6, 3}, {18, 3}, {18, 21}, {16, 19.5}, {14, 21}, {12, 19.5}, {10, 21}, {8, 19.5}, {6, 21}, {6, 3}});
+         line(s, 9, 8, 15, 8);
+         line(s, 9, 12, 15, 12);
+         line(s, 9, 16, 13, 16);
+     }},
+    {"credit-card",
+     [](QPainterPath& s, QPainterPath&) {
+         card(s, 2.5, 5, 19, 14);
+         line(s, 6, 14.5, 10.5, 14.5);
+     }},
+    {"add-card",
+     [](QPainterPath& s, QPainterPath&) {
+         card(s, 2, 4.5, 17, 12.5);
+         line(s, 5.5, 13.5, 9.5, 13.5);
+         line(s, 19.5, 15, 19.5, 22);
+         line(s, 16, 18.5, 23, 18.5);
+     }},
+    {"credit-score",
+     [](QPainterPath& s, QPainterPath&) {
+         card(s, 2.5, 5, 19, 14);
+         line(s, 6, 13.5, 10.5, 13.5);
+         polyline(s, {{13.5, 14}, {15.5, 16}, {19, 12.2}});
+     }},
+    {"contactless",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         arc(s, 6.5, 12, 2.8, -45, 90);
+         arc(s, 6.5, 12, 5.5, -45, 90);
+         arc(s, 6.5, 12, 8.2, -40, 80);
+     }},
+    {"library-add",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 7, 3, 14, 14, 2.5);
+         polyline(s, {{3, 7}, {3, 19}});
+         s.quadTo(3, 21, 5, 21);
+         s.lineTo(17, 21);
+         line(s, 14, 6.5, 14, 13.5);
+         line(s, 10.5, 10, 17.5, 10);
+     }},
+    {"layers",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{12, 3}, {21, 8}, {12, 13}, {3, 8}});
+         s.closeSubpath();
+         polyline(s, {{3, 12.5}, {12, 17.5}, {21, 12.5}});
+         polyline(s, {{3, 16.5}, {12, 21.5}, {21, 16.5}});
+     }},
+    {"inventory",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3.5, 4, 17, 5, 1.2);
+         s.moveTo(5, 9);
+         s.lineTo(5, 19);
+         s.quadTo(5, 20, 6, 20);
+         s.lineTo(18, 20);
+         s.quadTo(19, 20, 19, 19);
+         s.lineTo(19, 9);
+         line(s, 9.5, 12.5, 14.5, 12.5);
+     }},
+    {"printer",
+     [](QPainterPath& s, QPainterPath& f) {
+         polyline(s, {{7, 8}, {7, 3.5}, {17, 3.5}, {17, 8}});
+         polyline(s, {{7, 17}, {4.5, 17}});
+         s.quadTo(3, 17, 3, 15.5);
+         s.lineTo(3, 10);
+         s.quadTo(3, 8, 5, 8);
+         s.lineTo(19, 8);
+         s.quadTo(21, 8, 21, 10);
+         s.lineTo(21, 15.5);
+         s.quadTo(21, 17, 19.5, 17);
+         s.lineTo(17, 17);
+         s.addRect(QRectF(7, 13.5, 10, 7));
+         circle(f, 17.5, 11, 1.1);
+     }},
+
+    // Scanning
+    {"qr-scanner",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(4, 8.5);
+         s.lineTo(4, 6);
+         s.quadTo(4, 4, 6, 4);
+         s.lineTo(8.5, 4);
+         s.moveTo(15.5, 4);
+         s.lineTo(18, 4);
+         s.quadTo(20, 4, 20, 6);
+         s.lineTo(20, 8.5);
+         s.moveTo(20, 15.5);
+         s.lineTo(20, 18);
+         s.quadTo(20, 20, 18, 20);
+         s.lineTo(15.5, 20);
+         s.moveTo(8.5, 20);
+         s.lineTo(6, 20);
+         s.quadTo(4, 20, 4, 18);
+         s.lineTo(4, 15.5);
+         line(s, 7, 12, 17, 12);
+     }},
+    {"qr-code",
+     [](QPainterPath& s, QPainterPath& f) {
+         rounded(s, 3, 3, 7, 7, 1.5);
+         rounded(s, 14, 3, 7, 7, 1.5);
+         rounded(s, 3, 14, 7, 7, 1.5);
+         f.addRect(QRectF(5.4, 5.4, 2.2, 2.2));
+         f.addRect(QRectF(16.4, 5.4, 2.2, 2.2));
+         f.addRect(QRectF(5.4, 16.4, 2.2, 2.2));
+         f.addRect(QRectF(13.5, 13.5, 2.6, 2.6));
+         f.addRect(QRectF(18.4, 13.5, 2.6, 2.6));
+         f.addRect(QRectF(16, 16, 2.6, 2.6));
+         f.addRect(QRectF(13.5, 18.4, 2.6, 2.6));
+         f.addRect(QRectF(18.4, 18.4, 2.6, 2.6));
+     }},
+    // A barcode in the scan frame.
+    {"scanner",
+     [](QPainterPath& s, QPainterPath&) {
+         scanCorners(s, 3.5, 4.5, 20.5, 19.5, 3.5);
+         for (qreal x : {7.5, 10.5, 13.0, 16.5})
+             line(s, x, 8.5, x, 15.5);
+     }},
+    {"document-scanner",
+     [](QPainterPath& s, QPainterPath&) {
+         scanCorners(s, 3, 3, 21, 21, 4);
+         rounded(s, 7, 6.5, 10, 11, 1.2);
+         line(s, 9.5, 10, 14.5, 10);
+         line(s, 9.5, 13.5, 13, 13.5);
+     }},
+    {"camera",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 2.5, 7, 19, 13, 3);
+         polyline(s, {{8, 7}, {9.5, 4.5}, {14.5, 4.5}, {16, 7}});
+         circle(s, 12, 13.5, 3.6);
+     }},
+    {"flash-on",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{13.5, 2.8}, {6, 13.2}, {11.5, 13.2}, {10.5, 21.2}, {18, 10.8}, {12.5, 10.8}});
+         s.closeSubpath();
+     }},
+    {"flash-off",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 13.5, 2.8, 10.2, 7.4);
+         polyline(s, {{8.2, 10.2}, {6, 13.2}, {11.5, 13.2}, {10.5, 21.2}, {14.6, 15.5}});
+         polyline(s, {{16.3, 13.2}, {18, 10.8}, {12.5, 10.8}, {13.5, 2.8}});
+         line(s, 4, 4, 20, 20);
+     }},
+    {"keyboard",
+     [](QPainterPath& s, QPainterPath& f) {
+         rounded(s, 2.5, 6, 19, 12, 2);
+         for (int row = 0; row < 2; ++row)
+             for (int column = 0; column < 5; ++column)
+                 rounded(f, 5 + column * 3, 8.5 + row * 3, 1.6, 1.6, 0.4);
+         line(s, 8, 15.2, 16, 15.2);
+     }},
+    {"touch-app",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(10, 20.5);
+         s.lineTo(7, 15.5);
+         s.quadTo(6.4, 14.2, 7.6, 13.8);
+         s.quadTo(8.6, 13.5, 9.3, 14.5);
+         s.lineTo(10, 15.5);
+         s.lineTo(10, 7);
+         s.quadTo(10, 5.5, 11.25, 5.5);
+         s.quadTo(12.5, 5.5, 12.5, 7);
+         s.lineTo(12.5, 11.5);
+         s.lineTo(17, 12.4);
+         s.quadTo(18.6, 12.8, 18.4, 14.4);
+         s.lineTo(17.6, 20.5);
+         s.arcMoveTo(QRectF(7.2, 1.8, 8.1, 8.1), 200);
+         s.arcTo(QRectF(7.2, 1.8, 8.1, 8.1), 200, -220);
+     }},
+
+    // Cloud, data and documents
+    {"cloud-off",
+     [](QPainterPath& s, QPainterPath&) {
+         cloud(s);
+         line(s, 3.5, 3.5, 20.5, 20.5);
+     }},
+    {"cloud-done",
+     [](QPainterPath& s, QPainterPath&) {
+         cloud(s);
+         polyline(s, {{9, 12.4}, {11.2, 14.6}, {15.2, 10.4}});
+     }},
+    {"cloud-sync",
+     [](QPainterPath& s, QPainterPath&) {
+         cloud(s);
+         arrowsAround(s, 12, 12.2, 2.6);
+     }},
+    {"offline-bolt",
+     [](QPainterPath& s, QPainterPath& f) {
+         circle(s, 12, 12, 9);
+         polyline(f, {{13.2, 5.5}, {7.5, 13}, {11.5, 13}, {10.6, 18.5}, {16.5, 11}, {12.4, 11}});
+         f.closeSubpath();
+     }},
+    {"analytics",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3, 3, 18, 18, 2.5);
+         line(s, 8, 16.5, 8, 12.5);
+         line(s, 12, 16.5, 12, 7.5);
+         line(s, 16, 16.5, 16, 10.5);
+     }},
+    {"query-stats",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{3, 16}, {7.5, 10.5}, {11, 13.5}, {16, 6}, {21, 9}});
+         circle(s, 15, 16, 3);
+         line(s, 17.2, 18.2, 20, 21);
+     }},
+    {"dashboard",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3, 3, 8, 10, 2);
+         rounded(s, 13, 3, 8, 6, 2);
+         rounded(s, 3, 15, 8, 6, 2);
+         rounded(s, 13, 11, 8, 10, 2);
+     }},
+    {"document",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(6.5, 3);
+         s.lineTo(14, 3);
+         s.lineTo(19, 8);
+         s.lineTo(19, 19.5);
+         s.quadTo(19, 21, 17.5, 21);
+         s.lineTo(6.5, 21);
+         s.quadTo(5, 21, 5, 19.5);
+         s.lineTo(5, 4.5);
+         s.quadTo(5, 3, 6.5, 3);
+         polyline(s, {{14, 3}, {14, 8}, {19, 8}});
+         line(s, 8.5, 13, 15.5, 13);
+         line(s, 8.5, 16.5, 13, 16.5);
+     }},
+    {"book",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(12, 6.5);
+         s.quadTo(8.5, 4.5, 3, 5);
+         s.lineTo(3, 19);
+         s.quadTo(8.5, 18.5, 12, 20.5);
+         s.quadTo(15.5, 18.5, 21, 19);
+         s.lineTo(21, 5);
+         s.quadTo(15.5, 4.5, 12, 6.5);
+         s.closeSubpath();
+         line(s, 12, 6.5, 12, 20.5);
+     }},
+};
+
+const QHash<QString, Drawing>& drawings()
+{
+    static const QHash<QString, Drawing> table = [] {
+        QHash<QString, Drawing> built;
+        for (const Entry& entry : entries) {
+            Drawing drawing;
+            entry.draw(drawing.stroked, drawing.filled);
+            drawing.directional = entry.directional;
+            Q_ASSERT_X(!built.contains(QLatin1String(entry.name)), "pelvora::icons()", entry.name);
+            built.insert(QLatin1String(entry.name), drawing);
+        }
+        return built;
+    }();
+    return table;
+}
+
+// The drawing of `name`, or none for a name the set does not have: a mistake in the code that
+// asks, so a debug build stops there; a release build reports it once and shows nothing.
+const Drawing* find(const QString& name)
+{
+    const auto& table = drawings();
+    const auto it = table.constFind(name);
+    if (it != table.constEnd())
+        return &it.value();
+    static QSet<QString> reported;
+    if (!reported.contains(name)) {
+        reported.insert(name);
+        qCritical("Unknown icon name \"%s\"", qPrintable(name));
+    }
+    Q_ASSERT_X(false, "pelvora::icons()", qPrintable(QStringLiteral("unknown icon name \"%1\"").arg(name)));
+    return nullptr;
+}
+
+bool mirroredFor(const Drawing& drawing, Qt::LayoutDirection direction)
+{
+    return drawing.directional && direction == Qt::RightToLeft;
+}
+
+void paintDrawing(QPainter& painter, const QRectF& rect, const Drawing& drawing, const QColor& color, bool mirrored,
+                  qreal strokeWidth)
+{
+    const qreal side = qMin(rect.width(), rect.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect.center());
+    painter.scale(side / 24.0, side / 24.0);
+    if (mirrored)
+        painter.scale(-1, 1);
+    painter.translate(-12, -12);
+    painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(drawing.stroked);
+    if (!drawing.filled.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(drawing.filled);
+    }
+    painter.restore();
+}
+
+QColor colorFor(QColor color, QIcon::Mode mode)
+{
+    if (mode == QIcon::Disabled)
+        color.setAlphaF(color.alphaF() * 0.45f);
+    return color;
+}
+
+class IconEngine final : public QIconEngine {
+public:
+    IconEngine(QString name, QColor color, Qt::LayoutDirection direction)
+        : name(std::move(name)), color(color), direction(direction)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        icons().paint(*painter, rect, name, colorFor(color, mode), direction);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        return icons().pixmap(name, size, colorFor(color, mode), direction, scale);
+    }
+
+    QString key() const override { return QStringLiteral("pelvora.icon"); }
+    QString iconName() override { return name; }
+    bool isNull() override { return !icons().contains(name); }
+    QIconEngine* clone() const override { return new IconEngine(name, color, direction); }
+
+private:
+    QString name;
+    QColor color;
+    Qt::LayoutDirection direction;
+};
 
 } // namespace
 
-bool isDirectional(AppIcon icon) { return icon == AppIcon::ArrowForward || icon == AppIcon::ChevronRight; }
-
-void paintAppIcon(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color,
-                  Qt::LayoutDirection direction)
+QIcon IconSet::icon(const QString& name, const QColor& color, Qt::LayoutDirection direction) const
 {
-    line_icon::paint(painter, rect, drawingFor(icon), color, direction == Qt::RightToLeft && isDirectional(icon));
+    find(name);
+    return QIcon(new IconEngine(name, color, direction));
 }
 
-QIcon appIcon(AppIcon icon, const QColor& color, Qt::LayoutDirection direction)
+QPixmap IconSet::pixmap(const QString& name, const QSize& size, const QColor& color, Qt::LayoutDirection direction,
+                        qreal devicePixelRatio) const
 {
-    return line_icon::icon(drawingFor(icon), color, direction == Qt::RightToLeft && isDirectional(icon));
+    const Drawing* drawing = find(name);
+    const bool mirrored = drawing && mirroredFor(*drawing, direction);
+    const QString key = QStringLiteral("pelvora.icon|%1|%2|%3x%4@%5|%6")
+                            .arg(name, color.name(QColor::HexArgb))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio)
+                            .arg(QLatin1Char(mirrored ? 'm' : 'n'));
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    if (drawing) {
+        QPainter painter(&pixmap);
+        paintDrawing(painter, QRectF(QPointF(), QSizeF(size)), *drawing, color, mirrored, 2.0);
+    }
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void IconSet::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
+                    Qt::LayoutDirection direction, qreal strokeWidth) const
+{
+    if (const Drawing* drawing = find(name))
+        paintDrawing(painter, rect, *drawing, color, mirroredFor(*drawing, direction), strokeWidth);
+}
+
+bool IconSet::contains(const QString& name) const { return drawings().contains(name); }
+
+bool IconSet::isDirectional(const QString& name) const
+{
+    const Drawing* drawing = find(name);
+    return drawing && drawing->directional;
+}
+
+QStringList IconSet::names() const
+{
+    QStringList all;
+    for (const Entry& entry : entries)
+        all << QLatin1String(entry.name);
+    return all;
+}
+
+const IconSet& icons()
+{
+    static const IconSet set;
+    return set;
 }
 
 } // namespace pelvora

@@ -4,15 +4,15 @@
 
 namespace pelvora {
 
-IconBadge::IconBadge(AppIcon icon, QColor iconColor, QColor background, int size, qreal radius, QWidget* parent)
-    : QWidget(parent), iconValue(icon), iconColor(iconColor), background(background), radius(radius)
+IconBadge::IconBadge(QString icon, QColor iconColor, QColor background, int size, qreal radius, QWidget* parent)
+    : QWidget(parent), iconValue(std::move(icon)), iconColor(iconColor), background(background), radius(radius)
 {
     setFixedSize(size, size);
 }
 
-void IconBadge::setIcon(AppIcon icon, QColor color, QColor fill)
+void IconBadge::setIcon(QString icon, QColor color, QColor fill)
 {
-    iconValue = icon;
+    iconValue = std::move(icon);
     iconColor = color;
     background = fill;
     update();
@@ -33,7 +33,7 @@ void IconBadge::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     const qreal side = width() * iconScale;
     const QRectF iconRect((width() - side) / 2, (height() - side) / 2, side, side);
-    paintAppIcon(painter, iconRect, iconValue, iconColor, layoutDirection());
+    icons().paint(painter, iconRect, iconValue, iconColor, layoutDirection());
 }
 
 } // namespace pelvora

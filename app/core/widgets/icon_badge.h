@@ -12,11 +12,11 @@ class IconBadge : public QWidget {
     Q_OBJECT
 
 public:
-    IconBadge(AppIcon icon, QColor iconColor, QColor background, int size = 48, qreal radius = 16,
+    IconBadge(QString icon, QColor iconColor, QColor background, int size = 48, qreal radius = 16,
               QWidget* parent = nullptr);
 
-    AppIcon icon() const { return iconValue; }
-    void setIcon(AppIcon icon, QColor iconColor, QColor background);
+    QString icon() const { return iconValue; }
+    void setIcon(QString icon, QColor iconColor, QColor background);
     // The icon takes this share of the badge.
     void setIconScale(qreal scale);
 
@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppIcon iconValue;
+    QString iconValue;
     QColor iconColor;
     QColor background;
     qreal radius;

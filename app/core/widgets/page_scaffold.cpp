@@ -69,7 +69,7 @@ PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
     leadingLayout->setContentsMargins(0, 0, 0, 0);
     menuButton = new QToolButton(leadingBox);
     menuButton->setObjectName(QStringLiteral("drawerButton"));
-    menuButton->setIcon(appIcon(AppIcon::Menu, AppTheme::ink));
+    menuButton->setIcon(icons().icon("menu"_icon, AppTheme::ink));
     menuButton->setIconSize(QSize(22, 22));
     menuButton->setAutoRaise(true);
     menuButton->setFixedSize(44, 44);

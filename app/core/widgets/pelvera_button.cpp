@@ -52,7 +52,7 @@ void PelveraButton::setOnPressed(std::function<void()> action)
     restyle();
 }
 
-void PelveraButton::setButtonIcon(std::optional<AppIcon> icon)
+void PelveraButton::setButtonIcon(std::optional<QString> icon)
 {
     iconValue = icon;
     restyle();
@@ -275,7 +275,7 @@ void PelveraButton::paintEvent(QPaintEvent*)
         iconRect = QRect(x + textWidth + (text().isEmpty() ? 0 : iconGap), (height() - kIconSize) / 2, kIconSize, kIconSize);
     }
     if (iconValue)
-        paintAppIcon(painter, iconRect, *iconValue, current.foreground, layoutDirection());
+        icons().paint(painter, iconRect, *iconValue, current.foreground, layoutDirection());
     painter.setPen(current.foreground);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }

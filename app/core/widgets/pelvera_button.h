@@ -32,8 +32,9 @@ public:
     // None disables the button.
     void setOnPressed(std::function<void()> action);
     bool hasOnPressed() const { return static_cast<bool>(onPressed); }
-    void setButtonIcon(std::optional<AppIcon> icon);
-    std::optional<AppIcon> buttonIcon() const { return iconValue; }
+    // An icon of the set, by name.
+    void setButtonIcon(std::optional<QString> icon);
+    std::optional<QString> buttonIcon() const { return iconValue; }
     void setColor(std::optional<QColor> color);
     void setGradient(std::optional<QLinearGradient> gradient); // in object coordinates (0..1)
     void setLoading(bool loading);
@@ -82,7 +83,7 @@ private:
     QFont captionFont(const Look& look) const;
 
     std::function<void()> onPressed;
-    std::optional<AppIcon> iconValue;
+    std::optional<QString> iconValue;
     std::optional<QColor> colorValue;
     std::optional<QLinearGradient> gradientValue;
     bool loading = false;

@@ -33,7 +33,7 @@ QWidget* chip(const QString& title, QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 5, 14, 5);
     row->setSpacing(6);
-    row->addWidget(new IconBadge(AppIcon::SupportAgent, AppTheme::primaryTeal, Qt::transparent, 24, 8, box));
+    row->addWidget(new IconBadge("support-agent"_icon, AppTheme::primaryTeal, Qt::transparent, 24, 8, box));
     auto* label = AppTheme::label(title, {13, 700, AppTheme::primaryTeal, 0}, box);
     label->setObjectName(QStringLiteral("supportTitle"));
     row->addWidget(label);
@@ -82,12 +82,12 @@ SupportContactCard::SupportContactCard(const QString& title, const QString& phon
     buttons->setSpacing(10);
     sms = new PelveraButton(texts.text(QStringLiteral("إرسال SMS"), QStringLiteral("Send SMS")), card);
     sms->setObjectName(QStringLiteral("sendSmsButton"));
-    sms->setButtonIcon(AppIcon::Sms);
+    sms->setButtonIcon("sms"_icon);
     sms->setButtonHeight(48);
     sms->setOnPressed([this] { sendSms(this, phone); });
     copy = new PelveraButton(texts.tr(QStringLiteral("widgets_support_contact_card.005")), card);
     copy->setObjectName(QStringLiteral("copyNumberButton"));
-    copy->setButtonIcon(AppIcon::Copy);
+    copy->setButtonIcon("copy"_icon);
     copy->setOutlined(true);
     copy->setButtonHeight(48);
     copy->setOnPressed([this] { copyNumber(); });

@@ -2,7 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/shell/sidebar/shell_icons.h"
+#include "app/core/widgets/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +47,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(AppTheme::selectedFill);
         painter.drawRoundedRect(QRectF(rect()), 22, 22);
-        paintShellIcon(painter, QRectF(16, 16, 32, 32), ShellIcon::LockClock, AppTheme::primaryTeal);
+        icons().paint(painter, QRectF(16, 16, 32, 32), "lock-clock"_icon, AppTheme::primaryTeal);
     }
 };
 
@@ -73,7 +73,7 @@ HomeAnnouncementDialog::HomeAnnouncementDialog(const AppAnnouncement& announceme
     head->addWidget(title, 1);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("announcementClose"));
-    close->setIcon(shellIcon(ShellIcon::Close, AppTheme::mutedText));
+    close->setIcon(icons().icon("close"_icon, AppTheme::mutedText));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(38, 38);
     close->setAutoRaise(true);

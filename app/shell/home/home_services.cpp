@@ -59,46 +59,46 @@ QColor kindColor(HomeServiceKind kind)
     return kTeal;
 }
 
-ShellIcon kindIcon(HomeServiceKind kind)
+QString kindIcon(HomeServiceKind kind)
 {
     switch (kind) {
     case HomeServiceKind::createCard:
-        return ShellIcon::AddCard;
+        return "add-card"_icon;
     case HomeServiceKind::scan:
-        return ShellIcon::QrScanner;
+        return "qr-scanner"_icon;
     case HomeServiceKind::balance:
-        return ShellIcon::Wallet;
+        return "wallet"_icon;
     case HomeServiceKind::prepaidMultipay:
     case HomeServiceKind::inventory:
-        return ShellIcon::CreditCard;
+        return "credit-card"_icon;
     case HomeServiceKind::storeManagement:
     case HomeServiceKind::merchantReceive:
-        return ShellIcon::Storefront;
+        return "storefront"_icon;
     case HomeServiceKind::maintenance:
-        return ShellIcon::HomeRepair;
+        return "home-repair"_icon;
     case HomeServiceKind::subscriptions:
-        return ShellIcon::RepeatingEvent;
+        return "repeating-event"_icon;
     case HomeServiceKind::transactions:
-        return ShellIcon::Receipt;
+        return "receipt"_icon;
     case HomeServiceKind::printRequests:
-        return ShellIcon::Printer;
+        return "printer"_icon;
     case HomeServiceKind::quickTransfer:
-        return ShellIcon::SendToMobile;
+        return "send-to-mobile"_icon;
     case HomeServiceKind::temporaryTransfer:
-        return ShellIcon::QrCode;
+        return "qr-code"_icon;
     case HomeServiceKind::debtBook:
-        return ShellIcon::Book;
+        return "book"_icon;
     case HomeServiceKind::externalCardStore:
     case HomeServiceKind::publicStores:
-        return ShellIcon::StoreDirectory;
+        return "store-directory"_icon;
     case HomeServiceKind::affiliate:
-        return ShellIcon::Campaign;
+        return "campaign"_icon;
     case HomeServiceKind::sync:
-        return ShellIcon::CloudSync;
+        return "cloud-sync"_icon;
     case HomeServiceKind::security:
-        return ShellIcon::Security;
+        return "verified-user"_icon;
     }
-    return ShellIcon::Home;
+    return "home"_icon;
 }
 
 HomeServiceItem routeTile(HomeServiceKind kind, QString title, const char* route, bool allowOffline = false,
@@ -142,7 +142,7 @@ void addOnlineSyncTile(QList<HomeServiceItem>& items, const AppPermissions& p, c
     HomeServiceItem tile = actionTile(HomeServiceKind::sync, syncTitle(state, loc, "screens_home_screen.065"),
                                       HomeTileAction::syncNow);
     tile.color = kTeal;
-    tile.badgeIcon = state.syncing ? ShellIcon::Sync : state.pendingCount < 1 ? ShellIcon::Check : ShellIcon::Warning;
+    tile.badgeIcon = state.syncing ? "sync"_icon : state.pendingCount < 1 ? "check"_icon : "warning"_icon;
     tile.badgeColor = state.pendingCount < 1 ? kGreen : kAmber;
     items.append(tile);
 }
@@ -155,7 +155,7 @@ QList<HomeServiceItem> offlineItems(const AppPermissions& p, const HomeServiceSt
                                           HomeTileAction::syncNow);
         tile.color = state.expired ? kRed : kTeal;
         tile.badgeColor = state.expired ? kRed : kGreen;
-        tile.badgeIcon = state.syncing ? ShellIcon::Sync : state.expired ? ShellIcon::Warning : ShellIcon::Check;
+        tile.badgeIcon = state.syncing ? "sync"_icon : state.expired ? "warning"_icon : "check"_icon;
         items.append(tile);
     }
     if (p.canOpenCardTools()) {
@@ -165,7 +165,7 @@ QList<HomeServiceItem> offlineItems(const AppPermissions& p, const HomeServiceSt
                 + QString::number(state.availableCount) + QStringLiteral(")"),
             HomeTileAction::openScan);
         tile.color = state.expired ? kRed : kGreen;
-        tile.badgeIcon = state.expired ? ShellIcon::Warning : ShellIcon::Check;
+        tile.badgeIcon = state.expired ? "warning"_icon : "check"_icon;
         items.append(tile);
     }
     if (p.canManageDebtBook())
@@ -182,7 +182,7 @@ QList<HomeServiceItem> offlineItems(const AppPermissions& p, const HomeServiceSt
         HomeServiceItem tile = routeTile(HomeServiceKind::prepaidMultipay,
                                          loc.tr(QStringLiteral("screens_home_screen.118")), "/prepaid-multipay-cards",
                                          true);
-        tile.badgeIcon = ShellIcon::OfflineBolt;
+        tile.badgeIcon = "offline-bolt"_icon;
         tile.badgeColor = kAmber;
         items.append(tile);
     }
@@ -231,9 +231,9 @@ QList<HomeServiceItem> onlineItems(const AppPermissions& p, const HomeServiceSta
         HomeServiceItem tile = routeTile(HomeServiceKind::prepaidMultipay, tr("screens_home_screen.121"),
                                          "/prepaid-multipay-contactless-accept", false,
                                          QVariantMap{{QStringLiteral("autoReadNfc"), true}});
-        tile.icon = ShellIcon::Contactless;
+        tile.icon = "contactless"_icon;
         tile.color = QColor(0x05, 0x96, 0x69);
-        tile.badgeIcon = ShellIcon::Contactless;
+        tile.badgeIcon = "contactless"_icon;
         tile.badgeColor = kGreen;
         items.append(tile);
     }

@@ -2,7 +2,7 @@
 
 #include "app/auth/app_permissions.h"
 #include "app/core/app_localizer.h"
-#include "app/shell/sidebar/shell_icons.h"
+#include "app/core/widgets/app_icons.h"
 
 #include <QColor>
 #include <QList>
@@ -46,14 +46,14 @@ enum class HomeTileAction {
 // One tile of the services grid.
 struct HomeServiceItem {
     QString title;
-    ShellIcon icon;
+    QString icon;
     QColor color;
     HomeServiceKind kind;
     HomeTileAction action = HomeTileAction::openRoute;
     QString route;
     QVariantMap arguments;
     bool allowOffline = false;
-    std::optional<ShellIcon> badgeIcon;
+    std::optional<QString> badgeIcon;
     std::optional<QColor> badgeColor; // the tile's colour when absent
 };
 

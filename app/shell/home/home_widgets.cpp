@@ -8,7 +8,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/shell/app_top_actions.h"
 #include "app/shell/home/home_notices.h"
-#include "app/shell/sidebar/shell_icons.h"
+#include "app/core/widgets/app_icons.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -39,7 +39,7 @@ QLabel* wrappedLabel(const QString& text, const TextStyle& style, QWidget* paren
 // A rounded square tinted with `color`, holding an icon.
 class IconSquare : public QWidget {
 public:
-    IconSquare(ShellIcon icon, QColor color, int size, QWidget* parent = nullptr, qreal tint = 0.12)
+    IconSquare(QString icon, QColor color, int size, QWidget* parent = nullptr, qreal tint = 0.12)
         : QWidget(parent), icon(icon), color(std::move(color)), tint(tint)
     {
         setFixedSize(size, size);
@@ -55,11 +55,11 @@ protected:
         const QRectF box(rect());
         painter.drawRoundedRect(box, box.width() * 0.32, box.width() * 0.32);
         const qreal inset = box.width() * 0.25;
-        paintShellIcon(painter, box.adjusted(inset, inset, -inset, -inset), icon, color, layoutDirection());
+        icons().paint(painter, box.adjusted(inset, inset, -inset, -inset), icon, color, layoutDirection());
     }
 
 private:
-    ShellIcon icon;
+    QString icon;
     QColor color;
     qreal tint;
 };
@@ -137,7 +137,7 @@ void HomeServiceTile::paintEvent(QPaintEvent*)
     painter.setBrush(AppTheme::withAlpha(value.color, 0.12));
     painter.drawRoundedRect(squareRect, square * 0.3, square * 0.3);
     const qreal inset = square * 0.24;
-    paintShellIcon(painter, squareRect.adjusted(inset, inset, -inset, -inset), value.icon, value.color,
+    icons().paint(painter, squareRect.adjusted(inset, inset, -inset, -inset), value.icon, value.color,
                    layoutDirection());
 
     if (value.badgeIcon) {
@@ -148,7 +148,7 @@ void HomeServiceTile::paintEvent(QPaintEvent*)
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(value.badgeColor.value_or(value.color));
         painter.drawEllipse(badgeRect);
-        paintShellIcon(painter, badgeRect.adjusted(badge * 0.22, badge * 0.22, -badge * 0.22, -badge * 0.22),
+        icons().paint(painter, badgeRect.adjusted(badge * 0.22, badge * 0.22, -badge * 0.22, -badge * 0.22),
                        *value.badgeIcon, Qt::white, layoutDirection(), 2.6);
     }
 
@@ -363,7 +363,7 @@ void HomeWelcomeCard::arrange()
     topRow->addWidget(label, 1);
     auto* eyeButton = new QToolButton(panel);
     eyeButton->setObjectName(QStringLiteral("balanceEye"));
-    eyeButton->setIcon(shellIcon(data.balanceVisible ? ShellIcon::EyeOff : ShellIcon::Eye, Qt::white));
+    eyeButton->setIcon(icons().icon(data.balanceVisible ? "eye-off"_icon : "eye"_icon, Qt::white));
     eyeButton->setIconSize(QSize(20, 20));
     eyeButton->setFixedSize(38, 38);
     eyeButton->setCursor(Qt::PointingHandCursor);
@@ -435,7 +435,7 @@ QWidget* buildVerificationReminder(bool underReview, std::function<void()> onOpe
     card->setOnTap(onOpen);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    row->addWidget(new IconSquare(ShellIcon::VerifiedUser, accent, 48), 0, Qt::AlignVCenter);
+    row->addWidget(new IconSquare("verified-user"_icon, accent, 48), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto* titleLabel = wrappedLabel(title, {16, 800, AppTheme::ink, 0});
@@ -467,7 +467,7 @@ HomeQuickScanCard::HomeQuickScanCard(bool canIssueCards, std::function<void()> o
     card->setPadding(QMargins(20, 18, 20, 18));
     outer->addWidget(card);
     const AppLocalizer l = loc(context);
-    iconBox = new IconSquare(ShellIcon::Camera, AppTheme::primaryTeal, 52, card);
+    iconBox = new IconSquare("camera"_icon, AppTheme::primaryTeal, 52, card);
     textBlock = new QWidget(card);
     auto* texts = new QVBoxLayout(textBlock);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -480,7 +480,7 @@ HomeQuickScanCard::HomeQuickScanCard(bool canIssueCards, std::function<void()> o
         {14, 500, AppTheme::mutedText, 1.4}, textBlock));
     scan = new PelveraButton(l.text(QStringLiteral("فتح الكاميرا"), QStringLiteral("Open camera")), card);
     scan->setObjectName(QStringLiteral("openCameraButton"));
-    scan->setButtonIcon(AppIcon::QrScanner);
+    scan->setButtonIcon("qr-scanner"_icon);
     scan->setButtonHeight(48);
     scan->setFontSize(15);
     scan->setOnPressed(std::move(onScan));
@@ -556,7 +556,7 @@ QWidget* buildSessionRecoveryView(std::function<void()> onRetry, const QWidget* 
     card->setPadding(QMargins(28, 30, 28, 28));
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(0);
-    column->addWidget(new IconSquare(ShellIcon::Warning, kAmber, 64), 0, Qt::AlignHCenter);
+    column->addWidget(new IconSquare("warning"_icon, kAmber, 64), 0, Qt::AlignHCenter);
     column->addSpacing(18);
     auto* title = wrappedLabel(l.text(QStringLiteral("تعذر تحديث صلاحيات الحساب مؤقتًا"),
                                       QStringLiteral("Account permissions could not be refreshed")),
@@ -622,7 +622,7 @@ void HomeSyncStatusButton::paintEvent(QPaintEvent*)
     painter.setBrush(AppTheme::withAlpha(color, underMouse() ? 0.16 : 0.10));
     painter.drawRoundedRect(box, 12, 12);
     if (!syncingValue)
-        paintShellIcon(painter, box.adjusted(9, 9, -9, -9), ShellIcon::Check, color, layoutDirection(), 2.4);
+        icons().paint(painter, box.adjusted(9, 9, -9, -9), "check"_icon, color, layoutDirection(), 2.4);
     const QString badge = badgeText();
     if (!badge.isEmpty()) {
         QFont font = AppTheme::font(10.5, 800);
@@ -657,7 +657,7 @@ HomeSyncStatusPage::HomeSyncStatusPage(QList<HomeSyncStatusRow> rows, bool updat
     barRow->setContentsMargins(12, 0, 12, 0);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("syncStatusBack"));
-    back->setIcon(shellIcon(ShellIcon::ArrowBack, AppTheme::ink, l.textDirection()));
+    back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, l.textDirection()));
     back->setIconSize(QSize(22, 22));
     back->setFixedSize(44, 44);
     back->setAutoRaise(true);
@@ -717,7 +717,7 @@ void HomeSyncStatusPage::setContent(QList<HomeSyncStatusRow> rows, bool updateEn
     column->setSpacing(0);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(new IconSquare(ShellIcon::CloudSync, AppTheme::primaryTeal, 46, card), 0, Qt::AlignVCenter);
+    head->addWidget(new IconSquare("cloud-sync"_icon, AppTheme::primaryTeal, 46, card), 0, Qt::AlignVCenter);
     head->addWidget(AppTheme::label(l.tr(QStringLiteral("screens_home_screen.089")), {19, 800, AppTheme::ink, 0}, card), 1);
     column->addLayout(head);
     column->addSpacing(14);

@@ -145,7 +145,7 @@ class SidebarEntry : public QAbstractButton {
 public:
     enum class Look { normal, current, unavailable, language, logout };
 
-    SidebarEntry(QString label, ShellIcon icon, Look look, QWidget* parent = nullptr)
+    SidebarEntry(QString label, QString icon, Look look, QWidget* parent = nullptr)
         : QAbstractButton(parent), icon(icon), look(look)
     {
         setText(std::move(label));
@@ -193,14 +193,14 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(AppTheme::withAlpha(accent, look == Look::current ? 0.16 : 0.09));
         painter.drawRoundedRect(iconRect, 11, 11);
-        paintShellIcon(painter, iconRect.adjusted(7, 7, -7, -7), icon, accent, layoutDirection());
+        icons().paint(painter, iconRect.adjusted(7, 7, -7, -7), icon, accent, layoutDirection());
 
         const qreal trail = 26;
         const qreal endX = rtl ? area.left() + 8 : area.right() - 8 - trail;
         const QRectF trailRect(endX, area.center().y() - trail / 2, trail, trail);
         if (look == Look::language || look == Look::logout) {
-            paintShellIcon(painter, trailRect.adjusted(3, 3, -3, -3),
-                           look == Look::language ? ShellIcon::Translate : ShellIcon::LockClock,
+            icons().paint(painter, trailRect.adjusted(3, 3, -3, -3),
+                           look == Look::language ? "translate"_icon : "lock-clock"_icon,
                            look == Look::language ? AppTheme::mutedText : kLogoutRed, layoutDirection());
         } else {
             QColor boxFill = look == Look::current ? AppTheme::withAlpha(AppTheme::primaryTeal, 0.14)
@@ -212,7 +212,7 @@ protected:
             const QColor chevron = look == Look::current       ? AppTheme::primaryTeal
                                    : look == Look::unavailable ? QColor(0xC4, 0xCC, 0xD6)
                                                                : AppTheme::hint;
-            paintShellIcon(painter, trailRect.adjusted(6, 6, -6, -6), ShellIcon::ChevronBack, chevron,
+            icons().paint(painter, trailRect.adjusted(6, 6, -6, -6), "chevron-left"_icon, chevron,
                            layoutDirection(), 2.4);
         }
 
@@ -227,7 +227,7 @@ protected:
     }
 
 private:
-    ShellIcon icon;
+    QString icon;
     Look look;
 };
 
@@ -471,11 +471,11 @@ QWidget* AppSidebar::buildMenu()
     sectionTitles.append(languageTitle);
     column->addWidget(sectionTitleLabel(languageTitle));
     auto* card = new SectionCard(menu);
-    auto* language = new SidebarEntry(l.tr(QStringLiteral("widgets_app_sidebar.025")), ShellIcon::Language,
+    auto* language = new SidebarEntry(l.tr(QStringLiteral("widgets_app_sidebar.025")), "language"_icon,
                                       SidebarEntry::Look::language, card);
     language->setObjectName(QStringLiteral("sidebarLanguage"));
     connect(language, &QAbstractButton::clicked, this, [this] { ErrorHooks::detach(toggleLanguage()); });
-    auto* logoutEntry = new SidebarEntry(l.tr(QStringLiteral("widgets_app_sidebar.051")), ShellIcon::Logout,
+    auto* logoutEntry = new SidebarEntry(l.tr(QStringLiteral("widgets_app_sidebar.051")), "logout"_icon,
                                          SidebarEntry::Look::logout, card);
     logoutEntry->setObjectName(QStringLiteral("sidebarLogout"));
     connect(logoutEntry, &QAbstractButton::clicked, this, [this] { ErrorHooks::detach(logout()); });

@@ -17,7 +17,7 @@ struct MenuContext {
 struct Entry {
     const char* route;
     QString label;
-    ShellIcon icon;
+    QString icon;
     std::function<bool(const MenuContext&)> shown;
 };
 
@@ -58,7 +58,7 @@ QList<SidebarSection> sidebarSections(const std::optional<Json>& user, bool offl
     };
 
     QList<SidebarSection> sections;
-    const SidebarItem home{QStringLiteral("/home"), tr("widgets_app_sidebar.003"), ShellIcon::Home};
+    const SidebarItem home{QStringLiteral("/home"), tr("widgets_app_sidebar.003"), "home"_icon};
     if (offlineMode) {
         sections.append({tr("widgets_app_sidebar.037"), {home}});
         return sections;
@@ -67,11 +67,11 @@ QList<SidebarSection> sidebarSections(const std::optional<Json>& user, bool offl
     QList<SidebarItem> main{home};
     main += keep(
         {
-            {"/notifications", tr("widgets_app_sidebar.044"), ShellIcon::NotificationsActive,
+            {"/notifications", tr("widgets_app_sidebar.044"), "notifications-active"_icon,
              [](const MenuContext& c) { return c.permissions.canViewTransactions() || c.permissions.canViewBalance(); }},
-            {"/external-transfers", pair("متابعة التحويلات الخارجية", "External transfer follow-up"), ShellIcon::Wallet,
+            {"/external-transfers", pair("متابعة التحويلات الخارجية", "External transfer follow-up"), "wallet"_icon,
              [](const MenuContext& c) { return c.permissions.canViewExternalTransfers(); }},
-            {"/external-transfer-accounting", pair("تصفية الحسابات", "تصفية الحسابات"), ShellIcon::PriceCheck,
+            {"/external-transfer-accounting", pair("تصفية الحسابات", "تصفية الحسابات"), "price-check"_icon,
              [](const MenuContext& c) { return c.primaryTrader; }},
         },
         context);
@@ -80,15 +80,15 @@ QList<SidebarSection> sidebarSections(const std::optional<Json>& user, bool offl
     addSection(sections, tr("widgets_app_sidebar.046"),
                keep(
                    {
-                       {"/balance", tr("widgets_app_sidebar.004"), ShellIcon::Wallet,
+                       {"/balance", tr("widgets_app_sidebar.004"), "wallet"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewBalance(); }},
-                       {"/quick-transfer", tr("widgets_app_sidebar.011"), ShellIcon::SendToMobile,
+                       {"/quick-transfer", tr("widgets_app_sidebar.011"), "send-to-mobile"_icon,
                         [](const MenuContext& c) { return c.permissions.canTransfer(); }},
-                       {"/merchant-receive", pair("استلام التاجر", "Merchant receive"), ShellIcon::Storefront,
+                       {"/merchant-receive", pair("استلام التاجر", "Merchant receive"), "storefront"_icon,
                         [](const MenuContext& c) { return c.permissions.canTransfer(); }},
-                       {"/withdrawal-requests", tr("widgets_app_sidebar.031"), ShellIcon::Payments,
+                       {"/withdrawal-requests", tr("widgets_app_sidebar.031"), "payments"_icon,
                         [](const MenuContext& c) { return c.permissions.canWithdraw(); }},
-                       {"/transactions", tr("widgets_app_sidebar.005"), ShellIcon::Receipt,
+                       {"/transactions", tr("widgets_app_sidebar.005"), "receipt"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewTransactions(); }},
                    },
                    context));
@@ -97,32 +97,32 @@ QList<SidebarSection> sidebarSections(const std::optional<Json>& user, bool offl
         sections, tr("widgets_app_sidebar.006"),
         keep(
             {
-                {"/create-card-quick", pair("إنشاء بطاقة سريعة", "Quick card issue"), ShellIcon::AddCard,
+                {"/create-card-quick", pair("إنشاء بطاقة سريعة", "Quick card issue"), "add-card"_icon,
                  [](const MenuContext& c) { return c.permissions.canIssueCards(); }},
-                {"/create-card", tr("widgets_app_sidebar.047"), ShellIcon::LibraryAdd,
+                {"/create-card", tr("widgets_app_sidebar.047"), "library-add"_icon,
                  [](const MenuContext& c) { return c.permissions.canIssueCards(); }},
-                {"/scan-card-camera", pair("فحص بطاقة بالكاميرا", "Scan card with camera"), ShellIcon::Camera,
+                {"/scan-card-camera", pair("فحص بطاقة بالكاميرا", "Scan card with camera"), "camera"_icon,
                  [](const MenuContext& c) { return c.permissions.canOpenCardTools(); }},
-                {"/subscriptions", pair("إدارة الاشتراكات", "Subscriptions"), ShellIcon::RepeatingEvent,
+                {"/subscriptions", pair("إدارة الاشتراكات", "Subscriptions"), "repeating-event"_icon,
                  [](const MenuContext& c) { return c.permissions.canManageSubscriptions(); }},
-                {"/offline-sync", tr("widgets_app_sidebar.053"), ShellIcon::CloudSync,
+                {"/offline-sync", tr("widgets_app_sidebar.053"), "cloud-sync"_icon,
                  [](const MenuContext& c) { return c.permissions.canOfflineCardScan(); }},
-                {"/inventory", pair("مخزون البطاقات", "Card inventory"), ShellIcon::Layers,
+                {"/inventory", pair("مخزون البطاقات", "Card inventory"), "layers"_icon,
                  [](const MenuContext& c) { return c.permissions.canViewInventory() && c.permissions.canIssueCards(); }},
-                {"/card-print-requests", tr("widgets_app_sidebar.007"), ShellIcon::Printer,
+                {"/card-print-requests", tr("widgets_app_sidebar.007"), "printer"_icon,
                  [](const MenuContext& c) { return c.permissions.canRequestCardPrinting(); }},
-                {"/card-usage-report", pair("تقارير استخدام البطاقات", "Card usage reports"), ShellIcon::Analytics,
+                {"/card-usage-report", pair("تقارير استخدام البطاقات", "Card usage reports"), "analytics"_icon,
                  [](const MenuContext& c) {
                      return c.permissions.canIssueCards() || c.permissions.canRequestCardPrinting()
                          || c.permissions.canViewInventory();
                  }},
-                {"/prepaid-multipay-cards", tr("widgets_app_sidebar.049"), ShellIcon::Contactless,
+                {"/prepaid-multipay-cards", tr("widgets_app_sidebar.049"), "contactless"_icon,
                  [](const MenuContext& c) { return c.permissions.canOpenPrepaidMultipayCards(); }},
-                {"/external-card-store", pair("متجر البطاقات", "Card store"), ShellIcon::Storefront,
+                {"/external-card-store", pair("متجر البطاقات", "Card store"), "storefront"_icon,
                  [](const MenuContext& c) {
                      return c.permissions.externalCardStoreEnabled() && c.permissions.canUseExternalCardStore();
                  }},
-                {"/public-stores", pair("المتاجر", "Stores"), ShellIcon::StoreDirectory,
+                {"/public-stores", pair("المتاجر", "Stores"), "store-directory"_icon,
                  [](const MenuContext& c) { return c.permissions.canViewPublicStores(); }},
             },
             context));
@@ -130,28 +130,28 @@ QList<SidebarSection> sidebarSections(const std::optional<Json>& user, bool offl
     addSection(sections, tr("widgets_app_sidebar.009"),
                keep(
                    {
-                       {"/account-settings", tr("widgets_app_sidebar.010"), ShellIcon::Person,
+                       {"/account-settings", tr("widgets_app_sidebar.010"), "person"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewAccountSettings(); }},
-                       {"/account-verification", tr("widgets_app_sidebar.012"), ShellIcon::VerifiedUser,
+                       {"/account-verification", tr("widgets_app_sidebar.012"), "verified-user"_icon,
                         [](const MenuContext& c) {
                             return c.verificationStatus != QLatin1String("approved")
                                 && c.permissions.canRequestVerification();
                         }},
-                       {"/sub-users", tr("widgets_app_sidebar.039"), ShellIcon::SupervisedUser,
+                       {"/sub-users", tr("widgets_app_sidebar.039"), "supervised-user"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewSubUsers(); }},
-                       {"/security-settings", tr("widgets_app_sidebar.013"), ShellIcon::Shield,
+                       {"/security-settings", tr("widgets_app_sidebar.013"), "shield"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewSecuritySettings(); }},
-                       {"/debt-book", tr("widgets_app_sidebar.040"), ShellIcon::Book,
+                       {"/debt-book", tr("widgets_app_sidebar.040"), "book"_icon,
                         [](const MenuContext& c) { return c.primaryTrader || c.permissions.canManageDebtBook(); }},
-                       {"/store-management", pair("إدارة المحل", "Store management"), ShellIcon::Storefront,
+                       {"/store-management", pair("إدارة المحل", "Store management"), "storefront"_icon,
                         [](const MenuContext& c) {
                             return c.primaryTrader || c.permissions.canAccessStoreManagement();
                         }},
-                       {"/maintenance-management", pair("إدارة الصيانة", "Maintenance management"), ShellIcon::Build,
+                       {"/maintenance-management", pair("إدارة الصيانة", "Maintenance management"), "build"_icon,
                         [](const MenuContext& c) {
                             return c.primaryTrader || c.permissions.canAccessStoreManagement();
                         }},
-                       {"/affiliate-center", tr("widgets_app_sidebar.041"), ShellIcon::Campaign,
+                       {"/affiliate-center", tr("widgets_app_sidebar.041"), "campaign"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewAffiliateCenter(); }},
                    },
                    context));
@@ -163,41 +163,41 @@ QList<SidebarSection> sidebarSections(const std::optional<Json>& user, bool offl
             sections, tr("widgets_app_sidebar.014"),
             keep(
                 {
-                    {"/admin-dashboard", pair("مركز الإدارة والتقارير", "Admin center & reports"), ShellIcon::Dashboard,
+                    {"/admin-dashboard", pair("مركز الإدارة والتقارير", "Admin center & reports"), "dashboard"_icon,
                      always},
-                    {"/admin-card-scan-reports", pair("تقارير العمليات", "Operations reports"), ShellIcon::QueryStats,
+                    {"/admin-card-scan-reports", pair("تقارير العمليات", "Operations reports"), "query-stats"_icon,
                      users},
-                    {"/admin-customers", tr("widgets_app_sidebar.030"), ShellIcon::Groups,
+                    {"/admin-customers", tr("widgets_app_sidebar.030"), "groups"_icon,
                      [](const MenuContext& c) { return c.permissions.canViewCustomers(); }},
-                    {"/admin-pending-registrations", tr("widgets_app_sidebar.042"), ShellIcon::HowToRegister,
+                    {"/admin-pending-registrations", tr("widgets_app_sidebar.042"), "how-to-register"_icon,
                      [](const MenuContext& c) {
                          return c.permissions.canManageUsers() || c.permissions.canManageMarketingAccounts();
                      }},
-                    {"/admin-verification-requests", tr("widgets_app_sidebar.050"), ShellIcon::VerifiedUser, users},
-                    {"/topup-requests", tr("widgets_app_sidebar.017"), ShellIcon::Bank,
+                    {"/admin-verification-requests", tr("widgets_app_sidebar.050"), "verified-user"_icon, users},
+                    {"/topup-requests", tr("widgets_app_sidebar.017"), "bank"_icon,
                      [](const MenuContext& c) { return c.permissions.canReviewTopups() || c.permissions.canFinanceTopup(); }},
-                    {"/withdrawal-requests", tr("widgets_app_sidebar.031"), ShellIcon::Payments,
+                    {"/withdrawal-requests", tr("widgets_app_sidebar.031"), "payments"_icon,
                      [](const MenuContext& c) { return c.permissions.canReviewWithdrawals(); }},
-                    {"/admin-card-print-requests", tr("widgets_app_sidebar.032"), ShellIcon::Printer,
+                    {"/admin-card-print-requests", tr("widgets_app_sidebar.032"), "printer"_icon,
                      [](const MenuContext& c) { return c.permissions.canManageCardPrintRequests(); }},
-                    {"/admin-prepaid-multipay-approvals", tr("widgets_app_sidebar.045"), ShellIcon::CreditScore,
+                    {"/admin-prepaid-multipay-approvals", tr("widgets_app_sidebar.045"), "credit-score"_icon,
                      settings},
-                    {"/admin-device-requests", tr("widgets_app_sidebar.016"), ShellIcon::Devices,
+                    {"/admin-device-requests", tr("widgets_app_sidebar.016"), "devices"_icon,
                      [](const MenuContext& c) { return c.permissions.canReviewDevices(); }},
-                    {"/admin-debt-book", tr("widgets_app_sidebar.040"), ShellIcon::Book,
+                    {"/admin-debt-book", tr("widgets_app_sidebar.040"), "book"_icon,
                      [](const MenuContext& c) { return c.permissions.canManageDebtBook(); }},
-                    {"/store-management", pair("إدارة المحل", "Store management"), ShellIcon::StoreDirectory,
+                    {"/store-management", pair("إدارة المحل", "Store management"), "store-directory"_icon,
                      [](const MenuContext& c) { return c.permissions.canAccessStoreManagement(); }},
-                    {"/admin-locations", tr("widgets_app_sidebar.018"), ShellIcon::StoreDirectory,
+                    {"/admin-locations", tr("widgets_app_sidebar.018"), "store-directory"_icon,
                      [](const MenuContext& c) { return c.permissions.canManageLocations(); }},
-                    {"/admin-notifications", tr("widgets_app_sidebar.043"), ShellIcon::AddNotification, settings},
-                    {"/admin-support-tickets", pair("تذاكر التواصل", "Support tickets"), ShellIcon::SupportAgent,
+                    {"/admin-notifications", tr("widgets_app_sidebar.043"), "add-notification"_icon, settings},
+                    {"/admin-support-tickets", pair("تذاكر التواصل", "Support tickets"), "support-agent"_icon,
                      [](const MenuContext& c) {
                          return c.permissions.isAdminRole() || c.permissions.isSupportRole()
                              || c.permissions.canManageUsers();
                      }},
-                    {"/admin-permissions", tr("widgets_app_sidebar.033"), ShellIcon::Rule, settings},
-                    {"/admin-system-settings", tr("widgets_app_sidebar.019"), ShellIcon::Tune, settings},
+                    {"/admin-permissions", tr("widgets_app_sidebar.033"), "rule"_icon, settings},
+                    {"/admin-system-settings", tr("widgets_app_sidebar.019"), "tune"_icon, settings},
                 },
                 context));
     }
@@ -205,11 +205,11 @@ QList<SidebarSection> sidebarSections(const std::optional<Json>& user, bool offl
     addSection(sections, tr("widgets_app_sidebar.020"),
                keep(
                    {
-                       {"/usage-policy", tr("widgets_app_sidebar.021"), ShellIcon::Policy,
+                       {"/usage-policy", tr("widgets_app_sidebar.021"), "policy"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewUsagePolicy(); }},
-                       {"/contact-us", tr("widgets_app_sidebar.022"), ShellIcon::SupportAgent,
+                       {"/contact-us", tr("widgets_app_sidebar.022"), "support-agent"_icon,
                         [](const MenuContext& c) { return c.permissions.canViewContact(); }},
-                       {"/support-tickets", pair("تذاكر التواصل", "Support tickets"), ShellIcon::Forum, always},
+                       {"/support-tickets", pair("تذاكر التواصل", "Support tickets"), "chat"_icon, always},
                    },
                    context));
     return sections;

@@ -2,7 +2,7 @@
 
 #include "app/core/app_localizer.h"
 #include "app/base/json.h"
-#include "app/shell/sidebar/shell_icons.h"
+#include "app/core/widgets/app_icons.h"
 
 #include <QColor>
 #include <QList>
@@ -16,7 +16,7 @@ namespace pelvora {
 struct SidebarItem {
     QString route;
     QString label;
-    ShellIcon icon;
+    QString icon;
 };
 
 struct SidebarSection {

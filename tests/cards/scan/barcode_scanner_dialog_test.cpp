@@ -45,7 +45,7 @@ BarcodeScannerDialogResult plainResult(const QString& title, const QString& mess
     result.title = title;
     result.message = message;
     result.color = QColor(0x16, 0xA3, 0x4A);
-    result.icon = ScanIcon::Verified;
+    result.icon = "verified"_icon;
     return result;
 }
 
@@ -199,7 +199,7 @@ TEST_F(BarcodeScannerDialogTest, ResultViewParts)
         label->setObjectName(QStringLiteral("customBlock"));
         return static_cast<QWidget*>(label);
     };
-    result.items = {{QStringLiteral("Barcode"), QStringLiteral("A"), ScanIcon::Qr}};
+    result.items = {{QStringLiteral("Barcode"), QStringLiteral("A"), "qr-code"_icon}};
     auto codes = std::make_shared<QStringList>();
     auto task = open(options([codes, result](QString code) { return answerWith(result, codes, code); }));
     camera()->detect({QStringLiteral("A")});

@@ -835,7 +835,7 @@ TEST_F(OfflineScanTest, LeadingButtonGoesBackOrOpensTheDrawer)
     PageScaffold::setShellChrome(chrome);
     ScanCardScreen* first = open(QStringLiteral("/scan-card-offline"));
     ScanButton* lead = button(first, "offlineLeadingButton");
-    EXPECT_EQ(lead->scanIcon(), ScanIcon::Menu) << "opened as the first route";
+    EXPECT_EQ(lead->scanIcon(), "menu"_icon) << "opened as the first route";
     lead->click();
     ASSERT_TRUE(first->findChild<QWidget*>(QStringLiteral("shellDrawer")));
     EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("shellDrawer"))->isVisible());
@@ -846,7 +846,7 @@ TEST_F(OfflineScanTest, LeadingButtonGoesBackOrOpensTheDrawer)
     ASSERT_TRUE(second);
     test::settle(20);
     lead = button(second, "offlineLeadingButton");
-    EXPECT_EQ(lead->scanIcon(), ScanIcon::Back);
+    EXPECT_EQ(lead->scanIcon(), "arrow-back"_icon);
     lead->click();
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/home"));
     PageScaffold::setShellChrome({});

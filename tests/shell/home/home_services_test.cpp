@@ -149,7 +149,7 @@ TEST(HomeTiles, OfflineTilesOpenOfflineAndCarryTheirStatus)
         EXPECT_TRUE(item.allowOffline);
     EXPECT_EQ(items[0].title, QStringLiteral("Check the card. (4)"));
     EXPECT_EQ(items[0].color, QColor(0x16, 0xA3, 0x4A));
-    EXPECT_EQ(items[0].badgeIcon, ShellIcon::Check);
+    EXPECT_EQ(items[0].badgeIcon, "check"_icon);
     EXPECT_EQ(items[1].title, QStringLiteral("Update offline now"));
     EXPECT_EQ(items[1].color, QColor(0x0F, 0x76, 0x6E));
     EXPECT_EQ(items[1].badgeColor, QColor(0x16, 0xA3, 0x4A));
@@ -159,9 +159,9 @@ TEST(HomeTiles, OfflineTilesOpenOfflineAndCarryTheirStatus)
     const auto expired = tiles(kOfflineDriver, state);
     ASSERT_EQ(targets(expired), QStringList({"scan", "sync"})) << "expired keeps the sync tile while offline";
     EXPECT_EQ(expired[0].color, QColor(0xDC, 0x26, 0x26));
-    EXPECT_EQ(expired[0].badgeIcon, ShellIcon::Warning);
+    EXPECT_EQ(expired[0].badgeIcon, "warning"_icon);
     EXPECT_EQ(expired[1].color, QColor(0xDC, 0x26, 0x26));
-    EXPECT_EQ(expired[1].badgeIcon, ShellIcon::Warning);
+    EXPECT_EQ(expired[1].badgeIcon, "warning"_icon);
 
     state.expired = false;
     EXPECT_EQ(targets(tiles(kOfflineDriver, state)), QStringList({"scan"})) << "no connection and still valid";
@@ -169,7 +169,7 @@ TEST(HomeTiles, OfflineTilesOpenOfflineAndCarryTheirStatus)
     state.online = true;
     state.syncing = true;
     const auto syncing = tiles(kOfflineDriver, state);
-    EXPECT_EQ(syncing[1].badgeIcon, ShellIcon::Sync);
+    EXPECT_EQ(syncing[1].badgeIcon, "sync"_icon);
     EXPECT_EQ(syncing[1].title, QStringLiteral("Offline sync in progress"));
 }
 
@@ -183,14 +183,14 @@ TEST(HomeTiles, TheOnlineSyncTileFollowsThePendingWork)
     const auto waiting = tiles(kOfflineDriver, pending(5));
     const HomeServiceItem& sync = waiting[targets(waiting).indexOf("sync")];
     EXPECT_EQ(sync.title, QStringLiteral("Offline sync"));
-    EXPECT_EQ(sync.badgeIcon, ShellIcon::Warning);
+    EXPECT_EQ(sync.badgeIcon, "warning"_icon);
     EXPECT_EQ(sync.badgeColor, QColor(0xB4, 0x53, 0x09));
 
     HomeServiceState running = pending(0);
     running.syncing = true;
     const auto inProgress = tiles(kOfflineDriver, running);
     const HomeServiceItem& busy = inProgress[targets(inProgress).indexOf("sync")];
-    EXPECT_EQ(busy.badgeIcon, ShellIcon::Sync);
+    EXPECT_EQ(busy.badgeIcon, "sync"_icon);
     EXPECT_EQ(busy.badgeColor, QColor(0x16, 0xA3, 0x4A));
     EXPECT_EQ(compactServiceTitle(busy.title), QStringLiteral("Offline sync\nin progress"));
 }
@@ -205,7 +205,7 @@ TEST(HomeTiles, RouteArgumentsAndNoTiles)
     const auto items = tiles(cashier);
     const auto find = [&](const char* route) { return items[targets(items).indexOf(QString::fromLatin1(route))]; };
     EXPECT_EQ(find("/prepaid-multipay-contactless-accept").arguments, (QVariantMap{{"autoReadNfc", true}}));
-    EXPECT_EQ(find("/prepaid-multipay-contactless-accept").badgeIcon, ShellIcon::Contactless);
+    EXPECT_EQ(find("/prepaid-multipay-contactless-accept").badgeIcon, "contactless"_icon);
     EXPECT_EQ(find("/scan-card").arguments, (QVariantMap{{"openTemporaryTransferCreator", true}}));
     EXPECT_FALSE(find("/quick-transfer").allowOffline);
 
