@@ -8,6 +8,7 @@
 #include "app/base/async.h"
 #include "app/core/client_error_report_service.h"
 #include "app/base/clock.h"
+#include "app/base/clock_timer.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
@@ -177,7 +178,8 @@ public:
         label->setWordWrap(true);
         row->addWidget(label, 1);
         window->installEventFilter(this);
-        QTimer::singleShot(duration, this, [this] { deleteLater(); });
+        // On the clock, so a test can let its time pass.
+        ClockTimer::singleShot(duration, this, [this] { deleteLater(); });
         place();
     }
 
