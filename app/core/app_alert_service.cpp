@@ -4,9 +4,11 @@
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/base/async.h"
 #include "app/core/client_error_report_service.h"
 #include "app/base/clock.h"
+#include "app/base/clock_timer.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
@@ -150,7 +152,7 @@ public:
         acknowledge->setButtonHeight(52);
         acknowledge->setOnPressed([this] { done(AppAlertService::Acknowledged); });
         column->addWidget(acknowledge);
-        acknowledge->setFocus();
+        setInitialFocus(acknowledge);
     }
 };
 
@@ -176,7 +178,8 @@ public:
         label->setWordWrap(true);
         row->addWidget(label, 1);
         window->installEventFilter(this);
-        QTimer::singleShot(duration, this, [this] { deleteLater(); });
+        // On the clock, so a test can let its time pass.
+        ClockTimer::singleShot(duration, this, [this] { deleteLater(); });
         place();
     }
 
@@ -298,9 +301,8 @@ std::optional<QString> AppAlertService::extractSupportPhone(const QString& text)
         return std::nullopt;
     // The shown message of an Arabic interface has its numbers wrapped in direction isolates,
     // which would split a number written with spaces or dashes; read it without them.
-    static const QRegularExpression isolates(QStringLiteral("[\\x{2066}-\\x{2069}]"));
     static const QRegularExpression number(QStringLiteral("(\\+?\\d[\\d\\s-]{7,}\\d)"));
-    const QRegularExpressionMatch match = number.match(QString(text).remove(isolates));
+    const QRegularExpressionMatch match = number.match(stripIsolates(text));
     if (!match.hasMatch())
         return std::nullopt;
     QString digits;
@@ -362,14 +364,17 @@ QCoro::Task<int> AppAlertService::runDialog(QPointer<QWidget> context, QDialog* 
         });
     }
     const int code = co_await platform::OpenDialog(dialog);
-    if (barrier)
+    if (barrier) {
+        // Normally given back as the dialog hid; this covers a dialog deleted while open.
+        barrier->release();
         barrier->deleteLater();
+    }
     else if (guard)
         guard->deleteLater();
     co_return code;
 }
 
-QCoro::Task<void> AppAlertService::runDetached(QCoro::Task<void> task, QString what)
+QCoro::Task<void> AppAlertService::runGuarded(QCoro::Task<void> task, QString what)
 {
     try {
         co_await task;
@@ -386,7 +391,7 @@ QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue er
     const Decision decision = decide(type, error, title, reportVisibleError);
     if (decision.report) {
         // Runs on its own; the dialog does not wait for it.
-        runDetached(ClientErrorReportService::reportVisibleError(std::move(extraContext), decision.message,
+        runGuarded(ClientErrorReportService::reportVisibleError(std::move(extraContext), decision.message,
                                                                  currentRouteName(context.data()), decision.title),
                     QStringLiteral("Visible-error report"));
     }
@@ -394,8 +399,11 @@ QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue er
     auto* dialog = new AlertDialog(decision, type, texts);
     const int answer = co_await runDialog(context, dialog, false);
 
-    if (answer == SignInAgain || (answer == Acknowledged && decision.freshLogin)) {
-        runDetached(restartLoginFlow(), QStringLiteral("Sign-in restart"));
+    if (answer == SignInAgain) {
+        // The dialog completes once the sign-in or unlock screen is there.
+        co_await runGuarded(restartLoginFlow(), QStringLiteral("Sign-in restart"));
+    } else if (answer == Acknowledged && decision.freshLogin) {
+        runGuarded(restartLoginFlow(), QStringLiteral("Sign-in restart"));
     } else if (answer == Acknowledged && decision.returnHome) {
         if (Navigator* mounted = navigator())
             mounted->pushNamedAndRemoveUntil(QStringLiteral("/home"));

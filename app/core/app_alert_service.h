@@ -54,7 +54,9 @@ public:
 
     // Opens `dialog` inside the window of `context` (else the navigator's) above a dimming barrier,
     // tells the test hook, and completes with the dialog's result code once it has finished. The
-    // dialog is deleted afterwards. Every dialog of the application opens through here.
+    // dialog is deleted afterwards. Every dialog of the application opens through here. While it
+    // is open it holds the window's keyboard and clicks (see DialogBarrier); when it closes, the
+    // focus goes back to where it was.
     static QCoro::Task<int> runDialog(QPointer<QWidget> context, QDialog* dialog, bool barrierDismissible);
 
     // ---- Decisions ----
@@ -118,7 +120,9 @@ public:
 private:
     static QCoro::Task<void> show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
                                   std::optional<Json> extraContext, bool reportVisibleError);
-    static QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what);
+    // Runs `task` and logs its failure instead of passing it on; started without waiting for work
+    // that runs on its own.
+    static QCoro::Task<void> runGuarded(QCoro::Task<void> task, QString what);
 };
 
 } // namespace pelvora

@@ -3,13 +3,149 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/box_shadow.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace pelvora {
+
+namespace {
+
+// The barriers holding their windows' input, in the order their dialogs opened.
+QList<DialogBarrier*>& holders()
+{
+    static QList<DialogBarrier*> list;
+    return list;
+}
+
+bool isPlainEnter(const QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool takesTabFocus(const QWidget* widget, const QWidget* dialog)
+{
+    return widget->isEnabled() && widget->isVisibleTo(dialog) && (widget->focusPolicy() & Qt::TabFocus)
+        && !widget->focusProxy();
+}
+
+bool isField(const QWidget* widget)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (auto* rich = qobject_cast<const QTextEdit*>(widget))
+        return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// The widget an input event is meant for: the receiver, or for a shortcut or an action the
+// widget it belongs to.
+QWidget* owningWidget(QObject* receiver)
+{
+    for (QObject* object = receiver; object; object = object->parent()) {
+        if (object->isWidgetType())
+            return static_cast<QWidget*>(object);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Sees every input event of the application while a dialog is open, and drops those meant for a
+// widget of that window outside the dialog. Keys sent to a widget directly, shortcuts of the page
+// and clicks that get past the barrier all end here.
+class DialogInputGuard : public QObject {
+public:
+    static void ensureInstalled()
+    {
+        static QPointer<DialogInputGuard> guard;
+        if (!guard && qApp) {
+            guard = new DialogInputGuard(qApp);
+            qApp->installEventFilter(guard);
+        }
+    }
+
+    // The key that closed a dialog: while it is held down, its repeats do not reach the widget that
+    // gets the focus back (a held Enter must not repeat the action the dialog was about).
+    static void holdRepeatsOf(int key) { repeatedKey() = key; }
+    static int lastKeyPressed() { return lastKey(); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (repeatedKey() != 0) {
+                if (key->isAutoRepeat() && key->key() == repeatedKey())
+                    return true;
+                if (!key->isAutoRepeat())
+                    repeatedKey() = 0;
+            }
+            if (event->type() == QEvent::KeyPress)
+                lastKey() = key->key();
+            break;
+        }
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::FocusIn:
+            break;
+        default:
+            return false;
+        }
+        if (holders().isEmpty())
+            return false;
+        QWidget* widget = owningWidget(receiver);
+        if (!widget)
+            return false;
+        DialogBarrier* holder = DialogBarrier::holderOf(widget->window());
+        if (!holder)
+            return false;
+        const bool inside = widget == holder || holder->isAncestorOf(widget);
+        if (event->type() == QEvent::FocusIn) {
+            if (inside) {
+                holder->lastFocusInside = widget;
+                return false;
+            }
+            // Something below took the focus (a page that focuses its field when it refreshes): it
+            // goes straight back into the dialog, so no key can reach the widget below meanwhile.
+            holder->focusIntoDialog();
+            return true;
+        }
+        return !inside;
+    }
+
+private:
+    using QObject::QObject;
+    static int& repeatedKey()
+    {
+        static int key = 0;
+        return key;
+    }
+    static int& lastKey()
+    {
+        static int key = 0;
+        return key;
+    }
+};
 
 PelveraDialog::PelveraDialog(bool barrierDismissible, QWidget* parent) : QDialog(parent), dismissible(barrierDismissible)
 {
@@ -34,6 +170,15 @@ void PelveraDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (isPlainEnter(event) && !event->isAutoRepeat()) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (button && isAncestorOf(button)) {
+            event->accept();
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -47,6 +192,107 @@ DialogBarrier::DialogBarrier(QWidget* window, QDialog* dialog, bool dismissible)
     dialog->installEventFilter(this);
     setGeometry(window->rect());
     place();
+}
+
+DialogBarrier::~DialogBarrier()
+{
+    // The window may be going too: no focus is moved from here.
+    holding = false;
+    holders().removeAll(this);
+}
+
+DialogBarrier* DialogBarrier::holderOf(const QWidget* window)
+{
+    const QList<DialogBarrier*>& list = holders();
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        if ((*it)->parentWidget() == window)
+            return *it;
+    }
+    return nullptr;
+}
+
+void DialogBarrier::hold()
+{
+    if (holding || !dialogWidget)
+        return;
+    holding = true;
+    QWidget* focused = window()->focusWidget();
+    // Shown again after a hide without closing: the focus to go back to stays the first one.
+    if (!focused || !isAncestorOf(focused))
+        focusBefore = focused;
+    holders().append(this);
+    DialogInputGuard::ensureInstalled();
+    focusIntoDialog();
+}
+
+void DialogBarrier::release()
+{
+    if (!holding)
+        return;
+    holding = false;
+    holders().removeAll(this);
+    DialogInputGuard::holdRepeatsOf(DialogInputGuard::lastKeyPressed());
+    QWidget* back = focusBefore.data();
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+}
+
+void DialogBarrier::focusIntoDialog()
+{
+    if (!holding || !dialogWidget)
+        return;
+    QWidget* current = window()->focusWidget();
+    if (current && dialogWidget->isAncestorOf(current))
+        return;
+    if (QWidget* target = focusTarget())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* DialogBarrier::focusTarget() const
+{
+    QDialog* dialog = dialogWidget.data();
+    const auto usable = [dialog](QWidget* widget) {
+        return widget && dialog->isAncestorOf(widget) && widget->isEnabled() && widget->isVisibleTo(dialog);
+    };
+    if (usable(lastFocusInside.data()))
+        return lastFocusInside.data();
+    if (auto* pelvera = qobject_cast<PelveraDialog*>(dialog); pelvera && usable(pelvera->initialFocus()))
+        return pelvera->initialFocus();
+    const QList<QWidget*> chain = tabChain();
+    for (QWidget* widget : chain) {
+        if (isField(widget))
+            return widget;
+    }
+    return chain.isEmpty() ? dialog : chain.first();
+}
+
+QList<QWidget*> DialogBarrier::tabChain() const
+{
+    QList<QWidget*> chain;
+    QDialog* dialog = dialogWidget.data();
+    if (!dialog)
+        return chain;
+    // The window's focus chain is a ring; the dialog's widgets are the part of it inside the dialog.
+    QWidget* widget = dialog->nextInFocusChain();
+    for (int guard = 0; widget && widget != dialog && guard < 100000; ++guard, widget = widget->nextInFocusChain()) {
+        if (dialog->isAncestorOf(widget) && takesTabFocus(widget, dialog))
+            chain.append(widget);
+    }
+    return chain;
+}
+
+bool DialogBarrier::focusNextPrevChild(bool next)
+{
+    if (!holding || !dialogWidget)
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget*> chain = tabChain();
+    if (chain.isEmpty())
+        return true;
+    const qsizetype at = chain.indexOf(window()->focusWidget());
+    const qsizetype count = chain.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DialogBarrier::place()
@@ -77,8 +323,14 @@ bool DialogBarrier::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
-    if (watched == dialogWidget && event->type() == QEvent::LayoutRequest)
-        place();
+    if (watched == dialogWidget) {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        else if (event->type() == QEvent::Show)
+            hold();
+        else if (event->type() == QEvent::Hide)
+            release();
+    }
     return false;
 }
 
@@ -96,5 +348,9 @@ void DialogBarrier::mousePressEvent(QMouseEvent* event)
     if (dismissible && dialogWidget && !dialogWidget->geometry().contains(event->position().toPoint()))
         dialogWidget->reject();
 }
+
+void DialogBarrier::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+void DialogBarrier::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 
 } // namespace pelvora

@@ -23,37 +23,67 @@ public:
     bool isBarrierDismissible() const { return dismissible; }
     void setMaximumDialogWidth(int width) { maxWidth = width; }
     int maximumDialogWidth() const { return maxWidth; }
+    // The widget that has the keyboard when the dialog opens (its field or its main button).
+    // Without one, the first field takes it, else the first widget that takes focus.
+    void setInitialFocus(QWidget* widget) { initialFocusWidget = widget; }
+    QWidget* initialFocus() const { return initialFocusWidget; }
     static constexpr qreal cornerRadius = 28;
     // Where the dialog stands in the barrier's `area`; none centres it (a sheet keeps to the bottom).
     virtual std::optional<QRect> placementIn(const QRect& area) const { return std::nullopt; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Esc closes only a dismissible dialog; Enter presses the focused button.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool dismissible;
     int maxWidth = 440;
+    QPointer<QWidget> initialFocusWidget;
 };
 
-// The dimmed layer over a window that holds one open dialog, centred.
+// The dimmed layer over a window that holds one open dialog, centred. While its dialog shows, it
+// holds the window's input: the keyboard focus is inside the dialog, Tab cycles within it, and no
+// key, shortcut, click or wheel reaches the rest of the window (the page below, or a dialog below
+// a stacked one), even when sent to a widget there directly. When the dialog closes, the focus goes
+// back to the widget that had it when the dialog opened.
 class DialogBarrier : public QWidget {
     Q_OBJECT
 
 public:
     DialogBarrier(QWidget* window, QDialog* dialog, bool dismissible);
+    ~DialogBarrier() override;
 
     QDialog* dialog() const { return dialogWidget; }
     void place();
+    // Gives the window's input back and the focus to where it was; nothing when already done.
+    void release();
+    bool isHolding() const { return holding; }
+    // The barrier whose dialog holds the input of `window` now (the topmost open one), or none.
+    static DialogBarrier* holderOf(const QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Keys the dialog leaves unused end here rather than at the window.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // The dialog's widgets delegate Tab here: it cycles through them and never leaves.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    friend class DialogInputGuard;
+    void hold();
+    void focusIntoDialog();
+    QWidget* focusTarget() const;
+    QList<QWidget*> tabChain() const;
+
     QPointer<QDialog> dialogWidget;
+    QPointer<QWidget> focusBefore;
+    QPointer<QWidget> lastFocusInside;
     bool dismissible;
+    bool holding = false;
 };
 
 } // namespace pelvora

@@ -2,6 +2,7 @@
 
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/base/json.h"
 
 #include <QRegularExpression>
@@ -193,15 +194,13 @@ QString ErrorMessageService::normalizeMixedDirection(const QString& text)
         return text;
     // ASCII letters and digits only: Arabic-Indic digits already read right to left.
     static const QRegularExpression run(QStringLiteral("([A-Za-z][A-Za-z0-9._@:/+\\-]*|\\d+(?:[.,]\\d+)*)"));
-    static const QString firstStrongIsolate(QChar(0x2068));
-    static const QString popDirectionalIsolate(QChar(0x2069));
     QString result;
     result.reserve(text.size() + 8);
     qsizetype last = 0;
     for (auto it = run.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += firstStrongIsolate + match.captured() + popDirectionalIsolate;
+        result += isolate(match.captured());
         last = match.capturedEnd();
     }
     result += QStringView(text).mid(last);

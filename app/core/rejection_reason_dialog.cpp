@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -76,8 +75,8 @@ public:
         confirm->setOnPressed([this] { confirmReason(); });
         actions->addWidget(confirm);
         column->addLayout(actions);
-        // Focused at once, once it is on screen.
-        QTimer::singleShot(0, field, [field = field] { field->setFocus(); });
+        // Focused at once.
+        setInitialFocus(field);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "app/core/telemetry_redaction_service.h"
 
+#include "app/core/bidi_text.h"
+
 #include <QRegularExpression>
 
 namespace pelvora {
@@ -26,7 +28,10 @@ const Patterns& patterns()
 
 QString TelemetryRedactionService::scrub(const QString& value, int maxLength)
 {
-    QString text = value.trimmed();
+    // Shown texts carry direction isolates around their Latin runs and numbers; what leaves the
+    // device is the plain text, and an isolate between a number's groups must not hide it from the
+    // number pattern.
+    QString text = stripIsolates(value).trimmed();
     if (text.isEmpty())
         return text;
     const Patterns& p = patterns();

@@ -1,5 +1,6 @@
 #include "app/core/client_error_report_service.h"
 
+#include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "tests/api/service_test_fixture.h"
 
@@ -70,6 +71,25 @@ TEST_F(ClientErrorReportTest, VisibleErrorReportInOrderWithMaskedContext)
     EXPECT_EQ(report["note"], "call [REDACTED_NUMBER] or [REDACTED_EMAIL]");
     EXPECT_EQ(report["details"], "screen: transfer\nrecipientPhone: محجوب\nShipping: محجوب\n"
                                  "note: call [REDACTED_NUMBER] or [REDACTED_EMAIL]\nerrorKind: transfer_failed");
+}
+
+TEST_F(ClientErrorReportTest, AVisibleErrorLeavesAsPlainTextWithoutDirectionIsolates)
+{
+    // Title, message and context as an Arabic interface shows them: Latin runs and numbers isolated.
+    const QString title = isolate(QStringLiteral("Internal")) + QLatin1Char(' ') + isolate(QStringLiteral("error"));
+    const QString message = QStringLiteral("تعذر إصدار البطاقة ") + isolate(QStringLiteral("CARD-7")) +
+                            QStringLiteral(" للعميل ") + isolate(QStringLiteral("Sam Lee"));
+    Json extra = Json::object();
+    extra["card"] = (QStringLiteral("بطاقة ") + isolate(QStringLiteral("CARD-7"))).toStdString();
+    visible(message, title, QStringLiteral("/cards"), extra);
+    ASSERT_EQ(sentCount(), 1);
+    const QByteArray expected =
+        QByteArray(R"({"title":"Internal error","message":"تعذر إصدار البطاقة CARD-7 للعميل Sam Lee",)"
+                   R"("platform":"windows","route":"/cards","errorKind":"client_visible_error","appVersion":"1.0.24",)"
+                   R"("appBuild":"41","reportedAt":")")
+        + QByteArray::fromStdString(isoLocal(Clock::now()))
+        + R"(","deviceId":"dev-1","details":"card: بطاقة CARD-7","card":"بطاقة CARD-7"})";
+    EXPECT_EQ(server->lastRequest().body, expected);
 }
 
 TEST_F(ClientErrorReportTest, TheSameVisibleErrorWithinEightSecondsIsSentOnce)

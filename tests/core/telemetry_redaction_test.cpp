@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScrubCase{"number 123456789 here", "number [REDACTED_NUMBER] here"},
         // Nine characters are the least the number pattern takes.
         ScrubCase{"number 12345678 stays", "number 12345678 stays"},
-        ScrubCase{"ref 1234567890123 and 42", "ref [REDACTED_NUMBER] and 42"}));
+        ScrubCase{"ref 1234567890123 and 42", "ref [REDACTED_NUMBER] and 42"},
+        // Texts as an Arabic interface shows them: the isolates go, and a number split by them is
+        // still one number.
+        ScrubCase{"\u2068Internal\u2069 \u2068error\u2069", "Internal error"},
+        ScrubCase{"اتصل \u2068+970\u2069 \u2068599\u2069 \u2068123\u2069 \u2068456\u2069",
+                  "اتصل [REDACTED_NUMBER]"}));
 
 TEST(ScrubLimit, CutsToTheLimitAndAddsAnEllipsis)
 {

@@ -3,8 +3,10 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/core/client_error_report_service.h"
 #include "app/base/clock.h"
+#include "app/base/clock_timer.h"
 #include "app/core/foundation_testing.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/navigator.h"
@@ -14,17 +16,17 @@
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
-#include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace pelvora {
@@ -73,7 +75,7 @@ protected:
         AppAlertService::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         window.reset();
-        test::settle(10);
+        test::drainEvents();
         Clock::reset();
         testonly::resetAppLocaleService();
     }
@@ -204,7 +206,7 @@ TEST_F(AlertServiceTest, DialogsCompleteWhenClosedAndShowWhatWasDecided)
     AppAlertService::setTestHook({[&](QDialog* dialog) {
                                       dialogs.append(describe(dialog));
                                       EXPECT_FALSE(closed);
-                                      QTimer::singleShot(30, dialog, [dialog] {
+                                      QTimer::singleShot(0, dialog, [dialog] {
                                           QTest::mouseClick(dialog->findChild<QAbstractButton*>(
                                                                 QStringLiteral("acknowledgeButton")),
                                                             Qt::LeftButton);
@@ -277,8 +279,11 @@ TEST_F(AlertServiceTest, VisibleErrorsAreReportedAsShownNetworkFailuresNever)
     test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("Exception: Card limit reached")), options));
     ASSERT_TRUE(server.waitForRequests(1));
     const Json report = server.lastRequest().json();
-    EXPECT_EQ(json::qtext(report["title"]), dialogs[0].title) << "the title exactly as shown, isolates and all";
-    EXPECT_EQ(json::qtext(report["message"]), dialogs[0].message);
+    // As shown, without the direction isolates the Arabic interface puts around the Latin runs.
+    EXPECT_NE(dialogs[0].title, QStringLiteral("Could not issue card CARD-7"));
+    EXPECT_EQ(json::qtext(report["title"]), QStringLiteral("Could not issue card CARD-7"));
+    EXPECT_EQ(json::qtext(report["message"]), stripIsolates(dialogs[0].message));
+    EXPECT_EQ(json::qtext(report["message"]), QStringLiteral("Card limit reached"));
     EXPECT_EQ(json::qtext(report["route"]), QStringLiteral("/cards/detail"));
     EXPECT_EQ(json::qtext(report["errorKind"]), QStringLiteral("client_visible_error"));
     EXPECT_EQ(json::qtext(report["screen"]), QStringLiteral("cards"));
@@ -288,35 +293,65 @@ TEST_F(AlertServiceTest, VisibleErrorsAreReportedAsShownNetworkFailuresNever)
     test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("Another failure")),
                                            {std::nullopt, std::nullopt, true, false}));
     test::await(AppAlertService::showInfo(page(), QStringLiteral("Card limit reached"), QStringLiteral("Note")));
-    QTest::qWait(200);
-    EXPECT_TRUE(server.requests().isEmpty()) << "network failures, unreported errors and information are not sent";
+    // A reported error after them: once it has arrived, anything the others sent would have too.
+    test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("Exception: Last failure"))));
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_EQ(server.requests().size(), 1) << "network failures, unreported errors and information are not sent";
+    EXPECT_EQ(json::qtext(server.lastRequest().json()["message"]), QStringLiteral("Last failure"));
     testonly::setApiBaseUrl(QString());
 }
 
+// Runs `task` on its own, then `after`.
+QCoro::Task<void> thenRun(QCoro::Task<void> task, std::function<void()> after)
+{
+    co_await std::move(task);
+    after();
+}
+
+// A live realtime subscription that takes a second on the clock to cancel.
+struct SlowCancel {
+    static inline bool started = false;
+    static inline bool cancelled = false;
+    static QCoro::Task<void> run()
+    {
+        started = true;
+        EXPECT_TRUE(OfflineSessionService::isOfflineMode()) << "offline mode goes off after the stop";
+        co_await clockDelay(std::chrono::seconds(1));
+        cancelled = true;
+    }
+};
+
 TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
 {
-    for (const QString& button : {QStringLiteral("acknowledgeButton"), QStringLiteral("signInAgainButton")}) {
-        SCOPED_TRACE(button.toStdString());
+    using Cancel = SlowCancel; // the navigation waits for its cancellation
+    struct Case {
+        QString button;
+        bool dialogWaitsForTheRestart; // "Sign in again" does; acknowledging does not
+    };
+    for (const Case& c : {Case{QStringLiteral("acknowledgeButton"), false}, Case{QStringLiteral("signInAgainButton"), true}}) {
+        SCOPED_TRACE(c.button.toStdString());
         OfflineSessionService::setOfflineMode(true);
-        // A live realtime subscription that takes a while to cancel: navigation waits for it.
-        static bool cancelled;
-        cancelled = false;
-        struct Cancel {
-            static QCoro::Task<void> run()
-            {
-                EXPECT_TRUE(OfflineSessionService::isOfflineMode()) << "offline mode goes off after the stop";
-                co_await QCoro::sleepFor(std::chrono::milliseconds(40));
-                cancelled = true;
-            }
-        };
+        Cancel::started = Cancel::cancelled = false;
         RealtimeNotificationService::addSubscription(&Cancel::run);
-        answerWith(button);
+        answerWith(c.button);
         opened.clear();
-        test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("401 Unauthorized"))));
+        bool done = false;
+        qsizetype openedWhenDone = -1;
+        auto dialog = thenRun(AppAlertService::showError(page(), ErrorValue(QStringLiteral("401 Unauthorized"))), [&] {
+            done = true;
+            openedWhenDone = opened.size();
+        });
+        ASSERT_TRUE(test::waitUntil([] { return Cancel::started; }));
+        test::drainEvents();
+        EXPECT_EQ(done, !c.dialogWaitsForTheRestart);
+        EXPECT_TRUE(opened.isEmpty());
+
+        Clock::advance(std::chrono::seconds(1));
+        ASSERT_TRUE(test::waitUntil([&] { return done && !opened.isEmpty(); }));
+        EXPECT_EQ(openedWhenDone, c.dialogWaitsForTheRestart ? 1 : 0);
         ASSERT_FALSE(dialogs.isEmpty());
         EXPECT_TRUE(dialogs.last().buttons.contains(QStringLiteral("signInAgainButton")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 2000));
-        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(Cancel::cancelled);
         EXPECT_EQ(opened.last().name, QStringLiteral("/login"));
         EXPECT_FALSE(opened.last().offlineMode);
         EXPECT_EQ(opened.last().liveSubscriptions, 0);
@@ -331,7 +366,7 @@ TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
     answerWith(QStringLiteral("acknowledgeButton"));
     opened.clear();
     test::await(AppAlertService::showError(page(), ErrorValue(QStringLiteral("Exception: jwt expired"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(navigator->routeNames(), QStringList({QStringLiteral("/unlock")}));
 }
 
@@ -344,7 +379,7 @@ TEST_F(AlertServiceTest, ContactSupportOpensAnSmsAndKeepsTheDialogOpen)
                                       EXPECT_NE(sms, nullptr);
                                       if (sms) {
                                           QTest::mouseClick(sms, Qt::LeftButton);
-                                          EXPECT_TRUE(QTest::qWaitFor([&] { return !snacks.isEmpty(); }, 2000));
+                                          EXPECT_TRUE(test::waitUntil([&] { return !snacks.isEmpty(); }));
                                           EXPECT_TRUE(dialog->isVisible());
                                       }
                                       dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"))->click();
@@ -365,13 +400,17 @@ TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
     // The launcher answers long after the test; it must outlive it.
     static std::shared_ptr<test::FakeUrlLauncher> keptLauncher;
     keptLauncher = fakes.urlLauncher;
-    fakes.urlLauncher->delay = std::chrono::seconds(20);
-    answerWith(QString());
+    fakes.urlLauncher->delay = std::chrono::seconds(60);
     AppAlertService::setTestHook({{}, [&](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
-    QElapsedTimer timer;
-    timer.start();
-    test::await(AppAlertService::openSms(QStringLiteral("+970 599 123 456")));
-    EXPECT_GE(timer.elapsed(), 7500) << "8 s, less the coarse timer's 5 %";
+    bool done = false;
+    auto sms = thenRun(AppAlertService::openSms(QStringLiteral("+970 599 123 456")), [&] { done = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
+    Clock::advance(std::chrono::milliseconds(7999));
+    test::drainEvents();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(snacks.isEmpty());
+    Clock::advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0].type, AppAlertType::error);
 }
@@ -399,14 +438,17 @@ TEST_F(AlertServiceTest, IdenticalSnackBarsWithinFourSecondsShowOnce)
     EXPECT_EQ(snacks.size(), 4);
 
     // One snack bar at a time in the window, gone after its duration.
-    AppAlertService::showSnack(page(), QStringLiteral("First"), std::chrono::milliseconds(150));
-    AppAlertService::showSnack(page(), QStringLiteral("Second"), std::chrono::milliseconds(150));
-    test::settle(20);
+    AppAlertService::showSnack(page(), QStringLiteral("First"), std::chrono::milliseconds(1500));
+    AppAlertService::showSnack(page(), QStringLiteral("Second"), std::chrono::milliseconds(1500));
+    test::drainEvents();
     auto bars = window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar"));
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars[0]->findChild<QLabel*>(QStringLiteral("snackText"))->text(), QStringLiteral("Second"));
-    test::settle(250);
-    EXPECT_TRUE(window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar")).isEmpty());
+    Clock::advance(std::chrono::milliseconds(1499));
+    test::drainEvents();
+    EXPECT_EQ(window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar")).size(), 1);
+    Clock::advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(test::waitUntil([&] { return window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar")).isEmpty(); }));
 }
 
 TEST_F(AlertServiceTest, Screenshots)

@@ -3,6 +3,7 @@
 #include "app/core/widgets/pelvera_card.h"
 
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ TEST(AuthScreenShellTest, BrandPanelFromAWindowOf828)
         test::setInterfaceLanguage(&shell, QStringLiteral("en"));
         shell.resize(c.width, 800);
         shell.show();
-        test::settle(20);
+        test::drainEvents();
         EXPECT_EQ(shell.isWideLayout(), c.wide);
         EXPECT_EQ(shell.brandPanel()->isVisible(), c.wide);
         EXPECT_EQ(shell.compactBrand()->isVisible(), !c.wide);
@@ -37,7 +38,7 @@ TEST(AuthScreenShellTest, BrandPanelFromAWindowOf828)
             EXPECT_LT(shell.brandPanel()->mapTo(&shell, QPoint()).x(), shell.width() / 2);
             // Right to left, the brand stands on the right.
             test::setInterfaceLanguage(&shell, QStringLiteral("ar"));
-            test::settle(20);
+            test::drainEvents();
             EXPECT_LT(shell.card()->mapTo(&shell, QPoint(shell.card()->width(), 0)).x(), shell.width() / 2);
             EXPECT_GT(shell.brandPanel()->mapTo(&shell, QPoint()).x(), shell.width() / 2);
         } else {
@@ -55,12 +56,12 @@ TEST(AuthScreenShellTest, BlankSubtitleFallsBackInThePanelOnly)
     test::setInterfaceLanguage(&shell, QStringLiteral("en"));
     shell.resize(1200, 800);
     shell.show();
-    test::settle(20);
+    test::drainEvents();
     EXPECT_EQ(shell.findChild<QLabel*>(QStringLiteral("brandSubtitle"))->text(),
               QStringLiteral("Digital cards and internal balance for everyday use"));
     EXPECT_EQ(shell.findChild<QLabel*>(QStringLiteral("brandName"))->text(), QStringLiteral("pelvora"));
     shell.resize(700, 800);
-    test::settle(20);
+    test::drainEvents();
     EXPECT_FALSE(shell.isWideLayout());
     EXPECT_FALSE(shell.findChild<QLabel*>(QStringLiteral("compactSubtitle"))->isVisible());
 
@@ -68,7 +69,7 @@ TEST(AuthScreenShellTest, BlankSubtitleFallsBackInThePanelOnly)
     test::setInterfaceLanguage(&own, QStringLiteral("en"));
     own.resize(700, 800);
     own.show();
-    test::settle(20);
+    test::drainEvents();
     EXPECT_EQ(own.findChild<QLabel*>(QStringLiteral("compactSubtitle"))->text(), QStringLiteral("Code sent"));
     EXPECT_TRUE(own.findChild<QLabel*>(QStringLiteral("compactSubtitle"))->isVisible());
 }

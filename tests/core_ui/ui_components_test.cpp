@@ -7,6 +7,7 @@
 #include "app/core/widgets/spinner.h"
 
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -177,19 +178,19 @@ TEST(PelveraButtonTest, SizesFollowThePhoneWidthAndParameters)
     window.widget->show();
     EXPECT_EQ(button->look().fontSize, 16);
     window.widget->resize(600, 600);
-    test::settle(20);
+    test::drainEvents();
     EXPECT_EQ(button->look().fontSize, 15);
 
     button->setFontSize(19);
     button->setPadding(QMargins(4, 2, 4, 2));
     button->setButtonHeight(46);
     button->setButtonWidth(180);
-    test::settle(20);
+    test::drainEvents();
     EXPECT_EQ(button->look().fontSize, 19);
     EXPECT_EQ(button->look().padding, QMargins(4, 2, 4, 2));
     EXPECT_EQ(button->size(), QSize(180, 46));
     button->setButtonWidth(PelveraButton::fullWidth);
-    test::settle(20);
+    test::drainEvents();
     EXPECT_EQ(button->width(), window.widget->width() - window.layout->contentsMargins().left() -
                                    window.layout->contentsMargins().right());
 }
@@ -209,7 +210,7 @@ TEST(PelveraCardTest, NestingMakesInnerCardsFlatter)
     holderLayout->addWidget(third);
     inner->setChild(holder);
     window.widget->show();
-    test::settle(20);
+    test::drainEvents();
 
     EXPECT_FALSE(outer->isNested());
     const auto outerLook = outer->look();
@@ -277,7 +278,7 @@ TEST(PelveraCardTest, TapsReachOnlyCardsWithAnAction)
     auto* card = window.add(new PelveraCard(new QLabel(QStringLiteral("content")), nullptr));
     card->setMinimumSize(200, 100);
     window.widget->show();
-    test::settle(20);
+    test::drainEvents();
     int taps = 0;
     QTest::mouseClick(card, Qt::LeftButton);
     EXPECT_EQ(taps, 0);
@@ -301,7 +302,7 @@ TEST(PelveraCardTest, OuterCardCastsItsShadowBelowIt)
     card->setShadowLevel(PelveraShadowLevel::medium);
     card->setGeometry(0, 0, 200, 120);
     page.show();
-    test::settle(30);
+    test::drainEvents();
     const QImage image = page.grab().toImage();
     const auto lightness = [&](int x, int y) { return QColor(image.pixel(x, y)).lightness(); };
     EXPECT_EQ(lightness(200, 120), 255) << "inside the card";
@@ -361,7 +362,7 @@ TEST(ResponsiveScaffoldContainerTest, Geometry)
     container->setGeometry(0, 0, 1000, 400);
     window.resize(1400, 400);
     window.show();
-    test::settle(20);
+    test::drainEvents();
     EXPECT_EQ(child->geometry(), QRect(214, 0, 572, 400));
 }
 

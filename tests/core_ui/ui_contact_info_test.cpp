@@ -6,6 +6,7 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
 
     void TearDown() override
     {
-        QTest::qWait(20);
+        test::drainEvents();
         ContactInfoService::resetForTesting();
         Clock::reset();
         testonly::setApiBaseUrl(QString());

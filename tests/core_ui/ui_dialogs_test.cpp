@@ -10,6 +10,7 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -44,7 +45,7 @@ protected:
     {
         AppAlertService::clearTestHook();
         page.reset();
-        test::settle(10);
+        test::drainEvents();
         Clock::reset();
     }
 
@@ -121,7 +122,7 @@ TEST_F(DialogTest, RejectionReasonClosedAnyOtherWayGivesNone)
         EXPECT_EQ(await(showRejectionReasonDialog(page.get(), QStringLiteral("Confirm"), QStringLiteral("Title"))),
                   std::nullopt);
     }
-    test::settle(10);
+    test::drainEvents();
     EXPECT_TRUE(page->findChildren<QDialog*>().isEmpty()) << "closed dialogs are deleted";
 }
 

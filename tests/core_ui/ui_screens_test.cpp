@@ -1,3 +1,4 @@
+#include "app/api/http_client.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/base/clock.h"
@@ -18,10 +19,13 @@
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -65,7 +69,7 @@ protected:
     {
         AppAlertService::clearTestHook();
         window.reset();
-        test::settle(20);
+        test::drainEvents();
         ContactInfoService::resetForTesting();
         Clock::reset();
         testonly::setApiBaseUrl(QString());
@@ -139,9 +143,9 @@ TEST_F(ScreenTest, ContactScreenFetchesAnewAndOpensLinks)
     auto* screen = open<ContactUsScreen>("en", QSize(1000, 800));
     EXPECT_TRUE(screen->isLoading());
     EXPECT_NE(screen->findChild<PelveraPageLoadingScaffold*>(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(server->requestsTo("GET", "/app/contact-info").size(), 2);
-    test::settle(30);
+    test::drainEvents();
     auto* page = screen->findChild<PageScaffold*>("contactPage");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), "Pelvora help");
@@ -153,13 +157,13 @@ TEST_F(ScreenTest, ContactScreenFetchesAnewAndOpensLinks)
     ASSERT_EQ(items.size(), 3);
     QTest::mouseClick(items[2], Qt::LeftButton);
     QTest::mouseClick(items[0], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.urlLauncher->opened.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
     EXPECT_EQ(fakes.urlLauncher->opened, QList<QUrl>({QUrl("https://wa.me/970599123456")}));
     EXPECT_TRUE(snacks.isEmpty());
 
     fakes.urlLauncher->answer = false;
     QTest::mouseClick(items[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !snacks.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(fakes.urlLauncher->opened.last().scheme(), "mailto");
     EXPECT_EQ(snacks[0].type, AppAlertType::error);
     EXPECT_EQ(snacks[0].text, "تعذر فتح وسيلة التواصل الآن.");
@@ -169,7 +173,7 @@ TEST_F(ScreenTest, ContactScreenWithoutTheServiceShowsTheBuiltInContact)
 {
     server->on("GET", "/app/contact-info", FakeResponse::json({{"message", "down"}}, 503));
     auto* screen = open<ContactUsScreen>("ar", QSize(600, 800));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->contact(), ContactInfoService::fallbackContact());
     EXPECT_EQ(screen->findChild<PageScaffold*>("contactPage")->title(), arabic("services_contact_info_service.001"));
 }
@@ -180,14 +184,14 @@ TEST_F(ScreenTest, SupportContactCardSmsAndCopy)
                                           QString("  "));
     EXPECT_EQ(card->findChild<QLabel*>("supportDescription"), nullptr) << "a blank description is left out";
     QTest::mouseClick(card->smsButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.urlLauncher->opened.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
     EXPECT_EQ(fakes.urlLauncher->opened[0].scheme(), "sms");
     EXPECT_EQ(fakes.urlLauncher->opened[0].path(), "+970 59 912 3456") << "the number goes unchanged";
     EXPECT_TRUE(snacks.isEmpty());
 
     fakes.urlLauncher->answer = false;
     QTest::mouseClick(card->smsButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !snacks.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks[0].type, AppAlertType::error);
     EXPECT_EQ(snacks[0].text, english("widgets_support_contact_card.002"));
 
@@ -199,7 +203,7 @@ TEST_F(ScreenTest, SupportContactCardSmsAndCopy)
 
     EXPECT_FALSE(card->buttonsStacked());
     window->resize(340, 400);
-    test::settle(30);
+    test::drainEvents();
     EXPECT_TRUE(card->buttonsStacked()) << "narrow: one button above the other";
 }
 
@@ -239,16 +243,16 @@ TEST_F(ScreenTest, UsagePolicyScreenShowsThePolicyOrTheNoPolicyText)
     auto* screen = open<UsagePolicyScreen>("en", QSize(1100, 800));
     EXPECT_TRUE(screen->state().loading);
     EXPECT_NE(screen->findChild<PelveraPageLoadingContent*>(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state().loading; }, 3000));
-    test::settle(20);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->state().loading; }));
+    test::drainEvents();
     EXPECT_EQ(screen->findChild<PageScaffold*>()->title(), "Terms of use");
     EXPECT_EQ(screen->findChild<QLabel*>("policyTitle")->text(), "Terms of use");
     EXPECT_EQ(screen->findChild<QLabel*>("policyContent")->text(), "First line\nSecond line");
 
     server->on("GET", "/app/usage-policy", FakeResponse::json({{"message", "boom"}}, 500));
     auto* failing = open<UsagePolicyScreen>("en", QSize(1100, 800));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failing->state().loading; }, 3000));
-    test::settle(20);
+    ASSERT_TRUE(test::waitUntil([&] { return !failing->state().loading; }));
+    test::drainEvents();
     EXPECT_EQ(failing->findChild<PageScaffold*>()->title(), english("screens_usage_policy_screen.001"));
     EXPECT_EQ(failing->findChild<QLabel*>("policyContent")->text(), english("screens_usage_policy_screen.003"));
     EXPECT_TRUE(snacks.isEmpty()) << "the user is not told of the failure";
@@ -260,9 +264,11 @@ TEST_F(ScreenTest, LeavingTheUsagePolicyBeforeTheAnswerChangesNothing)
                FakeResponse::json({{"policy", {{"title", "T"}}}}).withDelay(std::chrono::milliseconds(150)));
     open<UsagePolicyScreen>("en", QSize(800, 600));
     ASSERT_TRUE(server->waitForRequests(1));
+    // The answer comes after the screen has gone; the manager tells when it has been handled.
+    QSignalSpy replies(&NetworkClientService::manager(), &QNetworkAccessManager::finished);
     window.reset();
-    test::settle(300);
-    SUCCEED();
+    ASSERT_TRUE(test::waitUntil([&] { return replies.count() > 0; }));
+    test::drainEvents();
 }
 
 // ---- Onboarding ----
@@ -313,7 +319,7 @@ TEST_F(OnboardingTest, NextPagesForwardAndGetStartedFinishesOnce)
     EXPECT_TRUE(screen->controller().isFinishing());
     EXPECT_TRUE(next->isLoading());
     EXPECT_FALSE(screen->skipButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isFinishing(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->controller().isFinishing(); }));
     EXPECT_EQ(Finish::calls, 1);
     EXPECT_FALSE(next->isLoading());
 }
@@ -326,7 +332,7 @@ TEST_F(OnboardingTest, SkipFinishesFromTheFirstPage)
     EXPECT_EQ(screen->controller().currentPage(), 0);
     QTest::mouseClick(screen->skipButton(), Qt::LeftButton);
     QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isFinishing(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->controller().isFinishing(); }));
     EXPECT_EQ(Finish::calls, 1);
     EXPECT_EQ(screen->controller().currentPage(), 0) << "the loading button ignored the press";
 }
@@ -359,7 +365,7 @@ TEST_F(OnboardingTest, AFailingFinishClearsFinishingAndIsReported)
     Finish::fail = true;
     auto* screen = openOnboarding();
     QTest::mouseClick(screen->skipButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !reports.isEmpty(); }));
     ErrorHooks::resetReporter();
     EXPECT_FALSE(screen->controller().isFinishing());
     EXPECT_TRUE(screen->skipButton()->isEnabled());
@@ -396,12 +402,12 @@ TEST_F(ScreenTest, Screenshots)
         for (const QSize size : {QSize(1280, 860), QSize(420, 860)}) {
             const QString suffix = QStringLiteral("_%1_%2").arg(size.width()).arg(language);
             auto* contact = open<ContactUsScreen>(language, size);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !contact->isLoading(); }, 3000));
+            ASSERT_TRUE(test::waitUntil([&] { return !contact->isLoading(); }));
             test::saveScreenshot(window.get(), "contact_us" + suffix);
 
             auto* policy = open<UsagePolicyScreen>(language, size);
             test::saveScreenshot(window.get(), "usage_policy_loading" + suffix);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !policy->state().loading; }, 3000));
+            ASSERT_TRUE(test::waitUntil([&] { return !policy->state().loading; }));
             test::saveScreenshot(window.get(), "usage_policy" + suffix);
 
             auto* onboarding = open<OnboardingScreen>(language, size, OnboardingController::FinishCallback(&Finish::run));

@@ -1,0 +1,309 @@
+#include "app/auth/local_security_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/base/clock.h"
+#include "app/core/dialogs.h"
+#include "app/core/foundation_testing.h"
+#include "app/core/local_security_prompt.h"
+#include "app/core/rejection_reason_dialog.h"
+
+#include "support/fake_platform.h"
+#include "support/screenshot.h"
+#include "support/wait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pelvora {
+namespace {
+
+using test::waitUntil;
+
+// Runs a dialog's task to its end on its own and says when it got there.
+template <typename T>
+QCoro::Task<void> track(QCoro::Task<T> task, std::shared_ptr<bool> done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+// A choice list that a click beside it closes, as the screens' sheets are.
+class ChoiceSheet : public PelveraDialog {
+public:
+    ChoiceSheet() : PelveraDialog(true)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto* list = new QListWidget(this);
+        list->setObjectName(QStringLiteral("choices"));
+        list->addItems({QStringLiteral("CARD-1"), QStringLiteral("CARD-2")});
+        column->addWidget(list);
+        auto* choose = new QPushButton(QStringLiteral("Choose"), this);
+        column->addWidget(choose);
+        connect(choose, &QPushButton::clicked, this, &QDialog::accept);
+    }
+};
+
+// A page over the whole window with a close button before its code field, as the transfer code
+// page is; Esc closes it.
+class CodePage : public PelveraDialog {
+public:
+    explicit CodePage(int* verified) : PelveraDialog(true)
+    {
+        setMaximumDialogWidth(100000);
+        auto* column = new QVBoxLayout(this);
+        auto* close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("closeButton"));
+        connect(close, &QToolButton::clicked, this, &QDialog::reject);
+        column->addWidget(close);
+        auto* code = new QLineEdit(this);
+        code->setObjectName(QStringLiteral("codeField"));
+        connect(code, &QLineEdit::returnPressed, this, [verified] { ++*verified; });
+        column->addWidget(code);
+        column->addStretch(1);
+    }
+    QSize sizeHint() const override { return {100000, 100000}; }
+};
+
+// A card lookup page: Enter in the card field, the lookup button and F5 each count as a lookup.
+class DialogKeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes = test::installFakePlatform();
+        testonly::resetAppLocaleService();
+        resetLocalSecurityStateForTests();
+        Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+        window = std::make_unique<QWidget>();
+        test::setInterfaceLanguage(window.get(), QStringLiteral("ar"));
+        auto* column = new QVBoxLayout(window.get());
+        field = new QLineEdit(QStringLiteral("CARD-1"), window.get());
+        field->setObjectName(QStringLiteral("cardField"));
+        QObject::connect(field, &QLineEdit::returnPressed, [this] { ++lookups; });
+        column->addWidget(field);
+        lookupButton = new QPushButton(QStringLiteral("Look up"), window.get());
+        QObject::connect(lookupButton, &QPushButton::clicked, [this] { ++lookups; });
+        column->addWidget(lookupButton);
+        note = new QLineEdit(window.get());
+        column->addWidget(note);
+        column->addStretch(1);
+        auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), window.get());
+        QObject::connect(reload, &QShortcut::activated, [this] { ++lookups; });
+        window->resize(900, 700);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([this] { return window->isActiveWindow(); }));
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        AppAlertService::setTestHook({[this](QDialog* dialog) { opened.append(dialog); }, {}});
+    }
+
+    void TearDown() override
+    {
+        AppAlertService::clearTestHook();
+        window.reset();
+        test::drainEvents();
+        Clock::reset();
+    }
+
+    QWidget* focused() const { return QApplication::focusWidget(); }
+
+    // Opens a dialog with `open` on the card field and waits until it is open.
+    QDialog* openDialog(const std::function<QCoro::Task<void>(QWidget*)>& open, QWidget* context = nullptr)
+    {
+        const qsizetype before = opened.size();
+        auto done = std::make_shared<bool>(false);
+        running.push_back({track(open(context ? context : field), done), done});
+        return waitUntil([&] { return opened.size() > before; }) ? opened.last().data() : nullptr;
+    }
+    bool waitClosed() { return waitUntil([this] { return *running.back().done; }); }
+
+    // Everything the page offers, tried while `dialog` is open: none of it reaches the page, and
+    // the keyboard stays in the dialog.
+    void expectHeldBy(QDialog* dialog)
+    {
+        ASSERT_NE(focused(), nullptr);
+        EXPECT_TRUE(dialog->isAncestorOf(focused())) << "focus in the dialog, not on " << qPrintable(focused()->objectName());
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, QStringLiteral("77"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::mouseClick(lookupButton, Qt::LeftButton);
+        QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+        EXPECT_EQ(lookups, 0);
+        EXPECT_EQ(field->text(), QStringLiteral("CARD-1"));
+
+        // Tab and Shift+Tab, as the window delivers them, go round the dialog and never leave it.
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab, i % 2 ? Qt::ShiftModifier : Qt::NoModifier);
+            ASSERT_TRUE(dialog->isAncestorOf(focused()));
+        }
+        // The page taking the focus back (a refresh that focuses its field) is sent back inside.
+        note->setFocus();
+        EXPECT_TRUE(dialog->isAncestorOf(focused()));
+    }
+
+    std::unique_ptr<QWidget> window;
+    QLineEdit* field = nullptr;
+    QPushButton* lookupButton = nullptr;
+    QLineEdit* note = nullptr;
+    int lookups = 0;
+    test::FakePlatform fakes;
+    QList<QPointer<QDialog>> opened;
+    struct Running {
+        QCoro::Task<void> task;
+        std::shared_ptr<bool> done;
+    };
+    std::vector<Running> running;
+};
+
+QCoro::Task<void> errorDialog(QWidget* context)
+{
+    AppAlertService::ErrorOptions options;
+    options.reportVisibleError = false;
+    co_await AppAlertService::showError(context, ErrorValue(QStringLiteral("لم يتم العثور على البطاقة CARD-1")), options);
+}
+
+QCoro::Task<void> infoDialog(QWidget* context)
+{
+    co_await AppAlertService::showInfo(context, QStringLiteral("Saved"), QStringLiteral("Notice"));
+}
+
+QCoro::Task<void> confirmation(QWidget* context) { co_await showOptionalLocalSecuritySetupPrompt(context); }
+
+QCoro::Task<void> reasonDialog(QWidget* context)
+{
+    co_await showRejectionReasonDialog(context, QStringLiteral("Confirm rejection"), QStringLiteral("Reason"));
+}
+
+QCoro::Task<void> sheet(QWidget* context) { co_await AppAlertService::runDialog(context, new ChoiceSheet, true); }
+
+QCoro::Task<void> codePage(QWidget* context, int* verified)
+{
+    co_await AppAlertService::runDialog(context, new CodePage(verified), true);
+}
+
+TEST_F(DialogKeyboardTest, EveryDialogKindHoldsTheKeyboardAndGivesTheFocusBack)
+{
+    int verified = 0;
+    const auto press = [](const char* name) {
+        return [name](QDialog* dialog) { dialog->findChild<QAbstractButton*>(QString::fromLatin1(name))->click(); };
+    };
+    const auto enterInWindow = [this](QDialog*) { QTest::keyClick(window->windowHandle(), Qt::Key_Return); };
+    struct Kind {
+        const char* name;
+        std::function<QCoro::Task<void>(QWidget*)> open;
+        QString focusedName; // what has the keyboard when it opens
+        std::function<void(QDialog*)> close;
+    };
+    const QList<Kind> kinds = {
+        // Enter presses the focused acknowledge button, and only that.
+        {"error", &errorDialog, QStringLiteral("acknowledgeButton"), enterInWindow},
+        {"information", &infoDialog, QStringLiteral("acknowledgeButton"), press("acknowledgeButton")},
+        {"confirmation", &confirmation, QStringLiteral("cancelButton"), press("openSettingsButton")},
+        {"reason", &reasonDialog, QStringLiteral("reasonField"), press("cancelButton")},
+        {"sheet", &sheet, QStringLiteral("choices"),
+         [](QDialog* dialog) { QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4)); }},
+        {"full-window page",
+         [&verified](QWidget* context) { return codePage(context, &verified); },
+         QStringLiteral("codeField"),
+         [this, &verified](QDialog*) {
+             // Enter in its own field is the page's, and does not reach the card field.
+             QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+             EXPECT_EQ(verified, 1);
+             QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        resetLocalSecurityStateForTests();
+        QDialog* dialog = openDialog(kind.open);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(focused(), nullptr);
+        EXPECT_EQ(focused()->objectName(), kind.focusedName);
+        expectHeldBy(dialog);
+        kind.close(dialog);
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(lookups, 0);
+        EXPECT_EQ(focused(), field) << "focus back where it was";
+        // The page has its keyboard again.
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(lookups, 1);
+        lookups = 0;
+    }
+}
+
+TEST_F(DialogKeyboardTest, AStackedDialogHoldsTheOneBelowToo)
+{
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        test::setInterfaceLanguage(window.get(), language);
+        QDialog* first = openDialog(&infoDialog);
+        ASSERT_NE(first, nullptr);
+        QWidget* firstButton = first->findChild<QWidget*>(QStringLiteral("acknowledgeButton"));
+        ASSERT_EQ(focused(), firstButton);
+        // Opened from the first dialog's button, as a failing action inside a dialog does.
+        QDialog* second = openDialog(&errorDialog, firstButton);
+        ASSERT_NE(second, nullptr);
+        test::saveScreenshot(window.get(), QStringLiteral("dialog_stacked_") + language);
+        expectHeldBy(second);
+        QTest::keyClick(firstButton, Qt::Key_Space);
+        QTest::mouseClick(firstButton, Qt::LeftButton);
+        EXPECT_TRUE(first->isVisible()) << "the dialog below takes no key or click";
+
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(focused(), firstButton) << "back to the first dialog";
+        EXPECT_FALSE(*running.front().done);
+        expectHeldBy(first);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return *running.front().done; }));
+        EXPECT_EQ(focused(), field);
+        EXPECT_EQ(lookups, 0);
+        running.clear();
+        opened.clear();
+    }
+}
+
+TEST_F(DialogKeyboardTest, TheEnterThatClosedADialogIsNotRepeatedBelowWhileHeld)
+{
+    QDialog* dialog = openDialog(&errorDialog);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyPress(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitClosed());
+    ASSERT_EQ(focused(), field);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent repeat(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(field, &repeat);
+    }
+    EXPECT_EQ(lookups, 0);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Return);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(lookups, 1) << "a new press is the page's";
+}
+
+TEST_F(DialogKeyboardTest, ASnackBarLeavesTheKeyboardWithThePage)
+{
+    AppAlertService::resetForTesting();
+    AppAlertService::showSnack(field, QStringLiteral("Card saved"), std::chrono::seconds(3), AppAlertType::success);
+    test::drainEvents();
+    ASSERT_NE(window->findChild<QWidget*>(QStringLiteral("pelveraSnackBar")), nullptr);
+    EXPECT_EQ(focused(), field);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    QTest::mouseClick(lookupButton, Qt::LeftButton);
+    EXPECT_EQ(lookups, 2);
+}
+
+} // namespace
+} // namespace pelvora
