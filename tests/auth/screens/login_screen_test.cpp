@@ -143,18 +143,46 @@ TEST_F(LoginScreenTest, RefusalsShowTheCleanedMessageForTheUser)
     }
 }
 
+TEST_F(LoginScreenTest, EnterUnderTheErrorDialogSendsNoSecondSignIn)
+{
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"message", "Invalid username or password"}}, 401));
+    LoginScreen* screen = openLogin();
+    typeCredentials(QStringLiteral("sam"), QStringLiteral("wrong"));
+    QPointer<QDialog> shown;
+    steps = {[&](QDialog* dialog) { shown = dialog; }}; // left open
+    QTest::keyClick(field(QStringLiteral("passwordField")), Qt::Key_Return);
+    expectDialogs(1);
+    ASSERT_TRUE(shown);
+    waitUntil([screen] { return !screen->controller().isSubmitting; });
+
+    // Enter again on the field while the error is open: no sign-in starts.
+    QTest::keyClick(field(QStringLiteral("passwordField")), Qt::Key_Return);
+    EXPECT_FALSE(screen->controller().isSubmitting);
+    pressButton(shown, QStringLiteral("acknowledgeButton"));
+    waitUntil([screen] { return !screen->controller().messageOpen; });
+
+    // Once it is closed, Enter signs in again: one request each time.
+    QTest::keyClick(field(QStringLiteral("passwordField")), Qt::Key_Return);
+    expectDialogs(2);
+    EXPECT_EQ(server->requestsTo("POST", "/auth/request-otp").size(), 2);
+    EXPECT_EQ(dialogs.size(), 2);
+}
+
 TEST_F(LoginScreenTest, ChecksComeBeforeAnyRequest)
 {
-    openLogin();
+    LoginScreen* screen = openLogin();
     typeCredentials(QStringLiteral("sa"), QStringLiteral("pw"));
     click(find(QStringLiteral("signInButton")));
     expectDialogs(1);
     EXPECT_EQ(dialogs[0].message, arText(QStringLiteral("screens_login_screen.010")));
+    EXPECT_FALSE(screen->controller().isSubmitting);
+    waitUntil([screen] { return !screen->controller().messageOpen; });
     // Enter in the identifier field moves to an empty password instead of sending.
     typeCredentials(QStringLiteral("sam"), QString());
     QTest::keyClick(field(QStringLiteral("identifierField")), Qt::Key_Return);
     EXPECT_TRUE(field(QStringLiteral("passwordField"))->hasFocus());
-    test::settle(30);
+    EXPECT_FALSE(screen->controller().isSubmitting);
+    test::drainEvents();
     EXPECT_TRUE(server->requestsTo("POST", "/auth/request-otp").isEmpty());
 }
 
