@@ -251,7 +251,7 @@ QCoro::Task<void> LoginScreen::continueToOtp()
                 co_return;
             co_await finishLogin(identifier);
         } else if (Navigator* navigator = navigatorFor(this)) {
-            navigator->push(OtpVerificationScreen::routeName, state.otpArguments(identifier, password, result).toMap());
+            navigator->pushPage(new OtpVerificationScreen(state.otpArguments(identifier, password, result)));
         }
     } catch (...) {
         failure = std::current_exception();

@@ -61,11 +61,6 @@ OtpVerificationScreen::OtpVerificationScreen(OtpVerificationArguments arguments,
     startTimer();
 }
 
-QWidget* OtpVerificationScreen::create(const QVariantMap& arguments)
-{
-    return new OtpVerificationScreen(OtpVerificationArguments::fromMap(arguments));
-}
-
 QWidget* OtpVerificationScreen::buildMainCard()
 {
     const AppLocalizer texts = loc(this);

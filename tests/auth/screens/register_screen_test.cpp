@@ -50,7 +50,7 @@ TEST_F(RegisterScreenTest, NewRegistrationGoesThroughItsCodeBackToSignIn)
 
     fillForm(QStringLiteral(" Sama Store "), QStringLiteral("0599123456"), true);
     click(find(QStringLiteral("submitButton")));
-    ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
+    ASSERT_TRUE(waitForCodeScreen());
     EXPECT_EQ(navigator->depth(), 3);
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
     EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QChar(0x2066) + QStringLiteral("+970 599123456") + QChar(0x2069));
@@ -97,11 +97,10 @@ TEST_F(RegisterScreenTest, PendingRegistrationOpensItsCodeStepEvenWhenRegistrati
     server->on("POST", "/auth/register", FakeResponse::json({{"message", "Done"}}));
     navigator->push(QStringLiteral("/login"));
     open(QStringLiteral("/register"));
-    ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
-    // In the registration screen's place.
-    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), OtpVerificationScreen::routeName}));
-    auto* code = qobject_cast<OtpVerificationScreen*>(navigator->currentPage());
+    OtpVerificationScreen* code = waitForCodeScreen();
     ASSERT_TRUE(code);
+    // In the registration screen's place.
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
     EXPECT_EQ(find<QLabel>(QStringLiteral("noticeText"))->text(), QStringLiteral("Waiting for your code"));
 
     // Resend waits for the countdown, then follows the service's newest id.
