@@ -192,16 +192,24 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
         QString shortCodeError;
         int requestsBeforeVerify = 0;
     } seen;
-    otp::setCountdownTickForTesting(40ms);
+    const auto counting = [](int seconds) {
+        return arText(QStringLiteral("services_transfer_security_service.018"), {{QStringLiteral("seconds"), QString::number(seconds)}});
+    };
     steps = {[&](QDialog* page) {
         auto* resend = page->findChild<QPushButton*>(QStringLiteral("resendButton"));
-        waitUntil([&] { return resend->text().contains(QStringLiteral("59")); });
+        waitUntil([&] { return resend->text() == counting(60); });
+        // A press during the countdown sends nothing.
+        click(resend);
+        Clock::advance(1s);
+        waitUntil([&] { return resend->text() == counting(59); });
         seen.info = page->findChild<QLabel*>(QStringLiteral("infoLine"))->text();
         seen.debugShown = !page->findChild<QLabel*>(QStringLiteral("debugLine"))->isHidden();
         seen.resendWhileCounting = resend->text();
         seen.resendEnabledWhileCounting = resend->isEnabled();
-        // A press during the countdown sends nothing.
-        click(resend);
+        Clock::advance(58s);
+        waitUntil([&] { return resend->text() == counting(1); });
+        EXPECT_FALSE(resend->isEnabled());
+        Clock::advance(1s);
         waitUntil([&] { return resend->isEnabled(); });
         seen.resendAfter = resend->text();
         seen.resendEnabledAfter = resend->isEnabled();
@@ -217,8 +225,7 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
     // without one.
     EXPECT_EQ(seen.info, arText(QStringLiteral("services_transfer_security_service.011")));
     EXPECT_FALSE(seen.debugShown);
-    EXPECT_EQ(seen.resendWhileCounting, arText(QStringLiteral("services_transfer_security_service.018"),
-                                               {{QStringLiteral("seconds"), QStringLiteral("59")}}));
+    EXPECT_EQ(seen.resendWhileCounting, counting(59));
     EXPECT_FALSE(seen.resendEnabledWhileCounting);
     EXPECT_EQ(seen.resendAfter, arText(QStringLiteral("services_transfer_security_service.016")));
     EXPECT_TRUE(seen.resendEnabledAfter);

@@ -8,10 +8,10 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace pelvora {
 
+class ClockTimer;
 class FormField;
 class NoticeBox;
 class PelveraButton;
@@ -40,7 +40,7 @@ private:
 
     OtpVerificationController state;
     AuthService auth;
-    QTimer* timer = nullptr;
+    ClockTimer* timer = nullptr;
     NoticeBox* infoNote = nullptr;
     QLabel* destination = nullptr;
     FormField* codeField = nullptr;

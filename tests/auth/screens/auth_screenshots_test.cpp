@@ -70,7 +70,6 @@ TEST_P(AuthScreenshotTest, SignInScreens)
     args.initialMessage = language == QLatin1String("ar") ? QStringLiteral("تم إرسال الرمز إلى رقم واتساب الخاص بك.")
                                                           : QStringLiteral("The code was sent to your WhatsApp number.");
     navigator->pushReplacementPage(new OtpVerificationScreen(args));
-    otp::setCountdownTickForTesting(std::chrono::milliseconds(1000));
     field(QStringLiteral("codeField"))->setText(QStringLiteral("4821"));
     shoot(QStringLiteral("otp_verification"));
 

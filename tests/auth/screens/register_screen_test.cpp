@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+using namespace std::chrono_literals;
+
 namespace pelvora {
 namespace {
 
@@ -103,9 +105,15 @@ TEST_F(RegisterScreenTest, PendingRegistrationOpensItsCodeStepEvenWhenRegistrati
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
     EXPECT_EQ(find<QLabel>(QStringLiteral("noticeText"))->text(), QStringLiteral("Waiting for your code"));
 
-    // Resend waits for the countdown, then follows the service's newest id.
+    // Resend waits for the minute of the countdown, then follows the service's newest id.
     auto* resend = find<QPushButton>(QStringLiteral("resendButton"));
+    auto* countdown = find<QLabel>(QStringLiteral("countdownLine"));
     EXPECT_FALSE(resend->isEnabled());
+    Clock::advance(59s);
+    const QString lastSecond = arText(QStringLiteral("screens_otp_verification_screen.020"), {{QStringLiteral("count"), QStringLiteral("1")}});
+    waitUntil([&] { return countdown->text() == lastSecond; });
+    EXPECT_FALSE(resend->isEnabled());
+    Clock::advance(1s);
     waitUntil([resend] { return resend->isEnabled(); });
     EXPECT_EQ(find<QLabel>(QStringLiteral("countdownLine"))->text(),
               arText(QStringLiteral("screens_otp_verification_screen.021")));

@@ -81,7 +81,6 @@ protected:
         RealtimeNotificationService::resetForTesting();
         testonly::setApiBaseUrl(server->baseUrl().toString());
         TimeLimits::setScaleForTesting(0.02);
-        otp::setCountdownTickForTesting(std::chrono::milliseconds(4));
         Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
         server->clear();
         server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
@@ -116,7 +115,6 @@ protected:
         AppAlertService::setNavigator(nullptr);
         window.reset();
         drainEvents();
-        otp::setCountdownTickForTesting(std::chrono::milliseconds(1000));
         TimeLimits::setScaleForTesting(1.0);
         testonly::setApiBaseUrl(QString());
         Clock::reset();
