@@ -89,9 +89,9 @@ TEST_P(AuthScreenshotTest, UnlockAndSecurityScreens)
     fakes.localAuthentication->biometrics = true;
     fakes.localAuthentication->answer = false;
     test::await(LocalSecurityService::setBiometricEnabled(true));
-    open(QStringLiteral("/unlock"));
-    waitUntil([this] { return fakes.localAuthentication->prompts.size() == 1; });
-    test::settle(100);
+    auto* unlock = qobject_cast<DeviceUnlockScreen*>(open(QStringLiteral("/unlock")));
+    ASSERT_TRUE(unlock);
+    waitUntil([&] { return fakes.localAuthentication->prompts.size() == 1 && !unlock->controller().busy; });
     field(QStringLiteral("pinField"))->setText(QStringLiteral("12"));
     shoot(QStringLiteral("device_unlock"), QSize(1000, 800));
 

@@ -126,7 +126,7 @@ TEST_F(DeviceUnlockScreenTest, BiometricPromptOpensByItselfOnceAndFailureFocuses
     DeviceUnlockScreen* screen = openUnlock();
     waitUntil([&] { return fakes.localAuthentication->prompts.size() == 1 && !screen->controller().busy; });
     EXPECT_TRUE(find<PelveraButton>(QStringLiteral("unlockBiometricButton"))->isOutlined());
-    test::settle(50);
+    test::drainEvents();
     EXPECT_EQ(fakes.localAuthentication->prompts.size(), 1);
     EXPECT_TRUE(field(QStringLiteral("pinField"))->hasFocus());
 
@@ -157,7 +157,7 @@ TEST_F(DeviceUnlockScreenTest, DeviceCodeRequiredWithoutATrustedRefreshStaysQuie
     DeviceUnlockScreen* screen = openUnlock();
     typePin(QStringLiteral("1234"));
     waitUntil([&] { return server->requestsTo("GET", "/auth/me").size() == 1 && !screen->controller().busy; });
-    test::settle(50);
+    test::drainEvents();
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/unlock"));
     EXPECT_TRUE(find<PelveraButton>(QStringLiteral("unlockPinButton"))->hasOnPressed());

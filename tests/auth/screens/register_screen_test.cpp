@@ -162,7 +162,8 @@ TEST_F(RegisterScreenTest, ChecksInOrderAndTheNumberFieldTakesOnlyDigitsAndPlus)
     click(find(QStringLiteral("submitButton")));
     expectDialogs(2);
     EXPECT_EQ(dialogs[1].message, arText(QStringLiteral("screens_register_screen.029")));
-    test::settle(30);
+    EXPECT_FALSE(qobject_cast<RegisterScreen*>(navigator->currentPage())->controller().isSubmitting);
+    test::drainEvents();
     EXPECT_TRUE(server->requestsTo("POST", "/auth/register").isEmpty());
 }
 
