@@ -10,6 +10,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
+#include "app/base/clock_timer.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -247,10 +248,11 @@ public:
         setLayoutDirection(texts.textDirection());
         setMaximumDialogWidth(100000);
 
-        timer = new QTimer(this);
+        // On the settable clock, so the cooldown can be driven by tests.
+        timer = new ClockTimer(this);
         timer->setObjectName(QStringLiteral("cooldownTimer"));
-        connect(timer, &QTimer::timeout, this, [this] { tick(); });
-        connect(this, &QDialog::finished, timer, &QTimer::stop);
+        connect(timer, &ClockTimer::timeout, this, [this] { tick(); });
+        connect(this, &QDialog::finished, timer, &ClockTimer::stop);
 
         auto* root = new QVBoxLayout(this);
         root->setContentsMargins(0, 0, 0, 0);
@@ -392,7 +394,7 @@ private:
     {
         timer->stop();
         state.cooldown = otp::resendCooldownSeconds;
-        timer->start(otp::countdownTick());
+        timer->start(otp::countdownTick);
     }
 
     void tick()
@@ -440,7 +442,7 @@ private:
     QString purpose;
     std::shared_ptr<Outcome> outcome;
     TransferSecurityOtpState state;
-    QTimer* timer = nullptr;
+    ClockTimer* timer = nullptr;
     QToolButton* close = nullptr;
     QLabel* infoLabel = nullptr;
     QLabel* debugLabel = nullptr;

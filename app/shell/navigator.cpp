@@ -182,16 +182,23 @@ void Navigator::animateReverse(const QPixmap& before)
         transition->start(QPixmap(), before, false);
 }
 
+void Navigator::place(BuiltRoute route, const QVariantMap& arguments, bool replaceTop)
+{
+    const QString previous = currentRouteName();
+    const QPixmap before = snapshot(currentPage(), this);
+    if (replaceTop && !routes.isEmpty())
+        removeTop();
+    append(std::move(route), arguments);
+    showTop(previous);
+    animateForward(before);
+}
+
 bool Navigator::push(const QString& name, const QVariantMap& arguments)
 {
     std::optional<BuiltRoute> built = build(name, arguments);
     if (!built)
         return false;
-    const QString previous = currentRouteName();
-    const QPixmap before = snapshot(currentPage(), this);
-    append(*built, arguments);
-    showTop(previous);
-    animateForward(before);
+    place(*built, arguments, false);
     return true;
 }
 
@@ -200,15 +207,13 @@ bool Navigator::pushReplacement(const QString& name, const QVariantMap& argument
     std::optional<BuiltRoute> built = build(name, arguments);
     if (!built)
         return false;
-    const QString previous = currentRouteName();
-    const QPixmap before = snapshot(currentPage(), this);
-    if (!routes.isEmpty())
-        removeTop();
-    append(*built, arguments);
-    showTop(previous);
-    animateForward(before);
+    place(*built, arguments, true);
     return true;
 }
+
+void Navigator::pushPage(QWidget* page) { place({QString(), page}, {}, false); }
+
+void Navigator::pushReplacementPage(QWidget* page) { place({QString(), page}, {}, true); }
 
 bool Navigator::pushNamedAndRemoveUntil(const QString& name, const QVariantMap& arguments, RoutePredicate keep)
 {

@@ -56,6 +56,10 @@ public:
     // Removes routes from the top until `keep` holds for one (none given: removes them all), then
     // pushes the new route.
     bool pushNamedAndRemoveUntil(const QString& name, const QVariantMap& arguments = {}, RoutePredicate keep = {});
+    // A page its opener built itself, outside the route table and its guards. It has no route
+    // name and no arguments, so nothing it was given is kept with the stack or seen by observers.
+    void pushPage(QWidget* page);
+    void pushReplacementPage(QWidget* page);
     // Pushes and completes once that route has left the stack (popped, replaced or removed);
     // throws std::runtime_error when nothing could be opened.
     QCoro::Task<void> pushAndWait(QString name, QVariantMap arguments = {});
@@ -96,6 +100,7 @@ private:
     std::optional<BuiltRoute> build(const QString& name, const QVariantMap& arguments) const;
     void removeTop();
     void append(BuiltRoute route, const QVariantMap& arguments);
+    void place(BuiltRoute route, const QVariantMap& arguments, bool replaceTop);
     void showTop(const QString& previous);
     void animateForward(const QPixmap& before);
     void animateReverse(const QPixmap& before);

@@ -3,7 +3,6 @@
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
-#include "app/auth/screens/otp_verification_screen.h"
 #include "app/auth/screens/register_screen.h"
 #include "app/auth/screens/security_settings_screen.h"
 #include "app/cards/scan/offline_card_service.h"
@@ -54,8 +53,6 @@ QList<RouteDefinition> makeRoutes()
         {DeviceUnlockScreen::routeName, &DeviceUnlockScreen::create, anyUser},
         {SecuritySettingsScreen::routeName, &SecuritySettingsScreen::create,
          [](const AppPermissions& p) { return p.canViewSecuritySettings(); }},
-        // The code step of sign-in and registration, opened by name like every screen.
-        {OtpVerificationScreen::routeName, &OtpVerificationScreen::create, anyUser},
         {HomeScreen::routeName, &HomeScreen::create, anyUser},
         {HomeScreen::offlineSyncRouteName, &HomeScreen::createOfflineSync, anyUser},
         {QStringLiteral("/usage-policy"), [](const QVariantMap&) -> QWidget* { return new UsagePolicyScreen; },
@@ -75,16 +72,15 @@ const QSet<QString>& publicRoutes()
 {
     static const QSet<QString> names{QStringLiteral("/login"),           QStringLiteral("/login-offline"),
                                      QStringLiteral("/register"),        QStringLiteral("/support-tickets"),
-                                     QStringLiteral("/forgot-password"), QStringLiteral("/unlock"),
-                                     QStringLiteral("/otp-verification")};
+                                     QStringLiteral("/forgot-password"), QStringLiteral("/unlock")};
     return names;
 }
 
 const QSet<QString>& lockExemptRoutes()
 {
-    static const QSet<QString> names{QStringLiteral("/login"),           QStringLiteral("/login-offline"),
-                                     QStringLiteral("/register"),        QStringLiteral("/forgot-password"),
-                                     QStringLiteral("/unlock"),          QStringLiteral("/otp-verification")};
+    static const QSet<QString> names{QStringLiteral("/login"),    QStringLiteral("/login-offline"),
+                                     QStringLiteral("/register"), QStringLiteral("/forgot-password"),
+                                     QStringLiteral("/unlock")};
     return names;
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/app_version_service.h"
 #include "app/core/error_message_service.h"
 #include "tests/api/service_test_fixture.h"
+#include "support/wait.h"
 
 #include <QElapsedTimer>
 
@@ -208,7 +209,7 @@ TEST_F(AuthServiceTest, ProfileUpdateReplacesTheUserAndTakesTheRotatedToken)
     EXPECT_EQ(server->lastRequest().json()["username"], "sam");
     EXPECT_EQ(server->lastRequest().header("Authorization"), "Bearer tok-1");
     EXPECT_EQ((*await(auth.currentUser()))["username"], "sam");
-    ASSERT_TRUE(QTest::qWaitFor([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
 }
 
 TEST_F(AuthServiceTest, LogoutTellsTheServiceAndWipesTheSession)

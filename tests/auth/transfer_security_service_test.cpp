@@ -119,7 +119,7 @@ TEST_F(TransferSecurityTest, PinDialogChecksLengthThenThePinAndLocksAfterFiveFai
         const auto attempt = [&](const QString& pin) {
             edit->setText(pin);
             pressButton(dialog, QStringLiteral("confirmButton"));
-            waitUntil([&] { return !pinError(dialog).isEmpty(); }, 3000);
+            waitUntil([&] { return !pinError(dialog).isEmpty(); });
             errors.append(pinError(dialog));
             // Typing clears the message.
             QTest::keyClick(edit, Qt::Key_Backspace);
@@ -192,17 +192,25 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
         QString shortCodeError;
         int requestsBeforeVerify = 0;
     } seen;
-    otp::setCountdownTickForTesting(40ms);
+    const auto counting = [](int seconds) {
+        return arText(QStringLiteral("services_transfer_security_service.018"), {{QStringLiteral("seconds"), QString::number(seconds)}});
+    };
     steps = {[&](QDialog* page) {
         auto* resend = page->findChild<QPushButton*>(QStringLiteral("resendButton"));
-        waitUntil([&] { return resend->text().contains(QStringLiteral("59")); }, 5000);
+        waitUntil([&] { return resend->text() == counting(60); });
+        // A press during the countdown sends nothing.
+        click(resend);
+        Clock::advance(1s);
+        waitUntil([&] { return resend->text() == counting(59); });
         seen.info = page->findChild<QLabel*>(QStringLiteral("infoLine"))->text();
         seen.debugShown = !page->findChild<QLabel*>(QStringLiteral("debugLine"))->isHidden();
         seen.resendWhileCounting = resend->text();
         seen.resendEnabledWhileCounting = resend->isEnabled();
-        // A press during the countdown sends nothing.
-        click(resend);
-        waitUntil([&] { return resend->isEnabled(); }, 5000);
+        Clock::advance(58s);
+        waitUntil([&] { return resend->text() == counting(1); });
+        EXPECT_FALSE(resend->isEnabled());
+        Clock::advance(1s);
+        waitUntil([&] { return resend->isEnabled(); });
         seen.resendAfter = resend->text();
         seen.resendEnabledAfter = resend->isEnabled();
         type(QStringLiteral("codeField"), QStringLiteral("123"), QStringLiteral("confirmButton"))(page);
@@ -217,8 +225,7 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
     // without one.
     EXPECT_EQ(seen.info, arText(QStringLiteral("services_transfer_security_service.011")));
     EXPECT_FALSE(seen.debugShown);
-    EXPECT_EQ(seen.resendWhileCounting, arText(QStringLiteral("services_transfer_security_service.018"),
-                                               {{QStringLiteral("seconds"), QStringLiteral("59")}}));
+    EXPECT_EQ(seen.resendWhileCounting, counting(59));
     EXPECT_FALSE(seen.resendEnabledWhileCounting);
     EXPECT_EQ(seen.resendAfter, arText(QStringLiteral("services_transfer_security_service.016")));
     EXPECT_TRUE(seen.resendEnabledAfter);
@@ -251,7 +258,7 @@ TEST_F(TransferSecurityTest, ServiceSayingNoCodeIsNeededApprovesAndFailuresShowC
     bool resendEnabled = false;
     steps = {[&](QDialog* page) {
         auto* line = page->findChild<QLabel*>(QStringLiteral("errorLine"));
-        waitUntil([&] { return !line->isHidden(); }, 5000);
+        waitUntil([&] { return !line->isHidden(); });
         error = line->text();
         resend = page->findChild<QPushButton*>(QStringLiteral("resendButton"))->text();
         resendEnabled = page->findChild<QPushButton*>(QStringLiteral("resendButton"))->isEnabled();
@@ -275,7 +282,7 @@ TEST_F(TransferSecurityTest, CallerGoneMeansRefusedAndNothingMoreShown)
     QPointer<QWidget> context(caller);
     auto task = TransferSecurityService::confirmTransfer(context, options);
     // Close whatever is still open once the caller is gone.
-    waitUntil([&] { return context.isNull(); }, 3000);
+    waitUntil([&] { return context.isNull(); });
     for (QDialog* dialog : window->findChildren<QDialog*>())
         dialog->reject();
     EXPECT_EQ(test::await(std::move(task)), TransferSecurityResult::refused());

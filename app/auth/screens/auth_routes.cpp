@@ -3,7 +3,6 @@
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
-#include "app/auth/screens/otp_verification_screen.h"
 #include "app/auth/screens/register_screen.h"
 #include "app/auth/screens/security_settings_screen.h"
 
@@ -11,9 +10,8 @@ namespace pelvora {
 
 QStringList authRouteNames()
 {
-    return {LoginScreen::routeName,         LoginScreen::offlineRouteName,       RegisterScreen::routeName,
-            ForgotPasswordScreen::routeName, DeviceUnlockScreen::routeName,   SecuritySettingsScreen::routeName,
-            OtpVerificationScreen::routeName};
+    return {LoginScreen::routeName,         LoginScreen::offlineRouteName, RegisterScreen::routeName,
+            ForgotPasswordScreen::routeName, DeviceUnlockScreen::routeName, SecuritySettingsScreen::routeName};
 }
 
 QWidget* buildAuthRoute(const QString& name, const QVariantMap& arguments)
@@ -30,8 +28,6 @@ QWidget* buildAuthRoute(const QString& name, const QVariantMap& arguments)
         return DeviceUnlockScreen::create(arguments);
     if (name == SecuritySettingsScreen::routeName)
         return SecuritySettingsScreen::create(arguments);
-    if (name == OtpVerificationScreen::routeName)
-        return OtpVerificationScreen::create(arguments);
     return nullptr;
 }
 

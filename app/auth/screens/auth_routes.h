@@ -9,9 +9,8 @@ class QWidget;
 namespace pelvora {
 
 // The routes of the sign-in, unlock and security screens, for the shell's route table:
-// "/login", "/login-offline", "/register", "/forgot-password", "/unlock", "/security-settings" and
-// the code step "/otp-verification" (opened only by the sign-in and registration screens; like
-// them it must open without a session and while the device is locked).
+// "/login", "/login-offline", "/register", "/forgot-password", "/unlock" and "/security-settings".
+// The code step has no route: the sign-in and registration screens push the page they built.
 QStringList authRouteNames();
 
 // The page of one of those routes, or null for any other name.

@@ -53,7 +53,7 @@ DeviceUnlockScreen::DeviceUnlockScreen(std::optional<QString> returnRoute, QVari
 {
     setObjectName(QStringLiteral("deviceUnlockScreen"));
     build();
-    load();
+    detach(load(), "Unlock screen load");
 }
 
 QWidget* DeviceUnlockScreen::create(const QVariantMap& arguments)
@@ -71,6 +71,10 @@ void DeviceUnlockScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The route is known once the screen is shown in it.
     state.readRouteArguments(routeArguments);
+    focusPin();
+    // The navigator gives the focus to the page it has just shown, after this: take it back then,
+    // so that the first digits typed reach the field.
+    QTimer::singleShot(0, this, [this] { focusPin(); });
 }
 
 void DeviceUnlockScreen::changeEvent(QEvent* event)
@@ -79,8 +83,6 @@ void DeviceUnlockScreen::changeEvent(QEvent* event)
     if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
         refresh();
 }
-
-bool DeviceUnlockScreen::stillShown() const { return !unlockedUnderGuard; }
 
 // ---- Layout ----
 
@@ -110,7 +112,7 @@ void DeviceUnlockScreen::build()
     columnLayout->addSpacing(14);
     auto* signOut = textButton(QString(), column);
     signOut->setObjectName(QStringLiteral("anotherAccountButton"));
-    connect(signOut, &QPushButton::clicked, this, [this] { loginAnotherAccount(); });
+    connect(signOut, &QPushButton::clicked, this, [this] { detach(loginAnotherAccount(), "Sign-out from the unlock screen"); });
     columnLayout->addWidget(signOut, 0, Qt::AlignHCenter);
     pages->addWidget(centeredScrollPage(column, 460, pages));
 
@@ -157,9 +159,9 @@ QWidget* DeviceUnlockScreen::buildMainCard()
     pinField->setCodeStyle(28, AppTheme::ink);
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.size() == 4)
-            unlockPin();
+            detach(unlockPin(), "PIN unlock");
     });
-    connect(edit, &QLineEdit::returnPressed, this, [this] { unlockPin(); });
+    connect(edit, &QLineEdit::returnPressed, this, [this] { detach(unlockPin(), "PIN unlock"); });
     pinColumn->addWidget(pinField);
     pinButton = new PelveraButton(QString(), pinSection);
     pinButton->setObjectName(QStringLiteral("unlockPinButton"));
@@ -194,7 +196,7 @@ void DeviceUnlockScreen::refresh()
     pinButton->setLabel(texts.tr(key("012")));
     pinButton->setLoading(state.busy);
     if (state.pinButtonEnabled())
-        pinButton->setOnPressed([this] { unlockPin(); });
+        pinButton->setOnPressed([this] { detach(unlockPin(), "PIN unlock"); });
     else
         pinButton->setOnPressed({});
     retryLine->setText(retryText(texts, state.retrySeconds));
@@ -208,7 +210,7 @@ void DeviceUnlockScreen::refresh()
     if (state.busy)
         biometricButton->setOnPressed({});
     else
-        biometricButton->setOnPressed([this] { unlockBiometric(); });
+        biometricButton->setOnPressed([this] { detach(unlockBiometric(), "Biometric unlock"); });
 }
 
 // ---- Loading ----
@@ -231,7 +233,14 @@ QCoro::Task<void> DeviceUnlockScreen::load()
         co_return;
     state.applyLoaded(loaded);
     refresh();
+    focusPin();
     maybeAutoPromptBiometric();
+}
+
+void DeviceUnlockScreen::focusPin()
+{
+    if (state.pinSet && isVisible() && !state.busy)
+        pinField->lineEdit()->setFocus();
 }
 
 void DeviceUnlockScreen::maybeAutoPromptBiometric()
@@ -241,17 +250,34 @@ void DeviceUnlockScreen::maybeAutoPromptBiometric()
     // After the next frame, when the screen is still there and nothing else runs.
     QTimer::singleShot(0, this, [this] {
         if (!state.busy)
-            unlockBiometric();
+            detach(unlockBiometric(), "Biometric unlock");
     });
 }
 
 // ---- Unlocking ----
+
+DeviceUnlockScreen::Completion DeviceUnlockScreen::completion()
+{
+    return Completion{QPointer<DeviceUnlockScreen>(this), auth, loc(this), state.returnRoute(),
+                      presentation == Presentation::Guard};
+}
+
+void DeviceUnlockScreen::endBusy(const Completion& run)
+{
+    if (!run.screen)
+        return;
+    run.screen->state.busy = false;
+    run.screen->refresh();
+}
 
 QCoro::Task<void> DeviceUnlockScreen::unlockBiometric()
 {
     if (state.busy)
         co_return;
     LiveGuard<QWidget> self(this);
+    // Taken now: a passed prompt records the unlock itself, and under the guard the screen may
+    // be gone by the time it answers.
+    Completion run = completion();
     state.busy = true;
     refresh();
     bool passed = false;
@@ -261,7 +287,7 @@ QCoro::Task<void> DeviceUnlockScreen::unlockBiometric()
         qWarning("Biometric unlock failed: %s", error.what());
     }
     if (passed) {
-        co_await completeUnlock();
+        co_await completeUnlock(std::move(run));
         co_return;
     }
     if (!self)
@@ -303,7 +329,7 @@ QCoro::Task<void> DeviceUnlockScreen::unlockPin()
             co_return;
         if (correct) {
             pinField->lineEdit()->clear();
-            co_await completeUnlock();
+            co_await completeUnlock(completion());
             co_return;
         }
         const int seconds = co_await LocalSecurityService::pinRetryAfterSeconds();
@@ -324,47 +350,40 @@ QCoro::Task<void> DeviceUnlockScreen::unlockPin()
     }
 }
 
-QCoro::Task<void> DeviceUnlockScreen::completeUnlock()
+QCoro::Task<void> DeviceUnlockScreen::completeUnlock(Completion run)
 {
-    LiveGuard<QWidget> self(this);
-    // The frame's own copy: the screen (and its member) may be gone before the refreshes end.
-    AuthService auth = this->auth;
-    const AppLocalizer texts = loc(this);
     try {
         co_await LocalSecurityService::markLocalUnlockCompleted();
     } catch (const std::exception& error) {
         qWarning("Unlock could not be recorded: %s", error.what());
-        if (self) {
-            state.busy = false;
-            refresh();
-        }
+        endBusy(run);
         co_return;
     }
-    // The guard now shows the guarded route by itself; this screen neither talks nor navigates.
-    if (presentation == Presentation::Guard)
-        unlockedUnderGuard = true;
+    // The guard now shows the guarded route in the screen's place: from here on the screen
+    // neither talks nor navigates, and is not touched again.
+    if (run.underGuard)
+        run.screen = nullptr;
 
     bool refreshed = false;
     std::exception_ptr failure;
     try {
-        refreshed = co_await auth.tryRefreshCurrentUser();
-        std::optional<SessionUser> user = co_await auth.currentUser();
+        refreshed = co_await run.auth.tryRefreshCurrentUser();
+        std::optional<SessionUser> user = co_await run.auth.currentUser();
         if (AuthService::hasPermissionSnapshot(user)) {
-            co_await finishLocalUnlock();
+            co_await finishLocalUnlock(run);
             co_return;
         }
-        const bool renewed = co_await auth.refreshTrustedDeviceSession();
+        const bool renewed = co_await run.auth.refreshTrustedDeviceSession();
         if (renewed)
-            user = co_await auth.currentUser();
+            user = co_await run.auth.currentUser();
         if (renewed && AuthService::hasPermissionSnapshot(user)) {
-            co_await finishLocalUnlock();
+            co_await finishLocalUnlock(run);
             co_return;
         }
     } catch (...) {
         failure = std::current_exception();
     }
 
-    bool finish = false;
     bool quiet = false;
     if (failure) {
         bool deviceOtp = false;
@@ -376,11 +395,12 @@ QCoro::Task<void> DeviceUnlockScreen::completeUnlock()
         }
         const bool freshLogin = !deviceOtp && ErrorMessageService::requiresFreshLogin(ErrorValue(failure));
         if (deviceOtp || freshLogin) {
+            bool finish = false;
             try {
-                finish = co_await auth.refreshTrustedDeviceSession();
+                finish = co_await run.auth.refreshTrustedDeviceSession();
                 if (!finish && freshLogin) {
-                    const std::optional<SessionUser> stored = co_await auth.currentUser();
-                    const bool loggedIn = co_await auth.isLoggedIn();
+                    const std::optional<SessionUser> stored = co_await run.auth.currentUser();
+                    const bool loggedIn = co_await run.auth.isLoggedIn();
                     finish = stored.has_value() && loggedIn;
                 }
                 // Without the device's code there is nothing to say: the user retries or signs out.
@@ -389,36 +409,35 @@ QCoro::Task<void> DeviceUnlockScreen::completeUnlock()
                 // A refresh that cannot reach the service ends like any other failed refresh.
                 qWarning("Trusted-device refresh failed: %s", error.what());
             }
-        }
-        if (finish) {
-            try {
-                co_await finishLocalUnlock();
-            } catch (const std::exception& error) {
-                qWarning("Unlock could not finish: %s", error.what());
+            if (finish) {
+                try {
+                    co_await finishLocalUnlock(run);
+                } catch (const std::exception& error) {
+                    qWarning("Unlock could not finish: %s", error.what());
+                }
+                co_return;
             }
-            co_return;
         }
     }
 
-    if (!self || !stillShown())
+    if (!run.screen)
         co_return;
-    state.busy = false;
-    refresh();
+    endBusy(run);
     if (quiet)
         co_return;
-    const QString message = failure ? texts.tr(key("017")) : texts.tr(DeviceUnlockController::permissionFailureKey(refreshed));
-    co_await showError(key("015"), message);
+    const QString message =
+        failure ? run.texts.tr(key("017")) : run.texts.tr(DeviceUnlockController::permissionFailureKey(refreshed));
+    co_await run.screen->showError(key("015"), message);
 }
 
-QCoro::Task<void> DeviceUnlockScreen::finishLocalUnlock()
+QCoro::Task<void> DeviceUnlockScreen::finishLocalUnlock(Completion run)
 {
-    LiveGuard<QWidget> self(this);
     co_await RealtimeNotificationService::start();
     co_await LocalSecurityService::clearSecuritySetupRequirement();
-    if (!self || !stillShown())
+    if (!run.screen)
         co_return;
-    if (Navigator* navigator = navigatorFor(this))
-        navigator->pushNamedAndRemoveUntil(state.returnRoute());
+    if (Navigator* navigator = navigatorFor(run.screen.data()))
+        navigator->pushNamedAndRemoveUntil(run.returnRoute);
 }
 
 QCoro::Task<void> DeviceUnlockScreen::loginAnotherAccount()

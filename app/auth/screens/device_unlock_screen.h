@@ -2,6 +2,7 @@
 
 #include "app/auth/auth_service.h"
 #include "app/auth/screens/device_unlock_controller.h"
+#include "app/core/app_localizer.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -51,12 +52,25 @@ private:
     void maybeAutoPromptBiometric();
     QCoro::Task<void> unlockBiometric();
     QCoro::Task<void> unlockPin();
-    QCoro::Task<void> completeUnlock();
-    QCoro::Task<void> finishLocalUnlock();
     QCoro::Task<void> loginAnotherAccount();
     QCoro::Task<void> showError(QString titleKey, QString message);
-    // Still on screen for dialogs and navigation: alive and, under the guard, still locked.
-    bool stillShown() const;
+
+    // What the end of an unlock needs, taken from the screen before it starts: under the guard the
+    // screen is replaced (and deleted) as soon as the unlock is recorded, and the rest goes on
+    // without it. `screen` is cleared then, so nothing shows or navigates from a screen that left.
+    struct Completion {
+        QPointer<DeviceUnlockScreen> screen;
+        AuthService auth;
+        AppLocalizer texts;
+        QString returnRoute;
+        bool underGuard = false;
+    };
+    Completion completion();
+    static QCoro::Task<void> completeUnlock(Completion run);
+    static QCoro::Task<void> finishLocalUnlock(Completion run);
+    static void endBusy(const Completion& run);
+    // The PIN field takes the keyboard once the screen shows it.
+    void focusPin();
 
     void build();
     void refresh();
@@ -66,7 +80,6 @@ private:
     QVariantMap routeArguments;
     Presentation presentation;
     AuthService auth;
-    bool unlockedUnderGuard = false;
 
     QStackedWidget* pages = nullptr;
     QLabel* title = nullptr;

@@ -30,6 +30,8 @@ public:
 
     // ---- State ----
     bool isSubmitting = false;
+    // The screen's error dialog is open: Enter in a field then does nothing.
+    bool messageOpen = false;
     bool obscurePassword = true;
     bool registrationEnabled = true;
     QString dialCode = QStringLiteral("970");

@@ -200,6 +200,10 @@ QCoro::Task<void> LoginScreen::loadAuthSettings()
 
 void LoginScreen::submitFromUsername()
 {
+    // Enter in a field while this screen's message is open would send the sign-in that just
+    // failed again.
+    if (state.messageOpen)
+        return;
     switch (LoginController::afterIdentifierSubmitted(identifierField->text(), passwordField->text())) {
     case LoginController::KeyboardStep::Submit:
         detach(continueToOtp(), "Sign-in");
@@ -214,6 +218,8 @@ void LoginScreen::submitFromUsername()
 
 void LoginScreen::submitFromPassword()
 {
+    if (state.messageOpen)
+        return;
     if (LoginController::afterPasswordSubmitted(identifierField->text(), passwordField->text())
         == LoginController::KeyboardStep::Submit)
         detach(continueToOtp(), "Sign-in");
@@ -265,7 +271,7 @@ QCoro::Task<void> LoginScreen::continueToOtp()
                 co_return;
             co_await finishLogin(identifier);
         } else if (Navigator* navigator = navigatorFor(this)) {
-            navigator->push(OtpVerificationScreen::routeName, state.otpArguments(identifier, password, result).toMap());
+            navigator->pushPage(new OtpVerificationScreen(state.otpArguments(identifier, password, result)));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -283,6 +289,8 @@ QCoro::Task<void> LoginScreen::finishLogin(QString identifier)
     LiveGuard<QWidget> self(this);
     co_await LocalSecurityService::markLocalUnlockCompleted();
     co_await RealtimeNotificationService::start();
+    if (!self)
+        co_return;
     co_await setupLocalSecurityIfNeeded(identifier);
     if (!self)
         co_return;
@@ -348,12 +356,23 @@ QCoro::Task<void> LoginScreen::openSavedSessionWithLocalSecurity()
 
 QCoro::Task<void> LoginScreen::showMessage(QString message, std::optional<QString> username)
 {
+    LiveGuard<LoginScreen> self(this);
     const AppLocalizer texts = loc(this);
     AppAlertService::ErrorOptions options;
     options.title = texts.tr(key("002"));
     options.extraContext = state.errorContext(username, identifierField->text(), passwordField->text());
     const QString shown = LoginController::failureMessage(texts, message, username);
-    co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(shown), std::move(options));
+    state.messageOpen = true;
+    std::exception_ptr failure;
+    try {
+        co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(shown), std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->state.messageOpen = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace pelvora

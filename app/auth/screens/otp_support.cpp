@@ -2,16 +2,6 @@
 
 namespace pelvora::otp {
 
-namespace {
-
-std::chrono::milliseconds& tickValue()
-{
-    static std::chrono::milliseconds tick{1000};
-    return tick;
-}
-
-} // namespace
-
 bool debugCodesShown()
 {
 #ifdef PELVORA_SHOW_DEBUG_OTP_CODES
@@ -27,9 +17,5 @@ std::optional<QString> visibleDebugCode(const std::optional<QString>& code, bool
         return std::nullopt;
     return code;
 }
-
-std::chrono::milliseconds countdownTick() { return tickValue(); }
-
-void setCountdownTickForTesting(std::chrono::milliseconds tick) { tickValue() = tick; }
 
 } // namespace pelvora::otp

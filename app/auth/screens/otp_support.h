@@ -19,9 +19,8 @@ std::optional<QString> visibleDebugCode(const std::optional<QString>& code, bool
 
 // Seconds before a new code may be asked for.
 inline constexpr int resendCooldownSeconds = 60;
-// One step of the countdown; a second, shorter only in tests.
-std::chrono::milliseconds countdownTick();
-void setCountdownTickForTesting(std::chrono::milliseconds tick);
+// One step of the countdown, on a ClockTimer.
+inline constexpr std::chrono::seconds countdownTick{1};
 
 } // namespace otp
 

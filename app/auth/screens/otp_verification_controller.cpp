@@ -9,20 +9,6 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_otp_verification_screen.") + QLatin1String(number); }
 
-void put(QVariantMap& map, const char* name, const std::optional<QString>& value)
-{
-    if (value)
-        map.insert(QLatin1String(name), *value);
-}
-
-std::optional<QString> take(const QVariantMap& map, const char* name)
-{
-    const auto found = map.constFind(QLatin1String(name));
-    if (found == map.constEnd() || found->isNull())
-        return std::nullopt;
-    return found->toString();
-}
-
 std::optional<QString> trimmedOrNone(const std::optional<QString>& value)
 {
     if (!value)
@@ -31,44 +17,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& value)
 }
 
 } // namespace
-
-QVariantMap OtpVerificationArguments::toMap() const
-{
-    QVariantMap map;
-    map.insert(QStringLiteral("purpose"), purpose);
-    map.insert(QStringLiteral("username"), username);
-    put(map, "password", password);
-    put(map, "fullName", fullName);
-    put(map, "whatsapp", whatsapp);
-    put(map, "countryCode", countryCode);
-    put(map, "referralPhone", referralPhone);
-    put(map, "pendingRegistrationId", pendingRegistrationId);
-    map.insert(QStringLiteral("termsAccepted"), termsAccepted);
-    put(map, "redirectRoute", redirectRoute);
-    map.insert(QStringLiteral("offlineMode"), offlineMode);
-    put(map, "debugOtpCode", debugOtpCode);
-    put(map, "initialMessage", initialMessage);
-    return map;
-}
-
-OtpVerificationArguments OtpVerificationArguments::fromMap(const QVariantMap& map)
-{
-    OtpVerificationArguments args;
-    args.purpose = take(map, "purpose").value_or(QString());
-    args.username = take(map, "username").value_or(QString());
-    args.password = take(map, "password");
-    args.fullName = take(map, "fullName");
-    args.whatsapp = take(map, "whatsapp");
-    args.countryCode = take(map, "countryCode");
-    args.referralPhone = take(map, "referralPhone");
-    args.pendingRegistrationId = take(map, "pendingRegistrationId");
-    args.termsAccepted = map.value(QStringLiteral("termsAccepted")).toBool();
-    args.redirectRoute = take(map, "redirectRoute");
-    args.offlineMode = map.value(QStringLiteral("offlineMode")).toBool();
-    args.debugOtpCode = take(map, "debugOtpCode");
-    args.initialMessage = take(map, "initialMessage");
-    return args;
-}
 
 OtpVerificationController::OtpVerificationController(OtpVerificationArguments arguments, bool showDebugCode)
     : args(std::move(arguments)), showDebug(showDebugCode)

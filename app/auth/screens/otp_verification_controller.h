@@ -12,8 +12,9 @@ namespace pelvora {
 
 class AppLocalizer;
 
-// What the sign-in and registration screens hand to the code screen. Purpose and username are
-// always given; the rest may be absent.
+// What the sign-in and registration screens hand to the code screen they build. Purpose and
+// username are always given; the rest may be absent. It carries the typed password, so it never
+// becomes route arguments.
 struct OtpVerificationArguments {
     QString purpose;
     QString username;
@@ -29,9 +30,7 @@ struct OtpVerificationArguments {
     std::optional<QString> debugOtpCode;
     std::optional<QString> initialMessage;
 
-    // The route's argument map: absent values have no key.
-    QVariantMap toMap() const;
-    static OtpVerificationArguments fromMap(const QVariantMap& map);
+    bool operator==(const OtpVerificationArguments&) const = default;
 };
 
 // The rules of the code screen, apart from its widgets.

@@ -9,6 +9,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
+#include "app/base/clock_timer.h"
 #include "app/core/error_message_service.h"
 #include "app/core/local_security_prompt.h"
 #include "app/core/widgets/auth_screen_shell.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -51,19 +51,15 @@ OtpVerificationScreen::OtpVerificationScreen(OtpVerificationArguments arguments,
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new AuthScreenShell(texts.tr(key("006")), texts.tr(state.subtitleKey()), buildMainCard(), 500, true, this));
 
-    timer = new QTimer(this);
+    // On the settable clock, so the countdown can be driven by tests.
+    timer = new ClockTimer(this);
     timer->setObjectName(QStringLiteral("countdownTimer"));
-    connect(timer, &QTimer::timeout, this, [this] {
+    connect(timer, &ClockTimer::timeout, this, [this] {
         if (!state.tick())
             timer->stop();
         refresh();
     });
     startTimer();
-}
-
-QWidget* OtpVerificationScreen::create(const QVariantMap& arguments)
-{
-    return new OtpVerificationScreen(OtpVerificationArguments::fromMap(arguments));
 }
 
 QWidget* OtpVerificationScreen::buildMainCard()
@@ -139,7 +135,7 @@ void OtpVerificationScreen::startTimer()
     timer->stop();
     state.restartCountdown();
     refresh();
-    timer->start(otp::countdownTick());
+    timer->start(otp::countdownTick);
 }
 
 QCoro::Task<void> OtpVerificationScreen::resend()

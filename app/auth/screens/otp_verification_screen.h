@@ -8,28 +8,24 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace pelvora {
 
+class ClockTimer;
 class FormField;
 class NoticeBox;
 class PelveraButton;
 
 // Takes the code the service sent by SMS and completes a sign-in ("login": signs in, runs the
 // finishing steps and opens the next screen) or a registration ("register": sends it with the code,
-// then back to the sign-in screen; no session is stored). Opened by the sign-in and registration
-// screens only, under the route name below.
+// then back to the sign-in screen; no session is stored). The sign-in and registration screens
+// build it and push it as a page of its own: it has no route, so the password it holds never
+// travels as route arguments.
 class OtpVerificationScreen : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString routeName = QStringLiteral("/otp-verification");
-
     explicit OtpVerificationScreen(OtpVerificationArguments arguments, QWidget* parent = nullptr);
-
-    // The route's arguments are OtpVerificationArguments::toMap().
-    static QWidget* create(const QVariantMap& arguments);
 
     const OtpVerificationController& controller() const { return state; }
 
@@ -44,7 +40,7 @@ private:
 
     OtpVerificationController state;
     AuthService auth;
-    QTimer* timer = nullptr;
+    ClockTimer* timer = nullptr;
     NoticeBox* infoNote = nullptr;
     QLabel* destination = nullptr;
     FormField* codeField = nullptr;

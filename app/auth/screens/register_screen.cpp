@@ -290,7 +290,7 @@ QCoro::Task<void> RegisterScreen::checkPendingRegistrationForDevice()
     if (result) {
         if (const std::optional<OtpVerificationArguments> otp = state.pendingOtpArguments(*result)) {
             if (Navigator* navigator = navigatorFor(this))
-                navigator->pushReplacement(OtpVerificationScreen::routeName, otp->toMap());
+                navigator->pushReplacementPage(new OtpVerificationScreen(*otp));
         }
     }
     if (!self)
@@ -345,7 +345,7 @@ QCoro::Task<void> RegisterScreen::submit()
         }
         case RegisterController::StartOutcome::Kind::Otp:
             if (Navigator* navigator = navigatorFor(this))
-                navigator->push(OtpVerificationScreen::routeName, outcome.otp.toMap());
+                navigator->pushPage(new OtpVerificationScreen(outcome.otp));
             break;
         }
     } catch (...) {

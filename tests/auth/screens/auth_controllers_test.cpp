@@ -95,14 +95,14 @@ TEST(LoginControllerTest, FailureTextContextAndCodeStep)
     result.message = QStringLiteral("Code sent");
     result.debugOtpCode = QStringLiteral("1111");
     const OtpVerificationArguments args = screen.otpArguments(QStringLiteral("sam"), QStringLiteral("pw"), result);
-    EXPECT_EQ(args.toMap(), (QVariantMap{{"purpose", "login"},
-                                         {"username", "sam"},
-                                         {"password", "pw"},
-                                         {"fullName", ""},
-                                         {"termsAccepted", false},
-                                         {"offlineMode", false},
-                                         {"debugOtpCode", "1111"},
-                                         {"initialMessage", "Code sent"}}));
+    OtpVerificationArguments expected;
+    expected.purpose = QStringLiteral("login");
+    expected.username = QStringLiteral("sam");
+    expected.password = QStringLiteral("pw");
+    expected.fullName = QString();
+    expected.debugOtpCode = QStringLiteral("1111");
+    expected.initialMessage = QStringLiteral("Code sent");
+    EXPECT_EQ(args, expected);
 }
 
 TEST(LoginControllerTest, KeyboardSubmission)
@@ -239,7 +239,6 @@ TEST(OtpVerificationControllerTest, ResendFollowsTheLatestAnswerAndDebugCodesNee
     args.pendingRegistrationId = QStringLiteral("reg-1");
     args.debugOtpCode = QStringLiteral("1111");
     args.initialMessage = QStringLiteral("  sent  ");
-    EXPECT_EQ(OtpVerificationArguments::fromMap(args.toMap()).toMap(), args.toMap());
 
     OtpVerificationController shown(args, true);
     EXPECT_EQ(shown.debugCode, QStringLiteral("1111"));

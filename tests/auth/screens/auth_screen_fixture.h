@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/auth/screens/auth_routes.h"
+#include "app/auth/screens/otp_verification_screen.h"
 
 #include "auth/screens/screen_fixture.h"
 
@@ -10,6 +11,14 @@ namespace pelvora::test {
 class AuthScreenTest : public ScreenTest {
 protected:
     AuthScreenTest() { routes = &buildAuthRoute; }
+
+    // The code step on top of the stack, once the screen below has pushed it; null when it never came.
+    OtpVerificationScreen* waitForCodeScreen()
+    {
+        const auto top = [this] { return qobject_cast<OtpVerificationScreen*>(navigator->currentPage()); };
+        test::waitUntil([&] { return top() != nullptr; });
+        return top();
+    }
 };
 
 } // namespace pelvora::test

@@ -69,8 +69,7 @@ TEST_P(AuthScreenshotTest, SignInScreens)
     args.pendingRegistrationId = QStringLiteral("reg-1");
     args.initialMessage = language == QLatin1String("ar") ? QStringLiteral("تم إرسال الرمز إلى رقم واتساب الخاص بك.")
                                                           : QStringLiteral("The code was sent to your WhatsApp number.");
-    navigator->pushReplacement(OtpVerificationScreen::routeName, args.toMap());
-    otp::setCountdownTickForTesting(std::chrono::milliseconds(1000));
+    navigator->pushReplacementPage(new OtpVerificationScreen(args));
     field(QStringLiteral("codeField"))->setText(QStringLiteral("4821"));
     shoot(QStringLiteral("otp_verification"));
 
@@ -90,9 +89,9 @@ TEST_P(AuthScreenshotTest, UnlockAndSecurityScreens)
     fakes.localAuthentication->biometrics = true;
     fakes.localAuthentication->answer = false;
     test::await(LocalSecurityService::setBiometricEnabled(true));
-    open(QStringLiteral("/unlock"));
-    waitUntil([this] { return fakes.localAuthentication->prompts.size() == 1; });
-    test::settle(100);
+    auto* unlock = qobject_cast<DeviceUnlockScreen*>(open(QStringLiteral("/unlock")));
+    ASSERT_TRUE(unlock);
+    waitUntil([&] { return fakes.localAuthentication->prompts.size() == 1 && !unlock->controller().busy; });
     field(QStringLiteral("pinField"))->setText(QStringLiteral("12"));
     shoot(QStringLiteral("device_unlock"), QSize(1000, 800));
 

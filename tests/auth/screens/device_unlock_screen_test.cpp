@@ -4,6 +4,7 @@
 
 #include "app/notifications/realtime_notification_service.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/shell/route_table.h"
 
 #include "auth/screens/auth_screen_fixture.h"
 
@@ -36,6 +37,8 @@ protected:
         waitUntil([screen] { return !screen->controller().loading; });
         return screen;
     }
+    // Keys as the user types them: to the widget that has the focus.
+    static void typeToFocus(const QString& text) { QTest::keyClicks(nullptr, text); }
     void typePin(const QString& pin)
     {
         QLineEdit* edit = field(QStringLiteral("pinField"));
@@ -64,6 +67,14 @@ TEST_F(DeviceUnlockScreenTest, SignInRoutesAreNoReturnRoute)
 {
     openUnlock({{"returnRoute", "/login"}});
     typePin(QStringLiteral("1234"));
+    EXPECT_TRUE(waitForRoute(QStringLiteral("/home")));
+}
+
+TEST_F(DeviceUnlockScreenTest, PinFieldHasTheKeyboardAsSoonAsTheScreenShows)
+{
+    openUnlock();
+    test::drainEvents();
+    typeToFocus(QStringLiteral("1234"));
     EXPECT_TRUE(waitForRoute(QStringLiteral("/home")));
 }
 
@@ -115,7 +126,7 @@ TEST_F(DeviceUnlockScreenTest, BiometricPromptOpensByItselfOnceAndFailureFocuses
     DeviceUnlockScreen* screen = openUnlock();
     waitUntil([&] { return fakes.localAuthentication->prompts.size() == 1 && !screen->controller().busy; });
     EXPECT_TRUE(find<PelveraButton>(QStringLiteral("unlockBiometricButton"))->isOutlined());
-    test::settle(50);
+    test::drainEvents();
     EXPECT_EQ(fakes.localAuthentication->prompts.size(), 1);
     EXPECT_TRUE(field(QStringLiteral("pinField"))->hasFocus());
 
@@ -146,7 +157,7 @@ TEST_F(DeviceUnlockScreenTest, DeviceCodeRequiredWithoutATrustedRefreshStaysQuie
     DeviceUnlockScreen* screen = openUnlock();
     typePin(QStringLiteral("1234"));
     waitUntil([&] { return server->requestsTo("GET", "/auth/me").size() == 1 && !screen->controller().busy; });
-    test::settle(50);
+    test::drainEvents();
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/unlock"));
     EXPECT_TRUE(find<PelveraButton>(QStringLiteral("unlockPinButton"))->hasOnPressed());
@@ -179,6 +190,53 @@ TEST_F(DeviceUnlockScreenTest, UnderTheGuardItNeitherNavigatesNorTalks)
     EXPECT_FALSE(LocalSecurityService::relockRequired());
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/cards"));
     EXPECT_TRUE(dialogs.isEmpty());
+}
+
+// After a restart past the relock time the window opens its route and the lock guard shows the
+// unlock screen in its place. The right PIN records the unlock, the guard replaces the screen with
+// the route at once (the screen is deleted while the permission refresh is still running), and the
+// rest of the unlock goes on without it, whether the service answers or not.
+TEST_F(DeviceUnlockScreenTest, GuardFormAtStartUpUnlocksAndFinishesWithoutTheScreen)
+{
+    struct Case {
+        const char* name;
+        bool serviceUp;
+    };
+    for (const Case& c : {Case{"service up", true}, Case{"service down", false}}) {
+        SCOPED_TRACE(c.name);
+        RealtimeNotificationService::resetForTesting();
+        signIn(signedInUser);
+        if (!c.serviceUp) {
+            test::FakeService down;
+            down.start();
+            testonly::setApiBaseUrl(down.baseUrl().toString());
+        }
+        navigator->setRouteBuilder([](const QString& name, const QVariantMap& arguments) {
+            return Navigator::BuiltRoute{name, RouteTable::guardedPage(name, arguments, [name](const QVariantMap&) -> QWidget* {
+                                             auto* page = new QLabel(name);
+                                             page->setObjectName(name);
+                                             return page;
+                                         })};
+        });
+        LocalSecurityService::markRelockRequired();
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/home"));
+        QPointer<DeviceUnlockScreen> screen = navigator->currentPage()->findChild<DeviceUnlockScreen*>();
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->isGuardPresentation());
+        ASSERT_TRUE(test::waitUntil([&] { return !screen->controller().loading; }));
+        test::drainEvents();
+
+        // Typed at once, to whatever holds the keyboard: the PIN field.
+        typeToFocus(QStringLiteral("1234"));
+        ASSERT_TRUE(test::waitUntil([&] { return screen.isNull() && RealtimeNotificationService::initAttempted(); }));
+        EXPECT_FALSE(LocalSecurityService::relockRequired());
+        EXPECT_TRUE(navigator->currentPage()->findChild<QLabel*>(QStringLiteral("/home")));
+        EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/home")});
+        test::drainEvents();
+        EXPECT_TRUE(dialogs.isEmpty());
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+    }
+    EXPECT_EQ(server->requestsTo("GET", "/auth/me").size(), 1);
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(ForgotPasswordScreenTest, RefusalsKeepTheScreenAndALookupWithoutUserIsAFa
     expectDialogs(2);
     EXPECT_EQ(dialogs[1].title, arText(key("015")));
     EXPECT_EQ(dialogs[1].message, QStringLiteral("Invalid code"));
-    test::settle(30);
+    waitUntil([this] { return !qobject_cast<ForgotPasswordScreen*>(navigator->currentPage())->controller().isResetting; });
     EXPECT_EQ(navigator->currentRouteName(), ForgotPasswordScreen::routeName);
     EXPECT_EQ(field(QStringLiteral("newPasswordField"))->text(), QStringLiteral("secret12"));
 }

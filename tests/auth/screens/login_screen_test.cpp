@@ -4,6 +4,7 @@
 #include "app/auth/screens/otp_verification_screen.h"
 
 #include "app/core/error_message_service.h"
+#include "app/shell/app_route_observer.h"
 
 #include "auth/screens/auth_screen_fixture.h"
 
@@ -86,9 +87,9 @@ TEST_F(LoginScreenTest, WithACodeTheCodeScreenSignsInAndCanOpenTheSecuritySetup)
     openLogin();
     typeCredentials(QStringLiteral("0599123456"), QStringLiteral("pw"));
     click(find(QStringLiteral("signInButton")));
-    ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
-    // The sign-in form stays below.
-    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), OtpVerificationScreen::routeName}));
+    ASSERT_TRUE(waitForCodeScreen());
+    // The sign-in form stays below; the code step is a page without a route.
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
     EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QChar(0x2066) + QStringLiteral("970599123456") + QChar(0x2069));
     EXPECT_FALSE(find(QStringLiteral("infoNote"))->isHidden());
     // A normal build never shows the code the service revealed.
@@ -106,6 +107,34 @@ TEST_F(LoginScreenTest, WithACodeTheCodeScreenSignsInAndCanOpenTheSecuritySetup)
     EXPECT_EQ(signedIn[0].json()["username"], "970599123456");
     EXPECT_EQ(signedIn[0].json()["otpCode"], "4321");
     EXPECT_EQ(test::await(LocalSecurityService::trustedUsername()), QStringLiteral("970599123456"));
+}
+
+TEST_F(LoginScreenTest, ThePasswordReachesNoRouteArgumentObserverOrReport)
+{
+    const QString password = QStringLiteral("Pw-8812-secret");
+    AppRouteObserver::instance().attach(navigator);
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"message", "Code sent"}}));
+    server->on("POST", "/auth/login", FakeResponse::json({{"message", "Invalid code"}}, 422));
+    openLogin();
+    typeCredentials(QStringLiteral("sam"), password);
+    click(find(QStringLiteral("signInButton")));
+    ASSERT_TRUE(waitForCodeScreen());
+
+    // A refused code: its error dialog is reported to the service.
+    field(QStringLiteral("codeField"))->setText(QStringLiteral("1111"));
+    click(find(QStringLiteral("verifyButton")));
+    expectDialogs(1);
+    waitUntil([] { return !server->requestsTo("POST", "/app/report-crash").isEmpty(); });
+    // The code step did send the password, where it belongs.
+    ASSERT_EQ(server->requestsTo("POST", "/auth/login").size(), 1);
+    EXPECT_EQ(server->requestsTo("POST", "/auth/login")[0].json()["password"], password.toStdString());
+
+    EXPECT_TRUE(navigator->currentArguments().isEmpty());
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
+    EXPECT_FALSE(AppRouteObserver::instance().currentRouteName().value_or(QString()).contains(password));
+    for (const test::FakeRequest& report : server->requestsTo("POST", "/app/report-crash"))
+        EXPECT_FALSE(report.body.contains(password.toUtf8())) << report.body.toStdString();
+    AppRouteObserver::instance().resetForTesting();
 }
 
 TEST_F(LoginScreenTest, RefusalsShowTheCleanedMessageForTheUser)
@@ -143,18 +172,46 @@ TEST_F(LoginScreenTest, RefusalsShowTheCleanedMessageForTheUser)
     }
 }
 
+TEST_F(LoginScreenTest, EnterUnderTheErrorDialogSendsNoSecondSignIn)
+{
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"message", "Invalid username or password"}}, 401));
+    LoginScreen* screen = openLogin();
+    typeCredentials(QStringLiteral("sam"), QStringLiteral("wrong"));
+    QPointer<QDialog> shown;
+    steps = {[&](QDialog* dialog) { shown = dialog; }}; // left open
+    QTest::keyClick(field(QStringLiteral("passwordField")), Qt::Key_Return);
+    expectDialogs(1);
+    ASSERT_TRUE(shown);
+    waitUntil([screen] { return !screen->controller().isSubmitting; });
+
+    // Enter again on the field while the error is open: no sign-in starts.
+    QTest::keyClick(field(QStringLiteral("passwordField")), Qt::Key_Return);
+    EXPECT_FALSE(screen->controller().isSubmitting);
+    pressButton(shown, QStringLiteral("acknowledgeButton"));
+    waitUntil([screen] { return !screen->controller().messageOpen; });
+
+    // Once it is closed, Enter signs in again: one request each time.
+    QTest::keyClick(field(QStringLiteral("passwordField")), Qt::Key_Return);
+    expectDialogs(2);
+    EXPECT_EQ(server->requestsTo("POST", "/auth/request-otp").size(), 2);
+    EXPECT_EQ(dialogs.size(), 2);
+}
+
 TEST_F(LoginScreenTest, ChecksComeBeforeAnyRequest)
 {
-    openLogin();
+    LoginScreen* screen = openLogin();
     typeCredentials(QStringLiteral("sa"), QStringLiteral("pw"));
     click(find(QStringLiteral("signInButton")));
     expectDialogs(1);
     EXPECT_EQ(dialogs[0].message, arText(QStringLiteral("screens_login_screen.010")));
+    EXPECT_FALSE(screen->controller().isSubmitting);
+    waitUntil([screen] { return !screen->controller().messageOpen; });
     // Enter in the identifier field moves to an empty password instead of sending.
     typeCredentials(QStringLiteral("sam"), QString());
     QTest::keyClick(field(QStringLiteral("identifierField")), Qt::Key_Return);
     EXPECT_TRUE(field(QStringLiteral("passwordField"))->hasFocus());
-    test::settle(30);
+    EXPECT_FALSE(screen->controller().isSubmitting);
+    test::drainEvents();
     EXPECT_TRUE(server->requestsTo("POST", "/auth/request-otp").isEmpty());
 }
 

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+using namespace std::chrono_literals;
+
 namespace pelvora {
 namespace {
 
@@ -50,7 +52,7 @@ TEST_F(RegisterScreenTest, NewRegistrationGoesThroughItsCodeBackToSignIn)
 
     fillForm(QStringLiteral(" Sama Store "), QStringLiteral("0599123456"), true);
     click(find(QStringLiteral("submitButton")));
-    ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
+    ASSERT_TRUE(waitForCodeScreen());
     EXPECT_EQ(navigator->depth(), 3);
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
     EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QChar(0x2066) + QStringLiteral("+970 599123456") + QChar(0x2069));
@@ -97,16 +99,21 @@ TEST_F(RegisterScreenTest, PendingRegistrationOpensItsCodeStepEvenWhenRegistrati
     server->on("POST", "/auth/register", FakeResponse::json({{"message", "Done"}}));
     navigator->push(QStringLiteral("/login"));
     open(QStringLiteral("/register"));
-    ASSERT_TRUE(waitForRoute(OtpVerificationScreen::routeName));
-    // In the registration screen's place.
-    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), OtpVerificationScreen::routeName}));
-    auto* code = qobject_cast<OtpVerificationScreen*>(navigator->currentPage());
+    OtpVerificationScreen* code = waitForCodeScreen();
     ASSERT_TRUE(code);
+    // In the registration screen's place.
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
     EXPECT_EQ(find<QLabel>(QStringLiteral("noticeText"))->text(), QStringLiteral("Waiting for your code"));
 
-    // Resend waits for the countdown, then follows the service's newest id.
+    // Resend waits for the minute of the countdown, then follows the service's newest id.
     auto* resend = find<QPushButton>(QStringLiteral("resendButton"));
+    auto* countdown = find<QLabel>(QStringLiteral("countdownLine"));
     EXPECT_FALSE(resend->isEnabled());
+    Clock::advance(59s);
+    const QString lastSecond = arText(QStringLiteral("screens_otp_verification_screen.020"), {{QStringLiteral("count"), QStringLiteral("1")}});
+    waitUntil([&] { return countdown->text() == lastSecond; });
+    EXPECT_FALSE(resend->isEnabled());
+    Clock::advance(1s);
     waitUntil([resend] { return resend->isEnabled(); });
     EXPECT_EQ(find<QLabel>(QStringLiteral("countdownLine"))->text(),
               arText(QStringLiteral("screens_otp_verification_screen.021")));
@@ -155,7 +162,8 @@ TEST_F(RegisterScreenTest, ChecksInOrderAndTheNumberFieldTakesOnlyDigitsAndPlus)
     click(find(QStringLiteral("submitButton")));
     expectDialogs(2);
     EXPECT_EQ(dialogs[1].message, arText(QStringLiteral("screens_register_screen.029")));
-    test::settle(30);
+    EXPECT_FALSE(qobject_cast<RegisterScreen*>(navigator->currentPage())->controller().isSubmitting);
+    test::drainEvents();
     EXPECT_TRUE(server->requestsTo("POST", "/auth/register").isEmpty());
 }
 

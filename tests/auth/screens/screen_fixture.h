@@ -22,6 +22,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -80,7 +81,6 @@ protected:
         RealtimeNotificationService::resetForTesting();
         testonly::setApiBaseUrl(server->baseUrl().toString());
         TimeLimits::setScaleForTesting(0.02);
-        otp::setCountdownTickForTesting(std::chrono::milliseconds(4));
         Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
         server->clear();
         server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
@@ -114,8 +114,7 @@ protected:
         AppAlertService::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         window.reset();
-        settle(30);
-        otp::setCountdownTickForTesting(std::chrono::milliseconds(1000));
+        drainEvents();
         TimeLimits::setScaleForTesting(1.0);
         testonly::setApiBaseUrl(QString());
         Clock::reset();
@@ -174,26 +173,25 @@ protected:
         };
     }
     // Lets the event loop run until the condition holds; a test failure when it never does.
-    static void waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+    static void waitUntil(const std::function<bool()>& condition)
     {
-        EXPECT_TRUE(QTest::qWaitFor(condition, timeoutMs)) << "condition not reached";
+        EXPECT_TRUE(test::waitUntil(condition)) << "condition not reached";
     }
-    void expectDialogs(int count, int timeoutMs = 5000)
+    void expectDialogs(int count)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.size() >= count; }, timeoutMs))
-            << "dialogs shown: " << dialogs.size();
+        EXPECT_TRUE(test::waitUntil([&] { return dialogs.size() >= count; })) << "dialogs shown: " << dialogs.size();
     }
 
     // ---- Screens ----
     QWidget* open(const QString& route, const QVariantMap& arguments = {})
     {
         EXPECT_TRUE(navigator->push(route, arguments));
-        settle(20);
+        drainEvents();
         return navigator->currentPage();
     }
-    bool waitForRoute(const QString& route, int timeoutMs = 5000)
+    bool waitForRoute(const QString& route)
     {
-        return QTest::qWaitFor([&] { return navigator->currentRouteName() == route; }, timeoutMs);
+        return test::waitUntil([&] { return navigator->currentRouteName() == route; });
     }
     template <typename T = QWidget>
     T* find(const QString& name) const

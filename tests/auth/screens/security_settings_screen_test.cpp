@@ -137,7 +137,7 @@ TEST_F(SecuritySettingsScreenTest, RemovalConfirmedByBiometricsCarriesNoProofFie
     click(find(QStringLiteral("removePinButton")));
     expectDialogs(1);
     EXPECT_EQ(dialogs[0].title, arText(key("062")));
-    test::settle(50);
+    test::drainEvents();
     EXPECT_TRUE(server->requestsTo("DELETE", "/auth/security-pin").isEmpty());
 
     steps = {press(QStringLiteral("confirmButton"))};
@@ -205,7 +205,7 @@ TEST_F(SecuritySettingsScreenTest, DevicesAreListedAndReleasedAfterAQuestion)
 
     // A record without an id asks nothing and sends nothing.
     click(deletes[1]);
-    test::settle(50);
+    test::drainEvents();
     EXPECT_TRUE(dialogs.isEmpty());
 
     steps = {press(QStringLiteral("confirmButton"))};
@@ -222,7 +222,7 @@ TEST_F(SecuritySettingsScreenTest, DevicesAreListedAndReleasedAfterAQuestion)
 TEST_F(SecuritySettingsScreenTest, SetupHintOnlyWhenAskedAndItsWarningOnce)
 {
     openSettings();
-    test::settle(50);
+    test::drainEvents();
     EXPECT_FALSE(find(QStringLiteral("setupHintCard"))->isVisible());
     EXPECT_TRUE(dialogs.isEmpty());
 
@@ -232,8 +232,10 @@ TEST_F(SecuritySettingsScreenTest, SetupHintOnlyWhenAskedAndItsWarningOnce)
     EXPECT_EQ(dialogs[0].name, QStringLiteral("setupWarningDialog"));
     EXPECT_TRUE(find(QStringLiteral("setupHintCard"))->isVisible());
     // A reload does not bring it back.
+    const qsizetype loads = server->requestsTo("GET", "/auth/devices").size();
     LocalSecurityService::markRelockRequired();
-    test::settle(100);
+    waitUntil([&] { return server->requestsTo("GET", "/auth/devices").size() > loads; });
+    test::drainEvents();
     EXPECT_EQ(dialogs.size(), 1);
 }
 
