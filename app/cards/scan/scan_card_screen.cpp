@@ -33,6 +33,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pelvora {
@@ -191,8 +192,8 @@ ScanCardScreen::ScanCardScreen(Arguments arguments, QWidget* parent) : QWidget(p
     OfflineSessionService::setOfflineMode(args.offline);
     connectivityConnection = connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
                                      &ScanCardScreen::handleConnectivityChanged);
-    tickTimer.setInterval(tickIntervalMs);
-    connect(&tickTimer, &QTimer::timeout, this, &ScanCardScreen::tick);
+    tickTimer.setInterval(std::chrono::milliseconds(tickIntervalMs));
+    connect(&tickTimer, &ClockTimer::timeout, this, &ScanCardScreen::tick);
     tickTimer.start();
     buildView();
     if (args.initialBarcode && !args.initialBarcode->isEmpty())

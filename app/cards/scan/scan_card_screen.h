@@ -4,6 +4,7 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/cards/scan/scan_auto_redeem_policy.h"
 #include "app/cards/scan/scan_offline_rules.h"
+#include "app/base/clock_timer.h"
 #include "app/base/json.h"
 #include "app/shell/app_route_observer.h"
 
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -217,7 +217,8 @@ private:
     // Set first thing in the destructor: overlays waiting for a close end without touching anything.
     bool ending = false;
     QList<std::shared_ptr<detail::Event>> overlayWaits;
-    QTimer tickTimer;
+    // On the settable clock, so tests drive the 25 s tick.
+    ClockTimer tickTimer;
     QMetaObject::Connection connectivityConnection;
 
     // ---- Widgets ----

@@ -1,21 +1,24 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 
+#include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/platform/desktop_services.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QLabel>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
 using namespace pelvora;
+using namespace std::chrono_literals;
 using test::await;
+using test::drainEvents;
 
 namespace {
 
@@ -70,7 +73,8 @@ protected:
         AppAlertService::clearTestHook();
         AppAlertService::resetForTesting();
         page.reset();
-        test::settle(10);
+        drainEvents();
+        Clock::reset();
     }
 
     BarcodeScannerDialogOptions options(std::function<QCoro::Task<Answer>(QString)> resolver = {})
@@ -87,13 +91,13 @@ protected:
     QCoro::Task<std::optional<QString>> open(BarcodeScannerDialogOptions o)
     {
         auto task = BarcodeScannerDialog::open(page.get(), std::move(o));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return opened && camera() && camera()->starts > 0; }, 3000));
+        EXPECT_TRUE(test::waitUntil([this] { return opened && camera() && camera()->starts > 0; }));
         return task;
     }
 
     test::FakeCameraController* camera() const { return fakes.cameraScanner->lastController(); }
 
-    bool waitFor(std::function<bool()> condition) { return QTest::qWaitFor(std::move(condition), 3000); }
+    bool waitFor(const std::function<bool()>& condition) { return test::waitUntil(condition); }
 
     QString shownTitle() const
     {
@@ -112,7 +116,7 @@ TEST_F(BarcodeScannerDialogTest, WithoutResolverClosesOnTheFirstNonEmptyCodeTrim
     auto task = open(options());
     ASSERT_TRUE(opened);
     camera()->detect({QString(), QStringLiteral("   ")});
-    test::settle(10);
+    drainEvents();
     EXPECT_TRUE(opened && opened->isVisible()) << "a detection of blank codes is ignored";
     camera()->detect({QStringLiteral("  "), QStringLiteral(" 1234567890123456 "), QStringLiteral("other")});
     EXPECT_EQ(await(std::move(task)), QStringLiteral("1234567890123456"));
@@ -132,15 +136,20 @@ TEST_F(BarcodeScannerDialogTest, ResolverAnswerShowsInPlaceAndScanAgainRestartsT
 
     // Further codes are ignored until the user scans again.
     camera()->detect({QStringLiteral("C3")});
-    test::settle(10);
+    drainEvents();
     EXPECT_EQ(codes->size(), 1);
 
+    // The 120 ms before the camera starts again run on the set clock.
+    Clock::set(Clock::now());
     const int startsBefore = camera()->starts;
     auto* again = opened->findChild<ScanButton*>(QStringLiteral("scanAgainButton"));
     ASSERT_TRUE(again && again->isVisible());
     again->click();
-    test::settle(40);
+    ASSERT_TRUE(waitFor([this] { return !opened->isCodeHandled(); }));
+    Clock::advance(119ms);
+    drainEvents();
     EXPECT_EQ(camera()->starts, startsBefore) << "the camera waits 120 ms before starting again";
+    Clock::advance(1ms);
     ASSERT_TRUE(waitFor([&] { return camera()->starts == startsBefore + 1; }));
     EXPECT_FALSE(opened->currentResult());
     EXPECT_FALSE(opened->isCodeHandled());
@@ -204,7 +213,7 @@ TEST_F(BarcodeScannerDialogTest, ResultViewParts)
     auto task = open(options([codes, result](QString code) { return answerWith(result, codes, code); }));
     camera()->detect({QStringLiteral("A")});
     ASSERT_TRUE(waitFor([this] { return opened->currentResult().has_value(); }));
-    test::settle(20);
+    drainEvents();
     EXPECT_TRUE(opened->findChild<QLabel*>(QStringLiteral("customBlock")));
     EXPECT_FALSE(opened->findChild<QLabel*>(QStringLiteral("resultTitle")));
     EXPECT_FALSE(opened->findChild<QWidget*>(QStringLiteral("resultIcon")));
@@ -245,7 +254,7 @@ TEST_F(BarcodeScannerDialogTest, LeavingTheApplicationStopsTheCameraAndReturning
     ASSERT_TRUE(waitFor([this] { return opened->currentResult().has_value(); }));
     const int starts = camera()->starts;
     opened->handleApplicationState(Qt::ApplicationActive);
-    test::settle(20);
+    drainEvents();
     EXPECT_EQ(camera()->starts, starts);
     opened->reject();
     await(std::move(task));
@@ -302,7 +311,7 @@ TEST_F(BarcodeScannerDialogTest, DesktopWithoutCameraShowsTheNoCameraView)
     platform::Platform::setCameraScanner(std::make_shared<platform::UnavailableCameraScanner>());
     auto task = BarcodeScannerDialog::open(page.get(), options());
     ASSERT_TRUE(waitFor([this] { return opened && opened->startError().has_value(); }));
-    test::settle(20);
+    drainEvents();
     auto* errorView = opened->findChild<QWidget*>(QStringLiteral("cameraErrorView"));
     ASSERT_TRUE(errorView);
     EXPECT_TRUE(errorView->isVisible());

@@ -20,6 +20,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 using namespace pelvora;
 using namespace std::chrono_literals;
 using test::await;
+using test::drainEvents;
 using test::FakeRequest;
 using test::FakeResponse;
 
@@ -130,7 +132,7 @@ protected:
         AppAlertService::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         host.reset();
-        test::settle(30);
+        drainEvents();
         ConnectivityService::instance().resetForTesting();
         OfflineSessionService::setOfflineMode(false);
         TimeLimits::setScaleForTesting(1.0);
@@ -152,8 +154,8 @@ protected:
         // The screen may send the user elsewhere while it loads.
         QPointer<ScanCardScreen> screen = qobject_cast<ScanCardScreen*>(navigator->currentPage());
         EXPECT_TRUE(screen);
-        EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen || !screen->isLoading(); }, 5000));
-        test::settle(10);
+        EXPECT_TRUE(test::waitUntil([screen] { return !screen || !screen->isLoading(); }));
+        drainEvents();
         return screen.data();
     }
 
@@ -199,7 +201,7 @@ protected:
         return label ? label->text() : QString();
     }
 
-    bool waitFor(std::function<bool()> condition, int ms = 5000) { return QTest::qWaitFor(std::move(condition), ms); }
+    static bool waitFor(const std::function<bool()>& condition) { return test::waitUntil(condition); }
 
     QList<SeenDialog> alerts() const
     {
@@ -587,7 +589,7 @@ TEST_F(ScanCardScreenTest, InitialBarcodeIsSearchedOnceAndSuppressesTheCamera)
                                   {{"initialBarcode", 1234567890123456LL}, {"autoOpenScanner", true}});
     EXPECT_EQ(screen->codeText(), kNumber);
     ASSERT_TRUE(waitFor([screen] { return screen->currentCard().has_value(); }));
-    test::settle(50);
+    drainEvents();
     EXPECT_EQ(server->requestsTo("GET", "/cards/" + kNumber).size(), 1);
     EXPECT_FALSE(screen->isScannerDialogOpen());
     EXPECT_TRUE(fakes.cameraScanner->controllers().isEmpty());
@@ -703,8 +705,9 @@ TEST_F(OfflineScanTest, OfflineRedeemIsQueuedAndSentOnTheNextOnlineTick)
     EXPECT_TRUE(server->requestsTo("POST", "/cards/offline-redeem").isEmpty());
 
     // A tick while offline sends nothing.
-    screen->tick();
-    test::settle(30);
+    Clock::advance(std::chrono::milliseconds(ScanCardScreen::tickIntervalMs));
+    drainEvents();
+    EXPECT_FALSE(screen->isOfflineSyncRunning());
     EXPECT_TRUE(server->requestsTo("POST", "/cards/offline-redeem").isEmpty());
 
     server->on("GET", "/cards/offline-cache",
@@ -716,7 +719,7 @@ TEST_F(OfflineScanTest, OfflineRedeemIsQueuedAndSentOnTheNextOnlineTick)
     // next one. Either way the queue goes out once and is acknowledged.
     const QPointer<ScanCardScreen> guard(screen);
     goOnline();
-    screen->tick();
+    Clock::advance(std::chrono::milliseconds(ScanCardScreen::tickIntervalMs));
     ASSERT_TRUE(waitFor([this] { return !server->requestsTo("POST", "/cards/offline-redeem").isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return guard && !guard->isOfflineSyncRunning(); }));
     const QList<FakeRequest> uploads = server->requestsTo("POST", "/cards/offline-redeem");
@@ -725,6 +728,24 @@ TEST_F(OfflineScanTest, OfflineRedeemIsQueuedAndSentOnTheNextOnlineTick)
     EXPECT_TRUE(await(store.getRedeemQueue(QStringLiteral("u1"))).empty());
     const OfflineCardSettings settings = await(store.offlineSettings(QStringLiteral("u1")));
     EXPECT_EQ(settings.lastSyncSource(), QStringLiteral("scan_screen"));
+}
+
+TEST_F(OfflineScanTest, TheOnlineScreenSynchronisesEvery25Seconds)
+{
+    server->on("GET", "/cards/offline-cache",
+               FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 60}}}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    const auto tick = std::chrono::milliseconds(ScanCardScreen::tickIntervalMs);
+    for (int round = 1; round <= 2; ++round) {
+        const auto downloads = [] { return server->requestsTo("GET", "/cards/offline-cache").size(); };
+        Clock::advance(tick - 1ms);
+        drainEvents();
+        EXPECT_FALSE(screen->isOfflineSyncRunning()) << "round " << round;
+        EXPECT_EQ(downloads(), round - 1);
+        Clock::advance(1ms);
+        ASSERT_TRUE(waitFor([&] { return downloads() == round; }));
+        ASSERT_TRUE(waitFor([screen] { return !screen->isOfflineSyncRunning(); }));
+    }
 }
 
 TEST_F(OfflineScanTest, RefusalsBeforeTheNamePrompt)
@@ -844,7 +865,7 @@ TEST_F(OfflineScanTest, LeadingButtonGoesBackOrOpensTheDrawer)
     navigator->push(QStringLiteral("/scan-card-offline"));
     auto* second = qobject_cast<ScanCardScreen*>(navigator->currentPage());
     ASSERT_TRUE(second);
-    test::settle(20);
+    drainEvents();
     lead = button(second, "offlineLeadingButton");
     EXPECT_EQ(lead->scanIcon(), ScanIcon::Back);
     lead->click();
