@@ -827,7 +827,7 @@ void ScanCardScreen::rebuildResultSection()
         redeemButton->setFullWidth(true);
         redeemButton->setButtonHeight(52);
         redeemButton->setBusy(processing);
-        redeemButton->setEnabled(!isOfflineUseBlocked());
+        redeemButton->setEnabled(!isOfflineUseBlocked() && !isLookupInFlight());
         redeemButton->setOnPressed([this] { ErrorHooks::detach(redeem()); });
         actionsColumn->addWidget(redeemButton);
     } else if (!redeemedNow) {
@@ -849,7 +849,7 @@ void ScanCardScreen::rebuildResultSection()
         auto* resellButton = new ScanButton(texts.tr(scanKey("011")), ScanIcon::Renew, row);
         resellButton->setObjectName(QStringLiteral("scan-resell-button"));
         resellButton->setStyle(ScanButton::Style::Outlined);
-        resellButton->setEnabled(!processing);
+        resellButton->setEnabled(!processing && !isLookupInFlight());
         resellButton->setOnPressed([this] { ErrorHooks::detach(resell()); });
         flow->addWidget(resellButton);
     }

@@ -77,6 +77,8 @@ public:
     bool isLoading() const { return loading; }
     bool isSearching() const { return searching; }
     bool isProcessing() const { return processing; }
+    // A lookup is running whose answer will replace the shown card; its redeem and resale wait.
+    bool isLookupInFlight() const { return lookupsInFlight > 0; }
     const std::optional<VirtualCard>& currentCard() const { return card; }
     const std::optional<Json>& userMap() const { return user; }
     const ScanAutoRedeemState& autoRedeemState() const { return autoRedeem; }
@@ -149,6 +151,7 @@ private:
 
     // ---- Lookup ----
     QCoro::Task<void> searchWith(bool allowAutoRedeem);
+    QCoro::Task<CardLookupResult> lookupCardNow(QString code, bool allowAutoRedeem);
     void syncAutoRedeemState(const std::optional<Json>& map);
     QCoro::Task<void> sendAutoRedeemPreference(bool wish);
 
@@ -201,6 +204,7 @@ private:
     bool loading = true;
     bool searching = false;
     bool processing = false;
+    int lookupsInFlight = 0;
     ScanAutoRedeemState autoRedeem;
     bool autoRedeemToggling = false;
     std::optional<QString> autoRedeemedCode;

@@ -27,8 +27,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -73,6 +75,43 @@ QString plain(QString text)
         text.remove(QChar(mark));
     return text;
 }
+
+// A slow service: the request is held until the test lets the answer go (at the latest when this
+// goes, so no server thread waits past its test).
+class HeldAnswer {
+public:
+    explicit HeldAnswer(FakeResponse response) : state(std::make_shared<State>())
+    {
+        state->response = std::move(response);
+        state->released = state->gate.get_future().share();
+    }
+    ~HeldAnswer() { release(); }
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+
+    test::FakeService::Handler handler() const
+    {
+        return [state = state](const FakeRequest&) {
+            state->released.wait_for(std::chrono::seconds(60));
+            return state->response;
+        };
+    }
+
+    void release()
+    {
+        if (!state->done.exchange(true))
+            state->gate.set_value();
+    }
+
+private:
+    struct State {
+        FakeResponse response;
+        std::promise<void> gate;
+        std::shared_future<void> released;
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<State> state;
+};
 
 // What a dialog showed and how the test answered it.
 struct SeenDialog {
@@ -447,6 +486,52 @@ TEST_F(ScanCardScreenTest, ResaleIsConfirmedAndTheLookupAfterItNeverRedeemsOnSca
     EXPECT_EQ((*screen->userMap())["balance"], 75);
     EXPECT_EQ(alerts().last().title, QStringLiteral("Card reactivated"));
     EXPECT_FALSE(screen->isProcessing());
+}
+
+TEST_F(ScanCardScreenTest, WhileALookupRunsTheShownCardCannotBeRedeemedOrReactivated)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}}));
+    const QString next = QStringLiteral("6543210987654321");
+    server->on("POST", "/cards/card-" + kNumber + "/redeem", FakeResponse::json(Json{{"balance", 125}}));
+    server->on("POST", "/cards/card-" + kNumber + "/resell", FakeResponse::json(Json{{"balance", 75}}));
+    // Each state of the shown card with the action it offers.
+    const QList<std::pair<const char*, const char*>> cases{{"unused", "scan-redeem-button"},
+                                                           {"used", "scan-resell-button"}};
+    for (const auto& [status, action] : cases) {
+        SCOPED_TRACE(status);
+        server->clear();
+        dialogs.clear();
+        server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber, status)}}));
+        HeldAnswer slow(FakeResponse::json(Json{{"card", cardJson(next)}}));
+        server->on("GET", "/cards/" + next, slow.handler());
+        ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+        type(screen, kNumber);
+        await(screen->search());
+        ASSERT_TRUE(button(screen, action));
+        EXPECT_TRUE(button(screen, action)->isEnabled());
+
+        type(screen, next);
+        auto lookup = screen->search();
+        ASSERT_TRUE(waitFor([&] { return !server->requestsTo("GET", "/cards/" + next).isEmpty(); }));
+        EXPECT_TRUE(screen->isLookupInFlight());
+        ASSERT_TRUE(button(screen, action));
+        EXPECT_FALSE(button(screen, action)->isEnabled()) << "the card shown is about to be replaced";
+        button(screen, action)->click();
+        await(screen->redeem());
+        await(screen->resell());
+        drainEvents();
+        EXPECT_TRUE(dialogs.isEmpty()) << "no question, no result";
+        EXPECT_TRUE(server->requestsTo("POST", "/cards/card-" + kNumber + "/redeem").isEmpty());
+        EXPECT_TRUE(server->requestsTo("POST", "/cards/card-" + kNumber + "/resell").isEmpty());
+
+        slow.release();
+        await(std::move(lookup));
+        ASSERT_TRUE(screen->currentCard());
+        EXPECT_EQ(screen->currentCard()->barcode, next);
+        EXPECT_FALSE(screen->isLookupInFlight());
+        ASSERT_TRUE(button(screen, "scan-redeem-button"));
+        EXPECT_TRUE(button(screen, "scan-redeem-button")->isEnabled());
+    }
 }
 
 // ---- Auto redeem switch ----
