@@ -1,5 +1,6 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 
+#include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -27,6 +28,13 @@ using Answer = BarcodeScannerDialogAnswer;
 QCoro::Task<Answer> answerWith(Answer answer, std::shared_ptr<QStringList> codes, QString code)
 {
     codes->append(code);
+    co_return answer;
+}
+
+// Answers once the test fires the gate.
+QCoro::Task<Answer> heldAnswer(std::shared_ptr<pelvora::detail::Event> gate, Answer answer)
+{
+    co_await gate->wait();
     co_return answer;
 }
 
@@ -194,6 +202,38 @@ TEST_F(BarcodeScannerDialogTest, PrimaryActionReplacesTheResultOrClosesTheDialog
     action->click();
     EXPECT_EQ(await(std::move(task)), std::nullopt);
     EXPECT_EQ(*calls, 2);
+}
+
+TEST_F(BarcodeScannerDialogTest, AnAnswerArrivingAfterTheDialogClosedTouchesNothing)
+{
+    for (const bool duringAction : {false, true}) {
+        SCOPED_TRACE(duringAction ? "primary action" : "resolver");
+        opened.clear();
+        auto gate = std::make_shared<pelvora::detail::Event>();
+        BarcodeScannerDialogResult found = plainResult(QStringLiteral("Card found"));
+        found.primaryActionLabel = QStringLiteral("Withdraw and approve");
+        found.onPrimaryAction = [gate, found] { return heldAnswer(gate, found); };
+        auto codes = std::make_shared<QStringList>();
+        auto task = open(options([gate, found, codes, duringAction](QString code) {
+            if (duringAction)
+                return answerWith(found, codes, code);
+            return heldAnswer(gate, found);
+        }));
+        const QPointer<BarcodeScannerDialog> dialog = opened;
+        camera()->detect({QStringLiteral("A")});
+        if (duringAction) {
+            ASSERT_TRUE(waitFor([&] { return dialog->currentResult().has_value(); }));
+            dialog->findChild<ScanButton*>(QStringLiteral("primaryActionButton"))->click();
+            ASSERT_TRUE(dialog->isActionBusy());
+        } else {
+            ASSERT_TRUE(dialog->isResolving());
+        }
+        dialog->reject();
+        EXPECT_EQ(await(std::move(task)), std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return dialog.isNull(); }));
+        gate->fire();
+        drainEvents();
+    }
 }
 
 TEST_F(BarcodeScannerDialogTest, ResultViewParts)

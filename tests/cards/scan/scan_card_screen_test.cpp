@@ -113,6 +113,12 @@ private:
     std::shared_ptr<State> state;
 };
 
+template <typename T>
+QCoro::Task<void> ignoreResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
 // What a dialog showed and how the test answered it.
 struct SeenDialog {
     QString name;
@@ -531,6 +537,73 @@ TEST_F(ScanCardScreenTest, WhileALookupRunsTheShownCardCannotBeRedeemedOrReactiv
         EXPECT_FALSE(screen->isLookupInFlight());
         ASSERT_TRUE(button(screen, "scan-redeem-button"));
         EXPECT_TRUE(button(screen, "scan-redeem-button")->isEnabled());
+    }
+}
+
+// ---- The screen replaced mid-flow ----
+
+TEST_F(ScanCardScreenTest, AnAnswerArrivingAfterTheScreenWasReplacedTouchesNothing)
+{
+    Json user = merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true},
+                          {"canOfflineCardScan", true}});
+    user["cardAutoRedeemOnScanEnabled"] = true;
+    signIn(user);
+    await(LocalSecurityService::setBiometricEnabled(true));
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    const QString next = QStringLiteral("6543210987654321");
+    const QString cardPath = "/cards/card-" + kNumber;
+    struct Flow {
+        const char* name;
+        const char* shownStatus; // the card on screen when the flow starts; none when null
+        QByteArray method;
+        QString heldPath;
+        std::function<QCoro::Task<void>(ScanCardScreen*)> start;
+    };
+    const QList<Flow> flows{
+        {"lookup", nullptr, "GET", "/cards/" + next,
+         [next](ScanCardScreen* screen) {
+             type(screen, next);
+             return screen->search();
+         }},
+        {"camera lookup", nullptr, "GET", "/cards/" + next,
+         [next](ScanCardScreen* screen) { return ignoreResult(screen->resolveScannerDialogResult(next)); }},
+        {"redeem", "unused", "POST", cardPath + "/redeem", [](ScanCardScreen* screen) { return screen->redeem(); }},
+        {"reactivation", "used", "POST", cardPath + "/resell", [](ScanCardScreen* screen) { return screen->resell(); }},
+        {"auto-redeem switch", nullptr, "PUT", QStringLiteral("/cards/auto-redeem-on-scan"),
+         [](ScanCardScreen* screen) { return screen->toggleAutoRedeemOnScan(); }},
+        {"synchronisation", nullptr, "GET", QStringLiteral("/cards/offline-cache"),
+         [](ScanCardScreen* screen) { return screen->syncOfflineCardsForCurrentUser(); }},
+    };
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        HeldAnswer slow(flow.method == "GET" && flow.heldPath.startsWith(QStringLiteral("/cards/offline"))
+                            ? FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json::object()}})
+                            : FakeResponse::json(Json{{"card", cardJson(next)}, {"balance", 90}, {"user", user}}));
+        server->on(flow.method, flow.heldPath, slow.handler());
+        ScanCardScreen* opened = open(QStringLiteral("/scan-card"));
+        if (flow.shownStatus) {
+            server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber, flow.shownStatus)}}));
+            type(opened, kNumber);
+            await(opened->search());
+            ASSERT_TRUE(opened->currentCard());
+        }
+        when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "confirmButton"); });
+        const QPointer<ScanCardScreen> screen(opened);
+        const qsizetype before = server->requestsTo(flow.method, flow.heldPath).size();
+        QCoro::Task<void> running = flow.start(opened);
+        ASSERT_TRUE(waitFor([&] { return server->requestsTo(flow.method, flow.heldPath).size() > before; }));
+
+        navigator->pushReplacement(QStringLiteral("/home"));
+        ASSERT_TRUE(waitFor([&] { return screen.isNull(); })) << "the replaced screen is deleted";
+        const qsizetype shown = dialogs.size();
+        slow.release();
+        await(std::move(running));
+        drainEvents();
+        EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/home"));
+        EXPECT_EQ(dialogs.size(), shown) << "nothing is shown for a screen that has gone";
+        steps.clear();
     }
 }
 
