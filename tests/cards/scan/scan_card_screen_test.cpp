@@ -393,6 +393,45 @@ TEST_F(ScanCardScreenTest, UnknownCardAndCodesThatCannotBeCardsShowNotFound)
         EXPECT_FALSE(request.path.startsWith(QStringLiteral("/cards"))) << request.path.toStdString();
 }
 
+TEST_F(ScanCardScreenTest, EnterUnderTheErrorDialogDoesNotLookUpAgain)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    server->onPrefix("GET", "/cards/", FakeResponse::json(Json{{"message", "not found"}}, 404));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    button(screen, "scan-toggle-manual-entry")->click();
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("scanCodeField"));
+    type(screen, QStringLiteral("999"));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    field->setFocus();
+    ASSERT_TRUE(waitFor([field] { return field->hasFocus(); }));
+    const auto lookups = [] { return server->requestsTo("GET", "/cards/999").size(); };
+    // Keys go where the window sends them, as a keyboard's would.
+    const auto pressEnter = [this] { QTest::keyClick(host->windowHandle(), Qt::Key_Return); };
+
+    QPointer<QDialog> notFound;
+    when(QStringLiteral("alertDialog"), [&notFound](QDialog* d) { notFound = d; });
+    pressEnter();
+    ASSERT_TRUE(waitFor([&] { return notFound; }));
+    EXPECT_EQ(alerts().last().message, QStringLiteral("The card could not be found."));
+    EXPECT_EQ(lookups(), 1);
+
+    // Enter belongs to the dialog now (it may close it), never to the field beneath.
+    pressEnter();
+    drainEvents();
+    EXPECT_FALSE(screen->isLookupInFlight()) << "the key reached the field beneath the dialog";
+    EXPECT_EQ(lookups(), 1);
+
+    // Closed, the field searches on Enter again.
+    if (notFound && notFound->isVisible())
+        click(notFound, "acknowledgeButton");
+    ASSERT_TRUE(waitFor([&] { return !notFound || !notFound->isVisible(); }));
+    field->setFocus();
+    const qsizetype before = lookups();
+    pressEnter();
+    ASSERT_TRUE(waitFor([&] { return lookups() == before + 1; }));
+}
+
 // ---- Redeem and resell ----
 
 TEST_F(ScanCardScreenTest, RedeemSendsNameAndPositionWithoutConfirmationAndPatchesTheBalance)
