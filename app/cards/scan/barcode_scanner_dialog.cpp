@@ -10,7 +10,6 @@
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
 
-#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -716,7 +715,7 @@ QCoro::Task<void> BarcodeScannerDialog::resetScanner()
     startErrorText.reset();
     rebuildResultView();
     refresh();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(resetDelayMs));
+    co_await clockDelay(std::chrono::milliseconds(resetDelayMs));
     if (!self)
         co_return;
     co_await startScanner();

@@ -33,6 +33,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pelvora {
@@ -191,8 +192,8 @@ ScanCardScreen::ScanCardScreen(Arguments arguments, QWidget* parent) : QWidget(p
     OfflineSessionService::setOfflineMode(args.offline);
     connectivityConnection = connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
                                      &ScanCardScreen::handleConnectivityChanged);
-    tickTimer.setInterval(tickIntervalMs);
-    connect(&tickTimer, &QTimer::timeout, this, &ScanCardScreen::tick);
+    tickTimer.setInterval(std::chrono::milliseconds(tickIntervalMs));
+    connect(&tickTimer, &ClockTimer::timeout, this, &ScanCardScreen::tick);
     tickTimer.start();
     buildView();
     if (args.initialBarcode && !args.initialBarcode->isEmpty())
@@ -826,7 +827,7 @@ void ScanCardScreen::rebuildResultSection()
         redeemButton->setFullWidth(true);
         redeemButton->setButtonHeight(52);
         redeemButton->setBusy(processing);
-        redeemButton->setEnabled(!isOfflineUseBlocked());
+        redeemButton->setEnabled(!isOfflineUseBlocked() && !isLookupInFlight());
         redeemButton->setOnPressed([this] { ErrorHooks::detach(redeem()); });
         actionsColumn->addWidget(redeemButton);
     } else if (!redeemedNow) {
@@ -848,7 +849,7 @@ void ScanCardScreen::rebuildResultSection()
         auto* resellButton = new ScanButton(texts.tr(scanKey("011")), "sync"_icon, row);
         resellButton->setObjectName(QStringLiteral("scan-resell-button"));
         resellButton->setStyle(ScanButton::Style::Outlined);
-        resellButton->setEnabled(!processing);
+        resellButton->setEnabled(!processing && !isLookupInFlight());
         resellButton->setOnPressed([this] { ErrorHooks::detach(resell()); });
         flow->addWidget(resellButton);
     }

@@ -4,6 +4,7 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/cards/scan/scan_auto_redeem_policy.h"
 #include "app/cards/scan/scan_offline_rules.h"
+#include "app/base/clock_timer.h"
 #include "app/base/json.h"
 #include "app/shell/app_route_observer.h"
 
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -77,6 +77,8 @@ public:
     bool isLoading() const { return loading; }
     bool isSearching() const { return searching; }
     bool isProcessing() const { return processing; }
+    // A lookup is running whose answer will replace the shown card; its redeem and resale wait.
+    bool isLookupInFlight() const { return lookupsInFlight > 0; }
     const std::optional<VirtualCard>& currentCard() const { return card; }
     const std::optional<Json>& userMap() const { return user; }
     const ScanAutoRedeemState& autoRedeemState() const { return autoRedeem; }
@@ -149,6 +151,7 @@ private:
 
     // ---- Lookup ----
     QCoro::Task<void> searchWith(bool allowAutoRedeem);
+    QCoro::Task<CardLookupResult> lookupCardNow(QString code, bool allowAutoRedeem);
     void syncAutoRedeemState(const std::optional<Json>& map);
     QCoro::Task<void> sendAutoRedeemPreference(bool wish);
 
@@ -201,6 +204,7 @@ private:
     bool loading = true;
     bool searching = false;
     bool processing = false;
+    int lookupsInFlight = 0;
     ScanAutoRedeemState autoRedeem;
     bool autoRedeemToggling = false;
     std::optional<QString> autoRedeemedCode;
@@ -217,7 +221,8 @@ private:
     // Set first thing in the destructor: overlays waiting for a close end without touching anything.
     bool ending = false;
     QList<std::shared_ptr<detail::Event>> overlayWaits;
-    QTimer tickTimer;
+    // On the settable clock, so tests drive the 25 s tick.
+    ClockTimer tickTimer;
     QMetaObject::Connection connectivityConnection;
 
     // ---- Widgets ----

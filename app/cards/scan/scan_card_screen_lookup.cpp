@@ -94,6 +94,29 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
 
 QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCard(QString code, bool allowAutoRedeem)
 {
+    // Counted from the first step: the answer replaces the shown card, which cannot be acted on
+    // meanwhile.
+    LiveGuard self(this);
+    ++lookupsInFlight;
+    refreshView();
+    CardLookupResult answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await lookupCardNow(code, allowAutoRedeem);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        --lookupsInFlight;
+        refreshView();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
+
+QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCardNow(QString code, bool allowAutoRedeem)
+{
     if (args.offline) {
         CardLookupResult offlineAnswer = co_await lookupOfflineCard(code);
         co_return offlineAnswer;
@@ -249,7 +272,8 @@ QCoro::Task<void> ScanCardScreen::sendAutoRedeemPreference(bool wish)
 
 QCoro::Task<void> ScanCardScreen::redeem()
 {
-    if (!card)
+    // While a lookup runs, the card shown is about to be replaced: never redeem it then.
+    if (!card || isLookupInFlight())
         co_return;
     co_await redeemCard(*card, true);
 }
@@ -322,7 +346,7 @@ QCoro::Task<bool> ScanCardScreen::redeemCard(VirtualCard target, bool showFeedba
 
 QCoro::Task<void> ScanCardScreen::resell()
 {
-    if (!card)
+    if (!card || isLookupInFlight())
         co_return;
     const VirtualCard target = *card;
     const AppLocalizer texts = loc(this);

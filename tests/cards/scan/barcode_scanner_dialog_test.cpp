@@ -1,21 +1,25 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 
+#include "app/base/async.h"
+#include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/platform/desktop_services.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QLabel>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
 using namespace pelvora;
+using namespace std::chrono_literals;
 using test::await;
+using test::drainEvents;
 
 namespace {
 
@@ -24,6 +28,13 @@ using Answer = BarcodeScannerDialogAnswer;
 QCoro::Task<Answer> answerWith(Answer answer, std::shared_ptr<QStringList> codes, QString code)
 {
     codes->append(code);
+    co_return answer;
+}
+
+// Answers once the test fires the gate.
+QCoro::Task<Answer> heldAnswer(std::shared_ptr<pelvora::detail::Event> gate, Answer answer)
+{
+    co_await gate->wait();
     co_return answer;
 }
 
@@ -70,7 +81,8 @@ protected:
         AppAlertService::clearTestHook();
         AppAlertService::resetForTesting();
         page.reset();
-        test::settle(10);
+        drainEvents();
+        Clock::reset();
     }
 
     BarcodeScannerDialogOptions options(std::function<QCoro::Task<Answer>(QString)> resolver = {})
@@ -87,13 +99,13 @@ protected:
     QCoro::Task<std::optional<QString>> open(BarcodeScannerDialogOptions o)
     {
         auto task = BarcodeScannerDialog::open(page.get(), std::move(o));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return opened && camera() && camera()->starts > 0; }, 3000));
+        EXPECT_TRUE(test::waitUntil([this] { return opened && camera() && camera()->starts > 0; }));
         return task;
     }
 
     test::FakeCameraController* camera() const { return fakes.cameraScanner->lastController(); }
 
-    bool waitFor(std::function<bool()> condition) { return QTest::qWaitFor(std::move(condition), 3000); }
+    bool waitFor(const std::function<bool()>& condition) { return test::waitUntil(condition); }
 
     QString shownTitle() const
     {
@@ -112,7 +124,7 @@ TEST_F(BarcodeScannerDialogTest, WithoutResolverClosesOnTheFirstNonEmptyCodeTrim
     auto task = open(options());
     ASSERT_TRUE(opened);
     camera()->detect({QString(), QStringLiteral("   ")});
-    test::settle(10);
+    drainEvents();
     EXPECT_TRUE(opened && opened->isVisible()) << "a detection of blank codes is ignored";
     camera()->detect({QStringLiteral("  "), QStringLiteral(" 1234567890123456 "), QStringLiteral("other")});
     EXPECT_EQ(await(std::move(task)), QStringLiteral("1234567890123456"));
@@ -132,15 +144,20 @@ TEST_F(BarcodeScannerDialogTest, ResolverAnswerShowsInPlaceAndScanAgainRestartsT
 
     // Further codes are ignored until the user scans again.
     camera()->detect({QStringLiteral("C3")});
-    test::settle(10);
+    drainEvents();
     EXPECT_EQ(codes->size(), 1);
 
+    // The 120 ms before the camera starts again run on the set clock.
+    Clock::set(Clock::now());
     const int startsBefore = camera()->starts;
     auto* again = opened->findChild<ScanButton*>(QStringLiteral("scanAgainButton"));
     ASSERT_TRUE(again && again->isVisible());
     again->click();
-    test::settle(40);
+    ASSERT_TRUE(waitFor([this] { return !opened->isCodeHandled(); }));
+    Clock::advance(119ms);
+    drainEvents();
     EXPECT_EQ(camera()->starts, startsBefore) << "the camera waits 120 ms before starting again";
+    Clock::advance(1ms);
     ASSERT_TRUE(waitFor([&] { return camera()->starts == startsBefore + 1; }));
     EXPECT_FALSE(opened->currentResult());
     EXPECT_FALSE(opened->isCodeHandled());
@@ -187,6 +204,38 @@ TEST_F(BarcodeScannerDialogTest, PrimaryActionReplacesTheResultOrClosesTheDialog
     EXPECT_EQ(*calls, 2);
 }
 
+TEST_F(BarcodeScannerDialogTest, AnAnswerArrivingAfterTheDialogClosedTouchesNothing)
+{
+    for (const bool duringAction : {false, true}) {
+        SCOPED_TRACE(duringAction ? "primary action" : "resolver");
+        opened.clear();
+        auto gate = std::make_shared<pelvora::detail::Event>();
+        BarcodeScannerDialogResult found = plainResult(QStringLiteral("Card found"));
+        found.primaryActionLabel = QStringLiteral("Withdraw and approve");
+        found.onPrimaryAction = [gate, found] { return heldAnswer(gate, found); };
+        auto codes = std::make_shared<QStringList>();
+        auto task = open(options([gate, found, codes, duringAction](QString code) {
+            if (duringAction)
+                return answerWith(found, codes, code);
+            return heldAnswer(gate, found);
+        }));
+        const QPointer<BarcodeScannerDialog> dialog = opened;
+        camera()->detect({QStringLiteral("A")});
+        if (duringAction) {
+            ASSERT_TRUE(waitFor([&] { return dialog->currentResult().has_value(); }));
+            dialog->findChild<ScanButton*>(QStringLiteral("primaryActionButton"))->click();
+            ASSERT_TRUE(dialog->isActionBusy());
+        } else {
+            ASSERT_TRUE(dialog->isResolving());
+        }
+        dialog->reject();
+        EXPECT_EQ(await(std::move(task)), std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return dialog.isNull(); }));
+        gate->fire();
+        drainEvents();
+    }
+}
+
 TEST_F(BarcodeScannerDialogTest, ResultViewParts)
 {
     // A label without an action: a disabled button; content replaces icon and title; a blank
@@ -204,7 +253,7 @@ TEST_F(BarcodeScannerDialogTest, ResultViewParts)
     auto task = open(options([codes, result](QString code) { return answerWith(result, codes, code); }));
     camera()->detect({QStringLiteral("A")});
     ASSERT_TRUE(waitFor([this] { return opened->currentResult().has_value(); }));
-    test::settle(20);
+    drainEvents();
     EXPECT_TRUE(opened->findChild<QLabel*>(QStringLiteral("customBlock")));
     EXPECT_FALSE(opened->findChild<QLabel*>(QStringLiteral("resultTitle")));
     EXPECT_FALSE(opened->findChild<QWidget*>(QStringLiteral("resultIcon")));
@@ -245,7 +294,7 @@ TEST_F(BarcodeScannerDialogTest, LeavingTheApplicationStopsTheCameraAndReturning
     ASSERT_TRUE(waitFor([this] { return opened->currentResult().has_value(); }));
     const int starts = camera()->starts;
     opened->handleApplicationState(Qt::ApplicationActive);
-    test::settle(20);
+    drainEvents();
     EXPECT_EQ(camera()->starts, starts);
     opened->reject();
     await(std::move(task));
@@ -302,7 +351,7 @@ TEST_F(BarcodeScannerDialogTest, DesktopWithoutCameraShowsTheNoCameraView)
     platform::Platform::setCameraScanner(std::make_shared<platform::UnavailableCameraScanner>());
     auto task = BarcodeScannerDialog::open(page.get(), options());
     ASSERT_TRUE(waitFor([this] { return opened && opened->startError().has_value(); }));
-    test::settle(20);
+    drainEvents();
     auto* errorView = opened->findChild<QWidget*>(QStringLiteral("cameraErrorView"));
     ASSERT_TRUE(errorView);
     EXPECT_TRUE(errorView->isVisible());

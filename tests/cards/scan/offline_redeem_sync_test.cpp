@@ -4,12 +4,13 @@
 #include "app/auth/session_store.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/clock.h"
+#include "app/core/client_error_report_service.h"
 #include "app/core/foundation_testing.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/wait.h"
 
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,7 @@ protected:
     {
         fakes = test::installFakePlatform();
         SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
         testonly::setApiBaseUrl(server->baseUrl().toString());
         server->clear();
         server->on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
@@ -206,7 +208,6 @@ protected:
 
     void TearDown() override
     {
-        QTest::qWait(20); // detached reports finish against this test's fakes
         Clock::reset();
         testonly::setApiBaseUrl(QString());
         SessionStore::resetMemoryForTesting();
@@ -275,6 +276,8 @@ TEST_F(OfflineRedeemSyncTest, AFailedUploadChangesNothing)
     const Json snapshot = await(store.getRedeemQueue(kUser));
     await(downloadOfflineCardCopy(ApiService(), kUser));
     EXPECT_ANY_THROW(await(syncOfflineRedeemQueue(ApiService(), kUser, snapshot)));
+    // The failure's report runs on its own; it has read this test's session once it arrives.
+    EXPECT_TRUE(test::waitUntil([] { return !server->requestsTo("POST", "/app/report-crash").isEmpty(); }));
 
     EXPECT_EQ(await(store.getRedeemQueue(kUser)), snapshot);
     EXPECT_EQ(field(await(store.getRejectedRedeems(kUser)), "barcode"), QStringList({"OLD"}));

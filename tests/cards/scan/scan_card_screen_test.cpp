@@ -20,20 +20,24 @@
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 
 using namespace pelvora;
 using namespace std::chrono_literals;
 using test::await;
+using test::drainEvents;
 using test::FakeRequest;
 using test::FakeResponse;
 
@@ -70,6 +74,49 @@ QString plain(QString text)
     for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
         text.remove(QChar(mark));
     return text;
+}
+
+// A slow service: the request is held until the test lets the answer go (at the latest when this
+// goes, so no server thread waits past its test).
+class HeldAnswer {
+public:
+    explicit HeldAnswer(FakeResponse response) : state(std::make_shared<State>())
+    {
+        state->response = std::move(response);
+        state->released = state->gate.get_future().share();
+    }
+    ~HeldAnswer() { release(); }
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+
+    test::FakeService::Handler handler() const
+    {
+        return [state = state](const FakeRequest&) {
+            state->released.wait_for(std::chrono::seconds(60));
+            return state->response;
+        };
+    }
+
+    void release()
+    {
+        if (!state->done.exchange(true))
+            state->gate.set_value();
+    }
+
+private:
+    struct State {
+        FakeResponse response;
+        std::promise<void> gate;
+        std::shared_future<void> released;
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<State> state;
+};
+
+template <typename T>
+QCoro::Task<void> ignoreResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
 }
 
 // What a dialog showed and how the test answered it.
@@ -130,7 +177,7 @@ protected:
         AppAlertService::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         host.reset();
-        test::settle(30);
+        drainEvents();
         ConnectivityService::instance().resetForTesting();
         OfflineSessionService::setOfflineMode(false);
         TimeLimits::setScaleForTesting(1.0);
@@ -152,8 +199,8 @@ protected:
         // The screen may send the user elsewhere while it loads.
         QPointer<ScanCardScreen> screen = qobject_cast<ScanCardScreen*>(navigator->currentPage());
         EXPECT_TRUE(screen);
-        EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen || !screen->isLoading(); }, 5000));
-        test::settle(10);
+        EXPECT_TRUE(test::waitUntil([screen] { return !screen || !screen->isLoading(); }));
+        drainEvents();
         return screen.data();
     }
 
@@ -199,7 +246,7 @@ protected:
         return label ? label->text() : QString();
     }
 
-    bool waitFor(std::function<bool()> condition, int ms = 5000) { return QTest::qWaitFor(std::move(condition), ms); }
+    static bool waitFor(const std::function<bool()>& condition) { return test::waitUntil(condition); }
 
     QList<SeenDialog> alerts() const
     {
@@ -346,6 +393,45 @@ TEST_F(ScanCardScreenTest, UnknownCardAndCodesThatCannotBeCardsShowNotFound)
         EXPECT_FALSE(request.path.startsWith(QStringLiteral("/cards"))) << request.path.toStdString();
 }
 
+TEST_F(ScanCardScreenTest, EnterUnderTheErrorDialogDoesNotLookUpAgain)
+{
+    signIn(merchant({{"canScanCards", true}}));
+    server->onPrefix("GET", "/cards/", FakeResponse::json(Json{{"message", "not found"}}, 404));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    button(screen, "scan-toggle-manual-entry")->click();
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("scanCodeField"));
+    type(screen, QStringLiteral("999"));
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    field->setFocus();
+    ASSERT_TRUE(waitFor([field] { return field->hasFocus(); }));
+    const auto lookups = [] { return server->requestsTo("GET", "/cards/999").size(); };
+    // Keys go where the window sends them, as a keyboard's would.
+    const auto pressEnter = [this] { QTest::keyClick(host->windowHandle(), Qt::Key_Return); };
+
+    QPointer<QDialog> notFound;
+    when(QStringLiteral("alertDialog"), [&notFound](QDialog* d) { notFound = d; });
+    pressEnter();
+    ASSERT_TRUE(waitFor([&] { return notFound; }));
+    EXPECT_EQ(alerts().last().message, QStringLiteral("The card could not be found."));
+    EXPECT_EQ(lookups(), 1);
+
+    // Enter belongs to the dialog now (it may close it), never to the field beneath.
+    pressEnter();
+    drainEvents();
+    EXPECT_FALSE(screen->isLookupInFlight()) << "the key reached the field beneath the dialog";
+    EXPECT_EQ(lookups(), 1);
+
+    // Closed, the field searches on Enter again.
+    if (notFound && notFound->isVisible())
+        click(notFound, "acknowledgeButton");
+    ASSERT_TRUE(waitFor([&] { return !notFound || !notFound->isVisible(); }));
+    field->setFocus();
+    const qsizetype before = lookups();
+    pressEnter();
+    ASSERT_TRUE(waitFor([&] { return lookups() == before + 1; }));
+}
+
 // ---- Redeem and resell ----
 
 TEST_F(ScanCardScreenTest, RedeemSendsNameAndPositionWithoutConfirmationAndPatchesTheBalance)
@@ -445,6 +531,119 @@ TEST_F(ScanCardScreenTest, ResaleIsConfirmedAndTheLookupAfterItNeverRedeemsOnSca
     EXPECT_EQ((*screen->userMap())["balance"], 75);
     EXPECT_EQ(alerts().last().title, QStringLiteral("Card reactivated"));
     EXPECT_FALSE(screen->isProcessing());
+}
+
+TEST_F(ScanCardScreenTest, WhileALookupRunsTheShownCardCannotBeRedeemedOrReactivated)
+{
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}}));
+    const QString next = QStringLiteral("6543210987654321");
+    server->on("POST", "/cards/card-" + kNumber + "/redeem", FakeResponse::json(Json{{"balance", 125}}));
+    server->on("POST", "/cards/card-" + kNumber + "/resell", FakeResponse::json(Json{{"balance", 75}}));
+    // Each state of the shown card with the action it offers.
+    const QList<std::pair<const char*, const char*>> cases{{"unused", "scan-redeem-button"},
+                                                           {"used", "scan-resell-button"}};
+    for (const auto& [status, action] : cases) {
+        SCOPED_TRACE(status);
+        server->clear();
+        dialogs.clear();
+        server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber, status)}}));
+        HeldAnswer slow(FakeResponse::json(Json{{"card", cardJson(next)}}));
+        server->on("GET", "/cards/" + next, slow.handler());
+        ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+        type(screen, kNumber);
+        await(screen->search());
+        ASSERT_TRUE(button(screen, action));
+        EXPECT_TRUE(button(screen, action)->isEnabled());
+
+        type(screen, next);
+        auto lookup = screen->search();
+        ASSERT_TRUE(waitFor([&] { return !server->requestsTo("GET", "/cards/" + next).isEmpty(); }));
+        EXPECT_TRUE(screen->isLookupInFlight());
+        ASSERT_TRUE(button(screen, action));
+        EXPECT_FALSE(button(screen, action)->isEnabled()) << "the card shown is about to be replaced";
+        button(screen, action)->click();
+        await(screen->redeem());
+        await(screen->resell());
+        drainEvents();
+        EXPECT_TRUE(dialogs.isEmpty()) << "no question, no result";
+        EXPECT_TRUE(server->requestsTo("POST", "/cards/card-" + kNumber + "/redeem").isEmpty());
+        EXPECT_TRUE(server->requestsTo("POST", "/cards/card-" + kNumber + "/resell").isEmpty());
+
+        slow.release();
+        await(std::move(lookup));
+        ASSERT_TRUE(screen->currentCard());
+        EXPECT_EQ(screen->currentCard()->barcode, next);
+        EXPECT_FALSE(screen->isLookupInFlight());
+        ASSERT_TRUE(button(screen, "scan-redeem-button"));
+        EXPECT_TRUE(button(screen, "scan-redeem-button")->isEnabled());
+    }
+}
+
+// ---- The screen replaced mid-flow ----
+
+TEST_F(ScanCardScreenTest, AnAnswerArrivingAfterTheScreenWasReplacedTouchesNothing)
+{
+    Json user = merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true},
+                          {"canOfflineCardScan", true}});
+    user["cardAutoRedeemOnScanEnabled"] = true;
+    signIn(user);
+    await(LocalSecurityService::setBiometricEnabled(true));
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    const QString next = QStringLiteral("6543210987654321");
+    const QString cardPath = "/cards/card-" + kNumber;
+    struct Flow {
+        const char* name;
+        const char* shownStatus; // the card on screen when the flow starts; none when null
+        QByteArray method;
+        QString heldPath;
+        std::function<QCoro::Task<void>(ScanCardScreen*)> start;
+    };
+    const QList<Flow> flows{
+        {"lookup", nullptr, "GET", "/cards/" + next,
+         [next](ScanCardScreen* screen) {
+             type(screen, next);
+             return screen->search();
+         }},
+        {"camera lookup", nullptr, "GET", "/cards/" + next,
+         [next](ScanCardScreen* screen) { return ignoreResult(screen->resolveScannerDialogResult(next)); }},
+        {"redeem", "unused", "POST", cardPath + "/redeem", [](ScanCardScreen* screen) { return screen->redeem(); }},
+        {"reactivation", "used", "POST", cardPath + "/resell", [](ScanCardScreen* screen) { return screen->resell(); }},
+        {"auto-redeem switch", nullptr, "PUT", QStringLiteral("/cards/auto-redeem-on-scan"),
+         [](ScanCardScreen* screen) { return screen->toggleAutoRedeemOnScan(); }},
+        {"synchronisation", nullptr, "GET", QStringLiteral("/cards/offline-cache"),
+         [](ScanCardScreen* screen) { return screen->syncOfflineCardsForCurrentUser(); }},
+    };
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        HeldAnswer slow(flow.method == "GET" && flow.heldPath.startsWith(QStringLiteral("/cards/offline"))
+                            ? FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json::object()}})
+                            : FakeResponse::json(Json{{"card", cardJson(next)}, {"balance", 90}, {"user", user}}));
+        server->on(flow.method, flow.heldPath, slow.handler());
+        ScanCardScreen* opened = open(QStringLiteral("/scan-card"));
+        if (flow.shownStatus) {
+            server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", cardJson(kNumber, flow.shownStatus)}}));
+            type(opened, kNumber);
+            await(opened->search());
+            ASSERT_TRUE(opened->currentCard());
+        }
+        when(QStringLiteral("scanConfirmDialog"), [](QDialog* d) { click(d, "confirmButton"); });
+        const QPointer<ScanCardScreen> screen(opened);
+        const qsizetype before = server->requestsTo(flow.method, flow.heldPath).size();
+        QCoro::Task<void> running = flow.start(opened);
+        ASSERT_TRUE(waitFor([&] { return server->requestsTo(flow.method, flow.heldPath).size() > before; }));
+
+        navigator->pushReplacement(QStringLiteral("/home"));
+        ASSERT_TRUE(waitFor([&] { return screen.isNull(); })) << "the replaced screen is deleted";
+        const qsizetype shown = dialogs.size();
+        slow.release();
+        await(std::move(running));
+        drainEvents();
+        EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/home"));
+        EXPECT_EQ(dialogs.size(), shown) << "nothing is shown for a screen that has gone";
+        steps.clear();
+    }
 }
 
 // ---- Auto redeem switch ----
@@ -587,7 +786,7 @@ TEST_F(ScanCardScreenTest, InitialBarcodeIsSearchedOnceAndSuppressesTheCamera)
                                   {{"initialBarcode", 1234567890123456LL}, {"autoOpenScanner", true}});
     EXPECT_EQ(screen->codeText(), kNumber);
     ASSERT_TRUE(waitFor([screen] { return screen->currentCard().has_value(); }));
-    test::settle(50);
+    drainEvents();
     EXPECT_EQ(server->requestsTo("GET", "/cards/" + kNumber).size(), 1);
     EXPECT_FALSE(screen->isScannerDialogOpen());
     EXPECT_TRUE(fakes.cameraScanner->controllers().isEmpty());
@@ -703,8 +902,9 @@ TEST_F(OfflineScanTest, OfflineRedeemIsQueuedAndSentOnTheNextOnlineTick)
     EXPECT_TRUE(server->requestsTo("POST", "/cards/offline-redeem").isEmpty());
 
     // A tick while offline sends nothing.
-    screen->tick();
-    test::settle(30);
+    Clock::advance(std::chrono::milliseconds(ScanCardScreen::tickIntervalMs));
+    drainEvents();
+    EXPECT_FALSE(screen->isOfflineSyncRunning());
     EXPECT_TRUE(server->requestsTo("POST", "/cards/offline-redeem").isEmpty());
 
     server->on("GET", "/cards/offline-cache",
@@ -716,7 +916,7 @@ TEST_F(OfflineScanTest, OfflineRedeemIsQueuedAndSentOnTheNextOnlineTick)
     // next one. Either way the queue goes out once and is acknowledged.
     const QPointer<ScanCardScreen> guard(screen);
     goOnline();
-    screen->tick();
+    Clock::advance(std::chrono::milliseconds(ScanCardScreen::tickIntervalMs));
     ASSERT_TRUE(waitFor([this] { return !server->requestsTo("POST", "/cards/offline-redeem").isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return guard && !guard->isOfflineSyncRunning(); }));
     const QList<FakeRequest> uploads = server->requestsTo("POST", "/cards/offline-redeem");
@@ -725,6 +925,24 @@ TEST_F(OfflineScanTest, OfflineRedeemIsQueuedAndSentOnTheNextOnlineTick)
     EXPECT_TRUE(await(store.getRedeemQueue(QStringLiteral("u1"))).empty());
     const OfflineCardSettings settings = await(store.offlineSettings(QStringLiteral("u1")));
     EXPECT_EQ(settings.lastSyncSource(), QStringLiteral("scan_screen"));
+}
+
+TEST_F(OfflineScanTest, TheOnlineScreenSynchronisesEvery25Seconds)
+{
+    server->on("GET", "/cards/offline-cache",
+               FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 60}}}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    const auto tick = std::chrono::milliseconds(ScanCardScreen::tickIntervalMs);
+    for (int round = 1; round <= 2; ++round) {
+        const auto downloads = [] { return server->requestsTo("GET", "/cards/offline-cache").size(); };
+        Clock::advance(tick - 1ms);
+        drainEvents();
+        EXPECT_FALSE(screen->isOfflineSyncRunning()) << "round " << round;
+        EXPECT_EQ(downloads(), round - 1);
+        Clock::advance(1ms);
+        ASSERT_TRUE(waitFor([&] { return downloads() == round; }));
+        ASSERT_TRUE(waitFor([screen] { return !screen->isOfflineSyncRunning(); }));
+    }
 }
 
 TEST_F(OfflineScanTest, RefusalsBeforeTheNamePrompt)
@@ -844,7 +1062,7 @@ TEST_F(OfflineScanTest, LeadingButtonGoesBackOrOpensTheDrawer)
     navigator->push(QStringLiteral("/scan-card-offline"));
     auto* second = qobject_cast<ScanCardScreen*>(navigator->currentPage());
     ASSERT_TRUE(second);
-    test::settle(20);
+    drainEvents();
     lead = button(second, "offlineLeadingButton");
     EXPECT_EQ(lead->scanIcon(), "arrow-back"_icon);
     lead->click();
