@@ -23,7 +23,7 @@ namespace {
 // Every icon name written in the application's sources ("name"_icon).
 QSet<QString> namesAskedForInTheCode()
 {
-    const QDir root = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("../../app"));
+    const QDir root(QString::fromUtf8(PELVORA_SOURCE_DIR) + QStringLiteral("/app"));
     const QRegularExpression literal(QStringLiteral(R"re("([^"\\]+)"_icon\b)re"));
     QSet<QString> names;
     QDirIterator files(root.absolutePath(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
