@@ -1165,9 +1165,8 @@ namespace {
 
 TEST_F(ScanCardScreenTest, ScreenshotsOnlineWithACardFound)
 {
-    Json user = merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}});
-    user["id"] = 1;
-    signIn(user);
+    // Managing users shows the details whatever the build's reveal user is.
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}, {"canManageUsers", true}}));
     Json found = cardJson(kNumber);
     found["value"] = 50;
     server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", found}}));
