@@ -165,10 +165,16 @@ TEST(ScanCardPresentation, WhoMayRedeem)
 
 TEST(ScanCardPresentation, WhatIsRevealedToWhom)
 {
-    const Json userOne{{"id", 1}};
-    EXPECT_TRUE(ScanCardPresentation::canRevealSensitiveCardData(userOne, false));
-    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(userOne, true));
-    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(Json{{"id", 2}}, false));
+    // The build's reveal user ("1" unless set otherwise) sees the details online, its id read as text;
+    // an empty setting grants nobody.
+    const QString revealId = ScanCardPresentation::revealUserId();
+    bool numeric = false;
+    const qlonglong revealNumber = revealId.toLongLong(&numeric);
+    const Json revealUser{{"id", numeric ? Json(revealNumber) : Json(revealId.toStdString())}};
+    EXPECT_EQ(ScanCardPresentation::canRevealSensitiveCardData(revealUser, false), !revealId.isEmpty());
+    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(revealUser, true));
+    const Json other{{"id", (revealId + QStringLiteral("-other")).toStdString()}};
+    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(other, false));
     EXPECT_TRUE(ScanCardPresentation::canRevealSensitiveCardData(Json{{"id", 2}, {"permissions", {{"canManageUsers", true}}}}, false));
     EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(Json{{"id", 2}, {"permissions", {{"canIssueCards", true}}}}, true));
 
