@@ -4,6 +4,7 @@
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -122,7 +123,7 @@ QString offlineLastSyncText(const OfflineStatusSnapshot& snapshot, const QWidget
     if (!snapshot.lastSyncAt)
         return loc(context).tr(scanKey("122"));
     // Isolated, so date and time keep their order inside Arabic text.
-    return QChar(0x2066) + ScanCardPresentation::formatLocalDate(snapshot.lastSyncAt) + QChar(0x2069);
+    return isolate(ScanCardPresentation::formatLocalDate(snapshot.lastSyncAt));
 }
 
 // ---- Status page ----
@@ -198,7 +199,7 @@ void OfflineStatusPage::refresh()
     const OfflineStatusSnapshot snapshot = source.snapshot ? source.snapshot() : OfflineStatusSnapshot{};
     values[0]->setText(QString::number(snapshot.availableCount));
     values[1]->setText(lastSync);
-    values[2]->setText(texts.tr(scanKey("158"), {{QStringLiteral("minutes"), QString::number(snapshot.syncIntervalMinutes)}}));
+    values[2]->setText(texts.tr(scanKey("158"), {{QStringLiteral("minutes"), isolate(QString::number(snapshot.syncIntervalMinutes))}}));
     values[3]->setText(texts.tr(scanKey(snapshot.syncRequired ? "160" : "161")));
     AppTheme::styleLabel(values[3], {15, 800, snapshot.syncRequired ? ScanCardPresentation::red : ScanCardPresentation::green, 0});
     const bool running = source.syncRunning && source.syncRunning();

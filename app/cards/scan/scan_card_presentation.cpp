@@ -4,6 +4,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/cards/scan/scan_card_presentation_policy.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 
 #include <QDateTime>
 
@@ -22,6 +23,12 @@ bool isTicketType(const QString& type)
 }
 
 QString trimmed(const std::optional<QString>& text) { return text.value_or(QString()).trimmed(); }
+
+// A formatted date placed in a sentence keeps its own order; "-" for none is the screen's own text.
+QString isolatedDate(const QString& formatted)
+{
+    return formatted == QLatin1String("-") ? formatted : isolate(formatted);
+}
 
 QString orDash(const std::optional<QString>& text)
 {
@@ -147,17 +154,17 @@ std::optional<CardTemporalStatus> ScanCardPresentation::cardTemporalStatus(const
         return std::nullopt;
     if (card.validFrom && now < card.validFrom->time) {
         return CardTemporalStatus{subscription ? QStringLiteral("الاشتراك لم يبدأ") : QStringLiteral("لم يبدأ الدوام"),
-                                  QStringLiteral("يبدأ في ") + formatLocalDate(card.validFrom), amber, false};
+                                  QStringLiteral("يبدأ في ") + isolatedDate(formatLocalDate(card.validFrom)), amber, false};
     }
     if (card.validUntil && now > card.validUntil->time) {
         return CardTemporalStatus{subscription ? QStringLiteral("الاشتراك منتهي") : QStringLiteral("خارج فترة الصلاحية"),
-                                  QStringLiteral("انتهى في ") + formatLocalDate(card.validUntil), red, false};
+                                  QStringLiteral("انتهى في ") + isolatedDate(formatLocalDate(card.validUntil)), red, false};
     }
     QStringList parts;
     if (card.validFrom)
-        parts.append(QStringLiteral("من ") + formatLocalDate(card.validFrom));
+        parts.append(QStringLiteral("من ") + isolatedDate(formatLocalDate(card.validFrom)));
     if (card.validUntil)
-        parts.append(QStringLiteral("حتى ") + formatLocalDate(card.validUntil));
+        parts.append(QStringLiteral("حتى ") + isolatedDate(formatLocalDate(card.validUntil)));
     const QString detail = parts.isEmpty() ? QStringLiteral("لا توجد نافذة زمنية محددة.") : parts.join(QStringLiteral(" - "));
     return CardTemporalStatus{subscription ? QStringLiteral("اشتراك فعال") : QStringLiteral("بطاقة حضور فعالة"), detail,
                               green, true};
@@ -254,16 +261,15 @@ bool ScanCardPresentation::canRevealSensitiveCardData(const std::optional<Json>&
 
 QString ScanCardPresentation::usedCardDetails(const VirtualCard& card, bool revealIdentity, const AppLocalizer& texts)
 {
-    const QString time = formatLocalDate(card.usedAt);
+    const QString time = isolatedDate(formatLocalDate(card.usedAt));
     const QString usedAtLine = texts.text(QStringLiteral("وقت الاستخدام: "), QStringLiteral("Used at: ")) + time;
     if (!revealIdentity)
         return usedAtLine;
-    QString who = trimmed(card.usedBy);
-    if (who.isEmpty())
-        who = texts.text(QStringLiteral("غير معروف"), QStringLiteral("Unknown"));
+    const QString usedBy = trimmed(card.usedBy);
+    const QString who = usedBy.isEmpty() ? texts.text(QStringLiteral("غير معروف"), QStringLiteral("Unknown")) : isolate(usedBy);
     QStringList lines{texts.text(QStringLiteral("عند: "), QStringLiteral("By: ")) + who, usedAtLine};
     if (const QString customer = trimmed(card.customerName); !customer.isEmpty())
-        lines.append(texts.text(QStringLiteral("المستفيد: "), QStringLiteral("Customer: ")) + customer);
+        lines.append(texts.text(QStringLiteral("المستفيد: "), QStringLiteral("Customer: ")) + isolate(customer));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -284,14 +290,15 @@ QString ScanCardPresentation::cardUsageNote(const VirtualCard& card, const AppLo
     }
     if (type == QLatin1String("attendance")) {
         QStringList parts;
+        // Each value isolated: a Latin name keeps its place in the list.
         if (const QString name = trimmed(card.employeeName()); !name.isEmpty())
-            parts.append(name);
+            parts.append(isolate(name));
         if (const QString code = trimmed(card.employeeCode()); !code.isEmpty())
-            parts.append(texts.text(QStringLiteral("رقم"), QStringLiteral("No.")) + QStringLiteral(": ") + code);
+            parts.append(texts.text(QStringLiteral("رقم"), QStringLiteral("No.")) + QStringLiteral(": ") + isolate(code));
         if (const QString department = trimmed(card.department()); !department.isEmpty())
-            parts.append(department);
+            parts.append(isolate(department));
         if (const QString system = trimmed(card.attendanceSystem()); !system.isEmpty())
-            parts.append(system);
+            parts.append(isolate(system));
         return parts.join(QStringLiteral(" - "));
     }
     return {};
@@ -359,16 +366,16 @@ QList<CardDetailRow> ScanCardPresentation::detailRows(const VirtualCard& card, b
     rows.append({key("036"), QString::number(card.resaleCount)});
     rows.append({key("037"), CurrencyFormatter::ils(card.totalRedeemedValue)});
     if (card.validFrom || card.validUntil) {
-        QString window = card.validFrom ? formatDate(card.validFrom) : QStringLiteral("غير محدد");
+        QString window = card.validFrom ? isolatedDate(formatDate(card.validFrom)) : QStringLiteral("غير محدد");
         if (card.validUntil)
-            window += QStringLiteral(" -> ") + formatDate(card.validUntil);
+            window += QStringLiteral(" -> ") + isolatedDate(formatDate(card.validUntil));
         rows.append({QStringLiteral("الصلاحية"), window, true});
     }
     if (card.isAppointment()) {
         if (const auto start = card.appointmentStartsAt()) {
-            QString when = formatDate(start);
+            QString when = isolatedDate(formatDate(start));
             if (const auto end = card.appointmentEndsAt())
-                when += QStringLiteral(" -> ") + formatDate(end);
+                when += QStringLiteral(" -> ") + isolatedDate(formatDate(end));
             rows.append({QStringLiteral("الموعد"), when, true});
         }
     }
@@ -376,9 +383,10 @@ QList<CardDetailRow> ScanCardPresentation::detailRows(const VirtualCard& card, b
         rows.append({QStringLiteral("الموقع"), place, true});
     if (const QString notes = trimmed(card.description()); !notes.isEmpty())
         rows.append({QStringLiteral("ملاحظات"), notes, true});
-    rows.append({key("038"),
-                 card.allowedUsernames.isEmpty() ? QStringLiteral("-") : card.allowedUsernames.join(QStringLiteral("، ")),
-                 true});
+    QStringList allowed;
+    for (const QString& username : card.allowedUsernames)
+        allowed.append(isolate(username));
+    rows.append({key("038"), allowed.isEmpty() ? QStringLiteral("-") : allowed.join(QStringLiteral("، ")), true});
     return rows;
 }
 

@@ -13,6 +13,7 @@
 #include "app/cards/scan/scan_card_screen_dialogs.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/core/connectivity_service.h"
@@ -156,7 +157,7 @@ QCoro::Task<void> ScanCardScreen::redeemOffline()
     processing = false;
     refreshView();
     // Texts with parameters are built before the co_await: g++ 12 miscompiles a braced list there.
-    const TextParams nameParam{{QStringLiteral("name"), *ownerName}};
+    const TextParams nameParam{{QStringLiteral("name"), isolate(*ownerName)}};
     const QString saved = texts.tr(scanKey("064")) + QLatin1Char('\n') + texts.tr(scanKey("088"), nameParam);
     co_await AppAlertService::showSuccess(this, saved, texts.tr(scanKey("063")));
 }
@@ -187,7 +188,7 @@ QCoro::Task<bool> ScanCardScreen::ensureOfflineAccessReady()
     if (!args.offline || !offlineSnapshot.syncRequired)
         co_return true;
     const AppLocalizer texts = loc(this);
-    const TextParams minutes{{QStringLiteral("minutes"), QString::number(offlineSnapshot.syncIntervalMinutes)}};
+    const TextParams minutes{{QStringLiteral("minutes"), isolate(QString::number(offlineSnapshot.syncIntervalMinutes))}};
     const QString expired = texts.tr(scanKey("119"), minutes);
     co_await AppAlertService::showError(this, expired, titled(texts.tr(scanKey("118"))));
     co_return false;

@@ -3,6 +3,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/cards/scan/scan_card_presentation.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ std::optional<QString> ScanOfflineRules::validationMessage(const VirtualCard& ca
     if (card.validFrom && now < card.validFrom->time)
         return texts.text(QStringLiteral("لم يبدأ وقت صلاحية هذه البطاقة بعد. يمكن فحصها من "),
                           QStringLiteral("This card's validity period has not started yet. It can be scanned from "))
-            + ScanCardPresentation::formatDate(card.validFrom) + QLatin1Char('.');
+            + isolate(ScanCardPresentation::formatDate(card.validFrom)) + QLatin1Char('.');
     if (card.validUntil && now > card.validUntil->time)
         return texts.text(QStringLiteral("انتهى الوقت المخصص لهذه البطاقة. حدث البيانات أو تواصل مع الإدارة قبل الفحص."),
                           QStringLiteral("This card's allocated time has expired. Sync data or contact the admin "

@@ -1,6 +1,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/cards/scan/scan_card_presentation.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(ScanCardPresentation, TimeWindowIncludesItsEndsAndColoursTheAccent)
     EXPECT_TRUE(window->active);
     EXPECT_EQ(window->label, QStringLiteral("بطاقة حضور فعالة"));
     const QString when = ScanCardPresentation::formatLocalDate(exact.validFrom);
-    EXPECT_EQ(window->detail, QStringLiteral("من ") + when + QStringLiteral(" - حتى ") + when);
+    EXPECT_EQ(window->detail, QStringLiteral("من ") + isolate(when) + QStringLiteral(" - حتى ") + isolate(when));
 
     const auto open = ScanCardPresentation::cardTemporalStatus(card("subscription"), kNow);
     ASSERT_TRUE(open);
@@ -164,10 +165,16 @@ TEST(ScanCardPresentation, WhoMayRedeem)
 
 TEST(ScanCardPresentation, WhatIsRevealedToWhom)
 {
-    const Json userOne{{"id", 1}};
-    EXPECT_TRUE(ScanCardPresentation::canRevealSensitiveCardData(userOne, false));
-    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(userOne, true));
-    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(Json{{"id", 2}}, false));
+    // The build's reveal user ("1" unless set otherwise) sees the details online, its id read as text;
+    // an empty setting grants nobody.
+    const QString revealId = ScanCardPresentation::revealUserId();
+    bool numeric = false;
+    const qlonglong revealNumber = revealId.toLongLong(&numeric);
+    const Json revealUser{{"id", numeric ? Json(revealNumber) : Json(revealId.toStdString())}};
+    EXPECT_EQ(ScanCardPresentation::canRevealSensitiveCardData(revealUser, false), !revealId.isEmpty());
+    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(revealUser, true));
+    const Json other{{"id", (revealId + QStringLiteral("-other")).toStdString()}};
+    EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(other, false));
     EXPECT_TRUE(ScanCardPresentation::canRevealSensitiveCardData(Json{{"id", 2}, {"permissions", {{"canManageUsers", true}}}}, false));
     EXPECT_FALSE(ScanCardPresentation::canRevealSensitiveCardData(Json{{"id", 2}, {"permissions", {{"canIssueCards", true}}}}, true));
 
@@ -179,7 +186,10 @@ TEST(ScanCardPresentation, WhatIsRevealedToWhom)
     used.usedBy = QStringLiteral("  ");
     used.customerName = QStringLiteral("Omar");
     EXPECT_EQ(ScanCardPresentation::usedCardDetails(used, true, english),
-              QStringLiteral("By: Unknown\nUsed at: -\nCustomer: Omar"));
+              QStringLiteral("By: Unknown\nUsed at: -\nCustomer: ") + isolate(QStringLiteral("Omar")));
+    used.usedBy = QStringLiteral(" sam ");
+    EXPECT_TRUE(ScanCardPresentation::usedCardDetails(used, true, english)
+                    .startsWith(QStringLiteral("By: ") + isolate(QStringLiteral("sam")) + QLatin1Char('\n')));
     EXPECT_EQ(ScanCardPresentation::usedCardDetails(used, false, english), QStringLiteral("Used at: -"));
     const bool adminOnline = ScanCardPresentation::canRevealCardUsageIdentity(Json{{"role", "admin"}}, false);
     const bool adminOffline = ScanCardPresentation::canRevealCardUsageIdentity(Json{{"role", "admin"}}, true);
@@ -195,7 +205,10 @@ TEST(ScanCardPresentation, DateFormAndUsageNotes)
 
     VirtualCard attendance = card("attendance");
     attendance.details = Json{{"employeeName", " Sara "}, {"employeeCode", "E7"}, {"location", "Gaza"}};
-    EXPECT_EQ(ScanCardPresentation::cardUsageNote(attendance, english), QStringLiteral("Sara - No.: E7 - Gaza"));
+    // Each value isolated, so a Latin name keeps its place in the Arabic list.
+    EXPECT_EQ(ScanCardPresentation::cardUsageNote(attendance, english),
+              isolate(QStringLiteral("Sara")) + QStringLiteral(" - No.: ") + isolate(QStringLiteral("E7")) + QStringLiteral(" - ")
+                  + isolate(QStringLiteral("Gaza")));
     VirtualCard subscription = card("subscription");
     subscription.details = Json{{"title", "Gym"}};
     EXPECT_EQ(ScanCardPresentation::cardUsageNote(subscription, english), QStringLiteral("Gym"));
@@ -216,9 +229,9 @@ TEST(ScanCardPresentation, DetailRowsFollowTheCard)
     EXPECT_EQ(labels, (QStringList{"Barcode", "Status", "Card type", "Usage", "Visibility", "Card value", "Issue cost",
                                    "Owner", "Issued by", "Issue date", "Usage date", "Last resale", "Usage count",
                                    "Resale count", "Total redeemed value", "الموعد", "ملاحظات", "Allowed users"}));
-    EXPECT_EQ(rows.last().value, QStringLiteral("a، b"));
+    EXPECT_EQ(rows.last().value, isolate(QStringLiteral("a")) + QStringLiteral("، ") + isolate(QStringLiteral("b")));
     EXPECT_TRUE(rows.last().wide);
-    EXPECT_EQ(rows.at(rows.size() - 3).value, QStringLiteral("2025-06-02  09:00"));
+    EXPECT_EQ(rows.at(rows.size() - 3).value, isolate(QStringLiteral("2025-06-02  09:00")));
     EXPECT_EQ(rows.at(rows.size() - 2).value, QStringLiteral("bring id"));
 
     // A balance card names its issue cost the usage fee; identity rows only when revealed.

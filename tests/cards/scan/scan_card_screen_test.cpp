@@ -10,6 +10,7 @@
 #include "app/cards/scan/offline_status_views.h"
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
+#include "app/core/bidi_text.h"
 #include "app/core/client_error_report_service.h"
 #include "app/base/clock.h"
 #include "app/core/connectivity_service.h"
@@ -24,6 +25,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -66,14 +70,6 @@ Json merchant(Json permissions, const char* verification = "approved")
     if (verification)
         user["transferVerificationStatus"] = verification;
     return user;
-}
-
-// The alert service isolates the runs of its texts for mixed directions; the tests read the words.
-QString plain(QString text)
-{
-    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
-        text.remove(QChar(mark));
-    return text;
 }
 
 // A slow service: the request is held until the test lets the answer go (at the latest when this
@@ -119,7 +115,28 @@ QCoro::Task<void> ignoreResult(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
-// What a dialog showed and how the test answered it.
+// Whether, in one line of `text` laid out in `direction`, the character at `first` is drawn to the
+// left of the one at `second`.
+bool drawnLeftOf(const QString& text, qsizetype first, qsizetype second, const QFont& font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    const auto left = [&layout](qsizetype at) {
+        qreal x = std::numeric_limits<qreal>::max();
+        for (const QGlyphRun& run : layout.glyphRuns(int(at), 1))
+            for (const QPointF& position : run.positions())
+                x = qMin(x, position.x());
+        return x;
+    };
+    return left(first) < left(second);
+}
+
+// What a dialog showed (its words, without the direction isolates) and how the test answered it.
 struct SeenDialog {
     QString name;
     QString title;
@@ -212,10 +229,10 @@ protected:
         SeenDialog seen{dialog->objectName(), {}, {}};
         for (const char* name : {"alertTitle", "dialogTitle"})
             if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name)))
-                seen.title = plain(label->text());
+                seen.title = stripIsolates(label->text());
         for (const char* name : {"alertMessage", "dialogText"})
             if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name)))
-                seen.message = plain(label->text());
+                seen.message = stripIsolates(label->text());
         dialogs.append(seen);
         QList<std::function<void(QDialog*)>>& queue = steps[dialog->objectName()];
         if (!queue.isEmpty()) {
@@ -945,6 +962,47 @@ TEST_F(OfflineScanTest, TheOnlineScreenSynchronisesEvery25Seconds)
     }
 }
 
+TEST_F(OfflineScanTest, ALatinHolderNameKeepsItsOrderInTheArabicSuccessMessage)
+{
+    test::setInterfaceLanguage(host.get(), QStringLiteral("ar"));
+    cacheCopy({privateCard(kNumber)});
+    goOffline();
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    type(screen, kNumber);
+    await(screen->search());
+    ASSERT_TRUE(screen->currentCard());
+    const QString name = QStringLiteral("Ahmad - Card 1");
+    when(QStringLiteral("offlineOwnerNameDialog"), [name](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("ownerNameField"))->setText(name);
+        click(d, "saveButton");
+    });
+    QPointer<QDialog> saved;
+    when(QStringLiteral("alertDialog"), [&saved](QDialog* d) { saved = d; });
+    auto redeeming = screen->redeem();
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    auto* message = saved->findChild<QLabel*>(QStringLiteral("alertMessage"));
+    const QString shown = message->text();
+    const QFont font = message->font();
+    const Qt::LayoutDirection direction = message->layoutDirection();
+    test::saveScreenshot(host.get(), QStringLiteral("scan_offline_saved_with_holder_name_ar"), QSize(1100, 900));
+    click(saved, "acknowledgeButton");
+    await(std::move(redeeming));
+    EXPECT_EQ(alerts().last().title, QStringLiteral("تم الحفظ أوفلاين"));
+    ASSERT_TRUE(stripIsolates(shown).endsWith(QStringLiteral(": ") + name)) << shown.toStdString();
+    EXPECT_EQ(direction, Qt::RightToLeft);
+
+    // The sentence with the name, as drawn: "Ahmad" stays left of "1", as the merchant typed it.
+    const QString line = shown.split(QLatin1Char('\n')).last();
+    const qsizetype ahmad = line.indexOf(QStringLiteral("Ahmad"));
+    const qsizetype one = line.lastIndexOf(QLatin1Char('1'));
+    ASSERT_TRUE(ahmad >= 0 && one > ahmad);
+    EXPECT_TRUE(drawnLeftOf(line, ahmad, one, font, direction));
+    // The queue keeps the plain name.
+    const Json queue = await(store.getRedeemQueue(QStringLiteral("u1")));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["offlineCardOwnerName"], name.toStdString());
+}
+
 TEST_F(OfflineScanTest, RefusalsBeforeTheNamePrompt)
 {
     VirtualCard general = VirtualCard::fromMap(cardJson(QStringLiteral("1111222233334444")));
@@ -1085,7 +1143,7 @@ TEST_F(OfflineScanTest, StatusPageAndItsUpdateButton)
     auto* page = screen->findChild<OfflineStatusPage*>();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->rowValue(0), QStringLiteral("2"));
-    EXPECT_EQ(page->rowValue(2), QStringLiteral("60 minutes"));
+    EXPECT_EQ(page->rowValue(2), isolate(QStringLiteral("60")) + QStringLiteral(" minutes"));
     EXPECT_EQ(page->rowValue(3), QStringLiteral("Ready for offline scanning."));
     page->updateButton()->click();
     ASSERT_TRUE(waitFor([screen] { return screen->isOfflineSyncRunning(); }));
@@ -1107,9 +1165,8 @@ namespace {
 
 TEST_F(ScanCardScreenTest, ScreenshotsOnlineWithACardFound)
 {
-    Json user = merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}});
-    user["id"] = 1;
-    signIn(user);
+    // Managing users shows the details whatever the build's reveal user is.
+    signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}, {"canManageUsers", true}}));
     Json found = cardJson(kNumber);
     found["value"] = 50;
     server->on("GET", "/cards/" + kNumber, FakeResponse::json(Json{{"card", found}}));

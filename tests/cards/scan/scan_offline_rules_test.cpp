@@ -1,6 +1,7 @@
 #include "app/cards/scan/scan_offline_rules.h"
 
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ TEST(ScanOfflineRules, WhoMayRedeemWhichCardOffline)
     VirtualCard early = card("standard", "restricted");
     early.validFrom = DateTime{TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 7 / 1) + 8h), true};
     EXPECT_EQ(ScanOfflineRules::validationMessage(early, admin, english, kNow),
-              QStringLiteral("This card's validity period has not started yet. It can be scanned from 2025-07-01  08:00."));
+              QStringLiteral("This card's validity period has not started yet. It can be scanned from ")
+                  + isolate(QStringLiteral("2025-07-01  08:00")) + QLatin1Char('.'));
 }
 
 TEST(ScanOfflineRules, IntervalIsClampedAndExpiryCountsWholeMinutes)
