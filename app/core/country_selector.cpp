@@ -115,22 +115,6 @@ private:
     bool codeAsSubtitle;
 };
 
-// The bar at the top of a sheet that shows it can be dragged.
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedSize(42, 4); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::line);
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-};
-
 } // namespace
 
 // ---- CountrySelectorField ------------------------------------------------------------------
@@ -311,7 +295,7 @@ CountrySelectionSheet::CountrySelectionSheet(CountrySheetLook look, QWidget* par
 {
     setObjectName(QStringLiteral("countrySelectionSheet"));
 
-    auto* handle = new DragHandle(this);
+    auto* handle = new DragHandle(QSize(42, 4), this);
     handle->setObjectName(QStringLiteral("countrySheetHandle"));
 
     auto* title = AppTheme::label(sheet.title, {22, 700, AppTheme::ink, 0}, this);

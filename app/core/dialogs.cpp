@@ -37,6 +37,18 @@ void PelveraDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+DragHandle::DragHandle(QSize size, QWidget* parent) : QWidget(parent) { setFixedSize(size); }
+
+void DragHandle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::line);
+    const qreal radius = height() / 2.0;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
 DialogBarrier::DialogBarrier(QWidget* window, QDialog* dialog, bool dismissible)
     : QWidget(window), dialogWidget(dialog), dismissible(dismissible)
 {

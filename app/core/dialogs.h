@@ -36,6 +36,17 @@ private:
     int maxWidth = 440;
 };
 
+// The bar at the top of a sheet that shows it can be dragged.
+class DragHandle : public QWidget {
+    Q_OBJECT
+
+public:
+    DragHandle(QSize size, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The dimmed layer over a window that holds one open dialog, centred.
 class DialogBarrier : public QWidget {
     Q_OBJECT
