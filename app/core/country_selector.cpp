@@ -298,7 +298,8 @@ CountrySelectionSheet::CountrySelectionSheet(CountrySheetLook look, QWidget* par
     auto* handle = new DragHandle(QSize(42, 4), this);
     handle->setObjectName(QStringLiteral("countrySheetHandle"));
 
-    auto* title = AppTheme::label(sheet.title, {22, 700, AppTheme::ink, 0}, this);
+    // The theme's large title.
+    auto* title = AppTheme::label(sheet.title, {22, 400, AppTheme::ink, 0}, this);
     title->setObjectName(QStringLiteral("countrySheetTitle"));
 
     QLabel* searchCaption = nullptr;
