@@ -205,9 +205,10 @@ void CountrySelectorField::refresh()
         const QRect b = end->geometry();
         room = (a.left() < b.left() ? b.left() - a.right() : a.left() - b.right()) - 10;
     }
-    // The entry would follow the direction of the (Arabic) name; a mark keeps it to the field's.
+    // The entry would take the direction of the Arabic name: a mark keeps it to the field's own,
+    // and the isolated name keeps its order inside an English field.
     const QChar mark(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E);
-    value->setText(mark + value->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0)));
+    value->setText(mark + isolate(value->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0))));
     value->setCursorPosition(0);
 }
 
