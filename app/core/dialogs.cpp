@@ -28,15 +28,6 @@ void PelveraDialog::paintEvent(QPaintEvent*)
     ShadowCaster::paintHostedShadows(this, painter);
 }
 
-void PelveraDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && !dismissible) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 DragHandle::DragHandle(QSize size, QWidget* parent) : QWidget(parent) { setFixedSize(size); }
 
 void DragHandle::paintEvent(QPaintEvent*)
@@ -47,6 +38,15 @@ void DragHandle::paintEvent(QPaintEvent*)
     painter.setBrush(AppTheme::line);
     const qreal radius = height() / 2.0;
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+void PelveraDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !dismissible) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 DialogBarrier::DialogBarrier(QWidget* window, QDialog* dialog, bool dismissible)
