@@ -5,7 +5,6 @@
 
 #include "support/screenshot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,15 +23,7 @@ namespace {
 // Every icon name written in the application's sources ("name"_icon).
 QSet<QString> namesAskedForInTheCode()
 {
-    // This file's path as the compiler saw it: absolute, or relative to the build folder, which
-    // holds the test programs' folder.
-    const QString self = QString::fromUtf8(__FILE__);
-    QString found = self;
-    for (const QString& base : {QDir::currentPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/.."),
-                                QCoreApplication::applicationDirPath()})
-        if (QFileInfo(self).isRelative() && QFileInfo::exists(QDir(base).filePath(self)))
-            found = QDir(base).filePath(self);
-    const QDir root = QFileInfo(found).dir().filePath(QStringLiteral("../../app"));
+    const QDir root(QString::fromUtf8(PELVORA_SOURCE_DIR) + QStringLiteral("/app"));
     const QRegularExpression literal(QStringLiteral(R"re("([^"\\]+)"_icon\b)re"));
     QSet<QString> names;
     QDirIterator files(root.absolutePath(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
