@@ -115,22 +115,6 @@ private:
     bool codeAsSubtitle;
 };
 
-// The bar at the top of a sheet that shows it can be dragged.
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedSize(42, 4); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::line);
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-};
-
 } // namespace
 
 // ---- CountrySelectorField ------------------------------------------------------------------
@@ -221,9 +205,10 @@ void CountrySelectorField::refresh()
         const QRect b = end->geometry();
         room = (a.left() < b.left() ? b.left() - a.right() : a.left() - b.right()) - 10;
     }
-    // The entry would follow the direction of the (Arabic) name; a mark keeps it to the field's.
+    // The entry would take the direction of the Arabic name: a mark keeps it to the field's own,
+    // and the isolated name keeps its order inside an English field.
     const QChar mark(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E);
-    value->setText(mark + value->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0)));
+    value->setText(mark + isolate(value->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0))));
     value->setCursorPosition(0);
 }
 
@@ -311,10 +296,11 @@ CountrySelectionSheet::CountrySelectionSheet(CountrySheetLook look, QWidget* par
 {
     setObjectName(QStringLiteral("countrySelectionSheet"));
 
-    auto* handle = new DragHandle(this);
+    auto* handle = new DragHandle(QSize(42, 4), this);
     handle->setObjectName(QStringLiteral("countrySheetHandle"));
 
-    auto* title = AppTheme::label(sheet.title, {22, 700, AppTheme::ink, 0}, this);
+    // The theme's large title.
+    auto* title = AppTheme::label(sheet.title, {22, 400, AppTheme::ink, 0}, this);
     title->setObjectName(QStringLiteral("countrySheetTitle"));
 
     QLabel* searchCaption = nullptr;

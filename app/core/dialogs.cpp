@@ -164,6 +164,18 @@ void PelveraDialog::paintEvent(QPaintEvent*)
     ShadowCaster::paintHostedShadows(this, painter);
 }
 
+DragHandle::DragHandle(QSize size, QWidget* parent) : QWidget(parent) { setFixedSize(size); }
+
+void DragHandle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::line);
+    const qreal radius = height() / 2.0;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
 void PelveraDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !dismissible) {

@@ -9,6 +9,17 @@
 
 namespace pelvora {
 
+// The bar at the top of a sheet that shows it can be dragged.
+class DragHandle : public QWidget {
+    Q_OBJECT
+
+public:
+    DragHandle(QSize size, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The dialogs of the application are shown inside the window they belong to, above a dimming
 // barrier that takes every click meant for the page below, rather than as windows of their own:
 // the page stays visible behind them, a click on the barrier can close the dialog where that is

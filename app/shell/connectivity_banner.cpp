@@ -3,6 +3,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/connectivity_service.h"
+#include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
 
 #include <QEvent>
@@ -23,27 +24,6 @@ constexpr qreal padding = 14;
 
 const QColor restoredColor(0x16, 0xA3, 0x4A);
 const QColor offlineColor(0xDC, 0x26, 0x26);
-
-// The wifi fan; crossed out when the connection is gone.
-void paintWifi(QPainter& painter, const QRectF& box, const QColor& color, bool crossed)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, box.width() / 12.0, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const QPointF base(box.center().x(), box.bottom() - box.height() * 0.18);
-    for (int i = 1; i <= 3; ++i) {
-        const qreal r = box.width() * 0.16 * i;
-        painter.drawArc(QRectF(base.x() - r, base.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
-    }
-    painter.setBrush(color);
-    painter.drawEllipse(base, box.width() / 18.0, box.width() / 18.0);
-    if (crossed)
-        painter.drawLine(box.topLeft() + QPointF(box.width() * 0.15, box.height() * 0.15),
-                         box.bottomRight() - QPointF(box.width() * 0.15, box.height() * 0.1));
-    painter.restore();
-}
 
 } // namespace
 
@@ -173,7 +153,7 @@ void GlobalConnectivityBanner::paintEvent(QPaintEvent*)
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     const qreal iconX = rightToLeft ? card.right() - padding - iconSize : card.left() + padding;
     const QRectF icon(iconX, card.center().y() - iconSize / 2, iconSize, iconSize);
-    paintWifi(painter, icon, restored ? restoredColor : offlineColor, !restored);
+    icons().paint(painter, icon, restored ? "wifi"_icon : "wifi-off"_icon, restored ? restoredColor : offlineColor);
 
     // At most two lines, the second cut with an ellipsis.
     const QRectF textBox = rightToLeft ? QRectF(card.left() + padding, card.top() + padding,

@@ -69,8 +69,8 @@ TEST_P(CountryFieldTest, LooksLikeTheFormsInputsAndShowsItsIcons)
     EXPECT_TRUE(entry->isReadOnly());
     EXPECT_EQ(entry->font(), other->font());
     EXPECT_EQ(entry->height(), other->height());
-    EXPECT_TRUE(entry->text().endsWith(QStringLiteral("فلسطين (+970)")));
-    EXPECT_TRUE(compact->entry()->text().endsWith(QStringLiteral("+962"))) << "fits beside its icons uncut";
+    EXPECT_TRUE(entry->text().contains(QStringLiteral("فلسطين (+970)")));
+    EXPECT_TRUE(compact->entry()->text().contains(QStringLiteral("+962"))) << "fits beside its icons uncut";
 
     // The same frame, corners and fill as the other input, and the same colour when focused.
     other->resize(entry->size());

@@ -122,22 +122,6 @@ private:
     QLineEdit* field = nullptr;
 };
 
-// A grip at the top of a sheet.
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::line);
-        painter.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
-    }
-};
-
 class ChooserSheet : public PelveraDialog {
 public:
     ChooserSheet(const AppLocalizer& texts, const QStringList& candidates, std::shared_ptr<QString> result)
@@ -150,7 +134,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(22, 12, 22, 22);
         column->setSpacing(8);
-        column->addWidget(new DragHandle(this), 0, Qt::AlignHCenter);
+        column->addWidget(new DragHandle(QSize(44, 5), this), 0, Qt::AlignHCenter);
         column->addSpacing(8);
         column->addWidget(titleLabel(texts.text(QStringLiteral("اختر رقم البطاقة"), QStringLiteral("Choose Card Number")), this));
         column->addSpacing(6);

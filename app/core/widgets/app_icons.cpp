@@ -138,6 +138,28 @@ void eyeOutline(QPainterPath& p)
     circle(p, 12, 12, 3);
 }
 
+// The fan of a wireless signal.
+void wifiFan(QPainterPath& s, QPainterPath& f)
+{
+    for (qreal r : {3.84, 7.68, 11.52})
+        arc(s, 12, 19.7, r, 45, 90);
+    circle(f, 12, 19.7, 1.35);
+}
+
+// A shop's awning and walls.
+void shopFront(QPainterPath& p)
+{
+    polyline(p, {{3.5, 9}, {5, 4}, {19, 4}, {20.5, 9}});
+    p.moveTo(3.5, 9);
+    p.quadTo(3.5, 11.5, 6.3, 11.5);
+    p.quadTo(9, 11.5, 9, 9);
+    p.quadTo(9, 11.5, 12, 11.5);
+    p.quadTo(15, 11.5, 15, 9);
+    p.quadTo(15, 11.5, 17.7, 11.5);
+    p.quadTo(20.5, 11.5, 20.5, 9);
+    polyline(p, {{5, 11.5}, {5, 20}, {19, 20}, {19, 11.5}});
+}
+
 // A padlock body with its keyhole; the shackle differs between closed and open.
 void lockBody(QPainterPath& s, QPainterPath& f)
 {
@@ -606,30 +628,13 @@ const Entry entries[] = {
      }},
     {"storefront",
      [](QPainterPath& s, QPainterPath&) {
-         // The awning and walls; the door below.
-         polyline(s, {{3.5, 9}, {5, 4}, {19, 4}, {20.5, 9}});
-         s.moveTo(3.5, 9);
-         s.quadTo(3.5, 11.5, 6.3, 11.5);
-         s.quadTo(9, 11.5, 9, 9);
-         s.quadTo(9, 11.5, 12, 11.5);
-         s.quadTo(15, 11.5, 15, 9);
-         s.quadTo(15, 11.5, 17.7, 11.5);
-         s.quadTo(20.5, 11.5, 20.5, 9);
-         polyline(s, {{5, 11.5}, {5, 20}, {19, 20}, {19, 11.5}});
+         shopFront(s);
          polyline(s, {{10, 20}, {10, 15.5}, {14, 15.5}, {14, 20}});
      }},
     {"store-directory",
      [](QPainterPath& s, QPainterPath&) {
-         // The storefront with a sign board in place of the door.
-         polyline(s, {{3.5, 9}, {5, 4}, {19, 4}, {20.5, 9}});
-         s.moveTo(3.5, 9);
-         s.quadTo(3.5, 11.5, 6.3, 11.5);
-         s.quadTo(9, 11.5, 9, 9);
-         s.quadTo(9, 11.5, 12, 11.5);
-         s.quadTo(15, 11.5, 15, 9);
-         s.quadTo(15, 11.5, 17.7, 11.5);
-         s.quadTo(20.5, 11.5, 20.5, 9);
-         polyline(s, {{5, 11.5}, {5, 20}, {19, 20}, {19, 11.5}});
+         // A sign board in place of the door.
+         shopFront(s);
          rounded(s, 8, 14.5, 8, 3.5, 1);
      }},
     {"bank",
@@ -851,7 +856,13 @@ const Entry entries[] = {
          s.arcTo(QRectF(7.2, 1.8, 8.1, 8.1), 200, -220);
      }},
 
-    // Cloud, data and documents
+    // Connection, cloud, data and documents
+    {"wifi", [](QPainterPath& s, QPainterPath& f) { wifiFan(s, f); }},
+    {"wifi-off",
+     [](QPainterPath& s, QPainterPath& f) {
+         wifiFan(s, f);
+         line(s, 3.6, 3.6, 20.4, 21.6);
+     }},
     {"cloud-off",
      [](QPainterPath& s, QPainterPath&) {
          cloud(s);
