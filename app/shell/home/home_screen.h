@@ -4,6 +4,7 @@
 #include "app/auth/auth_service.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/async.h"
+#include "app/base/clock_timer.h"
 #include "app/platform/subscription.h"
 #include "app/shell/app_route_observer.h"
 #include "app/shell/home/home_offline_status.h"
@@ -11,7 +12,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -134,7 +134,7 @@ private:
     OfflineCardService offlineCards;
     AuthService auth;
     platform::Subscription balanceSubscription;
-    QTimer tick;
+    ClockTimer tick;
     bool subscribedToRouteObserver = false;
     bool started = false;
 
