@@ -54,9 +54,9 @@ TEST_P(ShellScreenshots, ShellAt1280Wide)
     AppRoot root;
     root.resize(1280, 720);
     root.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.navigator()->depth() == 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return root.navigator()->depth() == 1; }));
     root.navigator()->push(QStringLiteral("/security-settings"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.sidebarShell()->isPinned(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return root.sidebarShell()->isPinned(); }));
     test::settle(600);
     test::saveScreenshot(&root, name("at_1280"));
 }
@@ -81,7 +81,7 @@ TEST_P(ShellScreenshots, TopActionsAndOfflineBanner)
     GlobalConnectivityBanner banner(&frame);
     frame.resize(720, 200);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unreadCount() == 150 && banner.isBannerVisible(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return bell->unreadCount() == 150 && banner.isBannerVisible(); }));
     test::settle(400);
     test::saveScreenshot(&frame, name("top_actions_offline_banner"));
 }

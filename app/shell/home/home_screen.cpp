@@ -24,7 +24,6 @@
 #include "app/shell/navigator.h"
 
 #include <QBoxLayout>
-#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -562,8 +561,12 @@ QCoro::Task<void> HomeScreen::showSyncStatusSheet()
     sheet->raise();
     sheet->setFocus();
     connect(sheet, &HomeSyncStatusPage::closed, this, &HomeScreen::closeSyncStatusSheet);
-    // Completes when the page closes, or goes with the screen.
-    co_await qCoro(sheet, &QObject::destroyed);
+    // Completes when the page is gone, closed or with the screen. Not by awaiting the page's own
+    // signal: a queued delivery to an object that has gone never arrives. Later, so that nobody
+    // resumes inside the page's destruction.
+    const auto gone = std::make_shared<detail::Event>();
+    connect(sheet, &QObject::destroyed, [gone] { QTimer::singleShot(0, [gone] { gone->fire(); }); });
+    co_await gone->wait();
 }
 
 void HomeScreen::closeSyncStatusSheet()

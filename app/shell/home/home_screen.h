@@ -54,6 +54,8 @@ public:
     // ---- What the screen shows, for the shell and for tests ----
     const std::optional<SessionUser>& user() const { return currentUser; }
     bool isLoading() const { return loading; }
+    // A load of the user (the first one or a later refresh) is running.
+    bool isLoadRunning() const { return loadInFlight.inFlight(); }
     bool isSessionRecovery() const { return sessionRecovery; }
     bool isSyncing() const { return syncing; }
     bool hasOfflineWorkspace() const { return offlineWorkspace; }

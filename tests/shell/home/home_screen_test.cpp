@@ -38,7 +38,7 @@ struct HomeScreenProbe {
     static QCoro::Task<void> statusSheet(HomeScreen& screen) { return screen.showSyncStatusSheet(); }
     static HomeSyncStatusButton* syncButton(HomeScreen& screen) { return screen.syncButton; }
     // Its load and the run a load may start have ended.
-    static bool idle(const HomeScreen& screen) { return !screen.loadInFlight.inFlight() && !screen.syncing; }
+    static bool idle(const HomeScreen& screen) { return !screen.isLoadRunning() && !screen.isSyncing(); }
 };
 
 namespace {
@@ -94,6 +94,12 @@ Json queued(const QString& barcode)
     entry.queuedAt = QStringLiteral("2025-03-01T10:00:00.000");
     entry.queueId = QStringLiteral("q-") + barcode;
     return entry.toJson();
+}
+
+QCoro::Task<void> showSheetAndNote(HomeScreen* screen, bool* ended)
+{
+    co_await HomeScreenProbe::statusSheet(*screen);
+    *ended = true;
 }
 
 // An answer of the fake service held back until the test lets it go (or the test ends).
@@ -525,6 +531,11 @@ TEST_F(HomeScreenTest, TheSyncStatusButtonAndPage)
     EXPECT_TRUE(page->updateButton()->hasOnPressed());
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return home->syncStatusPage() == nullptr; }));
+    bool ended = false;
+    showSheetAndNote(home, &ended);
+    ASSERT_NE(home->syncStatusPage(), nullptr);
+    QTest::keyClick(home->syncStatusPage(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return ended; })) << "showing the page ends once it has closed";
 
     navigator.push(HomeScreen::offlineSyncRouteName);
     HomeScreen* second = settledHome();
