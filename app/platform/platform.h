@@ -63,8 +63,8 @@ public:
 };
 
 // Installs the services implemented on Qt in the application itself: preferences, clipboard, NFC,
-// camera scanner, package information, the system sound and the system text scale. The other services come from the
-// program's plugins.
+// camera scanner, package information, the system sound and the system text scale. The other
+// services come from the program's plugins.
 void installDesktopServices();
 
 } // namespace pelvora::platform

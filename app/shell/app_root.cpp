@@ -95,7 +95,7 @@ void AppRoot::setSystemTextScale(double scale)
     appliedScale = clampTextScale(scale);
     AppTheme::setTextScale(appliedScale);
     // Text that keeps the inherited font follows the pages' scale too.
-    layer->setFont(AppTheme::font(AppTheme::body().size, AppTheme::body().weight));
+    layer->setFont(AppTheme::body().font());
     bannerWidget->setTextScale(scale);
 }
 
