@@ -74,13 +74,38 @@ QString AppTheme::fontFamily() { return loadedFonts().family; }
 
 bool AppTheme::ensureFontsLoaded() { return loadedFonts().complete; }
 
-QFont AppTheme::font(qreal pixelSize, int weight)
+namespace {
+
+double appliedTextScale = 1.0;
+
+} // namespace
+
+QFont AppTheme::font(qreal pixelSize, int weight) { return fontAtScale(pixelSize, weight, appliedTextScale); }
+
+QFont AppTheme::fontAtScale(qreal pixelSize, int weight, double scale)
 {
     QFont font(fontFamily());
-    font.setPixelSize(qRound(pixelSize));
+    font.setPixelSize(qMax(1, qRound(pixelSize * scale)));
     font.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+double AppTheme::textScale() { return appliedTextScale; }
+
+void AppTheme::setTextScale(double factor)
+{
+    if (factor <= 0 || factor == appliedTextScale)
+        return;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    // Only what the theme installed itself follows: a test or a host may have set its own.
+    const bool themedFont = app && QApplication::font() == font(15, 500);
+    const bool themedSheet = app && app->styleSheet() == lightThemeStyleSheet();
+    appliedTextScale = factor;
+    if (themedFont)
+        QApplication::setFont(font(15, 500));
+    if (themedSheet)
+        app->setStyleSheet(lightThemeStyleSheet());
 }
 
 QString AppTheme::lightThemeStyleSheet()
@@ -97,7 +122,7 @@ QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[err
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %6; background: %7; }
 QPushButton[role="text"] {
     color: %8; background: transparent; border: none; border-radius: 8px; min-height: 44px;
-    padding: 0 12px; font-weight: 700; font-size: 14px;
+    padding: 0 12px; font-weight: 700; font-size: %11px;
 }
 QPushButton[role="text"]:hover { background: %9; }
 QPushButton[role="text"]:disabled { color: %6; }
@@ -114,7 +139,8 @@ QFrame[role="divider"] { background: %3; max-height: 1px; min-height: 1px; borde
 )")
         .arg(hex(inputFill), hex(ink), hex(line), hex(primaryTeal), hex(danger), hex(mutedText), hex(softFill),
              hex(linkTeal), rgba(withAlpha(primaryTeal, 0.06)))
-        .arg(rgba(withAlpha(hint, 0.6)));
+        .arg(rgba(withAlpha(hint, 0.6)))
+        .arg(qMax(1, qRound(14 * appliedTextScale)));
 }
 
 void AppTheme::applyLightTheme(QApplication& app)

@@ -77,7 +77,16 @@ public:
     // Registers the font assets compiled into the library; true when both faces are available.
     // The PDF writer and the screens share them through Qt's font database.
     static bool ensureFontsLoaded();
+    // The design font at `pixelSize` times textScale().
     static QFont font(qreal pixelSize, int weight = 500);
+    // The design font at `pixelSize` times `scale`, for text that follows a factor of its own.
+    static QFont fontAtScale(qreal pixelSize, int weight, double scale);
+
+    // The factor every design font follows: the user's text size as the application allows it,
+    // 1 until the root view sets it. Fonts made before a change keep their size; the theme's
+    // application font and style sheet follow it when they are installed.
+    static void setTextScale(double factor);
+    static double textScale();
 
     // Installs the light theme on the application: fonts, palette, style and widget style sheet.
     static void applyLightTheme(QApplication& app);

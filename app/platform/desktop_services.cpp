@@ -8,6 +8,7 @@
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <cmath>
 #include <optional>
 
 namespace pelvora::platform {
@@ -411,6 +413,62 @@ void QtSystemSound::playClick()
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
     QApplication::beep();
+}
+
+// ---- System text scale ----------------------------------------------------------------------
+
+double DesktopTextScale::factor() const
+{
+    static const double value = read();
+    return value;
+}
+
+namespace {
+
+// Anything outside what a settings panel offers is a misreading, not a wish.
+std::optional<double> usableFactor(double value)
+{
+    if (!std::isfinite(value) || value < 0.25 || value > 4.0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> DesktopTextScale::parseFactor(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? usableFactor(value) : std::nullopt;
+}
+
+double DesktopTextScale::read()
+{
+#if defined(Q_OS_WIN)
+    const QSettings accessibility(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Accessibility"),
+                                  QSettings::NativeFormat);
+    bool ok = false;
+    const int percent = accessibility.value(QStringLiteral("TextScaleFactor"), 100).toInt(&ok);
+    return ok ? usableFactor(percent / 100.0).value_or(1.0) : 1.0;
+#elif defined(Q_OS_MACOS)
+    return 1.0;
+#else
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty())
+        return 1.0;
+    QProcess process;
+    process.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                              QStringLiteral("text-scaling-factor")});
+    // It reads the settings database directly; a desktop that keeps it waiting has no answer for us.
+    if (!process.waitForFinished(1000)) {
+        process.kill();
+        process.waitForFinished(200);
+        return 1.0;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return 1.0;
+    return parseFactor(QString::fromUtf8(process.readAllStandardOutput())).value_or(1.0);
+#endif
 }
 
 } // namespace pelvora::platform

@@ -9,8 +9,12 @@
 #include "app/platform/package_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/system_sound.h"
+#include "app/platform/system_text_scale.h"
+
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace pelvora::platform {
 
@@ -82,6 +86,22 @@ private:
 class QtSystemSound : public SystemSound {
 public:
     void playClick() override;
+};
+
+// Windows: the accessibility text size ("Make text bigger", stored as a percentage under
+// HKCU\Software\Microsoft\Accessibility\TextScaleFactor). Elsewhere: the desktop's text
+// scaling factor as GNOME's settings hold it (org.gnome.desktop.interface text-scaling-factor,
+// read with gsettings), which is apart from the display scaling Qt applies by itself. Read once,
+// on first use; 1.0 when there is nothing readable.
+class DesktopTextScale : public SystemTextScale {
+public:
+    double factor() const override;
+
+    // The factor in a setting's text ("1.25"), or none when it is not a usable factor.
+    static std::optional<double> parseFactor(const QString& text);
+
+private:
+    static double read();
 };
 
 } // namespace pelvora::platform

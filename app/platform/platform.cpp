@@ -59,6 +59,7 @@ CameraScanner& Platform::cameraScanner() { return require<CameraScanner>("camera
 Printing& Platform::printing() { return require<Printing>("printing"); }
 PackageInformation& Platform::packageInformation() { return require<PackageInformation>("package information"); }
 SystemSound& Platform::systemSound() { return require<SystemSound>("system sound"); }
+SystemTextScale& Platform::systemTextScale() { return require<SystemTextScale>("system text scale"); }
 
 void Platform::setSecureStorage(std::shared_ptr<SecureStorage> service) { slot<SecureStorage>() = std::move(service); }
 void Platform::setPreferences(std::shared_ptr<Preferences> service) { slot<Preferences>() = std::move(service); }
@@ -74,6 +75,7 @@ void Platform::setCameraScanner(std::shared_ptr<CameraScanner> service) { slot<C
 void Platform::setPrinting(std::shared_ptr<Printing> service) { slot<Printing>() = std::move(service); }
 void Platform::setPackageInformation(std::shared_ptr<PackageInformation> service) { slot<PackageInformation>() = std::move(service); }
 void Platform::setSystemSound(std::shared_ptr<SystemSound> service) { slot<SystemSound>() = std::move(service); }
+void Platform::setSystemTextScale(std::shared_ptr<SystemTextScale> service) { slot<SystemTextScale>() = std::move(service); }
 
 void Platform::clear()
 {
@@ -91,6 +93,7 @@ void Platform::clear()
     slot<Printing>().reset();
     slot<PackageInformation>().reset();
     slot<SystemSound>().reset();
+    slot<SystemTextScale>().reset();
 }
 
 void installDesktopServices()
@@ -101,6 +104,7 @@ void installDesktopServices()
     Platform::setCameraScanner(std::make_shared<UnavailableCameraScanner>());
     Platform::setPackageInformation(std::make_shared<BuildPackageInformation>());
     Platform::setSystemSound(std::make_shared<QtSystemSound>());
+    Platform::setSystemTextScale(std::make_shared<DesktopTextScale>());
 }
 
 } // namespace pelvora::platform

@@ -13,6 +13,7 @@
 #include "app/platform/push_messaging.h"
 #include "app/platform/secure_storage.h"
 #include "app/platform/system_sound.h"
+#include "app/platform/system_text_scale.h"
 #include "app/platform/url_launcher.h"
 
 #include <memory>
@@ -39,6 +40,7 @@ public:
     static Printing& printing();
     static PackageInformation& packageInformation();
     static SystemSound& systemSound();
+    static SystemTextScale& systemTextScale();
 
     static void setSecureStorage(std::shared_ptr<SecureStorage> service);
     static void setPreferences(std::shared_ptr<Preferences> service);
@@ -54,14 +56,15 @@ public:
     static void setPrinting(std::shared_ptr<Printing> service);
     static void setPackageInformation(std::shared_ptr<PackageInformation> service);
     static void setSystemSound(std::shared_ptr<SystemSound> service);
+    static void setSystemTextScale(std::shared_ptr<SystemTextScale> service);
 
     // Removes every service (tests start from nothing).
     static void clear();
 };
 
 // Installs the services implemented on Qt in the application itself: preferences, clipboard, NFC,
-// camera scanner, package information and the system sound. The other services come from the
-// program's plugins.
+// camera scanner, package information, the system sound and the system text scale. The other
+// services come from the program's plugins.
 void installDesktopServices();
 
 } // namespace pelvora::platform

@@ -9,6 +9,7 @@
 #include "app/base/async.h"
 #include "app/core/connectivity_service.h"
 #include "app/notifications/realtime_notification_service.h"
+#include "app/platform/platform.h"
 #include "app/shell/app_route_observer.h"
 #include "app/shell/connectivity_banner.h"
 #include "app/shell/desktop_sidebar_shell.h"
@@ -60,7 +61,7 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
 
     applyLocale();
     connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, &AppRoot::applyLocale);
-    setSystemTextScale(1.0);
+    setSystemTextScale(platform::Platform::systemTextScale().factor());
 
     // The platform's first route is "/": the entry screen. On the next turn, once the program has
     // registered its plugins' services, which the launch decision reads.
@@ -70,6 +71,8 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
 
 AppRoot::~AppRoot()
 {
+    // The pages' scale belongs to this root; whatever comes after starts from the normal size.
+    AppTheme::setTextScale(1.0);
     if (AppAlertService::navigator() == nav)
         AppAlertService::setNavigator(nullptr);
     if (AppRouteObserver::instance().navigator() == nav)
@@ -90,14 +93,10 @@ double AppRoot::clampTextScale(double scale) { return std::clamp(scale, minTextS
 void AppRoot::setSystemTextScale(double scale)
 {
     appliedScale = clampTextScale(scale);
-    // Pages read the factor from here; text in the inherited font follows it directly.
-    layer->setProperty("textScaleFactor", appliedScale);
-    QFont font = this->font();
-    if (font.pixelSize() > 0)
-        font.setPixelSize(qMax(1, qRound(font.pixelSize() * appliedScale)));
-    else
-        font.setPointSizeF(font.pointSizeF() * appliedScale);
-    layer->setFont(font);
+    AppTheme::setTextScale(appliedScale);
+    // Text that keeps the inherited font follows the pages' scale too.
+    layer->setFont(AppTheme::body().font());
+    bannerWidget->setTextScale(scale);
 }
 
 void AppRoot::resizeEvent(QResizeEvent* event)

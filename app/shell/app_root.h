@@ -15,9 +15,10 @@ class RootBackNavigationGuard;
 
 // The application's root view: the one navigator (the alert service's navigator, observed by the
 // route observer, every route from the route table, the first one from the name "/"), inside the
-// sidebar shell, inside the back guard, with the text scale clamped to 0.8..1.4; the connectivity
-// banner lies above all of it, unclamped. It follows the application's language: the locale, the
-// reading direction and the title. After its first frame the start-up services warm up.
+// sidebar shell, inside the back guard, with the system's text scale clamped to 0.8..1.4; the
+// connectivity banner lies above all of it and follows the system's scale unclamped. It follows
+// the application's language: the locale, the reading direction and the title. After its first
+// frame the start-up services warm up.
 class AppRoot : public QWidget {
     Q_OBJECT
 
@@ -30,7 +31,8 @@ public:
     GlobalConnectivityBanner* banner() const { return bannerWidget; }
     QWidget* scaledLayer() const { return layer; }
 
-    // The text scale the system asks for; pages get it clamped.
+    // The text scale the system asks for (read from the platform when the root is made): the
+    // design fonts of the pages made from then on follow it clamped, the banner follows it as is.
     void setSystemTextScale(double scale);
     double textScale() const { return appliedScale; }
     static double clampTextScale(double scale);

@@ -48,8 +48,8 @@ GlobalConnectivityBanner::GlobalConnectivityBanner(QWidget* host) : QWidget(host
     slide.setCurrentTime(visibleValue ? slideMs : 0);
 
     offlineTimer.setSingleShot(true);
-    offlineTimer.setInterval(offlineDelayMs);
-    connect(&offlineTimer, &QTimer::timeout, this, [this] {
+    offlineTimer.setInterval(std::chrono::milliseconds(offlineDelayMs));
+    connect(&offlineTimer, &ClockTimer::timeout, this, [this] {
         if (!ConnectivityService::instance().isOnline()) {
             restoredLook = false;
             offlineShownValue = true;
@@ -57,8 +57,8 @@ GlobalConnectivityBanner::GlobalConnectivityBanner(QWidget* host) : QWidget(host
         }
     });
     hideTimer.setSingleShot(true);
-    hideTimer.setInterval(restoredHoldMs);
-    connect(&hideTimer, &QTimer::timeout, this, [this] { setBannerVisible(false); });
+    hideTimer.setInterval(std::chrono::milliseconds(restoredHoldMs));
+    connect(&hideTimer, &ClockTimer::timeout, this, [this] { setBannerVisible(false); });
     connect(&connectivity, &ConnectivityService::isOnlineChanged, this, &GlobalConnectivityBanner::handleConnectivity);
     raise();
 }
@@ -105,6 +105,14 @@ QString GlobalConnectivityBanner::text() const
     return texts.tr(QStringLiteral("main.002")) + QStringLiteral(" - ") + texts.tr(QStringLiteral("main.003"));
 }
 
+QFont GlobalConnectivityBanner::textFont() const { return AppTheme::fontAtScale(13, 600, textScale); }
+
+void GlobalConnectivityBanner::setTextScale(double scale)
+{
+    textScale = scale;
+    update();
+}
+
 bool GlobalConnectivityBanner::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
@@ -124,7 +132,7 @@ void GlobalConnectivityBanner::changeEvent(QEvent* event)
 QRectF GlobalConnectivityBanner::cardRect() const
 {
     const qreal cardWidth = std::min<qreal>(width() - 2 * margin, maxWidth);
-    const QFont font = AppTheme::font(13, 600);
+    const QFont font = textFont();
     const QFontMetricsF metrics(font);
     const qreal textHeight = 2 * metrics.lineSpacing();
     const qreal cardHeight = std::max(textHeight, iconSize) + 2 * padding;
@@ -160,7 +168,7 @@ void GlobalConnectivityBanner::paintEvent(QPaintEvent*)
                                                 icon.left() - 10 - card.left() - padding, card.height() - 2 * padding)
                                        : QRectF(icon.right() + 10, card.top() + padding,
                                                 card.right() - padding - icon.right() - 10, card.height() - 2 * padding);
-    const QFont font = AppTheme::font(13, 600);
+    const QFont font = textFont();
     painter.setFont(font);
     painter.setPen(AppTheme::ink);
     QTextOption option;

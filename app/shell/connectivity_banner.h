@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/base/clock_timer.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -9,7 +10,8 @@ namespace pelvora {
 
 // The top layer of the window: a banner at the bottom centre that says the services cannot be
 // reached once the connection has been gone for 2 s, and says for 3 s that it is back. It never
-// takes pointer input. Lives as long as the window.
+// takes pointer input. Its text follows the system's text scale as is, never the pages' clamp.
+// Lives as long as the window.
 class GlobalConnectivityBanner : public QWidget {
     Q_OBJECT
 
@@ -21,6 +23,9 @@ public:
     bool showsRestoredLook() const { return restoredLook && lastOnline; }
     bool offlineShown() const { return offlineShownValue; }
     QString text() const;
+    // The font of the text, at the text scale.
+    QFont textFont() const;
+    void setTextScale(double scale);
 
     static constexpr int offlineDelayMs = 2000;
     static constexpr int restoredHoldMs = 3000;
@@ -41,8 +46,9 @@ private:
     bool visibleValue = false;
     bool restoredLook = false;
     bool offlineShownValue = false;
-    QTimer offlineTimer;
-    QTimer hideTimer;
+    double textScale = 1.0;
+    ClockTimer offlineTimer;
+    ClockTimer hideTimer;
     QVariantAnimation slide; // 0 hidden .. 1 shown
 };
 

@@ -1,4 +1,5 @@
 #include "app/auth/session_store.h"
+#include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/error_hooks.h"
@@ -6,6 +7,7 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@ namespace pelvora {
 namespace {
 
 using platform::PushMessage;
+using test::drainEvents;
+using test::waitUntil;
 
 // Records every event of both streams.
 struct StreamLog {
@@ -43,6 +47,8 @@ protected:
     void SetUp() override
     {
         fakes = test::installFakePlatform();
+        // The registration's cap waits for the clock, never for a busy machine.
+        Clock::set(Clock::now());
         SessionStore::resetMemoryForTesting();
         testonly::resetAppVersionService();
         RealtimeNotificationService::resetForTesting();
@@ -57,9 +63,8 @@ protected:
         RealtimeNotificationService::resetForTesting();
         RealtimeNotificationService::setOpenedPayloadHandler(nullptr);
         ErrorHooks::resetReporter();
+        Clock::reset();
     }
-
-    static void settle() { QTest::qWait(20); }
 
     test::FakePlatform fakes;
     test::FakeService service;
@@ -81,7 +86,7 @@ TEST_F(RealtimeNotificationTest, WithoutPushTheFirstStartDisablesTheBridgeForThe
     EXPECT_EQ(fakes.pushMessaging->openedListenerCount(), 0);
     EXPECT_EQ(fakes.pushMessaging->tokenListenerCount(), 0);
     EXPECT_EQ(RealtimeNotificationService::subscriptionCount(), 0);
-    settle();
+    drainEvents();
     EXPECT_TRUE(service.requests().isEmpty()) << "no token is ever registered";
 
     // The streams still carry what screens raise.
@@ -89,7 +94,7 @@ TEST_F(RealtimeNotificationTest, WithoutPushTheFirstStartDisablesTheBridgeForThe
     RealtimeNotificationService::notifyNotificationsUpdated();
     RealtimeNotificationService::notifyBalanceUpdated(Json{{"amount", 5}});
     EXPECT_TRUE(log.notificationEvents.isEmpty()) << "delivered after the call returns";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.balanceEvents.size() == 1; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return log.balanceEvents.size() == 1; }));
     ASSERT_EQ(log.notificationEvents.size(), 1);
     EXPECT_EQ(log.notificationEvents[0], Json::object());
     EXPECT_EQ(log.balanceEvents[0], (Json{{"amount", 5}}));
@@ -134,7 +139,7 @@ TEST_F(RealtimeNotificationTest, StartRegistersTheTokenAndAttachesListenersOnce)
     fakes.secureStorage->entries.remove(SessionStore::kTokenKey);
     service.clear();
     fakes.pushMessaging->refreshToken(QStringLiteral("push-token-2"));
-    ASSERT_TRUE(service.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([&] { return !service.requests().isEmpty(); }));
     EXPECT_EQ(service.lastRequest().json().at("token"), "push-token-2");
     EXPECT_FALSE(service.lastRequest().hasHeader("Authorization"));
 }
@@ -144,7 +149,7 @@ TEST_F(RealtimeNotificationTest, MissingTokenIsNotRegisteredAndStopBeforeStartIs
     test::await(RealtimeNotificationService::stop());
     fakes.pushMessaging->currentToken = QString();
     test::await(RealtimeNotificationService::start());
-    settle();
+    drainEvents();
     EXPECT_TRUE(service.requests().isEmpty());
     EXPECT_TRUE(RealtimeNotificationService::pushAvailable());
 }
@@ -197,8 +202,8 @@ TEST_F(RealtimeNotificationTest, MessagesBecomeStreamEventsAndOpenedOnesAreRoute
     };
     for (const Case& c : cases)
         fakes.pushMessaging->receiveForeground(message(c.data, QStringLiteral("Title")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.notificationEvents.size() == 1 + cases.size(); }, 1000));
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return log.notificationEvents.size() == 1 + cases.size(); }));
+    drainEvents();
     QList<Json> expectedBalance;
     for (int i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(log.notificationEvents[1 + i], cases[i].data) << "the data exactly as received";
@@ -212,8 +217,8 @@ TEST_F(RealtimeNotificationTest, MessagesBecomeStreamEventsAndOpenedOnesAreRoute
     log.notificationEvents.clear();
     fakes.pushMessaging->openMessage(message(Json::object(), QStringLiteral("Only a title")));
     fakes.pushMessaging->openMessage(message(Json{{"type", "transfer_in"}, {"route", "/balance"}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.notificationEvents.size() == 1; }, 1000));
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return log.notificationEvents.size() == 1; }));
+    drainEvents();
     EXPECT_EQ(log.notificationEvents.size(), 1);
     EXPECT_EQ(log.balanceEvents.size(), expectedBalance.size() + 1);
     ASSERT_EQ(opened.size(), 2);
@@ -222,7 +227,7 @@ TEST_F(RealtimeNotificationTest, MessagesBecomeStreamEventsAndOpenedOnesAreRoute
     // A late listener hears nothing of what came before.
     RealtimeNotificationService::notifyNotificationsUpdated(Json{{"n", 1}});
     StreamLog late;
-    settle();
+    drainEvents();
     EXPECT_TRUE(late.notificationEvents.isEmpty());
 }
 
@@ -236,14 +241,14 @@ TEST_F(RealtimeNotificationTest, AFailingTokenRefreshReachesTheUnhandledErrorHoo
     // The device id cannot be read any more.
     platform::Platform::setPreferences(nullptr);
     fakes.pushMessaging->refreshToken(QStringLiteral("push-token-2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }));
     EXPECT_EQ(reports[0].title, ErrorHooks::zoneTitle);
     platform::Platform::setPreferences(fakes.preferences);
     // The same failure during start() is swallowed.
     platform::Platform::setPreferences(nullptr);
     reports.clear();
     test::await(RealtimeNotificationService::start());
-    settle();
+    drainEvents();
     EXPECT_TRUE(reports.isEmpty());
     platform::Platform::setPreferences(fakes.preferences);
 }

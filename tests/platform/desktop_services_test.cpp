@@ -255,6 +255,23 @@ TEST(PackageInformation, ProductVersionSplitsAtThePlusSign)
     EXPECT_FALSE(built.version.contains('+'));
 }
 
+TEST(DesktopTextScale, ReadsTheSettingsFactorAndIgnoresWhatNoPanelOffers)
+{
+    const struct {
+        const char* text;
+        std::optional<double> factor;
+    } cases[] = {
+        {"1.25\n", 1.25}, {"1.0", 1.0}, {" 0.5 ", 0.5}, {"", std::nullopt},
+        {"uint32 125", std::nullopt}, {"0", std::nullopt}, {"-1.5", std::nullopt}, {"nan", std::nullopt},
+        {"12", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesktopTextScale::parseFactor(QString::fromLatin1(c.text)), c.factor) << c.text;
+    const double read = DesktopTextScale().factor();
+    EXPECT_GT(read, 0.0) << "whatever this machine says, or 1.0";
+    EXPECT_EQ(DesktopTextScale().factor(), read) << "read once";
+}
+
 TEST(UnavailableNfc, ReportsItselfUnsupportedAndStartsNoSession)
 {
     UnavailableNfc nfc;

@@ -26,6 +26,7 @@ TEST(PlatformRegistry, MissingServicesAreProgrammingErrorsThatNameTheService)
         {"printing", [] { Platform::printing(); }},
         {"package information", [] { Platform::packageInformation(); }},
         {"system sound", [] { Platform::systemSound(); }},
+        {"system text scale", [] { Platform::systemTextScale(); }},
     };
     for (const auto& [name, get] : getters) {
         try {
@@ -54,6 +55,7 @@ TEST(PlatformRegistry, InstallFakePlatformFillsEverySlotWithTheReturnedFakes)
     EXPECT_EQ(&Platform::printing(), fakes.printing.get());
     EXPECT_EQ(&Platform::packageInformation(), fakes.packageInformation.get());
     EXPECT_EQ(&Platform::systemSound(), fakes.systemSound.get());
+    EXPECT_EQ(&Platform::systemTextScale(), fakes.systemTextScale.get());
 
     // A second install replaces the first set: no state leaks from one test into the next.
     const test::FakePlatform second = test::installFakePlatform();

@@ -1,4 +1,5 @@
 #include "app/core/app_locale_service.h"
+#include "app/core/app_theme.h"
 #include "app/shell/app_root.h"
 #include "app/shell/connectivity_banner.h"
 #include "app/shell/desktop_sidebar_shell.h"
@@ -8,11 +9,15 @@
 
 #include "app/core/app_localizer.h"
 
+#include "support/wait.h"
+
 #include <QCoroTimer>
-#include <QElapsedTimer>
 
 namespace pelvora {
 namespace {
+
+using test::drainEvents;
+using test::waitUntil;
 
 class AppRootTest : public test::ShellTest {};
 
@@ -31,6 +36,12 @@ struct WarmUpTasks {
         co_return;
     }
     static QCoro::Task<void> failsToStart() { throw std::runtime_error("cannot even start"); }
+
+    static QCoro::Task<void> runAll(QList<AppRoot::StartupTask> tasks, bool* done)
+    {
+        co_await AppRoot::runStartupTasks(std::move(tasks), std::chrono::milliseconds(300));
+        *done = true;
+    }
 };
 
 TEST_F(AppRootTest, TheRootHoldsTheOneNavigatorAndStartsOnTheEntryScreen)
@@ -39,7 +50,7 @@ TEST_F(AppRootTest, TheRootHoldsTheOneNavigatorAndStartsOnTheEntryScreen)
     AppRoot root;
     EXPECT_EQ(AppAlertService::navigator(), root.navigator());
     EXPECT_EQ(root.navigator()->depth(), 0) << "an empty box until the first route";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.navigator()->depth() == 1; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
     EXPECT_EQ(root.navigator()->currentRouteName(), QStringLiteral("/app-shell"));
     EXPECT_EQ(AppRouteObserver::instance().currentRouteName(), QStringLiteral("/app-shell"));
 
@@ -52,36 +63,60 @@ TEST_F(AppRootTest, TheRootHoldsTheOneNavigatorAndStartsOnTheEntryScreen)
     EXPECT_EQ(root.locale().language(), QLocale::English);
 }
 
+// The system's text size reaches the first page's labels clamped to 0.8..1.4, and the connectivity
+// banner's text as it is.
 TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
 {
-    AppRoot root;
-    const QList<std::pair<double, double>> cases{{2.0, 1.4}, {0.5, 0.8}, {1.1, 1.1}, {1.4, 1.4}};
-    for (const auto& [asked, shown] : cases) {
-        root.setSystemTextScale(asked);
-        EXPECT_DOUBLE_EQ(root.textScale(), shown) << asked;
-        EXPECT_DOUBLE_EQ(root.scaledLayer()->property("textScaleFactor").toDouble(), shown);
+    const QList<std::pair<double, double>> cases{{1.0, 1.0}, {2.0, 1.4}, {0.5, 0.8}, {1.1, 1.1}};
+    int pageBase = 0;
+    int bannerBase = 0;
+    for (const auto& [system, pages] : cases) {
+        SCOPED_TRACE(system);
+        fakes.systemTextScale->value = system;
+        AppRoot root;
+        EXPECT_DOUBLE_EQ(root.textScale(), pages);
+        QLabel* tagline = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* page = root.navigator()->currentPage();
+            return page && (tagline = page->findChild<QLabel*>(QStringLiteral("splashTagline")));
+        })) << "the first route shows the splash";
+        const int bannerSize = root.banner()->textFont().pixelSize();
+        if (system == 1.0) {
+            pageBase = tagline->font().pixelSize();
+            bannerBase = bannerSize;
+            ASSERT_GT(pageBase, 0);
+            continue;
+        }
+        EXPECT_EQ(tagline->font().pixelSize(), qRound(pageBase * pages));
+        EXPECT_EQ(bannerSize, qRound(bannerBase * system)) << "the banner is not clamped";
     }
+    EXPECT_DOUBLE_EQ(AppTheme::textScale(), 1.0) << "the scale went with the root";
+    AppRoot root;
     EXPECT_TRUE(root.scaledLayer()->isAncestorOf(root.navigator()));
     EXPECT_FALSE(root.scaledLayer()->isAncestorOf(root.banner())) << "the banner lies above the clamp";
 }
 
 TEST_F(AppRootTest, WarmUpTasksRunSideBySideAndEachIsCapped)
 {
-    QElapsedTimer timer;
-    timer.start();
+    Clock::set(Clock::now());
     QList<AppRoot::StartupTask> tasks{&WarmUpTasks::never, &WarmUpTasks::fails, &WarmUpTasks::failsToStart, &WarmUpTasks::quick};
-    test::await(AppRoot::runStartupTasks(std::move(tasks), std::chrono::milliseconds(300)));
+    bool done = false;
+    WarmUpTasks::runAll(std::move(tasks), &done);
     EXPECT_EQ(quickDone, 1) << "not held up by the task before it";
-    EXPECT_GE(timer.elapsed(), 280);
-    EXPECT_LT(timer.elapsed(), 1500) << "the stuck task ends the warm-up at its cap";
+    Clock::advance(std::chrono::milliseconds(299));
+    drainEvents();
+    EXPECT_FALSE(done) << "the stuck task holds the warm-up up to its cap";
+    Clock::advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return done; })) << "and no longer";
+    Clock::reset();
 
     // The real warm-up starts after the first frame.
     AppRoot root;
     root.resize(800, 500);
     EXPECT_FALSE(root.warmUpStarted());
     root.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.warmUpStarted(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AppLocaleService::instance().languageCode().has_value(); }, 2000))
+    ASSERT_TRUE(waitUntil([&] { return root.warmUpStarted(); }));
+    ASSERT_TRUE(waitUntil([&] { return AppLocaleService::instance().languageCode().has_value(); }))
         << "the stored language loaded";
 }
 
@@ -98,11 +133,11 @@ TEST_F(AppRootTest, TheSidebarIsPinnedFrom1100WideForASignedInUnlockedUser)
         window.resize(width, 700);
         shell->setGeometry(window.rect());
         shell->rebuild();
-        QTest::qWait(1);
+        drainEvents();
     };
 
     navigator.push(QStringLiteral("/home"));
-    QTest::qWait(10);
+    drainEvents(); // the route observer tells the shell after the turn
     layOut(1280);
     EXPECT_FALSE(shell->isPinned()) << "nobody signed in";
 
@@ -124,10 +159,10 @@ TEST_F(AppRootTest, TheSidebarIsPinnedFrom1100WideForASignedInUnlockedUser)
     EXPECT_EQ(content->geometry(), QRect(341, 0, 1280 - 341, 700));
 
     navigator.push(QStringLiteral("/login"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->isPinned(); }, 1000)) << "no menu on the sign-in routes";
+    ASSERT_TRUE(waitUntil([&] { return !shell->isPinned(); })) << "no menu on the sign-in routes";
     EXPECT_EQ(content->geometry(), QRect(0, 0, 1280, 700));
     navigator.pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->isPinned(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return shell->isPinned(); }));
     LocalSecurityService::markRelockRequired();
     EXPECT_FALSE(shell->isPinned()) << "none while relocked";
 }

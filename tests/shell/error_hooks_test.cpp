@@ -2,6 +2,8 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 
+#include "support/wait.h"
+
 #include <QCoroTimer>
 #include <QLabel>
 #include <QTest>
@@ -52,7 +54,7 @@ QCoro::Task<void> failLater()
 TEST_F(ErrorHooksTest, DetachedCoroutineErrorsReachTheZoneHook)
 {
     ErrorHooks::detach(failLater());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 1000));
+    ASSERT_TRUE(test::waitUntil([&] { return !reports.isEmpty(); }));
     const UnhandledErrorReport& report = reports.first();
     EXPECT_EQ(report.title, QStringLiteral("Unhandled zoned error"));
     EXPECT_EQ(field(report, "errorKind"), QStringLiteral("zoned_error"));

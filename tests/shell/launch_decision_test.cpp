@@ -1,3 +1,4 @@
+#include "app/base/clock_timer.h"
 #include "app/shell/app_entry_point.h"
 #include "app/core/screens/onboarding_screen.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -5,20 +6,87 @@
 
 #include "shell_fixture.h"
 
-#include <QElapsedTimer>
-
 namespace pelvora {
 namespace {
 
+using namespace std::chrono_literals;
+using test::drainEvents;
+using test::waitUntil;
+
+// A decision running on its own, for tests that move the clock while it runs.
+struct PendingDecision {
+    std::optional<LaunchDecision> decision;
+
+    static QCoro::Task<void> run(std::shared_ptr<PendingDecision> pending)
+    {
+        pending->decision = co_await LaunchDecider::safeResolveLaunchState();
+    }
+};
+
+// A keyring whose every answer takes `delay` on the clock.
+class SlowKeyring : public platform::SecureStorage {
+public:
+    SlowKeyring(std::shared_ptr<test::FakeSecureStorage> inner, std::chrono::milliseconds delay)
+        : inner(std::move(inner)), delay(delay)
+    {
+    }
+
+    QCoro::Task<std::optional<QString>> read(QString key) override { return slowRead(inner, delay, pending, std::move(key)); }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        return slowWrite(inner, delay, pending, std::move(key), std::move(value));
+    }
+    QCoro::Task<void> remove(QString key) override { return slowRemove(inner, delay, pending, std::move(key)); }
+
+    int waiting() const { return *pending; }
+
+private:
+    using Inner = std::shared_ptr<test::FakeSecureStorage>;
+    using Count = std::shared_ptr<int>;
+    static QCoro::Task<void> wait(std::chrono::milliseconds delay, Count pending)
+    {
+        ++*pending;
+        co_await clockDelay(delay);
+        --*pending;
+    }
+    static QCoro::Task<std::optional<QString>> slowRead(Inner inner, std::chrono::milliseconds delay, Count pending, QString key)
+    {
+        co_await wait(delay, pending);
+        co_return co_await inner->read(std::move(key));
+    }
+    static QCoro::Task<void> slowWrite(Inner inner, std::chrono::milliseconds delay, Count pending, QString key, QString value)
+    {
+        co_await wait(delay, pending);
+        co_await inner->write(std::move(key), std::move(value));
+    }
+    static QCoro::Task<void> slowRemove(Inner inner, std::chrono::milliseconds delay, Count pending, QString key)
+    {
+        co_await wait(delay, pending);
+        co_await inner->remove(std::move(key));
+    }
+
+    Inner inner;
+    std::chrono::milliseconds delay;
+    Count pending = std::make_shared<int>(0);
+};
+
+// Every cap of the decision runs on the clock, which stands still unless a test moves it: a busy
+// machine never ends a cap early, and the tests of the caps move the clock to them.
 class LaunchDecisionTest : public test::ShellTest {
 protected:
-    LaunchDecision decide()
+    void SetUp() override
     {
-        QElapsedTimer timer;
-        timer.start();
-        LaunchDecision decision = test::await(LaunchDecider::safeResolveLaunchState());
-        elapsedMs = timer.elapsed();
-        return decision;
+        ShellTest::SetUp();
+        Clock::set(Clock::now());
+    }
+
+    static LaunchDecision decide() { return test::await(LaunchDecider::safeResolveLaunchState()); }
+
+    static std::shared_ptr<PendingDecision> startDeciding()
+    {
+        auto pending = std::make_shared<PendingDecision>();
+        PendingDecision::run(pending);
+        return pending;
     }
 
     void requireUpdate(const QString& storeUrl = QStringLiteral("https://example.com/pelvora"))
@@ -47,8 +115,6 @@ protected:
     static bool realtimeStopped() { return RealtimeNotificationService::subscriptionCount() == 0; }
     // The bridge's first start marks the attempt before anything else.
     static bool realtimeStarted() { return RealtimeNotificationService::initAttempted(); }
-
-    qint64 elapsedMs = 0;
 };
 
 TEST_F(LaunchDecisionTest, AFreshInstallationShowsOnboardingUnlessAnUpdateIsRequired)
@@ -73,12 +139,18 @@ TEST_F(LaunchDecisionTest, AFreshInstallationShowsOnboardingUnlessAnUpdateIsRequ
 
 TEST_F(LaunchDecisionTest, ASlowUpdateCheckDoesNotHoldTheStart)
 {
-    requireUpdate();
+    // It would require an update, but only after the start has moved on.
     service.on("GET", QStringLiteral("/app/auth-settings"),
-               test::FakeResponse::json(Json{{"auth", {{"minSupportedVersion", "2.0.0"}}}}).withDelay(std::chrono::milliseconds(2500)));
+               test::FakeResponse::json(Json{{"auth", {{"minSupportedVersion", "2.0.0"}}}}).withDelay(test::FakeResponse::kMaxDelay));
     onboardingSeen();
-    EXPECT_EQ(decide().state, LaunchState::login);
-    EXPECT_LT(elapsedMs, 2000) << "the check is capped at 1200 ms";
+    const auto pending = startDeciding();
+    ASSERT_TRUE(waitUntil([&] { return !service.requestsTo("GET", QStringLiteral("/app/auth-settings")).isEmpty(); }));
+    Clock::advance(LaunchDecider::updateCheckLimit - 1ms);
+    drainEvents();
+    EXPECT_FALSE(pending->decision.has_value()) << "the check is waited for up to its cap";
+    Clock::advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return pending->decision.has_value(); })) << "and no longer";
+    EXPECT_EQ(pending->decision->state, LaunchState::login);
 }
 
 TEST_F(LaunchDecisionTest, SignedInOnlineGoesHomeWithRealtimeStarted)
@@ -157,8 +229,10 @@ TEST_F(LaunchDecisionTest, AStoredSessionWithoutUserOfflineGoesHomeWithinAboutTh
     onboardingSeen();
     signIn(std::nullopt);
     goOffline();
-    EXPECT_EQ(decide().state, LaunchState::home);
-    EXPECT_LT(elapsedMs, 3500);
+    const auto pending = startDeciding();
+    Clock::advance(LaunchDecider::liveLimit);
+    ASSERT_TRUE(waitUntil([&] { return pending->decision.has_value(); }));
+    EXPECT_EQ(pending->decision->state, LaunchState::home);
 }
 
 TEST_F(LaunchDecisionTest, ALiveDecisionStuckPastItsCapUsesTheStoredState)
@@ -166,10 +240,20 @@ TEST_F(LaunchDecisionTest, ALiveDecisionStuckPastItsCapUsesTheStoredState)
     onboardingSeen();
     signIn();
     // The refresh online has no cap of its own: it holds the live decision.
-    service.on("GET", QStringLiteral("/auth/me"), test::FakeResponse::json(Json::object()).withDelay(std::chrono::seconds(8)));
-    EXPECT_EQ(decide().state, LaunchState::home);
-    EXPECT_GE(elapsedMs, 2800); // timers of this length may fire up to 5 % early
-    EXPECT_LT(elapsedMs, 4500);
+    service.on("GET", QStringLiteral("/auth/me"), test::FakeResponse::json(Json::object()).withDelay(test::FakeResponse::kMaxDelay));
+    const auto pending = startDeciding();
+    ASSERT_TRUE(waitUntil([&] { return !service.requestsTo("GET", QStringLiteral("/auth/me")).isEmpty(); }));
+    Clock::advance(LaunchDecider::liveLimit - 1ms);
+    drainEvents();
+    EXPECT_FALSE(pending->decision.has_value());
+    Clock::advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return pending->decision.has_value(); }));
+    EXPECT_EQ(pending->decision->state, LaunchState::home) << "from the stored state";
+    EXPECT_FALSE(realtimeStarted()) << "which never starts the realtime service";
+
+    // The held answer comes at last: the live decision still starts the realtime service.
+    service.stop();
+    EXPECT_TRUE(waitUntil([] { return realtimeStarted(); }));
 }
 
 TEST_F(LaunchDecisionTest, BothDecisionsStuckEndOnSignIn)
@@ -177,13 +261,24 @@ TEST_F(LaunchDecisionTest, BothDecisionsStuckEndOnSignIn)
     onboardingSeen();
     signIn();
     // Every keyring answer takes longer than both caps together.
-    fakes.secureStorage->delay = std::chrono::milliseconds(5400);
-    EXPECT_EQ(decide().state, LaunchState::login);
-    EXPECT_GE(elapsedMs, 4700);
-    EXPECT_LT(elapsedMs, 5400);
+    auto keyring = std::make_shared<SlowKeyring>(fakes.secureStorage,
+                                                 LaunchDecider::liveLimit + LaunchDecider::storedLimit + 400ms);
+    platform::Platform::setSecureStorage(keyring);
+    const auto pending = startDeciding();
+    Clock::advance(LaunchDecider::liveLimit);
+    drainEvents();
+    EXPECT_FALSE(pending->decision.has_value()) << "the stored state is asked next";
+    Clock::advance(LaunchDecider::storedLimit - 1ms);
+    drainEvents();
+    EXPECT_FALSE(pending->decision.has_value());
+    Clock::advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return pending->decision.has_value(); }));
+    EXPECT_EQ(pending->decision->state, LaunchState::login);
+
     // The keyring answers at last; the session's reads queued behind it drain before the next test.
-    fakes.secureStorage->delay = std::chrono::milliseconds(0);
-    QTest::qWait(900);
+    platform::Platform::setSecureStorage(fakes.secureStorage);
+    Clock::advance(10s);
+    EXPECT_TRUE(waitUntil([&] { return keyring->waiting() == 0; }));
 }
 
 TEST_F(LaunchDecisionTest, ADecisionThatFailsFallsBackAsATimeoutDoes)
@@ -192,8 +287,9 @@ TEST_F(LaunchDecisionTest, ADecisionThatFailsFallsBackAsATimeoutDoes)
     signIn();
     // No preferences store: both decisions fail at once.
     platform::Platform::setPreferences(nullptr);
-    EXPECT_EQ(decide().state, LaunchState::login);
-    EXPECT_LT(elapsedMs, 1500) << "no waiting for a cap";
+    const auto pending = startDeciding();
+    ASSERT_TRUE(waitUntil([&] { return pending->decision.has_value(); })) << "no waiting for a cap: the clock stands still";
+    EXPECT_EQ(pending->decision->state, LaunchState::login);
     platform::Platform::setPreferences(fakes.preferences);
 }
 
@@ -206,7 +302,7 @@ TEST_F(LaunchDecisionTest, TheEntryScreenShowsTheSplashThenTheOutcomeAndSetsOffl
     AppEntryPoint entry;
     EXPECT_NE(qobject_cast<SplashScreen*>(entry.shownScreen()), nullptr);
     EXPECT_EQ(entry.decision(), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return entry.decision().has_value(); }));
     EXPECT_EQ(entry.decision()->state, LaunchState::homeOffline);
     EXPECT_TRUE(OfflineSessionService::isOfflineMode());
     EXPECT_EQ(qobject_cast<SplashScreen*>(entry.shownScreen()), nullptr);
@@ -216,7 +312,7 @@ TEST_F(LaunchDecisionTest, TheEntryScreenShowsTheSplashThenTheOutcomeAndSetsOffl
     requireUpdate(QString());
     entry.refreshLaunchState();
     EXPECT_NE(qobject_cast<SplashScreen*>(entry.shownScreen()), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return entry.decision().has_value(); }));
     EXPECT_EQ(entry.decision()->state, LaunchState::updateRequired);
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
     auto* update = qobject_cast<ForcedUpdateScreen*>(entry.shownScreen());
@@ -224,20 +320,20 @@ TEST_F(LaunchDecisionTest, TheEntryScreenShowsTheSplashThenTheOutcomeAndSetsOffl
     EXPECT_FALSE(update->updateButton()->hasOnPressed()) << "no store address: disabled";
     service.on("GET", QStringLiteral("/app/auth-settings"), test::FakeResponse::json(Json{{"auth", Json::object()}}));
     update->checkAgainButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return entry.decision().has_value(); }));
     EXPECT_EQ(entry.decision()->state, LaunchState::homeOffline) << "decided anew: no update due, still offline";
 }
 
 TEST_F(LaunchDecisionTest, FinishingTheOnboardingDecidesAgain)
 {
     AppEntryPoint entry;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return entry.decision().has_value(); }));
     EXPECT_EQ(entry.decision()->state, LaunchState::onboarding);
     auto* onboarding = qobject_cast<OnboardingScreen*>(entry.shownScreen());
     ASSERT_NE(onboarding, nullptr);
     test::await(onboarding->controller().skip());
     EXPECT_EQ(fakes.preferences->getBool(LaunchDecider::onboardingSeenKey), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.decision().has_value(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return entry.decision().has_value(); }));
     EXPECT_EQ(entry.decision()->state, LaunchState::login);
 }
 
@@ -249,7 +345,7 @@ TEST_F(LaunchDecisionTest, TheRequiredUpdateScreenOpensTheStorePage)
     ForcedUpdateScreen screen(requirement, [&] { ++checks; });
     ASSERT_TRUE(screen.updateButton()->hasOnPressed());
     screen.updateButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.urlLauncher->opened.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
     EXPECT_EQ(fakes.urlLauncher->opened[0], QUrl(QStringLiteral("https://example.com/get")));
     screen.checkAgainButton()->click();
     EXPECT_EQ(checks, 1);

@@ -1,11 +1,15 @@
 #include "app/shell/app_entry_point.h"
 #include "app/shell/app_lifecycle_shell.h"
+#include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
 
 #include "shell_fixture.h"
 
 namespace pelvora {
 namespace {
+
+using test::drainEvents;
+using test::waitUntil;
 
 class LifecycleTest : public test::ShellTest {
 protected:
@@ -21,11 +25,10 @@ protected:
         Clock::set(Clock::now());
     }
 
-    // Leaves the foreground for `seconds` and comes back.
+    // Leaves the foreground for `seconds` and comes back. Leaving records its time at once.
     void awayFor(int seconds)
     {
         AppLifecycleObserver::instance().handleStateChange(Qt::ApplicationInactive);
-        QTest::qWait(5);
         Clock::advance(std::chrono::seconds(seconds));
         service.clear();
         test::await(AppLifecycleObserver::instance().handleAppResumed());
@@ -41,21 +44,23 @@ TEST_F(LifecycleTest, ABriefAbsenceRefreshesAndProbesWithoutRemounting)
     navigator.setRouteBuilder(&RouteTable::buildNamedRoute);
     navigator.push(QStringLiteral("/"));
     AppLifecycleShell* shell = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (shell = navigator.currentPage()->findChild<AppLifecycleShell*>()); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->entryPoint()->decision().has_value(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return (shell = navigator.currentPage()->findChild<AppLifecycleShell*>()); }));
+    ASSERT_TRUE(waitUntil([&] { return shell->entryPoint()->decision().has_value(); }));
     ASSERT_EQ(shell->entryPoint()->decision()->state, LaunchState::home);
-    // The home screen loads the user once it is shown; let that settle so only the resume counts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/auth/me")) >= 1; }, 3000));
-    QTest::qWait(300);
+    // The home screen loads the user once it is shown; that ends first, so only the resume counts.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* home = qobject_cast<HomeScreen*>(shell->entryPoint()->shownScreen());
+        return home && !home->isLoading() && !home->isLoadRunning() && !home->isSyncing();
+    }));
 
+    // The launch probed 10 s before the return, more than the 4 s between two probes. The probes
+    // of this test change the online flag, so that the test sees when each has ended.
+    service.on("GET", QStringLiteral("/health"), test::FakeResponse::json(Json::object(), 503));
     awayFor(10);
     EXPECT_FALSE(LocalSecurityService::relockRequired());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/auth/me")) == 1; }, 2000)) << "user refreshed";
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/auth/me")) == 1; })) << "user refreshed";
+    ASSERT_TRUE(waitUntil([] { return !ConnectivityService::instance().isOnline(); })) << "probed";
     EXPECT_EQ(shell->remountCount(), 0);
-    // The probe of the resume may be skipped when one ran less than 4 s ago: move past that.
-    Clock::advance(std::chrono::seconds(5));
-    awayFor(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("/health")) == 1; }, 2000)) << "probed";
 
     // Past the relock timeout the entry screen is asked to start over, and the route's own
     // local-security guard shows the unlock screen in its place at once.
@@ -64,11 +69,14 @@ TEST_F(LifecycleTest, ABriefAbsenceRefreshesAndProbesWithoutRemounting)
     QObject::connect(&AppLifecycleObserver::instance(), &AppLifecycleObserver::remountRequested, &context,
                      [&] { ++remounts; });
     auto* guard = navigator.currentPage()->findChild<LocalSecurityRouteGuard*>();
+    service.on("GET", QStringLiteral("/health"), test::FakeResponse::json(Json{{"ok", true}}));
     awayFor(61);
     EXPECT_TRUE(LocalSecurityService::relockRequired());
     EXPECT_EQ(remounts, 1);
     EXPECT_TRUE(guard->showsUnlock());
-    QTest::qWait(50);
+    // The probe is started before the refresh would be.
+    ASSERT_TRUE(waitUntil([] { return ConnectivityService::instance().isOnline(); })) << "probed";
+    drainEvents();
     EXPECT_EQ(requestsTo(QStringLiteral("/auth/me")), 0) << "no user refresh while relocked";
 
     // Unlocked: a fresh entry screen decides again, now for home.
@@ -76,7 +84,7 @@ TEST_F(LifecycleTest, ABriefAbsenceRefreshesAndProbesWithoutRemounting)
     EXPECT_FALSE(guard->showsUnlock());
     auto* fresh = navigator.currentPage()->findChild<AppLifecycleShell*>();
     ASSERT_NE(fresh, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh->entryPoint()->decision().has_value(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return fresh->entryPoint()->decision().has_value(); }));
     EXPECT_EQ(fresh->entryPoint()->decision()->state, LaunchState::home);
 }
 
@@ -99,7 +107,7 @@ TEST_F(LifecycleTest, TheDeviceRelocksAfterSignInReplacedTheStackAndUnlocksBackT
     test::await(LocalSecurityService::markLocalUnlockCompleted());
     EXPECT_FALSE(guard->showsUnlock());
     EXPECT_EQ(navigator.currentPage(), page) << "back on the guarded route, no navigation";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QLabel*>(QStringLiteral("screen:/home")) != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>(QStringLiteral("screen:/home")) != nullptr; }));
 }
 
 TEST_F(LifecycleTest, OnlyTheApplicationStateDrivesTheRelock)
@@ -113,7 +121,6 @@ TEST_F(LifecycleTest, OnlyTheApplicationStateDrivesTheRelock)
     QObject::connect(&observer, &AppLifecycleObserver::remountRequested, &context, [&] { ++remounts; });
     // Hidden or suspended count as leaving too.
     observer.handleStateChange(Qt::ApplicationHidden);
-    QTest::qWait(5);
     Clock::advance(std::chrono::seconds(120));
     test::await(observer.handleAppResumed());
     EXPECT_TRUE(LocalSecurityService::relockRequired());

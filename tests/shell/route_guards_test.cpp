@@ -6,7 +6,9 @@
 namespace pelvora {
 namespace {
 
+using test::drainEvents;
 using test::screenOf;
+using test::waitUntil;
 
 class RouteGuardsTest : public test::ShellTest {
 protected:
@@ -33,7 +35,7 @@ protected:
     // Waits until the stack is exactly `names`.
     bool stackBecomes(const QStringList& names)
     {
-        return QTest::qWaitFor([&] { return navigator.routeNames() == names; }, 3000);
+        return waitUntil([&] { return navigator.routeNames() == names; });
     }
 
     Navigator navigator;
@@ -132,7 +134,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         EXPECT_EQ(RouteTable::routeAllowedForUser(row.name, user()), row.plainUser);
         EXPECT_EQ(RouteTable::routeAllowedForUser(row.name, user(refusing)), row.refusedUser);
     }
-    QTest::qWait(20);
+    drainEvents();
 }
 
 TEST_F(RouteGuardsTest, PublicRoutesOpenAtOnceAndOthersNeedAUser)
@@ -157,11 +159,11 @@ TEST_F(RouteGuardsTest, RefusedRoutesOfASignedInUserGoHome)
 {
     signIn();
     open(QStringLiteral("/home"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
     navigator.push(QStringLiteral("/admin-dashboard"));
     EXPECT_TRUE(showsSplash());
     EXPECT_TRUE(stackBecomes({QStringLiteral("/home")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
 }
 
 TEST_F(RouteGuardsTest, OfflineGuardNeedsThePermissionAndForScanningAWorkspace)
@@ -169,18 +171,18 @@ TEST_F(RouteGuardsTest, OfflineGuardNeedsThePermissionAndForScanningAWorkspace)
     signIn(user(Json{{"canOfflineCardScan", true}}));
     // The sync page needs the permission only, also online; it is then judged by its rule.
     open(QStringLiteral("/offline-sync"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/offline-sync")); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/offline-sync")); }));
 
     // Offline scanning needs a stored workspace as well: refused, offline mode off, then home.
     OfflineSessionService::setOfflineMode(true);
     navigator.push(QStringLiteral("/scan-card-offline"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !OfflineSessionService::isOfflineMode(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !OfflineSessionService::isOfflineMode(); }));
     EXPECT_TRUE(stackBecomes({QStringLiteral("/home")}));
 
     storeOfflineWorkspace();
     OfflineSessionService::setOfflineMode(true);
     open(QStringLiteral("/home"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
     EXPECT_TRUE(OfflineSessionService::isOfflineMode()) << "a workspace keeps offline mode";
 }
 
@@ -190,18 +192,18 @@ TEST_F(RouteGuardsTest, OfflineModeWithoutAWorkspaceReturnsOnline)
     OfflineSessionService::setOfflineMode(true);
     open(QStringLiteral("/home"));
     EXPECT_TRUE(showsSplash());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !OfflineSessionService::isOfflineMode(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !OfflineSessionService::isOfflineMode(); }));
     // "/home" again, now online and let through.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
     EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/home")});
 
     // A check that fails refuses as well.
     OfflineSessionService::setOfflineMode(true);
     platform::Platform::setPreferences(nullptr);
     open(QStringLiteral("/home"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !OfflineSessionService::isOfflineMode(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !OfflineSessionService::isOfflineMode(); }));
     platform::Platform::setPreferences(fakes.preferences);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
 
     // Without a user the fallback ends on sign-in.
     SessionStore::resetMemoryForTesting();
@@ -220,7 +222,7 @@ TEST_F(RouteGuardsTest, WhileRelockedOnlyTheExemptRoutesShow)
         auto* guard = page->findChild<LocalSecurityRouteGuard*>();
         ASSERT_NE(guard, nullptr);
         EXPECT_TRUE(guard->showsUnlock());
-        QTest::qWait(30);
+        EXPECT_EQ(page->findChild<PermissionRouteGuard*>(), nullptr) << "the screen is not even asked for";
         EXPECT_FALSE(showsScreen(name));
         EXPECT_EQ(navigator.routeNames(), QStringList{name}) << "no navigation while locked";
     }
@@ -237,7 +239,7 @@ TEST_F(RouteGuardsTest, WhileRelockedOnlyTheExemptRoutesShow)
     ASSERT_TRUE(guard->showsUnlock());
     test::await(LocalSecurityService::markLocalUnlockCompleted());
     EXPECT_FALSE(guard->showsUnlock());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsScreen(QStringLiteral("/home")); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
     LocalSecurityService::markRelockRequired();
     EXPECT_TRUE(guard->showsUnlock());
     EXPECT_EQ(navigator.currentPage(), page);

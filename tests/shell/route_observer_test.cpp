@@ -2,6 +2,7 @@
 #include "app/shell/navigator.h"
 
 #include "support/async.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -10,6 +11,9 @@
 
 namespace pelvora {
 namespace {
+
+using test::drainEvents;
+using test::waitUntil;
 
 class RouteObserverTest : public ::testing::Test {
 protected:
@@ -40,8 +44,8 @@ TEST_F(RouteObserverTest, RecordsTheRouteBuiltAndNotifiesOncePerTurn)
     navigator.push(QStringLiteral("/k1"));
     navigator.push(QStringLiteral("/k2"));
     EXPECT_EQ(changed.count(), 0) << "listeners never hear inside the turn of the change";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
-    QTest::qWait(10);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+    drainEvents();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(observer.currentRouteName(), QStringLiteral("/k2"));
 
@@ -51,7 +55,7 @@ TEST_F(RouteObserverTest, RecordsTheRouteBuiltAndNotifiesOncePerTurn)
     EXPECT_EQ(observer.currentRouteName(), QStringLiteral("/k3"));
     navigator.pushNamedAndRemoveUntil(QStringLiteral("/k4"));
     EXPECT_EQ(observer.currentRouteName(), QStringLiteral("/k4")) << "after clearing, the new route is on top";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
 }
 
 TEST_F(RouteObserverTest, RouteAwareScreensHearAboutTheirOwnRoute)
@@ -91,16 +95,16 @@ TEST_F(RouteObserverTest, PushAndWaitEndsWhenTheRouteLeaves)
     Waiter::run(&navigator, &done);
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/k2"));
     navigator.push(QStringLiteral("/k3"));
-    QTest::qWait(20);
+    drainEvents();
     EXPECT_FALSE(done) << "covered is not gone";
     navigator.popUntil(QStringLiteral("/k1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
 
     // A route removed with the whole stack ends its wait too.
     done = false;
     Waiter::run(&navigator, &done);
     navigator.pushNamedAndRemoveUntil(QStringLiteral("/k9"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
 } // namespace

@@ -24,6 +24,24 @@ protected:
     {
         test::await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(language())));
     }
+
+    // The root view 1280 wide on the security settings, the menu pinned beside them.
+    void shootShell(const char* what)
+    {
+        useLanguage();
+        onboardingSeen();
+        signIn(user(Json::object(), Json{{"fullName", "Rami Haddad"}}));
+        test::await(SessionStore::token());
+        shell::installApplicationServices();
+        AppRoot root;
+        root.resize(1280, 720);
+        root.show();
+        ASSERT_TRUE(test::waitUntil([&] { return root.navigator()->depth() == 1; }));
+        root.navigator()->push(QStringLiteral("/security-settings"));
+        ASSERT_TRUE(test::waitUntil([&] { return root.sidebarShell()->isPinned(); }));
+        test::settle(600);
+        test::saveScreenshot(&root, name(what));
+    }
 };
 
 TEST_P(ShellScreenshots, Splash)
@@ -44,21 +62,15 @@ TEST_P(ShellScreenshots, RequiredUpdate)
     test::saveScreenshot(&screen, name("forced_update"), QSize(1280, 720));
 }
 
-TEST_P(ShellScreenshots, ShellAt1280Wide)
+TEST_P(ShellScreenshots, ShellAt1280Wide) { shootShell("at_1280"); }
+
+// The largest text the pages allow; the banner's text follows the system's size as it is.
+TEST_P(ShellScreenshots, ShellWithTheSystemsTextAtTwice)
 {
-    useLanguage();
-    onboardingSeen();
-    signIn(user(Json::object(), Json{{"fullName", "Rami Haddad"}}));
-    test::await(SessionStore::token());
-    shell::installApplicationServices();
-    AppRoot root;
-    root.resize(1280, 720);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.navigator()->depth() == 1; }, 2000));
-    root.navigator()->push(QStringLiteral("/security-settings"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.sidebarShell()->isPinned(); }, 2000));
-    test::settle(600);
-    test::saveScreenshot(&root, name("at_1280"));
+    fakes.systemTextScale->value = 2.0;
+    service.on("GET", QStringLiteral("/health"), test::FakeResponse::json(Json::object(), 503));
+    test::await(ConnectivityService::instance().checkNow());
+    shootShell("at_1280_text_2");
 }
 
 TEST_P(ShellScreenshots, TopActionsAndOfflineBanner)
@@ -81,7 +93,7 @@ TEST_P(ShellScreenshots, TopActionsAndOfflineBanner)
     GlobalConnectivityBanner banner(&frame);
     frame.resize(720, 200);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unreadCount() == 150 && banner.isBannerVisible(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return bell->unreadCount() == 150 && banner.isBannerVisible(); }));
     test::settle(400);
     test::saveScreenshot(&frame, name("top_actions_offline_banner"));
 }

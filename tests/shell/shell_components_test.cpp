@@ -16,6 +16,16 @@
 namespace pelvora {
 namespace {
 
+using namespace std::chrono_literals;
+using test::drainEvents;
+using test::waitUntil;
+
+QCoro::Task<void> logoutAndNote(QPointer<QWidget> context, bool* done)
+{
+    co_await QuickLogoutAction::logout(context);
+    *done = true;
+}
+
 class ShellComponentsTest : public test::ShellTest {
 protected:
     void SetUp() override
@@ -44,12 +54,21 @@ protected:
         service.on("GET", QStringLiteral("/notifications/summary"), test::FakeResponse::json(body, status));
     }
 
-    // Changes the online flag through real probes of the fake service.
+    // Changes the online flag through a real probe of the fake service. The service probes at
+    // most every 4 s on the clock, which also drives the banner's timers: going offline moves the
+    // clock on before the probe and while it runs, when no banner timer waits, so that the way back
+    // online may follow at once, without moving the clock under the banner.
     void setOnline(bool online)
     {
         service.on("GET", QStringLiteral("/health"), test::FakeResponse::json(Json::object(), online ? 200 : 503));
-        Clock::advance(std::chrono::seconds(5));
-        test::await(ConnectivityService::instance().checkNow());
+        if (online) {
+            test::await(ConnectivityService::instance().checkNow());
+        } else {
+            Clock::advance(4s);
+            QCoro::Task<bool> probe = ConnectivityService::instance().checkNow();
+            Clock::advance(4s);
+            test::await(std::move(probe));
+        }
         ASSERT_EQ(ConnectivityService::instance().isOnline(), online);
     }
 
@@ -71,7 +90,7 @@ TEST_F(ShellComponentsTest, TheBellShowsTheUnreadCount)
     navigator.push(QStringLiteral("/home"));
     auto* bell = new AppNotificationAction(navigator.currentPage());
     bell->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unreadCount() == 7; }, 2000)) << "the fraction dropped";
+    ASSERT_TRUE(waitUntil([&] { return bell->unreadCount() == 7; })) << "the fraction dropped";
     EXPECT_EQ(bell->toolTip(), loc(bell).tr(QStringLiteral("widgets_app_top_actions.003"), {{QStringLiteral("count"), QStringLiteral("7")}}));
 
     // Failures and answers of the wrong kind leave the count; an absent count is 0.
@@ -91,7 +110,7 @@ TEST_F(ShellComponentsTest, TheBellShowsTheUnreadCount)
     // Every event of the stream loads the count again, past the summary cache.
     service.on("GET", QStringLiteral("/notifications/summary"), test::FakeResponse::json(Json{{"summary", {{"unreadCount", 150}}}}));
     RealtimeNotificationService::notifyNotificationsUpdated();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unreadCount() == 150; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return bell->unreadCount() == 150; }));
 
     OfflineSessionService::setOfflineMode(true);
     test::await(bell->loadNotificationSummary());
@@ -109,7 +128,7 @@ TEST_F(ShellComponentsTest, TheBellOpensTheNotificationsScreenOnceAndReloadsAfte
     navigator.push(QStringLiteral("/home"));
     auto* bell = new AppNotificationAction(navigator.currentPage());
     bell->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unreadCount() == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return bell->unreadCount() == 3; }));
 
     // Offline: the information dialog and no navigation.
     OfflineSessionService::setOfflineMode(true);
@@ -119,7 +138,7 @@ TEST_F(ShellComponentsTest, TheBellOpensTheNotificationsScreenOnceAndReloadsAfte
     OfflineSessionService::setOfflineMode(false);
 
     bell->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.currentRouteName() == QStringLiteral("/notifications"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/notifications"); }));
     EXPECT_TRUE(bell->isBusy());
     EXPECT_FALSE(bell->isEnabled());
     test::await(bell->openNotifications()); // busy: nothing
@@ -133,7 +152,7 @@ TEST_F(ShellComponentsTest, TheBellOpensTheNotificationsScreenOnceAndReloadsAfte
     answerSummary(Json{{"summary", {{"unreadCount", 0}}}});
     service.clear();
     navigator.pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bell->isBusy(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !bell->isBusy(); }));
     EXPECT_TRUE(bell->isEnabled());
     EXPECT_EQ(bell->unreadCount(), 0) << "loaded again after the screen closed";
 
@@ -176,6 +195,29 @@ TEST_F(ShellComponentsTest, QuickLogoutLocksATrustedDeviceAndSignsOutOtherwise)
     delete gone;
     test::await(QuickLogoutAction::logout(context));
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/register"));
+}
+
+TEST_F(ShellComponentsTest, AQuickLogoutWhosePageGoesOnTheWayStopsQuietly)
+{
+    signIn();
+    setPin(true);
+    // The realtime service takes a second on the clock to stop; meanwhile the page is replaced.
+    Clock::set(Clock::now());
+    RealtimeNotificationService::addSubscription([] { return clockDelay(1s); });
+    navigator.push(QStringLiteral("/home"));
+    navigator.push(QStringLiteral("/security-settings"));
+    QPointer<QWidget> button(new QuickLogoutAction(navigator.currentPage()));
+    bool done = false;
+    logoutAndNote(button, &done);
+    navigator.pushNamedAndRemoveUntil(QStringLiteral("/register"));
+    ASSERT_TRUE(waitUntil([&] { return button.isNull(); }));
+    EXPECT_FALSE(done);
+
+    Clock::advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/register")}) << "no navigation for a page that went";
+    EXPECT_FALSE(LocalSecurityService::relockRequired()) << "nothing locked";
+    EXPECT_TRUE(fakes.secureStorage->entries.contains(SessionStore::kTokenKey)) << "nothing signed out";
 }
 
 TEST_F(ShellComponentsTest, BackPopsOneRouteAndNeverLeavesTheFirstScreen)
@@ -222,15 +264,23 @@ TEST_F(ShellComponentsTest, TheConnectivityBannerWaitsTwoSecondsAndSaysWhenTheCo
 
     // A short outage shows nothing, not even on return.
     setOnline(false);
-    QTest::qWait(1500);
+    Clock::advance(1500ms);
+    drainEvents();
     EXPECT_FALSE(banner.isBannerVisible());
     setOnline(true);
     EXPECT_FALSE(banner.isBannerVisible());
+    Clock::advance(1s);
+    drainEvents();
+    EXPECT_FALSE(banner.isBannerVisible()) << "the return called the offline banner off";
     EXPECT_FALSE(banner.offlineShown());
 
     // A longer one shows the offline banner, then the restored one for 3 s.
     setOnline(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner.isBannerVisible(); }, 2600));
+    Clock::advance(1999ms);
+    drainEvents();
+    EXPECT_FALSE(banner.isBannerVisible());
+    Clock::advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return banner.isBannerVisible(); }));
     EXPECT_FALSE(banner.showsRestoredLook());
     EXPECT_TRUE(banner.text().startsWith(loc(&banner).tr(QStringLiteral("main.002"))));
     setOnline(true);
@@ -238,13 +288,16 @@ TEST_F(ShellComponentsTest, TheConnectivityBannerWaitsTwoSecondsAndSaysWhenTheCo
     EXPECT_TRUE(banner.showsRestoredLook());
     EXPECT_EQ(banner.text(), loc(&banner).tr(QStringLiteral("main.004")) + QStringLiteral(" - ") +
                                  loc(&banner).tr(QStringLiteral("main.005")));
-    QTest::qWait(2700);
+    Clock::advance(2999ms);
+    drainEvents();
     EXPECT_TRUE(banner.isBannerVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner.isBannerVisible(); }, 1000));
+    Clock::advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return !banner.isBannerVisible(); }));
 
     // Once an outage was shown, even a brief one ends with the restored banner.
     setOnline(false);
-    QTest::qWait(300);
+    Clock::advance(300ms);
+    drainEvents();
     EXPECT_FALSE(banner.isBannerVisible());
     setOnline(true);
     EXPECT_TRUE(banner.isBannerVisible());

@@ -18,6 +18,7 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -58,8 +59,8 @@ protected:
         OfflineSessionService::setOfflineMode(false);
         ErrorHooks::resetReporter();
         Clock::reset();
-        // Let detached work of the test end before the fakes go.
-        QTest::qWait(20);
+        // What the test's last steps queued runs against its own fakes.
+        drainEvents();
         testonly::setApiBaseUrl(QString());
     }
 

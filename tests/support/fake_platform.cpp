@@ -473,6 +473,7 @@ FakePlatform installFakePlatform()
         std::make_shared<FakePrinting>(),
         std::make_shared<FakePackageInformation>(),
         std::make_shared<FakeSystemSound>(),
+        std::make_shared<FakeSystemTextScale>(),
     };
     using platform::Platform;
     Platform::setSecureStorage(fakes.secureStorage);
@@ -489,6 +490,7 @@ FakePlatform installFakePlatform()
     Platform::setPrinting(fakes.printing);
     Platform::setPackageInformation(fakes.packageInformation);
     Platform::setSystemSound(fakes.systemSound);
+    Platform::setSystemTextScale(fakes.systemTextScale);
     return fakes;
 }
 

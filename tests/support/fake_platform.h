@@ -351,6 +351,13 @@ public:
     int clicks = 0;
 };
 
+// The system's text size: 1.0 unless a test sets another.
+class FakeSystemTextScale : public platform::SystemTextScale {
+public:
+    double factor() const override { return value; }
+    double value = 1.0;
+};
+
 struct FakePlatform {
     std::shared_ptr<FakeSecureStorage> secureStorage;
     std::shared_ptr<FakePreferences> preferences;
@@ -366,6 +373,7 @@ struct FakePlatform {
     std::shared_ptr<FakePrinting> printing;
     std::shared_ptr<FakePackageInformation> packageInformation;
     std::shared_ptr<FakeSystemSound> systemSound;
+    std::shared_ptr<FakeSystemTextScale> systemTextScale;
 };
 
 // Installs a fresh fake for every platform service and returns them.

@@ -24,13 +24,13 @@
 #include "app/shell/navigator.h"
 
 #include <QBoxLayout>
-#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace pelvora {
 
@@ -109,8 +109,8 @@ HomeScreen::HomeScreen(bool openSyncStatus, QWidget* parent)
     // The first load starts from the event loop, never inside the navigation that builds the
     // screen (its outcome may itself navigate).
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadUser()); });
-    tick.setInterval(tickMilliseconds);
-    connect(&tick, &QTimer::timeout, this, &HomeScreen::maybeSyncOfflineWorkspaceInBackground);
+    tick.setInterval(std::chrono::milliseconds(tickMilliseconds));
+    connect(&tick, &ClockTimer::timeout, this, &HomeScreen::maybeSyncOfflineWorkspaceInBackground);
     tick.start();
     balanceSubscription = RealtimeNotificationService::balanceUpdatesStream().listen(
         [self = QPointer<HomeScreen>(this)](const Json&) {
@@ -469,13 +469,17 @@ QCoro::Task<void> HomeScreen::maybeShowAppAnnouncement()
     const std::optional<AppAnnouncement> announcement = announcementToShow(currentUser, lastAnnouncementShown);
     if (!announcement)
         co_return;
+    LiveGuard self(this);
     lastAnnouncementShown = announcement->version;
     auto* dialog = new HomeAnnouncementDialog(*announcement, loc(this));
     if (!announcement->imageUrl.isEmpty())
         ErrorHooks::detach(loadAnnouncementImage(dialog, announcement->imageUrl));
     const int answer = co_await AppAlertService::runDialog(this, dialog, true);
+    // The choice is the user's whatever happened to the screen meanwhile; the way on is the screen's.
     if (answer == HomeAnnouncementDialog::DontShowAgain)
         dismissAnnouncementForGood(announcement->version);
+    if (!self)
+        co_return;
     if (answer == HomeAnnouncementDialog::OpenRoute)
         if (Navigator* navigator = AppAlertService::navigator())
             navigator->push(announcement->route);
@@ -557,8 +561,12 @@ QCoro::Task<void> HomeScreen::showSyncStatusSheet()
     sheet->raise();
     sheet->setFocus();
     connect(sheet, &HomeSyncStatusPage::closed, this, &HomeScreen::closeSyncStatusSheet);
-    // Completes when the page closes, or goes with the screen.
-    co_await qCoro(sheet, &QObject::destroyed);
+    // Completes when the page is gone, closed or with the screen. Not by awaiting the page's own
+    // signal: a queued delivery to an object that has gone never arrives. Later, so that nobody
+    // resumes inside the page's destruction.
+    const auto gone = std::make_shared<detail::Event>();
+    connect(sheet, &QObject::destroyed, [gone] { QTimer::singleShot(0, [gone] { gone->fire(); }); });
+    co_await gone->wait();
 }
 
 void HomeScreen::closeSyncStatusSheet()

@@ -4,6 +4,7 @@
 #include "app/auth/auth_service.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/async.h"
+#include "app/base/clock_timer.h"
 #include "app/platform/subscription.h"
 #include "app/shell/app_route_observer.h"
 #include "app/shell/home/home_offline_status.h"
@@ -11,7 +12,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -54,6 +54,8 @@ public:
     // ---- What the screen shows, for the shell and for tests ----
     const std::optional<SessionUser>& user() const { return currentUser; }
     bool isLoading() const { return loading; }
+    // A load of the user (the first one or a later refresh) is running.
+    bool isLoadRunning() const { return loadInFlight.inFlight(); }
     bool isSessionRecovery() const { return sessionRecovery; }
     bool isSyncing() const { return syncing; }
     bool hasOfflineWorkspace() const { return offlineWorkspace; }
@@ -134,7 +136,7 @@ private:
     OfflineCardService offlineCards;
     AuthService auth;
     platform::Subscription balanceSubscription;
-    QTimer tick;
+    ClockTimer tick;
     bool subscribedToRouteObserver = false;
     bool started = false;
 

@@ -570,6 +570,7 @@ QCoro::Task<void> AppSidebar::loadUser()
     std::optional<Json> fresh = co_await service.currentUser();
     if (!self)
         co_return;
+    userLoaded = true;
     if (!sidebarUserChanged(user, fresh))
         co_return;
     user = std::move(fresh);

@@ -61,6 +61,8 @@ public:
     // The route marked as current: the given name, else the route that holds the sidebar.
     QString currentRouteName() const;
     const std::optional<Json>& shownUser() const { return user; }
+    // The refresh of the user that the sidebar runs once it is made has ended.
+    bool hasLoadedUser() const { return userLoaded; }
 
     // What the menu shows now, for tests: route entries top to bottom.
     struct ShownItem {
@@ -118,6 +120,7 @@ private:
         QString handle;
         QString badge;
     } headerTexts;
+    bool userLoaded = false;
     bool rebuilding = false;
     bool rebuildPending = false;
 

@@ -11,9 +11,12 @@
 #include "app/shell/app_top_actions.h"
 #include "app/shell/home/home_dialogs.h"
 #include "app/shell/home/home_widgets.h"
+#include "app/shell/route_guards.h"
 #include "app/shell/navigator.h"
+#include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <future>
 
 namespace pelvora {
 
@@ -32,13 +37,17 @@ struct HomeScreenProbe {
     static void tick(HomeScreen& screen) { screen.maybeSyncOfflineWorkspaceInBackground(); }
     static QCoro::Task<void> statusSheet(HomeScreen& screen) { return screen.showSyncStatusSheet(); }
     static HomeSyncStatusButton* syncButton(HomeScreen& screen) { return screen.syncButton; }
+    // Its load and the run a load may start have ended.
+    static bool idle(const HomeScreen& screen) { return !screen.isLoadRunning() && !screen.isSyncing(); }
 };
 
 namespace {
 
 using namespace std::chrono_literals;
 using test::await;
+using test::drainEvents;
 using test::FakeResponse;
+using test::waitUntil;
 
 const Json kMerchant = {{"id", 11},
                         {"role", "merchant"},
@@ -87,6 +96,40 @@ Json queued(const QString& barcode)
     return entry.toJson();
 }
 
+QCoro::Task<void> showSheetAndNote(HomeScreen* screen, bool* ended)
+{
+    co_await HomeScreenProbe::statusSheet(*screen);
+    *ended = true;
+}
+
+// An answer of the fake service held back until the test lets it go (or the test ends).
+class HeldAnswer {
+public:
+    explicit HeldAnswer(FakeResponse answer) : response(std::move(answer)), released(gate.get_future().share()) {}
+    ~HeldAnswer() { release(); }
+
+    test::FakeService::Handler handler()
+    {
+        return [response = response, released = released](const test::FakeRequest&) {
+            released.wait();
+            return response;
+        };
+    }
+    void release()
+    {
+        if (!done) {
+            done = true;
+            gate.set_value();
+        }
+    }
+
+private:
+    FakeResponse response;
+    std::promise<void> gate;
+    std::shared_future<void> released;
+    bool done = false;
+};
+
 class HomeScreenTest : public test::ServiceTest {
 protected:
     void SetUp() override
@@ -120,6 +163,32 @@ protected:
         layout->addWidget(&navigator, 1);
     }
 
+    // The home screen on top, shown by the top page or inside its guards.
+    HomeScreen* topHome() const
+    {
+        QWidget* page = navigator.currentPage();
+        if (auto* home = qobject_cast<HomeScreen*>(page))
+            return home;
+        return page ? page->findChild<HomeScreen*>() : nullptr;
+    }
+
+    // Waits until the home screen on top has shown its load's outcome and its own work has ended;
+    // none when its load moved on to another route.
+    HomeScreen* settledHome()
+    {
+        HomeScreen* home = nullptr;
+        const bool settled = waitUntil([&] {
+            const QString route = navigator.currentRouteName();
+            if (route != HomeScreen::routeName && route != HomeScreen::offlineSyncRouteName)
+                return true;
+            home = topHome();
+            return home && (!home->isLoading() || home->isSessionRecovery()) && HomeScreenProbe::idle(*home);
+        });
+        EXPECT_TRUE(settled) << "the home screen's load did not end";
+        const QString route = navigator.currentRouteName();
+        return settled && (route == HomeScreen::routeName || route == HomeScreen::offlineSyncRouteName) ? home : nullptr;
+    }
+
     void TearDown() override
     {
         layout->removeWidget(&navigator);
@@ -130,7 +199,9 @@ protected:
         AppAlertService::setNavigator(nullptr);
         PageScaffold::setShellChrome({});
         OfflineSessionService::setOfflineMode(false);
-        test::settle(30);
+        resetLocalSecurityStateForTests();
+        Clock::reset();
+        drainEvents();
         ServiceTest::TearDown();
     }
 
@@ -155,18 +226,13 @@ protected:
         server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", user}}));
         window.show();
         navigator.push(HomeScreen::routeName);
-        test::settle(150);
-        const QList<QWidget*> pages = navigator.pages();
-        for (auto it = pages.rbegin(); it != pages.rend(); ++it)
-            if (auto* home = qobject_cast<HomeScreen*>(*it))
-                return home;
-        return nullptr;
+        return settledHome();
     }
 
     // Dialogs are answered from the event loop, after the page transition's frames.
     bool waitForDialogs(qsizetype count)
     {
-        return QTest::qWaitFor([this, count] { return dialogs.size() >= count; }, 3000);
+        return waitUntil([this, count] { return dialogs.size() >= count; });
     }
 
     static QStringList targets(const HomeScreen& home)
@@ -209,8 +275,7 @@ TEST_F(HomeScreenTest, AKeptSessionWithoutPermissionsShowsRecoveryUntilRetried)
     server->on("GET", "/auth/me", FakeResponse::json(Json{{"message", "busy"}}, 503));
     window.show();
     navigator.push(HomeScreen::routeName);
-    test::settle(200);
-    auto* home = qobject_cast<HomeScreen*>(navigator.currentPage());
+    HomeScreen* home = settledHome();
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(home->isSessionRecovery());
     EXPECT_FALSE(home->scaffold()->isVisible()) << "no top-bar actions and no drawer";
@@ -223,8 +288,7 @@ TEST_F(HomeScreenTest, AKeptSessionWithoutPermissionsShowsRecoveryUntilRetried)
     auto* retry = home->findChild<PelveraButton*>("retryButton");
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);
-    test::settle(200);
-    EXPECT_FALSE(home->isSessionRecovery());
+    ASSERT_TRUE(waitUntil([&] { return !home->isSessionRecovery() && HomeScreenProbe::idle(*home); }));
     EXPECT_FALSE(home->isLoading());
     EXPECT_EQ(json::qtext(home->user()->value("businessName", Json())), QStringLiteral("Al Noor Market"));
 }
@@ -236,22 +300,18 @@ TEST_F(HomeScreenTest, TilesOpenTheirRoutesAndTheBalanceCanBeMasked)
     EXPECT_FALSE(home->isLoading());
     EXPECT_TRUE(targets(*home).contains("/create-card"));
     QTest::mouseClick(tile(*home, "/balance"), Qt::LeftButton);
-    test::settle(30);
     EXPECT_EQ(navigator.routeNames(), QStringList({"/home", "/balance"}));
     navigator.pop();
-    test::settle(50);
 
     QTest::mouseClick(tile(*home, "/scan-card"), Qt::LeftButton);
-    test::settle(30);
     EXPECT_EQ(navigator.currentArguments(), (QVariantMap{{"openTemporaryTransferCreator", true}}));
     navigator.pop();
-    test::settle(50);
 
     auto* card = home->findChild<HomeWelcomeCard*>();
     ASSERT_NE(card, nullptr);
     EXPECT_NE(card->amountText(), QStringLiteral("******"));
     card->eyeButton()->click();
-    test::settle(20);
+    drainEvents(); // the page drawn before goes
     EXPECT_FALSE(home->isBalanceVisible());
     EXPECT_EQ(home->findChild<HomeWelcomeCard*>()->amountText(), QStringLiteral("******"));
     EXPECT_EQ(fakes.preferences->getBool("home_balance_visible_11"), false);
@@ -270,20 +330,24 @@ TEST_F(HomeScreenTest, TheServiceLogoReplacesTheAppLogoOnlyWhenItLoads)
     user["printLogoUrl"] = " /api/logo.png ";
     HomeScreen* home = openHome(user);
     ASSERT_NE(home, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([home] {
+    ASSERT_TRUE(waitUntil([home] {
         auto* logo = home->findChild<HomeLogoFrame*>();
         return logo && logo->showsServiceLogo();
-    }, 3000));
+    }));
 
     for (const char* refused : {"file:///etc/hostname", "/api/missing.png"}) {
         SessionStore::resetMemoryForTesting();
+        server->clear();
         user["printLogoUrl"] = refused;
-        navigator.pushReplacement(HomeScreen::routeName);
         signIn(QStringLiteral("t1"), user);
         server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", user}}));
-        test::settle(300);
-        auto* fresh = qobject_cast<HomeScreen*>(navigator.currentPage());
+        navigator.pushReplacement(HomeScreen::routeName);
+        HomeScreen* fresh = settledHome();
         ASSERT_NE(fresh, nullptr);
+        // A missing picture has been asked for and refused by then; a local file is never asked for.
+        if (QString::fromLatin1(refused).startsWith(QLatin1String("/api")))
+            ASSERT_TRUE(waitUntil([&] { return !server->requestsTo("GET", "/missing.png").isEmpty(); }));
+        drainEvents();
         auto* logo = fresh->findChild<HomeLogoFrame*>();
         ASSERT_NE(logo, nullptr);
         EXPECT_FALSE(logo->showsServiceLogo()) << refused;
@@ -298,7 +362,7 @@ TEST_F(HomeScreenTest, OfflineOnlyTheOfflineRoutesOpen)
     HomeScreen* home = openHome(merchant);
     ASSERT_NE(home, nullptr);
     OfflineSessionService::setOfflineMode(true);
-    test::settle(20);
+    drainEvents(); // the page drawn before goes
     EXPECT_EQ(targets(*home), QStringList({"action", "/store-management", "/debt-book", "action"}));
 
     QTest::mouseClick(home->findChild<PelveraButton*>("quickCardButton"), Qt::LeftButton);
@@ -309,12 +373,9 @@ TEST_F(HomeScreenTest, OfflineOnlyTheOfflineRoutesOpen)
     EXPECT_EQ(navigator.routeNames(), QStringList({"/home"}));
 
     QTest::mouseClick(tile(*home, "/debt-book"), Qt::LeftButton);
-    test::settle(30);
     EXPECT_EQ(navigator.routeNames(), QStringList({"/home", "/debt-book"}));
     navigator.pop();
-    test::settle(50);
     home->findChild<PelveraButton*>("openCameraButton")->click();
-    test::settle(30);
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/scan-card-offline-camera"));
     for (AppNotificationAction* bell : home->scaffold()->appBar()->findChildren<AppNotificationAction*>())
         EXPECT_FALSE(bell->isVisible()) << "no bell offline";
@@ -322,16 +383,27 @@ TEST_F(HomeScreenTest, OfflineOnlyTheOfflineRoutesOpen)
 
 TEST_F(HomeScreenTest, ExpiredOfflineAccessStopsTheScanAndStartsABackgroundRun)
 {
+    Clock::set(Clock::now());
     server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"message", "down"}}, 503));
     HomeScreen* home = openHome(kDriver);
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(home->offlineStatus().expired) << "never synchronised";
     EXPECT_GE(server->requestsTo("GET", "/cards/offline-cache").size(), 1) << "started by the load";
     EXPECT_TRUE(snacks.isEmpty()) << "background runs are silent";
+
+    // Still due: the next tries come with the 25 s tick.
+    server->clear();
+    Clock::advance(std::chrono::milliseconds(HomeScreen::tickMilliseconds - 1));
+    drainEvents();
     EXPECT_FALSE(home->isSyncing());
+    EXPECT_TRUE(server->requestsTo("GET", "/cards/offline-cache").isEmpty());
+    Clock::advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return !server->requestsTo("GET", "/cards/offline-cache").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return HomeScreenProbe::idle(*home); }));
+    EXPECT_TRUE(snacks.isEmpty());
 
     OfflineSessionService::setOfflineMode(true);
-    test::settle(20);
+    drainEvents();
     QTest::mouseClick(home->findChild<PelveraButton*>("openCameraButton"), Qt::LeftButton);
     ASSERT_TRUE(waitForDialogs(1));
     EXPECT_EQ(dialogTitles, QStringList({"المزامنة مطلوبة"}));
@@ -345,8 +417,9 @@ TEST_F(HomeScreenTest, ADebtBookOnlyUserSynchronisesOnlyOnDemand)
     ASSERT_NE(home, nullptr);
     server->clear();
     HomeScreenProbe::tick(*home);
-    test::settle(50);
-    EXPECT_TRUE(server->requests().isEmpty()) << "nothing is pending";
+    EXPECT_FALSE(home->isSyncing()) << "nothing is pending";
+    drainEvents();
+    EXPECT_TRUE(server->requests().isEmpty());
 
     await(HomeScreenProbe::sync(*home, false));
     ASSERT_EQ(snacks.size(), 1);
@@ -396,7 +469,7 @@ TEST_F(HomeScreenTest, TheAnnouncementShowsOncePerScreenAndNeverAfterDismissal)
     ASSERT_TRUE(waitForDialogs(1));
     EXPECT_EQ(dialogs, QStringList({"announcementDialog"}));
     await(HomeScreenProbe::load(*home));
-    test::settle(50);
+    drainEvents();
     EXPECT_EQ(dialogs.size(), 1) << "never twice on one home screen";
 
     const auto dialogCount = [this](qsizetype count) { return waitForDialogs(count); };
@@ -406,16 +479,16 @@ TEST_F(HomeScreenTest, TheAnnouncementShowsOncePerScreenAndNeverAfterDismissal)
     press = QStringLiteral("announcementAction");
     navigator.pushReplacement(HomeScreen::routeName);
     EXPECT_TRUE(dialogCount(3));
-    test::settle(30);
-    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/card-print-requests"));
+    EXPECT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/card-print-requests"); }));
 
     press = QStringLiteral("announcementDontShow");
     navigator.pushNamedAndRemoveUntil(HomeScreen::routeName);
     EXPECT_TRUE(dialogCount(4));
-    test::settle(30);
+    EXPECT_TRUE(waitUntil([&] { return fakes.preferences->getString("home.dismissed_announcement_version").has_value(); }));
     EXPECT_EQ(fakes.preferences->getString("home.dismissed_announcement_version"), QStringLiteral("2025.3"));
     navigator.pushReplacement(HomeScreen::routeName);
-    test::settle(400);
+    ASSERT_NE(settledHome(), nullptr);
+    drainEvents();
     EXPECT_EQ(dialogs.size(), 4);
 }
 
@@ -426,9 +499,8 @@ TEST_F(HomeScreenTest, TheLocalLockSuggestionOpensTheSecuritySettings)
     HomeScreen* home = openHome(kAdmin);
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitForDialogs(1));
-    test::settle(30);
+    EXPECT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/security-settings"); }));
     EXPECT_EQ(dialogs, QStringList({"homeSecuritySetup"}));
-    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/security-settings"));
     EXPECT_EQ(navigator.currentArguments(), (QVariantMap{{"showSetupHint", true}}));
     EXPECT_FALSE(await(LocalSecurityService::shouldPromptLocalSecuritySetupReminder())) << "once a day";
 }
@@ -447,7 +519,6 @@ TEST_F(HomeScreenTest, TheSyncStatusButtonAndPage)
     EXPECT_EQ(button->toolTip(), QStringLiteral("لديك 10 بطاقة معلقة للمزامنة، وسيتم أيضًا تنزيل بطاقات أوفلاين جديدة."));
 
     QTest::mouseClick(button, Qt::LeftButton);
-    test::settle(30);
     HomeSyncStatusPage* page = home->syncStatusPage();
     ASSERT_NE(page, nullptr);
     QStringList labels;
@@ -459,14 +530,91 @@ TEST_F(HomeScreenTest, TheSyncStatusButtonAndPage)
     EXPECT_EQ(labels[4], QStringLiteral("صلاحية الأوفلاين=60 دقيقة"));
     EXPECT_TRUE(page->updateButton()->hasOnPressed());
     QTest::keyClick(page, Qt::Key_Escape);
-    test::settle(30);
-    EXPECT_EQ(home->syncStatusPage(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return home->syncStatusPage() == nullptr; }));
+    bool ended = false;
+    showSheetAndNote(home, &ended);
+    ASSERT_NE(home->syncStatusPage(), nullptr);
+    QTest::keyClick(home->syncStatusPage(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return ended; })) << "showing the page ends once it has closed";
 
     navigator.push(HomeScreen::offlineSyncRouteName);
-    test::settle(150);
-    auto* second = qobject_cast<HomeScreen*>(navigator.currentPage());
+    HomeScreen* second = settledHome();
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second->syncStatusPage(), nullptr) << "\"/offline-sync\" opens the page after the first frame";
+    EXPECT_TRUE(waitUntil([&] { return second->syncStatusPage() != nullptr; }))
+        << "\"/offline-sync\" opens the page after the first frame";
+}
+
+// A guard or a navigation may take the screen's place while its work waits for the service; what
+// comes back then must end without touching the screen (the sanitizer build catches a slip). The
+// clock stands still, so the held answers outlast no cap.
+TEST_F(HomeScreenTest, TheLockTakingTheScreensPlaceDuringItsLoadEndsTheLoadQuietly)
+{
+    Clock::set(Clock::now());
+    navigator.setRouteBuilder([](const QString& name, const QVariantMap& arguments) {
+        return Navigator::BuiltRoute{name, RouteTable::guardedPage(name, arguments, &HomeScreen::create)};
+    });
+    window.show();
+    // The refreshed record would be shown, or (without permissions) turn the page into recovery.
+    Json refreshed = kMerchant;
+    refreshed["businessName"] = "Refreshed";
+    Json withoutPermissions = refreshed;
+    withoutPermissions.erase("permissions");
+    for (const Json& answer : {refreshed, withoutPermissions}) {
+        SCOPED_TRACE(answer.contains("permissions") ? "with permissions" : "without permissions");
+        SessionStore::resetMemoryForTesting();
+        signIn(QStringLiteral("t1"), kMerchant);
+        HeldAnswer me(FakeResponse::json(Json{{"user", answer}}));
+        server->clear();
+        server->on("GET", "/auth/me", me.handler());
+        navigator.pushNamedAndRemoveUntil(HomeScreen::routeName);
+        QPointer<HomeScreen> home;
+        ASSERT_TRUE(waitUntil([&] {
+            home = topHome();
+            return home && !home->isLoading() && !server->requestsTo("GET", "/auth/me").isEmpty();
+        })) << "the stored user shows while the refresh runs";
+
+        LocalSecurityService::markRelockRequired();
+        auto* guard = navigator.currentPage()->findChild<LocalSecurityRouteGuard*>();
+        ASSERT_TRUE(guard && guard->showsUnlock());
+        ASSERT_TRUE(waitUntil([&] { return home.isNull(); }));
+
+        me.release();
+        ASSERT_TRUE(waitUntil([] {
+            const std::optional<SessionUser> user = AuthService::peekCurrentUser();
+            return user && user->value("businessName", Json()) == "Refreshed";
+        }));
+        drainEvents();
+        EXPECT_EQ(navigator.routeNames(), QStringList({"/home"})) << "nothing moved on after the screen had gone";
+        EXPECT_TRUE(guard->showsUnlock());
+        await(LocalSecurityService::markLocalUnlockCompleted());
+    }
+}
+
+TEST_F(HomeScreenTest, ANavigationDuringABackgroundRunLetsTheRunEndWithoutTheScreen)
+{
+    Clock::set(Clock::now());
+    HeldAnswer cache(FakeResponse::json(Json{{"cards", Json::array()}}));
+    server->on("GET", "/cards/offline-cache", cache.handler());
+    signIn(QStringLiteral("t1"), kDriver);
+    server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", kDriver}}));
+    OfflineSessionService::setOfflineMode(true);
+    window.show();
+    navigator.push(HomeScreen::routeName);
+    QPointer<HomeScreen> home;
+    ASSERT_TRUE(waitUntil([&] {
+        home = topHome();
+        return home && home->isSyncing() && !server->requestsTo("GET", "/cards/offline-cache").isEmpty();
+    })) << "never synchronised: the load starts a run";
+
+    navigator.pushNamedAndRemoveUntil(QStringLiteral("/login"));
+    ASSERT_TRUE(waitUntil([&] { return home.isNull(); }));
+
+    cache.release();
+    // The run's last step of its own leaves offline mode; the screen's part comes after it.
+    ASSERT_TRUE(waitUntil([] { return !OfflineSessionService::isOfflineMode(); }));
+    drainEvents();
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/login"}));
+    EXPECT_TRUE(snacks.isEmpty());
 }
 
 TEST_F(HomeScreenTest, GridColumnsFollowTheSectionWidth)
@@ -514,12 +662,12 @@ TEST_F(HomeScreenTest, CardsRearrangeOnNarrowWidths)
     welcome.setLayoutDirection(Qt::LeftToRight);
     welcome.show();
     welcome.resize(519, 240);
-    test::settle(10);
+    drainEvents();
     EXPECT_TRUE(welcome.isCompact());
     EXPECT_LT(welcome.nameBlock()->x(), welcome.logoFrame()->x()) << "the name first";
     EXPECT_EQ(welcome.logoFrame()->width(), 64);
     welcome.resize(520, 240);
-    test::settle(10);
+    drainEvents();
     EXPECT_FALSE(welcome.isCompact());
     EXPECT_LT(welcome.logoFrame()->x(), welcome.nameBlock()->x()) << "the logo first";
     EXPECT_EQ(welcome.logoFrame()->width(), 72);
@@ -533,8 +681,7 @@ TEST_F(HomeScreenTest, ADrawerBelow1100WideAndNoneFrom1100)
     EXPECT_TRUE(narrow->scaffold()->hasDrawer());
     window.resize(1100, 800);
     navigator.pushReplacement(HomeScreen::routeName);
-    test::settle(150);
-    auto* wide = qobject_cast<HomeScreen*>(navigator.currentPage());
+    HomeScreen* wide = settledHome();
     ASSERT_NE(wide, nullptr);
     EXPECT_FALSE(wide->scaffold()->hasDrawer());
 }
@@ -558,7 +705,7 @@ TEST_F(HomeScreenTest, Screenshots)
             test::saveScreenshot(&window, QStringLiteral("home_%1_1280_%2").arg(name, language), QSize(1280, 860));
             delete sidebar;
             navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));
-            test::settle(50);
+            drainEvents();
 
             window.resize(900, 860);
             openHome(user, false);
@@ -572,7 +719,7 @@ TEST_F(HomeScreenTest, Screenshots)
                 home->scaffold()->closeDrawer();
             }
             navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));
-            test::settle(50);
+            drainEvents();
         }
     }
 }

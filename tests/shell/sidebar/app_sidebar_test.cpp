@@ -7,6 +7,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/shell/navigator.h"
 #include "support/screenshot.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -18,7 +19,9 @@ namespace pelvora {
 namespace {
 
 using namespace std::chrono_literals;
+using test::drainEvents;
 using test::FakeResponse;
+using test::waitUntil;
 
 const Json kAdmin = {{"id", 2},
                      {"role", "admin"},
@@ -65,7 +68,11 @@ protected:
     }
 
     // Runs the event loop until the sidebar's first user load has finished.
-    static void settleLoad() { test::settle(120); }
+    static void waitForLoad(const AppSidebar& sidebar)
+    {
+        ASSERT_TRUE(waitUntil([&] { return sidebar.hasLoadedUser(); }));
+        drainEvents(); // the redraw it may have asked for
+    }
 
     qsizetype userRefreshes() { return server->requestsTo("GET", "/auth/me").size(); }
 
@@ -101,19 +108,19 @@ TEST_F(AppSidebarTest, OneUserRefreshPerMinuteAcrossSidebars)
     signIn(QStringLiteral("t1"), Json{{"id", 2}, {"role", "admin"}});
     Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 6 / 1)));
     AppSidebar first(true);
-    settleLoad();
+    waitForLoad(first);
     EXPECT_EQ(userRefreshes(), 1);
     EXPECT_EQ(first.shownHeaderName(), QStringLiteral("Lina Haddad")) << "the refreshed user is shown";
 
     Clock::advance(30s);
     AppSidebar second(false);
-    settleLoad();
+    waitForLoad(second);
     EXPECT_EQ(userRefreshes(), 1) << "30 s later the current user is only read";
     EXPECT_EQ(second.shownHeaderName(), QStringLiteral("Lina Haddad"));
 
     Clock::advance(30s);
     AppSidebar third(false);
-    settleLoad();
+    waitForLoad(third);
     EXPECT_EQ(userRefreshes(), 2) << "60 whole seconds after the last one";
 }
 
@@ -122,7 +129,7 @@ TEST_F(AppSidebarTest, RedrawsOnlyWhenTheComparedFieldsChange)
     signIn(QStringLiteral("t1"), kAdmin);
     AppSidebar sidebar(true);
     QSignalSpy redraws(&sidebar, &AppSidebar::menuRebuilt);
-    settleLoad();
+    waitForLoad(sidebar);
     EXPECT_EQ(redraws.count(), 0) << "the same user keeps the shown menu";
     EXPECT_EQ(sidebar.shownBadge(), QStringLiteral("الحساب موثق"));
     EXPECT_EQ(sidebar.shownHandle(), QStringLiteral("@lina.admin"));
@@ -132,7 +139,7 @@ TEST_F(AppSidebarTest, RedrawsOnlyWhenTheComparedFieldsChange)
     server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", demoted}}));
     AppSidebar::resetRefreshClockForTesting();
     AppSidebar fresh(true);
-    settleLoad();
+    waitForLoad(fresh);
     EXPECT_EQ(item(fresh, "/admin-customers").widget, nullptr) << "the new permissions apply";
     EXPECT_NE(item(fresh, "/notifications").widget, nullptr);
 }
@@ -142,7 +149,7 @@ TEST_F(AppSidebarTest, AFailedRefreshShowsTheStoredUser)
     signIn(QStringLiteral("t1"), kAdmin);
     server->on("GET", "/auth/me", FakeResponse::json(Json{{"message", "down"}}, 500));
     AppSidebar sidebar(false);
-    settleLoad();
+    waitForLoad(sidebar);
     EXPECT_EQ(sidebar.shownHeaderName(), QStringLiteral("Lina Haddad"));
     EXPECT_NE(item(sidebar, "/admin-dashboard").widget, nullptr);
 }
@@ -156,23 +163,21 @@ TEST_F(AppSidebarTest, HomeOnTheEntryScreenOnlyClosesTheDrawer)
     layout->addWidget(&navigator);
     window.show();
     ASSERT_TRUE(navigator.push(QStringLiteral("/app-shell")));
-    test::settle(50);
     auto* page = qobject_cast<PageScaffold*>(navigator.currentPage());
     ASSERT_TRUE(page && page->hasDrawer());
     page->openDrawer();
     auto* drawer = page->findChild<AppSidebar*>();
     ASSERT_NE(drawer, nullptr);
-    settleLoad();
+    waitForLoad(*drawer);
     EXPECT_EQ(drawer->currentRouteName(), QStringLiteral("/app-shell"));
 
     QTest::mouseClick(item(*drawer, "/home").widget, Qt::LeftButton);
-    test::settle(30);
-    EXPECT_FALSE(drawer->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isVisible(); }));
     EXPECT_EQ(navigator.routeNames(), QStringList({"/app-shell"}));
 
     page->openDrawer();
     QTest::mouseClick(item(*drawer, "/admin-customers").widget, Qt::LeftButton);
-    test::settle(30);
+    ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 2; }));
     EXPECT_EQ(navigator.routeNames(), QStringList({"/app-shell", "/admin-customers"}));
     EXPECT_FALSE(drawer->isVisible()) << "the drawer closes before the push";
     layout->removeWidget(&navigator);
@@ -186,17 +191,17 @@ TEST_F(AppSidebarTest, TheCurrentItemOfThePinnedSidebarDoesNothing)
     AppSidebar sidebar(true, QStringLiteral("/home"));
     sidebar.resize(340, 900);
     sidebar.show();
-    settleLoad();
+    waitForLoad(sidebar);
     const auto home = item(sidebar, "/home");
     EXPECT_TRUE(home.current);
     EXPECT_FALSE(item(sidebar, "/balance").current);
     QTest::mouseClick(home.widget, Qt::LeftButton);
-    test::settle(30);
+    drainEvents();
     EXPECT_EQ(navigator.routeNames(), QStringList({"/home"}));
     EXPECT_TRUE(sidebar.isVisible());
 
     QTest::mouseClick(item(sidebar, "/balance").widget, Qt::LeftButton);
-    test::settle(30);
+    EXPECT_TRUE(waitUntil([&] { return navigator.depth() == 2; }));
     EXPECT_EQ(navigator.routeNames(), QStringList({"/home", "/balance"}));
 }
 
@@ -205,7 +210,7 @@ TEST_F(AppSidebarTest, OfflineShowsTheScanWorkspaceAndTheLanguageSection)
     signIn(QStringLiteral("t1"), kAdmin);
     AppSidebar sidebar(true, QStringLiteral("/scan-card-offline"));
     test::setInterfaceLanguage(&sidebar, "en");
-    settleLoad();
+    waitForLoad(sidebar);
     EXPECT_GT(sidebar.shownItems().size(), 10);
     OfflineSessionService::setOfflineMode(true);
     EXPECT_EQ(sidebar.shownSectionTitles(), QStringList({"Scan workspace", "Language"}));
@@ -226,7 +231,7 @@ TEST_F(AppSidebarTest, LanguageAndSecureLogout)
     AppSidebar sidebar(true);
     sidebar.resize(340, 900);
     sidebar.show();
-    settleLoad();
+    waitForLoad(sidebar);
     QPointer<AppSidebar> watched(&sidebar);
     struct Logout {
         static QCoro::Task<void> run(QPointer<QWidget> context, int* count, bool* visible)
@@ -239,13 +244,12 @@ TEST_F(AppSidebarTest, LanguageAndSecureLogout)
     AppSidebar::setLogoutAction([&](QPointer<QWidget> context) { return Logout::run(context, &logouts, &visibleAtLogout); });
 
     QTest::mouseClick(sidebar.languageItem(), Qt::LeftButton);
-    test::settle(30);
+    ASSERT_TRUE(waitUntil([&] { return sidebar.shownSectionTitles().last() == QStringLiteral("Language"); }))
+        << "the menu is drawn again in English";
     EXPECT_FALSE(AppLocaleService::instance().isArabic());
-    EXPECT_EQ(sidebar.shownSectionTitles().last(), QStringLiteral("Language")) << "the menu is drawn again in English";
 
     QTest::mouseClick(sidebar.logoutItem(), Qt::LeftButton);
-    test::settle(30);
-    EXPECT_EQ(logouts, 1);
+    ASSERT_TRUE(waitUntil([&] { return logouts == 1; }));
     EXPECT_TRUE(visibleAtLogout) << "the pinned sidebar stays";
 }
 
@@ -255,7 +259,7 @@ TEST_F(AppSidebarTest, Screenshots)
     for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         AppSidebar pinned(true, QStringLiteral("/admin-customers"));
         test::setInterfaceLanguage(&pinned, language);
-        settleLoad();
+        waitForLoad(pinned);
         test::saveScreenshot(&pinned, QStringLiteral("sidebar_pinned_") + language, QSize(340, 900));
     }
 }
