@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace pelvora {
@@ -301,13 +300,6 @@ TEST_F(AlertServiceTest, VisibleErrorsAreReportedAsShownNetworkFailuresNever)
     testonly::setApiBaseUrl(QString());
 }
 
-// Runs `task` on its own, then `after`.
-QCoro::Task<void> thenRun(QCoro::Task<void> task, std::function<void()> after)
-{
-    co_await std::move(task);
-    after();
-}
-
 // A live realtime subscription that takes a second on the clock to cancel.
 struct SlowCancel {
     static inline bool started = false;
@@ -335,20 +327,18 @@ TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
         RealtimeNotificationService::addSubscription(&Cancel::run);
         answerWith(c.button);
         opened.clear();
-        bool done = false;
-        qsizetype openedWhenDone = -1;
-        auto dialog = thenRun(AppAlertService::showError(page(), ErrorValue(QStringLiteral("401 Unauthorized"))), [&] {
-            done = true;
-            openedWhenDone = opened.size();
-        });
+        auto dialog = AppAlertService::showError(page(), ErrorValue(QStringLiteral("401 Unauthorized")));
         ASSERT_TRUE(test::waitUntil([] { return Cancel::started; }));
         test::drainEvents();
-        EXPECT_EQ(done, !c.dialogWaitsForTheRestart);
+        EXPECT_EQ(dialog.isReady(), !c.dialogWaitsForTheRestart);
         EXPECT_TRUE(opened.isEmpty());
 
         Clock::advance(std::chrono::seconds(1));
-        ASSERT_TRUE(test::waitUntil([&] { return done && !opened.isEmpty(); }));
-        EXPECT_EQ(openedWhenDone, c.dialogWaitsForTheRestart ? 1 : 0);
+        if (c.dialogWaitsForTheRestart) {
+            ASSERT_TRUE(test::waitUntil([&] { return dialog.isReady(); }));
+            EXPECT_FALSE(opened.isEmpty()) << "the sign-in screen is there when the dialog completes";
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
         ASSERT_FALSE(dialogs.isEmpty());
         EXPECT_TRUE(dialogs.last().buttons.contains(QStringLiteral("signInAgainButton")));
         EXPECT_TRUE(Cancel::cancelled);
@@ -402,15 +392,14 @@ TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
     keptLauncher = fakes.urlLauncher;
     fakes.urlLauncher->delay = std::chrono::seconds(60);
     AppAlertService::setTestHook({{}, [&](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
-    bool done = false;
-    auto sms = thenRun(AppAlertService::openSms(QStringLiteral("+970 599 123 456")), [&] { done = true; });
+    auto sms = AppAlertService::openSms(QStringLiteral("+970 599 123 456"));
     ASSERT_TRUE(test::waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
     Clock::advance(std::chrono::milliseconds(7999));
     test::drainEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(sms.isReady());
     EXPECT_TRUE(snacks.isEmpty());
     Clock::advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    ASSERT_TRUE(test::waitUntil([&] { return sms.isReady(); }));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0].type, AppAlertType::error);
 }

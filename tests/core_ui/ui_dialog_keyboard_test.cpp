@@ -30,14 +30,6 @@ namespace {
 
 using test::waitUntil;
 
-// Runs a dialog's task to its end on its own and says when it got there.
-template <typename T>
-QCoro::Task<void> track(QCoro::Task<T> task, std::shared_ptr<bool> done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
 // A choice list that a click beside it closes, as the screens' sheets are.
 class ChoiceSheet : public PelveraDialog {
 public:
@@ -123,11 +115,11 @@ protected:
     QDialog* openDialog(const std::function<QCoro::Task<void>(QWidget*)>& open, QWidget* context = nullptr)
     {
         const qsizetype before = opened.size();
-        auto done = std::make_shared<bool>(false);
-        running.push_back({track(open(context ? context : field), done), done});
+        running.push_back(open(context ? context : field));
         return waitUntil([&] { return opened.size() > before; }) ? opened.last().data() : nullptr;
     }
-    bool waitClosed() { return waitUntil([this] { return *running.back().done; }); }
+    // The last dialog opened has completed.
+    bool waitClosed() { return waitUntil([this] { return running.back().isReady(); }); }
 
     // Everything the page offers, tried while `dialog` is open: none of it reaches the page, and
     // the keyboard stays in the dialog.
@@ -161,11 +153,7 @@ protected:
     int lookups = 0;
     test::FakePlatform fakes;
     QList<QPointer<QDialog>> opened;
-    struct Running {
-        QCoro::Task<void> task;
-        std::shared_ptr<bool> done;
-    };
-    std::vector<Running> running;
+    std::vector<QCoro::Task<void>> running; // the dialogs' tasks, in the order they opened
 };
 
 QCoro::Task<void> errorDialog(QWidget* context)
@@ -265,10 +253,10 @@ TEST_F(DialogKeyboardTest, AStackedDialogHoldsTheOneBelowToo)
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
         ASSERT_TRUE(waitClosed());
         EXPECT_EQ(focused(), firstButton) << "back to the first dialog";
-        EXPECT_FALSE(*running.front().done);
+        EXPECT_FALSE(running.front().isReady());
         expectHeldBy(first);
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([this] { return *running.front().done; }));
+        ASSERT_TRUE(waitUntil([this] { return running.front().isReady(); }));
         EXPECT_EQ(focused(), field);
         EXPECT_EQ(lookups, 0);
         running.clear();
