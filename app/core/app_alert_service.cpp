@@ -369,9 +369,9 @@ QCoro::Task<int> AppAlertService::runDialog(QPointer<QWidget> context, QDialog* 
         // Normally given back as the dialog hid; this covers a dialog deleted while open.
         barrier->release();
         barrier->deleteLater();
-    }
-    else if (guard)
+    } else if (guard) {
         guard->deleteLater();
+    }
     co_return code;
 }
 

@@ -28,6 +28,8 @@ protected:
         fakes = test::installFakePlatform();
         testonly::resetAppLocaleService();
         testonly::resetAppVersionService();
+        // The build may name a client key; these tests choose their own.
+        testonly::setTrustedClientKey(QString());
     }
     void TearDown() override
     {
@@ -64,12 +66,18 @@ QString encoded(const QUrl& url)
 
 } // namespace
 
-TEST_F(Configuration, ShippedBuildIsTheServiceApiOverHttps)
+TEST_F(Configuration, TheBuildNamesOneServiceApi)
 {
-    EXPECT_EQ(AppConfig::baseUri().scheme(), "https");
-    EXPECT_TRUE(AppConfig::baseUri().path().endsWith("/api"));
+    // The shipped HTTPS address, or a local service such as http://127.0.0.1, as the build sets it.
+    const QUrl base = AppConfig::baseUri();
+    EXPECT_TRUE(base.isValid());
+    EXPECT_TRUE(base.scheme() == "https" || base.scheme() == "http") << encoded(base).toStdString();
+    EXPECT_FALSE(base.host().isEmpty());
     EXPECT_EQ(AppConfig::apiBaseUrls(), QStringList{AppConfig::baseUrl()});
-    EXPECT_FALSE(AppConfig::hasTrustedClientKey());
+    QString expected = encoded(base);
+    if (expected.endsWith('/'))
+        expected.chop(1);
+    EXPECT_EQ(encoded(AppConfig::apiUri(u"health")), expected + QStringLiteral("/health"));
 }
 
 TEST_F(Configuration, ApiUrisJoinThePathAndWriteFormQueries)

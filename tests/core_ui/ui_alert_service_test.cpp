@@ -48,6 +48,8 @@ protected:
         AppAlertService::resetForTesting();
         OfflineSessionService::setOfflineMode(false);
         Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+        // Visible-error reports go nowhere unless a test starts a fake service for them.
+        testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));
 
         window = std::make_unique<QWidget>();
         test::setInterfaceLanguage(window.get(), QStringLiteral("ar"));
@@ -77,6 +79,7 @@ protected:
         test::drainEvents();
         Clock::reset();
         testonly::resetAppLocaleService();
+        testonly::setApiBaseUrl(QString());
     }
 
     QWidget* page() const { return navigator->currentPage(); }
@@ -300,7 +303,8 @@ TEST_F(AlertServiceTest, VisibleErrorsAreReportedAsShownNetworkFailuresNever)
     testonly::setApiBaseUrl(QString());
 }
 
-// A live realtime subscription that takes a second on the clock to cancel.
+// A live realtime subscription that takes a second on the clock to cancel; the navigation to the
+// sign-in screen waits for it.
 struct SlowCancel {
     static inline bool started = false;
     static inline bool cancelled = false;
@@ -315,7 +319,6 @@ struct SlowCancel {
 
 TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
 {
-    using Cancel = SlowCancel; // the navigation waits for its cancellation
     struct Case {
         QString button;
         bool dialogWaitsForTheRestart; // "Sign in again" does; acknowledging does not
@@ -323,12 +326,12 @@ TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
     for (const Case& c : {Case{QStringLiteral("acknowledgeButton"), false}, Case{QStringLiteral("signInAgainButton"), true}}) {
         SCOPED_TRACE(c.button.toStdString());
         OfflineSessionService::setOfflineMode(true);
-        Cancel::started = Cancel::cancelled = false;
-        RealtimeNotificationService::addSubscription(&Cancel::run);
+        SlowCancel::started = SlowCancel::cancelled = false;
+        RealtimeNotificationService::addSubscription(&SlowCancel::run);
         answerWith(c.button);
         opened.clear();
         auto dialog = AppAlertService::showError(page(), ErrorValue(QStringLiteral("401 Unauthorized")));
-        ASSERT_TRUE(test::waitUntil([] { return Cancel::started; }));
+        ASSERT_TRUE(test::waitUntil([] { return SlowCancel::started; }));
         test::drainEvents();
         EXPECT_EQ(dialog.isReady(), !c.dialogWaitsForTheRestart);
         EXPECT_TRUE(opened.isEmpty());
@@ -341,7 +344,7 @@ TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
         ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
         ASSERT_FALSE(dialogs.isEmpty());
         EXPECT_TRUE(dialogs.last().buttons.contains(QStringLiteral("signInAgainButton")));
-        EXPECT_TRUE(Cancel::cancelled);
+        EXPECT_TRUE(SlowCancel::cancelled);
         EXPECT_EQ(opened.last().name, QStringLiteral("/login"));
         EXPECT_FALSE(opened.last().offlineMode);
         EXPECT_EQ(opened.last().liveSubscriptions, 0);
