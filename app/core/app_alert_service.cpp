@@ -16,6 +16,7 @@
 #include "app/notifications/realtime_notification_service.h"
 #include "app/platform/dialog_await.h"
 #include "app/platform/platform.h"
+#include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 
 #include <QLabel>
@@ -133,7 +134,7 @@ public:
             const QString phone = *decision.supportPhone;
             connect(sms, &QPushButton::clicked, this, [phone] {
                 // The dialog stays open.
-                AppAlertService::openSms(phone);
+                ErrorHooks::detach(AppAlertService::openSms(phone));
             });
             column->addWidget(sms);
             column->addSpacing(10);
@@ -368,21 +369,10 @@ QCoro::Task<int> AppAlertService::runDialog(QPointer<QWidget> context, QDialog* 
         // Normally given back as the dialog hid; this covers a dialog deleted while open.
         barrier->release();
         barrier->deleteLater();
-    }
-    else if (guard)
+    } else if (guard) {
         guard->deleteLater();
-    co_return code;
-}
-
-QCoro::Task<void> AppAlertService::runGuarded(QCoro::Task<void> task, QString what)
-{
-    try {
-        co_await task;
-    } catch (const std::exception& error) {
-        qWarning("%s failed: %s", qPrintable(what), error.what());
-    } catch (...) {
-        qWarning("%s failed", qPrintable(what));
     }
+    co_return code;
 }
 
 QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
@@ -391,9 +381,8 @@ QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue er
     const Decision decision = decide(type, error, title, reportVisibleError);
     if (decision.report) {
         // Runs on its own; the dialog does not wait for it.
-        runGuarded(ClientErrorReportService::reportVisibleError(std::move(extraContext), decision.message,
-                                                                 currentRouteName(context.data()), decision.title),
-                    QStringLiteral("Visible-error report"));
+        ErrorHooks::detach(ClientErrorReportService::reportVisibleError(std::move(extraContext), decision.message,
+                                                                        currentRouteName(context.data()), decision.title));
     }
     const AppLocalizer texts = loc(context ? context.data() : static_cast<QWidget*>(navigator()));
     auto* dialog = new AlertDialog(decision, type, texts);
@@ -401,9 +390,13 @@ QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue er
 
     if (answer == SignInAgain) {
         // The dialog completes once the sign-in or unlock screen is there.
-        co_await runGuarded(restartLoginFlow(), QStringLiteral("Sign-in restart"));
+        try {
+            co_await restartLoginFlow();
+        } catch (...) {
+            ErrorHooks::reportZoneError(std::current_exception());
+        }
     } else if (answer == Acknowledged && decision.freshLogin) {
-        runGuarded(restartLoginFlow(), QStringLiteral("Sign-in restart"));
+        ErrorHooks::detach(restartLoginFlow());
     } else if (answer == Acknowledged && decision.returnHome) {
         if (Navigator* mounted = navigator())
             mounted->pushNamedAndRemoveUntil(QStringLiteral("/home"));

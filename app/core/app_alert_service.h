@@ -120,9 +120,6 @@ public:
 private:
     static QCoro::Task<void> show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
                                   std::optional<Json> extraContext, bool reportVisibleError);
-    // Runs `task` and logs its failure instead of passing it on; started without waiting for work
-    // that runs on its own.
-    static QCoro::Task<void> runGuarded(QCoro::Task<void> task, QString what);
 };
 
 } // namespace pelvora

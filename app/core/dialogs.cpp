@@ -183,8 +183,9 @@ void PelveraDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (isPlainEnter(event) && !event->isAutoRepeat()) {
+        // A check box or switch keeps Enter for the dialog, as Qt's own dialogs do.
         auto* button = qobject_cast<QAbstractButton*>(focusWidget());
-        if (button && isAncestorOf(button)) {
+        if (button && !button->isCheckable() && isAncestorOf(button)) {
             event->accept();
             if (button->isEnabled())
                 button->click();

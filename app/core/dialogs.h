@@ -44,7 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Esc closes only a dismissible dialog; Enter presses the focused button.
+    // Esc closes only a dismissible dialog; Enter presses the focused push button.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

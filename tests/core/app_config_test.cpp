@@ -28,6 +28,8 @@ protected:
         fakes = test::installFakePlatform();
         testonly::resetAppLocaleService();
         testonly::resetAppVersionService();
+        // The build may name a client key; these tests choose their own.
+        testonly::setTrustedClientKey(QString());
     }
     void TearDown() override
     {
@@ -69,8 +71,13 @@ TEST_F(Configuration, TheBuildsApiBaseIsTheServiceApi)
     // Whatever base the build was configured with (the default is the service over https; a local
     // service over http is a listed setting too).
     EXPECT_EQ(AppConfig::baseUrl(), QStringLiteral(PELVORA_BUILD_API_BASE_URL));
-    EXPECT_EQ(AppConfig::baseUri(), QUrl(QStringLiteral(PELVORA_BUILD_API_BASE_URL)));
+    const QUrl base = AppConfig::baseUri();
+    EXPECT_EQ(base, QUrl(QStringLiteral(PELVORA_BUILD_API_BASE_URL)));
     EXPECT_EQ(AppConfig::apiBaseUrls(), QStringList{AppConfig::baseUrl()});
+    QString expected = encoded(base);
+    if (expected.endsWith('/'))
+        expected.chop(1);
+    EXPECT_EQ(encoded(AppConfig::apiUri(u"health")), expected + QStringLiteral("/health"));
     testonly::setTrustedClientKey(std::nullopt); // the build's own key
     EXPECT_EQ(AppConfig::hasTrustedClientKey(), !QStringLiteral(PELVORA_BUILD_CLIENT_KEY).trimmed().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/wait.h"
 
 namespace pelvora {
 namespace {
@@ -168,8 +169,15 @@ TEST_F(ClientErrorReportTest, CrashReportsAreSuppressedFiveMinutesByTraceAndRout
 
 TEST_F(ClientErrorReportTest, AReportThatCannotBeDeliveredIsDroppedQuietly)
 {
-    server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()).withDelay(2s));
-    visible("slow"); // 4 s at the tests' scale; never throws
+    // A service that holds its answer: the report gives up at its cap, on the clock.
+    server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()).withDelay(20s));
+    auto slow = ClientErrorReportService::reportVisibleError(std::nullopt, "slow", std::nullopt, "Error");
+    ASSERT_TRUE(test::waitUntil([this] { return sentCount() == 1; }));
+    test::drainEvents();
+    EXPECT_FALSE(slow.isReady());
+    Clock::advance(TimeLimits::errorReport());
+    await(std::move(slow)); // never throws
+
     testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));
     visible("unreachable");
     await(ClientErrorReportService::reportUnhandledCrash(Json::object(), "x", std::nullopt, std::nullopt, "t"));

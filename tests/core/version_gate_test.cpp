@@ -1,6 +1,7 @@
 #include "app/core/version_gate.h"
 
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/wait.h"
 
 namespace pelvora {
 namespace {
@@ -57,8 +58,15 @@ TEST_F(VersionGateTest, NoAnswerMeansNoUpdateButAMalformedAnswerFails)
 {
     server->on("GET", "/app/auth-settings", FakeResponse::json({{"message", "gone"}}, 404));
     EXPECT_FALSE(await(VersionGate::fetchRequiredUpdate()));
-    server->on("GET", "/app/auth-settings", FakeResponse::json(Json::object()).withDelay(std::chrono::seconds(2)));
-    EXPECT_FALSE(await(VersionGate::fetchRequiredUpdate())); // 8 s at the tests' scale
+    // A service that holds its answer: no update once the cap has passed on the clock.
+    server->on("GET", "/app/auth-settings", FakeResponse::json(Json::object()).withDelay(std::chrono::seconds(20)));
+    Clock::set(TimePoint(std::chrono::seconds(1'800'000'000)));
+    auto slow = VersionGate::fetchRequiredUpdate();
+    ASSERT_TRUE(test::waitUntil([] { return server->requestsTo("GET", "/app/auth-settings").size() == 2; }));
+    test::drainEvents();
+    EXPECT_FALSE(slow.isReady());
+    Clock::advance(TimeLimits::versionGate());
+    EXPECT_FALSE(await(std::move(slow)));
     server->on("GET", "/app/auth-settings", FakeResponse::json({{"auth", "text"}}));
     EXPECT_THROW(await(VersionGate::fetchRequiredUpdate()), ResponseTypeError);
     server->on("GET", "/app/auth-settings", FakeResponse::jsonText("[1]"));

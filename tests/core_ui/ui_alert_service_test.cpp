@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace pelvora {
@@ -49,6 +48,8 @@ protected:
         AppAlertService::resetForTesting();
         OfflineSessionService::setOfflineMode(false);
         Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+        // Visible-error reports go nowhere unless a test starts a fake service for them.
+        testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));
 
         window = std::make_unique<QWidget>();
         test::setInterfaceLanguage(window.get(), QStringLiteral("ar"));
@@ -78,6 +79,7 @@ protected:
         test::drainEvents();
         Clock::reset();
         testonly::resetAppLocaleService();
+        testonly::setApiBaseUrl(QString());
     }
 
     QWidget* page() const { return navigator->currentPage(); }
@@ -301,14 +303,8 @@ TEST_F(AlertServiceTest, VisibleErrorsAreReportedAsShownNetworkFailuresNever)
     testonly::setApiBaseUrl(QString());
 }
 
-// Runs `task` on its own, then `after`.
-QCoro::Task<void> thenRun(QCoro::Task<void> task, std::function<void()> after)
-{
-    co_await std::move(task);
-    after();
-}
-
-// A live realtime subscription that takes a second on the clock to cancel.
+// A live realtime subscription that takes a second on the clock to cancel; the navigation to the
+// sign-in screen waits for it.
 struct SlowCancel {
     static inline bool started = false;
     static inline bool cancelled = false;
@@ -323,7 +319,6 @@ struct SlowCancel {
 
 TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
 {
-    using Cancel = SlowCancel; // the navigation waits for its cancellation
     struct Case {
         QString button;
         bool dialogWaitsForTheRestart; // "Sign in again" does; acknowledging does not
@@ -331,27 +326,25 @@ TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
     for (const Case& c : {Case{QStringLiteral("acknowledgeButton"), false}, Case{QStringLiteral("signInAgainButton"), true}}) {
         SCOPED_TRACE(c.button.toStdString());
         OfflineSessionService::setOfflineMode(true);
-        Cancel::started = Cancel::cancelled = false;
-        RealtimeNotificationService::addSubscription(&Cancel::run);
+        SlowCancel::started = SlowCancel::cancelled = false;
+        RealtimeNotificationService::addSubscription(&SlowCancel::run);
         answerWith(c.button);
         opened.clear();
-        bool done = false;
-        qsizetype openedWhenDone = -1;
-        auto dialog = thenRun(AppAlertService::showError(page(), ErrorValue(QStringLiteral("401 Unauthorized"))), [&] {
-            done = true;
-            openedWhenDone = opened.size();
-        });
-        ASSERT_TRUE(test::waitUntil([] { return Cancel::started; }));
+        auto dialog = AppAlertService::showError(page(), ErrorValue(QStringLiteral("401 Unauthorized")));
+        ASSERT_TRUE(test::waitUntil([] { return SlowCancel::started; }));
         test::drainEvents();
-        EXPECT_EQ(done, !c.dialogWaitsForTheRestart);
+        EXPECT_EQ(dialog.isReady(), !c.dialogWaitsForTheRestart);
         EXPECT_TRUE(opened.isEmpty());
 
         Clock::advance(std::chrono::seconds(1));
-        ASSERT_TRUE(test::waitUntil([&] { return done && !opened.isEmpty(); }));
-        EXPECT_EQ(openedWhenDone, c.dialogWaitsForTheRestart ? 1 : 0);
+        if (c.dialogWaitsForTheRestart) {
+            ASSERT_TRUE(test::waitUntil([&] { return dialog.isReady(); }));
+            EXPECT_FALSE(opened.isEmpty()) << "the sign-in screen is there when the dialog completes";
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
         ASSERT_FALSE(dialogs.isEmpty());
         EXPECT_TRUE(dialogs.last().buttons.contains(QStringLiteral("signInAgainButton")));
-        EXPECT_TRUE(Cancel::cancelled);
+        EXPECT_TRUE(SlowCancel::cancelled);
         EXPECT_EQ(opened.last().name, QStringLiteral("/login"));
         EXPECT_FALSE(opened.last().offlineMode);
         EXPECT_EQ(opened.last().liveSubscriptions, 0);
@@ -402,15 +395,14 @@ TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
     keptLauncher = fakes.urlLauncher;
     fakes.urlLauncher->delay = std::chrono::seconds(60);
     AppAlertService::setTestHook({{}, [&](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
-    bool done = false;
-    auto sms = thenRun(AppAlertService::openSms(QStringLiteral("+970 599 123 456")), [&] { done = true; });
+    auto sms = AppAlertService::openSms(QStringLiteral("+970 599 123 456"));
     ASSERT_TRUE(test::waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
     Clock::advance(std::chrono::milliseconds(7999));
     test::drainEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(sms.isReady());
     EXPECT_TRUE(snacks.isEmpty());
     Clock::advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    ASSERT_TRUE(test::waitUntil([&] { return sms.isReady(); }));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0].type, AppAlertType::error);
 }

@@ -1,22 +1,26 @@
 #pragma once
 
+#include "support/wait.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QWidget>
 
-// Waits (running the event loop) for a visible top-level widget of type T; nullptr after 5 s.
+// Waits (running the event loop) for a visible top-level widget of type T; nullptr when none came
+// within the wait's cap.
 template <typename T>
 T* waitForTopLevel()
 {
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
+    T* found = nullptr;
+    pelvora::test::waitUntil([&found] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-                return found;
+            if (auto* candidate = qobject_cast<T*>(widget); candidate && candidate->isVisible()) {
+                found = candidate;
+                return true;
+            }
         }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return nullptr;
+        return false;
+    });
+    return found;
 }
 
 // Deletes the dialogs closed so far (their deleteLater() waits for an event loop that may not come).

@@ -28,6 +28,8 @@ protected:
     // Leaves the foreground for `seconds` and comes back. Leaving records its time at once.
     void awayFor(int seconds)
     {
+        // A probe still under way would make the resume's skip its own.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ConnectivityService::instance().isProbing(); }, 5000));
         AppLifecycleObserver::instance().handleStateChange(Qt::ApplicationInactive);
         Clock::advance(std::chrono::seconds(seconds));
         service.clear();

@@ -11,6 +11,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/platform/platform.h"
+#include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -148,7 +149,7 @@ ContactUsScreen::ContactUsScreen(QWidget* parent) : QWidget(parent)
 {
     stack = new QStackedLayout(this);
     stack->addWidget(new PelveraPageLoadingScaffold(this));
-    load();
+    ErrorHooks::detach(load());
 }
 
 QCoro::Task<void> ContactUsScreen::load()
@@ -196,7 +197,7 @@ void ContactUsScreen::showContact()
         std::function<void()> tap;
         if (item.link) {
             const QUrl link = *item.link;
-            tap = [screen, link] { openLink(screen, link); };
+            tap = [screen, link] { ErrorHooks::detach(openLink(screen, link)); };
         }
         column->addWidget(contactItemCard(item, content, tap));
     }

@@ -9,6 +9,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -116,7 +117,7 @@ UsagePolicyScreen::UsagePolicyScreen(QWidget* parent) : QWidget(parent), api(std
     root->addWidget(page);
     rebuild();
     // After the first frame.
-    QTimer::singleShot(0, this, [this] { load(); });
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
 
 QCoro::Task<void> UsagePolicyScreen::load()

@@ -8,6 +8,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/platform.h"
+#include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -84,7 +85,7 @@ SupportContactCard::SupportContactCard(const QString& title, const QString& phon
     sms->setObjectName(QStringLiteral("sendSmsButton"));
     sms->setButtonIcon("sms"_icon);
     sms->setButtonHeight(48);
-    sms->setOnPressed([this] { sendSms(this, phone); });
+    sms->setOnPressed([this] { ErrorHooks::detach(sendSms(this, phone)); });
     copy = new PelveraButton(texts.tr(QStringLiteral("widgets_support_contact_card.005")), card);
     copy->setObjectName(QStringLiteral("copyNumberButton"));
     copy->setButtonIcon("copy"_icon);
