@@ -85,6 +85,17 @@ TEST_F(TransferSecurityTest, WithoutProtectionTheSettingsDialogRefusesEitherWay)
     steps = {press(QStringLiteral("cancelButton"))};
     EXPECT_EQ(confirm(), TransferSecurityResult::refused());
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/wallet"));
+
+    // A caller that is gone when the second button is pressed opens nothing.
+    steps = {[this](QDialog* dialog) {
+        const QPointer<QWidget> gone(caller);
+        navigator->pushReplacement(QStringLiteral("/home"));
+        waitUntil([&] { return gone.isNull(); });
+        pressButton(dialog, QStringLiteral("securitySettingsButton"));
+    }};
+    EXPECT_EQ(confirm(), TransferSecurityResult::refused());
+    test::drainEvents();
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/home"));
 }
 
 TEST_F(TransferSecurityTest, BiometricsFirstAndOnlyWhenTheDeviceCanCheckThem)
