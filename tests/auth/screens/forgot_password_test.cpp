@@ -153,5 +153,32 @@ TEST_F(ForgotPasswordScreenTest, BirthDateComesFromThePicker)
     EXPECT_TRUE(field(QStringLiteral("birthDateField"))->isReadOnly());
 }
 
+// The steps run independently: a lookup is still on its way when the reset succeeds and closes the
+// screen. Its late answer fills nothing and shows nothing.
+TEST_F(ForgotPasswordScreenTest, ALookupAnsweringAfterTheResetClosedTheScreenChangesNothing)
+{
+    test::HeldAnswer lookup(FakeResponse::json({{"user", {{"username", "sama"}}}}));
+    server->on("POST", "/auth/account-recovery/lookup", lookup.handler());
+    server->on("POST", "/auth/password-reset/reset", FakeResponse::json(Json::object()));
+    const QPointer<QWidget> screen = navigator->currentPage();
+    field(QStringLiteral("nationalIdField"))->setText(QStringLiteral("401234567"));
+    field(QStringLiteral("birthDateField"))->setText(QStringLiteral("1990-05-17"));
+    field(QStringLiteral("phoneField"))->setText(QStringLiteral("0599123456"));
+    click(find(QStringLiteral("lookupButton")));
+    waitUntil([&] { return lookup.arrived(); });
+
+    field(QStringLiteral("usernameField"))->setText(QStringLiteral("sama"));
+    field(QStringLiteral("codeField"))->setText(QStringLiteral("1234"));
+    field(QStringLiteral("newPasswordField"))->setText(QStringLiteral("secret12"));
+    click(find(QStringLiteral("resetButton")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/login")));
+    ASSERT_TRUE(waitUntilGone(screen));
+
+    deliver(lookup, QStringLiteral("/auth/account-recovery/lookup"));
+    EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/login")});
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].title, arText(key("014")));
+}
+
 } // namespace
 } // namespace pelvora

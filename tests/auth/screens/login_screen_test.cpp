@@ -259,5 +259,25 @@ TEST_F(LoginScreenTest, OfflineVariantOpensTheUnlockOnlyForAProtectedSavedSessio
     EXPECT_EQ(navigator->depth(), 1);
 }
 
+// A sign-in without a code replaces the whole stack while the screen's settings are still on
+// their way: their late answer finds the screen gone and changes nothing.
+TEST_F(LoginScreenTest, SettingsAnsweringAfterTheSignInLeftTheScreenChangeNothing)
+{
+    test::HeldAnswer settings(FakeResponse::json({{"auth", {{"registrationEnabled", false}}}}));
+    server->on("GET", "/app/auth-settings", settings.handler());
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"otpRequired", false}}));
+    const QPointer<QWidget> screen = openLogin();
+    waitUntil([&] { return settings.arrived(); });
+    typeCredentials(QStringLiteral("sam"), QStringLiteral("pw"));
+    steps = {press(QStringLiteral("cancelButton"))}; // the optional protection prompt
+    click(find(QStringLiteral("signInButton")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/home")));
+    ASSERT_TRUE(waitUntilGone(screen));
+
+    deliver(settings, QStringLiteral("/app/auth-settings"));
+    EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/home")});
+    EXPECT_EQ(dialogs.size(), 1);
+}
+
 } // namespace
 } // namespace pelvora
