@@ -101,11 +101,11 @@ TEST_F(ForgotPasswordScreenTest, ThreeStepsFillTheUsernameSendTheCodeAndResetThe
     EXPECT_EQ(lookups[0].json(), (Json{{"nationalId", "401234567"}, {"birthDate", "1990-05-17"},
                                        {"whatsapp", "970599123456"}, {"countryCode", "970"}}));
 
-    // Step 2: the revealed code stays hidden in a normal build.
+    // Step 2: the revealed code shows only in a build made for testing.
     click(find(QStringLiteral("sendCodeButton")));
     expectDialogs(3);
     EXPECT_EQ(dialogs[2].message, arText(key("038")));
-    EXPECT_TRUE(find(QStringLiteral("debugLine"))->isHidden());
+    EXPECT_EQ(find(QStringLiteral("debugLine"))->isHidden(), !otp::debugCodesShown());
 
     // Step 3: the password goes as typed, the code trimmed; success closes the screen.
     field(QStringLiteral("codeField"))->setText(QStringLiteral(" 7777 "));

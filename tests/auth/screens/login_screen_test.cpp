@@ -92,8 +92,8 @@ TEST_F(LoginScreenTest, WithACodeTheCodeScreenSignsInAndCanOpenTheSecuritySetup)
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
     EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QChar(0x2066) + QStringLiteral("970599123456") + QChar(0x2069));
     EXPECT_FALSE(find(QStringLiteral("infoNote"))->isHidden());
-    // A normal build never shows the code the service revealed.
-    EXPECT_TRUE(find(QStringLiteral("debugCodeBox"))->isHidden());
+    // Only a build made for testing shows the code the service revealed.
+    EXPECT_EQ(find(QStringLiteral("debugCodeBox"))->isHidden(), !otp::debugCodesShown());
 
     field(QStringLiteral("codeField"))->setText(QStringLiteral(" 4321 "));
     steps = {press(QStringLiteral("openSettingsButton"))};
