@@ -188,15 +188,19 @@ TEST_F(RegisterScreenTest, PendingRegistrationReplacesTheScreenWhileItsSettingsS
     server->on("POST", "/auth/register/pending",
                FakeResponse::json({{"hasPendingRegistration", true},
                                    {"pendingRegistration", {{"id", "reg-7"}, {"whatsapp", "970599123456"}}}}));
-    navigator->push(QStringLiteral("/login"));
-    const QPointer<QWidget> screen = open(QStringLiteral("/register"));
+    // Below it a page that loads nothing, so the held settings are only the registration's.
+    navigator->push(QStringLiteral("/wallet"));
+    // Taken at once: the code step may take its place before the events run.
+    ASSERT_TRUE(navigator->push(QStringLiteral("/register")));
+    const QPointer<QWidget> screen = qobject_cast<RegisterScreen*>(navigator->currentPage());
+    ASSERT_TRUE(screen);
     ASSERT_TRUE(waitForCodeScreen());
     waitUntil([&] { return settings.arrived(); });
     ASSERT_TRUE(waitUntilGone(screen));
 
     deliver(settings, QStringLiteral("/app/auth-settings"));
     EXPECT_TRUE(qobject_cast<OtpVerificationScreen*>(navigator->currentPage()));
-    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/wallet"), QString()}));
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
