@@ -162,8 +162,8 @@ QCoro::Task<HttpResponse> AuthService::postWithFallback(HttpClient* client, QStr
     std::rethrow_exception(lastFailure);
 }
 
-QCoro::Task<HttpResponse> AuthService::sendToFirstAddress(QByteArray method, QString path, std::optional<Json> body,
-                                                          std::optional<QString> token)
+QCoro::Task<HttpResponse> AuthService::sendToFirstAddress(HttpClient* client, QByteArray method, QString path,
+                                                          std::optional<Json> body, std::optional<QString> token)
 {
     HttpRequest request;
     request.method = method;
@@ -211,6 +211,7 @@ Json AuthService::decodeSuccessObject(const HttpResponse& response)
 
 QCoro::Task<OtpRequestResult> AuthService::requestOtp(QString purpose, OtpRequestInput input)
 {
+    HttpClient* const http = client;
     const QString identifier = normalizeIdentifier(input.identifier);
     const QString deviceId = co_await trimmedDeviceId();
     const std::optional<QString> refresh = co_await SessionStore::deviceRefreshToken();
@@ -232,7 +233,7 @@ QCoro::Task<OtpRequestResult> AuthService::requestOtp(QString purpose, OtpReques
         body["deviceRefreshToken"] = utf8(*refresh);
     body["termsAccepted"] = input.termsAccepted;
 
-    const HttpResponse response = co_await postWithFallback(client, QStringLiteral("auth/request-otp"), body);
+    const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/request-otp"), body);
     if (response.statusCode >= 400)
         throw exceptionFromResponse(response, true);
     co_return OtpRequestResult::fromJson(decodeSuccessObject(response));
@@ -240,6 +241,7 @@ QCoro::Task<OtpRequestResult> AuthService::requestOtp(QString purpose, OtpReques
 
 QCoro::Task<void> AuthService::login(QString identifier, QString password, QString otpCode)
 {
+    HttpClient* const http = client;
     const std::int64_t epoch = SessionStore::sessionEpoch();
     const QString deviceId = co_await trimmedDeviceId();
     const std::optional<QString> refresh = co_await SessionStore::deviceRefreshToken();
@@ -254,7 +256,7 @@ QCoro::Task<void> AuthService::login(QString identifier, QString password, QStri
     if (refresh && !refresh->trimmed().isEmpty())
         body["deviceRefreshToken"] = utf8(*refresh);
 
-    const HttpResponse response = co_await postWithFallback(client, QStringLiteral("auth/login"), body);
+    const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/login"), body);
     if (response.statusCode >= 400)
         throw exceptionFromResponse(response);
     const Json payload = decodeSuccessObject(response);
@@ -265,6 +267,7 @@ QCoro::Task<void> AuthService::login(QString identifier, QString password, QStri
 QCoro::Task<OtpRequestResult> AuthService::startRegistration(QString fullName, QString whatsapp, QString countryCode,
                                                              std::optional<QString> referralPhone)
 {
+    HttpClient* const http = client;
     const QString deviceId = co_await trimmedDeviceId();
     const std::optional<QString> refresh = co_await SessionStore::deviceRefreshToken();
     Json body = Json::object();
@@ -280,7 +283,7 @@ QCoro::Task<OtpRequestResult> AuthService::startRegistration(QString fullName, Q
     if (refresh && !refresh->trimmed().isEmpty())
         body["deviceRefreshToken"] = utf8(*refresh);
 
-    const HttpResponse response = co_await postWithFallback(client, QStringLiteral("auth/register"), body);
+    const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/register"), body);
     if (response.statusCode >= 400)
         throw ApiException(messageFromBody(response, true));
     co_return OtpRequestResult::fromJson(decodeSuccessObject(response));
@@ -288,6 +291,7 @@ QCoro::Task<OtpRequestResult> AuthService::startRegistration(QString fullName, Q
 
 QCoro::Task<Json> AuthService::registerAccount(RegistrationInput input)
 {
+    HttpClient* const http = client;
     const QString deviceId = co_await trimmedDeviceId();
     Json body = Json::object();
     body["fullName"] = utf8(input.fullName.trimmed());
@@ -303,7 +307,7 @@ QCoro::Task<Json> AuthService::registerAccount(RegistrationInput input)
     body["otpPurpose"] = "register";
     body["deviceId"] = utf8(deviceId);
 
-    const HttpResponse response = co_await postWithFallback(client, QStringLiteral("auth/register"), body);
+    const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/register"), body);
     if (response.statusCode >= 400)
         throw ApiException(messageFromBody(response, true));
     co_return decodeSuccessObject(response);
@@ -311,10 +315,11 @@ QCoro::Task<Json> AuthService::registerAccount(RegistrationInput input)
 
 QCoro::Task<PendingRegistrationLookupResult> AuthService::getPendingRegistrationForCurrentDevice()
 {
+    HttpClient* const http = client;
     const QString deviceId = co_await trimmedDeviceId();
     Json body = Json::object();
     body["deviceId"] = utf8(deviceId);
-    const HttpResponse response = co_await postWithFallback(client, QStringLiteral("auth/register/pending"), body);
+    const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/register/pending"), body);
     if (response.statusCode >= 400)
         throw ApiException(messageFromBody(response, true));
     const Json decoded = decodeSuccessObject(response);
@@ -331,12 +336,13 @@ QCoro::Task<PendingRegistrationLookupResult> AuthService::getPendingRegistration
 
 QCoro::Task<OtpRequestResult> AuthService::requestPasswordResetOtp(QString identifier)
 {
+    HttpClient* const http = client;
     const QString normalized = normalizeIdentifier(identifier);
     Json body = Json::object();
     body["username"] = utf8(normalized);
     body["identifier"] = utf8(normalized);
     const HttpResponse response =
-        co_await sendToFirstAddress("POST", QStringLiteral("auth/password-reset/request-otp"), body, std::nullopt);
+        co_await sendToFirstAddress(http, "POST", QStringLiteral("auth/password-reset/request-otp"), body, std::nullopt);
     if (response.statusCode >= 400)
         throw ApiException(messageFromBody(response, false));
     const Json decoded = decodeSuccessObject(response);
@@ -348,6 +354,7 @@ QCoro::Task<OtpRequestResult> AuthService::requestPasswordResetOtp(QString ident
 
 QCoro::Task<void> AuthService::resetPassword(QString identifier, QString otpCode, QString newPassword)
 {
+    HttpClient* const http = client;
     const QString normalized = normalizeIdentifier(identifier);
     Json body = Json::object();
     body["username"] = utf8(normalized);
@@ -355,7 +362,7 @@ QCoro::Task<void> AuthService::resetPassword(QString identifier, QString otpCode
     body["otpCode"] = utf8(otpCode.trimmed());
     body["newPassword"] = utf8(newPassword);
     const HttpResponse response =
-        co_await sendToFirstAddress("POST", QStringLiteral("auth/password-reset/reset"), body, std::nullopt);
+        co_await sendToFirstAddress(http, "POST", QStringLiteral("auth/password-reset/reset"), body, std::nullopt);
     if (response.statusCode >= 400)
         throw ApiException(messageFromBody(response, false));
 }
@@ -363,13 +370,14 @@ QCoro::Task<void> AuthService::resetPassword(QString identifier, QString otpCode
 QCoro::Task<Json> AuthService::lookupAccountByIdentity(QString nationalId, QString birthDate, QString whatsapp,
                                                        QString countryCode)
 {
+    HttpClient* const http = client;
     Json body = Json::object();
     body["nationalId"] = utf8(nationalId.trimmed());
     body["birthDate"] = utf8(birthDate.trimmed());
     body["whatsapp"] = utf8(whatsapp.trimmed());
     body["countryCode"] = utf8(countryCode.trimmed());
     const HttpResponse response =
-        co_await sendToFirstAddress("POST", QStringLiteral("auth/account-recovery/lookup"), body, std::nullopt);
+        co_await sendToFirstAddress(http, "POST", QStringLiteral("auth/account-recovery/lookup"), body, std::nullopt);
     if (response.statusCode >= 400)
         throw ApiException(messageFromBody(response, false));
     co_return decodeSuccessObject(response);
@@ -377,11 +385,12 @@ QCoro::Task<Json> AuthService::lookupAccountByIdentity(QString nationalId, QStri
 
 QCoro::Task<void> AuthService::changePassword(QString currentPassword, QString newPassword)
 {
+    HttpClient* const http = client;
     const std::optional<QString> sent = co_await token();
     Json body = Json::object();
     body["currentPassword"] = utf8(currentPassword);
     body["newPassword"] = utf8(newPassword);
-    const HttpResponse response = co_await sendToFirstAddress("POST", QStringLiteral("auth/change-password"), body, sent);
+    const HttpResponse response = co_await sendToFirstAddress(http, "POST", QStringLiteral("auth/change-password"), body, sent);
     if (sent)
         SessionStore::captureRefreshedToken(response, sent);
     if (response.statusCode >= 400)
@@ -390,6 +399,7 @@ QCoro::Task<void> AuthService::changePassword(QString currentPassword, QString n
 
 QCoro::Task<Json> AuthService::updateProfile(ProfileUpdateInput input)
 {
+    HttpClient* const http = client;
     const std::int64_t epoch = SessionStore::sessionEpoch();
     const std::optional<QString> sent = co_await token();
     Json body = Json::object();
@@ -401,7 +411,7 @@ QCoro::Task<Json> AuthService::updateProfile(ProfileUpdateInput input)
     body["nationalId"] = utf8(input.nationalId.trimmed());
     body["birthDate"] = utf8(input.birthDate.trimmed());
     body["referralPhone"] = utf8(input.referralPhone.trimmed());
-    const HttpResponse response = co_await sendToFirstAddress("PUT", QStringLiteral("auth/profile"), body, sent);
+    const HttpResponse response = co_await sendToFirstAddress(http, "PUT", QStringLiteral("auth/profile"), body, sent);
     if (sent)
         SessionStore::captureRefreshedToken(response, sent);
     if (response.statusCode >= 400)
@@ -416,16 +426,18 @@ QCoro::Task<Json> AuthService::updateProfile(ProfileUpdateInput input)
 
 QCoro::Task<void> AuthService::deleteAccount()
 {
+    HttpClient* const http = client;
     const std::optional<QString> sent = co_await token();
     const HttpResponse response =
-        co_await sendToFirstAddress("DELETE", QStringLiteral("auth/account"), std::nullopt, sent);
+        co_await sendToFirstAddress(http, "DELETE", QStringLiteral("auth/account"), std::nullopt, sent);
     if (response.statusCode >= 400)
         throw ApiException(messageFromBody(response, false));
-    co_await logout();
+    co_await AuthService(*http).logout();
 }
 
 QCoro::Task<void> AuthService::logout()
 {
+    HttpClient* const http = client;
     std::optional<QString> sessionToken;
     QString deviceId;
     try {
@@ -446,7 +458,7 @@ QCoro::Task<void> AuthService::logout()
             const HttpHeaders headers = co_await jsonHeaders(sessionToken);
             Json body = Json::object();
             body["deviceId"] = utf8(deviceId);
-            co_await withTimeout(client->post(AppConfig::apiUri(QStringLiteral("auth/logout")), headers,
+            co_await withTimeout(http->post(AppConfig::apiUri(QStringLiteral("auth/logout")), headers,
                                               json::compactBytes(body)),
                                  TimeLimits::logout());
         } catch (...) {

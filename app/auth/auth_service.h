@@ -94,7 +94,8 @@ struct ProfileUpdateInput {
 };
 
 // The account life cycle and the view of the session. Instances are cheap: they hold only the
-// HTTP client they send with; the session itself is class-level (SessionStore).
+// HTTP client they send with; the session itself is class-level (SessionStore). A request keeps
+// its own copy of the client, so it may outlive the instance that started it.
 class AuthService {
 public:
     explicit AuthService(HttpClient& client = NetworkClientService::client());
@@ -156,8 +157,8 @@ private:
     static QCoro::Task<HttpHeaders> requestHeaders(std::optional<QString> token);
     // Every candidate address in turn, 10 s each; a time-out or a connection failure moves on.
     static QCoro::Task<HttpResponse> postWithFallback(HttpClient* client, QString path, Json body);
-    QCoro::Task<HttpResponse> sendToFirstAddress(QByteArray method, QString path, std::optional<Json> body,
-                                                 std::optional<QString> token);
+    static QCoro::Task<HttpResponse> sendToFirstAddress(HttpClient* client, QByteArray method, QString path,
+                                                        std::optional<Json> body, std::optional<QString> token);
     static AuthRequestException exceptionFromResponse(const HttpResponse& response, bool registrationMessage = false);
     static QString messageFromBody(const HttpResponse& response, bool registration);
     static Json decodeSuccessObject(const HttpResponse& response);

@@ -548,7 +548,8 @@ QCoro::Task<void> TransferSecurityService::showLocalSecurityRequiredDialog(QPoin
 {
     auto* dialog = new LocalSecurityRequiredDialog(loc(context.data()));
     const int code = co_await AppAlertService::runDialog(context, dialog, true);
-    if (code != QDialog::Accepted)
+    // A caller that has gone opens nothing more.
+    if (code != QDialog::Accepted || !stillShown(context))
         co_return;
     if (Navigator* navigator = navigatorFor(context.data()))
         navigator->push(QStringLiteral("/security-settings"));

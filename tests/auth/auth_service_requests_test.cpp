@@ -23,6 +23,8 @@ std::vector<std::string> keysOf(const Json& object)
     return keys;
 }
 
+QCoro::Task<void> discardResult(QCoro::Task<OtpRequestResult> task) { co_await std::move(task); }
+
 class AuthServiceTest : public test::ServiceTest {
 protected:
     void SetUp() override
@@ -31,6 +33,43 @@ protected:
         fakes.preferences->setString("device_id", "dev-1");
     }
 };
+
+// Screens start a request and may be gone before it ends, and their service with them.
+TEST_F(AuthServiceTest, RequestsOutliveTheInstanceThatStartedThem)
+{
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"otpRequired", false}}));
+    server->on("POST", "/auth/password-reset/reset", FakeResponse::json(Json::object()));
+    server->on("POST", "/auth/logout", FakeResponse::json(Json::object()));
+    signIn("tok-1", Json{{"id", 5}});
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(AuthService&)> start;
+        QString path;
+    };
+    const QList<Case> cases{
+        {"code request",
+         [](AuthService& auth) -> QCoro::Task<void> {
+             OtpRequestInput input;
+             input.identifier = QStringLiteral("sam");
+             return discardResult(auth.requestOtp(QStringLiteral("login"), input));
+         },
+         QStringLiteral("/auth/request-otp")},
+        {"password reset",
+         [](AuthService& auth) { return auth.resetPassword(QStringLiteral("sam"), QStringLiteral("1234"), QStringLiteral("pw")); },
+         QStringLiteral("/auth/password-reset/reset")},
+        {"sign-out", [](AuthService& auth) { return auth.logout(); }, QStringLiteral("/auth/logout")},
+    };
+    // A keyring that answers later, as the real one does: each request waits before it sends.
+    fakes.secureStorage->delay = 1ms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto auth = std::make_unique<AuthService>();
+        QCoro::Task<void> request = c.start(*auth);
+        auth.reset();
+        EXPECT_NO_THROW(await(std::move(request)));
+        EXPECT_EQ(server->requestsTo("POST", c.path).size(), 1);
+    }
+}
 
 TEST_F(AuthServiceTest, SignInWithoutOtpThenARestartReadsTheSessionBack)
 {

@@ -85,6 +85,17 @@ TEST_F(TransferSecurityTest, WithoutProtectionTheSettingsDialogRefusesEitherWay)
     steps = {press(QStringLiteral("cancelButton"))};
     EXPECT_EQ(confirm(), TransferSecurityResult::refused());
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/wallet"));
+
+    // A caller that is gone when the second button is pressed opens nothing.
+    steps = {[this](QDialog* dialog) {
+        const QPointer<QWidget> gone(caller);
+        navigator->pushReplacement(QStringLiteral("/home"));
+        waitUntil([&] { return gone.isNull(); });
+        pressButton(dialog, QStringLiteral("securitySettingsButton"));
+    }};
+    EXPECT_EQ(confirm(), TransferSecurityResult::refused());
+    test::drainEvents();
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/home"));
 }
 
 TEST_F(TransferSecurityTest, BiometricsFirstAndOnlyWhenTheDeviceCanCheckThem)
@@ -221,10 +232,15 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
     EXPECT_EQ(confirm(options), TransferSecurityResult::withOtp(QStringLiteral("123456")));
 
     EXPECT_EQ(seen.requestsBeforeVerify, 1);
-    // A normal build shows no code the service revealed, and words the line as for an answer
-    // without one.
-    EXPECT_EQ(seen.info, arText(QStringLiteral("services_transfer_security_service.011")));
-    EXPECT_FALSE(seen.debugShown);
+    // Only a build made for testing shows the code the service revealed (twice); any other words
+    // the line as for an answer without one.
+    if (otp::debugCodesShown()) {
+        EXPECT_EQ(seen.info, arText(QStringLiteral("services_transfer_security_service.012"), {{QStringLiteral("code"), QStringLiteral("654321")}}));
+        EXPECT_TRUE(seen.debugShown);
+    } else {
+        EXPECT_EQ(seen.info, arText(QStringLiteral("services_transfer_security_service.011")));
+        EXPECT_FALSE(seen.debugShown);
+    }
     EXPECT_EQ(seen.resendWhileCounting, counting(59));
     EXPECT_FALSE(seen.resendEnabledWhileCounting);
     EXPECT_EQ(seen.resendAfter, arText(QStringLiteral("services_transfer_security_service.016")));

@@ -193,16 +193,26 @@ TEST_F(DeviceUnlockScreenTest, UnderTheGuardItNeitherNavigatesNorTalks)
 }
 
 // After a restart past the relock time the window opens its route and the lock guard shows the
-// unlock screen in its place. The right PIN records the unlock, the guard replaces the screen with
-// the route at once (the screen is deleted while the permission refresh is still running), and the
-// rest of the unlock goes on without it, whether the service answers or not.
+// unlock screen in its place. The right PIN (or a passed biometric prompt) records the unlock, the
+// guard replaces the screen with the route at once (the screen is deleted while the permission
+// refresh is still running), and the rest of the unlock goes on without it, whether the service
+// answers or not.
 TEST_F(DeviceUnlockScreenTest, GuardFormAtStartUpUnlocksAndFinishesWithoutTheScreen)
 {
+    navigator->setRouteBuilder([](const QString& name, const QVariantMap& arguments) {
+        return Navigator::BuiltRoute{name, RouteTable::guardedPage(name, arguments, [name](const QVariantMap&) -> QWidget* {
+                                         auto* page = new QLabel(name);
+                                         page->setObjectName(name);
+                                         return page;
+                                     })};
+    });
     struct Case {
         const char* name;
         bool serviceUp;
+        bool biometric;
     };
-    for (const Case& c : {Case{"service up", true}, Case{"service down", false}}) {
+    for (const Case& c : {Case{"PIN, service up", true, false}, Case{"PIN, service down", false, false},
+                          Case{"biometrics", true, true}}) {
         SCOPED_TRACE(c.name);
         RealtimeNotificationService::resetForTesting();
         signIn(signedInUser);
@@ -211,23 +221,24 @@ TEST_F(DeviceUnlockScreenTest, GuardFormAtStartUpUnlocksAndFinishesWithoutTheScr
             down.start();
             testonly::setApiBaseUrl(down.baseUrl().toString());
         }
-        navigator->setRouteBuilder([](const QString& name, const QVariantMap& arguments) {
-            return Navigator::BuiltRoute{name, RouteTable::guardedPage(name, arguments, [name](const QVariantMap&) -> QWidget* {
-                                             auto* page = new QLabel(name);
-                                             page->setObjectName(name);
-                                             return page;
-                                         })};
-        });
+        if (c.biometric) {
+            fakes.localAuthentication->deviceSupported = true;
+            fakes.localAuthentication->biometrics = true;
+            fakes.localAuthentication->answer = true;
+            test::await(LocalSecurityService::setBiometricEnabled(true));
+        }
         LocalSecurityService::markRelockRequired();
         navigator->pushNamedAndRemoveUntil(QStringLiteral("/home"));
         QPointer<DeviceUnlockScreen> screen = navigator->currentPage()->findChild<DeviceUnlockScreen*>();
         ASSERT_TRUE(screen);
         EXPECT_TRUE(screen->isGuardPresentation());
-        ASSERT_TRUE(test::waitUntil([&] { return !screen->controller().loading; }));
-        test::drainEvents();
-
-        // Typed at once, to whatever holds the keyboard: the PIN field.
-        typeToFocus(QStringLiteral("1234"));
+        // With biometrics the prompt opens by itself. The PIN is typed at once, to whatever holds
+        // the keyboard: the PIN field.
+        if (!c.biometric) {
+            ASSERT_TRUE(test::waitUntil([&] { return !screen->controller().loading; }));
+            test::drainEvents();
+            typeToFocus(QStringLiteral("1234"));
+        }
         ASSERT_TRUE(test::waitUntil([&] { return screen.isNull() && RealtimeNotificationService::initAttempted(); }));
         EXPECT_FALSE(LocalSecurityService::relockRequired());
         EXPECT_TRUE(navigator->currentPage()->findChild<QLabel*>(QStringLiteral("/home")));
@@ -236,7 +247,7 @@ TEST_F(DeviceUnlockScreenTest, GuardFormAtStartUpUnlocksAndFinishesWithoutTheScr
         EXPECT_TRUE(dialogs.isEmpty());
         testonly::setApiBaseUrl(server->baseUrl().toString());
     }
-    EXPECT_EQ(server->requestsTo("GET", "/auth/me").size(), 1);
+    EXPECT_EQ(server->requestsTo("GET", "/auth/me").size(), 2);
 }
 
 } // namespace

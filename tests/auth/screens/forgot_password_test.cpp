@@ -101,11 +101,11 @@ TEST_F(ForgotPasswordScreenTest, ThreeStepsFillTheUsernameSendTheCodeAndResetThe
     EXPECT_EQ(lookups[0].json(), (Json{{"nationalId", "401234567"}, {"birthDate", "1990-05-17"},
                                        {"whatsapp", "970599123456"}, {"countryCode", "970"}}));
 
-    // Step 2: the revealed code stays hidden in a normal build.
+    // Step 2: the revealed code shows only in a build made for testing.
     click(find(QStringLiteral("sendCodeButton")));
     expectDialogs(3);
     EXPECT_EQ(dialogs[2].message, arText(key("038")));
-    EXPECT_TRUE(find(QStringLiteral("debugLine"))->isHidden());
+    EXPECT_EQ(find(QStringLiteral("debugLine"))->isHidden(), !otp::debugCodesShown());
 
     // Step 3: the password goes as typed, the code trimmed; success closes the screen.
     field(QStringLiteral("codeField"))->setText(QStringLiteral(" 7777 "));
@@ -151,6 +151,33 @@ TEST_F(ForgotPasswordScreenTest, BirthDateComesFromThePicker)
     EXPECT_EQ(field(QStringLiteral("birthDateField"))->text(),
               ForgotPasswordController::formatDate(QDate(QDate::currentDate().year() - 18, 1, 1)));
     EXPECT_TRUE(field(QStringLiteral("birthDateField"))->isReadOnly());
+}
+
+// The steps run independently: a lookup is still on its way when the reset succeeds and closes the
+// screen. Its late answer fills nothing and shows nothing.
+TEST_F(ForgotPasswordScreenTest, ALookupAnsweringAfterTheResetClosedTheScreenChangesNothing)
+{
+    test::HeldAnswer lookup(FakeResponse::json({{"user", {{"username", "sama"}}}}));
+    server->on("POST", "/auth/account-recovery/lookup", lookup.handler());
+    server->on("POST", "/auth/password-reset/reset", FakeResponse::json(Json::object()));
+    const QPointer<QWidget> screen = navigator->currentPage();
+    field(QStringLiteral("nationalIdField"))->setText(QStringLiteral("401234567"));
+    field(QStringLiteral("birthDateField"))->setText(QStringLiteral("1990-05-17"));
+    field(QStringLiteral("phoneField"))->setText(QStringLiteral("0599123456"));
+    click(find(QStringLiteral("lookupButton")));
+    waitUntil([&] { return lookup.arrived(); });
+
+    field(QStringLiteral("usernameField"))->setText(QStringLiteral("sama"));
+    field(QStringLiteral("codeField"))->setText(QStringLiteral("1234"));
+    field(QStringLiteral("newPasswordField"))->setText(QStringLiteral("secret12"));
+    click(find(QStringLiteral("resetButton")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/login")));
+    ASSERT_TRUE(waitUntilGone(screen));
+
+    deliver(lookup, QStringLiteral("/auth/account-recovery/lookup"));
+    EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/login")});
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].title, arText(key("014")));
 }
 
 } // namespace

@@ -92,8 +92,8 @@ TEST_F(LoginScreenTest, WithACodeTheCodeScreenSignsInAndCanOpenTheSecuritySetup)
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QString()}));
     EXPECT_EQ(find<QLabel>(QStringLiteral("destinationLine"))->text(), QChar(0x2066) + QStringLiteral("970599123456") + QChar(0x2069));
     EXPECT_FALSE(find(QStringLiteral("infoNote"))->isHidden());
-    // A normal build never shows the code the service revealed.
-    EXPECT_TRUE(find(QStringLiteral("debugCodeBox"))->isHidden());
+    // Only a build made for testing shows the code the service revealed.
+    EXPECT_EQ(find(QStringLiteral("debugCodeBox"))->isHidden(), !otp::debugCodesShown());
 
     field(QStringLiteral("codeField"))->setText(QStringLiteral(" 4321 "));
     steps = {press(QStringLiteral("openSettingsButton"))};
@@ -257,6 +257,26 @@ TEST_F(LoginScreenTest, OfflineVariantOpensTheUnlockOnlyForAProtectedSavedSessio
     ASSERT_TRUE(waitForRoute(QStringLiteral("/unlock")));
     EXPECT_EQ(navigator->currentArguments(), (QVariantMap{{"returnRoute", "/home"}}));
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+// A sign-in without a code replaces the whole stack while the screen's settings are still on
+// their way: their late answer finds the screen gone and changes nothing.
+TEST_F(LoginScreenTest, SettingsAnsweringAfterTheSignInLeftTheScreenChangeNothing)
+{
+    test::HeldAnswer settings(FakeResponse::json({{"auth", {{"registrationEnabled", false}}}}));
+    server->on("GET", "/app/auth-settings", settings.handler());
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"otpRequired", false}}));
+    const QPointer<QWidget> screen = openLogin();
+    waitUntil([&] { return settings.arrived(); });
+    typeCredentials(QStringLiteral("sam"), QStringLiteral("pw"));
+    steps = {press(QStringLiteral("cancelButton"))}; // the optional protection prompt
+    click(find(QStringLiteral("signInButton")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/home")));
+    ASSERT_TRUE(waitUntilGone(screen));
+
+    deliver(settings, QStringLiteral("/app/auth-settings"));
+    EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/home")});
+    EXPECT_EQ(dialogs.size(), 1);
 }
 
 } // namespace

@@ -179,5 +179,62 @@ TEST_F(RegisterScreenTest, DisabledRegistrationShowsItsOwnPage)
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/login"), QStringLiteral("/login")}));
 }
 
+// The pending registration puts the code step in the screen's place while the settings are still
+// on their way: their late answer finds the screen gone.
+TEST_F(RegisterScreenTest, PendingRegistrationReplacesTheScreenWhileItsSettingsStillLoad)
+{
+    test::HeldAnswer settings(FakeResponse::json({{"auth", {{"registrationEnabled", false}}}}));
+    server->on("GET", "/app/auth-settings", settings.handler());
+    server->on("POST", "/auth/register/pending",
+               FakeResponse::json({{"hasPendingRegistration", true},
+                                   {"pendingRegistration", {{"id", "reg-7"}, {"whatsapp", "970599123456"}}}}));
+    // Below it a page that loads nothing, so the held settings are only the registration's.
+    navigator->push(QStringLiteral("/wallet"));
+    // Taken at once: the code step may take its place before the events run.
+    ASSERT_TRUE(navigator->push(QStringLiteral("/register")));
+    const QPointer<QWidget> screen = qobject_cast<RegisterScreen*>(navigator->currentPage());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitForCodeScreen());
+    waitUntil([&] { return settings.arrived(); });
+    ASSERT_TRUE(waitUntilGone(screen));
+
+    deliver(settings, QStringLiteral("/app/auth-settings"));
+    EXPECT_TRUE(qobject_cast<OtpVerificationScreen*>(navigator->currentPage()));
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("/wallet"), QString()}));
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
+// A resend is on its way when the verification succeeds and leaves the code screen: the resend's
+// late answer shows nothing.
+TEST_F(RegisterScreenTest, CodeScreenLeftByItsVerificationWhileAResendIsOnItsWay)
+{
+    test::HeldAnswer resent(FakeResponse::json({{"message", "Sent again"}}));
+    server->on("POST", "/auth/request-otp", resent.handler());
+    server->on("POST", "/auth/register", FakeResponse::json({{"message", "Done"}}));
+    navigator->push(QStringLiteral("/login"));
+    OtpVerificationArguments args;
+    args.purpose = QStringLiteral("register");
+    args.whatsapp = QStringLiteral("970599123456");
+    args.pendingRegistrationId = QStringLiteral("reg-1");
+    args.termsAccepted = true;
+    navigator->pushPage(new OtpVerificationScreen(args));
+    const QPointer<QWidget> code = navigator->currentPage();
+
+    Clock::advance(60s);
+    auto* resend = find<QPushButton>(QStringLiteral("resendButton"));
+    waitUntil([resend] { return resend->isEnabled(); });
+    click(resend);
+    waitUntil([&] { return resent.arrived(); });
+    field(QStringLiteral("codeField"))->setText(QStringLiteral("1234"));
+    click(find(QStringLiteral("verifyButton")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/login")));
+    ASSERT_TRUE(waitUntilGone(code));
+
+    deliver(resent, QStringLiteral("/auth/request-otp"));
+    EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/login")});
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].title, arText(QStringLiteral("screens_otp_verification_screen.002")));
+}
+
 } // namespace
 } // namespace pelvora

@@ -4,6 +4,7 @@
 // platform fakes and session, and the dialogs answered by a script the test writes.
 
 #include "app/api/api_service.h"
+#include "app/api/http_client.h"
 #include "app/api/time_limits.h"
 #include "app/auth/local_security_service.h"
 #include "app/auth/screens/otp_support.h"
@@ -33,8 +34,13 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace pelvora::test {
 
@@ -43,6 +49,50 @@ inline QString arText(const QString& key, const TextParams& params)
 {
     return AppLocalizer(QLocale(QLocale::Arabic)).tr(key, params);
 }
+
+// An answer the fake service holds back until the test lets it go, so that the screen waiting
+// for it can be taken away first. Register it with `server->on(method, path, held.handler())`.
+class HeldAnswer {
+public:
+    explicit HeldAnswer(FakeResponse response) : state(std::make_shared<State>()) { state->response = std::move(response); }
+    ~HeldAnswer() { release(); }
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+
+    FakeService::Handler handler() const
+    {
+        return [state = state](const FakeRequest&) {
+            std::unique_lock lock(state->mutex);
+            state->arrived = true;
+            // Capped, so a test that forgets to let go does not hold the server for ever.
+            state->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state->released; });
+            return state->response;
+        };
+    }
+    bool arrived() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->arrived;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(state->mutex);
+            state->released = true;
+        }
+        state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool arrived = false;
+        bool released = false;
+        FakeResponse response;
+    };
+    std::shared_ptr<State> state;
+};
 
 // What a dialog showed when it opened.
 struct ShownDialog {
@@ -180,6 +230,25 @@ protected:
     void expectDialogs(int count)
     {
         EXPECT_TRUE(test::waitUntil([&] { return dialogs.size() >= count; })) << "dialogs shown: " << dialogs.size();
+    }
+
+    // Lets a held answer go, waits until the client has received it, then lets what follows at
+    // once run: whoever waited for it has resumed by then.
+    static void deliver(HeldAnswer& held, const QString& path)
+    {
+        bool received = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(&NetworkClientService::manager(), &QNetworkAccessManager::finished,
+                             [&](QNetworkReply* reply) { received = received || reply->url().path().endsWith(path); });
+        held.release();
+        EXPECT_TRUE(test::waitUntil([&] { return received; })) << qPrintable(path);
+        QObject::disconnect(connection);
+        drainEvents();
+    }
+    // Waits until the page is deleted (a navigation removes pages later).
+    static bool waitUntilGone(const QPointer<QWidget>& page)
+    {
+        return test::waitUntil([&] { return page.isNull(); });
     }
 
     // ---- Screens ----

@@ -239,5 +239,26 @@ TEST_F(SecuritySettingsScreenTest, SetupHintOnlyWhenAskedAndItsWarningOnce)
     EXPECT_EQ(dialogs.size(), 1);
 }
 
+// Switching biometrics on reloads the screen (the security state changed) and leads home before
+// that reload's device list arrives: the late list finds the screen gone.
+TEST_F(SecuritySettingsScreenTest, SwitchingBiometricsOnLeavesWhileTheReloadItCausedWaits)
+{
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    const QPointer<QWidget> screen = openSettings();
+    test::HeldAnswer devices(FakeResponse::json({{"devices", Json::array()}}));
+    server->on("GET", "/auth/devices", devices.handler());
+
+    click(find(QStringLiteral("biometricSwitch")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/home")));
+    waitUntil([&] { return devices.arrived(); });
+    ASSERT_TRUE(waitUntilGone(screen));
+
+    deliver(devices, QStringLiteral("/auth/devices"));
+    EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/home")});
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
 } // namespace
 } // namespace pelvora
