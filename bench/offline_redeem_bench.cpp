@@ -66,6 +66,16 @@ public:
         test::await(OfflineCardService().updateOfflineSettings(kUser, Json{{"maxPendingAmount", 1e9}, {"maxPendingCount", 100000}}));
     }
 
+    // Closes the store and opens it again, as at the next start of the program: what was written
+    // is in the file, no longer in its log.
+    void reopen()
+    {
+        platform::Platform::setPreferences(nullptr);
+        preferences.reset();
+        preferences = std::make_shared<platform::SqlitePreferences>(dir.filePath("pelvora.sqlite"));
+        platform::Platform::setPreferences(preferences);
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<platform::SqlitePreferences> preferences;
 };
@@ -237,11 +247,14 @@ void shift(benchmark::State& state, bool withCopy)
 void BM_Redeem500WithCopyAndSync(benchmark::State& state) { shift(state, true); }
 void BM_Enqueue500AndSync(benchmark::State& state) { shift(state, false); }
 
-// The same toggle in a store holding a 10,000-card copy and in an empty one, in turn.
+// The same toggle in a store holding a 10,000-card copy and in an empty one, in turn. The copy was
+// written in an earlier run of the program; right after it is written, the first writes that follow
+// also copy the log into the file now and then.
 void BM_PreferenceWriteBesideCopy(benchmark::State& state)
 {
     RealStore full;
     test::await(OfflineCardService().cacheCards(cards(10'000), kUser));
+    full.reopen();
     QTemporaryDir emptyDir;
     platform::SqlitePreferences empty(emptyDir.filePath("pelvora.sqlite"));
 

@@ -136,18 +136,20 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         fail(QStringLiteral("open of %1").arg(path), handle.lastError());
     // Another instance or process may be writing: wait for its short transaction.
     run(handle, QStringLiteral("PRAGMA busy_timeout = 5000"));
-    // Large pages: a value of a few hundred kilobytes and more (an offline card copy) is written
-    // in far fewer log frames, three times as fast; a small write costs a fifth of a millisecond.
-    // Takes effect when the file is made.
-    run(handle, QStringLiteral("PRAGMA page_size = 65536"));
+    // 16 KiB pages: a value of a few hundred kilobytes and more (an offline card copy) is written
+    // in a quarter of the log frames, more than twice as fast, while the few pages every commit
+    // touches besides its value (the row's leaf, the free list, the header) stay small. Takes
+    // effect when the file is made.
+    run(handle, QStringLiteral("PRAGMA page_size = 16384"));
     run(handle, QStringLiteral("PRAGMA journal_mode = WAL"));
     // In WAL mode a commit survives a crash of the program without waiting for the disk; a power
     // loss may take back the last commits, each whole.
     run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
     // A large value (an offline card copy) is rewritten often: copying the log into the file after
     // every such write, and zeroing every page it frees, cost more than the write itself. The log
-    // is copied back every ~40 MB and cut to 64 MB after that; values are encrypted or not secret.
-    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 640"));
+    // is copied back every 40 MB (2,560 pages) and cut to 64 MB after that; values are encrypted
+    // or not secret.
+    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 2560"));
     run(handle, QStringLiteral("PRAGMA journal_size_limit = 67108864"));
     run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
