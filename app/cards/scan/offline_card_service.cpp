@@ -55,18 +55,42 @@ struct Remembered {
     std::shared_ptr<std::vector<std::string>> elementTexts;
 };
 
+struct RememberedValues {
+    quint64 preferencesId = 0;
+    std::uint64_t keyGeneration = 0;
+    QHash<QString, Remembered> values;
+};
+
+RememberedValues& rememberedValues()
+{
+    static RememberedValues shared;
+    return shared;
+}
+
 // The remembered values of the preferences store in use; another store (a test's fresh fakes)
 // starts empty.
 QHash<QString, Remembered>& remembered()
 {
-    static quint64 preferencesId = 0;
-    static QHash<QString, Remembered> values;
+    RememberedValues& shared = rememberedValues();
     const quint64 id = Platform::preferences().instanceId();
-    if (id != preferencesId) {
-        values.clear();
-        preferencesId = id;
+    if (id != shared.preferencesId) {
+        shared.values.clear();
+        shared.preferencesId = id;
     }
-    return values;
+    return shared.values;
+}
+
+// The key generation now; when it moved (a new key, a logout), nothing decoded before is kept in
+// memory any longer.
+std::uint64_t currentKeyGeneration()
+{
+    const std::uint64_t generation = codec().keyGeneration();
+    RememberedValues& shared = rememberedValues();
+    if (generation != shared.keyGeneration) {
+        shared.values.clear();
+        shared.keyGeneration = generation;
+    }
+    return generation;
 }
 
 enum class Shape { List, Object };
@@ -87,7 +111,7 @@ struct StoredRead {
 // The stored list or object; decoded only when the row changed since it was last seen.
 QCoro::Task<StoredRead> readStored(QString key, Shape shape)
 {
-    const std::uint64_t generation = codec().keyGeneration();
+    const std::uint64_t generation = currentKeyGeneration();
     std::optional<qint64> known;
     if (const auto found = remembered().constFind(key); found != remembered().cend()) {
         if (found->keyGeneration == generation)
@@ -106,7 +130,7 @@ QCoro::Task<StoredRead> readStored(QString key, Shape shape)
     // answer) is read again next time rather than kept as empty.
     const bool keep = decoded.has_value() && encrypted && read.version;
     result.entry.value = std::make_shared<Json>(coerce(std::move(decoded), shape));
-    if (keep && codec().keyGeneration() == generation) {
+    if (keep && currentKeyGeneration() == generation) {
         result.entry.version = *read.version;
         result.entry.keyGeneration = generation;
         remembered().insert(key, result.entry);
@@ -142,11 +166,11 @@ QCoro::Task<Json> readObject(QString key)
 // this very write.
 QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written)
 {
-    const std::uint64_t generation = codec().keyGeneration();
+    const std::uint64_t generation = currentKeyGeneration();
     const QString text = co_await codec().encodeCompact(std::move(compactText));
     remembered().remove(key);
     const std::optional<qint64> version = Platform::preferences().setStringVersioned(key, text);
-    if (version && codec().keyGeneration() == generation) {
+    if (version && currentKeyGeneration() == generation) {
         written.version = *version;
         written.keyGeneration = generation;
         remembered().insert(key, std::move(written));
