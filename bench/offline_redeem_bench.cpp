@@ -279,16 +279,18 @@ void printSummary(const bench::SummaryReporter& reporter)
     for (const char* size : {"100", "1000", "10000"}) {
         if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
             std::printf("one redeem at %5s cards: %8.3f ms, one seal-and-write of the copy %8.3f ms, ratio %.2f (goal <= 3)\n",
-                        size, run->counter("redeem_ms"), run->counter("seal_write_ms"), run->counter("ratio"));
+                        size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
+                        run->counter("redeem_ms") / run->counter("seal_write_ms"));
     }
     if (const auto run = reporter.find("BM_Redeem500WithCopyAndSync"))
-        std::printf("500 redeems over 500 cards + sync: %.0f ms, goal 2000 ms, ratio %.2f (goal < 1)\n", run->realTime,
-                    run->realTime / 2000.0);
+        std::printf("500 redeems over 500 cards + sync: %.0f ms (%.0f ms of it on the processor), goal 2000 ms, ratio %.2f (goal < 1)\n",
+                    run->realTime, run->cpuTime, run->realTime / 2000.0);
     if (const auto run = reporter.find("BM_Enqueue500AndSync"))
         std::printf("500 enqueues + sync: %.0f ms\n", run->realTime);
     if (const auto run = reporter.find("BM_PreferenceWriteBesideCopy"))
         std::printf("one preference write: %.3f ms with a 10,000-card copy stored, %.3f ms in an empty store, ratio %.2f (goal <= 2)\n",
-                    run->counter("with_copy_ms"), run->counter("empty_ms"), run->counter("ratio"));
+                    run->counter("with_copy_ms"), run->counter("empty_ms"),
+                    run->counter("with_copy_ms") / run->counter("empty_ms"));
 }
 
 } // namespace
