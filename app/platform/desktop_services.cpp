@@ -1,5 +1,7 @@
 #include "app/platform/desktop_services.h"
 
+#include "app/base/clock_timer.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -13,6 +15,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 namespace pelvora::platform {
@@ -104,9 +107,14 @@ struct SqlitePreferences::Database {
     QSqlQuery write;
     QSqlQuery erase;
 
+    // Copies the log back into the file once writing has paused, rather than in the middle of a
+    // run of writes (an offline shift), where its flushes to disk cost more than the writes.
+    ClockTimer idle;
+
     Database(const QString& path, QSettings* legacy);
     ~Database();
     void prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy);
+    void wrote();
 
     struct Row {
         QString type;
@@ -147,9 +155,9 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
     // A large value (an offline card copy) is rewritten often: copying the log into the file after
     // every such write, and zeroing every page it frees, cost more than the write itself. The log
-    // is copied back every 40 MB (2,560 pages) and cut to 64 MB after that; values are encrypted
-    // or not secret.
-    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 2560"));
+    // is copied back when writing pauses (see `idle`) and at the latest every 100 MB (6,400
+    // pages), and cut to 64 MB after that; values are encrypted or not secret.
+    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 6400"));
     run(handle, QStringLiteral("PRAGMA journal_size_limit = 67108864"));
     run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
@@ -180,6 +188,14 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         throw;
     }
 
+    idle.setSingleShot(true);
+    idle.setInterval(std::chrono::seconds(2));
+    QObject::connect(&idle, &ClockTimer::timeout, &idle, [name = connection] {
+        // Passive: never waits for another instance's reads or writes; what it cannot copy now is
+        // copied next time.
+        QSqlQuery(QSqlDatabase::database(name, false)).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    });
+
     select = QSqlQuery(handle);
     select.prepare(QStringLiteral("SELECT type, value FROM preferences WHERE key = ?"));
     selectIfChanged = QSqlQuery(handle);
@@ -192,8 +208,11 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
 }
 
+void SqlitePreferences::Database::wrote() { idle.start(); }
+
 SqlitePreferences::Database::~Database()
 {
+    idle.stop();
     select = QSqlQuery();
     selectIfChanged = QSqlQuery();
     write = QSqlQuery();
@@ -222,6 +241,7 @@ qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type
     run(write, QStringLiteral("write of \"%1\"").arg(key));
     const qint64 version = write.lastInsertId().toLongLong();
     write.finish();
+    wrote();
     return version;
 }
 
@@ -311,6 +331,7 @@ void SqlitePreferences::remove(const QString& key)
     db->erase.bindValue(0, key);
     run(db->erase, QStringLiteral("removal of \"%1\"").arg(key));
     db->erase.finish();
+    db->wrote();
 }
 
 bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }
