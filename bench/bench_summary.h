@@ -17,6 +17,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     struct Result {
         double realTime = 0; // in the benchmark's own time unit
+        double cpuTime = 0;  // of the benchmark's thread, same unit
         std::map<std::string, double> counters;
 
         double counter(const std::string& name) const
@@ -40,6 +41,7 @@ public:
                 continue;
             Result result;
             result.realTime = run.GetAdjustedRealTime();
+            result.cpuTime = run.GetAdjustedCPUTime();
             for (const auto& [name, counter] : run.counters)
                 result.counters[name] = counter.value;
             results[key] = std::move(result);

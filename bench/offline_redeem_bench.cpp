@@ -66,6 +66,16 @@ public:
         test::await(OfflineCardService().updateOfflineSettings(kUser, Json{{"maxPendingAmount", 1e9}, {"maxPendingCount", 100000}}));
     }
 
+    // Closes the store and opens it again, as at the next start of the program: what was written
+    // is in the file, no longer in its log.
+    void reopen()
+    {
+        platform::Platform::setPreferences(nullptr);
+        preferences.reset();
+        preferences = std::make_shared<platform::SqlitePreferences>(dir.filePath("pelvora.sqlite"));
+        platform::Platform::setPreferences(preferences);
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<platform::SqlitePreferences> preferences;
 };
@@ -237,11 +247,14 @@ void shift(benchmark::State& state, bool withCopy)
 void BM_Redeem500WithCopyAndSync(benchmark::State& state) { shift(state, true); }
 void BM_Enqueue500AndSync(benchmark::State& state) { shift(state, false); }
 
-// The same toggle in a store holding a 10,000-card copy and in an empty one, in turn.
+// The same toggle in a store holding a 10,000-card copy and in an empty one, in turn. The copy was
+// written in an earlier run of the program; right after it is written, the first writes that follow
+// also copy the log into the file now and then.
 void BM_PreferenceWriteBesideCopy(benchmark::State& state)
 {
     RealStore full;
     test::await(OfflineCardService().cacheCards(cards(10'000), kUser));
+    full.reopen();
     QTemporaryDir emptyDir;
     platform::SqlitePreferences empty(emptyDir.filePath("pelvora.sqlite"));
 
@@ -266,16 +279,18 @@ void printSummary(const bench::SummaryReporter& reporter)
     for (const char* size : {"100", "1000", "10000"}) {
         if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
             std::printf("one redeem at %5s cards: %8.3f ms, one seal-and-write of the copy %8.3f ms, ratio %.2f (goal <= 3)\n",
-                        size, run->counter("redeem_ms"), run->counter("seal_write_ms"), run->counter("ratio"));
+                        size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
+                        run->counter("redeem_ms") / run->counter("seal_write_ms"));
     }
     if (const auto run = reporter.find("BM_Redeem500WithCopyAndSync"))
-        std::printf("500 redeems over 500 cards + sync: %.0f ms, goal 2000 ms, ratio %.2f (goal < 1)\n", run->realTime,
-                    run->realTime / 2000.0);
+        std::printf("500 redeems over 500 cards + sync: %.0f ms (%.0f ms of it on the processor), goal 2000 ms, ratio %.2f (goal < 1)\n",
+                    run->realTime, run->cpuTime, run->realTime / 2000.0);
     if (const auto run = reporter.find("BM_Enqueue500AndSync"))
         std::printf("500 enqueues + sync: %.0f ms\n", run->realTime);
     if (const auto run = reporter.find("BM_PreferenceWriteBesideCopy"))
         std::printf("one preference write: %.3f ms with a 10,000-card copy stored, %.3f ms in an empty store, ratio %.2f (goal <= 2)\n",
-                    run->counter("with_copy_ms"), run->counter("empty_ms"), run->counter("ratio"));
+                    run->counter("with_copy_ms"), run->counter("empty_ms"),
+                    run->counter("with_copy_ms") / run->counter("empty_ms"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/platform/desktop_services.h"
 
+#include "app/base/clock_timer.h"
 #include "app/platform/product_version.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -31,6 +33,17 @@ const QLatin1String intType("int");
 
 // Bumped when the layout of the table changes; 0 is a file that has never been opened.
 constexpr int schemaVersion = 1;
+
+// Strings are kept as their UTF-8 bytes: bound as text, Qt hands SQLite UTF-16, which it converts
+// byte by byte, and a large value (an offline card copy) is written often.
+QVariant stringValue(const QString& text) { return text.toUtf8(); }
+
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value.toString();
+}
 
 QAtomicInteger<quint64> nextConnection;
 
@@ -79,7 +92,7 @@ void carryOver(QSqlDatabase& handle, QSettings& legacy)
             if (!value.canConvert<QString>())
                 continue;
             insert.bindValue(1, stringType);
-            insert.bindValue(2, value.toString());
+            insert.bindValue(2, stringValue(value.toString()));
         }
         insert.bindValue(0, key);
         run(insert, QStringLiteral("carry-over of \"%1\"").arg(key));
@@ -97,9 +110,14 @@ struct SqlitePreferences::Database {
     QSqlQuery write;
     QSqlQuery erase;
 
+    // Copies the log back into the file once writing has paused, rather than in the middle of a
+    // run of writes (an offline shift), where its flushes to disk cost more than the writes.
+    ClockTimer idle;
+
     Database(const QString& path, QSettings* legacy);
     ~Database();
     void prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy);
+    void wrote();
 
     struct Row {
         QString type;
@@ -129,10 +147,22 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         fail(QStringLiteral("open of %1").arg(path), handle.lastError());
     // Another instance or process may be writing: wait for its short transaction.
     run(handle, QStringLiteral("PRAGMA busy_timeout = 5000"));
+    // 16 KiB pages: a value of a few hundred kilobytes and more (an offline card copy) is written
+    // in a quarter of the log frames, more than twice as fast, while the few pages every commit
+    // touches besides its value (the row's leaf, the free list, the header) stay small. Takes
+    // effect when the file is made.
+    run(handle, QStringLiteral("PRAGMA page_size = 16384"));
     run(handle, QStringLiteral("PRAGMA journal_mode = WAL"));
     // In WAL mode a commit survives a crash of the program without waiting for the disk; a power
     // loss may take back the last commits, each whole.
     run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A large value (an offline card copy) is rewritten often: copying the log into the file after
+    // every such write, and zeroing every page it frees, cost more than the write itself. The log
+    // is copied back when writing pauses (see `idle`) and at the latest every 100 MB (6,400
+    // pages), and cut to 64 MB after that; values are encrypted or not secret.
+    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 6400"));
+    run(handle, QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+    run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
     // The first open makes the table and carries the old settings over, in one transaction that
     // holds the write lock, so two instances opening a new file at once carry them over once.
@@ -161,6 +191,14 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         throw;
     }
 
+    idle.setSingleShot(true);
+    idle.setInterval(std::chrono::seconds(2));
+    QObject::connect(&idle, &ClockTimer::timeout, &idle, [name = connection] {
+        // Passive: never waits for another instance's reads or writes; what it cannot copy now is
+        // copied next time.
+        QSqlQuery(QSqlDatabase::database(name, false)).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    });
+
     select = QSqlQuery(handle);
     select.prepare(QStringLiteral("SELECT type, value FROM preferences WHERE key = ?"));
     selectIfChanged = QSqlQuery(handle);
@@ -173,8 +211,11 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
 }
 
+void SqlitePreferences::Database::wrote() { idle.start(); }
+
 SqlitePreferences::Database::~Database()
 {
+    idle.stop();
     select = QSqlQuery();
     selectIfChanged = QSqlQuery();
     write = QSqlQuery();
@@ -203,6 +244,7 @@ qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type
     run(write, QStringLiteral("write of \"%1\"").arg(key));
     const qint64 version = write.lastInsertId().toLongLong();
     write.finish();
+    wrote();
     return version;
 }
 
@@ -237,7 +279,7 @@ std::optional<QString> SqlitePreferences::getString(const QString& key) const
     const auto found = db->row(key);
     if (!found || found->type != stringType)
         return std::nullopt;
-    return found->value.toString();
+    return textOf(found->value);
 }
 
 // Earlier versions kept every value as text: "true" and "false" still read as bools.
@@ -249,7 +291,7 @@ std::optional<bool> SqlitePreferences::getBool(const QString& key) const
     if (found->type == boolType)
         return found->value.toLongLong() != 0;
     if (found->type == stringType) {
-        const QString text = found->value.toString();
+        const QString text = textOf(found->value);
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
         if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
@@ -268,20 +310,23 @@ std::optional<qint64> SqlitePreferences::getInt(const QString& key) const
         return found->value.toLongLong();
     if (found->type == stringType) {
         bool ok = false;
-        const qint64 number = found->value.toString().toLongLong(&ok, 10);
+        const qint64 number = textOf(found->value).toLongLong(&ok, 10);
         if (ok)
             return number;
     }
     return std::nullopt;
 }
 
-void SqlitePreferences::setString(const QString& key, const QString& value) { db->store(key, stringType, value); }
+void SqlitePreferences::setString(const QString& key, const QString& value)
+{
+    db->store(key, stringType, stringValue(value));
+}
 void SqlitePreferences::setBool(const QString& key, bool value) { db->store(key, boolType, value ? 1 : 0); }
 void SqlitePreferences::setInt(const QString& key, qint64 value) { db->store(key, intType, value); }
 
 std::optional<qint64> SqlitePreferences::setStringVersioned(const QString& key, const QString& value)
 {
-    return db->store(key, stringType, value);
+    return db->store(key, stringType, stringValue(value));
 }
 
 void SqlitePreferences::remove(const QString& key)
@@ -289,6 +334,7 @@ void SqlitePreferences::remove(const QString& key)
     db->erase.bindValue(0, key);
     run(db->erase, QStringLiteral("removal of \"%1\"").arg(key));
     db->erase.finish();
+    db->wrote();
 }
 
 bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }
@@ -305,7 +351,7 @@ VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::o
         result.version = query.value(0).toLongLong();
         result.unchanged = knownVersion == result.version;
         if (!result.unchanged && query.value(1).toString() == stringType)
-            result.text = query.value(2).toString();
+            result.text = textOf(query.value(2));
     }
     query.finish();
     return result;

@@ -23,13 +23,11 @@ namespace {
 
 const QString kUser = QStringLiteral("u1");
 
-VirtualCard card(const QString& barcode)
+// A card of the user's own, which the copy always keeps.
+VirtualCard ownCard(const QString& barcode)
 {
     VirtualCard c;
-    c.id = QStringLiteral("id-") + barcode;
     c.barcode = barcode;
-    c.value = 10;
-    c.visibilityScope = QStringLiteral("restricted");
     c.ownerId = kUser;
     return c;
 }
@@ -66,7 +64,7 @@ protected:
 TEST_F(OfflineStoreOnRealKeyring, ARedeemIsStoredUnderTheKeyringsKeyAndReadsBackElsewhere)
 {
     const OfflineCardService store;
-    await(store.cacheCards({card("A"), card("B")}, kUser));
+    await(store.cacheCards({ownCard("A"), ownCard("B")}, kUser));
     EXPECT_FALSE(await(store.validateCanQueueRedeem(kUser, 10)).has_value());
     OfflineRedeemQueueEntry entry;
     entry.barcode = "B";

@@ -90,7 +90,6 @@ std::optional<QString> FakePreferences::getString(const QString& key) const
     const QVariant value = values.value(key);
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    ++textReads;
     return value.toString();
 }
 

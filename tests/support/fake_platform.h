@@ -80,8 +80,6 @@ public:
     std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override;
 
     QHash<QString, QVariant> values;
-    // Full reads of a string's text (getString, and getStringIfChanged when the version moved).
-    mutable int textReads = 0;
 
 private:
     struct Stamp {

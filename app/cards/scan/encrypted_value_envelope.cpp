@@ -538,6 +538,11 @@ QCoro::Task<QString> EncryptedValueCodec::encode(const Json& value) const
     return sealText(KeySource{entry, use}, withAlg, std::move(plainText));
 }
 
+QCoro::Task<QString> EncryptedValueCodec::encodeCompact(std::string compactText) const
+{
+    return sealText(KeySource{entry, use}, withAlg, std::move(compactText));
+}
+
 QCoro::Task<std::optional<Json>> EncryptedValueCodec::decode(std::optional<QString> stored) const
 {
     return decodeText(KeySource{entry, use}, std::move(stored));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace pelvora {
 
@@ -60,6 +61,9 @@ public:
 
     // The envelope text of the value (made from the value at once; the value may change afterwards).
     QCoro::Task<QString> encode(const Json& value) const;
+    // The same from the value's compact JSON text (json::compact's), e.g. a list put together from
+    // the texts of its elements.
+    QCoro::Task<QString> encodeCompact(std::string compactText) const;
 
     // Blank or missing text: nothing. An object with v == 1: the decrypted value, or nothing when it
     // cannot be decrypted. Any other JSON: the legacy plain value as parsed. Never throws.

@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace pelvora {
 namespace {
@@ -41,25 +43,54 @@ bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 struct Remembered {
     qint64 version = 0;
     std::uint64_t keyGeneration = 0;
-    std::shared_ptr<const Json> value = std::make_shared<const Json>();
+    // Never changed in place while it is shared; a change takes it over only when nothing else
+    // holds it (ownedValue).
+    std::shared_ptr<Json> value = std::make_shared<Json>();
     // Forms of the card list made from `value` on first use; a change that keeps them right hands
     // them on to the value it writes.
     std::shared_ptr<const QList<VirtualCard>> cards;
     std::shared_ptr<const QHash<QString, qsizetype>> firstByBarcode;
+    // The compact text of each element of a list: a change of one element re-writes the text of
+    // that element only. Taken over like `value`.
+    std::shared_ptr<std::vector<std::string>> elementTexts;
 };
+
+struct RememberedValues {
+    quint64 preferencesId = 0;
+    std::uint64_t keyGeneration = 0;
+    QHash<QString, Remembered> values;
+};
+
+RememberedValues& rememberedValues()
+{
+    static RememberedValues shared;
+    return shared;
+}
 
 // The remembered values of the preferences store in use; another store (a test's fresh fakes)
 // starts empty.
 QHash<QString, Remembered>& remembered()
 {
-    static quint64 preferencesId = 0;
-    static QHash<QString, Remembered> values;
+    RememberedValues& shared = rememberedValues();
     const quint64 id = Platform::preferences().instanceId();
-    if (id != preferencesId) {
-        values.clear();
-        preferencesId = id;
+    if (id != shared.preferencesId) {
+        shared.values.clear();
+        shared.preferencesId = id;
     }
-    return values;
+    return shared.values;
+}
+
+// The key generation now; when it moved (a new key, a logout), nothing decoded before is kept in
+// memory any longer.
+std::uint64_t currentKeyGeneration()
+{
+    const std::uint64_t generation = codec().keyGeneration();
+    RememberedValues& shared = rememberedValues();
+    if (generation != shared.keyGeneration) {
+        shared.values.clear();
+        shared.keyGeneration = generation;
+    }
+    return generation;
 }
 
 enum class Shape { List, Object };
@@ -80,7 +111,7 @@ struct StoredRead {
 // The stored list or object; decoded only when the row changed since it was last seen.
 QCoro::Task<StoredRead> readStored(QString key, Shape shape)
 {
-    const std::uint64_t generation = codec().keyGeneration();
+    const std::uint64_t generation = currentKeyGeneration();
     std::optional<qint64> known;
     if (const auto found = remembered().constFind(key); found != remembered().cend()) {
         if (found->keyGeneration == generation)
@@ -98,8 +129,8 @@ QCoro::Task<StoredRead> readStored(QString key, Shape shape)
     // Only a value that was decrypted is remembered: one that failed (a keyring that did not
     // answer) is read again next time rather than kept as empty.
     const bool keep = decoded.has_value() && encrypted && read.version;
-    result.entry.value = std::make_shared<const Json>(coerce(std::move(decoded), shape));
-    if (keep && codec().keyGeneration() == generation) {
+    result.entry.value = std::make_shared<Json>(coerce(std::move(decoded), shape));
+    if (keep && currentKeyGeneration() == generation) {
         result.entry.version = *read.version;
         result.entry.keyGeneration = generation;
         remembered().insert(key, result.entry);
@@ -111,31 +142,48 @@ QCoro::Task<StoredRead> readStored(QString key, Shape shape)
 QCoro::Task<Json> readList(QString key)
 {
     const StoredRead read = co_await readStored(std::move(key), Shape::List);
-    co_return *read.entry.value;
+    // A copy: co_return moves from a plain lvalue, and this one is still remembered.
+    co_return Json(*read.entry.value);
+}
+
+// The stored list for reading only: no copy is made.
+QCoro::Task<std::shared_ptr<const Json>> readSharedList(QString key)
+{
+    const StoredRead read = co_await readStored(std::move(key), Shape::List);
+    co_return read.entry.value;
 }
 
 // The stored object, always an object.
 QCoro::Task<Json> readObject(QString key)
 {
     const StoredRead read = co_await readStored(std::move(key), Shape::Object);
-    co_return *read.entry.value;
+    // A copy: co_return moves from a plain lvalue, and this one is still remembered.
+    co_return Json(*read.entry.value);
 }
 
 // The preference is only set once the envelope exists, so a failed write leaves the old value.
-// What was written is remembered under the version of this very write. `derived` hands on forms
-// of the card list that are still right for `value`.
-QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remembered())
+// What was written (`written`, the value and its derived forms) is remembered under the version of
+// this very write.
+QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written)
 {
-    const std::uint64_t generation = codec().keyGeneration();
-    derived.value = std::make_shared<const Json>(std::move(value));
-    const QString text = co_await codec().encode(*derived.value);
+    const std::uint64_t generation = currentKeyGeneration();
+    const QString text = co_await codec().encodeCompact(std::move(compactText));
     remembered().remove(key);
     const std::optional<qint64> version = Platform::preferences().setStringVersioned(key, text);
-    if (version && codec().keyGeneration() == generation) {
-        derived.version = *version;
-        derived.keyGeneration = generation;
-        remembered().insert(key, std::move(derived));
+    if (version && currentKeyGeneration() == generation) {
+        written.version = *version;
+        written.keyGeneration = generation;
+        remembered().insert(key, std::move(written));
     }
+}
+
+// `derived` hands on forms of the card list that are still right for `value`.
+QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remembered())
+{
+    // The project's one compact writer, so reals inside the cipher text follow the number rule.
+    std::string compactText = json::compact(value);
+    derived.value = std::make_shared<Json>(std::move(value));
+    co_await writeCompact(std::move(key), std::move(compactText), std::move(derived));
 }
 
 void removeValue(const QString& key)
@@ -161,6 +209,87 @@ QString historyKey(const QString& userId) { return OfflineCardService::kHistoryP
 QString unknownKey(const QString& userId) { return OfflineCardService::kUnknownPrefix + userId; }
 QString revealedKey(const QString& userId) { return OfflineCardService::kRevealedPrefix + userId; }
 QString scanAttemptsKey(const QString& userId) { return OfflineCardService::kScanAttemptsPrefix + userId; }
+
+// The value of `entry` to change and write back: taken over when nothing else holds it (the
+// remembered one is forgotten first; the write remembers the new one), else copied.
+Json ownedValue(const QString& key, Remembered& entry)
+{
+    const auto found = remembered().constFind(key);
+    if (found != remembered().cend() && found->value == entry.value)
+        remembered().remove(key);
+    std::shared_ptr<Json> value = std::move(entry.value);
+    entry.value = std::make_shared<Json>();
+    if (value.use_count() == 1)
+        return std::move(*value);
+    return *value;
+}
+
+// The element texts of `list`, the value just taken from `entry`: taken over or copied when
+// `entry` has them, else written once.
+std::vector<std::string> ownedTexts(Remembered& entry, const Json& list)
+{
+    std::shared_ptr<std::vector<std::string>> texts = std::move(entry.elementTexts);
+    if (texts && texts->size() == list.size())
+        return texts.use_count() == 1 ? std::move(*texts) : *texts;
+    std::vector<std::string> made;
+    made.reserve(list.size());
+    for (const Json& element : list)
+        made.push_back(json::compact(element));
+    return made;
+}
+
+// A list to change and write back, with the compact text of each of its elements.
+struct OwnedList {
+    Json list = Json::array();
+    std::vector<std::string> texts;
+
+    void append(Json element)
+    {
+        texts.push_back(json::compact(element));
+        list.push_back(std::move(element));
+    }
+    void replace(size_t at, Json element)
+    {
+        texts[at] = json::compact(element);
+        list[at] = std::move(element);
+    }
+};
+
+OwnedList ownedList(const QString& key, Remembered& entry)
+{
+    OwnedList owned;
+    owned.list = ownedValue(key, entry);
+    owned.texts = ownedTexts(entry, owned.list);
+    return owned;
+}
+
+// The stored list to change and write back (under the user's lock).
+QCoro::Task<OwnedList> takeList(QString key)
+{
+    StoredRead read = co_await readStored(key, Shape::List);
+    co_return ownedList(key, read.entry);
+}
+
+// Writes the list from its elements' texts, so the unchanged elements are not written again.
+QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derived = Remembered())
+{
+    size_t length = 2 + owned.texts.size();
+    for (const std::string& text : owned.texts)
+        length += text.size();
+    std::string plain;
+    plain.reserve(length);
+    plain += '[';
+    for (size_t i = 0; i < owned.texts.size(); ++i) {
+        if (i > 0)
+            plain += ',';
+        plain += owned.texts[i];
+    }
+    plain += ']';
+
+    derived.value = std::make_shared<Json>(std::move(owned.list));
+    derived.elementTexts = std::make_shared<std::vector<std::string>>(std::move(owned.texts));
+    co_await writeCompact(std::move(key), std::move(plain), std::move(derived));
+}
 
 // ---- small readers ----------------------------------------------------------------------------
 
@@ -418,26 +547,28 @@ QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::op
 {
     const QString key = cacheKey(userId);
     Remembered entry = co_await loadStoredCards(userId);
-    const QList<VirtualCard>& cards = cardsOf(key, entry);
-    Json list = *entry.value;
-    QList<VirtualCard> updated = cards;
+    // Taken over with the list when nothing else holds them, so neither is copied whole.
+    QList<VirtualCard> updated = cardsOf(key, entry);
+    const std::shared_ptr<const QHash<QString, qsizetype>> index = entry.firstByBarcode;
+    entry.cards.reset();
+    OwnedList list = ownedList(key, entry);
     const DateTime now = Clock::nowLocal();
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        if (cards[i].barcode != barcode)
+    for (qsizetype i = 0; i < updated.size(); ++i) {
+        if (std::as_const(updated)[i].barcode != barcode)
             continue;
         VirtualCardChanges changes;
         changes.status = CardStatus::used;
         changes.customerName = customerName;
         changes.usedBy = usedBy;
         changes.usedAt = now;
-        list[size_t(i)] = cards[i].copyWith(changes).toMap();
+        list.replace(size_t(i), std::as_const(updated)[i].copyWith(changes).toMap());
         // What a later read of the stored map gives.
-        updated[i] = VirtualCard::fromMap(list[size_t(i)]);
+        updated[i] = VirtualCard::fromMap(list.list[size_t(i)]);
     }
     Remembered derived;
     derived.cards = std::make_shared<const QList<VirtualCard>>(std::move(updated));
-    derived.firstByBarcode = entry.firstByBarcode;
-    co_await writeValue(key, std::move(list), std::move(derived));
+    derived.firstByBarcode = index;
+    co_await writeOwnedList(key, std::move(list), std::move(derived));
 }
 
 QCoro::Task<void> clearCardsNow(QString userId)
@@ -480,8 +611,8 @@ std::optional<QString> brokenLimit(const OfflineCardSettings& settings, const Js
 QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
 {
     const OfflineCardSettings settings = co_await readSettings(userId);
-    const Json queue = co_await readList(queueKey(userId));
-    const std::optional<QString> key = brokenLimit(settings, queue, value);
+    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId));
+    const std::optional<QString> key = brokenLimit(settings, *queue, value);
     if (!key)
         co_return std::nullopt;
     co_return tr(*key);
@@ -490,13 +621,13 @@ QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
 QCoro::Task<void> enqueueNow(QString userId, Json entry)
 {
     const OfflineCardSettings settings = co_await readSettings(userId);
-    Json queue = co_await readList(queueKey(userId));
-    if (const std::optional<QString> key = brokenLimit(settings, queue, memberNumber(entry, "value")))
+    OwnedList queue = co_await takeList(queueKey(userId));
+    if (const std::optional<QString> key = brokenLimit(settings, queue.list, memberNumber(entry, "value")))
         throw OfflineQueueLimitError(*key, tr(*key));
     if (memberText(entry, "queueId").isEmpty())
         entry["queueId"] = uuid::v4().toStdString();
-    queue.push_back(std::move(entry));
-    co_await writeValue(queueKey(userId), std::move(queue));
+    queue.append(std::move(entry));
+    co_await writeOwnedList(queueKey(userId), std::move(queue));
 }
 
 QCoro::Task<void> acknowledgeNow(QString userId, QSet<QString> identities)

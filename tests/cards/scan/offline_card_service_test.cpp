@@ -655,7 +655,7 @@ TEST_F(OfflineCardStoreOnSqlite, AnotherProcessesWriteIsSeenAfterARememberedRead
     // A change made here builds on the other process's value, not on the remembered one.
     await(store.enqueueRedeem(kUser, queueEntry("D", 10, QStringLiteral("next"))));
     const Json queue = await(store.getRedeemQueue(kUser));
-    ASSERT_EQ(queue.size(), 2u);
+    ASSERT_EQ(queue.size(), 2u) << queue.dump();
     EXPECT_EQ(queue[0]["queueId"], "theirs");
     EXPECT_EQ(queue[1]["queueId"], "next");
 
