@@ -50,7 +50,7 @@ bool AdaptiveDesktopSidebarShell::isRouteWithoutSidebar(const std::optional<QStr
 {
     static const QSet<QString> names{QStringLiteral("/login"), QStringLiteral("/login-offline"),
                                      QStringLiteral("/register"), QStringLiteral("/forgot-password"),
-                                     QStringLiteral("/unlock"), QStringLiteral("/otp-verification")};
+                                     QStringLiteral("/unlock")};
     return route && names.contains(*route);
 }
 
