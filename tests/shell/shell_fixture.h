@@ -59,6 +59,8 @@ protected:
         OfflineSessionService::setOfflineMode(false);
         ErrorHooks::resetReporter();
         Clock::reset();
+        // A probe still running would turn the next test's connectivity back on when it ends.
+        EXPECT_TRUE(waitUntil([] { return !ConnectivityService::instance().isProbing(); }));
         // What the test's last steps queued runs against its own fakes.
         drainEvents();
         testonly::setApiBaseUrl(QString());
