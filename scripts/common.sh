@@ -1,6 +1,9 @@
 # Shared by the scripts: paths, the build step and the session keyring.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
+# ccache keys on paths relative to the checkout, so another clone of the project (CI's, a second
+# work tree) reuses what this one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # configure_and_build DIR BUILD_TYPE [extra cmake args...] [-- targets...]
 configure_and_build() {
