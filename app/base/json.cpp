@@ -78,6 +78,8 @@ auto readText(std::string_view text, Commas commas, Read read) noexcept -> declt
     for (const char c : text)
         if (c != ',')
             buffer[length++] = c;
+        else if (commas == Commas::AsPoint)
+            buffer[length++] = '.';
     return read(std::string_view(buffer, length));
 }
 
@@ -341,6 +343,13 @@ std::optional<std::int64_t> parseInt(std::string_view text, Commas commas) noexc
 std::optional<double> parseDouble(std::string_view text, Commas commas) noexcept
 {
     return readText(text, commas, readDouble);
+}
+
+std::optional<double> parseDouble(const QString& text, Commas commas)
+{
+    // Unicode blanks (a no-break space pasted with a number) are trimmed as well.
+    const std::string utf8 = text.trimmed().toStdString();
+    return parseDouble(std::string_view(utf8), commas);
 }
 
 std::optional<std::int64_t> toInt(const Json& value, Commas commas) noexcept

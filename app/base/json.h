@@ -55,8 +55,9 @@ std::optional<std::string> text(const Json* value);
 QString qtext(const Json& value);
 std::optional<QString> qtext(const Json* value);
 
-// Commas::Drop removes every "," from a text before reading it ("1,250" reads as 1250).
-enum class Commas { Keep, Drop };
+// Commas::Drop removes every "," from a text before reading it ("1,250" reads as 1250);
+// Commas::AsPoint reads every "," as the decimal point ("12,5" reads as 12.5).
+enum class Commas { Keep, Drop, AsPoint };
 
 // A number gives its integer part (truncated toward zero; none when it does not fit in 64 bits
 // or is not finite); a text that reads as a whole decimal integer ("+7", "-12") gives it;
@@ -77,6 +78,9 @@ std::optional<bool> toBool(const Json* value) noexcept;
 // The same readers for a text alone.
 std::optional<std::int64_t> parseInt(std::string_view text, Commas commas = Commas::Keep) noexcept;
 std::optional<double> parseDouble(std::string_view text, Commas commas = Commas::Keep) noexcept;
+// The one reader of a typed amount: the trimmed text as a finite decimal number, so "Infinity",
+// "nan" and hex never reach a request body (they give none, which screens count as 0).
+std::optional<double> parseDouble(const QString& text, Commas commas = Commas::Keep);
 
 // ---- Whole texts ------------------------------------------------------------------------------
 

@@ -133,6 +133,8 @@ TEST(JsonConversions, RealsFromNumbersAndDecimalTextsOnly)
         {"2.5E-1", Commas::Keep, 0.25},
         {"1,234.5", Commas::Keep, std::nullopt},
         {"1,234.5", Commas::Drop, 1234.5},
+        {" 12,5 ", Commas::AsPoint, 12.5},
+        {"1,2,5", Commas::AsPoint, std::nullopt},
         {"1e", Commas::Keep, std::nullopt},
         {".", Commas::Keep, std::nullopt},
         {"inf", Commas::Keep, std::nullopt},
@@ -148,6 +150,21 @@ TEST(JsonConversions, RealsFromNumbersAndDecimalTextsOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(json::toDouble(c.value, c.commas), c.expected) << c.value.dump();
+}
+
+TEST(JsonConversions, TypedAmountsReadOnlyAsFiniteDecimals)
+{
+    const struct {
+        QString text;
+        std::optional<double> expected;
+    } cases[] = {
+        {QStringLiteral(" 12.5 "), 12.5}, {QStringLiteral("0"), 0.0},         {QStringLiteral("-3"), -3.0},
+        {QStringLiteral("abc"), std::nullopt}, {QStringLiteral("Infinity"), std::nullopt},
+        {QStringLiteral("nan"), std::nullopt}, {QStringLiteral("0x1A"), std::nullopt},
+        {QStringLiteral("\u00a07\u00a0"), 7.0}, {QStringLiteral("١٢"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::parseDouble(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST(JsonConversions, FlagsFromFlagsNumbersAndTexts)
