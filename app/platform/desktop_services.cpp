@@ -19,7 +19,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace pelvora::platform {
 
@@ -101,6 +104,77 @@ void carryOver(QSqlDatabase& handle, QSettings& legacy)
 
 } // namespace
 
+namespace {
+
+// Copies the log back into the file on a connection of its own, on its own thread: the copy ends in
+// a flush to disk that, made by the writer, stalled an offline shift for as long as its writes took.
+// Passive, so it never waits for a reader or a writer of any instance; what it cannot copy now is
+// copied next time.
+class Checkpointer {
+public:
+    explicit Checkpointer(QString path) : path(std::move(path)) {}
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    void request()
+    {
+        {
+            std::lock_guard lock(mutex);
+            requested = true;
+            if (!worker.joinable())
+                worker = std::thread([this] { loop(); });
+        }
+        wake.notify_one();
+    }
+
+private:
+    void loop()
+    {
+        const QString name = QStringLiteral("pelvora-preferences-checkpoint-%1").arg(nextConnection.fetchAndAddRelaxed(1));
+        {
+            QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            handle.setDatabaseName(path);
+            const bool open = handle.open();
+            if (open)
+                QSqlQuery(handle).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+            std::unique_lock lock(mutex);
+            for (;;) {
+                wake.wait(lock, [this] { return requested || stopping; });
+                if (stopping)
+                    break;
+                requested = false;
+                lock.unlock();
+                if (open)
+                    QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                lock.lock();
+            }
+            lock.unlock();
+            handle.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    const QString path;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool requested = false;
+    bool stopping = false;
+    std::thread worker;
+};
+
+// Log written since the last copy that asks for the next one without waiting for a pause.
+constexpr qint64 checkpointEveryBytes = 32 * 1024 * 1024;
+
+} // namespace
+
 struct SqlitePreferences::Database {
     QString connection;
     // Prepared once; every read is finished at once, so no statement holds the connection in a
@@ -110,14 +184,16 @@ struct SqlitePreferences::Database {
     QSqlQuery write;
     QSqlQuery erase;
 
-    // Copies the log back into the file once writing has paused, rather than in the middle of a
-    // run of writes (an offline shift), where its flushes to disk cost more than the writes.
+    // The log is copied back into the file away from the writer: once writing has paused, and
+    // during a long run of writes (an offline shift) every 32 MB of log.
+    std::unique_ptr<Checkpointer> checkpointer;
     ClockTimer idle;
+    qint64 unsavedBytes = 0;
 
     Database(const QString& path, QSettings* legacy);
     ~Database();
     void prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy);
-    void wrote();
+    void wrote(qint64 bytes = 0);
 
     struct Row {
         QString type;
@@ -157,10 +233,10 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     // loss may take back the last commits, each whole.
     run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
     // A large value (an offline card copy) is rewritten often: copying the log into the file after
-    // every such write, and zeroing every page it frees, cost more than the write itself. The log
-    // is copied back when writing pauses (see `idle`) and at the latest every 100 MB (6,400
-    // pages), and cut to 64 MB after that; values are encrypted or not secret.
-    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 6400"));
+    // every such write, and zeroing every page it frees, cost more than the write itself. This
+    // connection never copies the log itself (see `checkpointer`); the log is cut to 64 MB after
+    // a copy; values are encrypted or not secret.
+    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     run(handle, QStringLiteral("PRAGMA journal_size_limit = 67108864"));
     run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
@@ -191,12 +267,12 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         throw;
     }
 
+    checkpointer = std::make_unique<Checkpointer>(path);
     idle.setSingleShot(true);
     idle.setInterval(std::chrono::seconds(2));
-    QObject::connect(&idle, &ClockTimer::timeout, &idle, [name = connection] {
-        // Passive: never waits for another instance's reads or writes; what it cannot copy now is
-        // copied next time.
-        QSqlQuery(QSqlDatabase::database(name, false)).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    QObject::connect(&idle, &ClockTimer::timeout, &idle, [this] {
+        unsavedBytes = 0;
+        checkpointer->request();
     });
 
     select = QSqlQuery(handle);
@@ -211,11 +287,20 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
 }
 
-void SqlitePreferences::Database::wrote() { idle.start(); }
+void SqlitePreferences::Database::wrote(qint64 bytes)
+{
+    unsavedBytes += bytes;
+    if (unsavedBytes >= checkpointEveryBytes) {
+        unsavedBytes = 0;
+        checkpointer->request();
+    }
+    idle.start();
+}
 
 SqlitePreferences::Database::~Database()
 {
     idle.stop();
+    checkpointer.reset();
     select = QSqlQuery();
     selectIfChanged = QSqlQuery();
     write = QSqlQuery();
@@ -244,7 +329,7 @@ qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type
     run(write, QStringLiteral("write of \"%1\"").arg(key));
     const qint64 version = write.lastInsertId().toLongLong();
     write.finish();
-    wrote();
+    wrote(value.typeId() == QMetaType::QByteArray ? value.toByteArray().size() : 0);
     return version;
 }
 

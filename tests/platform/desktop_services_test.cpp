@@ -1,9 +1,12 @@
 #include "app/platform/desktop_services.h"
 
+#include "app/base/clock.h"
 #include "tests/support/async.h"
+#include "tests/support/wait.h"
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -169,6 +172,32 @@ TEST(SqlitePreferences, AWriteLeavesTheOtherRowsAsTheyWere)
     }
     raw = QSqlDatabase();
     QSqlDatabase::removeDatabase("inspect-rows");
+}
+
+// The writer never copies its log into the file: a long run of large writes (an offline shift) has
+// it copied beside it every 32 MB, and a pause of two seconds has the rest copied.
+TEST(SqlitePreferences, TheLogIsCopiedIntoTheFileAwayFromTheWriter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("prefs.sqlite");
+    pelvora::Clock::set(pelvora::Clock::now());
+    {
+        SqlitePreferences preferences(file);
+        const QString copy(1'000'000, QChar('c'));
+        preferences.setString("offline_cards_cache_u1", copy);
+        EXPECT_LT(QFileInfo(file).size(), 1'000'000) << "copied by the writer";
+        pelvora::Clock::advance(std::chrono::seconds(2));
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 1'000'000; }));
+
+        const QString other(1'000'000, QChar('d'));
+        for (int i = 0; i < 40; ++i)
+            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(2 + i % 2), other);
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 3'000'000; }));
+        EXPECT_EQ(preferences.getString("offline_cards_cache_u1"), copy);
+    }
+    pelvora::Clock::reset();
+    EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u3").value_or("").size(), 1'000'000);
 }
 
 // An existing install keeps its values: the settings file of earlier versions is carried over on
