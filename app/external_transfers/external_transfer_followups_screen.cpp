@@ -7,6 +7,7 @@
 #include "app/base/iso_time.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
@@ -195,7 +196,10 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
         throw std::runtime_error(noAccountText.toStdString());
     accountId = account;
     const bool sub = isSubUser(*user);
-    co_await ExternalAppNotificationService().setActiveWorkspaceId(sub ? std::nullopt : std::optional<QString>(account));
+    std::optional<QString> workspace;
+    if (!sub)
+        workspace = account;
+    co_await ExternalAppNotificationService().setActiveWorkspaceId(std::move(workspace));
     if (!self)
         co_return;
     if (ConnectivityService::instance().isOnline())
@@ -573,8 +577,8 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::exportWorkbook()
         co_return;
     AppAlertService::ErrorOptions options;
     options.title = QStringLiteral("تعذر التصدير");
-    co_await AppAlertService::showError(QPointer<QWidget>(this), failure ? ErrorValue(failure) : ErrorValue(*refused),
-                                        options);
+    ErrorValue error = failure ? ErrorValue(failure) : ErrorValue(refused.value_or(QString()));
+    co_await AppAlertService::showError(QPointer<QWidget>(this), std::move(error), options);
 }
 
 QCoro::Task<void> ExternalTransferFollowupsScreen::showAppNotificationSettings()
@@ -911,7 +915,7 @@ QWidget* ExternalTransferFollowupsScreen::rowTable(const QList<Json>& rows, QWid
         grid->addWidget(statusControl(row, card), line, 3);
         const QString people = joined({forPart(row), addedByPart(row)}, QStringLiteral("\n"));
         grid->addWidget(text(people.isEmpty() ? QStringLiteral("—") : people, AppTheme::body(), card), line, 4);
-        grid->addWidget(text(displayCreatedAt(row), AppTheme::body(), card, false), line, 5);
+        grid->addWidget(text(isolate(displayCreatedAt(row)), AppTheme::body(), card, false), line, 5);
         grid->addWidget(actionButtons(row, card), line, 6);
         ++line;
     }
@@ -963,7 +967,7 @@ QWidget* ExternalTransferFollowupsScreen::rowCard(const Json& row, QWidget* pare
     } else {
         chips->addWidget(chip(destinationLabel(textOf(row, "destination_type")), "bank"_icon, AppTheme::mutedText, card));
         if (when)
-            chips->addWidget(chip(displayDateTime(*when), "calendar"_icon, AppTheme::mutedText, card));
+            chips->addWidget(chip(isolate(displayDateTime(*when)), "calendar"_icon, AppTheme::mutedText, card));
     }
     chips->addWidget(actionButtons(row, card), 1);
     column->addLayout(chips);
@@ -979,7 +983,7 @@ QWidget* ExternalTransferFollowupsScreen::rowCard(const Json& row, QWidget* pare
         column->addWidget(body);
         const QString by = textOf(row, "created_by_name");
         column->addWidget(text(joined({by.isEmpty() ? QString() : QStringLiteral("من ") + by,
-                                       when ? displayDateTime(*when) : QString()},
+                                       when ? isolate(displayDateTime(*when)) : QString()},
                                       QStringLiteral(" • ")),
                                AppTheme::mutedLabel(), card));
     } else {

@@ -5,6 +5,7 @@
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
 #include "app/core/client_error_report_service.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/foundation_testing.h"
@@ -14,6 +15,7 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/wait.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace pelvora::test {
@@ -24,6 +26,8 @@ class TransferTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The screens are tested on the application's theme, as the program shows them.
+        AppTheme::applyLightTheme(*qApp);
         server = new FakeService();
         server->start();
     }
