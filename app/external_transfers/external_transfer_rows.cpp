@@ -267,7 +267,9 @@ DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats)
             amount("outstandingAmount", counted.outstandingAmount)};
 }
 
-QString money(double amount) { return QString::fromStdString(fixedDecimals(amount, 2)) + QStringLiteral(" ₪"); }
+QString twoDecimals(double amount) { return QString::fromStdString(fixedDecimals(amount, 2)); }
+
+QString money(double amount) { return twoDecimals(amount) + QStringLiteral(" ₪"); }
 
 QList<Json> objectList(const Json& reply, std::string_view key)
 {

@@ -75,6 +75,8 @@ struct DeliveryStats {
 };
 // The service's figures where they read as numbers, else counted over the shown transfers.
 DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats);
+// Exactly two decimals, an exact tie away from zero.
+QString twoDecimals(double amount);
 // Two decimals and " ₪".
 QString money(double amount);
 
