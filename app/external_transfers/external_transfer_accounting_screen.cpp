@@ -6,6 +6,7 @@
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -86,13 +87,13 @@ QString confirmationText(const Json& row)
         name = QStringLiteral("التابع");
     const QString amount = external_transfers::twoDecimals(external_transfers::amountOf(json::find(row, "settleableAmount")));
     return QStringLiteral("سيتم إغلاق ") + QString::number(wholeNumber(row, "settleableTransfers")) +
-           QStringLiteral(" حركة وصلت لحساب ") + name + QStringLiteral(" بإجمالي ") + amount +
+           QStringLiteral(" حركة وصلت لحساب ") + isolate(name) + QStringLiteral(" بإجمالي ") + amount +
            QStringLiteral(" ₪. ستبقى الحركات المعلقة أو التي لم تصل مفتوحة وقابلة للتحديث.");
 }
 
 QString settledText(const Json& settlement)
 {
-    return textOf(settlement, "employeeName") + QStringLiteral(" • ") + textOf(settlement, "transferCount") +
+    return isolate(textOf(settlement, "employeeName")) + QStringLiteral(" • ") + textOf(settlement, "transferCount") +
            QStringLiteral(" حركة • ") + money(external_transfers::amountOf(json::find(settlement, "totalAmount")));
 }
 
@@ -124,7 +125,7 @@ class EmployeeCard : public PelveraCard {
 public:
     EmployeeCard(QWidget* texts, QWidget* button, QWidget* parent) : PelveraCard(parent), button(button)
     {
-        row = new QBoxLayout(QBoxLayout::RightToLeft);
+        row = new QBoxLayout(QBoxLayout::LeftToRight);
         row->setSpacing(12);
         row->addWidget(texts, 1);
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -136,7 +137,7 @@ protected:
     {
         PelveraCard::resizeEvent(event);
         const bool wide = width() >= 560;
-        row->setDirection(wide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+        row->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         button->setSizePolicy(wide ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 

@@ -146,7 +146,7 @@ ExternalTransferDialog::ExternalTransferDialog(ExternalTransferEntryInput input,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(wide ? 12 : 8);
     const auto pair = [&](QWidget* first, QWidget* second) {
-        auto* row = new QBoxLayout(wide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+        auto* row = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         row->setSpacing(wide ? 12 : 8);
         row->addWidget(first, 1);
         row->addWidget(second, 1);

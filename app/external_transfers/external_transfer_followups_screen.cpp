@@ -87,13 +87,13 @@ QString joined(const QStringList& parts, const QString& separator)
 QString forPart(const Json& row)
 {
     const QString name = textOf(row, "assigned_to_name").trimmed();
-    return name.isEmpty() ? QString() : QStringLiteral("لـ: ") + name;
+    return name.isEmpty() ? QString() : QStringLiteral("لـ: ") + isolate(name);
 }
 
 QString addedByPart(const Json& row)
 {
     const QString name = textOf(row, "created_by_name").trimmed();
-    return name.isEmpty() ? QString() : QStringLiteral("أضافها: ") + name;
+    return name.isEmpty() ? QString() : QStringLiteral("أضافها: ") + isolate(name);
 }
 
 } // namespace
@@ -783,7 +783,7 @@ QWidget* ExternalTransferFollowupsScreen::statsTiles(QWidget* parent)
     const DeliveryStats figures = deliveryStats(shownRows, stats);
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("deliveryStats"));
-    auto* layout = new QBoxLayout(wideTiles ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom, box);
+    auto* layout = new QBoxLayout(wideTiles ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     const auto tile = [&](const char* name, const QString& title, qint64 count, double amount, const QString& icon,
@@ -906,7 +906,7 @@ QWidget* ExternalTransferFollowupsScreen::rowTable(const QList<Json>& rows, QWid
         grid->addWidget(who, line, 0);
         grid->addWidget(text(notice ? QStringLiteral("—") : amountText(row) + QStringLiteral(" ₪"), AppTheme::body(), card, false),
                         line, 1);
-        const QString where = notice ? QStringLiteral("إشعار: ") + textOf(row, "source_app_name")
+        const QString where = notice ? QStringLiteral("إشعار: ") + isolate(textOf(row, "source_app_name"))
                                      : joined({destinationLabel(textOf(row, "destination_type")),
                                                textOf(row, "destination_name").trimmed(),
                                                textOf(row, "destination_account").trimmed()},
@@ -939,7 +939,7 @@ QWidget* ExternalTransferFollowupsScreen::rowCard(const Json& row, QWidget* pare
     QString title = textOf(row, "beneficiary_name");
     if (notice) {
         const QString app = textOf(row, "source_app_name");
-        title = !app.isEmpty() ? QStringLiteral("إشعار تطبيق: ") + app : textOf(row, "beneficiary_name");
+        title = !app.isEmpty() ? QStringLiteral("إشعار تطبيق: ") + isolate(app) : textOf(row, "beneficiary_name");
     }
     QLabel* titleLabel = text(title, AppTheme::sectionTitle(), card);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
@@ -982,7 +982,7 @@ QWidget* ExternalTransferFollowupsScreen::rowCard(const Json& row, QWidget* pare
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(body);
         const QString by = textOf(row, "created_by_name");
-        column->addWidget(text(joined({by.isEmpty() ? QString() : QStringLiteral("من ") + by,
+        column->addWidget(text(joined({by.isEmpty() ? QString() : QStringLiteral("من ") + isolate(by),
                                        when ? isolate(displayDateTime(*when)) : QString()},
                                       QStringLiteral(" • ")),
                                AppTheme::mutedLabel(), card));

@@ -125,9 +125,9 @@ TEST(AccountingRules, SummaryRowsReadTheirNumbersFromText)
         EXPECT_EQ(rules::employeeId(c.row), c.id) << c.row.dump();
         EXPECT_EQ(rules::wholeNumber(c.row, "settleableTransfers"), c.settleable) << c.row.dump();
     }
-    EXPECT_EQ(rules::confirmationText(Json{{"name", "Omar"}, {"settleableTransfers", 2}}),
+    EXPECT_EQ(stripIsolates(rules::confirmationText(Json{{"name", "Omar"}, {"settleableTransfers", 2}})),
               QStringLiteral("سيتم إغلاق 2 حركة وصلت لحساب Omar بإجمالي 0.00 ₪. ستبقى الحركات المعلقة أو التي لم تصل مفتوحة وقابلة للتحديث."));
-    EXPECT_EQ(rules::settledText(Json{{"employeeName", "Lina"}, {"transferCount", 3}, {"totalAmount", "12.5"}}),
+    EXPECT_EQ(stripIsolates(rules::settledText(Json{{"employeeName", "Lina"}, {"transferCount", 3}, {"totalAmount", "12.5"}})),
               QStringLiteral("Lina • 3 حركة • 12.50 ₪"));
 }
 

@@ -237,6 +237,7 @@ TEST_F(FollowupsScreenTest, AddingQueuesSendsAndConfirms)
             d->reject();
             return;
         }
+        saveScreenshot(d->window(), QStringLiteral("external_transfer_entry_dialog_ar"));
         d->findChild<FormField*>(QStringLiteral("nameField"))->setText(QStringLiteral("Huda"));
         d->findChild<FormField*>(QStringLiteral("mobileField"))->setText(QStringLiteral("0598"));
         d->findChild<FormField*>(QStringLiteral("amountField"))->setText(QStringLiteral("-50"));
