@@ -295,24 +295,14 @@ void ExternalTransferAccountingScreen::buildFrame()
     page->setTitle(QStringLiteral("تصفية الحسابات"));
     root->addWidget(page);
 
-    const auto barButton = [&](const QString& icon, const QString& tip, const char* name) {
-        auto* button = new QToolButton(page->appBar());
-        button->setObjectName(QLatin1String(name));
-        button->setIcon(icons().icon(icon, AppTheme::ink));
-        button->setIconSize(QSize(22, 22));
-        button->setFixedSize(42, 42);
-        button->setAutoRaise(true);
-        button->setToolTip(tip);
-        return button;
-    };
-    filterToggle = barButton("tune"_icon, QStringLiteral("الفلاتر"), "filterToggle");
+    filterToggle = external_transfers::barButton("tune"_icon, QStringLiteral("الفلاتر"), "filterToggle", page->appBar());
     connect(filterToggle, &QToolButton::clicked, this, [this] {
         filtersVisible = !filtersVisible;
         filterToggle->setToolTip(filtersVisible ? QStringLiteral("إخفاء الفلاتر") : QStringLiteral("الفلاتر"));
         filterToggle->setIcon(icons().icon(filtersVisible ? "close"_icon : "tune"_icon, AppTheme::ink));
         rebuild();
     });
-    refreshButton = barButton("sync"_icon, QStringLiteral("تحديث"), "refreshButton");
+    refreshButton = external_transfers::barButton("sync"_icon, QStringLiteral("تحديث"), "refreshButton", page->appBar());
     connect(refreshButton, &QToolButton::clicked, this, [this] { detach(load()); });
     if (auto* bar = qobject_cast<QBoxLayout*>(page->appBar()->layout())) {
         bar->insertWidget(bar->count() - 1, filterToggle);

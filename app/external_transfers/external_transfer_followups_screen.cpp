@@ -55,19 +55,6 @@ QString plainStatusName(const QString& status)
 
 const QStringList reviewStatuses{QStringLiteral("pending"), QStringLiteral("arrived"), QStringLiteral("not_arrived")};
 
-QToolButton* barButton(const QString& icon, const QString& tip, const char* name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(icons().icon(icon, AppTheme::ink));
-    button->setIconSize(QSize(22, 22));
-    button->setFixedSize(42, 42);
-    button->setAutoRaise(true);
-    button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QLabel* text(const QString& value, const TextStyle& style, QWidget* parent, bool wrap = true)
 {
     QLabel* label = AppTheme::label(value, style, parent);
@@ -428,21 +415,13 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::addTransfer()
         co_await showFailure(failure, QStringLiteral("تعذر الحفظ"));
 }
 
-QCoro::Task<void> ExternalTransferFollowupsScreen::editTransfer(Json row)
+QCoro::Task<void> ExternalTransferFollowupsScreen::updateAndReload(QString id, Json body, QString failureTitle)
 {
-    if (isQueued(row)) {
-        AppAlertService::showSnack(this, QStringLiteral("تعذر تعديل العملية قبل مزامنتها."));
-        co_return;
-    }
     LiveGuard self(this);
+    const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
     try {
-        ExternalTransferEntryInput input{row, employeeList, allowManage, accountId};
-        const std::optional<Json> body = co_await ExternalTransferDialog::open(QPointer<QWidget>(this), std::move(input));
-        if (!self || !body)
-            co_return;
-        const std::shared_ptr<ApiService> client = api;
-        co_await client->updateExternalTransfer(textOf(row, "id"), *body);
+        co_await client->updateExternalTransfer(id, std::move(body));
         if (!self)
             co_return;
         co_await load(false);
@@ -450,7 +429,21 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::editTransfer(Json row)
         failure = std::current_exception();
     }
     if (failure && self)
-        co_await showFailure(failure, QStringLiteral("تعذر التعديل"));
+        co_await showFailure(failure, failureTitle);
+}
+
+QCoro::Task<void> ExternalTransferFollowupsScreen::editTransfer(Json row)
+{
+    if (isQueued(row)) {
+        AppAlertService::showSnack(this, QStringLiteral("تعذر تعديل العملية قبل مزامنتها."));
+        co_return;
+    }
+    LiveGuard self(this);
+    ExternalTransferEntryInput input{row, employeeList, allowManage, accountId};
+    std::optional<Json> body = co_await ExternalTransferDialog::open(QPointer<QWidget>(this), std::move(input));
+    if (!self || !body)
+        co_return;
+    co_await updateAndReload(textOf(row, "id"), std::move(*body), QStringLiteral("تعذر التعديل"));
 }
 
 QCoro::Task<void> ExternalTransferFollowupsScreen::deleteTransfer(Json row)
@@ -491,21 +484,9 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::setReview(Json row, QString s
         AppAlertService::showSnack(this, QString::fromUtf8("ستتاح مراجعة الحالة بعد مزامنة العملية."));
         co_return;
     }
-    LiveGuard self(this);
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<ApiService> client = api;
-        Json body = Json::object();
-        body["deliveryStatus"] = status.toStdString();
-        co_await client->updateExternalTransfer(textOf(row, "id"), std::move(body));
-        if (!self)
-            co_return;
-        co_await load(false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self)
-        co_await showFailure(failure, QString::fromUtf8("تعذر التحديث"));
+    Json body = Json::object();
+    body["deliveryStatus"] = status.toStdString();
+    co_await updateAndReload(textOf(row, "id"), std::move(body), QString::fromUtf8("تعذر التحديث"));
 }
 
 QCoro::Task<void> ExternalTransferFollowupsScreen::changeTime(Json row)
@@ -513,30 +494,17 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::changeTime(Json row)
     if (isQueued(row) || isArrived(row))
         co_return;
     LiveGuard self(this);
-    std::exception_ptr failure;
-    try {
-        const QDateTime start = createdAt(row).value_or(QDateTime::currentDateTime()).toLocalTime();
-        const std::optional<QDate> day = co_await external_transfers::pickDate(QPointer<QWidget>(this), start.date());
-        if (!self || !day)
-            co_return;
-        const std::optional<QTime> time = co_await pickTime(QPointer<QWidget>(this), start.time());
-        if (!self || !time)
-            co_return;
-        const QDateTime chosen(*day, QTime(time->hour(), time->minute(), 0));
-        const std::optional<DateTime> moment = fromQDateTime(chosen);
-        const QString createdAtText = moment ? QString::fromStdString(isoLocal(moment->time)) : QString();
-        const std::shared_ptr<ApiService> client = api;
-        Json body = Json::object();
-        body["createdAt"] = createdAtText.toStdString();
-        co_await client->updateExternalTransfer(textOf(row, "id"), std::move(body));
-        if (!self)
-            co_return;
-        co_await load(false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self)
-        co_await showFailure(failure, QStringLiteral("تعذر تغيير وقت الحركة"));
+    const QDateTime start = createdAt(row).value_or(QDateTime::currentDateTime()).toLocalTime();
+    const std::optional<QDate> day = co_await external_transfers::pickDate(QPointer<QWidget>(this), start.date());
+    if (!self || !day)
+        co_return;
+    const std::optional<QTime> time = co_await pickTime(QPointer<QWidget>(this), start.time());
+    if (!self || !time)
+        co_return;
+    const std::optional<DateTime> moment = fromQDateTime(QDateTime(*day, QTime(time->hour(), time->minute(), 0)));
+    Json body = Json::object();
+    body["createdAt"] = moment ? isoLocal(moment->time) : std::string();
+    co_await updateAndReload(textOf(row, "id"), std::move(body), QStringLiteral("تعذر تغيير وقت الحركة"));
 }
 
 QCoro::Task<void> ExternalTransferFollowupsScreen::showReport(QString period)

@@ -87,6 +87,7 @@ private:
     QCoro::Task<void> importCapturedNotifications(QString accountId, QString workspaceId);
     QCoro::Task<QString> accountIdForAction();
     QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
+    QCoro::Task<void> updateAndReload(QString id, Json body, QString failureTitle);
     Json emptyReply() const;
     void apply(const Json& reply, QList<Json> rowsShown);
     void reloadAfterFilter();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -142,6 +143,19 @@ QCoro::Task<void> showLines(QPointer<QWidget> context, QString objectName, QStri
     actions->addButton(close);
     column->addWidget(actions);
     co_await AppAlertService::runDialog(context, dialog, true);
+}
+
+QToolButton* barButton(const QString& icon, const QString& tip, const char* objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setIcon(icons().icon(icon, AppTheme::ink));
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(42, 42);
+    button->setAutoRaise(true);
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 QWidget* chip(const QString& text, const QString& icon, const QColor& color, QWidget* parent)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QToolButton;
 class QWidget;
 
 namespace pelvora::external_transfers {
@@ -26,6 +27,9 @@ QCoro::Task<bool> confirm(QPointer<QWidget> context, QString title, QString text
                           QString goLabel, bool destructive);
 // A dialog of lines (scrolling when long) with one "إغلاق" button.
 QCoro::Task<void> showLines(QPointer<QWidget> context, QString objectName, QString title, QStringList lines, int width);
+
+// A round icon button of a top bar or a card, with its tooltip.
+QToolButton* barButton(const QString& icon, const QString& tip, const char* objectName, QWidget* parent);
 
 // A rounded status chip: text and icon on a tint of `color`.
 QWidget* chip(const QString& text, const QString& icon, const QColor& color, QWidget* parent);
