@@ -629,7 +629,9 @@ void ExternalTransferFollowupsScreen::buildFrame()
     filters->setSpacing(8);
     searchField = new QLineEdit(filterBar);
     searchField->setObjectName(QStringLiteral("searchField"));
-    searchField->setPlaceholderText(QStringLiteral("بحث بالاسم — اسم المستفيد أو رقم الجوال"));
+    searchField->setPlaceholderText(QStringLiteral("اسم المستفيد أو رقم الجوال"));
+    searchField->setToolTip(QStringLiteral("بحث بالاسم"));
+    searchField->setAccessibleName(QStringLiteral("بحث بالاسم"));
     searchField->setMaxLength(100);
     searchField->setClearButtonEnabled(true);
     searchField->setMinimumWidth(280);

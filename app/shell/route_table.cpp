@@ -65,12 +65,12 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-camera"), a); }, canScan},
         {QStringLiteral("/scan-card-offline"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline"), a); }, canScanOffline},
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
+        {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
+         [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
         {ExternalTransferFollowupsScreen::routeName, &ExternalTransferFollowupsScreen::create,
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
          [](const AppPermissions& p) { return p.isPrimaryTrader(); }},
-        {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
-         [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
     };
 }
 
