@@ -145,6 +145,38 @@ TEST_F(FollowupsScreenTest, UnreachableServiceFallsBackToStoredLists)
     }
 }
 
+TEST_F(FollowupsScreenTest, EmployeeFilterNeedsTwoEmployeesOfAMainAccount)
+{
+    struct Case {
+        const char* what;
+        int employees;
+        bool subUser;
+        bool shown;
+    } cases[] = {{"two", 2, false, true}, {"one", 1, false, false}, {"two, sub-user", 2, true, false}};
+    for (const Case& c : cases) {
+        Json reply = listReply(Json::array());
+        reply["isSubUser"] = c.subUser;
+        if (c.employees < 2)
+            reply["employees"].erase(1);
+        server->on("GET", "/external-transfers", FakeResponse::json(reply));
+        open();
+        screen->findChild<QToolButton*>(QStringLiteral("filterToggle"))->click();
+        EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("employeeFilter"))->isVisible(), c.shown) << c.what;
+    }
+}
+
+TEST_F(FollowupsScreenTest, SubUserDataStaysUnderItsOwnId)
+{
+    signIn(Json{{"id", 31}, {"username", "clerk"}, {"parent_user_id", 7}});
+    server->on("POST", "/external-transfers", FakeResponse::json(Json{{"message", "down"}}, 503));
+    await(store.enqueue(Json{{"beneficiaryName", "Mine"}, {"amount", 1.0}}, "31"));
+    await(store.enqueue(Json{{"beneficiaryName", "Owner's"}, {"amount", 1.0}}, "7"));
+    open();
+    EXPECT_EQ(names(screen->rows()), (QStringList{"Mine", "Rami"}));
+    EXPECT_TRUE(fakes.secureStorage->entries.contains(ExternalTransferOfflineService::snapshotKey("31", "{}")));
+    EXPECT_FALSE(fakes.secureStorage->entries.contains(ExternalTransferOfflineService::snapshotKey("7", "{}")));
+}
+
 TEST_F(FollowupsScreenTest, FailedSnapshotWriteKeepsTheFreshRows)
 {
     fakes.secureStorage->failWrites(FakeSecureStorage::noAnswerError,
@@ -270,6 +302,10 @@ TEST_F(FollowupsScreenTest, ReviewSendsTheStatusUnlessTheTransferHasArrived)
     ASSERT_TRUE(waitUntil([&] { return server->requestsTo("PUT", "/external-transfers/1").size() == 1; }));
     EXPECT_EQ(server->requestsTo("PUT", "/external-transfers/1")[0].body, QByteArray(R"({"deliveryStatus":"not_arrived"})"));
 
+    QWidget* arrived = screen->findChildren<QWidget*>(QStringLiteral("transferRow")).value(1);
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->findChild<QPushButton*>(QStringLiteral("reviewChip:pending")), nullptr);
+    EXPECT_EQ(arrived->findChild<QPushButton*>(QStringLiteral("changeTimeButton")), nullptr);
     await(screen->setReview(screen->rows()[1], QStringLiteral("pending")));
     EXPECT_TRUE(dialogs.snacks.contains(QStringLiteral("لا يمكن تغيير حالة حركة بعد تأكيد وصولها.")));
     EXPECT_TRUE(server->requestsTo("PUT", "/external-transfers/2").isEmpty());
