@@ -7,8 +7,8 @@
 
 namespace pelvora {
 
-// The notifications of external apps by workspace. For now only what sign-out needs: clearing the
-// active workspace, which changes nothing yet.
+// The hook for recording other apps' notifications as external transfers, by workspace. Capturing
+// them exists only in the Android edition: here every operation completes at once and does nothing.
 class ExternalAppNotificationService {
 public:
     QCoro::Task<void> setActiveWorkspaceId(std::optional<QString> workspaceId);

@@ -10,6 +10,8 @@
 #include "app/cards/scan/scan_card_screen.h"
 #include "app/core/screens/contact_us_screen.h"
 #include "app/core/screens/usage_policy_screen.h"
+#include "app/external_transfers/external_transfer_accounting_screen.h"
+#include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
@@ -65,6 +67,10 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
+        {ExternalTransferFollowupsScreen::routeName, &ExternalTransferFollowupsScreen::create,
+         [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
+        {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
+         [](const AppPermissions& p) { return p.isPrimaryTrader(); }},
     };
 }
 

@@ -113,6 +113,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/scan-card-offline"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/scan-card-offline-camera"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
+        {QStringLiteral("/external-transfers"), "pelvora::ExternalTransferFollowupsScreen", false, false, false, true, true},
+        {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

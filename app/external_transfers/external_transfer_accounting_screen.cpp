@@ -1,0 +1,456 @@
+#include "app/external_transfers/external_transfer_accounting_screen.h"
+
+#include "app/api/api_exception.h"
+#include "app/api/api_service.h"
+#include "app/auth/screens/auth_form_widgets.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/external_transfers/external_transfer_rows.h"
+#include "app/external_transfers/external_transfer_widgets.h"
+#include "app/shell/error_hooks.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace pelvora {
+
+using external_transfers::money;
+using external_transfers::textOf;
+
+namespace external_transfer_accounting {
+
+Json query(const Filters& filters)
+{
+    Json q = Json::object();
+    if (filters.from)
+        q["from"] = external_transfers::dateText(*filters.from).toStdString();
+    if (filters.to)
+        q["to"] = external_transfers::dateText(*filters.to).toStdString();
+    if (filters.account != QLatin1String("all"))
+        q["employeeId"] = filters.account.toStdString();
+    return q;
+}
+
+void chooseFrom(Filters& filters, const QDate& date)
+{
+    filters.from = date;
+    if (filters.to && *filters.to < date)
+        filters.to = date;
+}
+
+void chooseTo(Filters& filters, const QDate& date)
+{
+    filters.to = date;
+    if (filters.from && *filters.from > date)
+        filters.from = date;
+}
+
+qint64 wholeNumber(const Json& row, std::string_view key)
+{
+    const std::optional<QString> text = json::qtext(json::find(row, key));
+    const std::optional<std::int64_t> value = text ? json::parseInt(text->trimmed().toStdString()) : std::nullopt;
+    return value.value_or(0);
+}
+
+std::optional<int> employeeId(const Json& row)
+{
+    const Json* id = json::find(row, "employeeId");
+    if (!json::hasValue(id))
+        id = json::find(row, "id");
+    const std::optional<QString> text = json::qtext(id);
+    const std::optional<std::int64_t> value = text ? json::parseInt(text->trimmed().toStdString()) : std::nullopt;
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+QString confirmationText(const Json& row)
+{
+    QString name = textOf(row, "employeeName");
+    if (name.isEmpty())
+        name = textOf(row, "name");
+    if (name.isEmpty())
+        name = QStringLiteral("التابع");
+    const QString amount = external_transfers::twoDecimals(external_transfers::amountOf(json::find(row, "settleableAmount")));
+    return QStringLiteral("سيتم إغلاق ") + QString::number(wholeNumber(row, "settleableTransfers")) +
+           QStringLiteral(" حركة وصلت لحساب ") + isolate(name) + QStringLiteral(" بإجمالي ") + amount +
+           QStringLiteral(" ₪. ستبقى الحركات المعلقة أو التي لم تصل مفتوحة وقابلة للتحديث.");
+}
+
+QString settledText(const Json& settlement)
+{
+    return isolate(textOf(settlement, "employeeName")) + QStringLiteral(" • ") + textOf(settlement, "transferCount") +
+           QStringLiteral(" حركة • ") + money(external_transfers::amountOf(json::find(settlement, "totalAmount")));
+}
+
+} // namespace external_transfer_accounting
+
+namespace {
+
+namespace rules = external_transfer_accounting;
+
+const char* const listMembers[] = {"employees", "summary", "dailyRows", "settlements"};
+
+QLabel* line(const QString& value, const TextStyle& style, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(value, style, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString shownCount(const Json& row, std::string_view key)
+{
+    const QString value = textOf(row, key);
+    return value.isEmpty() ? QStringLiteral("0") : value;
+}
+
+QString shownMoney(const Json& row, std::string_view key) { return money(external_transfers::amountOf(json::find(row, key))); }
+
+// A card that lays its texts and its button side by side from 560 wide, else the button under them.
+class EmployeeCard : public PelveraCard {
+public:
+    EmployeeCard(QWidget* texts, QWidget* button, QWidget* parent) : PelveraCard(parent), button(button)
+    {
+        row = new QBoxLayout(QBoxLayout::LeftToRight);
+        row->setSpacing(12);
+        row->addWidget(texts, 1);
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        contentLayout()->addLayout(row);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        PelveraCard::resizeEvent(event);
+        const bool wide = width() >= 560;
+        row->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        button->setSizePolicy(wide ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+private:
+    QBoxLayout* row;
+    QWidget* button;
+};
+
+} // namespace
+
+ExternalTransferAccountingScreen::ExternalTransferAccountingScreen(QWidget* parent)
+    : QWidget(parent), api(std::make_shared<ApiService>())
+{
+    setObjectName(QStringLiteral("externalTransferAccountingScreen"));
+    setLayoutDirection(Qt::RightToLeft);
+    buildFrame();
+}
+
+QWidget* ExternalTransferAccountingScreen::create(const QVariantMap&) { return new ExternalTransferAccountingScreen; }
+
+void ExternalTransferAccountingScreen::detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
+
+void ExternalTransferAccountingScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (started)
+        return;
+    started = true;
+    QTimer::singleShot(0, this, [this] { detach(load()); });
+}
+
+// ---- Work ----
+
+QCoro::Task<void> ExternalTransferAccountingScreen::load()
+{
+    LiveGuard self(this);
+    loading = true;
+    refreshButton->setEnabled(false);
+    stack->setCurrentIndex(0);
+    const std::shared_ptr<ApiService> client = api;
+    std::exception_ptr failure;
+    try {
+        const Json reply = co_await client->getExternalTransferAccounting(rules::query(filter));
+        if (!self)
+            co_return;
+        // A member of the wrong kind fails the load rather than showing part of it.
+        for (const char* key : listMembers)
+            if (const Json* member = json::find(reply, key); json::hasValue(member) && !member->is_array())
+                throw ResponseTypeError(std::string("The accounting reply's ") + key + " is not a list");
+        if (const Json* totals = json::find(reply, "dailyTotals"); json::hasValue(totals) && !totals->is_object())
+            throw ResponseTypeError("The accounting reply's dailyTotals is not an object");
+        employeeList = external_transfers::objectList(reply, "employees");
+        summary = external_transfers::objectList(reply, "summary");
+        dailyRows = external_transfers::objectList(reply, "dailyRows");
+        settlements = external_transfers::objectList(reply, "settlements");
+        const Json* totals = json::find(reply, "dailyTotals");
+        dailyTotals = json::hasValue(totals) ? *totals : Json::object();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    loading = false;
+    ++loadsDone;
+    rebuild();
+    emit loadFinished();
+    if (failure) {
+        AppAlertService::ErrorOptions options;
+        options.title = QStringLiteral("تعذر تحميل التصفية");
+        co_await AppAlertService::showError(QPointer<QWidget>(this), failure, options);
+    }
+}
+
+QCoro::Task<void> ExternalTransferAccountingScreen::pickDate(bool from)
+{
+    LiveGuard self(this);
+    const QDate today = QDate::currentDate();
+    const QDate initial = from ? filter.from.value_or(today) : filter.to.value_or(filter.from.value_or(today));
+    const std::optional<QDate> chosen = co_await external_transfers::pickDate(QPointer<QWidget>(this), initial);
+    if (!self || !chosen)
+        co_return;
+    if (from)
+        rules::chooseFrom(filter, *chosen);
+    else
+        rules::chooseTo(filter, *chosen);
+    co_await load();
+}
+
+void ExternalTransferAccountingScreen::setAccount(const QString& account)
+{
+    filter.account = account;
+    detach(load());
+}
+
+void ExternalTransferAccountingScreen::clearFilters()
+{
+    filter = {};
+    detach(load());
+}
+
+QCoro::Task<void> ExternalTransferAccountingScreen::closeAccount(Json row)
+{
+    const std::optional<int> id = rules::employeeId(row);
+    if (!id || rules::wholeNumber(row, "settleableTransfers") == 0 || closing)
+        co_return;
+    LiveGuard self(this);
+    const bool yes = co_await external_transfers::confirm(QPointer<QWidget>(this), QStringLiteral("إغلاق الفترة المحاسبية"),
+                                                          rules::confirmationText(row), QStringLiteral("رجوع"),
+                                                          QStringLiteral("إغلاق الحساب"), true);
+    if (!yes || !self)
+        co_return;
+    closing = id;
+    rebuild();
+    const std::shared_ptr<ApiService> client = api;
+    std::exception_ptr failure;
+    try {
+        const Json reply = co_await client->settleExternalTransferAccount(*id);
+        if (!self)
+            co_return;
+        const Json* settlement = json::find(reply, "settlement");
+        if (!json::hasValue(settlement)) {
+            const QString message = textOf(reply, "message");
+            AppAlertService::showSnack(this, message.isEmpty() ? QStringLiteral("لا توجد حركات مفتوحة.") : message);
+        } else {
+            const QString text = rules::settledText(*settlement);
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), text, QStringLiteral("تم إغلاق الفترة"));
+            if (!self)
+                co_return;
+        }
+        co_await load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        closing.reset();
+        rebuild();
+        AppAlertService::ErrorOptions options;
+        options.title = QStringLiteral("تعذر إغلاق الحساب");
+        co_await AppAlertService::showError(QPointer<QWidget>(this), failure, options);
+        co_return;
+    }
+    closing.reset();
+    rebuild();
+}
+
+// ---- The frame ----
+
+void ExternalTransferAccountingScreen::buildFrame()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    page->setTitle(QStringLiteral("تصفية الحسابات"));
+    root->addWidget(page);
+
+    filterToggle = external_transfers::barButton("tune"_icon, QStringLiteral("الفلاتر"), "filterToggle", page->appBar());
+    connect(filterToggle, &QToolButton::clicked, this, [this] {
+        filtersVisible = !filtersVisible;
+        filterToggle->setToolTip(filtersVisible ? QStringLiteral("إخفاء الفلاتر") : QStringLiteral("الفلاتر"));
+        filterToggle->setIcon(icons().icon(filtersVisible ? "close"_icon : "tune"_icon, AppTheme::ink));
+        rebuild();
+    });
+    refreshButton = external_transfers::barButton("sync"_icon, QStringLiteral("تحديث"), "refreshButton", page->appBar());
+    connect(refreshButton, &QToolButton::clicked, this, [this] { detach(load()); });
+    if (auto* bar = qobject_cast<QBoxLayout*>(page->appBar()->layout())) {
+        bar->insertWidget(bar->count() - 1, filterToggle);
+        bar->insertWidget(bar->count() - 1, refreshButton);
+    }
+
+    stack = new QStackedWidget;
+    stack->addWidget(new PelveraPageLoadingContent);
+    listContent = new QWidget;
+    listLayout = new QVBoxLayout(listContent);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(14);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(listContent);
+    auto* container = new ResponsiveScaffoldContainer(scroll, 1200, QMargins(24, 24, 24, 24), true);
+    container->setPaddingInsideScrollArea(true);
+    stack->addWidget(container);
+    page->setBody(stack);
+}
+
+void ExternalTransferAccountingScreen::rebuild()
+{
+    refreshButton->setEnabled(!loading);
+    stack->setCurrentIndex(loading ? 0 : 1);
+    while (QLayoutItem* item = listLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    listLayout->addWidget(headerCard(listContent));
+
+    const auto section = [&](const QString& title) {
+        listLayout->addWidget(line(title, AppTheme::sectionTitle(), listContent));
+    };
+    const auto emptyCard = [&](const QString& text) {
+        auto* card = new PelveraCard(listContent);
+        card->setObjectName(QStringLiteral("emptyCard"));
+        card->contentLayout()->addWidget(line(text, AppTheme::mutedLabel(), card));
+        listLayout->addWidget(card);
+    };
+    const auto simpleCard = [&](const char* name, const QStringList& lines) {
+        auto* card = new PelveraCard(listContent);
+        card->setObjectName(QLatin1String(name));
+        for (int i = 0; i < lines.size(); ++i)
+            card->contentLayout()->addWidget(line(lines[i], i == 0 ? AppTheme::sectionTitle() : AppTheme::body(), card));
+        listLayout->addWidget(card);
+    };
+
+    section(QStringLiteral("الحسابات المفتوحة"));
+    for (const Json& row : summary)
+        listLayout->addWidget(employeeCard(row, listContent));
+    if (summary.isEmpty())
+        emptyCard(QStringLiteral("لا توجد حسابات تابعة مرتبطة بهذا التاجر."));
+
+    section(QStringLiteral("الحركات اليومية"));
+    simpleCard("totalsCard", {QStringLiteral("الحركات: ") + shownCount(dailyTotals, "transfers"),
+                              QStringLiteral("الإجمالي: ") + shownMoney(dailyTotals, "amount"),
+                              QStringLiteral("الربح: ") + shownMoney(dailyTotals, "profit")});
+    for (const Json& row : dailyRows)
+        simpleCard("dailyCard", {textOf(row, "day"), textOf(row, "employeeName"),
+                                 shownCount(row, "transfers") + QStringLiteral(" حركة"), shownMoney(row, "totalAmount"),
+                                 QStringLiteral("مفتوح: ") + shownCount(row, "openTransfers")});
+    if (dailyRows.isEmpty())
+        emptyCard(QStringLiteral("لا توجد حركات ضمن الفترة المحددة."));
+
+    section(QStringLiteral("سجل الإغلاقات"));
+    for (const Json& row : settlements)
+        simpleCard("settlementCard", {textOf(row, "employee_name"), shownCount(row, "transfer_count") + QStringLiteral(" حركة"),
+                                      shownMoney(row, "total_amount"), QStringLiteral("أُغلق: ") + textOf(row, "period_end"),
+                                      QStringLiteral("بواسطة: ") + textOf(row, "closed_by_name")});
+    if (settlements.isEmpty())
+        emptyCard(QStringLiteral("لم تُغلق فترات محاسبية بعد."));
+    listLayout->addStretch(1);
+}
+
+QWidget* ExternalTransferAccountingScreen::headerCard(QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("headerCard"));
+    card->contentLayout()->addWidget(line(QStringLiteral("تصفية حسابات التابعين"), AppTheme::pageTitle(), card));
+    card->contentLayout()->addWidget(
+        line(QStringLiteral("راجع الحركات اليومية والإجماليات، ثم أغلق فترة كل تابع على حدة."), AppTheme::mutedLabel(), card));
+    if (!filtersVisible)
+        return card;
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(8);
+    QPushButton* from = textButton(filter.from ? external_transfers::dateText(*filter.from) : QStringLiteral("من تاريخ"), card);
+    from->setObjectName(QStringLiteral("fromButton"));
+    connect(from, &QPushButton::clicked, this, [this] { detach(pickDate(true)); });
+    filters->addWidget(from);
+    QPushButton* to = textButton(filter.to ? external_transfers::dateText(*filter.to) : QStringLiteral("إلى تاريخ"), card);
+    to->setObjectName(QStringLiteral("toButton"));
+    connect(to, &QPushButton::clicked, this, [this] { detach(pickDate(false)); });
+    filters->addWidget(to);
+    if (employeeList.size() >= 2) {
+        auto* accounts = new QComboBox(card);
+        accounts->setObjectName(QStringLiteral("accountFilter"));
+        accounts->addItem(QStringLiteral("كل الحسابات"), QStringLiteral("all"));
+        for (const Json& employee : employeeList) {
+            const QString name = textOf(employee, "name");
+            accounts->addItem(name.isEmpty() ? QStringLiteral("تابع") : name, textOf(employee, "id"));
+        }
+        accounts->setCurrentIndex(qMax(0, accounts->findData(filter.account)));
+        connect(accounts, &QComboBox::activated, this, [this, accounts] { setAccount(accounts->currentData().toString()); });
+        filters->addWidget(accounts);
+    }
+    if (filter.from || filter.to || filter.account != QLatin1String("all")) {
+        QPushButton* clear = textButton(QStringLiteral("مسح الفلاتر"), card);
+        clear->setObjectName(QStringLiteral("clearFiltersButton"));
+        connect(clear, &QPushButton::clicked, this, [this] { clearFilters(); });
+        filters->addWidget(clear);
+    }
+    filters->addStretch(1);
+    card->contentLayout()->addLayout(filters);
+    return card;
+}
+
+QWidget* ExternalTransferAccountingScreen::employeeCard(const Json& row, QWidget* parent)
+{
+    auto* texts = new QWidget;
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    const QString name = textOf(row, "employeeName");
+    column->addWidget(line(name.isEmpty() ? QStringLiteral("تابع") : name, AppTheme::sectionTitle(), texts));
+    column->addWidget(line(QString::number(rules::wholeNumber(row, "openTransfers")) + QStringLiteral(" حركة مفتوحة"),
+                           AppTheme::body(), texts));
+    column->addWidget(line(QStringLiteral("الإجمالي: ") + shownMoney(row, "openAmount"), AppTheme::body(), texts));
+    column->addWidget(line(QStringLiteral("وصلت وجاهزة للإغلاق: ") +
+                               QString::number(rules::wholeNumber(row, "settleableTransfers")) + QStringLiteral(" • ") +
+                               shownMoney(row, "settleableAmount"),
+                           AppTheme::body(), texts));
+    column->addWidget(line(QStringLiteral("الربح: ") + shownMoney(row, "openProfit"), AppTheme::body(), texts));
+
+    auto* button = new PelveraButton(QStringLiteral("إغلاق الفترة"));
+    button->setObjectName(QStringLiteral("closePeriodButton"));
+    button->setButtonHeight(44);
+    const std::optional<int> id = rules::employeeId(row);
+    button->setButtonIcon("lock-clock"_icon);
+    button->setLoading(closing && id == closing);
+    if (rules::wholeNumber(row, "settleableTransfers") != 0 && !closing)
+        button->setOnPressed([this, row] { detach(closeAccount(row)); });
+    auto* card = new EmployeeCard(texts, button, parent);
+    card->setObjectName(QStringLiteral("employeeCard"));
+    return card;
+}
+
+} // namespace pelvora

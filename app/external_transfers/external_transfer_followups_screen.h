@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/base/clock_timer.h"
+#include "app/base/json.h"
+#include "app/external_transfers/external_transfer_offline_service.h"
+#include "app/external_transfers/external_transfer_rows.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class ApiService;
+class PageScaffold;
+class PelveraButton;
+
+// The merchant's ledger of transfers made outside the wallet: lists them with filters and a name
+// search, shows delivery statistics, and lets permitted users add, edit, delete, review and re-date
+// them; offers a period report and a workbook of the visible rows. New transfers always pass
+// through the device queue, which is listed first; when the list cannot be fetched and the service
+// is unreachable, the last stored list for the same filters stands in. Polls silently every 15 s.
+class ExternalTransferFollowupsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/external-transfers");
+    static constexpr std::chrono::milliseconds pollInterval{15000};
+    static constexpr std::chrono::milliseconds searchDelay{450};
+
+    explicit ExternalTransferFollowupsScreen(QWidget* parent = nullptr);
+    ~ExternalTransferFollowupsScreen() override;
+
+    static QWidget* create(const QVariantMap& arguments);
+
+    // ---- What the screen shows, for tests ----
+    bool isLoading() const { return loading; }
+    bool isLoadInFlight() const { return loadInFlight; }
+    int completedLoads() const { return loadsDone; }
+    const QList<Json>& rows() const { return shownRows; }
+    QList<Json> visibleRows() const;
+    const QList<Json>& employees() const { return employeeList; }
+    bool canCreate() const { return allowCreate; }
+    bool canManage() const { return allowManage; }
+    bool canReview() const { return allowReview; }
+    const external_transfers::Filters& filters() const { return filter; }
+
+    // ---- What the user does ----
+    QCoro::Task<void> load(bool silent = false);
+    void setSearchText(const QString& text);
+    void setStatusFilter(const QString& status);
+    void setEmployeeFilter(const QString& employee);
+    void setDates(std::optional<QDate> from, std::optional<QDate> to);
+    QCoro::Task<void> pickDate(bool from);
+    QCoro::Task<void> addTransfer();
+    QCoro::Task<void> editTransfer(Json row);
+    QCoro::Task<void> deleteTransfer(Json row);
+    QCoro::Task<void> setReview(Json row, QString status);
+    QCoro::Task<void> changeTime(Json row);
+    QCoro::Task<void> showReport(QString period);
+    QCoro::Task<void> exportWorkbook();
+    QCoro::Task<void> showAppNotificationSettings();
+
+signals:
+    void loadFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> runLoad(bool silent);
+    QCoro::Task<void> importCapturedNotifications(QString accountId, QString workspaceId);
+    QCoro::Task<QString> accountIdForAction();
+    QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
+    QCoro::Task<void> updateAndReload(QString id, Json body, QString failureTitle);
+    Json emptyReply() const;
+    void apply(const Json& reply, QList<Json> rowsShown);
+    void reloadAfterFilter();
+    void onNameSearchChanged(const QString& text);
+
+    void buildFrame();
+    void refreshHeader();
+    void rebuildList();
+    QWidget* statsTiles(QWidget* parent);
+    QWidget* rowTable(const QList<Json>& rows, QWidget* parent);
+    QWidget* rowCard(const Json& row, QWidget* parent);
+    QWidget* statusControl(const Json& row, QWidget* parent);
+    QWidget* actionButtons(const Json& row, QWidget* parent);
+    bool reviewable(const Json& row) const;
+    void detach(QCoro::Task<void> task);
+
+    std::shared_ptr<ApiService> api;
+    ExternalTransferOfflineService store;
+    external_transfers::Filters filter;
+    QList<Json> shownRows;
+    QList<Json> employeeList;
+    Json stats = Json::object();
+    bool loading = true;
+    bool allowCreate = false;
+    bool allowManage = false;
+    bool allowReview = false;
+    bool subUser = false;
+    bool filtersVisible = false;
+    bool loadedOnce = false;
+    bool loadInFlight = false;
+    bool reloadRequested = false;
+    bool started = false;
+    int loadsDone = 0;
+    std::optional<QString> accountId;
+    ClockTimer poll;
+    ClockTimer searchTimer;
+
+    PageScaffold* page = nullptr;
+    QStackedWidget* stack = nullptr;
+    QToolButton* filterToggle = nullptr;
+    QToolButton* settingsButton = nullptr;
+    PelveraButton* addButton = nullptr;
+    PelveraButton* exportButton = nullptr;
+    QWidget* filterBar = nullptr;
+    QLineEdit* searchField = nullptr;
+    QPushButton* fromButton = nullptr;
+    QPushButton* toButton = nullptr;
+    QPushButton* clearDatesButton = nullptr;
+    QComboBox* statusBox = nullptr;
+    QComboBox* employeeBox = nullptr;
+    QWidget* listSection = nullptr;
+    QVBoxLayout* listLayout = nullptr;
+    bool tableMode = false;
+    bool wideTiles = false;
+};
+
+} // namespace pelvora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/base/json.h"
+#include "app/base/keyed_serial_lock.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace pelvora {
+
+class ApiService;
+
+// The device's share of the external-transfer ledger, per signed-in account, in secure storage as
+// plain JSON text: the queue of transfers recorded here that the service has not accepted yet
+// (every new transfer passes through it), and the last list reply per filter text, shown when the
+// service cannot be reached. Holds no state: every instance reads and writes the stored values,
+// and one process-wide lock per account orders the queue's changes.
+class ExternalTransferOfflineService {
+public:
+    // The queue, oldest first; anything that does not decode reads as empty. Storage failures reach
+    // the caller.
+    QCoro::Task<QList<Json>> getPending(QString accountId);
+    // Queues a copy of `transfer` under the given client reference (trimmed) or a new UUID, unless
+    // that reference is already queued; gives the entry built either way.
+    QCoro::Task<Json> enqueue(Json transfer, QString accountId, std::optional<QString> clientRef = std::nullopt);
+    QCoro::Task<void> deletePending(QString clientRef, QString accountId);
+    // Sends every queued entry once, in order; an accepted one leaves the queue, a refused one stays
+    // marked failed. Gives how many were accepted.
+    QCoro::Task<int> syncPending(std::shared_ptr<ApiService> api, QString accountId);
+
+    QCoro::Task<std::optional<Json>> getSnapshot(QString accountId, QString filterText);
+    QCoro::Task<void> saveSnapshot(QString accountId, Json reply, QString filterText);
+
+    static QString queueKey(const QString& accountId);
+    // The filter text's UTF-8 bytes in padded base64url after "_"; nothing for an empty text.
+    static QString snapshotKey(const QString& accountId, const QString& filterText);
+
+    static inline const QString queuePrefix = QStringLiteral("external_transfer_queue_v1_");
+    static inline const QString snapshotPrefix = QStringLiteral("external_transfer_snapshot_v1_");
+
+private:
+    static QCoro::Task<QList<Json>> readQueue(QString accountId);
+    // An empty list deletes the key: an empty queue is never stored.
+    static QCoro::Task<void> writeQueue(QString accountId, QList<Json> entries);
+    static QCoro::Task<void> appendUnlocked(QString accountId, Json entry);
+    static QCoro::Task<void> deleteUnlocked(QString clientRef, QString accountId);
+    static QCoro::Task<int> syncPendingUnlocked(std::shared_ptr<ApiService> api, QString accountId);
+    static QCoro::Task<void> markFailed(QString accountId, QString clientRef, QString error);
+    static KeyedSerialLock& tails();
+};
+
+} // namespace pelvora

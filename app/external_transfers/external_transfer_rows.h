@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/auth/session_store.h"
+#include "app/base/json.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace pelvora::external_transfers {
+
+// The list filters of the follow-up screen.
+struct Filters {
+    QString status = QStringLiteral("all");
+    QString employee = QStringLiteral("all");
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    QString search;
+};
+
+// YYYY-MM-DD.
+QString dateText(const QDate& date);
+// Query members, each only when set, in the order from, to, status, employeeId, search.
+Json listQuery(const Filters& filters);
+// The filter text a snapshot is stored under: the query's compact JSON text.
+QString filterText(const Json& query);
+Json withoutSearch(Json query);
+
+// ---- One row ----
+QString textOf(const Json& row, std::string_view key);
+// "pending" for anything but "arrived" and "not_arrived".
+QString deliveryStatus(const Json& row);
+bool isQueued(const Json& row);
+bool isArrived(const Json& row);
+bool isNotification(const Json& row);
+// The destination label of the lists and the export ("أخرى" for anything unknown).
+QString destinationLabel(const QString& type);
+// The status badge's text ("معلقة", "وصلت", "لم تصل").
+QString statusLabel(const QString& status);
+// The amount's text form, "0" when missing.
+QString amountText(const Json& row);
+// A number from its text form; 0 when it does not read as one.
+double amountOf(const Json* value);
+// "2026-01-02  03:04" in local time.
+QString displayDateTime(const QDateTime& time);
+std::optional<QDateTime> createdAt(const Json& row);
+// `created_at` in the display form, "—" when it does not parse.
+QString displayCreatedAt(const Json& row);
+// Notes worth showing: none when only blanks and separators are left.
+QString shownNotes(const Json& row);
+
+// ---- The list ----
+// The sub-user rule of the follow-up screen: `is_sub_user` true, or a non-empty `parent_user_id`.
+bool isSubUser(const Json& user);
+// What a queued transfer shows as, built from its queue entry.
+Json queuedRow(const Json& entry, const QString& accountId, const Json& user);
+// The search over beneficiary name, mobile and source app, any case; an empty search passes all.
+bool matchesSearch(const Json& row, const QString& search);
+// Whether a queued row passes the filters the service applies to its own rows.
+bool passesLocalFilter(const Json& row, const Filters& filters, const QString& accountId);
+QList<Json> visibleRows(const QList<Json>& rows, const QString& search);
+// Row id to delivery status, for telling when a silent reload changed a shown row.
+QHash<QString, QString> statusById(const QList<Json>& rows);
+bool anyStatusChanged(const QHash<QString, QString>& before, const QList<Json>& rows);
+
+struct DeliveryStats {
+    qint64 arrivedCount = 0;
+    double arrivedAmount = 0;
+    qint64 outstandingCount = 0;
+    double outstandingAmount = 0;
+};
+// The service's figures where they read as numbers, else counted over the shown transfers.
+DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats);
+// Exactly two decimals, an exact tie away from zero.
+QString twoDecimals(double amount);
+// Two decimals and " ₪".
+QString money(double amount);
+
+// The objects of a list member, each copied; anything else reads as empty.
+QList<Json> objectList(const Json& reply, std::string_view key);
+// Only the JSON value true counts.
+bool flag(const Json& reply, std::string_view key);
+
+} // namespace pelvora::external_transfers
