@@ -203,11 +203,10 @@ QCoro::Task<void> queueStockTransferChecked(StoreManagementService service, QStr
         if (!json::find(item, "productClientRef"))
             item["productClientRef"] = product ? product->value("clientRef", Json()) : Json();
         if (!json::find(item, "unitClientRef")) {
+            const Json units = product ? section(*product, "units") : Json::array();
             const Json* unit = nullptr;
-            if (product) {
-                if (const std::optional<std::string> unitId = textOf(item, "productUnitId"))
-                    unit = findRecord(section(*product, "units"), std::nullopt, unitId);
-            }
+            if (const std::optional<std::string> unitId = textOf(item, "productUnitId"))
+                unit = findRecord(units, std::nullopt, unitId);
             item["unitClientRef"] = unit ? unit->value("clientRef", Json()) : Json();
         }
         completed.push_back(std::move(item));
