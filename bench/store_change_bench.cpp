@@ -1,13 +1,13 @@
 // The store's change path on the program's own backends: the SQLite preferences in a temporary
 // folder and the session keyring (under a service name of its own, emptied at the end).
 // 1,000 sale invoices are queued one after the other into a shop of 1,000 and of 10,000 products
-// with 50 warehouses; each change applies the sale to the working snapshot and re-encrypts and
-// rewrites the whole snapshot and the queue. Every 50 changes one seal-and-write of the same
+// with 50 warehouses through the store's one entry path: each change checks for a duplicate,
+// applies the sale to the working snapshot and re-encrypts and rewrites the whole queue and snapshot. Every 50 changes one seal-and-write of the same
 // snapshot is measured beside it; goal: a change takes at most 3 times a seal-and-write.
 #include "app/base/uuid.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
-#include "app/store/service/store_local_rules.h"
+#include "app/store/service/store_management_service.h"
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
 #include "plugins/secure_storage/secure_storage_service.h"
@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -116,20 +115,9 @@ Json sale(int i, int products)
             {"createdAt", "2026-12-19T08:00:00.000"}};
 }
 
-QCoro::Task<void> queueLocked(QString userId, Json operation)
-{
-    Json snapshot = co_await StoreStorage::takeSnapshotForChange(userId);
-    StoreLocalRules::applyLocalOperationInPlace(snapshot, operation);
-    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId);
-    queue.push_back(std::move(operation));
-    co_await StoreStorage::storePendingOperations(userId, std::move(queue));
-    co_await StoreStorage::storeSnapshot(userId, std::move(snapshot));
-}
-
 void change(const QString& userId, Json operation)
 {
-    std::function<QCoro::Task<void>()> action = [userId, operation] { return queueLocked(userId, operation); };
-    test::await(StoreStorage::serialized<void>(userId, std::move(action)));
+    test::await(StoreManagementService().enqueueAndApply(userId, std::move(operation)));
 }
 
 void BM_SaleChange(benchmark::State& state)

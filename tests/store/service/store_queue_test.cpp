@@ -10,6 +10,7 @@
 #include "app/store/service/store_storage.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
+#include "store/service/refusing_preferences.h"
 #include "support/fake_service.h"
 #include "support/wait.h"
 
@@ -77,17 +78,7 @@ Json product(const char* clientRef)
                 {"clientRef", clientRef}, {"name", "Rice"}, {"baseUnit", "kg"}, {"units", Json::array()}};
 }
 
-// Preferences that can refuse writes, as a full disk does.
-class RefusingPreferences : public test::FakePreferences {
-public:
-    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override
-    {
-        if (refusePrefix && key.startsWith(*refusePrefix))
-            throw platform::PreferencesError("disk full");
-        return FakePreferences::setStringVersioned(key, value);
-    }
-    std::optional<QString> refusePrefix;
-};
+using test::RefusingPreferences;
 
 class StoreQueueTest : public ::testing::Test {
 protected:

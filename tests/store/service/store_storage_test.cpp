@@ -5,6 +5,7 @@
 #include "app/store/service/store_local_rules.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
+#include "store/service/refusing_preferences.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -21,36 +22,7 @@ namespace {
 
 const QString kUser = QStringLiteral("u-1");
 
-// Preferences that can refuse writes, as a full disk does.
-class RefusingPreferences : public test::FakePreferences {
-public:
-    void setString(const QString& key, const QString& value) override
-    {
-        check();
-        FakePreferences::setString(key, value);
-    }
-    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override
-    {
-        check();
-        return FakePreferences::setStringVersioned(key, value);
-    }
-    void remove(const QString& key) override
-    {
-        if (refuseRemoves)
-            throw platform::PreferencesError("disk full");
-        FakePreferences::remove(key);
-    }
-
-    bool refuseWrites = false;
-    bool refuseRemoves = false;
-
-private:
-    void check() const
-    {
-        if (refuseWrites)
-            throw platform::PreferencesError("disk full");
-    }
-};
+using test::RefusingPreferences;
 
 // The plaintext of a stored envelope, opened with OpenSSL alone.
 std::string openWithOpenSsl(const Json& envelope, const QByteArray& key)
