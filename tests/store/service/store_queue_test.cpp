@@ -459,6 +459,8 @@ TEST_F(StoreSyncTest, ATimeOutEndsTheRun)
             co_await service.syncPending(ApiService(), kUser);
         } catch (const StoreManagementSyncException& error) {
             *failure = error.message();
+        } catch (const std::exception& error) {
+            *failure = QString::fromUtf8(error.what());
         }
         *done = true;
     }(store, &failure, &done);
@@ -468,6 +470,15 @@ TEST_F(StoreSyncTest, ATimeOutEndsTheRun)
     EXPECT_EQ(failure, leftMessage(3));
     EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
     EXPECT_EQ(field(queue(), "syncStatus"), QStringList({"failed", "", ""}));
+}
+
+TEST_F(StoreSyncTest, NoConnectionEndsTheRun)
+{
+    queueAll({product("r-1"), party("c-3", "1")});
+    // Nothing listens on port 1 of this machine.
+    testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));
+    EXPECT_EQ(syncFailure(), leftMessage(2));
+    EXPECT_EQ(field(queue(), "syncStatus"), QStringList({"failed", ""}));
 }
 
 TEST_F(StoreSyncTest, AMaintenanceAcknowledgementFetchesTheMaintenanceSection)
