@@ -144,7 +144,7 @@ void BM_SaleChange(benchmark::State& state)
                 const Json current = test::await(StoreStorage::getSnapshot(kUser));
                 const auto before = SteadyClock::now();
                 const QString text = test::await(StoreStorage::encode(current));
-                preferences->setString(QStringLiteral("bench_seal_and_write"), text);
+                preferences->setStringVersioned(QStringLiteral("bench_seal_and_write"), text);
                 baselines += SteadyClock::now() - before;
                 ++baselineCount;
             }
@@ -158,7 +158,7 @@ BENCHMARK(BM_SaleChange)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::
 
 void printSummary(const bench::SummaryReporter& reporter)
 {
-    for (const char* name : {"BM_SaleChange/1000/iterations:1", "BM_SaleChange/10000/iterations:1"}) {
+    for (const char* name : {"BM_SaleChange/1000", "BM_SaleChange/10000"}) {
         if (const auto run = reporter.find(name)) {
             std::printf("%s: %.3f ms per change, %.3f ms per seal-and-write, ratio %.2f (goal <= 3)\n", name,
                         run->counter("change_ms"), run->counter("seal_write_ms"),
