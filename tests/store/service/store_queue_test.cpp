@@ -408,9 +408,11 @@ TEST_F(StoreSyncTest, SendsOneOperationPerRequestInTheQueueOrder)
     Json adjustment = parse(R"({"opId": "a", "entity": "stock_adjustment", "type": "set_quantity", "clientRef": "adj-1",
                                 "productId": 1, "warehouseId": "w1", "targetQuantity": 10})");
     adjustment["deferUntilNoPendingInvoices"] = true;
-    queueAll({payment, adjustment, product("r-1"), sale("s-1")});
+    Json approval = sale("s-2", 1);
+    approval["requiresServerApproval"] = true;
+    queueAll({payment, adjustment, product("r-1"), sale("s-1"), approval});
     const Json result = await(store.syncPending(ApiService(), kUser));
-    EXPECT_EQ(sentClientRefs(), QStringList({"r-1", "s-1", "adj-1", "pay-1"}));
+    EXPECT_EQ(sentClientRefs(), QStringList({"r-1", "s-1", "s-2", "adj-1", "pay-1"}));
     for (const test::FakeRequest& request : server->requestsTo("POST", "/store-management/sync")) {
         const Json sent = request.json()["operations"];
         ASSERT_EQ(sent.size(), 1u);
@@ -470,6 +472,26 @@ TEST_F(StoreSyncTest, ATimeOutEndsTheRun)
     EXPECT_EQ(failure, leftMessage(3));
     EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
     EXPECT_EQ(field(queue(), "syncStatus"), QStringList({"failed", "", ""}));
+}
+
+QCoro::Task<void> syncTwiceAtOnce(StoreManagementService store)
+{
+    // Both runs start here; the second waits for the first.
+    QCoro::Task<Json> first = store.syncPending(ApiService(), kUser);
+    QCoro::Task<Json> second = store.syncPending(ApiService(), kUser);
+    co_await first;
+    co_await second;
+}
+
+TEST_F(StoreSyncTest, ASecondRunStartsWhenTheFirstHasEnded)
+{
+    queueAll({product("r-1")});
+    await(syncTwiceAtOnce(store));
+    // The second run found the queue the first one left: empty, so it downloaded the snapshot.
+    QStringList calls;
+    for (const test::FakeRequest& request : server->requests())
+        calls.append(QString::fromLatin1(request.method) + u' ' + request.path);
+    EXPECT_EQ(calls, QStringList({"POST /store-management/sync", "GET /store-management/snapshot"}));
 }
 
 TEST_F(StoreSyncTest, NoConnectionEndsTheRun)
