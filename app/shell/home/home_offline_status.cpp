@@ -4,6 +4,7 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/clock.h"
 #include "app/shell/home/home_services.h"
+#include "app/store/service/store_management_service.h"
 
 #include <QDateTime>
 
@@ -13,11 +14,10 @@ namespace pelvora {
 
 namespace {
 
-// The store's pending operations are counted here once the store keeps them on this device.
 QCoro::Task<std::int64_t> storePendingCount(QString userId)
 {
-    Q_UNUSED(userId);
-    co_return 0;
+    const Json queue = co_await StoreManagementService().getPendingOperations(userId);
+    co_return std::int64_t(queue.size());
 }
 
 } // namespace

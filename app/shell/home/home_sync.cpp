@@ -9,6 +9,7 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/shell/home/home_offline_status.h"
+#include "app/store/service/store_management_service.h"
 
 namespace pelvora {
 
@@ -30,6 +31,13 @@ QCoro::Task<void> downloadOfflineCards(std::shared_ptr<HomeSyncRun> run)
     co_await downloadOfflineCardCopy(run->api, run->userId);
     if (run->lookups.is_array() && !run->lookups.empty())
         co_await resolveUnknownOfflineLookups(run->api, run->userId, run->lookups);
+}
+
+QCoro::Task<void> syncStore(std::shared_ptr<HomeSyncRun> run)
+{
+    if (!run->store)
+        co_return;
+    co_await StoreManagementService().syncPending(run->api, run->userId);
 }
 
 QCoro::Task<void> sendRedeemQueue(std::shared_ptr<HomeSyncRun> run)
@@ -84,6 +92,7 @@ const QList<HomeSyncStep>& homeSyncSteps()
     static const QList<HomeSyncStep> steps{
         readOfflineWork,
         downloadOfflineCards,
+        syncStore,
         sendRedeemQueue,
         refreshUser,
         recordSync,

@@ -140,6 +140,7 @@ protected:
         AppSidebar::resetRefreshClockForTesting();
         await(LocalSecurityService::markLocalSecuritySetupReminderShown());
         server->on("GET", "/notifications/summary", FakeResponse::json(Json{{"summary", {{"unreadCount", 3}}}}));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(Json::object()));
         navigator.setRouteFactory([](const QString& name, const QVariantMap& arguments) -> QWidget* {
             if (name == HomeScreen::routeName)
                 return HomeScreen::create(arguments);

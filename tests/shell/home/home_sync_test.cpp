@@ -48,6 +48,7 @@ protected:
         OfflineSessionService::setOfflineMode(true);
         signIn(QStringLiteral("t1"), kDriver);
         server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", kDriver}}));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(Json::object()));
         server->on("GET", "/cards/offline-cache",
                    FakeResponse::json(Json{{"cards", Json::array({cardJson("A"), cardJson("B"), cardJson("C"), cardJson("D")})},
                                            {"settings", {{"offlineScope", "all"}, {"syncIntervalMinutes", 30}}}}));
@@ -155,7 +156,8 @@ TEST_F(HomeSyncTest, WithoutOfflineScanningOnlyTheUserIsRefreshed)
 {
     const Json trader = {{"id", 9}, {"role", "merchant"}};
     await(runHomeSync(ApiService(), trader));
-    EXPECT_EQ(calls(), QStringList({"GET /auth/me"}));
+    // A merchant keeps a store: with nothing queued its step downloads the store's snapshot.
+    EXPECT_EQ(calls(), QStringList({"GET /store-management/snapshot", "GET /auth/me"}));
     EXPECT_FALSE(await(store.offlineSettings("9")).lastSyncAt());
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
 

@@ -1,0 +1,532 @@
+#include "app/store/service/store_management_service.h"
+
+#include "app/api/api_exception.h"
+#include "app/api/http_client.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
+#include "app/store/service/store_storage.h"
+
+#include <QSet>
+
+#include <exception>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace pelvora {
+namespace {
+
+constexpr const char* kLocalOnly[] = {"syncStatus", "lastSyncError", "lastSyncAttemptAt", "deferUntilNoPendingInvoices",
+                                      "requiresServerApproval"};
+
+std::string textOf(const Json& object, std::string_view key)
+{
+    const Json* value = json::find(object, key);
+    return json::hasValue(value) ? json::text(*value) : std::string();
+}
+
+std::string trimmedText(const Json& object, std::string_view key)
+{
+    return QString::fromStdString(textOf(object, key)).trimmed().toStdString();
+}
+
+bool isTrue(const Json& object, std::string_view key)
+{
+    const Json* value = json::find(object, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+// ---- the queue order --------------------------------------------------------------------------
+
+struct OrderKey {
+    int priority = 9;
+    std::optional<std::int64_t> sequence;
+    TimePoint createdAt;
+};
+
+TimePoint createdAtOf(const Json& operation)
+{
+    const Json* created = json::find(operation, "createdAt");
+    const Json* value = created ? created : json::find(operation, "occurredAt");
+    if (json::hasValue(value)) {
+        if (const std::optional<DateTime> parsed = parseIso(json::text(*value)))
+            return parsed->time;
+    }
+    // The start of 1970 in local time.
+    return parseIso(std::string_view("1970-01-01T00:00:00"))->time;
+}
+
+OrderKey orderKey(const Json& operation)
+{
+    OrderKey key;
+    key.priority = StoreManagementService::syncPriority(operation);
+    const Json* sequence = json::find(operation, "queueSequence");
+    if (sequence && sequence->is_number())
+        key.sequence = json::toInt(*sequence);
+    key.createdAt = createdAtOf(operation);
+    return key;
+}
+
+int compareKeys(const OrderKey& a, const OrderKey& b)
+{
+    if (a.priority != b.priority)
+        return a.priority < b.priority ? -1 : 1;
+    if (a.sequence && b.sequence && *a.sequence != *b.sequence)
+        return *a.sequence < *b.sequence ? -1 : 1;
+    if (a.createdAt != b.createdAt)
+        return a.createdAt < b.createdAt ? -1 : 1;
+    return 0;
+}
+
+// A merge sort that only ever asks the comparison, so an order that is not transitive (sequence
+// numbers compared only when both have one) still gives some order, never undefined behaviour.
+void mergeSort(std::vector<size_t>& order, const std::vector<OrderKey>& keys, size_t begin, size_t end,
+               std::vector<size_t>& scratch)
+{
+    if (end - begin < 2)
+        return;
+    const size_t middle = begin + (end - begin) / 2;
+    mergeSort(order, keys, begin, middle, scratch);
+    mergeSort(order, keys, middle, end, scratch);
+    size_t left = begin;
+    size_t right = middle;
+    size_t out = begin;
+    while (left < middle && right < end)
+        scratch[out++] = compareKeys(keys[order[right]], keys[order[left]]) < 0 ? order[right++] : order[left++];
+    while (left < middle)
+        scratch[out++] = order[left++];
+    while (right < end)
+        scratch[out++] = order[right++];
+    std::copy(scratch.begin() + qsizetype(begin), scratch.begin() + qsizetype(end), order.begin() + qsizetype(begin));
+}
+
+// ---- locked steps -----------------------------------------------------------------------------
+
+template <typename T>
+QCoro::Task<T> locked(const QString& userId, std::function<QCoro::Task<T>()> action)
+{
+    return StoreStorage::serialized<T>(userId, std::move(action));
+}
+
+QCoro::Task<Json> readQueueLocked(QString userId)
+{
+    std::function<QCoro::Task<Json>()> action = [userId] { return StoreStorage::getPendingOperations(userId); };
+    return locked<Json>(userId, std::move(action));
+}
+
+QCoro::Task<void> enqueue(QString userId, Json queue, Json operation)
+{
+    if (!json::hasValue(json::find(operation, "createdAt")))
+        operation["createdAt"] = isoLocal(Clock::now());
+    if (!json::hasValue(json::find(operation, "queueSequence"))) {
+        std::int64_t last = 0;
+        for (const Json& queued : queue)
+            last = std::max(last, json::toInt(json::find(queued, "queueSequence")).value_or(0));
+        operation["queueSequence"] = last + 1;
+    }
+    queue.push_back(std::move(operation));
+    co_await StoreStorage::storePendingOperations(userId, std::move(queue));
+}
+
+bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation, const std::string& entity,
+                 const std::string& clientRef)
+{
+    const char* section = entity == "invoice" ? "invoices" : (entity == "payment" ? "payments" : nullptr);
+    if (section) {
+        for (const Json& record : StoreLocalRules::list(snapshot.value(section, Json()))) {
+            if (textOf(record, "clientRef") == clientRef)
+                return true;
+        }
+    }
+    for (const Json& queued : queue) {
+        if (textOf(queued, "entity") == entity && textOf(queued, "clientRef") == clientRef
+            && StoreManagementService::sameOperationContent(queued, operation))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> enqueueAndApplyLocked(QString userId, Json operation)
+{
+    Json snapshot = co_await StoreStorage::takeSnapshotForChange(userId);
+    const std::string entity = textOf(operation, "entity");
+    const std::string clientRef = trimmedText(operation, "clientRef");
+    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId);
+    if (!clientRef.empty() && isDuplicate(snapshot, queue, operation, entity, clientRef))
+        co_return;
+    if (!isTrue(operation, "requiresServerApproval"))
+        StoreLocalRules::applyLocalOperationInPlace(snapshot, operation);
+    // The queue first: a change is never shown as saved without being queued.
+    co_await enqueue(userId, std::move(queue), std::move(operation));
+    co_await StoreStorage::storeSnapshot(userId, std::move(snapshot));
+}
+
+QCoro::Task<void> restoreConfirmedWithPending(QString userId, Json operations)
+{
+    const Json confirmed = co_await StoreStorage::getConfirmedSnapshot(userId);
+    if (confirmed.empty())
+        co_return;
+    co_await StoreStorage::storeSnapshot(userId, StoreManagementService::replayPendingOperations(confirmed, operations));
+}
+
+QCoro::Task<void> removeLocked(QString userId, QString opId)
+{
+    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId);
+    Json kept = Json::array();
+    const std::string removed = opId.toStdString();
+    for (Json& operation : queue) {
+        if (textOf(operation, "opId") != removed)
+            kept.push_back(std::move(operation));
+    }
+    co_await StoreStorage::storePendingOperations(userId, kept);
+    co_await restoreConfirmedWithPending(userId, std::move(kept));
+}
+
+QCoro::Task<void> clearLocked(QString userId)
+{
+    co_await StoreStorage::storePendingOperations(userId, Json::array());
+    co_await restoreConfirmedWithPending(userId, Json::array());
+}
+
+// ---- synchronisation --------------------------------------------------------------------------
+
+// The download of the service's snapshot, taken as the confirmed one with the queue replayed on it.
+QCoro::Task<Json> storeDownloadLocked(QString userId, Json snapshot)
+{
+    const Json confirmed = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(snapshot));
+    co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
+    const Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json replay = StoreManagementService::replayPendingOperations(confirmed, queue);
+    co_await StoreStorage::storeSnapshot(userId, replay);
+    co_return replay;
+}
+
+QCoro::Task<Json> fetchAndStoreSnapshot(ApiService api, QString userId)
+{
+    Json snapshot = co_await api.getStoreManagementSnapshot();
+    std::function<QCoro::Task<Json>()> action = [userId, snapshot] { return storeDownloadLocked(userId, snapshot); };
+    co_return co_await locked<Json>(userId, std::move(action));
+}
+
+// After an acknowledgement: the sent operation leaves the queue, the answer becomes the confirmed
+// snapshot and the rest of the queue is replayed over it, in that order.
+QCoro::Task<void> acknowledgeLocked(QString userId, Json sent, Json confirmed)
+{
+    const Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json kept = Json::array();
+    for (const Json& operation : queue) {
+        if (!StoreManagementService::samePendingOperation(operation, sent))
+            kept.push_back(operation);
+    }
+    co_await StoreStorage::storePendingOperations(userId, kept);
+    const Json preserved = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(confirmed));
+    co_await StoreStorage::storeConfirmedSnapshot(userId, preserved);
+    co_await StoreStorage::storeSnapshot(userId, StoreManagementService::replayPendingOperations(preserved, kept));
+}
+
+QCoro::Task<void> markFailedLocked(QString userId, Json sent, QString error)
+{
+    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    for (Json& operation : queue) {
+        if (StoreManagementService::samePendingOperation(operation, sent)) {
+            operation["syncStatus"] = "failed";
+            operation["lastSyncError"] = error.toStdString();
+            operation["lastSyncAttemptAt"] = isoLocal(Clock::now());
+            co_await StoreStorage::storePendingOperations(userId, std::move(queue));
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<Json> snapshotLocked(QString userId)
+{
+    std::function<QCoro::Task<Json>()> action = [userId] { return StoreStorage::getSnapshot(userId); };
+    return locked<Json>(userId, std::move(action));
+}
+
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.message();
+    } catch (const StoreStateError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
+// No answer from the service: the run ends, since the next request would fare no better.
+bool isNoAnswer(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimeoutError&) {
+        return true;
+    } catch (const HttpClientException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool hasEntity(const Json& operations, const char* entity)
+{
+    for (const Json& operation : operations) {
+        if (textOf(operation, "entity") == entity)
+            return true;
+    }
+    return false;
+}
+
+// Built outside the coroutines: g++ 12 cannot place a QStringLiteral in a coroutine frame.
+[[noreturn]] void throwNotAcknowledged(const std::string& opId)
+{
+    throw StoreStateError(QStringLiteral("لم يؤكد الخادم تطبيق العملية ") + QString::fromStdString(opId)
+                          + QStringLiteral("."));
+}
+
+[[noreturn]] void throwOperationsLeft(size_t count)
+{
+    throw StoreManagementSyncException(
+        QStringLiteral("تعذر مزامنة ") + QString::number(count)
+        + QStringLiteral(" عملية. راجع تفاصيل العمليات المعلقة واحذف العملية القديمة أو صحح بياناتها."));
+}
+
+bool acknowledges(const Json& answer, const std::string& opId)
+{
+    const Json* applied = json::find(answer, "applied");
+    for (const Json& entry : StoreLocalRules::list(applied ? *applied : Json())) {
+        if (textOf(entry, "opId") == opId)
+            return true;
+    }
+    return false;
+}
+
+bool involvesMaintenance(const Json& operation, const Json& queue)
+{
+    return textOf(operation, "entity") == "maintenance" || hasEntity(queue, "maintenance");
+}
+
+Json withMaintenance(Json answer, Json maintenance)
+{
+    answer["maintenance"] = std::move(maintenance);
+    return answer;
+}
+
+Json oneOperation(const Json& operation) { return Json::array({StoreManagementService::operationPayload(operation)}); }
+
+// Sends one operation and books its acknowledgement.
+QCoro::Task<void> sendOne(ApiService api, QString userId, Json operation, std::shared_ptr<std::optional<Json>> lastAck)
+{
+    Json answer = co_await api.syncStoreManagement(oneOperation(operation));
+    const std::string opId = textOf(operation, "opId");
+    if (!acknowledges(answer, opId))
+        throwNotAcknowledged(opId);
+    *lastAck = answer;
+    const Json queue = co_await readQueueLocked(userId);
+    if (involvesMaintenance(operation, queue)) {
+        Json maintenance = co_await api.getMaintenanceSnapshot();
+        answer = withMaintenance(std::move(answer), std::move(maintenance));
+    }
+    std::function<QCoro::Task<void>()> action = [userId, operation, answer] {
+        return acknowledgeLocked(userId, operation, answer);
+    };
+    co_await locked<void>(userId, std::move(action));
+}
+
+QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
+{
+    const Json initial = co_await readQueueLocked(userId);
+    if (initial.empty())
+        co_return co_await fetchAndStoreSnapshot(api, userId);
+
+    QSet<QString> attempted;
+    std::exception_ptr firstError;
+    auto lastAck = std::make_shared<std::optional<Json>>();
+    while (true) {
+        const Json queue = co_await readQueueLocked(userId);
+        if (queue.empty())
+            break;
+        const bool invoiceQueued = hasEntity(queue, "invoice");
+        std::optional<Json> next;
+        for (const Json& operation : StoreManagementService::sortedForSync(queue)) {
+            if (attempted.contains(QString::fromStdString(textOf(operation, "opId"))))
+                continue;
+            if (invoiceQueued && isTrue(operation, "deferUntilNoPendingInvoices"))
+                continue;
+            next = operation;
+            break;
+        }
+        if (!next)
+            break;
+        attempted.insert(QString::fromStdString(textOf(*next, "opId")));
+
+        std::exception_ptr failure;
+        try {
+            co_await sendOne(api, userId, *next, lastAck);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            continue;
+        const QString text = errorText(failure);
+        std::function<QCoro::Task<void>()> mark = [userId, sent = *next, text] {
+            return markFailedLocked(userId, sent, text);
+        };
+        co_await locked<void>(userId, std::move(mark));
+        if (!firstError)
+            firstError = failure;
+        if (isNoAnswer(failure))
+            break;
+    }
+
+    const Json left = co_await readQueueLocked(userId);
+    if (!left.empty() && firstError)
+        throwOperationsLeft(left.size());
+    if (lastAck->has_value())
+        co_return co_await snapshotLocked(userId);
+    co_return co_await fetchAndStoreSnapshot(api, userId);
+}
+
+} // namespace
+
+QCoro::Task<Json> StoreManagementService::getSnapshot(QString userId) const
+{
+    return StoreStorage::getSnapshot(std::move(userId));
+}
+
+QCoro::Task<Json> StoreManagementService::getPendingOperations(QString userId) const
+{
+    return StoreStorage::getPendingOperations(std::move(userId));
+}
+
+QCoro::Task<void> StoreManagementService::enqueueAndApply(QString userId, Json operation) const
+{
+    std::function<QCoro::Task<void>()> action = [userId, operation] { return enqueueAndApplyLocked(userId, operation); };
+    return locked<void>(userId, std::move(action));
+}
+
+QCoro::Task<void> StoreManagementService::removePendingOperation(QString userId, QString opId) const
+{
+    std::function<QCoro::Task<void>()> action = [userId, opId] { return removeLocked(userId, opId); };
+    return locked<void>(userId, std::move(action));
+}
+
+QCoro::Task<void> StoreManagementService::clearPendingOperations(QString userId) const
+{
+    std::function<QCoro::Task<void>()> action = [userId] { return clearLocked(userId); };
+    return locked<void>(userId, std::move(action));
+}
+
+QCoro::Task<Json> StoreManagementService::syncPending(ApiService api, QString userId) const
+{
+    std::function<QCoro::Task<Json>()> action = [api, userId] { return syncUnlocked(api, userId); };
+    return StoreStorage::serializedSync<Json>(userId, std::move(action));
+}
+
+Json StoreManagementService::operationPayload(const Json& operation)
+{
+    Json payload = operation;
+    if (payload.is_object()) {
+        for (const char* key : kLocalOnly)
+            payload.erase(key);
+    }
+    return payload;
+}
+
+bool StoreManagementService::sameOperationContent(const Json& a, const Json& b)
+{
+    const auto content = [](const Json& operation) {
+        Json payload = operationPayload(operation);
+        if (payload.is_object()) {
+            for (const char* key : {"opId", "createdAt", "queueSequence"})
+                payload.erase(key);
+        }
+        return json::compact(payload);
+    };
+    return content(a) == content(b);
+}
+
+bool StoreManagementService::samePendingOperation(const Json& queued, const Json& operation)
+{
+    const std::string queuedId = trimmedText(queued, "opId");
+    const std::string operationId = trimmedText(operation, "opId");
+    if (!queuedId.empty() && !operationId.empty())
+        return queuedId == operationId;
+    const std::string clientRef = trimmedText(queued, "clientRef");
+    if (textOf(queued, "entity") == textOf(operation, "entity") && textOf(queued, "type") == textOf(operation, "type")
+        && !clientRef.empty() && clientRef == trimmedText(operation, "clientRef"))
+        return true;
+    return json::compact(operationPayload(queued)) == json::compact(operationPayload(operation));
+}
+
+int StoreManagementService::syncPriority(const Json& operation)
+{
+    const std::string entity = textOf(operation, "entity");
+    const std::string action = textOf(operation, "action");
+    if (entity == "workspace")
+        return 0;
+    if (entity == "product")
+        return 1;
+    if (entity == "warehouse")
+        return 2;
+    if (entity == "payment_method")
+        return 3;
+    if (entity == "party")
+        return 4;
+    if (entity == "stock_adjustment")
+        return isTrue(operation, "deferUntilNoPendingInvoices") ? 8 : 5;
+    if (entity == "maintenance" && action == "create")
+        return 5;
+    if (entity == "invoice")
+        return textOf(operation, "invoiceType") == "purchase" ? 5 : 6;
+    if (entity == "transfer")
+        return 7;
+    if (entity == "maintenance" && action == "update" && textOf(operation, "status") == "delivered")
+        return 11;
+    if (entity == "maintenance" && action == "finalize")
+        return 10;
+    if (entity == "maintenance")
+        return 8;
+    return 9;
+}
+
+int StoreManagementService::syncPriorityCompare(const Json& a, const Json& b)
+{
+    return compareKeys(orderKey(a), orderKey(b));
+}
+
+Json StoreManagementService::sortedForSync(const Json& operations)
+{
+    const Json list = StoreLocalRules::list(operations);
+    std::vector<OrderKey> keys;
+    keys.reserve(list.size());
+    for (const Json& operation : list)
+        keys.push_back(orderKey(operation));
+    std::vector<size_t> order(list.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<size_t> scratch(order.size());
+    mergeSort(order, keys, 0, order.size(), scratch);
+    Json sorted = Json::array();
+    for (const size_t i : order)
+        sorted.push_back(list[i]);
+    return sorted;
+}
+
+Json StoreManagementService::replayPendingOperations(const Json& confirmed, const Json& operations)
+{
+    Json working = confirmed.is_object() ? confirmed : Json::object();
+    for (const Json& operation : sortedForSync(operations)) {
+        if (!isTrue(operation, "requiresServerApproval"))
+            StoreLocalRules::applyLocalOperationInPlace(working, operation);
+    }
+    return working;
+}
+
+} // namespace pelvora

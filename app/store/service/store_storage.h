@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/base/json.h"
+#include "app/base/keyed_serial_lock.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pelvora {
+
+// Where the store keeps each user's working snapshot, confirmed snapshot and queue: three entries of
+// the plain preferences store, each an AES-256-GCM envelope under one key in secure storage. It
+// holds no state of its own that could hide another instance's write: a decoded value is reused only
+// while the entry still has the version it was read or written with and the key read at this very
+// use is the one it was decoded with.
+class StoreStorage {
+public:
+    static inline const QString kSnapshotPrefix = QStringLiteral("store_management_snapshot_");
+    static inline const QString kConfirmedPrefix = QStringLiteral("store_management_confirmed_snapshot_");
+    static inline const QString kQueuePrefix = QStringLiteral("store_management_queue_");
+    static inline const QString kKeyEntry = QStringLiteral("store_management_aes_key_v1");
+    // The one error a read can raise, and what a queue write the preferences store refused raises.
+    static inline const QString kPersistError = QStringLiteral("Unable to persist encrypted offline data.");
+
+    // The working snapshot (an empty object when absent or unreadable); unlocked; upgrades a plain
+    // value of an earlier version in place.
+    static QCoro::Task<Json> getSnapshot(QString userId);
+    // The queue, an array of objects (empty when absent or unreadable); unlocked; upgrades as above.
+    static QCoro::Task<Json> getPendingOperations(QString userId);
+    static QCoro::Task<Json> getConfirmedSnapshot(QString userId);
+
+    // Keeps the stored maintenance section when `snapshot` has none. A write the preferences store
+    // refuses is dropped (the value stays the previous one); key and encryption errors propagate.
+    static QCoro::Task<void> storeSnapshot(QString userId, Json snapshot);
+    static QCoro::Task<void> storeConfirmedSnapshot(QString userId, Json snapshot);
+    // An empty list removes the entry. Unlike the snapshots, a write or removal the preferences store
+    // refuses raises kPersistError: a change must never count as saved without being queued.
+    static QCoro::Task<void> storePendingOperations(QString userId, Json operations);
+
+    // The snapshot, with the confirmed snapshot's maintenance section added when it has none.
+    static QCoro::Task<Json> preserveConfirmedMaintenance(QString userId, Json snapshot);
+
+    // The envelope text of a value: {"v":1,"nonce":…,"cipherText":…,"mac":…}.
+    static QCoro::Task<QString> encode(Json value);
+    // The stored value, or nothing; never fails.
+    static QCoro::Task<std::optional<Json>> decode(std::optional<QString> stored);
+    // The store's 32-byte key, read from secure storage at every use and made on first use.
+    static QCoro::Task<QByteArray> getOrCreateSecretKey();
+
+    // Runs `action` under the user's change lock (every read-modify-write of stored data).
+    template <typename T>
+    static QCoro::Task<T> serialized(QString userId, std::function<QCoro::Task<T>()> action)
+    {
+        return userLocks().run<T>(std::move(userId), std::move(action));
+    }
+    // Runs `action` under the user's synchronisation lock (one run per user at a time).
+    template <typename T>
+    static QCoro::Task<T> serializedSync(QString userId, std::function<QCoro::Task<T>()> action)
+    {
+        return syncLocks().run<T>(std::move(userId), std::move(action));
+    }
+
+    // The working snapshot or the queue, for a change made under the change lock: the caller owns
+    // the value, and the decoded form is handed over rather than copied when nothing else holds it.
+    static QCoro::Task<Json> takeSnapshotForChange(QString userId);
+    static QCoro::Task<Json> takePendingOperationsForChange(QString userId);
+
+    static KeyedSerialLock& userLocks();
+    static KeyedSerialLock& syncLocks();
+};
+
+} // namespace pelvora

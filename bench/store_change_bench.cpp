@@ -1,0 +1,197 @@
+// The store's change path on the program's own backends: the SQLite preferences in a temporary
+// folder and the session keyring (under a service name of its own, emptied at the end).
+// 1,000 sale invoices are queued one after the other into a shop of 1,000 and of 10,000 products
+// with 50 warehouses through the store's one entry path: each change checks for a duplicate,
+// applies the sale to the working snapshot and re-encrypts and rewrites the whole queue and snapshot. Every 50 changes one seal-and-write of the same
+// snapshot is measured beside it; goal: a change takes at most 3 times a seal-and-write.
+#include "app/base/uuid.h"
+#include "app/platform/desktop_services.h"
+#include "app/platform/platform.h"
+#include "app/store/service/store_management_service.h"
+#include "app/store/service/store_storage.h"
+#include "bench/bench_summary.h"
+#include "plugins/secure_storage/secure_storage_service.h"
+#include "support/async.h"
+#include "support/fake_platform.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using namespace pelvora;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWarehouses = 50;
+constexpr int kSales = 1000;
+constexpr int kBaselineEvery = 50;
+const QString kUser = QStringLiteral("bench-user");
+
+std::shared_ptr<plugins::SecureStorageService>& keyring()
+{
+    static std::shared_ptr<plugins::SecureStorageService> service;
+    return service;
+}
+
+double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string numbered(const char* prefix, int n)
+{
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
+std::string warehouseId(int i) { return numbered("w", i % kWarehouses); }
+
+// Product j is stocked in warehouses j, j+1 and j+2 (modulo 50).
+Json shop(int products)
+{
+    Json snapshot = Json::object();
+    snapshot["workspace"] = {{"id", 1}, {"name", "متجر"}, {"currency", "ILS"}};
+    Json list = Json::array();
+    for (int j = 0; j < products; ++j) {
+        Json stocks = Json::array();
+        for (int k = 0; k < 3; ++k)
+            stocks.push_back({{"warehouseId", warehouseId(j + k)}, {"quantity", 100000}, {"minimumStock", 5}});
+        list.push_back({{"id", 1000 + j},
+                        {"clientRef", uuid::v4().toStdString()},
+                        {"name", numbered("صنف رقم ", j)},
+                        {"sku", numbered("SKU-", j)},
+                        {"baseUnit", "piece"},
+                        {"stockQuantity", 300000},
+                        {"minimumStock", 5},
+                        {"averagePurchaseCost", 2.5 + j % 7},
+                        {"defaultSalePrice", 4.0 + j % 9},
+                        {"isActive", true},
+                        {"units",
+                         {{{"id", 50000 + 2 * j}, {"name", "حبة"}, {"code", "piece"}, {"factorToBase", 1},
+                           {"barcode", numbered("629", 1000000 + j)}, {"purchasePrice", 2.5}, {"salePrice", 4.0},
+                           {"isBase", true}},
+                          {{"id", 50001 + 2 * j}, {"name", "كرتونة"}, {"code", "carton"}, {"factorToBase", 12},
+                           {"barcode", nullptr}, {"purchasePrice", 30.0}, {"salePrice", 45.0}, {"isBase", false}}}},
+                        {"warehouseStocks", std::move(stocks)}});
+    }
+    snapshot["products"] = std::move(list);
+    Json warehouses = Json::array();
+    for (int i = 0; i < kWarehouses; ++i)
+        warehouses.push_back({{"id", warehouseId(i)}, {"name", numbered("مخزن ", i)}, {"isDefault", i == 0}});
+    snapshot["warehouses"] = std::move(warehouses);
+    Json parties = Json::array();
+    for (int i = 0; i < 20; ++i)
+        parties.push_back({{"id", numbered("c", i)}, {"type", "customer"}, {"name", numbered("زبون ", i)},
+                           {"receivableBalance", 0}, {"payableBalance", 0}});
+    snapshot["parties"] = std::move(parties);
+    snapshot["invoices"] = Json::array();
+    snapshot["payments"] = Json::array();
+    snapshot["paymentMethods"] = {{{"id", "m1"}, {"name", "نقدي"}, {"sortOrder", 1}}};
+    snapshot["debtBookAccounts"] = Json::array();
+    snapshot["syncedAt"] = "2026-12-19T08:00:00.000Z";
+    return snapshot;
+}
+
+// Three lines of products stocked in the sale's warehouse, part paid by a customer.
+Json sale(int i, int products)
+{
+    const int warehouse = i % kWarehouses;
+    Json items = Json::array();
+    for (int k = 0; k < 3; ++k) {
+        const int product = (warehouse + kWarehouses * ((i * 7 + k * 13) % (products / kWarehouses))) % products;
+        items.push_back({{"productId", 1000 + product}, {"productUnitId", 50000 + 2 * product}, {"quantity", 1 + k},
+                         {"unitPrice", 4.0}});
+    }
+    return {{"opId", uuid::v4().toStdString()},     {"entity", "invoice"},
+            {"type", "create"},                    {"clientRef", uuid::v4().toStdString()},
+            {"invoiceType", "sale"},               {"warehouseId", warehouseId(warehouse)},
+            {"partyId", numbered("c", i % 20)}, {"paidAmount", 10},
+            {"paymentMethod", "نقدي"},             {"items", std::move(items)},
+            {"createdAt", "2026-12-19T08:00:00.000"}};
+}
+
+void change(const QString& userId, Json operation)
+{
+    test::await(StoreManagementService().enqueueAndApply(userId, std::move(operation)));
+}
+
+void BM_SaleChange(benchmark::State& state)
+{
+    const int products = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        auto preferences = std::make_shared<platform::SqlitePreferences>(dir.filePath("pelvora.sqlite"));
+        platform::Platform::setPreferences(preferences);
+        platform::Platform::setSecureStorage(keyring());
+        test::await(StoreStorage::storeSnapshot(kUser, shop(products)));
+
+        SteadyClock::duration changes{};
+        SteadyClock::duration baselines{};
+        int baselineCount = 0;
+        for (int i = 0; i < kSales; ++i) {
+            const Json operation = sale(i, products);
+            const auto start = SteadyClock::now();
+            change(kUser, operation);
+            changes += SteadyClock::now() - start;
+            if (i % kBaselineEvery == 0) {
+                const Json current = test::await(StoreStorage::getSnapshot(kUser));
+                const auto before = SteadyClock::now();
+                const QString text = test::await(StoreStorage::encode(current));
+                preferences->setStringVersioned(QStringLiteral("bench_seal_and_write"), text);
+                baselines += SteadyClock::now() - before;
+                ++baselineCount;
+            }
+        }
+        state.counters["change_ms"] = millis(changes) / kSales;
+        state.counters["seal_write_ms"] = millis(baselines) / baselineCount;
+        platform::Platform::setPreferences(nullptr);
+    }
+}
+BENCHMARK(BM_SaleChange)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+void printSummary(const bench::SummaryReporter& reporter)
+{
+    for (const char* name : {"BM_SaleChange/1000", "BM_SaleChange/10000"}) {
+        if (const auto run = reporter.find(name)) {
+            std::printf("%s: %.3f ms per change, %.3f ms per seal-and-write, ratio %.2f (goal <= 3)\n", name,
+                        run->counter("change_ms"), run->counter("seal_write_ms"),
+                        run->counter("change_ms") / run->counter("seal_write_ms"));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Only the preferences and the keyring are real; the rest of the platform is not touched.
+    const test::FakePlatform fakes = test::installFakePlatform();
+    keyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-")
+                                                               + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    benchmark::Initialize(&argc, argv);
+    bench::SummaryReporter reporter;
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        printSummary(reporter);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s (is a session keyring running? scripts/bench starts one)\n", error.what());
+        status = 1;
+    }
+    benchmark::Shutdown();
+    try {
+        test::await(keyring()->remove(StoreStorage::kKeyEntry));
+    } catch (const std::exception&) {
+    }
+    platform::Platform::clear();
+    keyring().reset();
+    return status;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/fake_platform.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace pelvora::test {
+
+// Preferences that refuse writes as a full disk does: every write, or those of keys with a prefix.
+class RefusingPreferences : public FakePreferences {
+public:
+    void setString(const QString& key, const QString& value) override
+    {
+        check(key);
+        FakePreferences::setString(key, value);
+    }
+    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override
+    {
+        check(key);
+        return FakePreferences::setStringVersioned(key, value);
+    }
+    void remove(const QString& key) override
+    {
+        if (refuseRemoves)
+            throw platform::PreferencesError("disk full");
+        FakePreferences::remove(key);
+    }
+
+    bool refuseWrites = false;
+    bool refuseRemoves = false;
+    std::optional<QString> refusePrefix;
+
+private:
+    void check(const QString& key) const
+    {
+        if (refuseWrites || (refusePrefix && key.startsWith(*refusePrefix)))
+            throw platform::PreferencesError("disk full");
+    }
+};
+
+} // namespace pelvora::test

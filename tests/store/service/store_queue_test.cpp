@@ -1,0 +1,515 @@
+#include "app/store/service/store_management_service.h"
+
+#include "app/auth/session_store.h"
+#include "app/base/clock.h"
+#include "app/base/uuid.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/platform/desktop_services.h"
+#include "app/platform/platform.h"
+#include "app/store/service/store_storage.h"
+#include "support/async.h"
+#include "support/fake_platform.h"
+#include "store/service/refusing_preferences.h"
+#include "support/fake_service.h"
+#include "support/wait.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+
+using namespace pelvora;
+using namespace std::chrono_literals;
+using test::await;
+
+namespace {
+
+const QString kUser = QStringLiteral("u-1");
+const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19) + 12h);
+
+Json parse(const char* text) { return Json::parse(text); }
+
+QStringList field(const Json& list, const char* key)
+{
+    QStringList values;
+    for (const Json& element : list)
+        values.append(json::qtext(element.value(key, Json())));
+    return values;
+}
+
+// A shop the service has confirmed: one item with stock in one warehouse, one customer.
+Json confirmedShop()
+{
+    return parse(R"({
+      "products": [{"id": 1, "clientRef": "p-1", "name": "Tea", "stockQuantity": 10, "averagePurchaseCost": 2,
+                    "units": [{"id": 11, "factorToBase": 1, "salePrice": 4, "isBase": true}],
+                    "warehouseStocks": [{"warehouseId": "w1", "quantity": 10}]}],
+      "warehouses": [{"id": "w1", "clientRef": "wc-1", "name": "Main", "isDefault": true}],
+      "parties": [{"id": "c1", "clientRef": "pc-1", "name": "Ali", "receivableBalance": 0, "payableBalance": 0}],
+      "invoices": [], "payments": [], "paymentMethods": [], "debtBookAccounts": [],
+      "maintenance": {"orders": []}, "syncedAt": "2026-12-19T08:00:00.000Z"})");
+}
+
+Json sale(const char* clientRef, double quantity = 2)
+{
+    return Json{{"opId", uuid::v4().toStdString()},
+                {"entity", "invoice"},
+                {"type", "create"},
+                {"clientRef", clientRef},
+                {"invoiceType", "sale"},
+                {"warehouseId", "w1"},
+                {"paidAmount", 8 * quantity},
+                {"items", {{{"productId", 1}, {"quantity", quantity}, {"unitPrice", 4}}}}};
+}
+
+Json party(const char* clientRef, const char* phone)
+{
+    return Json{{"opId", uuid::v4().toStdString()}, {"entity", "party"}, {"type", "upsert"}, {"clientRef", clientRef},
+                {"partyType", "customer"}, {"name", "Sami"}, {"phone", phone}};
+}
+
+Json product(const char* clientRef)
+{
+    return Json{{"opId", uuid::v4().toStdString()}, {"entity", "product"}, {"type", "upsert"},
+                {"clientRef", clientRef}, {"name", "Rice"}, {"baseUnit", "kg"}, {"units", Json::array()}};
+}
+
+using test::RefusingPreferences;
+
+class StoreQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes = test::installFakePlatform();
+        preferences = std::make_shared<RefusingPreferences>();
+        platform::Platform::setPreferences(preferences);
+        Clock::set(kNow);
+    }
+    void TearDown() override { Clock::reset(); }
+
+    Json queue() { return await(store.getPendingOperations(kUser)); }
+    Json snapshot() { return await(store.getSnapshot(kUser)); }
+
+    test::FakePlatform fakes;
+    std::shared_ptr<RefusingPreferences> preferences;
+    StoreManagementService store;
+};
+
+TEST_F(StoreQueueTest, EntryAppliesQueuesAndNumbersFromOne)
+{
+    await(store.enqueueAndApply(kUser, product("r-1")));
+    await(store.enqueueAndApply(kUser, party("c-2", "1")));
+    EXPECT_EQ(field(queue(), "queueSequence"), QStringList({"1", "2"}));
+    EXPECT_EQ(field(queue(), "createdAt"), QStringList(2, QString::fromStdString(isoLocal(kNow))));
+    EXPECT_EQ(field(snapshot()["products"], "id"), QStringList({"local:r-1"}));
+    EXPECT_EQ(field(snapshot()["parties"], "id"), QStringList({"local:c-2"}));
+
+    await(store.clearPendingOperations(kUser));
+    EXPECT_FALSE(preferences->contains(StoreStorage::kQueuePrefix + kUser));
+    // Without a confirmed snapshot the working one keeps what was cleared.
+    EXPECT_EQ(field(snapshot()["products"], "id"), QStringList({"local:r-1"}));
+    await(store.enqueueAndApply(kUser, product("r-3")));
+    EXPECT_EQ(field(queue(), "queueSequence"), QStringList({"1"}));
+}
+
+TEST_F(StoreQueueTest, DropsDuplicatesSilently)
+{
+    await(StoreStorage::storeSnapshot(kUser, parse(R"({"invoices": [{"id": 5, "clientRef": "inv-1"}],
+                                                        "payments": [{"id": 6, "clientRef": "pay-1"}]})")));
+    Json workspace = parse(R"({"entity": "workspace", "type": "upsert", "name": "Shop"})");
+    Json deletion = parse(R"({"entity": "payment_method", "action": "delete", "id": "m1"})");
+    const struct {
+        const char* name;
+        Json operation;
+        bool queued;
+    } cases[] = {
+        {"a sale already in the snapshot", sale(" inv-1 "), false},
+        {"a payment already in the snapshot",
+         parse(R"({"opId": "x", "entity": "payment", "type": "create", "clientRef": "pay-1", "amount": 3, "partyId": "c"})"), false},
+        {"a party", party("c-1", "1"), true},
+        {"the same party again", party("c-1", "1"), false},
+        {"the same party with another phone", party("c-1", "2"), true},
+        {"a workspace", workspace, true},
+        {"the same workspace", workspace, true},
+        {"a deletion without clientRef", deletion, true},
+        {"the same deletion", deletion, true},
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(store.enqueueAndApply(kUser, c.operation));
+        expected += c.queued ? 1 : 0;
+        EXPECT_EQ(int(queue().size()), expected);
+    }
+    EXPECT_EQ(snapshot()["invoices"].size(), 1u);
+}
+
+TEST_F(StoreQueueTest, ASaleOnlyTheServiceAppliesIsQueuedButNeverApplied)
+{
+    await(StoreStorage::storeConfirmedSnapshot(kUser, confirmedShop()));
+    await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
+    Json approval = sale("s-1");
+    approval["requiresServerApproval"] = true;
+    await(store.enqueueAndApply(kUser, approval));
+    const Json other = product("r-1");
+    await(store.enqueueAndApply(kUser, other));
+    EXPECT_EQ(queue().size(), 2u);
+    await(store.removePendingOperation(kUser, QString::fromStdString(other["opId"].get<std::string>())));
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"s-1"}));
+    EXPECT_TRUE(snapshot()["invoices"].empty());
+    EXPECT_EQ(snapshot()["products"][0]["stockQuantity"], 10);
+    EXPECT_EQ(snapshot()["products"].size(), 1u);
+}
+
+TEST_F(StoreQueueTest, ARefusedChangeOrARefusedQueueWriteStoresNothing)
+{
+    await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
+    EXPECT_THROW(await(store.enqueueAndApply(kUser, sale("s-1", 11))), StoreStateError);
+    preferences->refusePrefix = StoreStorage::kQueuePrefix;
+    try {
+        await(store.enqueueAndApply(kUser, sale("s-2")));
+        ADD_FAILURE() << "queued";
+    } catch (const StoreStateError& error) {
+        EXPECT_EQ(error.message(), StoreStorage::kPersistError);
+    }
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(snapshot(), confirmedShop());
+}
+
+TEST_F(StoreQueueTest, TheQueueOrder)
+{
+    // name, then the operation; the expected order is by name.
+    const Json operations = parse(R"([
+      {"name": "7 transfer", "entity": "transfer", "queueSequence": 1},
+      {"name": "6 sale", "entity": "invoice", "invoiceType": "sale", "queueSequence": 2},
+      {"name": "8 deferred adjustment", "entity": "stock_adjustment", "deferUntilNoPendingInvoices": true, "queueSequence": 3},
+      {"name": "4 adjustment", "entity": "stock_adjustment", "queueSequence": 9},
+      {"name": "3 purchase", "entity": "invoice", "invoiceType": "purchase", "queueSequence": 4},
+      {"name": "9 payment", "entity": "payment", "queueSequence": 5},
+      {"name": "0 workspace", "entity": "workspace", "queueSequence": 6},
+      {"name": "1 product", "entity": "product", "queueSequence": 7},
+      {"name": "2 warehouse", "entity": "warehouse", "queueSequence": 8},
+      {"name": "a2 finalize", "entity": "maintenance", "action": "finalize"},
+      {"name": "a3 delivered", "entity": "maintenance", "action": "update", "status": "delivered"},
+      {"name": "a1 other", "entity": "mystery", "createdAt": "2026-12-19T10:00:00"},
+      {"name": "a0 other first", "entity": "mystery", "occurredAt": "2026-12-19T09:00:00"},
+      {"name": "00 other, not a date", "entity": "mystery", "createdAt": "soon", "occurredAt": "2030-01-01T00:00:00"}
+    ])");
+    QStringList names = field(StoreManagementService::sortedForSync(operations), "name");
+    EXPECT_EQ(names, QStringList({"0 workspace", "1 product", "2 warehouse", "3 purchase", "4 adjustment", "6 sale",
+                                  "7 transfer", "8 deferred adjustment", "9 payment", "00 other, not a date",
+                                  "a0 other first", "a1 other", "a2 finalize", "a3 delivered"}));
+}
+
+TEST_F(StoreQueueTest, ReplayFollowsTheQueueOrderAndClearingRestoresTheConfirmedSnapshot)
+{
+    Json purchase = parse(R"({"entity": "invoice", "type": "create", "clientRef": "b-1", "invoiceType": "purchase",
+                              "partyId": "c1", "queueSequence": 1, "items": [{"productClientRef": "r-1", "quantity": 3}]})");
+    Json upsert = product("r-1");
+    upsert["queueSequence"] = 2;
+    const Json replay = StoreManagementService::replayPendingOperations(confirmedShop(), Json::array({purchase, upsert}));
+    ASSERT_EQ(replay["invoices"].size(), 1u);
+    EXPECT_EQ(replay["products"][1]["stockQuantity"], 3);
+
+    await(StoreStorage::storeConfirmedSnapshot(kUser, confirmedShop()));
+    await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
+    await(store.enqueueAndApply(kUser, upsert));
+    Json withoutMaintenance = confirmedShop();
+    withoutMaintenance.erase("maintenance");
+    await(StoreStorage::storeConfirmedSnapshot(kUser, withoutMaintenance));
+    await(store.clearPendingOperations(kUser));
+    // The working snapshot is the confirmed one again and keeps its maintenance section.
+    const Json working = snapshot();
+    EXPECT_EQ(working["products"], confirmedShop()["products"]);
+    EXPECT_EQ(working["maintenance"], confirmedShop()["maintenance"]);
+}
+
+// The queue as a restarted program finds it in the preferences file.
+TEST_F(StoreQueueTest, TheQueueSurvivesARestart)
+{
+    QTemporaryDir dir;
+    auto sqlite = std::make_shared<platform::SqlitePreferences>(dir.filePath("pelvora.sqlite"));
+    platform::Platform::setPreferences(sqlite);
+    await(store.enqueueAndApply(kUser, product("r-1")));
+    platform::Platform::setPreferences(nullptr);
+    sqlite.reset();
+    sqlite = std::make_shared<platform::SqlitePreferences>(dir.filePath("pelvora.sqlite"));
+    platform::Platform::setPreferences(sqlite);
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"r-1"}));
+    EXPECT_EQ(field(snapshot()["products"], "clientRef"), QStringList({"r-1"}));
+}
+
+// The other side of the next test: a program that rewrites the queue until it is killed.
+TEST_F(StoreQueueTest, DISABLED_WriterChild)
+{
+    const QString path = qEnvironmentVariable("PELVORA_STORE_WRITER_DB");
+    ASSERT_FALSE(path.isEmpty());
+    fakes.secureStorage->entries[StoreStorage::kKeyEntry] = qEnvironmentVariable("PELVORA_STORE_WRITER_KEY");
+    platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(path));
+    Json operations = Json::array();
+    for (int n = 1;; ++n) {
+        operations.push_back({{"opId", n}, {"entity", "product"}, {"name", std::string(20000, 'x')}});
+        await(StoreStorage::storePendingOperations(kUser, operations));
+        std::printf("wrote %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+TEST_F(StoreQueueTest, AKillDuringAWriteLeavesTheQueueWholeOldOrNew)
+{
+    QTemporaryDir dir;
+    const QString key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELVORA_STORE_WRITER_DB"), dir.filePath("pelvora.sqlite"));
+    environment.insert(QStringLiteral("PELVORA_STORE_WRITER_KEY"), key);
+    writer.setProcessEnvironment(environment);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=*DISABLED_WriterChild")});
+    QByteArray output;
+    ASSERT_TRUE(test::waitUntil([&] {
+        output += writer.readAllStandardOutput();
+        return output.contains("wrote 8\n") || writer.state() == QProcess::NotRunning;
+    }));
+    writer.kill();
+    writer.waitForFinished();
+    output += writer.readAllStandardOutput();
+    const qsizetype last = output.lastIndexOf("wrote ");
+    ASSERT_GE(last, 0) << output.toStdString();
+    const int written = output.mid(last + 6).trimmed().toInt();
+    ASSERT_GE(written, 8);
+
+    fakes.secureStorage->entries[StoreStorage::kKeyEntry] = key;
+    platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(dir.filePath("pelvora.sqlite")));
+    const Json stored = queue();
+    // The last write it reported, or the one after it had it got there.
+    ASSERT_TRUE(int(stored.size()) == written || int(stored.size()) == written + 1) << stored.size();
+    for (size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(stored[i]["opId"], int(i + 1));
+}
+
+// ---- against the service ------------------------------------------------------------------------
+
+class StoreSyncTest : public StoreQueueTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new test::FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        StoreQueueTest::SetUp();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        server->clear();
+        server->on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
+        server->on("GET", "/store-management/snapshot", test::FakeResponse::json(confirmedShop()));
+        server->on("GET", "/maintenance-management/snapshot", test::FakeResponse::json(Json{{"orders", {"fresh"}}}));
+        refused.clear();
+        unacknowledged.clear();
+        server->on("POST", "/store-management/sync", test::FakeService::Handler([this](const test::FakeRequest& r) {
+            return answer(r);
+        }));
+        const Json session = {{"token", "t1"}, {"user", {{"id", "u-1"}, {"username", "sam"}}}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(session, SessionStore::sessionEpoch())));
+        await(StoreStorage::storeConfirmedSnapshot(kUser, confirmedShop()));
+        await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
+    }
+    void TearDown() override
+    {
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+        StoreQueueTest::TearDown();
+    }
+
+    // The service: refuses operations by clientRef, leaves some unacknowledged, applies the rest.
+    test::FakeResponse answer(const test::FakeRequest& request)
+    {
+        const Json operation = request.json()["operations"][0];
+        const std::string clientRef = operation.value("clientRef", "");
+        std::lock_guard lock(mutex);
+        if (refused.count(clientRef))
+            return test::FakeResponse::json({{"message", "رفض الخادم العملية"}}, 422);
+        if (hung.count(clientRef))
+            return test::FakeResponse::json(Json::object()).withDelay(test::FakeResponse::kMaxDelay);
+        Json body = confirmedShop();
+        body["applied"] = Json::array();
+        if (!unacknowledged.count(clientRef))
+            body["applied"].push_back({{"opId", operation["opId"]}});
+        body["maintenance"] = {{"orders", {"from the sync answer"}}};
+        return test::FakeResponse::json(body);
+    }
+
+    QStringList sentClientRefs() const
+    {
+        QStringList sent;
+        for (const test::FakeRequest& request : server->requestsTo("POST", "/store-management/sync"))
+            sent.append(field(request.json()["operations"], "clientRef"));
+        return sent;
+    }
+
+    void queueAll(std::initializer_list<Json> operations)
+    {
+        for (const Json& operation : operations)
+            await(store.enqueueAndApply(kUser, operation));
+    }
+
+    QString syncFailure()
+    {
+        try {
+            await(store.syncPending(ApiService(), kUser));
+        } catch (const StoreManagementSyncException& error) {
+            return error.message();
+        }
+        return QString();
+    }
+
+    static QString leftMessage(int count)
+    {
+        return QStringLiteral("تعذر مزامنة %1 عملية. راجع تفاصيل العمليات المعلقة واحذف العملية القديمة أو صحح بياناتها.")
+            .arg(count);
+    }
+
+    static inline test::FakeService* server = nullptr;
+    std::mutex mutex;
+    std::set<std::string> refused;
+    std::set<std::string> unacknowledged;
+    std::set<std::string> hung;
+};
+
+TEST_F(StoreSyncTest, AnEmptyQueueDownloadsTheSnapshot)
+{
+    Json download = confirmedShop();
+    download.erase("maintenance");
+    download["products"][0]["name"] = "Green tea";
+    server->on("GET", "/store-management/snapshot", test::FakeResponse::json(download));
+    const Json result = await(store.syncPending(ApiService(), kUser));
+    EXPECT_EQ(result["products"][0]["name"], "Green tea");
+    EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser))["maintenance"], confirmedShop()["maintenance"]);
+    EXPECT_EQ(snapshot()["products"][0]["name"], "Green tea");
+    EXPECT_EQ(server->requestsTo("GET", "/store-management/snapshot").size(), 1);
+}
+
+TEST_F(StoreSyncTest, SendsOneOperationPerRequestInTheQueueOrder)
+{
+    Json payment = parse(R"({"opId": "p", "entity": "payment", "type": "create", "clientRef": "pay-1", "partyId": "c1", "amount": 1})");
+    Json adjustment = parse(R"({"opId": "a", "entity": "stock_adjustment", "type": "set_quantity", "clientRef": "adj-1",
+                                "productId": 1, "warehouseId": "w1", "targetQuantity": 10})");
+    adjustment["deferUntilNoPendingInvoices"] = true;
+    Json approval = sale("s-2", 1);
+    approval["requiresServerApproval"] = true;
+    queueAll({payment, adjustment, product("r-1"), sale("s-1"), approval});
+    const Json result = await(store.syncPending(ApiService(), kUser));
+    EXPECT_EQ(sentClientRefs(), QStringList({"r-1", "s-1", "s-2", "adj-1", "pay-1"}));
+    for (const test::FakeRequest& request : server->requestsTo("POST", "/store-management/sync")) {
+        const Json sent = request.json()["operations"];
+        ASSERT_EQ(sent.size(), 1u);
+        for (const char* localOnly : {"deferUntilNoPendingInvoices", "syncStatus", "requiresServerApproval"})
+            EXPECT_FALSE(sent[0].contains(localOnly));
+        EXPECT_TRUE(sent[0].contains("queueSequence"));
+    }
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(result, snapshot());
+    EXPECT_TRUE(server->requestsTo("GET", "/store-management/snapshot").isEmpty());
+    // The whole answer is the confirmed snapshot, "applied" included.
+    EXPECT_TRUE(await(StoreStorage::getConfirmedSnapshot(kUser)).contains("applied"));
+}
+
+TEST_F(StoreSyncTest, AFailedOperationKeepsItsErrorAndTheNextIsTried)
+{
+    refused = {"r-1"};
+    unacknowledged = {"r-2"};
+    Json held = parse(R"({"opId": "a", "entity": "stock_adjustment", "type": "set_quantity", "clientRef": "adj-1",
+                          "productId": 1, "warehouseId": "w1", "targetQuantity": 10, "deferUntilNoPendingInvoices": true})");
+    Json failingSale = sale("s-9");
+    refused.insert("s-9");
+    queueAll({product("r-1"), product("r-2"), party("c-3", "1"), failingSale, held});
+    EXPECT_EQ(syncFailure(), leftMessage(4));
+    // The held-back adjustment was never sent while the sale stayed queued.
+    EXPECT_EQ(sentClientRefs(), QStringList({"r-1", "r-2", "c-3", "s-9"}));
+    const Json left = queue();
+    EXPECT_EQ(field(left, "clientRef"), QStringList({"r-1", "r-2", "s-9", "adj-1"}));
+    EXPECT_EQ(field(left, "syncStatus"), QStringList({"failed", "failed", "failed", ""}));
+    EXPECT_EQ(json::qtext(left[0]["lastSyncError"]), QStringLiteral("رفض الخادم العملية"));
+    EXPECT_EQ(json::qtext(left[1]["lastSyncError"]),
+              QStringLiteral("لم يؤكد الخادم تطبيق العملية ") + json::qtext(left[1]["opId"]) + ".");
+    EXPECT_EQ(json::qtext(left[0]["lastSyncAttemptAt"]), QString::fromStdString(isoLocal(kNow)));
+    // The acknowledged party is confirmed; the failed ones still show in the working snapshot.
+    EXPECT_EQ(field(snapshot()["products"], "clientRef"), QStringList({"p-1", "r-1", "r-2"}));
+}
+
+TEST_F(StoreSyncTest, ATimeOutEndsTheRun)
+{
+    hung = {"r-1"};
+    queueAll({product("r-1"), product("r-2"), party("c-3", "1")});
+    QString failure;
+    bool done = false;
+    [](StoreManagementService service, QString* failure, bool* done) -> QCoro::Task<void> {
+        try {
+            co_await service.syncPending(ApiService(), kUser);
+        } catch (const StoreManagementSyncException& error) {
+            *failure = error.message();
+        } catch (const std::exception& error) {
+            *failure = QString::fromUtf8(error.what());
+        }
+        *done = true;
+    }(store, &failure, &done);
+    ASSERT_TRUE(test::waitUntil([&] { return sentClientRefs().size() == 1; }));
+    Clock::advance(7s);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(failure, leftMessage(3));
+    EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
+    EXPECT_EQ(field(queue(), "syncStatus"), QStringList({"failed", "", ""}));
+}
+
+QCoro::Task<void> syncTwiceAtOnce(StoreManagementService store)
+{
+    // Both runs start here; the second waits for the first.
+    QCoro::Task<Json> first = store.syncPending(ApiService(), kUser);
+    QCoro::Task<Json> second = store.syncPending(ApiService(), kUser);
+    co_await first;
+    co_await second;
+}
+
+TEST_F(StoreSyncTest, ASecondRunStartsWhenTheFirstHasEnded)
+{
+    queueAll({product("r-1")});
+    await(syncTwiceAtOnce(store));
+    // The second run found the queue the first one left: empty, so it downloaded the snapshot.
+    QStringList calls;
+    for (const test::FakeRequest& request : server->requests())
+        calls.append(QString::fromLatin1(request.method) + u' ' + request.path);
+    EXPECT_EQ(calls, QStringList({"POST /store-management/sync", "GET /store-management/snapshot"}));
+}
+
+TEST_F(StoreSyncTest, NoConnectionEndsTheRun)
+{
+    queueAll({product("r-1"), party("c-3", "1")});
+    // Nothing listens on port 1 of this machine.
+    testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));
+    EXPECT_EQ(syncFailure(), leftMessage(2));
+    EXPECT_EQ(field(queue(), "syncStatus"), QStringList({"failed", ""}));
+}
+
+TEST_F(StoreSyncTest, AMaintenanceAcknowledgementFetchesTheMaintenanceSection)
+{
+    queueAll({parse(R"({"opId": "m", "entity": "maintenance", "action": "create", "clientRef": "mo-1"})")});
+    await(store.syncPending(ApiService(), kUser));
+    EXPECT_EQ(server->requestsTo("GET", "/maintenance-management/snapshot").size(), 1);
+    EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser))["maintenance"], (Json{{"orders", {"fresh"}}}));
+    EXPECT_EQ(snapshot()["maintenance"], (Json{{"orders", {"fresh"}}}));
+}
+
+} // namespace
