@@ -4,6 +4,8 @@
 #include "app/base/crypto.h"
 
 #include <QStringDecoder>
+
+#include <algorithm>
 #include <QUrl>
 
 #include <initializer_list>
@@ -280,9 +282,10 @@ QString prepaidExpiryYearText(const PrepaidMultipayScanPayload& payload)
     return payload.expiryYear ? QStringLiteral("%1").arg(*payload.expiryYear % 100, 2, 10, QLatin1Char('0')) : QString();
 }
 
-QString newPrepaidPaymentKey(std::uint64_t screenNumber)
+QString newPrepaidPaymentKey(std::uint64_t screenNumber, std::int64_t& lastMicros)
 {
-    const auto micros = Clock::now().time_since_epoch().count();
+    const std::int64_t micros = std::max<std::int64_t>(Clock::now().time_since_epoch().count(), lastMicros + 1);
+    lastMicros = micros;
     return QStringLiteral("scan-prepaid:%1:%2").arg(micros).arg(screenNumber);
 }
 

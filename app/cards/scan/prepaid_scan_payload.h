@@ -64,7 +64,9 @@ QString prepaidExpiryMonthText(const PrepaidMultipayScanPayload& payload);
 QString prepaidExpiryYearText(const PrepaidMultipayScanPayload& payload);
 
 // "scan-prepaid:" + microseconds since 1970 (UTC, now) + ":" + the screen's own number: new for
-// every request, so the service de-duplicates only repeated deliveries of one request.
-QString newPrepaidPaymentKey(std::uint64_t screenNumber);
+// every request, so the service de-duplicates only repeated deliveries of one request. `lastMicros`
+// is the screen's last stamp: two requests within one microsecond (or under a held clock) still
+// get different keys.
+QString newPrepaidPaymentKey(std::uint64_t screenNumber, std::int64_t& lastMicros);
 
 } // namespace pelvora

@@ -75,6 +75,14 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     const QString text = codeField->text().trimmed();
     if (text.isEmpty())
         co_return;
+    if (const std::optional<PrepaidMultipayScanPayload> prepaid = PrepaidMultipayScanPayload::tryParse(text)) {
+        setCurrentCard(std::nullopt);
+        searching = false;
+        refreshView();
+        const BarcodeScannerDialogAnswer paid = co_await handlePrepaidMultipayScan(*prepaid, true);
+        Q_UNUSED(paid);
+        co_return;
+    }
     const QString code = CardNumberExtractor::extractFirst(text).value_or(text);
     if (code != text)
         codeField->setText(code);
@@ -83,6 +91,16 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     const CardLookupResult answer = co_await lookupCard(code, allowAutoRedeem);
     if (!self)
         co_return;
+    if (!answer.card && answer.message == texts.tr(scanKey("040"))) {
+        if (const auto printed = PrepaidMultipayScanPayload::tryParsePlainCardNumber(code)) {
+            setCurrentCard(std::nullopt);
+            searching = false;
+            refreshView();
+            const BarcodeScannerDialogAnswer paid = co_await handlePrepaidMultipayScan(*printed, true);
+            Q_UNUSED(paid);
+            co_return;
+        }
+    }
     setCurrentCard(answer.card);
     searching = false;
     refreshView();

@@ -132,8 +132,11 @@ TEST(PrepaidScanPayload, SubmissionChecksRunInTheirOrder)
 TEST(PrepaidScanPayload, PaymentKeysCarryTheTimeAndTheScreen)
 {
     Clock::set(TimePoint(std::chrono::microseconds(1767225600123456)));
-    EXPECT_EQ(newPrepaidPaymentKey(77), QStringLiteral("scan-prepaid:1767225600123456:77"));
-    Clock::advance(std::chrono::microseconds(1));
-    EXPECT_EQ(newPrepaidPaymentKey(77), QStringLiteral("scan-prepaid:1767225600123457:77"));
+    std::int64_t last = 0;
+    EXPECT_EQ(newPrepaidPaymentKey(77, last), QStringLiteral("scan-prepaid:1767225600123456:77"));
+    // The same microsecond again still gives a new key.
+    EXPECT_EQ(newPrepaidPaymentKey(77, last), QStringLiteral("scan-prepaid:1767225600123457:77"));
+    Clock::advance(std::chrono::microseconds(10));
+    EXPECT_EQ(newPrepaidPaymentKey(77, last), QStringLiteral("scan-prepaid:1767225600123466:77"));
     Clock::reset();
 }
