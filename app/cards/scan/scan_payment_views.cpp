@@ -502,8 +502,10 @@ QWidget* buildPrepaidPaymentSuccessContent(const PrepaidMultipayScanPayload& pay
     head->addWidget(label(texts.tr(scanKey("134")), {17, 800, kGreen, 0}, panel, "prepaidSuccessTitle"));
     head->addStretch(1);
     column->addLayout(head);
-    column->addWidget(resultBadge(texts.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card Number")),
-                                  payload.maskedCardNumber(), "credit-card"_icon, kGreen, true, panel));
+    // Card numbers read left to right in both languages (a left-to-right isolate, as amounts have).
+    const QString number = QChar(0x2066) + payload.maskedCardNumber() + QChar(0x2069);
+    column->addWidget(resultBadge(texts.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card Number")), number,
+                                  "credit-card"_icon, kGreen, true, panel));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(resultBadge(texts.text(QStringLiteral("المبلغ المدفوع"), QStringLiteral("Amount Paid")),

@@ -2,6 +2,9 @@
 
 #include "app/api/currency_formatter.h"
 #include "app/core/app_localizer.h"
+
+#include <memory>
+#include <utility>
 #include "app/cards/scan/scan_payment_views.h"
 #include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 
@@ -428,4 +431,130 @@ TEST_F(ScanPaymentFlowsTest, SyncRemovesAnsweredEntriesAndCountsOnlyApprovals)
     await(screen->syncOfflineNfcPayments());
     EXPECT_EQ(alerts().size(), said);
     EXPECT_EQ(await(PrepaidMultipayNfcQueueService::getPending(QStringLiteral("u1"))).size(), 1);
+}
+
+TEST_F(ScanPaymentFlowsTest, ContactlessRouteReadsOnlyWithThePermission)
+{
+    signIn(merchant({{"canScanCards", true}, {"canAcceptPrepaidMultipayPayments", true}}));
+    ScanCardScreen* refused = open(QStringLiteral("/prepaid-multipay-contactless-accept"));
+    drainEvents();
+    EXPECT_FALSE(refused->isNfcReading());
+    EXPECT_EQ(fakes.nfc->sessionsStarted, 0);
+    EXPECT_FALSE(button(refused, "scan-nfc-option")->isVisibleTo(refused));
+    EXPECT_FALSE(refused->findChild<QWidget*>(QStringLiteral("scanNoAccess"))->isVisibleTo(refused));
+
+    signIn(prepaidMerchant());
+    ScanCardScreen* allowed = open(QStringLiteral("/prepaid-multipay-contactless-accept"));
+    ASSERT_TRUE(waitFor([this] { return fakes.nfc->sessionRunning(); })) << "a read starts by itself";
+    EXPECT_TRUE(allowed->isNfcReading());
+    EXPECT_EQ(button(allowed, "scan-nfc-option")->text(), QStringLiteral("Reading"));
+    EXPECT_FALSE(button(allowed, "scan-nfc-option")->isEnabled());
+    Clock::advance(30s);
+    ASSERT_TRUE(waitFor([allowed] { return !allowed->isNfcReading(); }));
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Failed to Read Contactless Payment"));
+    EXPECT_EQ(fakes.nfc->stops.last(), QStringLiteral("انتهت مهلة NFC."));
+}
+
+TEST_F(ScanPaymentFlowsTest, SyncWhileTheScannerIsOpenRemovesButSaysNothing)
+{
+    signIn(prepaidMerchant());
+    server->on("POST", "/prepaid-multipay-cards/nfc/payments", FakeResponse::json(Json{{"status", "approved"}}));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    await(PrepaidMultipayNfcQueueService::enqueue(QStringLiteral("u1"), Json{{"signedPayload", "{}"}, {"idempotencyKey", "k1"}}));
+    QCoro::Task<void> scanner = screen->openScannerDialog();
+    ASSERT_TRUE(waitFor([screen] { return screen->isScannerDialogOpen(); }));
+    await(screen->syncOfflineNfcPayments());
+    EXPECT_TRUE(await(PrepaidMultipayNfcQueueService::getPending(QStringLiteral("u1"))).isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
+
+    // The keyring failing: said once per screen, the queue left as it was.
+    await(PrepaidMultipayNfcQueueService::enqueue(QStringLiteral("u1"), Json{{"idempotencyKey", "k2"}}));
+    fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError);
+    await(screen->syncOfflineNfcPayments());
+    EXPECT_TRUE(alerts().isEmpty()) << "not over the scanner";
+    for (auto* dialog : host->findChildren<BarcodeScannerDialog*>())
+        dialog->reject();
+    await(std::move(scanner));
+    await(screen->syncOfflineNfcPayments());
+    await(screen->syncOfflineNfcPayments());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Unable to Access Saved Payments"));
+    fakes.secureStorage->recover();
+    EXPECT_EQ(await(PrepaidMultipayNfcQueueService::getPending(QStringLiteral("u1"))).size(), 1);
+}
+
+TEST_F(ScanPaymentFlowsTest, AFailedTakeOfTheLastSlotShowsTheCreatorsError)
+{
+    signIn(prepaidMerchant());
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    await(LocalSecurityService::setBiometricEnabled(true));
+    const QString poolKey = OfflineTransferCodeService::keyPrefix + QStringLiteral("u1");
+    fakes.secureStorage->entries[poolKey] = QString::fromStdString(json::compact(Json::array(
+        {Json{{"id", "41"}, {"publicToken", "tok"}, {"signingSecret", "s"}, {"expiresAt", "2025-06-01T13:00:00Z"}}})));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    goOffline();
+    fakes.secureStorage->failRemoves(test::FakeSecureStorage::noAnswerError);
+    answerAmount("transferAmountDialog", "transferAmountField", QStringLiteral("25"));
+    await(screen->showTemporaryTransferCreator());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Failed to Create Temporary Code"));
+    for (const SeenDialog& d : dialogs)
+        EXPECT_NE(d.name, QStringLiteral("temporaryTransferCodeDialog")) << "no code from a slot still in the pool";
+    EXPECT_TRUE(fakes.secureStorage->entries.contains(poolKey));
+}
+
+TEST_F(ScanPaymentFlowsTest, RedemptionFailuresAndBadTopUpAnswersStayInPlace)
+{
+    signIn(prepaidMerchant());
+    server->on("POST", "/wallet/temporary-transfer-code/prefetch",
+               FakeResponse::json(Json{{"slots", Json::array({Json{{"id", 1}, {"expiresAt", "2025-06-02T00:00:00Z"}}, "x"})}}));
+    server->on("POST", "/wallet/temporary-transfer-code/redeem",
+               FakeResponse::json(Json{{"message", "This transfer code was already used."}}, 409));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    await(screen->ensureOfflineTemporaryTransferSlots());
+    EXPECT_EQ(screen->offlineTransferSlotCount(), 0) << "an answer with a text element merges nothing";
+    EXPECT_FALSE(fakes.secureStorage->entries.contains(OfflineTransferCodeService::keyPrefix + QStringLiteral("u1")));
+
+    const auto code = TemporaryTransferPayload::tryParse(QStringLiteral(R"({"type":"temporary_transfer_code","qrPayload":"Q"})"));
+    const BarcodeScannerDialogAnswer failed = await(screen->redeemTemporaryTransferCodeFromScan(*code));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->title, QStringLiteral("Failed to Receive Transfer"));
+    EXPECT_EQ(failed->message, QStringLiteral("This transfer code was already used."));
+    EXPECT_EQ((*screen->userMap())["balance"], 100);
+
+    // Typed, a transfer code is only a code to look up.
+    server->onPrefix("GET", "/cards/", FakeResponse::json(Json{{"message", "not found"}}, 404));
+    type(screen, QStringLiteral(R"({"type":"pelvera_temp_transfer","amount":25})"));
+    await(screen->search());
+    EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/wallet/temporary-transfer-code/redeem")).size(), 1);
+    ASSERT_TRUE(waitFor([this] { return !alerts().isEmpty(); }));
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Scan failed"));
+}
+
+TEST_F(ScanPaymentFlowsTest, ArabicOptionsPreviewAndSuccessViews)
+{
+    signIn(prepaidMerchant());
+    test::setInterfaceLanguage(host.get(), QStringLiteral("ar"));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    button(screen, "scan-toggle-additional-options")->click();
+    ASSERT_TRUE(waitFor([screen] { return screen->areOtherOptionsShown(); }));
+    EXPECT_TRUE(button(screen, "scan-nfc-option")->isVisibleTo(screen));
+    EXPECT_TRUE(button(screen, "scan-temporary-transfer")->isVisibleTo(screen));
+    drainEvents();
+    test::saveScreenshot(screen, QStringLiteral("scan_payment_options_ar"));
+
+    PrepaidMultipayScanPayload payload = *PrepaidMultipayScanPayload::tryParse(
+        QStringLiteral("prepaid_card|9012345678901234|7|2029|فرع|غزة"));
+    payload.amount = 40;
+    const AppLocalizer texts = loc(screen);
+    for (const auto& [name, view] :
+         {std::pair{"scan_prepaid_preview_ar", buildPrepaidMultipayScannerResultContent(payload, texts, nullptr)},
+          std::pair{"scan_prepaid_success_ar", buildPrepaidPaymentSuccessContent(payload, 12.5, 40, texts, nullptr)}}) {
+        std::unique_ptr<QWidget> owned(view);
+        owned->setLayoutDirection(Qt::RightToLeft);
+        owned->resize(440, owned->sizeHint().height());
+        test::saveScreenshot(owned.get(), QLatin1String(name));
+    }
 }
