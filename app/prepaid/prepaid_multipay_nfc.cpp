@@ -32,15 +32,6 @@ const QString kNotFormattable = QStringLiteral(
     "هذا الوسم لا يدعم NDEF ولا يمكن تهيئته تلقائيًا. استخدم وسم NTAG213 أو NTAG215 أو NTAG216 قابل للكتابة.");
 const QString kNoEmulation = QStringLiteral("دفع NFC بدون وسم مدعوم على Android فقط.");
 
-QString digitsOnly(const QString& text)
-{
-    QString digits;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    return digits;
-}
-
 QString textOf(const Json& object, const char* key) { return json::qtext(json::find(object, key)).value_or(QString()); }
 
 // Absent or null give 0; a number its whole part; any other JSON type is refused.
@@ -213,6 +204,15 @@ QCoro::Task<PrepaidMultipayNfcReadResult> awaitSession(std::shared_ptr<SessionSl
 
 } // namespace
 
+QString prepaidCardDigits(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    return digits;
+}
+
 PrepaidMultipayNfcError::PrepaidMultipayNfcError(Kind kind, const QString& message)
     : std::runtime_error(message.toStdString()), kindValue(kind)
 {
@@ -236,7 +236,7 @@ Json PrepaidMultipayNfcPayload::toJson() const
     Json object = Json::object();
     object["version"] = 1;
     object["type"] = kCardType.toStdString();
-    object["cardNumber"] = digitsOnly(rawCardNumber).toStdString();
+    object["cardNumber"] = prepaidCardDigits(rawCardNumber).toStdString();
     object["expiryMonth"] = expiryMonth;
     object["expiryYear"] = expiryYear;
     object["label"] = label.toStdString();
@@ -249,7 +249,7 @@ PrepaidMultipayNfcPayload PrepaidMultipayNfcPayload::fromJson(const Json& object
     if (textOf(object, "type") != kCardType)
         throw PrepaidMultipayNfcError(Kind::Format, QStringLiteral("نوع بطاقة NFC غير مدعوم."));
     PrepaidMultipayNfcPayload payload;
-    payload.rawCardNumber = digitsOnly(textOf(object, "cardNumber"));
+    payload.rawCardNumber = prepaidCardDigits(textOf(object, "cardNumber"));
     payload.expiryMonth = wholeNumberOf(object, "expiryMonth");
     payload.expiryYear = wholeNumberOf(object, "expiryYear");
     payload.label = textOf(object, "label");

@@ -25,6 +25,9 @@ private:
     Kind kindValue;
 };
 
+// A card number as every prepaid reader keeps it: its ASCII digits alone.
+QString prepaidCardDigits(const QString& text);
+
 // The card data written to a tag. It never holds the card's three-digit code.
 struct PrepaidMultipayNfcPayload {
     QString rawCardNumber;

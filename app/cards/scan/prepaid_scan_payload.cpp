@@ -2,6 +2,7 @@
 
 #include "app/base/clock.h"
 #include "app/base/crypto.h"
+#include "app/prepaid/prepaid_multipay_nfc.h"
 
 #include <QStringDecoder>
 
@@ -18,15 +19,6 @@ namespace {
 const QString kPrepaidType = QStringLiteral("prepaid_multipay_card");
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-QString digitsOnly(const QString& text)
-{
-    QString digits;
-    for (const QChar c : text)
-        if (isAsciiDigit(c))
-            digits.append(c);
-    return digits;
-}
 
 bool allDigits(const QString& text, int minimum, int maximum)
 {
@@ -129,7 +121,7 @@ PrepaidMultipayScanPayload PrepaidMultipayScanPayload::withAmount(double value) 
 PrepaidMultipayScanPayload PrepaidMultipayScanPayload::fromMap(const Json& map)
 {
     PrepaidMultipayScanPayload payload;
-    payload.cardNumber = digitsOnly(
+    payload.cardNumber = prepaidCardDigits(
         firstOf<QString>(map, {"cardNumber", "card_number", "rawCardNumber", "raw_card_number", "number"}, nonBlankText)
             .value_or(QString()));
     payload.expiryMonth = firstOf<int>(map, {"expiryMonth", "expiry_month", "month"}, integerValue);
@@ -252,7 +244,7 @@ std::optional<PrepaidMultipayScanPayload> PrepaidMultipayScanPayload::tryParseDe
 
 std::optional<PrepaidMultipayScanPayload> PrepaidMultipayScanPayload::tryParsePlainCardNumber(const QString& text)
 {
-    const QString digits = digitsOnly(text);
+    const QString digits = prepaidCardDigits(text);
     if (digits.size() != 16 || !digits.startsWith(QLatin1String("90")))
         return std::nullopt;
     return fromMap(Json{{"type", kPrepaidType.toStdString()}, {"cardNumber", digits.toStdString()}});

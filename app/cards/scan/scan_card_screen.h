@@ -185,6 +185,7 @@ private:
 
     // ---- Lookup ----
     QCoro::Task<void> searchWith(bool allowAutoRedeem);
+    QCoro::Task<void> payPrepaidFromSearch(PrepaidMultipayScanPayload payload);
     QCoro::Task<CardLookupResult> lookupCardNow(QString code, bool allowAutoRedeem);
     void syncAutoRedeemState(const std::optional<Json>& map);
     QCoro::Task<void> sendAutoRedeemPreference(bool wish);
@@ -212,10 +213,9 @@ private:
     BarcodeScannerDialogResult lookupErrorResult(const QString& code, const std::optional<QString>& message) const;
     QWidget* buildCardScannerResultContent(const VirtualCard& card, bool autoRedeemed, QWidget* parent) const;
     void maybeOpenScannerAutomatically();
-    static QCoro::Task<BarcodeScannerDialogAnswer> prepaidFor(QPointer<ScanCardScreen> screen,
-                                                              PrepaidMultipayScanPayload payload);
-    static QCoro::Task<BarcodeScannerDialogAnswer> redeemTransferFor(QPointer<ScanCardScreen> screen,
-                                                                     TemporaryTransferPayload code);
+    // A scanner-dialog action on this screen, once it is known to be still there.
+    using ScreenAction = std::function<QCoro::Task<BarcodeScannerDialogAnswer>(ScanCardScreen&)>;
+    static QCoro::Task<BarcodeScannerDialogAnswer> actOn(QPointer<ScanCardScreen> screen, ScreenAction action);
     QCoro::Task<BarcodeScannerDialogAnswer> prepaidPaymentFailure(std::exception_ptr failure, bool showErrorAlert);
     QCoro::Task<void> storeBalance(double balance);
     QCoro::Task<void> prepareBackgroundScanData();

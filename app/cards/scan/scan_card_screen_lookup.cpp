@@ -76,11 +76,7 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     if (text.isEmpty())
         co_return;
     if (const std::optional<PrepaidMultipayScanPayload> prepaid = PrepaidMultipayScanPayload::tryParse(text)) {
-        setCurrentCard(std::nullopt);
-        searching = false;
-        refreshView();
-        const BarcodeScannerDialogAnswer paid = co_await handlePrepaidMultipayScan(*prepaid, true);
-        Q_UNUSED(paid);
+        co_await payPrepaidFromSearch(*prepaid);
         co_return;
     }
     const QString code = CardNumberExtractor::extractFirst(text).value_or(text);
@@ -93,11 +89,7 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
         co_return;
     if (!answer.card && answer.message == texts.tr(scanKey("040"))) {
         if (const auto printed = PrepaidMultipayScanPayload::tryParsePlainCardNumber(code)) {
-            setCurrentCard(std::nullopt);
-            searching = false;
-            refreshView();
-            const BarcodeScannerDialogAnswer paid = co_await handlePrepaidMultipayScan(*printed, true);
-            Q_UNUSED(paid);
+            co_await payPrepaidFromSearch(*printed);
             co_return;
         }
     }
@@ -108,6 +100,16 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
         // Not awaited: whatever follows a search (the resale's success) may show above it.
         ErrorHooks::detach(AppAlertService::showError(this, *answer.message, titled(texts.tr(scanKey("039")))));
     }
+}
+
+QCoro::Task<void> ScanCardScreen::payPrepaidFromSearch(PrepaidMultipayScanPayload payload)
+{
+    setCurrentCard(std::nullopt);
+    searching = false;
+    refreshView();
+    // Errors are shown as dialogs; the balance shown follows the stored user.
+    const BarcodeScannerDialogAnswer paid = co_await handlePrepaidMultipayScan(payload, true);
+    Q_UNUSED(paid);
 }
 
 QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCard(QString code, bool allowAutoRedeem)

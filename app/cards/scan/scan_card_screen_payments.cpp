@@ -112,16 +112,16 @@ BarcodeScannerDialogResult ScanCardScreen::resolvePrepaidMultipayDialogResult(co
     result.primaryActionLabel = texts.tr(scanKey("204"));
     result.primaryActionIcon = "payments"_icon;
     const QPointer<ScanCardScreen> screen(this);
-    result.onPrimaryAction = [screen, payload] { return ScanCardScreen::prepaidFor(screen, payload); };
+    const ScreenAction pay = [payload](ScanCardScreen& on) { return on.handlePrepaidMultipayScan(payload, false); };
+    result.onPrimaryAction = [screen, pay] { return ScanCardScreen::actOn(screen, pay); };
     return result;
 }
 
-QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::prepaidFor(QPointer<ScanCardScreen> screen,
-                                                                   PrepaidMultipayScanPayload payload)
+QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::actOn(QPointer<ScanCardScreen> screen, ScreenAction action)
 {
     if (!screen)
         co_return std::nullopt;
-    BarcodeScannerDialogAnswer answer = co_await screen->handlePrepaidMultipayScan(payload, false);
+    BarcodeScannerDialogAnswer answer = co_await action(*screen);
     co_return answer;
 }
 
@@ -248,17 +248,9 @@ BarcodeScannerDialogResult ScanCardScreen::resolveTemporaryTransferDialogResult(
     result.primaryActionLabel = texts.tr(scanKey("130"));
     result.primaryActionIcon = "download-done"_icon;
     const QPointer<ScanCardScreen> screen(this);
-    result.onPrimaryAction = [screen, code] { return ScanCardScreen::redeemTransferFor(screen, code); };
+    const ScreenAction redeem = [code](ScanCardScreen& on) { return on.redeemTemporaryTransferCodeFromScan(code); };
+    result.onPrimaryAction = [screen, redeem] { return ScanCardScreen::actOn(screen, redeem); };
     return result;
-}
-
-QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::redeemTransferFor(QPointer<ScanCardScreen> screen,
-                                                                          TemporaryTransferPayload code)
-{
-    if (!screen)
-        co_return std::nullopt;
-    BarcodeScannerDialogAnswer answer = co_await screen->redeemTemporaryTransferCodeFromScan(code);
-    co_return answer;
 }
 
 QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::redeemTemporaryTransferCodeFromScan(TemporaryTransferPayload code)

@@ -562,22 +562,6 @@ protected:
         signIn(user);
     }
 
-    void goOffline()
-    {
-        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
-        Clock::advance(10s);
-        await(ConnectivityService::instance().checkNow());
-        ASSERT_FALSE(ConnectivityService::instance().isOnline());
-    }
-
-    void goOnline()
-    {
-        server->on("GET", "/health", FakeResponse::json(Json::object()));
-        Clock::advance(10s);
-        await(ConnectivityService::instance().checkNow());
-        ASSERT_TRUE(ConnectivityService::instance().isOnline());
-    }
-
     void cacheCopy(QList<VirtualCard> cards, bool fresh = true)
     {
         await(store.cacheCards(cards, QStringLiteral("u1"), Json{{"syncIntervalMinutes", 60}, {"maxPendingAmount", 500}}));

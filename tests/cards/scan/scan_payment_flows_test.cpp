@@ -58,12 +58,22 @@ protected:
         server->on("POST", "/wallet/temporary-transfer-code/prefetch", FakeResponse::json(Json{{"slots", Json::array()}}));
     }
 
-    void goOffline()
+    // The sender's confirmation passes by biometrics.
+    void confirmByBiometrics()
     {
-        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
-        Clock::advance(10s);
-        await(ConnectivityService::instance().checkNow());
-        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+        fakes.localAuthentication->deviceSupported = true;
+        fakes.localAuthentication->biometrics = true;
+        fakes.localAuthentication->answer = true;
+        await(LocalSecurityService::setBiometricEnabled(true));
+    }
+
+    // One unexpired slot in user u1's pool; the pool's storage key.
+    QString seedOneSlot(Json id)
+    {
+        const QString key = OfflineTransferCodeService::keyPrefix + QStringLiteral("u1");
+        fakes.secureStorage->entries[key] = QString::fromStdString(json::compact(Json::array(
+            {Json{{"id", std::move(id)}, {"publicToken", "tok"}, {"signingSecret", "s"}, {"expiresAt", "2025-06-01T13:00:00Z"}}})));
+        return key;
     }
 
     // The approval dialog answered with `code`.
@@ -229,10 +239,7 @@ TEST_F(ScanPaymentFlowsTest, OfflineScreenRefusesPrepaidCards)
 TEST_F(ScanPaymentFlowsTest, CreatorConfirmsSendsAndCountsTheCodeDown)
 {
     signIn(prepaidMerchant());
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    await(LocalSecurityService::setBiometricEnabled(true));
+    confirmByBiometrics();
     server->on("POST", "/wallet/temporary-transfer-code",
                FakeResponse::json(Json{{"qrPayload", "QR-ONLINE-1"}, {"amount", 25}, {"feeAmount", 1}, {"netAmount", 24},
                                        {"expiresAt", "2025-06-01T12:01:00Z"}}));
@@ -272,13 +279,8 @@ TEST_F(ScanPaymentFlowsTest, CreatorConfirmsSendsAndCountsTheCodeDown)
 TEST_F(ScanPaymentFlowsTest, OfflineCreatorSignsFromThePoolOrSaysNoneIsReady)
 {
     signIn(prepaidMerchant());
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    await(LocalSecurityService::setBiometricEnabled(true));
-    const QString poolKey = OfflineTransferCodeService::keyPrefix + QStringLiteral("u1");
-    fakes.secureStorage->entries[poolKey] = QString::fromStdString(json::compact(Json::array(
-        {Json{{"id", 41}, {"publicToken", "tok"}, {"signingSecret", "s"}, {"expiresAt", "2025-06-01T13:00:00Z"}}})));
+    confirmByBiometrics();
+    const QString poolKey = seedOneSlot(41);
     test::setInterfaceLanguage(host.get(), QStringLiteral("ar"));
     ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
     EXPECT_EQ(screen->offlineTransferSlotCount(), 1);
@@ -486,13 +488,8 @@ TEST_F(ScanPaymentFlowsTest, SyncWhileTheScannerIsOpenRemovesButSaysNothing)
 TEST_F(ScanPaymentFlowsTest, AFailedTakeOfTheLastSlotShowsTheCreatorsError)
 {
     signIn(prepaidMerchant());
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    await(LocalSecurityService::setBiometricEnabled(true));
-    const QString poolKey = OfflineTransferCodeService::keyPrefix + QStringLiteral("u1");
-    fakes.secureStorage->entries[poolKey] = QString::fromStdString(json::compact(Json::array(
-        {Json{{"id", "41"}, {"publicToken", "tok"}, {"signingSecret", "s"}, {"expiresAt", "2025-06-01T13:00:00Z"}}})));
+    confirmByBiometrics();
+    const QString poolKey = seedOneSlot("41");
     ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
     goOffline();
     fakes.secureStorage->failRemoves(test::FakeSecureStorage::noAnswerError);

@@ -214,6 +214,23 @@ protected:
         ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
     }
 
+    // The connectivity probe fails (or answers again) and the service says so.
+    void goOffline()
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        Clock::advance(10s);
+        await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+    }
+
+    void goOnline()
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object()));
+        Clock::advance(10s);
+        await(ConnectivityService::instance().checkNow());
+        ASSERT_TRUE(ConnectivityService::instance().isOnline());
+    }
+
     // Opens a route and waits until its screen has loaded.
     ScanCardScreen* open(const QString& route, const QVariantMap& arguments = {})
     {
