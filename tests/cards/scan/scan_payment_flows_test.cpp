@@ -274,6 +274,29 @@ TEST_F(ScanPaymentFlowsTest, CreatorConfirmsSendsAndCountsTheCodeDown)
     Clock::advance(1s);
     await(std::move(creator));
     EXPECT_TRUE(waitFor([&] { return shown.isNull(); })) << "closed by itself at zero";
+
+    // An expired code shows 00:00 and closes at the first tick.
+    TemporaryTransferPayload expired;
+    expired.qrText = QStringLiteral("QR-OLD");
+    expired.expiry = Clock::now() - 5s;
+    when(QStringLiteral("temporaryTransferCodeDialog"), [&](QDialog* dialog) {
+        shown = dialog;
+        countdown = labelText(dialog, "transferCountdown");
+    });
+    QCoro::Task<void> stale = showTemporaryTransferCodeDialog(screen, expired);
+    ASSERT_TRUE(waitFor([&] { return !shown.isNull(); }));
+    EXPECT_EQ(countdown, QStringLiteral("Countdown: 00:00"));
+    Clock::advance(1s);
+    await(std::move(stale));
+
+    // Asked for by the route: the creator opens by itself once the screen has loaded.
+    bool asked = false;
+    when(QStringLiteral("transferAmountDialog"), [&asked](QDialog* dialog) {
+        asked = true;
+        dialog->reject();
+    });
+    open(QStringLiteral("/scan-card"), {{"openTemporaryTransferCreator", true}});
+    EXPECT_TRUE(waitFor([&asked] { return asked; }));
 }
 
 TEST_F(ScanPaymentFlowsTest, OfflineCreatorSignsFromThePoolOrSaysNoneIsReady)
