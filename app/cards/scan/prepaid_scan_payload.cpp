@@ -71,13 +71,13 @@ QList<QPair<QString, QString>> queryItems(const QUrl& url)
     if (!url.hasQuery())
         return items;
     const QByteArray raw = url.query(QUrl::FullyEncoded).toUtf8();
-    for (QByteArray piece : raw.split('&')) {
-        if (piece.isEmpty())
+    for (QByteArray item : raw.split('&')) {
+        if (item.isEmpty())
             continue;
-        piece.replace('+', ' ');
-        const qsizetype equals = piece.indexOf('=');
-        const QByteArray name = equals < 0 ? piece : piece.left(equals);
-        const QByteArray value = equals < 0 ? QByteArray() : piece.mid(equals + 1);
+        item.replace('+', ' ');
+        const qsizetype equals = item.indexOf('=');
+        const QByteArray name = equals < 0 ? item : item.left(equals);
+        const QByteArray value = equals < 0 ? QByteArray() : item.mid(equals + 1);
         items.append({QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value)});
     }
     return items;
