@@ -141,9 +141,9 @@ TEST(PrepaidNfcRecords, HandMadeMessagesDecodeOrFailAsTheyShould)
 
     struct Case {
         const char* name;
-        NdefMessage message;
+        NdefMessage tag;
         Kind kind;
-        QString message_;
+        QString expected;
     };
     const QString foreign = QStringLiteral("تمت قراءة الوسم، لكن بياناته ليست بطاقة أو إذن دفع صالح داخل بيلفورا.");
     const QList<Case> cases{
@@ -165,11 +165,12 @@ TEST(PrepaidNfcRecords, HandMadeMessagesDecodeOrFailAsTheyShould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto failure = failureOf([&] { PrepaidMultipayNfcService::readResultFromMessage(c.message); });
+        const auto failure = failureOf([&] { PrepaidMultipayNfcService::readResultFromMessage(c.tag); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind, c.kind);
-        if (!c.message_.isEmpty())
-            EXPECT_EQ(failure->message, c.message_);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(failure->message, c.expected);
+        }
     }
 
     const auto payment = PrepaidMultipayNfcService::readResultFromMessage(NdefMessage{{paymentRecord(

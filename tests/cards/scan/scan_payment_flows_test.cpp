@@ -10,7 +10,6 @@
 
 #include <QLineEdit>
 #include <QPainter>
-#define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
 namespace {
