@@ -577,3 +577,22 @@ TEST_F(ScanPaymentFlowsTest, ArabicOptionsPreviewAndSuccessViews)
         test::saveScreenshot(owned.get(), QLatin1String(name));
     }
 }
+
+TEST_F(ScanPaymentFlowsTest, ACameraScannedTransferCodeIsPreviewedInTheScanner)
+{
+    signIn(prepaidMerchant());
+    test::setInterfaceLanguage(host.get(), QStringLiteral("ar"));
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+    QCoro::Task<void> scanner = screen->openScannerDialog();
+    ASSERT_TRUE(waitFor([this] { return fakes.cameraScanner->lastController() != nullptr; }));
+    auto* dialog = host->findChild<BarcodeScannerDialog*>();
+    ASSERT_TRUE(dialog);
+    fakes.cameraScanner->lastController()->detect({QStringLiteral(
+        R"({"type":"pelvera_temp_transfer","amount":25,"netAmount":24,"senderUsername":"Sara","expiresAt":"2025-06-01T12:01:00Z"})")});
+    ASSERT_TRUE(waitFor([dialog] { return dialog->currentResult().has_value() && !dialog->isResolving(); }));
+    EXPECT_EQ(dialog->currentResult()->primaryActionLabel, loc(screen).tr(QStringLiteral("screens_scan_card_screen.130")));
+    drainEvents();
+    test::saveScreenshot(dialog, QStringLiteral("scan_transfer_preview_ar"));
+    dialog->reject();
+    await(std::move(scanner));
+}
