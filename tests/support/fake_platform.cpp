@@ -309,6 +309,7 @@ QCoro::Task<void> FakeNfcTag::write(platform::NdefMessage message)
         throw platform::NfcError(error->toStdString());
     written.append(message);
     current = message;
+    co_return;
 }
 
 QCoro::Task<void> FakeNfcTag::format(platform::NdefMessage firstMessage)
@@ -318,6 +319,7 @@ QCoro::Task<void> FakeNfcTag::format(platform::NdefMessage firstMessage)
     formatted.append(firstMessage);
     hasNdef = true;
     current = firstMessage;
+    co_return;
 }
 
 QCoro::Task<platform::NfcAvailability> FakeNfc::availability() { co_return state; }

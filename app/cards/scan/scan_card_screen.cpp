@@ -273,17 +273,28 @@ QCoro::Task<void> ScanCardScreen::load()
             refused = !allowed;
         }
         if (!refused) {
-            co_await refreshOfflineCardStatus();
+            QCoro::Task<void> status = refreshOfflineCardStatus();
+            QCoro::Task<void> slotCount = loadOfflineTransferSlotCount();
+            co_await std::move(status);
+            co_await std::move(slotCount);
             if (!self)
                 co_return;
             loading = false;
             refreshView();
             maybeOpenScannerAutomatically();
+            ErrorHooks::detach(prepareBackgroundScanData());
+            if (args.openTemporaryTransferCreator && !transferCreatorScheduled) {
+                transferCreatorScheduled = true;
+                QTimer::singleShot(0, this, [this] { ErrorHooks::detach(showTemporaryTransferCreator()); });
+            }
+            maybeReadNfcAutomatically();
         }
     } catch (const std::exception& error) {
         qWarning("Scan screen load failed: %s", error.what());
-        if (self)
+        if (self) {
             offlineSnapshot.availableCount = 0;
+            offlineTransferSlots = 0;
+        }
     }
     if (!self)
         co_return;
@@ -298,6 +309,7 @@ void ScanCardScreen::tick()
     if (!ConnectivityService::instance().isOnline())
         return;
     ErrorHooks::detach(syncOfflineCardsForCurrentUser());
+    ErrorHooks::detach(syncOfflineNfcPayments());
 }
 
 QString ScanCardScreen::codeText() const { return codeField->text(); }
@@ -653,7 +665,9 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     };
     option("scan-read-message", "paste"_icon, [this] { ErrorHooks::detach(readCardNumberFromClipboard()); });
     option("scan-read-written-number", "document-scanner"_icon, [this] { ErrorHooks::detach(readWrittenCardNumber()); });
+    option("scan-nfc-option", "contactless"_icon, [this] { ErrorHooks::detach(readNfcFromUnifiedScanner()); });
     option("scan-offline-option", "cloud-off"_icon, [this] { ErrorHooks::detach(switchScanMode()); });
+    option("scan-temporary-transfer", "qr-code"_icon, [this] { ErrorHooks::detach(showTemporaryTransferCreator()); });
     option("scan-auto-redeem", "touch-app"_icon, [this] { ErrorHooks::detach(toggleAutoRedeemOnScan()); });
     otherColumn->addWidget(otherButtons);
     if (args.offline) {
@@ -740,6 +754,15 @@ void ScanCardScreen::refreshView()
     written->setLabel(texts.text(QStringLiteral("قراءة رقم مكتوب"), QStringLiteral("Read a written number")));
     written->setBusy(readingWrittenNumber);
     written->setEnabled(!readingWrittenNumber);
+    auto* nfcOption = otherButtons->findChild<ScanButton*>(QStringLiteral("scan-nfc-option"));
+    nfcOption->setVisible(canUseNfcScanner());
+    nfcOption->setLabel(nfcReading ? texts.text(QStringLiteral("جارٍ القراءة"), QStringLiteral("Reading"))
+                                   : texts.text(QStringLiteral("الدفع بدون تلامس"), QStringLiteral("Contactless payment")));
+    nfcOption->setBusy(nfcReading);
+    nfcOption->setEnabled(!nfcReading);
+    auto* transferOption = otherButtons->findChild<ScanButton*>(QStringLiteral("scan-temporary-transfer"));
+    transferOption->setVisible(!args.offline && permissions.canTransfer());
+    transferOption->setLabel(texts.tr(scanKey("174")));
     auto* offlineOption = otherButtons->findChild<ScanButton*>(QStringLiteral("scan-offline-option"));
     offlineOption->setVisible(args.offline || ScanCardPresentationPolicy::canShowOfflineMode(user));
     offlineOption->setLabel(args.offline ? texts.text(QStringLiteral("العودة للأونلاين"), QStringLiteral("Return online"))

@@ -2,6 +2,9 @@
 
 #include "app/api/virtual_card.h"
 #include "app/cards/scan/barcode_scanner_dialog.h"
+#include "app/cards/scan/prepaid_scan_payload.h"
+#include "app/cards/scan/temporary_transfer.h"
+#include "app/prepaid/prepaid_multipay_nfc.h"
 #include "app/cards/scan/scan_auto_redeem_policy.h"
 #include "app/cards/scan/scan_offline_rules.h"
 #include "app/base/clock_timer.h"
@@ -125,6 +128,37 @@ public:
     QCoro::Task<void> readWrittenCardNumber();
     QCoro::Task<void> switchScanMode();
 
+    // ---- Prepaid card payments ----
+    // The payment of a recognised prepaid card: amount, card code, request. The result to show in
+    // the scanner dialog, or none (cancelled, refused locally, screen gone). Errors of the request
+    // are shown in a dialog too when `showErrorAlert`.
+    QCoro::Task<BarcodeScannerDialogAnswer> handlePrepaidMultipayScan(PrepaidMultipayScanPayload payload,
+                                                                      bool showErrorAlert = true);
+    BarcodeScannerDialogResult resolvePrepaidMultipayDialogResult(const PrepaidMultipayScanPayload& payload);
+    // A new key for every payment request, carrying this screen's number.
+    QString newPrepaidPaymentKey() const;
+
+    // ---- Temporary transfer codes ----
+    int offlineTransferSlotCount() const { return offlineTransferSlots; }
+    bool canCreateTemporaryTransferCode() const;
+    QCoro::Task<void> showTemporaryTransferCreator();
+    BarcodeScannerDialogResult resolveTemporaryTransferDialogResult(const TemporaryTransferPayload& code);
+    QCoro::Task<BarcodeScannerDialogAnswer> redeemTemporaryTransferCodeFromScan(TemporaryTransferPayload code);
+    // Tops the user's offline slot pool up to its target while online.
+    QCoro::Task<void> ensureOfflineTemporaryTransferSlots();
+    QCoro::Task<void> loadOfflineTransferSlotCount();
+    QCoro::Task<std::optional<TemporaryTransferPayload>> createOfflineTemporaryTransferPayload(double amount);
+
+    // ---- Contactless ----
+    bool canUseNfcScanner() const;
+    bool isNfcReading() const { return nfcReading; }
+    bool isNfcSyncRunning() const { return nfcSyncRunning; }
+    QCoro::Task<void> readNfcFromUnifiedScanner();
+    // Throws when the payment is refused or has expired.
+    QCoro::Task<void> acceptNfcPaymentAuthorizationFromScan(PrepaidMultipayNfcPaymentAuthorization authorization);
+    QCoro::Task<void> enqueueOfflineNfcPayment(PrepaidMultipayNfcPaymentAuthorization authorization);
+    QCoro::Task<void> syncOfflineNfcPayments();
+
     // ---- Result ----
     QCoro::Task<void> showCardDetails();
     void scanAnotherCard();
@@ -151,6 +185,7 @@ private:
 
     // ---- Lookup ----
     QCoro::Task<void> searchWith(bool allowAutoRedeem);
+    QCoro::Task<void> payPrepaidFromSearch(PrepaidMultipayScanPayload payload);
     QCoro::Task<CardLookupResult> lookupCardNow(QString code, bool allowAutoRedeem);
     void syncAutoRedeemState(const std::optional<Json>& map);
     QCoro::Task<void> sendAutoRedeemPreference(bool wish);
@@ -178,6 +213,15 @@ private:
     BarcodeScannerDialogResult lookupErrorResult(const QString& code, const std::optional<QString>& message) const;
     QWidget* buildCardScannerResultContent(const VirtualCard& card, bool autoRedeemed, QWidget* parent) const;
     void maybeOpenScannerAutomatically();
+    // A scanner-dialog action on this screen, once it is known to be still there.
+    using ScreenAction = std::function<QCoro::Task<BarcodeScannerDialogAnswer>(ScanCardScreen&)>;
+    static QCoro::Task<BarcodeScannerDialogAnswer> actOn(QPointer<ScanCardScreen> screen, ScreenAction action);
+    QCoro::Task<BarcodeScannerDialogAnswer> prepaidPaymentFailure(std::exception_ptr failure, bool showErrorAlert);
+    QCoro::Task<void> storeBalance(double balance);
+    QCoro::Task<void> prepareBackgroundScanData();
+    void maybeReadNfcAutomatically();
+    QCoro::Task<void> readNfcNow();
+    QString nfcScope() const;
     void maybeSearchInitialBarcode();
     void replaceRoute(const QString& route);
 
@@ -218,6 +262,13 @@ private:
     bool offlineSyncRunning = false;
     bool expiredCopyCleared = false;
     bool routeSubscribed = false;
+    int offlineTransferSlots = 0;
+    bool nfcReading = false;
+    bool nfcAutoReadDone = false;
+    bool nfcSyncRunning = false;
+    bool nfcSyncErrorShown = false;
+    bool transferCreatorScheduled = false;
+    mutable std::int64_t lastPaymentKeyMicros = 0;
     // Set first thing in the destructor: overlays waiting for a close end without touching anything.
     bool ending = false;
     QList<std::shared_ptr<detail::Event>> overlayWaits;

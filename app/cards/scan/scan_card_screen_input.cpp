@@ -113,11 +113,24 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::redeemFromScannerFor(QPo
 
 QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::resolveScannerDialogResult(QString code)
 {
+    // Prepaid payloads first, then transfer codes; only camera codes can be transfer codes.
+    if (const auto prepaid = PrepaidMultipayScanPayload::tryParse(code))
+        co_return resolvePrepaidMultipayDialogResult(*prepaid);
+    if (const auto transfer = TemporaryTransferPayload::tryParse(code))
+        co_return resolveTemporaryTransferDialogResult(*transfer);
     LiveGuard self(this);
     // Camera codes go to the lookup as they were read: no number extraction.
     const CardLookupResult lookup = co_await lookupCard(code);
     if (!self)
         co_return std::nullopt;
+    if (!lookup.card && lookup.message == loc(this).tr(scanKey("040"))) {
+        if (const auto printed = PrepaidMultipayScanPayload::tryParsePlainCardNumber(code)) {
+            codeField->setText(code);
+            setCurrentCard(std::nullopt);
+            refreshView();
+            co_return resolvePrepaidMultipayDialogResult(*printed);
+        }
+    }
     // The screen behind the dialog shows the same card and code.
     codeField->setText(code);
     setCurrentCard(lookup.card);

@@ -75,6 +75,10 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     const QString text = codeField->text().trimmed();
     if (text.isEmpty())
         co_return;
+    if (const std::optional<PrepaidMultipayScanPayload> prepaid = PrepaidMultipayScanPayload::tryParse(text)) {
+        co_await payPrepaidFromSearch(*prepaid);
+        co_return;
+    }
     const QString code = CardNumberExtractor::extractFirst(text).value_or(text);
     if (code != text)
         codeField->setText(code);
@@ -83,6 +87,12 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     const CardLookupResult answer = co_await lookupCard(code, allowAutoRedeem);
     if (!self)
         co_return;
+    if (!answer.card && answer.message == texts.tr(scanKey("040"))) {
+        if (const auto printed = PrepaidMultipayScanPayload::tryParsePlainCardNumber(code)) {
+            co_await payPrepaidFromSearch(*printed);
+            co_return;
+        }
+    }
     setCurrentCard(answer.card);
     searching = false;
     refreshView();
@@ -90,6 +100,16 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
         // Not awaited: whatever follows a search (the resale's success) may show above it.
         ErrorHooks::detach(AppAlertService::showError(this, *answer.message, titled(texts.tr(scanKey("039")))));
     }
+}
+
+QCoro::Task<void> ScanCardScreen::payPrepaidFromSearch(PrepaidMultipayScanPayload payload)
+{
+    setCurrentCard(std::nullopt);
+    searching = false;
+    refreshView();
+    // Errors are shown as dialogs; the balance shown follows the stored user.
+    const BarcodeScannerDialogAnswer paid = co_await handlePrepaidMultipayScan(payload, true);
+    Q_UNUSED(paid);
 }
 
 QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCard(QString code, bool allowAutoRedeem)

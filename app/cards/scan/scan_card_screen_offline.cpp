@@ -261,8 +261,13 @@ void ScanCardScreen::handleConnectivityChanged(bool online)
     if (!online)
         autoRedeemedCode.reset();
     ErrorHooks::detach(refreshOfflineCardStatus());
-    if (online)
+    if (online) {
+        ErrorHooks::detach(ensureOfflineTemporaryTransferSlots());
         ErrorHooks::detach(syncOfflineCardsForCurrentUser());
+        ErrorHooks::detach(syncOfflineNfcPayments());
+    } else {
+        ErrorHooks::detach(loadOfflineTransferSlotCount());
+    }
     refreshView();
 }
 

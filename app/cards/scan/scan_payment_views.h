@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/cards/scan/prepaid_scan_payload.h"
+#include "app/cards/scan/temporary_transfer.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace pelvora {
+
+class AppLocalizer;
+
+// A QR code of `text`, drawn from zint's vector form on white, square.
+class QrCodeView : public QWidget {
+    Q_OBJECT
+
+public:
+    QrCodeView(const QString& text, int side, QWidget* parent = nullptr);
+    const QString& text() const { return content; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString content;
+    // Dark modules in module units, and the symbol's size in the same units.
+    QList<QRectF> modules;
+    QSizeF symbolSize;
+};
+
+// The prepaid card as a dark-to-teal card: the masked number, the label, amount and expiry.
+QWidget* buildPrepaidPaymentDialogCard(const PrepaidMultipayScanPayload& payload, bool large, const AppLocalizer& texts,
+                                       QWidget* parent);
+// The scanner dialog's preview of a prepaid payment: the large card and the next steps.
+QWidget* buildPrepaidMultipayScannerResultContent(const PrepaidMultipayScanPayload& payload, const AppLocalizer& texts,
+                                                  QWidget* parent);
+// The approved payment: number, amount paid and, when known, what remains on the card.
+QWidget* buildPrepaidPaymentSuccessContent(const PrepaidMultipayScanPayload& payload, std::optional<double> remaining,
+                                           double amountPaid, const AppLocalizer& texts, QWidget* parent);
+
+// The dialogs of the payment and transfer flows, opened through the alert service and awaited.
+
+// The transfer creator's amount: the trimmed text read as a number, or none (cancelled, dismissed
+// or not a number).
+QCoro::Task<std::optional<double>> showTransferAmountDialog(QPointer<QWidget> context);
+// Shows a created code with its countdown until the user closes it or the code expires.
+QCoro::Task<void> showTemporaryTransferCodeDialog(QPointer<QWidget> context, TemporaryTransferPayload record);
+// The amount of a payload that carries none; stays open on zero or less. None when cancelled.
+QCoro::Task<std::optional<double>> promptPrepaidPrintedCardAmount(QPointer<QWidget> context,
+                                                                  PrepaidMultipayScanPayload payload);
+// The card holder's code for the payment; none when cancelled.
+QCoro::Task<std::optional<PrepaidPaymentSubmission>> showPrepaidApprovalDialog(QPointer<QWidget> context,
+                                                                               PrepaidMultipayScanPayload payload);
+
+} // namespace pelvora
