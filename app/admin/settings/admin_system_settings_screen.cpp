@@ -1,5 +1,6 @@
 #include "app/admin/settings/admin_system_settings_screen.h"
 
+#include "app/admin/settings/settings_tools.h"
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/screens/auth_form_widgets.h"
@@ -158,7 +159,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::load()
             co_return;
         loading = false;
         rebuild();
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), {.title = title});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), title);
         if (self)
             emit loadFinished();
         co_return;
@@ -191,8 +192,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::save()
         co_return;
     const AppLocalizer texts = loc(this);
     if (outcome.firstError) {
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(outcome.firstError),
-                                            {.title = key("002")});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(outcome.firstError), key("002"));
     } else {
         QString message = key("035");
         if (!outcome.leftOut.isEmpty())

@@ -103,7 +103,7 @@ QCoro::Task<void> submitMethod(QPointer<SettingsFormDialog> dialog, std::shared_
     if (missing) {
         const QString message = withdrawal ? k("132") : k("036");
         const QString title = withdrawal ? k("131") : k("003");
-        co_await AppAlertService::showError(dialog.data(), message, {.title = title});
+        co_await settings_tools::showErrorTitled(dialog.data(), message, title);
         co_return;
     }
     const QString code = dialog->value(QStringLiteral("code"));
@@ -137,7 +137,7 @@ QCoro::Task<void> submitMethod(QPointer<SettingsFormDialog> dialog, std::shared_
         co_return;
     }
     dialog->setSaving(false);
-    co_await AppAlertService::showError(dialog.data(), ErrorMessageService::sanitize(failure), {.title = failureTitle});
+    co_await settings_tools::showErrorTitled(dialog.data(), ErrorMessageService::sanitize(failure), failureTitle);
 }
 
 std::optional<QString> methodId(const std::optional<Json>& method)
@@ -330,9 +330,8 @@ QCoro::Task<void> AdminSystemSettingsScreen::refreshMessageGatewayDashboard()
         dashboard = reply;
     rebuildTab(MessagingTab);
     if (failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure),
-                                            {.title = loc(this).text(QStringLiteral("تعذر تحميل متابعة الرسائل"),
-                                                                     QStringLiteral("Failed to load message tracking"))});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), loc(this).text(QStringLiteral("تعذر تحميل متابعة الرسائل"),
+                                                                     QStringLiteral("Failed to load message tracking")));
     if (self)
         emit toolFinished();
 }
@@ -362,8 +361,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testWhatsAppChannel(QString channel
         co_await refreshMessageGatewayDashboard();
         if (!self)
             co_return;
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure),
-                                            {.title = texts.text(QStringLiteral("فشل اختبار التوكن"), QStringLiteral("Token test failed"))});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), texts.text(QStringLiteral("فشل اختبار التوكن"), QStringLiteral("Token test failed")));
     }
     if (!self)
         co_return;
@@ -393,9 +391,8 @@ QCoro::Task<void> AdminSystemSettingsScreen::toggleWhatsAppChannel(QString chann
         co_await AppAlertService::showSuccess(this, messageOr(reply, QStringLiteral("تم تحديث حالة التوكن.")),
                                               enabled ? QStringLiteral("تم التفعيل") : QStringLiteral("تم الإيقاف"));
     } else {
-        co_await AppAlertService::showError(
-            this, ErrorMessageService::sanitize(failure),
-            {.title = texts.text(QStringLiteral("تعذر تحديث حالة التوكن"), QStringLiteral("Failed to update token status"))});
+        co_await settings_tools::showErrorTitled(
+            this, ErrorMessageService::sanitize(failure), texts.text(QStringLiteral("تعذر تحديث حالة التوكن"), QStringLiteral("Failed to update token status")));
     }
     if (!self)
         co_return;
@@ -423,8 +420,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testSmsGateway()
         co_return;
     const AppLocalizer texts = loc(this);
     if (failure) {
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure),
-                                            {.title = texts.text(QStringLiteral("تعذر فحص SMS"), QStringLiteral("Failed to check SMS"))});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), texts.text(QStringLiteral("تعذر فحص SMS"), QStringLiteral("Failed to check SMS")));
     } else {
         replaceGatewayDashboard(reply);
         const Json* ok = json::find(reply, "ok");
@@ -606,7 +602,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::deleteTopupMethod(Json method)
     const QString id = json::qtext(json::find(method, "id")).value_or(QString()).trimmed();
     const QString title = key("015");
     if (id.isEmpty()) {
-        co_await AppAlertService::showError(this, QStringLiteral("تعذر تحديد طريقة الشحن المطلوبة."), {.title = title});
+        co_await settings_tools::showErrorTitled(this, QStringLiteral("تعذر تحديد طريقة الشحن المطلوبة."), title);
         co_return;
     }
     const std::shared_ptr<ApiService> client = api;
@@ -620,7 +616,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::deleteTopupMethod(Json method)
     if (!self)
         co_return;
     if (failure) {
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), {.title = title});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), title);
     } else {
         values.setTopupMethods(recordsToList(methods));
         rebuildTab(TopupTab);
@@ -635,7 +631,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::deleteWithdrawalMethod(Json method)
     const QString id = json::qtext(json::find(method, "id")).value_or(QString()).trimmed();
     const QString title = loc(this).text(QStringLiteral("تعذر الحذف"), QStringLiteral("Failed to delete"));
     if (id.isEmpty()) {
-        co_await AppAlertService::showError(this, QStringLiteral("تعذر تحديد طريقة السحب المطلوبة."), {.title = title});
+        co_await settings_tools::showErrorTitled(this, QStringLiteral("تعذر تحديد طريقة السحب المطلوبة."), title);
         co_return;
     }
     const std::shared_ptr<ApiService> client = api;
@@ -649,7 +645,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::deleteWithdrawalMethod(Json method)
     if (!self)
         co_return;
     if (failure) {
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), {.title = title});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), title);
     } else {
         values.setWithdrawalMethods(recordsToList(methods));
         rebuildTab(TopupTab);
@@ -790,7 +786,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::loadPrepaidReport()
     reportLoading = false;
     rebuildTab(PrepaidTab);
     if (failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), {.title = key("125")});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), key("125"));
     if (self)
         emit toolFinished();
 }
@@ -799,7 +795,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::exportPrepaidReport()
 {
     LiveGuard self(this);
     if (reportPayments.isEmpty()) {
-        co_await AppAlertService::showError(this, key("127"), {.title = key("126")});
+        co_await settings_tools::showErrorTitled(this, key("127"), key("126"));
         if (self)
             emit toolFinished();
         co_return;
@@ -819,9 +815,9 @@ QCoro::Task<void> AdminSystemSettingsScreen::exportPrepaidReport()
         co_return;
     // Only a file that was written is an export; a cancelled save dialog says nothing.
     if (failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), {.title = key("130")});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), key("130"));
     else if (saved.isFailed())
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(saved.message()), {.title = key("130")});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(saved.message()), key("130"));
     else if (saved.isSaved())
         co_await AppAlertService::showSuccess(this, key("129"), key("128"));
     if (self)
@@ -1029,9 +1025,8 @@ QCoro::Task<void> AdminSystemSettingsScreen::refreshExternalProviderBalance()
     if (!self)
         co_return;
     if (failure) {
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure),
-                                            {.title = loc(this).text(QStringLiteral("تعذر تحديث رصيد المصدر"),
-                                                                     QStringLiteral("Failed to update provider balance"))});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), loc(this).text(QStringLiteral("تعذر تحديث رصيد المصدر"),
+                                                                     QStringLiteral("Failed to update provider balance")));
     } else {
         const Json* balance = json::find(reply, "providerBalance");
         values.setProviderBalance(balance && balance->is_object() ? *balance : Json::object());
@@ -1062,8 +1057,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::loadExternalCatalogControls()
     catalogLoading = false;
     rebuildTab(CardStoreTab);
     if (failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure),
-                                            {.title = loc(this).text(QStringLiteral("تعذر تحميل الكتالوج"), QStringLiteral("Failed to load catalog"))});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), loc(this).text(QStringLiteral("تعذر تحميل الكتالوج"), QStringLiteral("Failed to load catalog")));
     if (self)
         emit toolFinished();
 }
@@ -1091,8 +1085,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::syncExternalCatalog()
     rebuildTab(CardStoreTab);
     const AppLocalizer texts = loc(this);
     if (failure) {
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure),
-                                            {.title = texts.text(QStringLiteral("تعذر مزامنة الكتالوج"), QStringLiteral("Failed to sync catalog"))});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), texts.text(QStringLiteral("تعذر مزامنة الكتالوج"), QStringLiteral("Failed to sync catalog")));
     } else {
         const Json synced = reply.value("synced", Json::object());
         const QString message = QStringLiteral("الأقسام: ") + counter(synced, {"categories"}) + QStringLiteral("، البطاقات: ")
@@ -1153,8 +1146,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::updateExternalCatalogItem(QString i
     if (!self)
         co_return;
     if (failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure),
-                                            {.title = loc(this).text(QStringLiteral("تعذر تحديث الكتالوج"), QStringLiteral("Failed to update catalog"))});
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), loc(this).text(QStringLiteral("تعذر تحديث الكتالوج"), QStringLiteral("Failed to update catalog")));
     if (self)
         emit toolFinished();
 }

@@ -3,6 +3,7 @@
 #include "app/admin/settings/system_settings_editor.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
+#include "app/core/app_alert_service.h"
 
 namespace pelvora::settings_tools {
 
@@ -26,6 +27,13 @@ QString nameOr(const Json& object, const char* key)
 }
 
 } // namespace
+
+QCoro::Task<void> showErrorTitled(QPointer<QWidget> context, ErrorValue error, QString title)
+{
+    AppAlertService::ErrorOptions options;
+    options.title = std::move(title);
+    co_await AppAlertService::showError(std::move(context), std::move(error), std::move(options));
+}
 
 QString channelStatusLabel(const Json& channel)
 {

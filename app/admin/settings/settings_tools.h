@@ -4,11 +4,21 @@
 // store catalogue), as plain functions the tabs show and the tests check.
 
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
 
 #include <QColor>
 #include <QString>
 
+class QWidget;
+
 namespace pelvora::settings_tools {
+
+// The error alert under a title of its own. The options are built here, inside the coroutine: a
+// braced options temporary in the caller's co_await expression is destroyed twice by g++ 12.
+QCoro::Task<void> showErrorTitled(QPointer<QWidget> context, ErrorValue error, QString title);
 
 // ---- Message gateway ----
 // The Arabic status of one WhatsApp token; the first rule that matches wins: stopped by hand,
