@@ -1,5 +1,6 @@
 #include "app/shell/route_table.h"
 
+#include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
@@ -65,6 +66,8 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-offline"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline"), a); }, canScanOffline},
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
         {AdminSystemSettingsScreen::routeName, &AdminSystemSettingsScreen::create,
+         [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
+        {AdminPermissionsScreen::routeName, &AdminPermissionsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},

@@ -1,5 +1,6 @@
 #include "app/admin/settings/admin_system_settings_screen.h"
 
+#include "app/admin/components/admin_section_header.h"
 #include "app/admin/settings/settings_tools.h"
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
@@ -390,26 +391,8 @@ QWidget* AdminSystemSettingsScreen::card(QWidget* parent)
 QWidget* AdminSystemSettingsScreen::sectionHeader(const QString& title, const QString& subtitle, const QString& icon,
                                                   QWidget* trailing)
 {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    row->addWidget(new IconBadge(icon, AppTheme::primaryTeal, AppTheme::selectedFill, 46, 14, header), 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
-    auto* heading = AppTheme::label(title, AppTheme::sectionTitle(), header);
-    heading->setObjectName(QStringLiteral("sectionTitle"));
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    if (!subtitle.isEmpty()) {
-        auto* line = AppTheme::label(subtitle, {13, 500, AppTheme::mutedText, 1.4}, header);
-        line->setWordWrap(true);
-        column->addWidget(line);
-    }
-    row->addLayout(column, 1);
-    if (trailing)
-        row->addWidget(trailing, 0, Qt::AlignVCenter);
-    return header;
+    return new AdminSectionHeader(title, subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle), icon,
+                                  trailing);
 }
 
 QWidget* AdminSystemSettingsScreen::numberField(const QString& label, const QString& id, bool decimal,
