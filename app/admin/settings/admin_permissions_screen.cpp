@@ -236,7 +236,9 @@ QWidget* AdminPermissionsScreen::buildEditor()
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* tabs = new QTabBar(body);
+    auto* bar = new PelveraCard(body);
+    bar->setPadding(QMargins(10, 6, 10, 6));
+    auto* tabs = new QTabBar(bar);
     tabs->setObjectName(QStringLiteral("roleTabs"));
     tabs->setExpanding(false);
     tabs->setUsesScrollButtons(true);
@@ -247,7 +249,8 @@ QWidget* AdminPermissionsScreen::buildEditor()
         views->addWidget(buildRoleView(role.value));
     }
     connect(tabs, &QTabBar::currentChanged, views, &QStackedWidget::setCurrentIndex);
-    column->addWidget(tabs);
+    bar->contentLayout()->addWidget(tabs);
+    column->addWidget(bar);
     column->addWidget(views, 1);
 
     auto* actions = new QHBoxLayout;
@@ -289,6 +292,8 @@ QWidget* AdminPermissionsScreen::buildRoleView(const QString& role)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

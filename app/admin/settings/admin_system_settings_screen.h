@@ -85,6 +85,7 @@ private:
     QWidget* buildExternalCardStoreTab();
 
     QCoro::Task<void> refreshMessageGatewayDashboard();
+    QCoro::Task<void> reloadGatewayDashboard();
     QCoro::Task<void> testWhatsAppChannel(QString channelKey);
     QCoro::Task<void> toggleWhatsAppChannel(QString channelKey, bool enabled);
     QCoro::Task<void> testSmsGateway();

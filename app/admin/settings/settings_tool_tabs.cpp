@@ -310,6 +310,14 @@ void AdminSystemSettingsScreen::replaceGatewayDashboard(const Json& reply)
 
 QCoro::Task<void> AdminSystemSettingsScreen::refreshMessageGatewayDashboard()
 {
+    LiveGuard self(this);
+    co_await reloadGatewayDashboard();
+    if (self)
+        emit toolFinished();
+}
+
+QCoro::Task<void> AdminSystemSettingsScreen::reloadGatewayDashboard()
+{
     if (!loaded || gatewayRefreshing)
         co_return;
     LiveGuard self(this);
@@ -332,8 +340,6 @@ QCoro::Task<void> AdminSystemSettingsScreen::refreshMessageGatewayDashboard()
     if (failure)
         co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), loc(this).text(QStringLiteral("تعذر تحميل متابعة الرسائل"),
                                                                      QStringLiteral("Failed to load message tracking")));
-    if (self)
-        emit toolFinished();
 }
 
 QCoro::Task<void> AdminSystemSettingsScreen::testWhatsAppChannel(QString channelKey)
@@ -358,7 +364,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testWhatsAppChannel(QString channel
                                               texts.text(QStringLiteral("نجح الاختبار"), QStringLiteral("Test succeeded")));
     } else {
         // The service may have just stopped the token: show that before the error.
-        co_await refreshMessageGatewayDashboard();
+        co_await reloadGatewayDashboard();
         if (!self)
             co_return;
         co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), texts.text(QStringLiteral("فشل اختبار التوكن"), QStringLiteral("Token test failed")));
@@ -603,6 +609,8 @@ QCoro::Task<void> AdminSystemSettingsScreen::deleteTopupMethod(Json method)
     const QString title = key("015");
     if (id.isEmpty()) {
         co_await settings_tools::showErrorTitled(this, QStringLiteral("تعذر تحديد طريقة الشحن المطلوبة."), title);
+        if (self)
+            emit toolFinished();
         co_return;
     }
     const std::shared_ptr<ApiService> client = api;
@@ -632,6 +640,8 @@ QCoro::Task<void> AdminSystemSettingsScreen::deleteWithdrawalMethod(Json method)
     const QString title = loc(this).text(QStringLiteral("تعذر الحذف"), QStringLiteral("Failed to delete"));
     if (id.isEmpty()) {
         co_await settings_tools::showErrorTitled(this, QStringLiteral("تعذر تحديد طريقة السحب المطلوبة."), title);
+        if (self)
+            emit toolFinished();
         co_return;
     }
     const std::shared_ptr<ApiService> client = api;
