@@ -185,6 +185,8 @@ void AdminPermissionsScreen::rebuild()
     saveButton = nullptr;
     if (page) {
         root->removeWidget(page);
+        // Hidden at once: until it is deleted it would still cover the new page.
+        page->hide();
         page->deleteLater();
         page = nullptr;
     }
@@ -195,8 +197,12 @@ void AdminPermissionsScreen::rebuild()
     case Face::LoadError: {
         page = new PageScaffold(this);
         page->setTitle(key("003"));
-        auto* card = new AdminLoadErrorCard(*error, [this] { ErrorHooks::detach(load()); });
-        page->setBody(new ResponsiveScaffoldContainer(card, 620, AppTheme::pagePadding(this, 24), true));
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new AdminLoadErrorCard(*error, [this] { ErrorHooks::detach(load()); }, holder));
+        column->addStretch(1);
+        page->setBody(new ResponsiveScaffoldContainer(holder, 620, AppTheme::pagePadding(this, 24), true));
         break;
     }
     case Face::Editor:

@@ -221,6 +221,8 @@ void AdminSystemSettingsScreen::rebuild()
     saveButton = nullptr;
     if (page) {
         root->removeWidget(page);
+        // Hidden at once: until it is deleted it would still cover the new page.
+        page->hide();
         page->deleteLater();
         page = nullptr;
     }
@@ -360,6 +362,7 @@ void AdminSystemSettingsScreen::rebuildTab(int tab)
     QWidget* fresh = buildTab(tab);
     tabViews->insertWidget(tab, fresh);
     tabViews->removeWidget(old);
+    old->hide();
     old->deleteLater();
     tabViews->setCurrentIndex(tabBar->currentIndex());
 }

@@ -253,3 +253,33 @@ TEST_F(AdminSystemSettingsScreenTest, ReportFiltersGoIntoTheQueryTrimmed)
 
 } // namespace
 } // namespace pelvora
+
+namespace pelvora {
+namespace {
+
+class AdminSystemSettingsEnglishTest : public test::SettingsScreenTest {
+protected:
+    AdminSystemSettingsEnglishTest() { language = QStringLiteral("en"); }
+};
+
+TEST_F(AdminSystemSettingsEnglishTest, TabsAndFieldsReadInEnglishLeftToRight)
+{
+    signInAdmin();
+    answerSections(serviceSections());
+    AdminSystemSettingsScreen* screen = openEditor();
+    ASSERT_EQ(screen->face(), AdminSystemSettingsScreen::Face::Editor);
+    waitForReport(screen);
+    auto* tabs = find<QTabBar>("settingsTabs");
+    ASSERT_EQ(tabs->count(), AdminSystemSettingsScreen::TabCount);
+    EXPECT_EQ(tabs->tabText(AdminSystemSettingsScreen::MessagingTab), "Messages");
+    // Fixed Arabic titles stay Arabic in English.
+    EXPECT_EQ(tabs->tabText(AdminSystemSettingsScreen::PrepaidTab), QStringLiteral("بطاقات الدفع"));
+    EXPECT_EQ(screen->layoutDirection(), Qt::LeftToRight);
+    showTab(screen, AdminSystemSettingsScreen::AppTab);
+    test::saveScreenshot(window.get(), QStringLiteral("admin_system_settings_app_en"));
+    showTab(screen, AdminSystemSettingsScreen::FeesTab);
+    test::saveScreenshot(window.get(), QStringLiteral("admin_system_settings_fees_en"));
+}
+
+} // namespace
+} // namespace pelvora
