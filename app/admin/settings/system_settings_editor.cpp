@@ -7,10 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#ifndef PELVORA_EXTERNAL_CARD_STORE_API_URL
-#define PELVORA_EXTERNAL_CARD_STORE_API_URL "https://api.card-provider.example"
-#endif
-
 namespace pelvora {
 
 namespace {
