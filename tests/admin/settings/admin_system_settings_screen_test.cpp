@@ -283,3 +283,58 @@ TEST_F(AdminSystemSettingsEnglishTest, TabsAndFieldsReadInEnglishLeftToRight)
 
 } // namespace
 } // namespace pelvora
+
+namespace pelvora {
+namespace {
+
+class AdminSystemSettingsLifecycleTest : public test::SettingsScreenTest {};
+
+TEST_F(AdminSystemSettingsLifecycleTest, ReloadReadsEverySectionAgainAndReopensOnTheFirstTab)
+{
+    signInAdmin();
+    answerSections(serviceSections());
+    AdminSystemSettingsScreen* screen = openEditor();
+    waitForReport(screen);
+    showTab(screen, AdminSystemSettingsScreen::FeesTab);
+    typeInto("fees.walletTopupPercent", "9");
+    server->clear();
+    click(find("reloadButton"));
+    EXPECT_EQ(screen->face(), AdminSystemSettingsScreen::Face::Loading);
+    waitUntil([&] { return screen->face() == AdminSystemSettingsScreen::Face::Editor; });
+    EXPECT_EQ(screen->currentTab(), AdminSystemSettingsScreen::ContactTab);
+    EXPECT_EQ(field("fees.walletTopupPercent")->text(), "2");
+    for (const char* path : sectionReads)
+        if (QLatin1String(path) != QLatin1String("/app/auth-settings")) // still fresh in the client's cache
+            EXPECT_EQ(server->requestsTo("GET", QLatin1String(path)).size(), 1) << path;
+}
+
+TEST_F(AdminSystemSettingsLifecycleTest, ClosingTheScreenWhileItLoadsOrSavesShowsNothing)
+{
+    signInAdmin();
+    answerSections(serviceSections());
+    test::HeldAnswer heldRead(FakeResponse::json({{"fees", Json::object()}}));
+    server->on("GET", "/admin/settings/fees", heldRead.handler());
+    navigator->push(QStringLiteral("/home"));
+    QPointer<QWidget> first = open(AdminSystemSettingsScreen::routeName);
+    waitUntil([&] { return heldRead.arrived(); });
+    navigator->pop();
+    ASSERT_TRUE(waitUntilGone(first));
+    deliver(heldRead, QStringLiteral("/admin/settings/fees"));
+
+    answerSections(serviceSections());
+    test::HeldAnswer heldWrite(FakeResponse::json({{"ok", true}}));
+    server->on("PUT", "/admin/settings/fees", heldWrite.handler());
+    AdminSystemSettingsScreen* screen = openEditor();
+    waitForReport(screen);
+    click(find("saveButton"));
+    waitUntil([&] { return heldWrite.arrived(); });
+    QPointer<QWidget> second = screen;
+    navigator->pop();
+    ASSERT_TRUE(waitUntilGone(second));
+    deliver(heldWrite, QStringLiteral("/admin/settings/fees"));
+    drainEvents();
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
+} // namespace
+} // namespace pelvora
