@@ -3,6 +3,7 @@
 #include "app/admin/components/admin_load_error_card.h"
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/settings/settings_tools.h"
+#include "app/admin/settings/settings_widgets.h"
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/permission_catalog.h"
@@ -210,27 +211,11 @@ void AdminPermissionsScreen::rebuild()
         page->setTitle(key("003"));
         page->setBody(buildEditor());
         break;
-    case Face::Locked: {
+    case Face::Locked:
         page = new PageScaffold(this);
         page->setTitle(key("003"));
-        auto* holder = new QWidget;
-        auto* column = new QVBoxLayout(holder);
-        column->addStretch(1);
-        auto* lock = new PelveraCard(holder);
-        lock->setCardWidth(460);
-        lock->contentLayout()->setSpacing(14);
-        lock->contentLayout()->addWidget(new IconBadge("lock"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 54, 18, lock),
-                                         0, Qt::AlignHCenter);
-        auto* text = AppTheme::label(key("046"), AppTheme::sectionTitle(), lock);
-        text->setObjectName(QStringLiteral("lockText"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        lock->contentLayout()->addWidget(text);
-        column->addWidget(lock, 0, Qt::AlignHCenter);
-        column->addStretch(2);
-        page->setBody(holder);
+        page->setBody(settingsLockCard(key("046")));
         break;
-    }
     }
     page->setObjectName(QStringLiteral("permissionsPage"));
     root->addWidget(page);
@@ -293,14 +278,7 @@ QWidget* AdminPermissionsScreen::buildRoleView(const QString& role)
         column->addWidget(section);
     }
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
+    return settingsScroll(content);
 }
 
 QWidget* AdminPermissionsScreen::buildPermissionToggle(const QString& permission, const QString& role, QWidget* parent)

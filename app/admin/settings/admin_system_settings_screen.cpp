@@ -2,6 +2,7 @@
 
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/settings/settings_tools.h"
+#include "app/admin/settings/settings_widgets.h"
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/screens/auth_form_widgets.h"
@@ -237,26 +238,7 @@ void AdminSystemSettingsScreen::rebuild()
     root->addWidget(page);
 }
 
-QWidget* AdminSystemSettingsScreen::buildLockCard()
-{
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->addStretch(1);
-    auto* lock = new PelveraCard(holder);
-    lock->setObjectName(QStringLiteral("lockCard"));
-    lock->setCardWidth(460);
-    lock->contentLayout()->setSpacing(14);
-    lock->contentLayout()->addWidget(new IconBadge("lock"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 54, 18, lock),
-                                     0, Qt::AlignHCenter);
-    auto* text = AppTheme::label(key("058"), AppTheme::sectionTitle(), lock);
-    text->setObjectName(QStringLiteral("lockText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    lock->contentLayout()->addWidget(text);
-    column->addWidget(lock, 0, Qt::AlignHCenter);
-    column->addStretch(2);
-    return holder;
-}
+QWidget* AdminSystemSettingsScreen::buildLockCard() { return settingsLockCard(key("058")); }
 
 QWidget* AdminSystemSettingsScreen::buildEditor()
 {
@@ -373,14 +355,7 @@ QWidget* AdminSystemSettingsScreen::tabScroll(QWidget* column)
 {
     column->layout()->setContentsMargins(4, 4, 4, 16);
     qobject_cast<QBoxLayout*>(column->layout())->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(column);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
-    return scroll;
+    return settingsScroll(column);
 }
 
 QWidget* AdminSystemSettingsScreen::card(QWidget* parent)
@@ -482,6 +457,17 @@ QWidget* AdminSystemSettingsScreen::switchTile(const QString& title, const QStri
     });
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     return tile;
+}
+
+QWidget* AdminSystemSettingsScreen::roleLimitFields(const char* section, const std::array<const char*, 9>& labels,
+                                                    QWidget* parent)
+{
+    static const char* const roles[] = {"defaultLimit", "restrictedLimit", "basicLimit", "verifiedLimit", "driverLimit",
+                                        "marketerLimit", "supportLimit", "financeLimit", "adminLimit"};
+    QList<QWidget*> fields;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        fields.append(numberField(key(labels[i]), SystemSettingsEditor::fieldId(section, roles[i])));
+    return wrapRow(fields, parent);
 }
 
 QWidget* AdminSystemSettingsScreen::wrapRow(const QList<QWidget*>& items, QWidget* parent)
@@ -636,14 +622,8 @@ QWidget* AdminSystemSettingsScreen::buildFeesTab()
     auto* explain = AppTheme::label(key("170"), {13, 500, AppTheme::mutedText, 1.4}, scanCard);
     explain->setWordWrap(true);
     content->addWidget(explain);
-    const std::pair<const char*, const char*> limits[] = {
-        {"defaultLimit", "201"}, {"restrictedLimit", "202"}, {"basicLimit", "177"},
-        {"verifiedLimit", "203"}, {"driverLimit", "179"},    {"marketerLimit", "180"},
-        {"supportLimit", "204"}, {"financeLimit", "182"},    {"adminLimit", "183"}};
-    QList<QWidget*> limitFields;
-    for (const auto& [name, number] : limits)
-        limitFields.append(numberField(key(number), SystemSettingsEditor::fieldId("card_scan_limits", name)));
-    content->addWidget(wrapRow(limitFields, scanCard));
+    content->addWidget(
+        roleLimitFields("card_scan_limits", {"201", "202", "177", "203", "179", "180", "204", "182", "183"}, scanCard));
     content->addWidget(switchTile(key("171"), key("172"), QStringLiteral("card_scan_limits.autoRedeemGlobalForced")));
     content->addWidget(AppTheme::label(QStringLiteral("خصم قراءات بدون استخدام"), AppTheme::sectionTitle(), scanCard));
     auto* chargeNote = AppTheme::label(

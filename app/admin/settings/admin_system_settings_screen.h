@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ namespace pelvora {
 class ApiService;
 class PageScaffold;
 class PelveraButton;
+class SettingsFormDialog;
 
 // The administrators' editor of the service-wide settings (route "/admin-system-settings"): ten
 // tabs over the values of SystemSettingsEditor, one save button that writes the sections back,
@@ -93,8 +95,9 @@ private:
 
     QCoro::Task<void> showTopupMethodDialog(std::optional<Json> method);
     QCoro::Task<void> showWithdrawalMethodDialog(std::optional<Json> method);
-    QCoro::Task<void> deleteTopupMethod(Json method);
-    QCoro::Task<void> deleteWithdrawalMethod(Json method);
+    // Opens a method dialog whose save sends the method at once; the reply's list replaces ours.
+    QCoro::Task<void> runMethodDialog(SettingsFormDialog* dialog, bool withdrawal, std::optional<QString> id);
+    QCoro::Task<void> deleteMethod(Json method, bool withdrawal);
 
     QCoro::Task<void> loadPrepaidReport();
     QCoro::Task<void> exportPrepaidReport();
@@ -120,6 +123,8 @@ private:
     QWidget* multiLineField(const QString& label, const QString& id, int minLines, int maxLines);
     QWidget* switchTile(const QString& title, const QString& subtitle, const QString& id);
     QWidget* wrapRow(const QList<QWidget*>& items, QWidget* parent);
+    // The nine per-role whole numbers of a section, labelled by the given text keys.
+    QWidget* roleLimitFields(const char* section, const std::array<const char*, 9>& labels, QWidget* parent);
     QString key(const char* number) const;
     void detach(QCoro::Task<void> task);
 

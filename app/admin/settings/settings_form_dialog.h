@@ -24,12 +24,15 @@ class SettingsFormDialog : public PelveraDialog {
 
 public:
     struct Field {
+        Field(QString name, QString label, QString initial, QString helper = {}, int minLines = 1, int maxLines = 1)
+            : name(std::move(name)), label(std::move(label)), initial(std::move(initial)), helper(std::move(helper)),
+              minLines(minLines), maxLines(maxLines) {}
         QString name;
         QString label;
         QString initial;
         QString helper;
-        int minLines = 1; // more than one: a multi-line entry
-        int maxLines = 1;
+        int minLines; // more than one: a multi-line entry
+        int maxLines;
     };
     struct Switch {
         QString name;

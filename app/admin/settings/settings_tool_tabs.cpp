@@ -324,13 +324,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::reloadGatewayDashboard()
     gatewayRefreshing = true;
     rebuildTab(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->getAdminMessageGatewayDashboard();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto [reply, failure] = co_await settings_tools::capture(client->getAdminMessageGatewayDashboard());
     if (!self)
         co_return;
     gatewayRefreshing = false;
@@ -348,13 +342,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testWhatsAppChannel(QString channel
     busyChannel = channelKey;
     rebuildTab(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->testWhatsAppGatewayChannel(channelKey);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto [reply, failure] = co_await settings_tools::capture(client->testWhatsAppGatewayChannel(channelKey));
     if (!self)
         co_return;
     const AppLocalizer texts = loc(this);
@@ -382,13 +370,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::toggleWhatsAppChannel(QString chann
     busyChannel = channelKey;
     rebuildTab(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->toggleWhatsAppGatewayChannel(channelKey, enabled);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto [reply, failure] = co_await settings_tools::capture(client->toggleWhatsAppGatewayChannel(channelKey, enabled));
     if (!self)
         co_return;
     const AppLocalizer texts = loc(this);
@@ -415,13 +397,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testSmsGateway()
     smsTesting = true;
     rebuildTab(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->testSmsGateway();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto [reply, failure] = co_await settings_tools::capture(client->testSmsGateway());
     if (!self)
         co_return;
     const AppLocalizer texts = loc(this);
@@ -480,7 +456,7 @@ QWidget* AdminSystemSettingsScreen::buildTopupTab()
             detach(withdrawal ? showWithdrawalMethodDialog(method) : showTopupMethodDialog(method));
         });
         connect(remove, &QToolButton::clicked, this, [this, method, withdrawal] {
-            detach(withdrawal ? deleteWithdrawalMethod(method) : deleteTopupMethod(method));
+            detach(deleteMethod(method, withdrawal));
         });
         line->addWidget(edit);
         line->addWidget(remove);
@@ -531,21 +507,14 @@ QWidget* AdminSystemSettingsScreen::buildTopupTab()
     auto* quantityContent = asCard(quantities)->contentLayout();
     quantityContent->addWidget(AppTheme::label(key("173"), AppTheme::sectionTitle(), quantities));
     quantityContent->addWidget(mutedLine(key("174"), quantities));
-    const std::pair<const char*, const char*> limits[] = {
-        {"defaultLimit", "175"}, {"restrictedLimit", "176"}, {"basicLimit", "177"},
-        {"verifiedLimit", "178"}, {"driverLimit", "179"},    {"marketerLimit", "180"},
-        {"supportLimit", "181"}, {"financeLimit", "182"},    {"adminLimit", "183"}};
-    QList<QWidget*> fields;
-    for (const auto& [name, number] : limits)
-        fields.append(numberField(key(number), SystemSettingsEditor::fieldId("card_quantity_limits", name)));
-    quantityContent->addWidget(wrapRow(fields, quantities));
+    quantityContent->addWidget(
+        roleLimitFields("card_quantity_limits", {"175", "176", "177", "178", "179", "180", "181", "182", "183"}, quantities));
     layout->addWidget(quantities);
     return tabScroll(column);
 }
 
 QCoro::Task<void> AdminSystemSettingsScreen::showTopupMethodDialog(std::optional<Json> method)
 {
-    LiveGuard self(this);
     const QList<SettingsFormDialog::Field> fields = {
         {QStringLiteral("title"), key("007"), methodText(method, "title")},
         {QStringLiteral("accountNumber"), key("037"), methodText(method, "accountNumber")},
@@ -557,22 +526,11 @@ QCoro::Task<void> AdminSystemSettingsScreen::showTopupMethodDialog(std::optional
                                           {{QStringLiteral("isActive"), key("011"), activeUnlessFalse(method)}},
                                           key("012"), key("014"), key("013"), 460);
     dialog->setObjectName(QStringLiteral("topupMethodDialog"));
-    auto result = std::make_shared<MethodSave>();
-    QPointer<SettingsFormDialog> guarded(dialog);
-    const std::shared_ptr<ApiService> client = api;
-    const std::optional<QString> id = methodId(method);
-    dialog->setSubmit([guarded, client, id, result] { ErrorHooks::detach(submitMethod(guarded, client, false, id, result)); });
-    const int code = co_await AppAlertService::runDialog(this, dialog, false);
-    if (!self || code != QDialog::Accepted || !result->methods)
-        co_return;
-    values.setTopupMethods(recordsToList(*result->methods));
-    rebuildTab(TopupTab);
-    emit toolFinished();
+    co_await runMethodDialog(dialog, false, methodId(method));
 }
 
 QCoro::Task<void> AdminSystemSettingsScreen::showWithdrawalMethodDialog(std::optional<Json> method)
 {
-    LiveGuard self(this);
     QString accountLabel = methodText(method, "accountLabel");
     if (accountLabel.isEmpty())
         accountLabel = QStringLiteral("رقم الحساب أو المحفظة");
@@ -589,75 +547,61 @@ QCoro::Task<void> AdminSystemSettingsScreen::showWithdrawalMethodDialog(std::opt
                                            {QStringLiteral("isActive"), key("143"), activeUnlessFalse(method)}},
                                           key("012"), key("145"), key("144"), 460);
     dialog->setObjectName(QStringLiteral("withdrawalMethodDialog"));
+    co_await runMethodDialog(dialog, true, methodId(method));
+}
+
+QCoro::Task<void> AdminSystemSettingsScreen::runMethodDialog(SettingsFormDialog* dialog, bool withdrawal,
+                                                             std::optional<QString> id)
+{
+    LiveGuard self(this);
     auto result = std::make_shared<MethodSave>();
     QPointer<SettingsFormDialog> guarded(dialog);
     const std::shared_ptr<ApiService> client = api;
-    const std::optional<QString> id = methodId(method);
-    dialog->setSubmit([guarded, client, id, result] { ErrorHooks::detach(submitMethod(guarded, client, true, id, result)); });
+    dialog->setSubmit([guarded, client, withdrawal, id, result] {
+        ErrorHooks::detach(submitMethod(guarded, client, withdrawal, id, result));
+    });
     const int code = co_await AppAlertService::runDialog(this, dialog, false);
     if (!self || code != QDialog::Accepted || !result->methods)
         co_return;
-    values.setWithdrawalMethods(recordsToList(*result->methods));
+    if (withdrawal)
+        values.setWithdrawalMethods(recordsToList(*result->methods));
+    else
+        values.setTopupMethods(recordsToList(*result->methods));
     rebuildTab(TopupTab);
     emit toolFinished();
 }
 
-QCoro::Task<void> AdminSystemSettingsScreen::deleteTopupMethod(Json method)
+QCoro::Task<void> AdminSystemSettingsScreen::deleteMethod(Json method, bool withdrawal)
 {
     LiveGuard self(this);
     const QString id = json::qtext(json::find(method, "id")).value_or(QString()).trimmed();
-    const QString title = key("015");
-    if (id.isEmpty()) {
-        co_await settings_tools::showErrorTitled(this, QStringLiteral("تعذر تحديد طريقة الشحن المطلوبة."), title);
-        if (self)
-            emit toolFinished();
-        co_return;
-    }
+    const QString title = withdrawal ? loc(this).text(QStringLiteral("تعذر الحذف"), QStringLiteral("Failed to delete"))
+                                     : key("015");
     const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
-    JsonRecords methods;
-    try {
-        methods = co_await client->deleteAdminTopupPaymentMethod(id);
-    } catch (...) {
-        failure = std::current_exception();
+    std::optional<JsonRecords> methods;
+    if (id.isEmpty()) {
+        failure = std::make_exception_ptr(std::runtime_error(
+            withdrawal ? "تعذر تحديد طريقة السحب المطلوبة." : "تعذر تحديد طريقة الشحن المطلوبة."));
+    } else {
+        try {
+            if (withdrawal)
+                methods = co_await client->deleteAdminWithdrawalMethod(id);
+            else
+                methods = co_await client->deleteAdminTopupPaymentMethod(id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (!self)
         co_return;
     if (failure) {
         co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), title);
     } else {
-        values.setTopupMethods(recordsToList(methods));
-        rebuildTab(TopupTab);
-    }
-    if (self)
-        emit toolFinished();
-}
-
-QCoro::Task<void> AdminSystemSettingsScreen::deleteWithdrawalMethod(Json method)
-{
-    LiveGuard self(this);
-    const QString id = json::qtext(json::find(method, "id")).value_or(QString()).trimmed();
-    const QString title = loc(this).text(QStringLiteral("تعذر الحذف"), QStringLiteral("Failed to delete"));
-    if (id.isEmpty()) {
-        co_await settings_tools::showErrorTitled(this, QStringLiteral("تعذر تحديد طريقة السحب المطلوبة."), title);
-        if (self)
-            emit toolFinished();
-        co_return;
-    }
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    JsonRecords methods;
-    try {
-        methods = co_await client->deleteAdminWithdrawalMethod(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), title);
-    } else {
-        values.setWithdrawalMethods(recordsToList(methods));
+        if (withdrawal)
+            values.setWithdrawalMethods(recordsToList(*methods));
+        else
+            values.setTopupMethods(recordsToList(*methods));
         rebuildTab(TopupTab);
     }
     if (self)
@@ -1025,13 +969,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::refreshExternalProviderBalance()
 {
     LiveGuard self(this);
     const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->getAdminExternalCardStoreSettings();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto [reply, failure] = co_await settings_tools::capture(client->getAdminExternalCardStoreSettings());
     if (!self)
         co_return;
     if (failure) {

@@ -35,6 +35,17 @@ QCoro::Task<void> showErrorTitled(QPointer<QWidget> context, ErrorValue error, Q
     co_await AppAlertService::showError(std::move(context), std::move(error), std::move(options));
 }
 
+QCoro::Task<Captured> capture(QCoro::Task<Json> request)
+{
+    Captured result;
+    try {
+        result.reply = co_await std::move(request);
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    co_return result;
+}
+
 QString channelStatusLabel(const Json& channel)
 {
     if (!isTrue(channel, "isEnabled"))

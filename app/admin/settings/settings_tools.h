@@ -9,6 +9,8 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <exception>
+
 #include <QColor>
 #include <QString>
 
@@ -19,6 +21,13 @@ namespace pelvora::settings_tools {
 // The error alert under a title of its own. The options are built here, inside the coroutine: a
 // braced options temporary in the caller's co_await expression is destroyed twice by g++ 12.
 QCoro::Task<void> showErrorTitled(QPointer<QWidget> context, ErrorValue error, QString title);
+
+// A request's reply, or its failure.
+struct Captured {
+    Json reply;
+    std::exception_ptr failure;
+};
+QCoro::Task<Captured> capture(QCoro::Task<Json> request);
 
 // ---- Message gateway ----
 // The Arabic status of one WhatsApp token; the first rule that matches wins: stopped by hand,

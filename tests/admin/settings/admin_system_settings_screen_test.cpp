@@ -303,9 +303,11 @@ TEST_F(AdminSystemSettingsLifecycleTest, ReloadReadsEverySectionAgainAndReopensO
     waitUntil([&] { return screen->face() == AdminSystemSettingsScreen::Face::Editor; });
     EXPECT_EQ(screen->currentTab(), AdminSystemSettingsScreen::ContactTab);
     EXPECT_EQ(field("fees.walletTopupPercent")->text(), "2");
-    for (const char* path : sectionReads)
-        if (QLatin1String(path) != QLatin1String("/app/auth-settings")) // still fresh in the client's cache
-            EXPECT_EQ(server->requestsTo("GET", QLatin1String(path)).size(), 1) << path;
+    for (const char* path : sectionReads) {
+        // The sign-in settings are still fresh in the client's cache.
+        const int expected = QLatin1String(path) == QLatin1String("/app/auth-settings") ? 0 : 1;
+        EXPECT_EQ(server->requestsTo("GET", QLatin1String(path)).size(), expected) << path;
+    }
 }
 
 TEST_F(AdminSystemSettingsLifecycleTest, ClosingTheScreenWhileItLoadsOrSavesShowsNothing)
