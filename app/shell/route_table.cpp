@@ -65,12 +65,12 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-camera"), a); }, canScan},
         {QStringLiteral("/scan-card-offline"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline"), a); }, canScanOffline},
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
+        {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
+         [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
         {AdminSystemSettingsScreen::routeName, &AdminSystemSettingsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
         {AdminPermissionsScreen::routeName, &AdminPermissionsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
-        {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
-         [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
     };
 }
 

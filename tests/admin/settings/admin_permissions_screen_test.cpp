@@ -102,5 +102,25 @@ TEST_F(AdminPermissionsScreenTest, AFailedOrMalformedLoadShowsTheErrorCardAndRet
     EXPECT_EQ(screen->templates(), (Json{{"basic", Json::object()}}));
 }
 
+class AdminPermissionsEnglishTest : public AdminPermissionsScreenTest {
+protected:
+    AdminPermissionsEnglishTest() { language = QStringLiteral("en"); }
+};
+
+TEST_F(AdminPermissionsEnglishTest, RoleTabsAndGroupsReadInEnglish)
+{
+    signInAdmin();
+    server->on("GET", "/admin/settings/permissions",
+               FakeResponse::json({{"roles", Json::array({{{"value", "basic"}, {"label", "User"}}, {{"value", "driver"}, {"label", "Driver"}}})},
+                                   {"templates", {{"basic", {{"canViewBalance", true}}}}}}));
+    AdminPermissionsScreen* screen = openTemplates();
+    ASSERT_EQ(screen->face(), AdminPermissionsScreen::Face::Editor);
+    auto* tabs = find<QTabBar>("roleTabs");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "Driver");
+    EXPECT_TRUE(find<ToggleSwitch>("basic.canViewBalance")->value());
+    test::saveScreenshot(window.get(), QStringLiteral("admin_permissions_en"));
+}
+
 } // namespace
 } // namespace pelvora
