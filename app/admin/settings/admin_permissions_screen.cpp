@@ -113,12 +113,10 @@ QCoro::Task<void> AdminPermissionsScreen::load()
     }
     std::exception_ptr failure;
     try {
-        std::optional<SessionUser> user = AuthService::peekCurrentUser();
-        if (!user)
-            user = co_await auth.currentUser();
+        const bool permitted = co_await settings_tools::canManageSystemSettings();
         if (!self)
             co_return;
-        if (!AppPermissions::fromUser(user).canManageSystemSettings()) {
+        if (!permitted) {
             allowed = false;
             error.reset();
             loading = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/auth/auth_service.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -71,7 +70,6 @@ private:
     QString key(const char* number) const;
 
     std::shared_ptr<ApiService> api;
-    AuthService auth;
     bool loading = true;
     bool saving = false;
     bool allowed = false;

@@ -124,12 +124,10 @@ QCoro::Task<void> AdminSystemSettingsScreen::load()
     std::exception_ptr failure;
     QStringList failedSections;
     try {
-        std::optional<SessionUser> user = AuthService::peekCurrentUser();
-        if (!user)
-            user = co_await auth.currentUser();
+        const bool permitted = co_await settings_tools::canManageSystemSettings();
         if (!self)
             co_return;
-        if (!AppPermissions::fromUser(user).canManageSystemSettings()) {
+        if (!permitted) {
             co_await std::move(version);
             if (!self)
                 co_return;

@@ -2,7 +2,6 @@
 
 #include "app/admin/settings/system_settings_editor.h"
 #include "app/api/endpoints/endpoint_types.h"
-#include "app/auth/auth_service.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -131,7 +130,6 @@ private:
     SystemSettingsEditor values;
     // Shared with requests in flight, which may outlive the screen.
     std::shared_ptr<ApiService> api;
-    AuthService auth;
 
     bool loading = true;
     bool loaded = false;

@@ -1,6 +1,8 @@
 #include "app/admin/settings/settings_tools.h"
 
 #include "app/admin/settings/system_settings_editor.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
 #include "app/core/app_alert_service.h"
@@ -33,6 +35,14 @@ QCoro::Task<void> showErrorTitled(QPointer<QWidget> context, ErrorValue error, Q
     AppAlertService::ErrorOptions options;
     options.title = std::move(title);
     co_await AppAlertService::showError(std::move(context), std::move(error), std::move(options));
+}
+
+QCoro::Task<bool> canManageSystemSettings()
+{
+    std::optional<SessionUser> user = AuthService::peekCurrentUser();
+    if (!user)
+        user = co_await AuthService().currentUser();
+    co_return AppPermissions::fromUser(user).canManageSystemSettings();
 }
 
 QCoro::Task<Captured> capture(QCoro::Task<Json> request)

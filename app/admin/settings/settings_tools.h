@@ -22,6 +22,9 @@ namespace pelvora::settings_tools {
 // braced options temporary in the caller's co_await expression is destroyed twice by g++ 12.
 QCoro::Task<void> showErrorTitled(QPointer<QWidget> context, ErrorValue error, QString title);
 
+// Whether the signed-in user may manage the system settings: the user in memory, else the stored one.
+QCoro::Task<bool> canManageSystemSettings();
+
 // A request's reply, or its failure.
 struct Captured {
     Json reply;
