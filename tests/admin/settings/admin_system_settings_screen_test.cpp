@@ -310,6 +310,22 @@ TEST_F(AdminSystemSettingsLifecycleTest, ReloadReadsEverySectionAgainAndReopensO
     }
 }
 
+TEST_F(AdminSystemSettingsLifecycleTest, AValueOfTheWrongTypeEndsTheFirstLoadOnTheLockCard)
+{
+    signInAdmin();
+    Json sections = serviceSections();
+    sections["fees"]["walletTopupPercent"] = "2";
+    answerSections(sections);
+    AdminSystemSettingsScreen* screen = openEditor();
+    expectDialogs(1);
+    EXPECT_EQ(dialogs[0].title, key("016"));
+    EXPECT_EQ(screen->face(), AdminSystemSettingsScreen::Face::Locked);
+    // What came before the fees was applied.
+    EXPECT_EQ(screen->editor().text("contact.title"), "Pelvora");
+    drainEvents();
+    EXPECT_TRUE(server->requestsTo("GET", "/admin/prepaid-multipay/payments").isEmpty());
+}
+
 TEST_F(AdminSystemSettingsLifecycleTest, ClosingTheScreenWhileItLoadsOrSavesShowsNothing)
 {
     signInAdmin();

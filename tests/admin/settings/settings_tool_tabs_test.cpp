@@ -105,6 +105,14 @@ TEST_F(SettingsToolTabsTest, GatewayMonitorShowsTokensAndAFailedTestRefreshesBef
     EXPECT_EQ(dialogs[1].title, QStringLiteral("تم التفعيل"));
     EXPECT_EQ(dialogs[1].message, QStringLiteral("تم تحديث حالة التوكن."));
     EXPECT_EQ(all("noChannelsCard").size(), 1);
+
+    // A check that ran without success is information, not an error.
+    server->on("POST", "/admin/message-gateway/sms/test", FakeResponse::json({{"ok", false}}));
+    runTool(screen, [&] { click(find("smsTestButton")); });
+    ASSERT_EQ(dialogs.size(), 3);
+    EXPECT_EQ(dialogs[2].name, "alertDialog");
+    EXPECT_EQ(dialogs[2].title, QStringLiteral("فحص SMS"));
+    EXPECT_EQ(dialogs[2].message, QStringLiteral("تم تنفيذ الفحص."));
 }
 
 TEST_F(SettingsToolTabsTest, MethodDialogsCheckTheirFieldsAndTheRepliesReplaceTheLists)
