@@ -182,13 +182,7 @@ void AdminPermissionsScreen::rebuild()
 {
     QLayout* root = layout();
     saveButton = nullptr;
-    if (page) {
-        root->removeWidget(page);
-        // Hidden at once: until it is deleted it would still cover the new page.
-        page->hide();
-        page->deleteLater();
-        page = nullptr;
-    }
+    dropPage(root, page);
     switch (face()) {
     case Face::Loading:
         page = new PelveraPageLoadingScaffold(this);

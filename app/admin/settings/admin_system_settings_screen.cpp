@@ -218,13 +218,7 @@ void AdminSystemSettingsScreen::rebuild()
     tabBar = nullptr;
     tabViews = nullptr;
     saveButton = nullptr;
-    if (page) {
-        root->removeWidget(page);
-        // Hidden at once: until it is deleted it would still cover the new page.
-        page->hide();
-        page->deleteLater();
-        page = nullptr;
-    }
+    dropPage(root, page);
     if (loading) {
         page = new PelveraPageLoadingScaffold(this);
     } else {

@@ -104,6 +104,7 @@ private:
     QCoro::Task<void> refreshExternalProviderBalance();
     QCoro::Task<void> loadExternalCatalogControls();
     QCoro::Task<void> syncExternalCatalog();
+    QCoro::Task<void> runCatalogRequest(bool sync);
     QCoro::Task<void> editExternalCatalogItem(Json item, bool card);
     QCoro::Task<void> updateExternalCatalogItem(QString key, bool card, CatalogItemChanges changes);
     // Applies a reply's catalogue while the screen is shown; a malformed one is an error.

@@ -984,58 +984,45 @@ QCoro::Task<void> AdminSystemSettingsScreen::refreshExternalProviderBalance()
         emit toolFinished();
 }
 
-QCoro::Task<void> AdminSystemSettingsScreen::loadExternalCatalogControls()
-{
-    if (catalogLoading)
-        co_return;
-    LiveGuard self(this);
-    catalogLoading = true;
-    rebuildTab(CardStoreTab);
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    try {
-        const Json reply = co_await client->getAdminExternalCardStoreCatalog(values.text(QStringLiteral("catalog.search")));
-        if (self)
-            values.applyCatalogControls(json::find(reply, "catalogControls"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    catalogLoading = false;
-    rebuildTab(CardStoreTab);
-    if (failure)
-        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), loc(this).text(QStringLiteral("تعذر تحميل الكتالوج"), QStringLiteral("Failed to load catalog")));
-    if (self)
-        emit toolFinished();
-}
+QCoro::Task<void> AdminSystemSettingsScreen::loadExternalCatalogControls() { return runCatalogRequest(false); }
 
-QCoro::Task<void> AdminSystemSettingsScreen::syncExternalCatalog()
+QCoro::Task<void> AdminSystemSettingsScreen::syncExternalCatalog() { return runCatalogRequest(true); }
+
+QCoro::Task<void> AdminSystemSettingsScreen::runCatalogRequest(bool sync)
 {
-    if (catalogSyncing)
+    // One load and one synchronisation at a time; each ignores a second start.
+    bool& busy = sync ? catalogSyncing : catalogLoading;
+    if (busy)
         co_return;
     LiveGuard self(this);
-    catalogSyncing = true;
+    busy = true;
     rebuildTab(CardStoreTab);
     const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->syncAdminExternalCardStoreCatalog();
-        if (self)
-            values.applyCatalogControls(json::find(reply, "catalogControls"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString search = values.text(QStringLiteral("catalog.search"));
+    settings_tools::Captured result;
+    if (sync)
+        result = co_await settings_tools::capture(client->syncAdminExternalCardStoreCatalog());
+    else
+        result = co_await settings_tools::capture(client->getAdminExternalCardStoreCatalog(search));
     if (!self)
         co_return;
-    catalogSyncing = false;
+    std::exception_ptr failure = result.failure;
+    if (!failure) {
+        try {
+            values.applyCatalogControls(json::find(result.reply, "catalogControls"));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    busy = false;
     rebuildTab(CardStoreTab);
     const AppLocalizer texts = loc(this);
     if (failure) {
-        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), texts.text(QStringLiteral("تعذر مزامنة الكتالوج"), QStringLiteral("Failed to sync catalog")));
-    } else {
-        const Json synced = reply.value("synced", Json::object());
+        const QString title = sync ? texts.text(QStringLiteral("تعذر مزامنة الكتالوج"), QStringLiteral("Failed to sync catalog"))
+                                   : texts.text(QStringLiteral("تعذر تحميل الكتالوج"), QStringLiteral("Failed to load catalog"));
+        co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), title);
+    } else if (sync) {
+        const Json synced = result.reply.value("synced", Json::object());
         const QString message = QStringLiteral("الأقسام: ") + counter(synced, {"categories"}) + QStringLiteral("، البطاقات: ")
                                 + counter(synced, {"cards"}) + QStringLiteral(".");
         co_await AppAlertService::showSuccess(this, message, texts.text(QStringLiteral("تمت المزامنة"), QStringLiteral("Sync complete")));

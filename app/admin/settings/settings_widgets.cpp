@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 
 #include <QBoxLayout>
@@ -9,6 +10,16 @@
 #include <QScrollArea>
 
 namespace pelvora {
+
+void dropPage(QLayout* root, PageScaffold*& page)
+{
+    if (!page)
+        return;
+    root->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+    page = nullptr;
+}
 
 QScrollArea* settingsScroll(QWidget* content)
 {
