@@ -1,5 +1,7 @@
 #include "app/shell/route_table.h"
 
+#include "app/admin/settings/admin_permissions_screen.h"
+#include "app/admin/settings/admin_system_settings_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
@@ -71,6 +73,10 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
          [](const AppPermissions& p) { return p.isPrimaryTrader(); }},
+        {AdminSystemSettingsScreen::routeName, &AdminSystemSettingsScreen::create,
+         [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
+        {AdminPermissionsScreen::routeName, &AdminPermissionsScreen::create,
+         [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
     };
 }
 
