@@ -99,7 +99,7 @@ PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
 
 void PageScaffold::installChrome()
 {
-    if (chromeInstalled)
+    if (chromeInstalled || !chromeWanted)
         return;
     chromeInstalled = true;
     const ShellChrome& chrome = shellChrome();

@@ -41,6 +41,9 @@ public:
     bool hasDrawer() const { return drawerWidget != nullptr; }
     void openDrawer();
     void closeDrawer();
+    // Whether the shell's app-bar actions and side menu are put in when the page is first shown
+    // (on by default; a page a guest may see turns them off).
+    void setShellChromeEnabled(bool enabled) { chromeWanted = enabled; }
 
     static constexpr int toolbarHeight = 70;
 
@@ -64,6 +67,7 @@ private:
     QPointer<QWidget> drawerWidget;
     QWidget* scrim = nullptr;
     bool chromeInstalled = false;
+    bool chromeWanted = true;
 };
 
 } // namespace pelvora
