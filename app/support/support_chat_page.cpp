@@ -2,6 +2,7 @@
 
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 
 namespace pelvora::support {
@@ -62,9 +65,11 @@ void setElidedText(QLabel* label, const QString& text)
 
 } // namespace
 
-SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* parent)
-    : QWidget(parent), host(chatHost), viewer(chatHost->chatViewer())
+SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
+    : QWidget(nullptr), host(chatHost), viewer(chatHost->chatViewer())
 {
+    setLocale(loc(context).locale());
+    setLayoutDirection(context->layoutDirection());
     setObjectName(QStringLiteral("supportChatPage"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -191,6 +196,9 @@ QWidget* SupportChatPage::buildComposer()
                                        : texts.text(QStringLiteral("اكتب رسالة..."), QStringLiteral("Write a message...")));
     composer->setStyleSheet(QStringLiteral("QPlainTextEdit{border:1px solid %1;border-radius:14px;background:%2;padding:6px 8px;}")
                                 .arg(AppTheme::line.name(), AppTheme::inputFill.name()));
+    QTextOption option = composer->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    composer->document()->setDefaultTextOption(option);
     composer->setPlainText(host->chatComposerText());
     // One to four lines, growing with the text.
     auto fit = [this] {
@@ -391,15 +399,15 @@ QString SupportChatPage::messageStatusLabel(const Json& message, bool own, const
 
 QString SupportChatPage::statusEventText(const Json& event, SupportChatHost::Viewer viewer, const AppLocalizer& texts)
 {
-    const QString to = textOr(event, "toStatusLabel");
+    const QString to = isolate(textOr(event, "toStatusLabel"));
     QString text;
     if (viewer == SupportChatHost::Viewer::customer) {
-        const QString actor = textOr(event, "actorDisplayName");
+        const QString actor = isolate(textOr(event, "actorDisplayName"));
         text = texts.text(QStringLiteral("تم تغيير الحالة إلى ") + to + QStringLiteral(" من ") + actor,
                           QStringLiteral("Status changed to ") + to + QStringLiteral(" by ") + actor);
     } else {
         const QString staffName = textOr(event, "staffName");
-        const QString actor = staffName.isEmpty() ? textOr(event, "actorDisplayName") : staffName;
+        const QString actor = isolate(staffName.isEmpty() ? textOr(event, "actorDisplayName") : staffName);
         text = texts.text(QStringLiteral("تغيير الحالة إلى ") + to + QStringLiteral(" بواسطة ") + actor,
                           QStringLiteral("Status changed to ") + to + QStringLiteral(" by ") + actor);
     }
@@ -500,7 +508,7 @@ QWidget* SupportChatPage::attachmentTile(const Json& attachment, QWidget* parent
     const bool image = isImageAttachment(attachment);
     auto* tile = new TapRow([this, attachment] { host->chatOpenAttachment(attachment); }, parent);
     tile->setObjectName(QStringLiteral("attachmentTile"));
-    tile->setMinimumWidth(220);
+    tile->setMinimumWidth(260);
     tile->setStyleSheet(QStringLiteral("#attachmentTile{background:%1;border-radius:12px;}")
                             .arg(AppTheme::withAlpha(Qt::white, 0.9).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(tile);
@@ -515,9 +523,9 @@ QWidget* SupportChatPage::attachmentTile(const Json& attachment, QWidget* parent
     name->setObjectName(QStringLiteral("attachmentName"));
     name->setText(textOr(attachment, "name", texts.text(QStringLiteral("مرفق"), QStringLiteral("Attachment"))));
     const QString size = formatBytes(attachment);
-    auto* detail = elided(image ? texts.text(QStringLiteral("عرض الصورة مباشرة - "), QStringLiteral("View image directly - ")) + size
-                                : texts.text(QStringLiteral("فتح أو تحميل - "), QStringLiteral("Open or download - ")) + size,
-                          {12, 600, AppTheme::mutedText, 0}, tile);
+    auto* detail = AppTheme::label(image ? texts.text(QStringLiteral("عرض الصورة مباشرة - "), QStringLiteral("View image directly - ")) + isolate(size)
+                                         : texts.text(QStringLiteral("فتح أو تحميل - "), QStringLiteral("Open or download - ")) + isolate(size),
+                                   {12, 600, AppTheme::mutedText, 0}, tile);
     detail->setObjectName(QStringLiteral("attachmentDetail"));
     lines->addWidget(name);
     lines->addWidget(detail);

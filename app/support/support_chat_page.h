@@ -56,7 +56,8 @@ class SupportChatPage : public QWidget {
     Q_OBJECT
 
 public:
-    SupportChatPage(SupportChatHost* host, QWidget* parent = nullptr);
+    // The page reads in the language and direction of `context`, the screen that opens it.
+    SupportChatPage(SupportChatHost* host, QWidget* context);
 
     // Builds the page again from the host's state.
     void rebuild();

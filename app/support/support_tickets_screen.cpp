@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace pelvora {
 
@@ -62,8 +63,6 @@ SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) :
     loadingScaffold->setShellChromeEnabled(SessionStore::peekCurrentUser().has_value());
     loadingPage = loadingScaffold;
     stack->addWidget(loadingPage);
-    buildFrame();
-    stack->setCurrentWidget(loadingPage);
 
     refreshTimer.setInterval(chatRefreshInterval);
     connect(&refreshTimer, &ClockTimer::timeout, this, &SupportTicketsScreen::onRefreshTick);
@@ -72,7 +71,8 @@ SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) :
         if (self)
             self->handleTicketNotification(notice);
     });
-    ErrorHooks::detach(load());
+    // Once the navigator holds the screen, so that its texts follow the window's language.
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
 
 SupportTicketsScreen::~SupportTicketsScreen()
@@ -295,8 +295,12 @@ void SupportTicketsScreen::refreshView()
 void SupportTicketsScreen::rebuildLists()
 {
     while (QLayoutItem* item = listsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        // Out of the tree at once (a tile may be the one being tapped), deleted later.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     const AppLocalizer texts = loc(this);
@@ -381,6 +385,8 @@ QCoro::Task<void> SupportTicketsScreen::load()
     }
     if (!self)
         co_return;
+    if (!page)
+        buildFrame();
     QString number = supportNumber;
     try {
         const ContactInfoService::Contact contact = co_await ContactInfoService::getContactInfo();
@@ -664,7 +670,7 @@ void SupportTicketsScreen::openChatRoute()
     }
     chatRouteOpen = true;
     startChatAutoRefresh();
-    chat = new SupportChatPage(this);
+    chat = new SupportChatPage(this, this);
     navigator->pushPage(chat);
     ErrorHooks::detach(watchChat(navigator, chat));
 }

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 
 namespace pelvora::support {
@@ -137,6 +138,9 @@ SupportField::SupportField(const QString& label, const QString& icon, int lines,
         badge->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
         badge->setContentsMargins(0, 12, 0, 0);
         block = new QPlainTextEdit(box);
+        QTextOption option = block->document()->defaultTextOption();
+        option.setTextDirection(parent ? parent->layoutDirection() : layoutDirection());
+        block->document()->setDefaultTextOption(option);
         block->setStyleSheet(QStringLiteral("QPlainTextEdit{") + frame + QLatin1Char('}'));
         if (phone)
             block->setInputMethodHints(Qt::ImhDialableCharactersOnly);
