@@ -84,6 +84,8 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(content);
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
         auto* container = new ResponsiveScaffoldContainer(scroll, 720, {}, true);
         container->setPaddingInsideScrollArea(true);
         setBody(container);
@@ -308,6 +310,8 @@ void AdminSupportTicketsScreen::rebuild()
                 scroll->setWidgetResizable(true);
                 scroll->setFrameShape(QFrame::NoFrame);
                 scroll->setWidget(content);
+                scroll->viewport()->setAutoFillBackground(false);
+                content->setAutoFillBackground(false);
                 auto* container = new ResponsiveScaffoldContainer(scroll, 1000, {}, true);
                 container->setPaddingInsideScrollArea(true);
                 page->setBody(container);
@@ -327,6 +331,7 @@ void AdminSupportTicketsScreen::rebuild()
     if (current) {
         stack->removeWidget(current);
         current->hide();
+        current->setParent(nullptr);
         current->deleteLater();
     }
     current = next;
