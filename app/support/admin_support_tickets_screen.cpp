@@ -299,7 +299,9 @@ void AdminSupportTicketsScreen::rebuild()
             create->setObjectName(QStringLiteral("topCreateButton"));
             create->setEnabled(!busy);
             connect(create, &QToolButton::clicked, this, [this] { ErrorHooks::detach(openCreateDialog()); });
-            page->appBar()->layout()->addWidget(create);
+            // Before the shell's bell and quick logout, which the page puts in its last slot.
+            auto* bar = static_cast<QBoxLayout*>(page->appBar()->layout());
+            bar->insertWidget(bar->count() - 1, create);
             if (allowed) {
                 auto* content = new QWidget;
                 auto* column = new QVBoxLayout(content);
