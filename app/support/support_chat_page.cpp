@@ -76,7 +76,7 @@ SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
     palette.setColor(QPalette::Window, AppTheme::pageBackground);
     setPalette(palette);
 
-    auto* body = new QWidget;
+    auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(8);
     header = buildHeader();
@@ -130,7 +130,7 @@ SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
 QWidget* SupportChatPage::buildHeader()
 {
     const AppLocalizer texts = loc(this);
-    auto* card = new PelveraCard;
+    auto* card = new PelveraCard(this);
     card->setObjectName(QStringLiteral("chatHeader"));
     card->setPadding(QMargins(10, 8, 10, 8));
     auto* row = new QHBoxLayout;
@@ -172,7 +172,7 @@ QWidget* SupportChatPage::buildComposer()
 {
     const AppLocalizer texts = loc(this);
     const bool staff = viewer == SupportChatHost::Viewer::staff;
-    auto* card = new PelveraCard;
+    auto* card = new PelveraCard(this);
     card->setObjectName(QStringLiteral("chatComposer"));
     card->setPadding(QMargins(10, 8, 10, 8));
     if (staff) {

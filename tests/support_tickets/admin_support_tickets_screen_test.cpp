@@ -325,5 +325,37 @@ TEST_F(AdminSupportTicketsScreenTest, TheCreateFormNeedsAUserOrANumberWithATitle
     EXPECT_EQ(dialogs.last().title, QStringLiteral("تم فتح التذكرة"));
 }
 
+class AdminSupportTicketsScreenEnglishTest : public AdminSupportTicketsScreenTest {
+protected:
+    void SetUp() override
+    {
+        language = QStringLiteral("en");
+        AdminSupportTicketsScreenTest::SetUp();
+    }
+};
+
+TEST_F(AdminSupportTicketsScreenEnglishTest, TheDeskAndItsChatReadInEnglish)
+{
+    signIn(staff);
+    Json full = claimed;
+    full["messages"] = {{{"senderKind", "Customer"}, {"body", "Hello"}, {"createdAt", "2026-12-18T09:00:00"}},
+                        {{"senderKind", "support"}, {"body", "Hi"}, {"createdAt", "2026-12-18T09:01:00"}, {"deliveredAt", "x"}}};
+    full["statusEvents"] = {{{"toStatusLabel", "Pending"}, {"staffName", "Rana"}, {"actorDisplayName", "Support"},
+                             {"note", "Waiting for the bank"}, {"createdAt", "2026-12-18T09:02:00"}}};
+    server->on("GET", "/admin/support/tickets/32", FakeResponse::json({{"ticket", full}}));
+    AdminSupportTicketsScreen* desk = openDesk();
+    EXPECT_EQ(rows(desk)[1]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QStringLiteral("منشئ المتابعة #9 - In progress"));
+    shoot(QStringLiteral("support_desk_en"));
+    openClaimed(desk);
+    support::SupportChatPage* page = chatPage();
+    // "Customer" with a capital is the customer's on the desk; without a name the fallback says so.
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("otherMessage")));
+    EXPECT_EQ(page->findChildren<QLabel*>(QStringLiteral("messageSender"))[0]->text(), QStringLiteral("Customer"));
+    EXPECT_EQ(page->findChildren<QLabel*>(QStringLiteral("messageStatus"))[1]->text(), QStringLiteral("Delivered"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("statusEvent"))->text(),
+              QStringLiteral("Status changed to \u2068Pending\u2069 by \u2068Rana\u2069\nWaiting for the bank"));
+    shoot(QStringLiteral("support_desk_chat_en"));
+}
+
 } // namespace
 } // namespace pelvora
