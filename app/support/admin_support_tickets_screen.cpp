@@ -221,8 +221,8 @@ AdminSupportTicketsScreen::AdminSupportTicketsScreen(QWidget* parent) : QWidget(
 {
     setObjectName(QStringLiteral("adminSupportTicketsScreen"));
     stack = new QStackedLayout(this);
-    refreshTimer.setInterval(chatRefreshInterval);
-    connect(&refreshTimer, &ClockTimer::timeout, this, &AdminSupportTicketsScreen::onRefreshTick);
+    connect(&chatRoute, &SupportChatRoute::tick, this, &AdminSupportTicketsScreen::onRefreshTick);
+    connect(&chatRoute, &SupportChatRoute::closed, this, &AdminSupportTicketsScreen::chatClosed);
     const QPointer<AdminSupportTicketsScreen> self(this);
     notificationSubscription = RealtimeNotificationService::notificationsStream().listen([self](const Json& notice) {
         if (self)
@@ -239,7 +239,7 @@ AdminSupportTicketsScreen::AdminSupportTicketsScreen(QWidget* parent) : QWidget(
 AdminSupportTicketsScreen::~AdminSupportTicketsScreen()
 {
     notificationSubscription.cancel();
-    refreshTimer.stop();
+    chatRoute.stopTimer();
 }
 
 AdminSupportTicketsScreen::View AdminSupportTicketsScreen::currentView() const
@@ -491,9 +491,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
 QCoro::Task<void> AdminSupportTicketsScreen::claim(Json ticket)
 {
     LiveGuard self(this);
-    busy = true;
-    rebuild();
-    refreshChatRoute();
+    setBusy(true);
     std::exception_ptr failure;
     try {
         const Json answer = co_await api.claimSupportTicket(textOr(ticket, "id"));
@@ -511,9 +509,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::claim(Json ticket)
         co_return;
     if (failure)
         failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
-    busy = false;
-    rebuild();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
@@ -553,47 +549,59 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
 
 void AdminSupportTicketsScreen::openChatRoute()
 {
-    Navigator* navigator = AppAlertService::navigator();
-    if (!selected || chatRouteOpen || !navigator) {
-        refreshChatRoute();
-        return;
-    }
-    chatRouteOpen = true;
-    refreshTimer.stop();
-    refreshTimer.start();
-    chat = new SupportChatPage(this, this);
-    navigator->pushPage(chat);
-    ErrorHooks::detach(watchChat(navigator, chat));
-}
-
-QCoro::Task<void> AdminSupportTicketsScreen::watchChat(QPointer<Navigator> navigator, QPointer<SupportChatPage> page)
-{
-    LiveGuard self(this);
-    co_await waitUntilPageLeaves(navigator, QPointer<QWidget>(page.data()));
-    if (!self)
-        co_return;
-    if (chat == page || !chat)
-        chatClosed();
+    if (selected)
+        chatRoute.show();
+    else
+        chatRoute.rebuild();
 }
 
 void AdminSupportTicketsScreen::chatClosed()
 {
-    refreshTimer.stop();
-    chatRouteOpen = false;
-    chat = nullptr;
     selected.reset();
     rebuild();
 }
 
-void AdminSupportTicketsScreen::refreshChatRoute()
+void AdminSupportTicketsScreen::refreshChatRoute() { chatRoute.rebuild(); }
+
+void AdminSupportTicketsScreen::setBusy(bool value)
 {
-    if (chat)
-        chat->rebuild();
+    busy = value;
+    rebuild();
+    refreshChatRoute();
+}
+
+QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst,
+                                                             QString arabicTitle, QString englishTitle)
+{
+    LiveGuard self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const Json answer = co_await request();
+        if (!self)
+            co_return false;
+        const Json ticket = ticketOf(answer);
+        if (!loadFirst)
+            selected = ticket;
+        co_await load();
+        if (!self)
+            co_return false;
+        selected = ticket;
+        refreshChatRoute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure)
+        failAction(arabicTitle, englishTitle, failure);
+    setBusy(false);
+    co_return !failure;
 }
 
 void AdminSupportTicketsScreen::onRefreshTick()
 {
-    if (chatRouteOpen && !ticketIdOf(selected).isEmpty() && !busy)
+    if (chatRoute.isOpen() && !ticketIdOf(selected).isEmpty() && !busy)
         ErrorHooks::detach(refreshSelected());
 }
 
@@ -609,12 +617,7 @@ void AdminSupportTicketsScreen::setChatReplyAs(const QString& value)
     refreshChatRoute();
 }
 
-void AdminSupportTicketsScreen::chatBack()
-{
-    Navigator* navigator = AppAlertService::navigator();
-    if (navigator && chat && navigator->currentPage() == chat)
-        navigator->pop();
-}
+void AdminSupportTicketsScreen::chatBack() { chatRoute.close(); }
 
 void AdminSupportTicketsScreen::chatSend() { ErrorHooks::detach(send()); }
 void AdminSupportTicketsScreen::chatUpload() { ErrorHooks::detach(upload()); }
@@ -708,9 +711,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::send()
     const QString text = replyText;
     if (id.isEmpty() || text.trimmed().isEmpty())
         co_return;
-    busy = true;
-    rebuild();
-    refreshChatRoute();
+    setBusy(true);
     std::exception_ptr failure;
     try {
         co_await api.sendAdminSupportTicketMessage(id, text, replyAsChoice);
@@ -730,9 +731,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::send()
         co_return;
     if (failure)
         failAction(QStringLiteral("تعذر إرسال الرد"), QStringLiteral("Could not send reply"), failure);
-    busy = false;
-    rebuild();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::upload()
@@ -749,9 +748,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::upload()
     }
     if (!self || !file || file->bytes.isEmpty())
         co_return;
-    busy = true;
-    rebuild();
-    refreshChatRoute();
+    setBusy(true);
     std::exception_ptr failure;
     try {
         co_await api.uploadSupportTicketAttachment(file->bytes, file->name, id, QString(), true);
@@ -768,9 +765,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::upload()
         co_return;
     if (failure)
         failAction(QStringLiteral("تعذر رفع المرفق"), QStringLiteral("Could not upload attachment"), failure);
-    busy = false;
-    rebuild();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
@@ -780,9 +775,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
     const QString attachmentId = textOr(attachment, "id");
     if (id.isEmpty() || attachmentId.isEmpty())
         co_return;
-    busy = true;
-    rebuild();
-    refreshChatRoute();
+    setBusy(true);
     std::exception_ptr failure;
     bool saved = false;
     try {
@@ -805,9 +798,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
         ErrorHooks::detach(AppAlertService::showSuccess(
             this, texts.text(QStringLiteral("تم تجهيز الملف للفتح أو التحميل من جهازك."), QStringLiteral("The file is ready to open or download from your device.")),
             texts.text(QStringLiteral("المرفق جاهز"), QStringLiteral("Attachment ready"))));
-    busy = false;
-    rebuild();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 void AdminSupportTicketsScreen::handleTicketNotification(const Json& notice)
@@ -890,36 +881,23 @@ QCoro::Task<void> AdminSupportTicketsScreen::openStatusDialog()
 QCoro::Task<void> AdminSupportTicketsScreen::changeStatus(QString status, QString actorKind)
 {
     LiveGuard self(this);
-    const QString id = ticketIdOf(selected);
     if (!selected)
         co_return;
-    const AppLocalizer texts = loc(this);
-    busy = true;
-    rebuild();
-    refreshChatRoute();
-    std::exception_ptr failure;
-    try {
-        const Json answer = co_await api.changeAdminSupportTicketStatus(id, status, statusCustomText, statusNoteText, actorKind);
-        if (!self)
-            co_return;
-        const Json ticket = ticketOf(answer);
-        co_await load();
-        if (!self)
-            co_return;
-        selected = ticket;
-        refreshChatRoute();
-        ErrorHooks::detach(AppAlertService::showSuccess(this, texts.text(QStringLiteral("تم تحديث التذكرة."), QStringLiteral("The ticket was updated.")),
-                                                        texts.text(QStringLiteral("تم تغيير الحالة"), QStringLiteral("Status changed"))));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const QString id = ticketIdOf(selected);
+    const QString customLabel = statusCustomText;
+    const QString note = statusNoteText;
+    ApiService* service = &api;
+    // Made apart from the co_await below: a capturing lambda must not share its full expression.
+    std::function<QCoro::Task<Json>()> request = [service, id, status, customLabel, note, actorKind] {
+        return service->changeAdminSupportTicketStatus(id, status, customLabel, note, actorKind);
+    };
+    const bool changed = co_await runTicketAction(std::move(request), true, QStringLiteral("تعذر تغيير الحالة"),
+                                                  QStringLiteral("Could not change status"));
+    if (!self || !changed)
         co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر تغيير الحالة"), QStringLiteral("Could not change status"), failure);
-    busy = false;
-    rebuild();
-    refreshChatRoute();
+    const AppLocalizer texts = loc(this);
+    ErrorHooks::detach(AppAlertService::showSuccess(this, texts.text(QStringLiteral("تم تحديث التذكرة."), QStringLiteral("The ticket was updated.")),
+                                                    texts.text(QStringLiteral("تم تغيير الحالة"), QStringLiteral("Status changed"))));
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openFollowerDialog()
@@ -963,29 +941,10 @@ QCoro::Task<void> AdminSupportTicketsScreen::openFollowerDialog()
     if (!self || !yes || followerUserId.trimmed().isEmpty())
         co_return;
     const QString id = ticketIdOf(selected);
-    busy = true;
-    rebuild();
-    refreshChatRoute();
-    std::exception_ptr failure;
-    try {
-        const Json answer = co_await api.addAdminSupportTicketFollower(id, followerUserId);
-        if (!self)
-            co_return;
-        selected = ticketOf(answer);
-        co_await load();
-        if (!self)
-            co_return;
-        refreshChatRoute();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر إضافة المتابع"), QStringLiteral("Could not add follower"), failure);
-    busy = false;
-    rebuild();
-    refreshChatRoute();
+    const QString userId = followerUserId;
+    ApiService* service = &api;
+    std::function<QCoro::Task<Json>()> request = [service, id, userId] { return service->addAdminSupportTicketFollower(id, userId); };
+    co_await runTicketAction(std::move(request), false, QStringLiteral("تعذر إضافة المتابع"), QStringLiteral("Could not add follower"));
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::searchFollowers(QString text, QPointer<QWidget> page, quint64 search)
@@ -1030,29 +989,10 @@ QCoro::Task<void> AdminSupportTicketsScreen::openEditTitleDialog()
     if (!self || !yes || titleText.trimmed().size() < 3)
         co_return;
     const QString id = ticketIdOf(selected);
-    busy = true;
-    rebuild();
-    refreshChatRoute();
-    std::exception_ptr failure;
-    try {
-        const Json answer = co_await api.updateAdminSupportTicketTitle(id, titleText);
-        if (!self)
-            co_return;
-        selected = ticketOf(answer);
-        co_await load();
-        if (!self)
-            co_return;
-        refreshChatRoute();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر تعديل العنوان"), QStringLiteral("Could not edit title"), failure);
-    busy = false;
-    rebuild();
-    refreshChatRoute();
+    const QString title = titleText;
+    ApiService* service = &api;
+    std::function<QCoro::Task<Json>()> request = [service, id, title] { return service->updateAdminSupportTicketTitle(id, title); };
+    co_await runTicketAction(std::move(request), false, QStringLiteral("تعذر تعديل العنوان"), QStringLiteral("Could not edit title"));
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openCreateDialog()

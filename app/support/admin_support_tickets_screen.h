@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/api/api_service.h"
-#include "app/base/clock_timer.h"
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
 #include "app/platform/subscription.h"
@@ -12,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,13 +42,13 @@ public:
     bool isBusy() const { return busy; }
     bool isAllowed() const { return allowed; }
     bool isOpening() const { return opening; }
-    bool isChatOpen() const { return chatRouteOpen; }
+    bool isChatOpen() const { return chatRoute.isOpen(); }
     const std::optional<QString>& loadError() const { return error; }
     const JsonRecords& tickets() const { return ticketList; }
     const JsonRecords& statusOptions() const { return statuses; }
     const std::optional<Json>& selectedTicket() const { return selected; }
     QString replyAs() const { return replyAsChoice; }
-    support::SupportChatPage* chatPage() const { return chat.data(); }
+    support::SupportChatPage* chatPage() const { return chatRoute.page(); }
 
     // ---- The chat page's view of the state ----
     Viewer chatViewer() const override { return Viewer::staff; }
@@ -97,7 +97,6 @@ private:
     QCoro::Task<void> openEditTitleDialog();
     QCoro::Task<void> openCreateDialog();
     QCoro::Task<void> createAdminTicket();
-    QCoro::Task<void> watchChat(QPointer<Navigator> navigator, QPointer<support::SupportChatPage> page);
     // Pushes a page and completes with its answer once it has left the stack.
     QCoro::Task<bool> showPage(QWidget* page, std::shared_ptr<bool> answer);
     void failAction(const QString& arabicTitle, const QString& englishTitle, ErrorValue failure);
@@ -106,6 +105,12 @@ private:
     void chatClosed();
     void onRefreshTick();
     void runAction(const QString& action);
+    void setBusy(bool value);
+    // Sends one staff action whose answer carries the updated ticket: the ticket replaces the
+    // selected one, the list is reloaded (before the ticket is replaced when `loadFirst`), and a
+    // failure is shown under the action's title.
+    QCoro::Task<bool> runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst, QString arabicTitle,
+                                      QString englishTitle);
 
     void rebuild();
     QWidget* ticketListCard(QWidget* parent);
@@ -125,9 +130,7 @@ private:
     QString replyAsChoice = QStringLiteral("support");
     QString createCountryCode = QStringLiteral("970");
     QString replyText;
-    bool chatRouteOpen = false;
-    QPointer<support::SupportChatPage> chat;
-    ClockTimer refreshTimer;
+    support::SupportChatRoute chatRoute{this, this, chatRefreshInterval};
     platform::Subscription notificationSubscription;
     // The follower page's searches: only the answer of the newest one is applied.
     quint64 followerSearch = 0;

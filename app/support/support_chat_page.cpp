@@ -1,5 +1,7 @@
 #include "app/support/support_chat_page.h"
 
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -9,6 +11,8 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -536,6 +540,55 @@ QWidget* SupportChatPage::attachmentTile(const Json& attachment, QWidget* parent
     tile->setEnabled(!host->chatBusy());
     attachmentTiles.append(tile);
     return tile;
+}
+
+// ---- The route ----
+
+SupportChatRoute::SupportChatRoute(SupportChatHost* chatHost, QWidget* owner, std::chrono::milliseconds interval)
+    : host(chatHost), screen(owner)
+{
+    timer.setInterval(interval);
+    connect(&timer, &ClockTimer::timeout, this, &SupportChatRoute::tick);
+}
+
+void SupportChatRoute::show()
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (open || !navigator || !screen) {
+        rebuild();
+        return;
+    }
+    open = true;
+    timer.stop();
+    timer.start();
+    chat = new SupportChatPage(host, screen);
+    navigator->pushPage(chat);
+    ErrorHooks::detach(watch(navigator, chat.data()));
+}
+
+void SupportChatRoute::rebuild()
+{
+    if (chat)
+        chat->rebuild();
+}
+
+void SupportChatRoute::close()
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (open && navigator && chat && navigator->currentPage() == chat)
+        navigator->pop();
+}
+
+QCoro::Task<void> SupportChatRoute::watch(QPointer<Navigator> navigator, QPointer<QWidget> page)
+{
+    LiveGuard self(this);
+    co_await waitUntilPageLeaves(navigator, page);
+    if (!self)
+        co_return;
+    timer.stop();
+    open = false;
+    chat = nullptr;
+    emit closed();
 }
 
 } // namespace pelvora::support

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/base/clock_timer.h"
 #include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QList>
 #include <QPointer>
@@ -15,6 +18,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class AppLocalizer;
+class Navigator;
 
 namespace support {
 
@@ -113,6 +117,39 @@ private:
     bool builtLoading = false;
     bool timelineBuilt = false;
     bool settingText = false;
+};
+
+// A screen's chat page on the navigator: pushed once, rebuilt while it is shown, with the
+// periodic refresh running only while it is open. `closed` comes once it has left the stack.
+class SupportChatRoute : public QObject {
+    Q_OBJECT
+
+public:
+    SupportChatRoute(SupportChatHost* host, QWidget* screen, std::chrono::milliseconds interval);
+
+    bool isOpen() const { return open; }
+    SupportChatPage* page() const { return chat.data(); }
+    bool isTimerActive() const { return timer.isActive(); }
+    // Pushes the page and starts the timer; when it is already open (or there is no navigator)
+    // only rebuilds it.
+    void show();
+    void rebuild();
+    // Pops the page when it is the top one.
+    void close();
+    void stopTimer() { timer.stop(); }
+
+signals:
+    void tick();
+    void closed();
+
+private:
+    QCoro::Task<void> watch(QPointer<Navigator> navigator, QPointer<QWidget> page);
+
+    SupportChatHost* host;
+    QPointer<QWidget> screen;
+    ClockTimer timer;
+    QPointer<SupportChatPage> chat;
+    bool open = false;
 };
 
 } // namespace support

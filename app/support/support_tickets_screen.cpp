@@ -64,8 +64,8 @@ SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) :
     loadingPage = loadingScaffold;
     stack->addWidget(loadingPage);
 
-    refreshTimer.setInterval(chatRefreshInterval);
-    connect(&refreshTimer, &ClockTimer::timeout, this, &SupportTicketsScreen::onRefreshTick);
+    connect(&chatRoute, &SupportChatRoute::tick, this, &SupportTicketsScreen::onRefreshTick);
+    connect(&chatRoute, &SupportChatRoute::closed, this, &SupportTicketsScreen::chatClosed);
     const QPointer<SupportTicketsScreen> self(this);
     notificationSubscription = RealtimeNotificationService::notificationsStream().listen([self](const Json& notice) {
         if (self)
@@ -78,7 +78,7 @@ SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) :
 SupportTicketsScreen::~SupportTicketsScreen()
 {
     notificationSubscription.cancel();
-    stopChatAutoRefresh();
+    chatRoute.stopTimer();
 }
 
 SupportTicketsScreen::View SupportTicketsScreen::currentView() const
@@ -431,9 +431,7 @@ QCoro::Task<void> SupportTicketsScreen::start()
                                       QStringLiteral("Enter your name and WhatsApp number for contact.")));
         co_return;
     }
-    busy = true;
-    refreshView();
-    refreshChatRoute();
+    setBusy(true);
     const QString typedWhatsapp = whatsappField->text();
     std::optional<Json> reply;
     std::exception_ptr failure;
@@ -468,9 +466,7 @@ QCoro::Task<void> SupportTicketsScreen::start()
     }
     if (!self)
         co_return;
-    busy = false;
-    refreshView();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> SupportTicketsScreen::requestTrackingOtp()
@@ -483,9 +479,7 @@ QCoro::Task<void> SupportTicketsScreen::requestTrackingOtp()
                                       QStringLiteral("Enter the WhatsApp number used to open the tickets.")));
         co_return;
     }
-    busy = true;
-    refreshView();
-    refreshChatRoute();
+    setBusy(true);
     std::optional<Json> reply;
     std::exception_ptr failure;
     try {
@@ -508,9 +502,7 @@ QCoro::Task<void> SupportTicketsScreen::requestTrackingOtp()
     }
     if (!self)
         co_return;
-    busy = false;
-    refreshView();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> SupportTicketsScreen::verify()
@@ -522,9 +514,7 @@ QCoro::Task<void> SupportTicketsScreen::verify()
         co_await showError(texts.text(QStringLiteral("أدخل رمز التحقق."), QStringLiteral("Enter the verification code.")));
         co_return;
     }
-    busy = true;
-    refreshView();
-    refreshChatRoute();
+    setBusy(true);
     const bool phoneAccess = phoneAccessPending;
     std::optional<Json> reply;
     std::exception_ptr failure;
@@ -567,52 +557,18 @@ QCoro::Task<void> SupportTicketsScreen::verify()
     }
     if (!self)
         co_return;
-    busy = false;
-    refreshView();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> SupportTicketsScreen::openOwnedTicket(QString id)
 {
-    LiveGuard self(this);
     Json summary = Json{{"id", id.toStdString()}, {"title", ""}, {"status", ""}};
     for (const Json& item : own)
         if (textOr(item, "id") == id) {
             summary = item;
             break;
         }
-    ticketValue = summary;
-    token.clear();
-    ticketLoading = true;
-    const quint64 mine = ++opening;
-    refreshView();
-    openChatRoute();
-    std::optional<Json> fetched;
-    std::exception_ptr failure;
-    try {
-        fetched = ticketOf(co_await api.getSupportTicket(id, QString()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    // Applied only while this opening is still the open ticket.
-    if (mine == opening) {
-        if (fetched) {
-            ticketValue = fetched;
-            token.clear();
-            ticketLoading = false;
-            refreshChatRoute();
-        } else {
-            co_await showError(failure);
-            if (!self)
-                co_return;
-        }
-        if (mine == opening)
-            ticketLoading = false;
-    }
-    refreshView();
-    refreshChatRoute();
+    return openWithSummary(summary, QString());
 }
 
 QCoro::Task<void> SupportTicketsScreen::openPhoneTicket(Json summary)
@@ -626,6 +582,13 @@ QCoro::Task<void> SupportTicketsScreen::openPhoneTicket(Json summary)
                                       QStringLiteral("Could not open the ticket. Verify the number again.")));
         co_return;
     }
+    co_await openWithSummary(summary, ticketToken);
+}
+
+QCoro::Task<void> SupportTicketsScreen::openWithSummary(Json summary, QString ticketToken)
+{
+    LiveGuard self(this);
+    const QString id = textOr(summary, "id");
     ticketValue = summary;
     token = ticketToken;
     ticketLoading = true;
@@ -641,6 +604,7 @@ QCoro::Task<void> SupportTicketsScreen::openPhoneTicket(Json summary)
     }
     if (!self)
         co_return;
+    // Applied only while this opening is still the open ticket.
     if (mine == opening) {
         if (fetched) {
             ticketValue = fetched;
@@ -659,60 +623,36 @@ QCoro::Task<void> SupportTicketsScreen::openPhoneTicket(Json summary)
     refreshChatRoute();
 }
 
+void SupportTicketsScreen::setBusy(bool value)
+{
+    busy = value;
+    refreshView();
+    refreshChatRoute();
+}
+
 // ---- Chat ----
 
 void SupportTicketsScreen::openChatRoute()
 {
-    Navigator* navigator = AppAlertService::navigator();
-    if (!ticketValue || chatRouteOpen || !navigator) {
-        refreshChatRoute();
-        return;
-    }
-    chatRouteOpen = true;
-    startChatAutoRefresh();
-    chat = new SupportChatPage(this, this);
-    navigator->pushPage(chat);
-    ErrorHooks::detach(watchChat(navigator, chat));
-}
-
-QCoro::Task<void> SupportTicketsScreen::watchChat(QPointer<Navigator> navigator, QPointer<SupportChatPage> page)
-{
-    LiveGuard self(this);
-    co_await waitUntilPageLeaves(navigator, QPointer<QWidget>(page.data()));
-    if (!self)
-        co_return;
-    if (chat == page || !chat)
-        chatClosed();
+    if (ticketValue)
+        chatRoute.show();
+    else
+        chatRoute.rebuild();
 }
 
 void SupportTicketsScreen::chatClosed()
 {
-    stopChatAutoRefresh();
-    chatRouteOpen = false;
-    chat = nullptr;
     ticketValue.reset();
     token.clear();
     ++opening;
     refreshView();
 }
 
-void SupportTicketsScreen::refreshChatRoute()
-{
-    if (chat)
-        chat->rebuild();
-}
-
-void SupportTicketsScreen::startChatAutoRefresh()
-{
-    refreshTimer.stop();
-    refreshTimer.start();
-}
-
-void SupportTicketsScreen::stopChatAutoRefresh() { refreshTimer.stop(); }
+void SupportTicketsScreen::refreshChatRoute() { chatRoute.rebuild(); }
 
 void SupportTicketsScreen::onRefreshTick()
 {
-    if (chatRouteOpen && ticketValue && !textOr(*ticketValue, "id").isEmpty() && !busy)
+    if (chatRoute.isOpen() && ticketValue && !textOr(*ticketValue, "id").isEmpty() && !busy)
         ErrorHooks::detach(refreshTicket(true));
 }
 
@@ -724,15 +664,12 @@ void SupportTicketsScreen::setChatComposerText(const QString& text)
 
 void SupportTicketsScreen::chatBack()
 {
-    Navigator* navigator = AppAlertService::navigator();
-    if (chatRouteOpen && navigator && chat && navigator->currentPage() == chat) {
-        navigator->pop();
+    if (chatRoute.isOpen()) {
+        chatRoute.close();
         return;
     }
-    if (!chatRouteOpen) {
-        ticketValue.reset();
-        refreshView();
-    }
+    ticketValue.reset();
+    refreshView();
 }
 
 void SupportTicketsScreen::chatRefresh() { ErrorHooks::detach(refreshTicket(false)); }
@@ -764,7 +701,7 @@ QCoro::Task<void> SupportTicketsScreen::refreshTicket(bool silent)
     const bool current = mine == opening;
     if (fetched && current) {
         ticketValue = fetched;
-        if (chatRouteOpen || !silent)
+        if (chatRoute.isOpen() || !silent)
             newMessage = false;
         ticketLoading = false;
     } else if (failure && !silent && current) {
@@ -785,9 +722,7 @@ QCoro::Task<void> SupportTicketsScreen::sendMessage()
     const QString text = composerText;
     if (id.isEmpty() || text.trimmed().isEmpty())
         co_return;
-    busy = true;
-    refreshView();
-    refreshChatRoute();
+    setBusy(true);
     std::exception_ptr failure;
     try {
         co_await api.sendSupportTicketMessage(id, text, token);
@@ -805,9 +740,7 @@ QCoro::Task<void> SupportTicketsScreen::sendMessage()
     }
     if (!self)
         co_return;
-    busy = false;
-    refreshView();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> SupportTicketsScreen::upload()
@@ -824,9 +757,7 @@ QCoro::Task<void> SupportTicketsScreen::upload()
     const QString id = ticketValue ? textOr(*ticketValue, "id") : QString();
     if (id.isEmpty() || !file || file->bytes.isEmpty())
         co_return;
-    busy = true;
-    refreshView();
-    refreshChatRoute();
+    setBusy(true);
     std::exception_ptr failure;
     try {
         co_await api.uploadSupportTicketAttachment(file->bytes, file->name, id, token, false);
@@ -841,9 +772,7 @@ QCoro::Task<void> SupportTicketsScreen::upload()
         co_await showError(failure);
     if (!self)
         co_return;
-    busy = false;
-    refreshView();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
@@ -854,9 +783,7 @@ QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
     const QString attachmentId = textOr(attachment, "id");
     if (id.isEmpty() || attachmentId.isEmpty())
         co_return;
-    busy = true;
-    refreshView();
-    refreshChatRoute();
+    setBusy(true);
     std::exception_ptr failure;
     bool saved = false;
     try {
@@ -879,9 +806,7 @@ QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
                                         QStringLiteral("The file is ready to open or download from your device.")));
     if (!self)
         co_return;
-    busy = false;
-    refreshView();
-    refreshChatRoute();
+    setBusy(false);
 }
 
 void SupportTicketsScreen::handleTicketNotification(const Json& notice)
@@ -891,7 +816,7 @@ void SupportTicketsScreen::handleTicketNotification(const Json& notice)
     const QString noticeId = noticeTicketId(notice);
     const QString openId = ticketValue ? textOr(*ticketValue, "id") : QString();
     if (!openId.isEmpty() && openId == noticeId) {
-        newMessage = !chatRouteOpen;
+        newMessage = !chatRoute.isOpen();
         refreshView();
         refreshChatRoute();
         ErrorHooks::detach(refreshTicket(true));

@@ -2,7 +2,6 @@
 
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
-#include "app/base/clock_timer.h"
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
 #include "app/platform/subscription.h"
@@ -53,7 +52,7 @@ public:
     bool isLoading() const { return loading; }
     bool isBusy() const { return busy; }
     bool isTracking() const { return tracking; }
-    bool isChatOpen() const { return chatRouteOpen; }
+    bool isChatOpen() const { return chatRoute.isOpen(); }
     bool hasNewMessage() const { return newMessage; }
     bool isTicketLoading() const { return ticketLoading; }
     const std::optional<Json>& ticket() const { return ticketValue; }
@@ -63,8 +62,8 @@ public:
     const JsonRecords& phoneTickets() const { return phone; }
     QString supportWhatsapp() const { return supportNumber; }
     std::optional<QString> debugOtpCode() const { return debugCode; }
-    support::SupportChatPage* chatPage() const { return chat.data(); }
-    bool isChatTimerActive() const { return refreshTimer.isActive(); }
+    support::SupportChatPage* chatPage() const { return chatRoute.page(); }
+    bool isChatTimerActive() const { return chatRoute.isTimerActive(); }
 
     // ---- The chat page's view of the state ----
     Viewer chatViewer() const override { return Viewer::customer; }
@@ -95,6 +94,9 @@ private:
     QCoro::Task<void> verify();
     QCoro::Task<void> openOwnedTicket(QString id);
     QCoro::Task<void> openPhoneTicket(Json summary);
+    // Shows the summary at once, then the fetched ticket, with the token it is opened with.
+    QCoro::Task<void> openWithSummary(Json summary, QString ticketToken);
+    void setBusy(bool value);
     QCoro::Task<void> refreshTicket(bool silent);
     QCoro::Task<void> sendMessage();
     QCoro::Task<void> upload();
@@ -102,11 +104,8 @@ private:
     QCoro::Task<void> showError(ErrorValue error);
     QCoro::Task<void> showSuccess(QString message);
     void openChatRoute();
-    QCoro::Task<void> watchChat(QPointer<Navigator> navigator, QPointer<support::SupportChatPage> page);
     void chatClosed();
     void refreshChatRoute();
-    void startChatAutoRefresh();
-    void stopChatAutoRefresh();
     void onRefreshTick();
 
     // Views.
@@ -134,12 +133,10 @@ private:
     bool busy = false;
     bool ticketLoading = false;
     bool newMessage = false;
-    bool chatRouteOpen = false;
     // Renewed by every opening and closing of a ticket, so an answer for an earlier one is dropped.
     quint64 opening = 0;
     platform::Subscription notificationSubscription;
-    ClockTimer refreshTimer;
-    QPointer<support::SupportChatPage> chat;
+    support::SupportChatRoute chatRoute{this, this, chatRefreshInterval};
 
     // Widgets.
     QStackedLayout* stack = nullptr;
