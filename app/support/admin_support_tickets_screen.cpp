@@ -740,12 +740,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::upload()
     const QString id = ticketIdOf(selected);
     if (id.isEmpty())
         co_return;
-    std::optional<platform::PickedFile> file;
-    try {
-        file = co_await platform::Platform::fileSelector().pickFile(attachmentExtensions());
-    } catch (...) {
-        file.reset();
-    }
+    const std::optional<platform::PickedFile> file = co_await pickAttachmentFile();
     if (!self || !file || file->bytes.isEmpty())
         co_return;
     setBusy(true);
@@ -779,13 +774,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
     std::exception_ptr failure;
     bool saved = false;
     try {
-        const QByteArray bytes = co_await api.downloadSupportTicketAttachment(attachmentId, id, QString());
-        if (!self)
-            co_return;
-        if (isImageAttachment(attachment))
-            co_await showAttachmentImage(this, bytes);
-        else
-            saved = co_await saveAttachmentFile(attachment, bytes);
+        saved = co_await presentAttachment(this, &api, attachment, id, QString());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,11 +1,13 @@
 #include "app/support/support_attachments.h"
 
 #include "app/api/api_exception.h"
+#include "app/api/api_service.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/platform/file_saver.h"
+#include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
 #include "app/support/support_ticket_records.h"
 
@@ -108,6 +110,30 @@ QCoro::Task<bool> saveAttachmentFile(Json attachment, QByteArray bytes)
     if (result.isFailed())
         throw ApiException(result.message());
     co_return result.isSaved();
+}
+
+QCoro::Task<std::optional<platform::PickedFile>> pickAttachmentFile()
+{
+    std::optional<platform::PickedFile> file;
+    try {
+        file = co_await platform::Platform::fileSelector().pickFile(attachmentExtensions());
+    } catch (...) {
+        file.reset();
+    }
+    co_return file;
+}
+
+QCoro::Task<bool> presentAttachment(QPointer<QWidget> context, ApiService* api, Json attachment, QString ticketId,
+                                    QString accessToken)
+{
+    const QByteArray bytes = co_await api->downloadSupportTicketAttachment(textOr(attachment, "id"), ticketId, accessToken);
+    if (!context)
+        co_return false;
+    if (isImageAttachment(attachment)) {
+        co_await showAttachmentImage(context, bytes);
+        co_return false;
+    }
+    co_return co_await saveAttachmentFile(attachment, bytes);
 }
 
 } // namespace pelvora::support

@@ -13,6 +13,13 @@
 
 #include <optional>
 
+namespace pelvora {
+class ApiService;
+namespace platform {
+struct PickedFile;
+}
+} // namespace pelvora
+
 namespace pelvora::support {
 
 // What the attach button offers in the file picker.
@@ -56,6 +63,12 @@ private:
     ZoomableImageView* viewer = nullptr;
 };
 
+// The file picker for one attachment; a picker that fails counts as cancelled.
+QCoro::Task<std::optional<platform::PickedFile>> pickAttachmentFile();
+// Downloads an attachment of a ticket and shows it (an image, until the viewer is closed) or
+// hands it to the file saver; true when a file was saved. `accessToken` is the guest's, if any.
+QCoro::Task<bool> presentAttachment(QPointer<QWidget> context, ApiService* api, Json attachment, QString ticketId,
+                                    QString accessToken);
 // Shows an attachment's bytes as an image and waits until the viewer is closed; a picture that
 // cannot be read fails.
 QCoro::Task<void> showAttachmentImage(QPointer<QWidget> context, QByteArray bytes);

@@ -746,12 +746,7 @@ QCoro::Task<void> SupportTicketsScreen::sendMessage()
 QCoro::Task<void> SupportTicketsScreen::upload()
 {
     LiveGuard self(this);
-    std::optional<platform::PickedFile> file;
-    try {
-        file = co_await platform::Platform::fileSelector().pickFile(attachmentExtensions());
-    } catch (...) {
-        file.reset();
-    }
+    const std::optional<platform::PickedFile> file = co_await pickAttachmentFile();
     if (!self)
         co_return;
     const QString id = ticketValue ? textOr(*ticketValue, "id") : QString();
@@ -787,13 +782,7 @@ QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
     std::exception_ptr failure;
     bool saved = false;
     try {
-        const QByteArray bytes = co_await api.downloadSupportTicketAttachment(attachmentId, id, token);
-        if (!self)
-            co_return;
-        if (isImageAttachment(attachment))
-            co_await showAttachmentImage(this, bytes);
-        else
-            saved = co_await saveAttachmentFile(attachment, bytes);
+        saved = co_await presentAttachment(this, &api, attachment, id, token);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -6,12 +6,15 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/file_saver.h"
 #include "app/platform/file_selector.h"
+#include "app/support/support_attachments.h"
 #include "app/support/support_chat_page.h"
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
 
 #include "auth/screens/screen_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPlainTextEdit>
 
 namespace pelvora {
@@ -374,6 +377,30 @@ TEST_F(SupportTicketsScreenTest, AttachmentsGoUpAsOneFilePartAndComeDownToTheSav
     EXPECT_EQ(fakes.fileSaver->saves[0].bytes, QByteArray("%PDF-1.4 receipt"));
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0].message, QStringLiteral("تم تجهيز الملف للفتح أو التحميل من جهازك."));
+
+    // An image opens in the zoomable viewer instead, with the token of the ticket.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    server->on("GET", "/support/tickets/12/attachments/4", FakeResponse::bytes(png, "image/png"));
+    dialogs.clear();
+    qreal zoomed = 0;
+    steps = {[&zoomed](QDialog* dialog) {
+        auto* viewer = dialog->findChild<support::ZoomableImageView*>();
+        ASSERT_TRUE(viewer);
+        viewer->setZoom(9);
+        zoomed = viewer->zoom();
+        pressButton(dialog, QStringLiteral("closeButton"));
+    }};
+    for (QWidget* tile : chatPage()->findChildren<QWidget*>(QStringLiteral("attachmentTile")))
+        if (tile->findChild<QLabel*>(QStringLiteral("attachmentName"))->text() == QLatin1String("photo.png"))
+            click(tile);
+    waitUntil([&] { return dialogs.size() == 1 && !screen->isBusy(); });
+    EXPECT_EQ(dialogs[0].name, QStringLiteral("imageViewer"));
+    EXPECT_EQ(zoomed, support::ZoomableImageView::maxZoom);
+    EXPECT_EQ(fakes.fileSaver->saves.size(), 1);
 }
 
 class SupportTicketsScreenEnglishTest : public SupportTicketsScreenTest {
