@@ -403,6 +403,24 @@ TEST_F(SupportTicketsScreenTest, AttachmentsGoUpAsOneFilePartAndComeDownToTheSav
     EXPECT_EQ(fakes.fileSaver->saves.size(), 1);
 }
 
+TEST_F(SupportTicketsScreenTest, AnAnswerAfterTheScreenWasLeftIsDropped)
+{
+    HeldAnswer created(FakeResponse::json({{"ticketId", 12}}));
+    server->on("POST", "/support/tickets", created.handler());
+    SupportTicketsScreen* screen = openScreen();
+    setField(screen, QStringLiteral("nameField"), QStringLiteral("Sara"));
+    setField(screen, QStringLiteral("whatsappField"), QStringLiteral("0599123456"));
+    setField(screen, QStringLiteral("titleField"), QStringLiteral("Help me"));
+    setField(screen, QStringLiteral("detailsField"), QStringLiteral("Details"));
+    press(screen, QStringLiteral("startButton"));
+    waitUntil([&] { return created.arrived(); });
+    const QPointer<QWidget> page(screen);
+    navigator->pushReplacement(QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(waitUntilGone(page));
+    deliver(created, QStringLiteral("/support/tickets"));
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
 class SupportTicketsScreenEnglishTest : public SupportTicketsScreenTest {
 protected:
     void SetUp() override
