@@ -286,6 +286,7 @@ void AdminSupportTicketsScreen::rebuild()
         page->setObjectName(QStringLiteral("deskPage"));
         page->setTitle(texts.text(QStringLiteral("تذاكر التواصل"), QStringLiteral("Support tickets")));
         if (view == View::failed) {
+            page->setShellActionsEnabled(false);
             auto* centre = new QWidget;
             auto* column = new QVBoxLayout(centre);
             column->addStretch(1);

@@ -12,6 +12,7 @@
 #include "app/support/support_widgets.h"
 
 #include "auth/screens/screen_fixture.h"
+#include "support_tickets/shell_chrome_stand_in.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -65,6 +66,7 @@ protected:
         ASSERT_TRUE(button) << qPrintable(name);
         click(button);
     }
+    test::ShellChromeStandIn chrome;
     void shoot(const QString& name)
     {
         test::settle(Navigator::forwardTransitionMs + 150);
@@ -99,12 +101,14 @@ TEST_F(AdminSupportTicketsScreenTest, FailedAndOverlappingLoads)
     AdminSupportTicketsScreen* desk = openDesk();
     ASSERT_EQ(desk->currentView(), AdminSupportTicketsScreen::View::failed);
     EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_FALSE(test::ShellChromeStandIn::shows(desk->findChild<QWidget*>(QStringLiteral("deskPage"))));
     auto* card = desk->findChild<AdminLoadErrorCard*>();
     ASSERT_TRUE(card);
     click(card->retryButton());
     waitUntil([&] { return desk->currentView() == AdminSupportTicketsScreen::View::desk; });
     test::drainEvents();
     ASSERT_EQ(rows(desk).size(), 2);
+    EXPECT_TRUE(test::ShellChromeStandIn::shows(desk->findChild<QWidget*>(QStringLiteral("deskPage"))));
     // A waiting ticket whose "claimed" is the text "true"; the creator item only where one is given.
     EXPECT_EQ(rows(desk)[0]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QStringLiteral("970599000111 - بانتظار الفتح"));
     EXPECT_EQ(rows(desk)[1]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QStringLiteral("منشئ المتابعة #9 - قيد المتابعة"));

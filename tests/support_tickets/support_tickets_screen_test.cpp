@@ -3,6 +3,7 @@
 // periodic refresh; attachments going up as multipart and coming down to the file saver.
 #include "app/support/support_tickets_screen.h"
 
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/file_saver.h"
 #include "app/platform/file_selector.h"
@@ -12,6 +13,7 @@
 #include "app/support/support_widgets.h"
 
 #include "auth/screens/screen_fixture.h"
+#include "support_tickets/shell_chrome_stand_in.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -53,6 +55,11 @@ protected:
         ScreenTest::SetUp();
         server->on("GET", "/app/contact-info", FakeResponse::json({{"contact", {{"supportWhatsapp", "+970 599 111 222"}}}}));
     }
+    bool showsShellActions(QWidget* screen)
+    {
+        return test::ShellChromeStandIn::shows(screen->findChild<PageScaffold*>(QStringLiteral("supportPage")));
+    }
+    test::ShellChromeStandIn chrome;
 
     SupportTicketsScreen* openScreen(const QVariantMap& arguments = {})
     {
@@ -104,6 +111,8 @@ TEST_F(SupportTicketsScreenTest, GuestOpensATicketProvesTheNumberAndChats)
     EXPECT_EQ(screen->currentView(), SupportTicketsScreen::View::entry);
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("directSupport"))->isVisible());
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("nameField"))->isVisible());
+    // A guest gets no bell, quick logout or side menu.
+    EXPECT_FALSE(showsShellActions(screen));
     shoot(QStringLiteral("support_intake_ar"));
 
     setField(screen, QStringLiteral("nameField"), QStringLiteral(" Sara "));
@@ -276,6 +285,7 @@ TEST_F(SupportTicketsScreenTest, AnAnswerForATicketNoLongerOpenIsDropped)
     SupportTicketsScreen* screen = openScreen();
     // Signed in: no name or number in the new-ticket form, but the profile is put in its fields.
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("nameField"))->isVisible());
+    EXPECT_TRUE(showsShellActions(screen));
     EXPECT_EQ(screen->findChild<support::SupportField*>(QStringLiteral("whatsappField"))->text(), QStringLiteral("+970 599123456"));
     QList<PelveraCard*> tiles = screen->findChildren<PelveraCard*>(QStringLiteral("ticketTile"));
     ASSERT_EQ(tiles.size(), 2);

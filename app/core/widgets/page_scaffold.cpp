@@ -103,7 +103,7 @@ void PageScaffold::installChrome()
         return;
     chromeInstalled = true;
     const ShellChrome& chrome = shellChrome();
-    if (chrome.appBarActions)
+    if (chrome.appBarActions && actionsWanted)
         for (QWidget* action : chrome.appBarActions(appBarWidget))
             if (action)
                 actionsBox->layout()->addWidget(action);

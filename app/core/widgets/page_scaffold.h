@@ -44,6 +44,8 @@ public:
     // Whether the shell's app-bar actions and side menu are put in when the page is first shown
     // (on by default; a page a guest may see turns them off).
     void setShellChromeEnabled(bool enabled) { chromeWanted = enabled; }
+    // Only the app-bar actions off: the side menu stays.
+    void setShellActionsEnabled(bool enabled) { actionsWanted = enabled; }
 
     static constexpr int toolbarHeight = 70;
 
@@ -68,6 +70,7 @@ private:
     QWidget* scrim = nullptr;
     bool chromeInstalled = false;
     bool chromeWanted = true;
+    bool actionsWanted = true;
 };
 
 } // namespace pelvora
