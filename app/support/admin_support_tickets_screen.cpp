@@ -188,14 +188,7 @@ public:
 private:
     void refresh()
     {
-        while (QLayoutItem* item = results->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                widget->hide();
-                widget->setParent(nullptr);
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        discardItems(results);
         if (chosen)
             results->addWidget(followerUserTile(*chosen, [this] { onChoose(std::nullopt); }, true, nullptr));
         for (const Json& user : found) {
@@ -333,9 +326,7 @@ void AdminSupportTicketsScreen::rebuild()
     stack->setCurrentWidget(next);
     if (current) {
         stack->removeWidget(current);
-        current->hide();
-        current->setParent(nullptr);
-        current->deleteLater();
+        discardLater(current);
     }
     current = next;
     emit stateChanged();

@@ -294,15 +294,7 @@ void SupportTicketsScreen::refreshView()
 
 void SupportTicketsScreen::rebuildLists()
 {
-    while (QLayoutItem* item = listsLayout->takeAt(0)) {
-        // Out of the tree at once (a tile may be the one being tapped), deleted later.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    discardItems(listsLayout);
     const AppLocalizer texts = loc(this);
     const QPointer<SupportTicketsScreen> self(this);
     auto heading = [&](const QString& text, const QString& name) {

@@ -222,6 +222,23 @@ void IconActionButton::repaintIcon()
     setIcon(spinning ? QIcon() : icons().icon(iconName, isEnabled() ? AppTheme::primaryTeal : AppTheme::hint));
 }
 
+void discardLater(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void discardItems(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        discardLater(item->widget());
+        delete item;
+    }
+}
+
 QWidget* loadingText(const QString& text, QWidget* parent)
 {
     auto* box = new QWidget(parent);

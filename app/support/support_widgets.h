@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -100,6 +101,11 @@ private:
 // The country field of both support screens: labelled "Country", the row's label form, and
 // the support sheet (its own texts, the code under each name, dragged between 45 % and 94 %).
 CountrySelectorField* supportCountryField(const QString& dialCode, QWidget* parent);
+
+// Takes a widget out of the tree at once (it may be the one being tapped) and deletes it later.
+void discardLater(QWidget* widget);
+// The same for every widget of a layout; the layout is left empty.
+void discardItems(QLayout* layout);
 
 // A centred spinner above a line of text.
 QWidget* loadingText(const QString& text, QWidget* parent);
