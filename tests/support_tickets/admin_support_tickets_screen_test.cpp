@@ -286,6 +286,42 @@ TEST_F(AdminSupportTicketsScreenTest, AFollowerSearchAnsweredAfterANewerOneIsDro
     EXPECT_EQ(server->requestsTo("POST", "/admin/support/tickets/32/follower")[0].json(), (Json{{"userId", "6"}}));
 }
 
+TEST_F(AdminSupportTicketsScreenTest, TitlesOfThreeCharactersAreSavedAndNoticesRefreshTheOpenTicket)
+{
+    signIn(staff);
+    server->on("POST", "/admin/support/tickets/32/title", FakeResponse::json({{"ticket", claimed}}));
+    AdminSupportTicketsScreen* desk = openDesk();
+    openClaimed(desk);
+    for (const auto& [typed, sent] : {std::pair{" ab ", false}, std::pair{" abc ", true}}) {
+        pressOnTop(QStringLiteral("action:edit"));
+        waitUntil([&] { return top()->objectName() == QLatin1String("titlePage"); });
+        auto* field = top()->findChild<support::SupportField*>(QStringLiteral("titleField"));
+        EXPECT_EQ(field->text(), QStringLiteral("Card"));
+        field->setText(QString::fromUtf8(typed));
+        pressOnTop(QStringLiteral("saveButton"));
+        waitUntil([&] { return chatPage() != nullptr && !desk->isBusy(); });
+        test::drainEvents();
+        const QList<test::FakeRequest> saved = server->requestsTo("POST", "/admin/support/tickets/32/title");
+        EXPECT_EQ(saved.size(), sent ? 1 : 0) << typed;
+        if (sent && !saved.isEmpty())
+            EXPECT_EQ(saved[0].json(), (Json{{"title", "abc"}}));
+    }
+    EXPECT_TRUE(dialogs.isEmpty());
+
+    // A notice about the open ticket refreshes it and the list; about another, the desk reloads.
+    const auto fetches = [&] { return server->requestsTo("GET", "/admin/support/tickets/32").size(); };
+    const auto lists = [&] { return server->requestsTo("GET", "/admin/support/tickets").size(); };
+    const qsizetype fetched = fetches(), listed = lists();
+    RealtimeNotificationService::notifyNotificationsUpdated({{"type", "support_ticket_message"}, {"ticketId", 32}});
+    waitUntil([&] { return fetches() == fetched + 1 && lists() == listed + 1; });
+    RealtimeNotificationService::notifyNotificationsUpdated({{"type", "support_ticket_message"}, {"ticketId", 99}});
+    waitUntil([&] { return lists() == listed + 2 && !server->requestsTo("GET", "/admin/support/tickets/status-options").isEmpty(); });
+    EXPECT_EQ(fetches(), fetched + 1);
+    // The open chat refreshes itself every minute.
+    Clock::advance(AdminSupportTicketsScreen::chatRefreshInterval);
+    waitUntil([&] { return fetches() == fetched + 2; });
+}
+
 TEST_F(AdminSupportTicketsScreenTest, TheCreateFormNeedsAUserOrANumberWithATitleAndDetails)
 {
     signIn(staff);
