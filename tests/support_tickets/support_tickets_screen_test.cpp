@@ -273,6 +273,13 @@ TEST_F(SupportTicketsScreenTest, DuplicatesSwitchToTrackingAndPhoneAccessListsTh
     waitUntil([&] { return screen->isChatOpen() && !screen->isTicketLoading(); });
     EXPECT_EQ(server->requestsTo("GET", "/support/tickets/5")[0].header("X-Support-Ticket-Token"), "t5");
     EXPECT_EQ(textOr(*screen->ticket(), "title"), QStringLiteral("Five"));
+
+    // Asking for a new tracking code forgets the verified list until the number is proved again.
+    navigator->pop();
+    waitUntil([&] { return !screen->isChatOpen(); });
+    press(screen, QStringLiteral("trackButton"));
+    waitUntil([&] { return screen->currentView() == SupportTicketsScreen::View::otp && !screen->isBusy(); });
+    EXPECT_TRUE(screen->phoneTickets().isEmpty());
 }
 
 TEST_F(SupportTicketsScreenTest, AnAnswerForATicketNoLongerOpenIsDropped)
