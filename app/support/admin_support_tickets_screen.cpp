@@ -7,6 +7,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/country_selector.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
@@ -394,9 +395,10 @@ QWidget* AdminSupportTicketsScreen::ticketRow(const Json& ticket, QWidget* paren
                       claimed ? texts.text(QStringLiteral("قيد المتابعة"), QStringLiteral("In progress"))
                               : texts.text(QStringLiteral("بانتظار الفتح"), QStringLiteral("Waiting"))};
     QStringList shown;
+    // Each item in its own direction, so the Arabic creator item and a number keep their order.
     for (const QString& item : items)
         if (!item.trimmed().isEmpty())
-            shown << item;
+            shown << isolate(item);
     auto* subtitle = AppTheme::label(shown.join(QStringLiteral(" - ")), {13, 600, AppTheme::mutedText, 0}, row);
     subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     for (QLabel* label : {title, subtitle})

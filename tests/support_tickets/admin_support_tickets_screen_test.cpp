@@ -4,6 +4,7 @@
 #include "app/support/admin_support_tickets_screen.h"
 
 #include "app/admin/components/admin_load_error_card.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/file_selector.h"
@@ -110,8 +111,8 @@ TEST_F(AdminSupportTicketsScreenTest, FailedAndOverlappingLoads)
     ASSERT_EQ(rows(desk).size(), 2);
     EXPECT_TRUE(test::ShellChromeStandIn::shows(desk->findChild<QWidget*>(QStringLiteral("deskPage"))));
     // A waiting ticket whose "claimed" is the text "true"; the creator item only where one is given.
-    EXPECT_EQ(rows(desk)[0]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QStringLiteral("970599000111 - بانتظار الفتح"));
-    EXPECT_EQ(rows(desk)[1]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QStringLiteral("منشئ المتابعة #9 - قيد المتابعة"));
+    EXPECT_EQ(stripIsolates(rows(desk)[0]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text()), QStringLiteral("970599000111 - بانتظار الفتح"));
+    EXPECT_EQ(stripIsolates(rows(desk)[1]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text()), QStringLiteral("منشئ المتابعة #9 - قيد المتابعة"));
     EXPECT_TRUE(rows(desk)[0]->findChild<QWidget*>(QStringLiteral("copyNumberButton")));
     EXPECT_FALSE(rows(desk)[1]->findChild<QWidget*>(QStringLiteral("copyNumberButton")));
     shoot(QStringLiteral("support_desk_ar"));
@@ -384,7 +385,7 @@ TEST_F(AdminSupportTicketsScreenEnglishTest, TheDeskAndItsChatReadInEnglish)
                              {"note", "Waiting for the bank"}, {"createdAt", "2026-12-18T09:02:00"}}};
     server->on("GET", "/admin/support/tickets/32", FakeResponse::json({{"ticket", full}}));
     AdminSupportTicketsScreen* desk = openDesk();
-    EXPECT_EQ(rows(desk)[1]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QStringLiteral("منشئ المتابعة #9 - In progress"));
+    EXPECT_EQ(stripIsolates(rows(desk)[1]->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text()), QStringLiteral("منشئ المتابعة #9 - In progress"));
     shoot(QStringLiteral("support_desk_en"));
     openClaimed(desk);
     support::SupportChatPage* page = chatPage();
