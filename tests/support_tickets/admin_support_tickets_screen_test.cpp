@@ -96,6 +96,8 @@ TEST_F(AdminSupportTicketsScreenTest, WithoutTheStaffRuleNothingIsAsked)
 
 TEST_F(AdminSupportTicketsScreenTest, FailedAndOverlappingLoads)
 {
+    // Full time limits: the held answer arrives late, it does not time out.
+    TimeLimits::setScaleForTesting(1.0);
     signIn(staff);
     server->on("GET", "/admin/support/tickets",
                QList<FakeResponse>{FakeResponse::json({{"message", "Desk is down"}}, 500), FakeResponse::json({{"tickets", {waiting, claimed}}})});
@@ -145,6 +147,8 @@ TEST_F(AdminSupportTicketsScreenTest, FailedAndOverlappingLoads)
 
 TEST_F(AdminSupportTicketsScreenTest, ClaimingOpensTheChatAndOnlyTheNewestOpeningCounts)
 {
+    // Full time limits: the held answer arrives late, it does not time out.
+    TimeLimits::setScaleForTesting(1.0);
     signIn(staff);
     server->on("POST", "/admin/support/tickets/31/claim", FakeResponse::json({{"ticket", {{"id", 31}, {"title", "Refund"}, {"claimed", true}}}}));
     HeldAnswer slow(FakeResponse::json({{"ticket", {{"id", 31}, {"title", "Refund, full"}}}}));

@@ -284,6 +284,8 @@ TEST_F(SupportTicketsScreenTest, DuplicatesSwitchToTrackingAndPhoneAccessListsTh
 
 TEST_F(SupportTicketsScreenTest, AnAnswerForATicketNoLongerOpenIsDropped)
 {
+    // Full time limits: the held answer arrives late, it does not time out.
+    TimeLimits::setScaleForTesting(1.0);
     signIn(Json{{"id", 7}, {"username", "sam"}, {"fullName", "Sam Saleh"}, {"whatsapp", "970599123456"}});
     server->on("GET", "/support/tickets", FakeResponse::json({{"tickets", {{{"id", 1}, {"title", "First"}}, {{"id", 2}, {"title", "Second"}}}}}));
     HeldAnswer first(FakeResponse::json({{"ticket", {{"id", 1}, {"title", "First, full"}}}}));
@@ -422,6 +424,8 @@ TEST_F(SupportTicketsScreenTest, AttachmentsGoUpAsOneFilePartAndComeDownToTheSav
 
 TEST_F(SupportTicketsScreenTest, AnAnswerAfterTheScreenWasLeftIsDropped)
 {
+    // Full time limits: the held answer arrives late, it does not time out.
+    TimeLimits::setScaleForTesting(1.0);
     HeldAnswer created(FakeResponse::json({{"ticketId", 12}}));
     server->on("POST", "/support/tickets", created.handler());
     SupportTicketsScreen* screen = openScreen();
