@@ -17,6 +17,8 @@
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
+#include "app/support/admin_support_tickets_screen.h"
+#include "app/support/support_tickets_screen.h"
 
 #include <QSet>
 
@@ -77,6 +79,10 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
         {AdminPermissionsScreen::routeName, &AdminPermissionsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
+        {SupportTicketsScreen::routeName,
+         [](const QVariantMap& a) -> QWidget* { return new SupportTicketsScreen(route_args::flag(a, QStringLiteral("tracking"))); }, anyUser},
+        {AdminSupportTicketsScreen::routeName, [](const QVariantMap&) -> QWidget* { return new AdminSupportTicketsScreen; },
+         [](const AppPermissions& p) { return p.isAdminRole() || p.isSupportRole() || p.canManageUsers(); }},
     };
 }
 

@@ -931,6 +931,96 @@ const Entry entries[] = {
          s.closeSubpath();
          line(s, 12, 6.5, 12, 20.5);
      }},
+    // Support tickets
+    {"attach-file",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(16.5, 7);
+         s.lineTo(16.5, 16.5);
+         s.cubicTo(16.5, 19, 14.5, 21, 12, 21);
+         s.cubicTo(9.5, 21, 7.5, 19, 7.5, 16.5);
+         s.lineTo(7.5, 6);
+         s.cubicTo(7.5, 4.3, 8.8, 3, 10.5, 3);
+         s.cubicTo(12.2, 3, 13.5, 4.3, 13.5, 6);
+         s.lineTo(13.5, 16);
+         s.cubicTo(13.5, 16.8, 12.8, 17.5, 12, 17.5);
+         s.cubicTo(11.2, 17.5, 10.5, 16.8, 10.5, 16);
+         s.lineTo(10.5, 7);
+     }},
+    {"send",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{3.5, 4}, {21, 12}, {3.5, 20}, {6, 12}});
+         s.closeSubpath();
+         line(s, 6, 12, 13, 12);
+     }},
+    {"done-all",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{2.5, 12.5}, {7, 17}, {15.5, 8}});
+         polyline(s, {{11, 16}, {12, 17}, {20.5, 8}});
+     }},
+    {"image",
+     [](QPainterPath& s, QPainterPath& f) {
+         rounded(s, 3.5, 4.5, 17, 15, 2.5);
+         polyline(s, {{3.5, 16.5}, {9, 11}, {14.5, 16.5}});
+         polyline(s, {{13, 15}, {16, 12}, {20.5, 16.5}});
+         circle(f, 15.5, 8.5, 1.6);
+     }},
+    {"download",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 12, 3.5, 12, 15);
+         polyline(s, {{7, 10.5}, {12, 15.5}, {17, 10.5}});
+         line(s, 5, 20, 19, 20);
+     }},
+    {"mark-chat-unread",
+     [](QPainterPath& s, QPainterPath& f) {
+         s.moveTo(14, 4);
+         s.lineTo(6, 4);
+         s.quadTo(3.5, 4, 3.5, 6.5);
+         s.lineTo(3.5, 20);
+         s.lineTo(7, 16.5);
+         s.lineTo(18, 16.5);
+         s.quadTo(20.5, 16.5, 20.5, 14);
+         s.lineTo(20.5, 10);
+         circle(f, 18.5, 5.5, 2.6);
+     }},
+    {"add-comment",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3.5, 4, 17, 12.5, 2.5);
+         polyline(s, {{7, 16.5}, {7, 20.5}, {11, 16.5}});
+         line(s, 12, 7, 12, 13.5);
+         line(s, 8.75, 10.25, 15.25, 10.25);
+     }},
+    {"edit-note",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 3.5, 6, 13, 6);
+         line(s, 3.5, 10.5, 13, 10.5);
+         line(s, 3.5, 15, 8.5, 15);
+         polyline(s, {{11.5, 20.5}, {11.5, 17.5}, {18, 11}, {21, 14}, {14.5, 20.5}});
+         s.closeSubpath();
+     }},
+    {"person-add",
+     [](QPainterPath& s, QPainterPath&) {
+         person(s, 9.5, 8, 3.5, 14, 6.5, 20.5);
+         line(s, 19, 8, 19, 14);
+         line(s, 16, 11, 22, 11);
+     }},
+    {"flag",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 5.5, 3.5, 5.5, 21);
+         polyline(s, {{5.5, 4.5}, {18.5, 4.5}, {15.5, 9}, {18.5, 13.5}, {5.5, 13.5}});
+     }},
+    {"more-vert",
+     [](QPainterPath&, QPainterPath& f) {
+         circle(f, 12, 5.5, 1.9);
+         circle(f, 12, 12, 1.9);
+         circle(f, 12, 18.5, 1.9);
+     }},
+    {"save",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{4, 4}, {16.5, 4}, {20, 7.5}, {20, 20}, {4, 20}});
+         s.closeSubpath();
+         rounded(s, 7.5, 4, 8, 5, 1);
+         rounded(s, 7, 13, 10, 7, 1);
+     }},
 };
 
 const QHash<QString, Drawing>& drawings()

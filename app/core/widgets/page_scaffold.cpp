@@ -99,11 +99,11 @@ PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
 
 void PageScaffold::installChrome()
 {
-    if (chromeInstalled)
+    if (chromeInstalled || !chromeWanted)
         return;
     chromeInstalled = true;
     const ShellChrome& chrome = shellChrome();
-    if (chrome.appBarActions)
+    if (chrome.appBarActions && actionsWanted)
         for (QWidget* action : chrome.appBarActions(appBarWidget))
             if (action)
                 actionsBox->layout()->addWidget(action);

@@ -41,6 +41,11 @@ public:
     bool hasDrawer() const { return drawerWidget != nullptr; }
     void openDrawer();
     void closeDrawer();
+    // Whether the shell's app-bar actions and side menu are put in when the page is first shown
+    // (on by default; a page a guest may see turns them off).
+    void setShellChromeEnabled(bool enabled) { chromeWanted = enabled; }
+    // Only the app-bar actions off: the side menu stays.
+    void setShellActionsEnabled(bool enabled) { actionsWanted = enabled; }
 
     static constexpr int toolbarHeight = 70;
 
@@ -64,6 +69,8 @@ private:
     QPointer<QWidget> drawerWidget;
     QWidget* scrim = nullptr;
     bool chromeInstalled = false;
+    bool chromeWanted = true;
+    bool actionsWanted = true;
 };
 
 } // namespace pelvora

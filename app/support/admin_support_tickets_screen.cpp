@@ -1,0 +1,1066 @@
+#include "app/support/admin_support_tickets_screen.h"
+
+#include "app/admin/components/admin_load_error_card.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/country_selector.h"
+#include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/notifications/realtime_notification_service.h"
+#include "app/platform/clipboard.h"
+#include "app/platform/file_selector.h"
+#include "app/platform/platform.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+#include "app/support/support_attachments.h"
+#include "app/support/support_ticket_records.h"
+#include "app/support/support_widgets.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace pelvora {
+
+using namespace support;
+
+namespace {
+
+// Both answers of a load, fetched together; the first failure fails the pair.
+template <typename A, typename B>
+QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> first, QCoro::Task<B> second)
+{
+    auto a = std::make_shared<detail::Outcome<A>>();
+    auto b = std::make_shared<detail::Outcome<B>>();
+    detail::settle<A>(a, std::move(first));
+    detail::settle<B>(b, std::move(second));
+    co_await a->wake.wait();
+    co_await b->wake.wait();
+    if (a->error)
+        std::rethrow_exception(a->error);
+    if (b->error)
+        std::rethrow_exception(b->error);
+    co_return std::pair<A, B>(*a->value, *b->value);
+}
+
+// A full page of one staff action: its title, a column of fields and a row of buttons; it keeps
+// the answer its buttons give.
+class ActionPage : public PageScaffold {
+public:
+    ActionPage(const QString& name, const QString& title, QWidget* context) : PageScaffold(nullptr)
+    {
+        setObjectName(name);
+        setLocale(loc(context).locale());
+        setLayoutDirection(context->layoutDirection());
+        setShellChromeEnabled(false);
+        setTitle(title);
+        auto* content = new QWidget;
+        column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 16, 0, 24);
+        column->setSpacing(14);
+        auto* card = new PelveraCard(content);
+        fields = card->contentLayout();
+        fields->setSpacing(14);
+        column->addWidget(card);
+        buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        fields->addSpacing(6);
+        fields->addLayout(buttons);
+        column->addStretch(1);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(content);
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        auto* container = new ResponsiveScaffoldContainer(scroll, 720, {}, true);
+        container->setPaddingInsideScrollArea(true);
+        setBody(container);
+    }
+
+    void addField(QWidget* field) { fields->insertWidget(fields->count() - 2, field); }
+    PelveraButton* addButton(const QString& label, const QString& name, bool primary, std::function<void()> onPressed)
+    {
+        auto* button = new PelveraButton(label, this);
+        button->setObjectName(name);
+        button->setOutlined(!primary);
+        button->setButtonWidth(PelveraButton::fullWidth);
+        button->setOnPressed(std::move(onPressed));
+        buttons->addWidget(button, 1);
+        return button;
+    }
+    // Leaves the page with an answer, which outlives the page.
+    void finish(bool yes)
+    {
+        *answer = yes;
+        if (Navigator* navigator = AppAlertService::navigator(); navigator && navigator->currentPage() == this)
+            navigator->pop();
+    }
+    std::shared_ptr<bool> answer = std::make_shared<bool>(false);
+
+private:
+    QVBoxLayout* column = nullptr;
+    QVBoxLayout* fields = nullptr;
+    QHBoxLayout* buttons = nullptr;
+};
+
+QString ticketIdOf(const std::optional<Json>& ticket) { return ticket ? textOr(*ticket, "id") : QString(); }
+
+// One user of the follower search.
+QWidget* followerUserTile(const Json& user, std::function<void()> onTap, bool chosen, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(chosen ? QStringLiteral("chosenUser") : QStringLiteral("userTile"));
+    card->setPadding(QMargins(14, 10, 14, 10));
+    if (chosen)
+        card->setColor(AppTheme::selectedFill);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(new IconBadge(chosen ? "check"_icon : "person"_icon, AppTheme::primaryTeal, AppTheme::softFill, 38, 19, card));
+    const QString fullName = textOr(user, "fullName").trimmed();
+    QStringList subtitle;
+    for (const QString& item : {textOr(user, "username"), textOr(user, "whatsapp"),
+                                textOf(user, "id") ? QStringLiteral("#") + textOr(user, "id") : QString()})
+        if (!item.trimmed().isEmpty())
+            subtitle << item.trimmed();
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto* title = AppTheme::label(fullName.isEmpty() ? textOr(user, "username") : fullName, {15, 700, AppTheme::ink, 0}, card);
+    title->setObjectName(QStringLiteral("userTitle"));
+    auto* sub = AppTheme::label(subtitle.join(QStringLiteral(" | ")), {13, 600, AppTheme::mutedText, 0}, card);
+    sub->setObjectName(QStringLiteral("userSubtitle"));
+    for (QLabel* label : {title, sub})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lines->addWidget(title);
+    lines->addWidget(sub);
+    row->addLayout(lines, 1);
+    card->contentLayout()->addLayout(row);
+    card->setOnTap(std::move(onTap));
+    return card;
+}
+
+// The follower page: the search, the chosen user and the results.
+class FollowerPage : public ActionPage {
+public:
+    using ActionPage::ActionPage;
+
+    void setUp(SupportField* searchField, QVBoxLayout* resultBox, QWidget* spinnerBox, PelveraButton* addButton)
+    {
+        search = searchField;
+        results = resultBox;
+        spinner = spinnerBox;
+        add = addButton;
+        refresh();
+    }
+    void setResults(JsonRecords users)
+    {
+        found = std::move(users);
+        refresh();
+    }
+    void setSearching(bool running)
+    {
+        searching = running;
+        spinner->setVisible(running);
+    }
+    void choose(std::optional<Json> user, SupportField* userIdField)
+    {
+        chosen = std::move(user);
+        if (chosen)
+            userIdField->setText(textOr(*chosen, "id"));
+        refresh();
+    }
+    bool hasChoice() const { return chosen.has_value(); }
+    std::function<void(std::optional<Json>)> onChoose;
+
+private:
+    void refresh()
+    {
+        discardItems(results);
+        if (chosen)
+            results->addWidget(followerUserTile(*chosen, [this] { onChoose(std::nullopt); }, true, nullptr));
+        for (const Json& user : found) {
+            const bool isChosen = chosen && textOr(*chosen, "id") == textOr(user, "id");
+            results->addWidget(followerUserTile(user, [this, user] { onChoose(user); }, isChosen, nullptr));
+        }
+        add->setEnabled(chosen.has_value());
+        add->setOnPressed(chosen ? std::function<void()>([this] { finish(true); }) : std::function<void()>());
+    }
+
+    SupportField* search = nullptr;
+    QVBoxLayout* results = nullptr;
+    QWidget* spinner = nullptr;
+    PelveraButton* add = nullptr;
+    JsonRecords found;
+    std::optional<Json> chosen;
+    bool searching = false;
+};
+
+} // namespace
+
+AdminSupportTicketsScreen::AdminSupportTicketsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminSupportTicketsScreen"));
+    stack = new QStackedLayout(this);
+    connect(&chatRoute, &SupportChatRoute::tick, this, &AdminSupportTicketsScreen::onRefreshTick);
+    connect(&chatRoute, &SupportChatRoute::closed, this, &AdminSupportTicketsScreen::chatClosed);
+    const QPointer<AdminSupportTicketsScreen> self(this);
+    notificationSubscription = RealtimeNotificationService::notificationsStream().listen([self](const Json& notice) {
+        if (self)
+            self->handleTicketNotification(notice);
+    });
+    rebuild();
+    // Once the navigator holds the screen, so that its texts follow the window's language.
+    QTimer::singleShot(0, this, [this] {
+        rebuild();
+        ErrorHooks::detach(load());
+    });
+}
+
+AdminSupportTicketsScreen::~AdminSupportTicketsScreen()
+{
+    notificationSubscription.cancel();
+    chatRoute.stopTimer();
+}
+
+AdminSupportTicketsScreen::View AdminSupportTicketsScreen::currentView() const
+{
+    if (loading)
+        return View::loading;
+    if (!error || allowed)
+        return allowed ? View::desk : View::refused;
+    return View::failed;
+}
+
+// ---- Rules ----
+
+AdminSupportTicketsScreen::StatusStart AdminSupportTicketsScreen::statusStart(const Json& ticket, const JsonRecords& options)
+{
+    StatusStart start;
+    start.pending = textOf(ticket, "status").value_or(QStringLiteral("open"));
+    for (int i = 0; i < options.size(); ++i)
+        if (textOr(options[i], "value") == start.pending) {
+            start.optionIndex = i;
+            break;
+        }
+    return start;
+}
+
+bool AdminSupportTicketsScreen::createFormAccepted(const QString& userId, const QString& whatsapp, const QString& title,
+                                                   const QString& details)
+{
+    return title.trimmed().size() >= 3 && details.trimmed().size() >= 4 &&
+           (!userId.trimmed().isEmpty() || whatsapp.trimmed().size() >= 8);
+}
+
+// ---- The page ----
+
+void AdminSupportTicketsScreen::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    const View view = currentView();
+    QWidget* next = nullptr;
+    if (view == View::loading) {
+        next = new PelveraPageLoadingScaffold(this);
+    } else {
+        auto* page = new PageScaffold(this);
+        page->setObjectName(QStringLiteral("deskPage"));
+        page->setTitle(texts.text(QStringLiteral("تذاكر التواصل"), QStringLiteral("Support tickets")));
+        if (view == View::failed) {
+            page->setShellActionsEnabled(false);
+            auto* centre = new QWidget;
+            auto* column = new QVBoxLayout(centre);
+            column->addStretch(1);
+            const QPointer<AdminSupportTicketsScreen> self(this);
+            column->addWidget(new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, centre));
+            column->addStretch(1);
+            page->setBody(new ResponsiveScaffoldContainer(centre, 640, {}, true));
+        } else {
+            auto* create = new IconActionButton("add-comment"_icon, texts.text(QStringLiteral("فتح تذكرة"), QStringLiteral("Open ticket")),
+                                                page->appBar());
+            create->setObjectName(QStringLiteral("topCreateButton"));
+            create->setEnabled(!busy);
+            connect(create, &QToolButton::clicked, this, [this] { ErrorHooks::detach(openCreateDialog()); });
+            // Before the shell's bell and quick logout, which the page puts in its last slot.
+            auto* bar = static_cast<QBoxLayout*>(page->appBar()->layout());
+            bar->insertWidget(bar->count() - 1, create);
+            if (allowed) {
+                auto* content = new QWidget;
+                auto* column = new QVBoxLayout(content);
+                column->setContentsMargins(0, 12, 0, 24);
+                column->addWidget(ticketListCard(content));
+                column->addStretch(1);
+                auto* scroll = new QScrollArea;
+                scroll->setWidgetResizable(true);
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setWidget(content);
+                scroll->viewport()->setAutoFillBackground(false);
+                content->setAutoFillBackground(false);
+                auto* container = new ResponsiveScaffoldContainer(scroll, 1000, {}, true);
+                container->setPaddingInsideScrollArea(true);
+                page->setBody(container);
+            } else {
+                auto* refusal = AppTheme::label(texts.text(QStringLiteral("لا تملك صلاحية متابعة التذاكر."),
+                                                           QStringLiteral("You do not have permission to manage tickets.")),
+                                                {16, 700, AppTheme::mutedText, 0});
+                refusal->setObjectName(QStringLiteral("refusal"));
+                refusal->setAlignment(Qt::AlignCenter);
+                page->setBody(refusal);
+            }
+        }
+        next = page;
+    }
+    stack->addWidget(next);
+    stack->setCurrentWidget(next);
+    if (current) {
+        stack->removeWidget(current);
+        discardLater(current);
+    }
+    current = next;
+    emit stateChanged();
+}
+
+QWidget* AdminSupportTicketsScreen::ticketListCard(QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("ticketList"));
+    QVBoxLayout* column = card->contentLayout();
+    column->setSpacing(12);
+    const QPointer<AdminSupportTicketsScreen> self(this);
+    if (error)
+        column->addWidget(new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, card));
+    column->addWidget(AppTheme::label(texts.text(QStringLiteral("التذاكر المفتوحة"), QStringLiteral("Open tickets")),
+                                      {18, 800, AppTheme::ink, 0}, card));
+    auto* create = new PelveraButton(texts.text(QStringLiteral("فتح تذكرة جديدة"), QStringLiteral("Open new ticket")), card);
+    create->setObjectName(QStringLiteral("createButton"));
+    create->setButtonIcon("add-comment"_icon);
+    create->setOnPressed(busy ? std::function<void()>() : [self] { if (self) ErrorHooks::detach(self->openCreateDialog()); });
+    column->addWidget(create);
+    if (ticketList.isEmpty()) {
+        auto* empty = AppTheme::label(texts.text(QStringLiteral("لا توجد تذاكر حالياً."), QStringLiteral("There are no tickets right now.")),
+                                      {15, 600, AppTheme::mutedText, 0}, card);
+        empty->setObjectName(QStringLiteral("emptyList"));
+        column->addWidget(empty);
+    }
+    for (qsizetype i = 0; i < ticketList.size(); ++i) {
+        if (i > 0) {
+            auto* divider = new QFrame(card);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::line.name()));
+            column->addWidget(divider);
+        }
+        column->addWidget(ticketRow(ticketList[i], card));
+    }
+    return card;
+}
+
+QWidget* AdminSupportTicketsScreen::ticketRow(const Json& ticket, QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    const Json* claimedValue = json::find(ticket, "claimed");
+    const bool claimed = claimedValue && claimedValue->is_boolean() && claimedValue->get<bool>();
+    auto* row = new PelveraCard(parent);
+    row->setObjectName(QStringLiteral("ticketRow"));
+    row->setShadowLevel(PelveraShadowLevel::none);
+    row->setPadding(QMargins(12, 10, 12, 10));
+    const bool isSelected = selected && json::find(*selected, "id") && json::find(ticket, "id") &&
+                            *json::find(*selected, "id") == *json::find(ticket, "id");
+    row->setProperty("selected", isSelected);
+    row->setColor(isSelected ? std::optional<QColor>(AppTheme::selectedFill) : std::nullopt);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    line->addWidget(claimed ? new IconBadge("chat"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 40, 20, row)
+                            : new IconBadge("lock-open"_icon, AppTheme::amber, AppTheme::withAlpha(AppTheme::amber, 0.14), 40, 20, row));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto* title = AppTheme::label(textOr(ticket, "title"), {15, 700, AppTheme::ink, 0}, row);
+    title->setObjectName(QStringLiteral("rowTitle"));
+    const QString contact = textOr(ticket, "contactWhatsapp");
+    const QString creator = textOr(ticket, "createdByUserId");
+    QStringList items{contact, creator.isEmpty() ? QString() : QStringLiteral("منشئ المتابعة #") + creator,
+                      claimed ? texts.text(QStringLiteral("قيد المتابعة"), QStringLiteral("In progress"))
+                              : texts.text(QStringLiteral("بانتظار الفتح"), QStringLiteral("Waiting"))};
+    QStringList shown;
+    // Each item in its own direction, so the Arabic creator item and a number keep their order.
+    for (const QString& item : items)
+        if (!item.trimmed().isEmpty())
+            shown << isolate(item);
+    auto* subtitle = AppTheme::label(shown.join(QStringLiteral(" - ")), {13, 600, AppTheme::mutedText, 0}, row);
+    subtitle->setObjectName(QStringLiteral("rowSubtitle"));
+    for (QLabel* label : {title, subtitle})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lines->addWidget(title);
+    lines->addWidget(subtitle);
+    line->addLayout(lines, 1);
+    const QPointer<AdminSupportTicketsScreen> self(this);
+    if (!contact.isEmpty()) {
+        auto* copy = new IconActionButton("copy"_icon, texts.text(QStringLiteral("نسخ الرقم"), QStringLiteral("Copy number")), row);
+        copy->setObjectName(QStringLiteral("copyNumberButton"));
+        const QPointer<QWidget> rowGuard(row);
+        connect(copy, &QToolButton::clicked, this, [this, contact, rowGuard] {
+            platform::Platform::clipboard().setText(contact);
+            if (rowGuard)
+                ErrorHooks::detach(AppAlertService::showSuccess(this, contact, loc(this).text(QStringLiteral("تم النسخ"), QStringLiteral("Copied"))));
+        });
+        line->addWidget(copy);
+    }
+    row->contentLayout()->addLayout(line);
+    row->setOnTap([self, ticket, claimed] {
+        if (!self)
+            return;
+        ErrorHooks::detach(claimed ? self->openTicket(ticket) : self->claim(ticket));
+    });
+    return row;
+}
+
+void AdminSupportTicketsScreen::failAction(const QString& arabicTitle, const QString& englishTitle, ErrorValue failure)
+{
+    AppAlertService::ErrorOptions options;
+    options.title = loc(this).text(arabicTitle, englishTitle);
+    ErrorHooks::detach(AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options));
+}
+
+// ---- Load ----
+
+QCoro::Task<void> AdminSupportTicketsScreen::load()
+{
+    LiveGuard self(this);
+    const quint64 mine = ++loadSequence;
+    error.reset();
+    loading = ticketList.isEmpty();
+    rebuild();
+    std::optional<SessionUser> user;
+    try {
+        user = co_await AuthService().currentUser();
+    } catch (...) {
+        user.reset();
+    }
+    if (!self)
+        co_return;
+    const AppPermissions permissions = AppPermissions::fromUser(user);
+    if (!permissions.isAdminRole() && !permissions.isSupportRole() && !permissions.canManageUsers()) {
+        allowed = false;
+        error.reset();
+        loading = false;
+        rebuild();
+        co_return;
+    }
+    std::optional<std::pair<JsonRecords, JsonRecords>> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await both(api.getAdminSupportTickets(), api.getAdminSupportTicketStatuses());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || mine != loadSequence)
+        co_return;
+    if (answer) {
+        allowed = true;
+        error.reset();
+        ticketList = answer->first;
+        statuses = answer->second;
+    } else {
+        error = ErrorMessageService::sanitize(failure);
+    }
+    loading = false;
+    rebuild();
+}
+
+// ---- Claim and open ----
+
+QCoro::Task<void> AdminSupportTicketsScreen::claim(Json ticket)
+{
+    LiveGuard self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const Json answer = co_await api.claimSupportTicket(textOr(ticket, "id"));
+        if (!self)
+            co_return;
+        selected = ticketOf(answer);
+        co_await openTicket(*selected);
+        if (!self)
+            co_return;
+        co_await load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
+    setBusy(false);
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
+{
+    LiveGuard self(this);
+    const QString id = textOr(ticket, "id");
+    if (id.isEmpty())
+        co_return;
+    const quint64 mine = ++openSequence;
+    selected = ticket;
+    opening = true;
+    rebuild();
+    openChatRoute();
+    std::optional<Json> full;
+    std::exception_ptr failure;
+    try {
+        full = ticketOf(co_await api.getAdminSupportTicket(id));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || mine != openSequence)
+        co_return;
+    if (full) {
+        selected = full;
+        opening = false;
+        refreshChatRoute();
+        ErrorHooks::detach(load());
+    } else {
+        failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
+    }
+    opening = false;
+    rebuild();
+    refreshChatRoute();
+}
+
+// ---- Chat ----
+
+void AdminSupportTicketsScreen::openChatRoute()
+{
+    if (selected)
+        chatRoute.show();
+    else
+        chatRoute.rebuild();
+}
+
+void AdminSupportTicketsScreen::chatClosed()
+{
+    selected.reset();
+    rebuild();
+}
+
+void AdminSupportTicketsScreen::refreshChatRoute() { chatRoute.rebuild(); }
+
+void AdminSupportTicketsScreen::setBusy(bool value)
+{
+    busy = value;
+    rebuild();
+    refreshChatRoute();
+}
+
+QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst,
+                                                             QString arabicTitle, QString englishTitle)
+{
+    LiveGuard self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const Json answer = co_await request();
+        if (!self)
+            co_return false;
+        const Json ticket = ticketOf(answer);
+        if (!loadFirst)
+            selected = ticket;
+        co_await load();
+        if (!self)
+            co_return false;
+        selected = ticket;
+        refreshChatRoute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure)
+        failAction(arabicTitle, englishTitle, failure);
+    setBusy(false);
+    co_return !failure;
+}
+
+void AdminSupportTicketsScreen::onRefreshTick()
+{
+    if (chatRoute.isOpen() && !ticketIdOf(selected).isEmpty() && !busy)
+        ErrorHooks::detach(refreshSelected());
+}
+
+void AdminSupportTicketsScreen::setChatComposerText(const QString& text)
+{
+    replyText = text;
+    refreshChatRoute();
+}
+
+void AdminSupportTicketsScreen::setChatReplyAs(const QString& value)
+{
+    replyAsChoice = value;
+    refreshChatRoute();
+}
+
+void AdminSupportTicketsScreen::chatBack() { chatRoute.close(); }
+
+void AdminSupportTicketsScreen::chatSend() { ErrorHooks::detach(send()); }
+void AdminSupportTicketsScreen::chatUpload() { ErrorHooks::detach(upload()); }
+void AdminSupportTicketsScreen::chatOpenAttachment(Json attachment) { ErrorHooks::detach(openAttachment(std::move(attachment))); }
+
+QWidget* AdminSupportTicketsScreen::chatWideActions(QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("wideActions"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const std::tuple<QString, QString, QString, QString> actions[] = {
+        {"edit-note"_icon, QStringLiteral("تعديل العنوان"), QStringLiteral("Edit title"), QStringLiteral("edit")},
+        {"person-add"_icon, QStringLiteral("إضافة متابع"), QStringLiteral("Add follower"), QStringLiteral("follower")},
+        {"flag"_icon, QStringLiteral("تغيير الحالة"), QStringLiteral("Change status"), QStringLiteral("status")},
+        {"sync"_icon, QStringLiteral("تحديث"), QStringLiteral("Refresh"), QStringLiteral("refresh")},
+    };
+    for (const auto& [icon, arabic, english, value] : actions) {
+        auto* button = new IconActionButton(icon, texts.text(arabic, english), box);
+        button->setObjectName(QStringLiteral("action:") + value);
+        const QString action = value;
+        connect(button, &QToolButton::clicked, this, [this, action] { runAction(action); });
+        row->addWidget(button);
+    }
+    return box;
+}
+
+QWidget* AdminSupportTicketsScreen::chatNarrowActions(QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    auto* button = new IconActionButton("more-vert"_icon, texts.text(QStringLiteral("إجراءات التذكرة"), QStringLiteral("Ticket actions")), parent);
+    button->setObjectName(QStringLiteral("actionsMenu"));
+    auto* menu = new QMenu(button);
+    const std::tuple<QString, QString, QString> actions[] = {
+        {QStringLiteral("تعديل العنوان"), QStringLiteral("Edit title"), QStringLiteral("edit")},
+        {QStringLiteral("إضافة متابع"), QStringLiteral("Add follower"), QStringLiteral("follower")},
+        {QStringLiteral("تغيير الحالة"), QStringLiteral("Change status"), QStringLiteral("status")},
+        {QStringLiteral("تحديث"), QStringLiteral("Refresh"), QStringLiteral("refresh")},
+    };
+    for (const auto& [arabic, english, value] : actions) {
+        QAction* entry = menu->addAction(texts.text(arabic, english));
+        entry->setData(value);
+        const QString action = value;
+        connect(entry, &QAction::triggered, this, [this, action] { runAction(action); });
+    }
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    return button;
+}
+
+void AdminSupportTicketsScreen::runAction(const QString& action)
+{
+    if (action == QLatin1String("edit"))
+        ErrorHooks::detach(openEditTitleDialog());
+    else if (action == QLatin1String("follower"))
+        ErrorHooks::detach(openFollowerDialog());
+    else if (action == QLatin1String("status"))
+        ErrorHooks::detach(openStatusDialog());
+    else
+        ErrorHooks::detach(refreshSelected());
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::refreshSelected()
+{
+    LiveGuard self(this);
+    const QString id = ticketIdOf(selected);
+    if (id.isEmpty())
+        co_return;
+    try {
+        const auto [list, answer] = co_await both(api.getAdminSupportTickets(), api.getAdminSupportTicket(id));
+        if (!self)
+            co_return;
+        const Json ticket = ticketOf(answer);
+        ticketList = list;
+        selected = ticket;
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    rebuild();
+    refreshChatRoute();
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::send()
+{
+    LiveGuard self(this);
+    const QString id = ticketIdOf(selected);
+    const QString text = replyText;
+    if (id.isEmpty() || text.trimmed().isEmpty())
+        co_return;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await api.sendAdminSupportTicketMessage(id, text, replyAsChoice);
+        if (!self)
+            co_return;
+        replyText.clear();
+        refreshChatRoute();
+        const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+        if (!self)
+            co_return;
+        selected = ticket;
+        ErrorHooks::detach(load());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        failAction(QStringLiteral("تعذر إرسال الرد"), QStringLiteral("Could not send reply"), failure);
+    setBusy(false);
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::upload()
+{
+    LiveGuard self(this);
+    const QString id = ticketIdOf(selected);
+    if (id.isEmpty())
+        co_return;
+    const std::optional<platform::PickedFile> file = co_await pickAttachmentFile();
+    if (!self || !file || file->bytes.isEmpty())
+        co_return;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await api.uploadSupportTicketAttachment(file->bytes, file->name, id, QString(), true);
+        if (!self)
+            co_return;
+        const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+        if (!self)
+            co_return;
+        selected = ticket;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        failAction(QStringLiteral("تعذر رفع المرفق"), QStringLiteral("Could not upload attachment"), failure);
+    setBusy(false);
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
+{
+    LiveGuard self(this);
+    const QString id = ticketIdOf(selected);
+    const QString attachmentId = textOr(attachment, "id");
+    if (id.isEmpty() || attachmentId.isEmpty())
+        co_return;
+    setBusy(true);
+    std::exception_ptr failure;
+    bool saved = false;
+    try {
+        saved = co_await presentAttachment(this, &api, attachment, id, QString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    if (failure)
+        failAction(QStringLiteral("تعذر فتح المرفق"), QStringLiteral("Could not open attachment"), failure);
+    else if (saved)
+        ErrorHooks::detach(AppAlertService::showSuccess(
+            this, texts.text(QStringLiteral("تم تجهيز الملف للفتح أو التحميل من جهازك."), QStringLiteral("The file is ready to open or download from your device.")),
+            texts.text(QStringLiteral("المرفق جاهز"), QStringLiteral("Attachment ready"))));
+    setBusy(false);
+}
+
+void AdminSupportTicketsScreen::handleTicketNotification(const Json& notice)
+{
+    if (busy || !allowed || !concernsSupportTickets(notice))
+        return;
+    const QString id = ticketIdOf(selected);
+    if (!id.isEmpty() && id == noticeTicketId(notice))
+        ErrorHooks::detach(refreshSelected());
+    else
+        ErrorHooks::detach(load());
+}
+
+// ---- Action pages ----
+
+QCoro::Task<bool> AdminSupportTicketsScreen::showPage(QWidget* page, std::shared_ptr<bool> answer)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator) {
+        delete page;
+        co_return false;
+    }
+    navigator->pushPage(page);
+    co_await waitUntilPageLeaves(navigator, page);
+    co_return *answer;
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::openStatusDialog()
+{
+    LiveGuard self(this);
+    if (!selected)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    const StatusStart start = statusStart(*selected, statuses);
+    auto pendingStatus = std::make_shared<QString>(start.pending);
+    auto pendingActor = std::make_shared<QString>(replyAsChoice);
+    statusCustomText.clear();
+    statusNoteText.clear();
+    auto* page = new ActionPage(QStringLiteral("statusPage"), texts.text(QStringLiteral("تغيير حالة التذكرة"), QStringLiteral("Change ticket status")), this);
+    page->addField(AppTheme::label(texts.text(QStringLiteral("الحالة"), QStringLiteral("Status")), {14, 700, AppTheme::ink, 0}, page));
+    auto* options = new QComboBox(page);
+    options->setObjectName(QStringLiteral("statusOptions"));
+    options->setMinimumHeight(46);
+    for (const Json& option : statuses)
+        options->addItem(icons().icon("flag"_icon, AppTheme::mutedText), textOr(option, "label"), textOr(option, "value"));
+    // Without an option of the ticket's status nothing shows as chosen, and the ticket's own
+    // status stays the one sent until another is picked.
+    options->setCurrentIndex(start.optionIndex.value_or(-1));
+    page->addField(options);
+    auto* custom = new SupportField(texts.text(QStringLiteral("اسم الحالة الخاصة"), QStringLiteral("Custom status name")), "edit-note"_icon, 1, false, page);
+    custom->setObjectName(QStringLiteral("customStatusField"));
+    custom->setVisible(*pendingStatus == QLatin1String("custom"));
+    page->addField(custom);
+    connect(options, &QComboBox::activated, page, [options, custom, pendingStatus](int index) {
+        *pendingStatus = options->itemData(index).toString();
+        custom->setVisible(*pendingStatus == QLatin1String("custom"));
+    });
+    auto* actor = new SegmentedChoice({{QStringLiteral("support"), texts.text(QStringLiteral("الدعم"), QStringLiteral("Support"))},
+                                       {QStringLiteral("admin"), texts.text(QStringLiteral("الإدارة"), QStringLiteral("Admin"))}},
+                                      *pendingActor, page);
+    actor->setObjectName(QStringLiteral("actorChoice"));
+    connect(actor, &SegmentedChoice::chosen, page, [pendingActor](const QString& value) { *pendingActor = value; });
+    page->addField(actor);
+    auto* note = new SupportField(texts.text(QStringLiteral("تعليق التغيير"), QStringLiteral("Change note")), "document"_icon, 3, false, page);
+    note->setObjectName(QStringLiteral("noteField"));
+    page->addField(note);
+    const QPointer<AdminSupportTicketsScreen> screen(this);
+    connect(custom, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->statusCustomText = text; });
+    connect(note, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->statusNoteText = text; });
+    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    page->addButton(texts.text(QStringLiteral("تغيير الحالة"), QStringLiteral("Change status")), QStringLiteral("confirmButton"), true,
+                    [page] { page->finish(true); })
+        ->setButtonIcon("check"_icon);
+    const bool yes = co_await showPage(page, page->answer);
+    if (!self || !yes)
+        co_return;
+    co_await changeStatus(*pendingStatus, *pendingActor);
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::changeStatus(QString status, QString actorKind)
+{
+    LiveGuard self(this);
+    if (!selected)
+        co_return;
+    const QString id = ticketIdOf(selected);
+    const QString customLabel = statusCustomText;
+    const QString note = statusNoteText;
+    ApiService* service = &api;
+    // Made apart from the co_await below: a capturing lambda must not share its full expression.
+    std::function<QCoro::Task<Json>()> request = [service, id, status, customLabel, note, actorKind] {
+        return service->changeAdminSupportTicketStatus(id, status, customLabel, note, actorKind);
+    };
+    const bool changed = co_await runTicketAction(std::move(request), true, QStringLiteral("تعذر تغيير الحالة"),
+                                                  QStringLiteral("Could not change status"));
+    if (!self || !changed)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    ErrorHooks::detach(AppAlertService::showSuccess(this, texts.text(QStringLiteral("تم تحديث التذكرة."), QStringLiteral("The ticket was updated.")),
+                                                    texts.text(QStringLiteral("تم تغيير الحالة"), QStringLiteral("Status changed"))));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::openFollowerDialog()
+{
+    LiveGuard self(this);
+    if (!selected)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    followerUserId.clear();
+    auto* page = new FollowerPage(QStringLiteral("followerPage"),
+                                  texts.text(QStringLiteral("إضافة متابع للمحادثة"), QStringLiteral("Add conversation follower")), this);
+    auto* search = new SupportField(texts.text(QStringLiteral("ابحث بالاسم أو المستخدم أو الهاتف"), QStringLiteral("Search by name, username, or phone")),
+                                    "search"_icon, 1, false, page);
+    search->setObjectName(QStringLiteral("followerSearch"));
+    page->addField(search);
+    auto* spinner = loadingText(QString(), page);
+    spinner->setObjectName(QStringLiteral("searchSpinner"));
+    spinner->setMaximumHeight(48);
+    spinner->hide();
+    page->addField(spinner);
+    auto* resultsBox = new QWidget(page);
+    auto* results = new QVBoxLayout(resultsBox);
+    results->setContentsMargins(0, 0, 0, 0);
+    results->setSpacing(8);
+    page->addField(resultsBox);
+    auto* userIdHolder = new SupportField(QString(), "person"_icon, 1, false, page);
+    userIdHolder->hide();
+    const QPointer<AdminSupportTicketsScreen> screen(this);
+    connect(userIdHolder, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->followerUserId = text; });
+    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    PelveraButton* add = page->addButton(texts.text(QStringLiteral("إضافة"), QStringLiteral("Add")), QStringLiteral("addButton"), true, {});
+    add->setButtonIcon("person-add"_icon);
+    page->setUp(search, results, spinner, add);
+    page->onChoose = [page, userIdHolder](std::optional<Json> user) { page->choose(std::move(user), userIdHolder); };
+    const QPointer<QWidget> pageGuard(page);
+    connect(search, &SupportField::textChanged, page, [screen, pageGuard](const QString& text) {
+        if (screen)
+            ErrorHooks::detach(screen->searchFollowers(text.trimmed(), pageGuard, ++screen->followerSearch));
+    });
+    const bool yes = co_await showPage(page, page->answer);
+    if (!self || !yes || followerUserId.trimmed().isEmpty())
+        co_return;
+    const QString id = ticketIdOf(selected);
+    const QString userId = followerUserId;
+    ApiService* service = &api;
+    std::function<QCoro::Task<Json>()> request = [service, id, userId] { return service->addAdminSupportTicketFollower(id, userId); };
+    co_await runTicketAction(std::move(request), false, QStringLiteral("تعذر إضافة المتابع"), QStringLiteral("Could not add follower"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::searchFollowers(QString text, QPointer<QWidget> page, quint64 search)
+{
+    LiveGuard self(this);
+    auto* followers = static_cast<FollowerPage*>(page.data());
+    if (!followers)
+        co_return;
+    followers->setSearching(true);
+    JsonRecords users;
+    bool failed = false;
+    try {
+        users = co_await api.searchUsers(text);
+    } catch (...) {
+        failed = true;
+    }
+    // An answer older than the newest search is dropped, so the results match the text typed.
+    if (!self || !page || search != followerSearch)
+        co_return;
+    followers->setResults(failed ? JsonRecords() : users);
+    followers->setSearching(false);
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::openEditTitleDialog()
+{
+    LiveGuard self(this);
+    if (!selected)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    titleText = textOr(*selected, "title");
+    auto* page = new ActionPage(QStringLiteral("titlePage"), texts.text(QStringLiteral("تعديل عنوان المحادثة"), QStringLiteral("Edit conversation title")), this);
+    auto* field = new SupportField(texts.text(QStringLiteral("العنوان"), QStringLiteral("Title")), "edit-note"_icon, 1, false, page);
+    field->setObjectName(QStringLiteral("titleField"));
+    field->setText(titleText);
+    const QPointer<AdminSupportTicketsScreen> screen(this);
+    connect(field, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->titleText = text; });
+    page->addField(field);
+    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    page->addButton(texts.text(QStringLiteral("حفظ"), QStringLiteral("Save")), QStringLiteral("saveButton"), true, [page] { page->finish(true); })
+        ->setButtonIcon("save"_icon);
+    const bool yes = co_await showPage(page, page->answer);
+    if (!self || !yes || titleText.trimmed().size() < 3)
+        co_return;
+    const QString id = ticketIdOf(selected);
+    const QString title = titleText;
+    ApiService* service = &api;
+    std::function<QCoro::Task<Json>()> request = [service, id, title] { return service->updateAdminSupportTicketTitle(id, title); };
+    co_await runTicketAction(std::move(request), false, QStringLiteral("تعذر تعديل العنوان"), QStringLiteral("Could not edit title"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::openCreateDialog()
+{
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    createFields = {};
+    createCountryCode = QStringLiteral("970");
+    auto* page = new ActionPage(QStringLiteral("createPage"), texts.text(QStringLiteral("فتح تذكرة من الإدارة"), QStringLiteral("Open ticket from admin")), this);
+    const QPointer<AdminSupportTicketsScreen> screen(this);
+    auto addField = [&](const QString& name, const QString& arabic, const QString& english, const QString& icon, int lines, bool phone,
+                        QString CreateFields::*slot) {
+        auto* field = new SupportField(texts.text(arabic, english), icon, lines, phone, page);
+        field->setObjectName(name);
+        connect(field, &SupportField::textChanged, page, [screen, slot](const QString& text) { if (screen) screen->createFields.*slot = text; });
+        page->addField(field);
+        return field;
+    };
+    addField(QStringLiteral("userIdField"), QStringLiteral("رقم المستخدم المسجل (اختياري)"), QStringLiteral("Registered user ID (optional)"),
+             "person"_icon, 1, true, &CreateFields::userId)
+        ->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    addField(QStringLiteral("nameField"), QStringLiteral("اسم غير المسجل"), QStringLiteral("Unregistered name"), "person"_icon, 1, false,
+             &CreateFields::name);
+    // Keeps the code it started with, or the one last picked.
+    CountrySelectorField* country = supportCountryField(createCountryCode, page);
+    country->setObjectName(QStringLiteral("countryField"));
+    connect(country, &CountrySelectorField::changed, page, [screen, country](const QString& code) {
+        country->setSelectedDialCode(code);
+        if (screen)
+            screen->createCountryCode = code;
+    });
+    page->addField(country);
+    addField(QStringLiteral("whatsappField"), QStringLiteral("واتساب غير المسجل"), QStringLiteral("Unregistered WhatsApp"), "phone"_icon, 1, true,
+             &CreateFields::whatsapp);
+    addField(QStringLiteral("titleField"), QStringLiteral("عنوان التذكرة"), QStringLiteral("Ticket title"), "chat"_icon, 1, false,
+             &CreateFields::title);
+    addField(QStringLiteral("detailsField"), QStringLiteral("تفاصيل التذكرة"), QStringLiteral("Ticket details"), "document"_icon, 4, false,
+             &CreateFields::details);
+    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    page->addButton(texts.text(QStringLiteral("فتح التذكرة"), QStringLiteral("Open ticket")), QStringLiteral("openButton"), true, [screen, page] {
+        if (!screen)
+            return;
+        const CreateFields& f = screen->createFields;
+        if (createFormAccepted(f.userId, f.whatsapp, f.title, f.details)) {
+            page->finish(true);
+            return;
+        }
+        screen->failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"),
+                           loc(screen).text(QStringLiteral("أدخل مستخدماً أو رقم واتساب مع عنوان وتفاصيل واضحة."),
+                                            QStringLiteral("Enter a user or WhatsApp number with a clear title and details.")));
+    })->setButtonIcon("add-comment"_icon);
+    const bool yes = co_await showPage(page, page->answer);
+    if (!self || !yes)
+        co_return;
+    co_await createAdminTicket();
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::createAdminTicket()
+{
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    busy = true;
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        const CreateFields f = createFields;
+        co_await api.createAdminSupportTicket(f.userId, f.name, f.whatsapp, createCountryCode, f.title, f.details);
+        if (!self)
+            co_return;
+        co_await load();
+        if (!self)
+            co_return;
+        ErrorHooks::detach(AppAlertService::showSuccess(
+            this, texts.text(QStringLiteral("تم إرسال بيانات التذكرة إلى رقم واتساب للمتابعة من داخل التطبيق."),
+                             QStringLiteral("Ticket details were sent to the WhatsApp number for in-app follow-up.")),
+            texts.text(QStringLiteral("تم فتح التذكرة"), QStringLiteral("Ticket opened"))));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
+    busy = false;
+    rebuild();
+}
+
+} // namespace pelvora
