@@ -10,6 +10,8 @@
 #include "app/cards/scan/scan_card_screen.h"
 #include "app/core/screens/contact_us_screen.h"
 #include "app/core/screens/usage_policy_screen.h"
+#include "app/debtbook/admin_debt_book_screen.h"
+#include "app/debtbook/debt_book_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
@@ -41,6 +43,7 @@ namespace {
 bool anyUser(const AppPermissions&) { return true; }
 bool canScan(const AppPermissions& p) { return p.canOpenCardTools() || p.canReviewCards(); }
 bool canScanOffline(const AppPermissions& p) { return p.canOfflineCardScan(); }
+bool canManageDebtBook(const AppPermissions& p) { return p.canManageDebtBook(); }
 
 QList<RouteDefinition> makeRoutes()
 {
@@ -65,6 +68,8 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
+        {DebtBookScreen::routeName, &DebtBookScreen::create, canManageDebtBook},
+        {AdminDebtBookScreen::routeName, &AdminDebtBookScreen::create, canManageDebtBook},
     };
 }
 

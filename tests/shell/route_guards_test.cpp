@@ -113,6 +113,9 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/scan-card-offline"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/scan-card-offline-camera"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
+        // A primary trader keeps the debt book without the grant.
+        {QStringLiteral("/debt-book"), "pelvora::DebtBookScreen", false, false, false, true, true},
+        {QStringLiteral("/admin-debt-book"), "pelvora::AdminDebtBookScreen", false, false, false, true, true},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

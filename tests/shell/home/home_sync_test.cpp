@@ -154,8 +154,10 @@ TEST_F(HomeSyncTest, AnEmptyQueueRecordsAnInventorySyncAndAFailedRefreshIsIgnore
 TEST_F(HomeSyncTest, WithoutOfflineScanningOnlyTheUserIsRefreshed)
 {
     const Json trader = {{"id", 9}, {"role", "merchant"}};
+    server->on("GET", "/debt-book/snapshot", FakeResponse::json(Json::object()));
     await(runHomeSync(ApiService(), trader));
-    EXPECT_EQ(calls(), QStringList({"GET /auth/me"}));
+    // A trader keeps a debt book: with nothing queued it is refreshed.
+    EXPECT_EQ(calls(), QStringList({"GET /debt-book/snapshot", "GET /auth/me"}));
     EXPECT_FALSE(await(store.offlineSettings("9")).lastSyncAt());
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
 

@@ -1,0 +1,418 @@
+#include "app/debtbook/admin_debt_book_screen.h"
+
+#include "app/api/currency_formatter.h"
+#include "app/auth/app_permissions.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/debtbook/debt_book_customer_screen.h"
+#include "app/platform/platform.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace pelvora {
+namespace {
+
+double amountOf(const Json& map, const char* key) { return json::toDouble(json::find(map, key)).value_or(0.0); }
+QString countOf(const Json& map, const char* key) { return QString::number(json::toInt(json::find(map, key)).value_or(0)); }
+
+enum State { Loading = 0, NoAccess = 1, Failed = 2, Content = 3 };
+
+} // namespace
+
+QWidget* AdminDebtBookScreen::create(const QVariantMap&) { return new AdminDebtBookScreen; }
+
+AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminDebtBookScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    scaffold = new PageScaffold(this);
+    scaffold->setTitle(t("022"));
+    root->addWidget(scaffold);
+
+    const AppLocalizer texts = loc(this);
+    auto* bar = qobject_cast<QBoxLayout*>(scaffold->appBar()->layout());
+    panelToggle = debtIconButton("tune"_icon, texts.tr(QStringLiteral("screens_topup_requests_screen.033")), AppTheme::ink,
+                                 scaffold->appBar());
+    panelToggle->setObjectName(QStringLiteral("searchToggle"));
+    refreshButton = debtIconButton("sync"_icon, texts.tr(QStringLiteral("screens_debt_book_screen.019")), AppTheme::ink,
+                                   scaffold->appBar());
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    syncAction = new DebtSyncAction(texts.tr(QStringLiteral("screens_debt_book_screen.020")), scaffold->appBar());
+    for (QWidget* action : {static_cast<QWidget*>(panelToggle), static_cast<QWidget*>(refreshButton),
+                            static_cast<QWidget*>(syncAction)})
+        bar->insertWidget(bar->count() - 1, action);
+    connect(panelToggle, &QToolButton::clicked, this, [this] {
+        panelShown = !panelShown;
+        refresh();
+    });
+    connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
+
+    states = new QStackedWidget;
+    states->addWidget(new PelveraPageLoadingContent);
+    QLabel* noAccess = AppTheme::label(t("021"), AppTheme::mutedLabel());
+    noAccess->setObjectName(QStringLiteral("noAccessText"));
+    noAccess->setAlignment(Qt::AlignCenter);
+    states->addWidget(noAccess);
+    auto* errorBox = new QWidget;
+    errorLayout = new QVBoxLayout(errorBox);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    states->addWidget(debtScrollPage(errorBox, nullptr));
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setSpacing(8);
+    const char* tabKeys[] = {"042", "043"};
+    const char* tabNames[] = {"customersTab", "summaryTab"};
+    for (int i = 0; i < 2; ++i) {
+        QToolButton* tab = debtToggle(t(tabKeys[i]), i == 0 ? "groups"_icon : "analytics"_icon, content);
+        tab->setObjectName(QLatin1String(tabNames[i]));
+        connect(tab, &QToolButton::clicked, this, [this, i] {
+            pages->setCurrentIndex(i);
+            refresh();
+        });
+        tabs.append(tab);
+        tabRow->addWidget(tab);
+    }
+    tabRow->addStretch(1);
+    column->addLayout(tabRow);
+    pages = new QStackedWidget(content);
+    column->addWidget(pages, 1);
+
+    auto* customersPage = new QWidget;
+    auto* customersColumn = new QVBoxLayout(customersPage);
+    customersColumn->setContentsMargins(0, 0, 0, 0);
+    customersColumn->setSpacing(12);
+    filterPanel = new DebtCustomerFilterPanel(texts, QStringLiteral("screens_admin_debt_book_screen.033"),
+                                              {QStringLiteral("screens_admin_debt_book_screen.034"),
+                                               QStringLiteral("screens_admin_debt_book_screen.035"),
+                                               QStringLiteral("screens_admin_debt_book_screen.036")},
+                                              true, customersPage);
+    connect(filterPanel, &DebtCustomerFilterPanel::changed, this, [this] {
+        recompute();
+        refresh();
+    });
+    customersColumn->addWidget(filterPanel);
+    auto* list = new QWidget(customersPage);
+    listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(10);
+    customersColumn->addWidget(list);
+    customersColumn->addStretch(1);
+    pages->addWidget(customersPage);
+
+    auto* summaryPage = new QWidget;
+    summaryLayout = new QVBoxLayout(summaryPage);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(14);
+    pages->addWidget(summaryPage);
+
+    states->addWidget(debtScrollPage(content, nullptr));
+    scaffold->setBody(states);
+    refresh();
+}
+
+void AdminDebtBookScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (started)
+        return;
+    started = true;
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
+}
+
+QString AdminDebtBookScreen::t(const char* number, const TextParams& params) const
+{
+    return loc(this).tr(QStringLiteral("screens_admin_debt_book_screen.") + QLatin1String(number), params);
+}
+
+QString AdminDebtBookScreen::dateText(const Json* value) const { return debtBookDateText(value, t("001")); }
+
+Json AdminDebtBookScreen::sortedCustomers(const Json& customers)
+{
+    std::vector<Json> copies;
+    if (customers.is_array())
+        for (const Json& customer : customers)
+            if (customer.is_object())
+                copies.push_back(customer);
+    std::stable_sort(copies.begin(), copies.end(), [](const Json& a, const Json& b) {
+        return DebtBookService::remainingAmount(a) > DebtBookService::remainingAmount(b);
+    });
+    Json sorted = Json::array();
+    for (Json& customer : copies)
+        sorted.push_back(std::move(customer));
+    return sorted;
+}
+
+void AdminDebtBookScreen::recompute()
+{
+    visible = visibleDebtCustomers(sortedCustomers(snapshot.value("customers", Json::array())), filterPanel->search(),
+                                   filterPanel->filter());
+}
+
+QCoro::Task<void> AdminDebtBookScreen::load(bool syncIfPossible)
+{
+    LiveGuard self(this);
+    try {
+        std::optional<Json> read = co_await auth.currentUser();
+        if (!self)
+            co_return;
+        user = std::move(read);
+        loading = true;
+        loadError.reset();
+        refresh();
+        const QString uid = debtBookUserId(user);
+        if (uid.isEmpty()) {
+            loading = false;
+            refresh();
+            co_return;
+        }
+        Json book = co_await service.getSnapshot(uid);
+        if (!self)
+            co_return;
+        snapshot = std::move(book);
+        recompute();
+        loading = false;
+        refresh();
+    } catch (...) {
+        if (!self)
+            co_return;
+        // The local book could not be read: say so and offer to read it again.
+        loadError = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        loading = false;
+        refresh();
+        co_return;
+    }
+    if (syncIfPossible && ConnectivityService::instance().isOnline())
+        co_await syncAndRefresh(false);
+}
+
+QCoro::Task<void> AdminDebtBookScreen::syncAndRefresh(bool showErrors)
+{
+    LiveGuard self(this);
+    std::optional<Json> current = user;
+    if (!current) {
+        current = co_await auth.currentUser();
+        if (!self)
+            co_return;
+    }
+    const QString uid = debtBookUserId(current);
+    if (uid.isEmpty() || !ConnectivityService::instance().isOnline())
+        co_return;
+    syncing = true;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        Json book = co_await service.syncPending(api, uid);
+        if (!self)
+            co_return;
+        snapshot = std::move(book);
+        recompute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    syncing = false;
+    refresh();
+    if (failure && showErrors)
+        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)));
+}
+
+QCoro::Task<void> AdminDebtBookScreen::openCustomer(Json customer)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        co_return;
+    LiveGuard self(this);
+    auto* ledger = new DebtBookCustomerScreen(DebtBookService::referenceOf(customer));
+    navigator->pushPage(ledger);
+    co_await waitUntilDestroyed(ledger);
+    if (!self)
+        co_return;
+    co_await load(false);
+}
+
+QCoro::Task<void> AdminDebtBookScreen::copyReport()
+{
+    const Json summary = snapshot.value("summary", Json::object());
+    platform::Platform::clipboard().setText(archiveReportText(summary, json::find(snapshot, "syncedAt"), visible, loc(this)));
+    co_await AppAlertService::showSuccess(this, t("018"), t("017"));
+}
+
+QCoro::Task<void> AdminDebtBookScreen::printReport()
+{
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    try {
+        fonts.ensureLoaded();
+        const Json summary = snapshot.value("summary", Json::object());
+        const QByteArray pdf = archiveReportPdf(summary, json::find(snapshot, "syncedAt"), visible, loc(this), fonts);
+        co_await platform::Platform::printing().printPdf(pdf);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)),
+                                            AppAlertService::ErrorOptions{t("019"), {}, true, true});
+}
+
+QCoro::Task<void> AdminDebtBookScreen::exportReport()
+{
+    LiveGuard self(this);
+    std::optional<QString> failure;
+    try {
+        fonts.ensureLoaded();
+        const Json summary = snapshot.value("summary", Json::object());
+        const QByteArray pdf = archiveReportPdf(summary, json::find(snapshot, "syncedAt"), visible, loc(this), fonts);
+        const platform::FileSaveResult saved = co_await platform::Platform::fileSaver().saveFile(
+            QStringLiteral("admin_debt_book_archive"), pdf, QStringLiteral("pdf"), platform::MimeType::pdf);
+        if (saved.isFailed())
+            failure = saved.message();
+    } catch (...) {
+        failure = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+    }
+    if (self && failure)
+        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(*failure)),
+                                            AppAlertService::ErrorOptions{t("020"), {}, true, true});
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void AdminDebtBookScreen::refresh()
+{
+    const AppLocalizer texts = loc(this);
+    panelToggle->setToolTip(texts.tr(QStringLiteral("screens_topup_requests_screen.03") + QLatin1String(panelShown ? "2" : "3")));
+    refreshButton->setEnabled(!loading && !syncing);
+    syncAction->setState(syncing, ConnectivityService::instance().isOnline());
+    State state = Content;
+    if (loading)
+        state = Loading;
+    else if (loadError)
+        state = Failed;
+    else if (!AppPermissions::fromUser(user).canManageDebtBook())
+        state = NoAccess;
+    states->setCurrentIndex(state);
+    if (state == Failed) {
+        clearDebtLayout(errorLayout);
+        errorLayout->addWidget(debtLoadErrorCard(texts, *loadError, [this] { ErrorHooks::detach(load()); }, nullptr));
+        errorLayout->addStretch(1);
+    }
+    if (state != Content)
+        return;
+    for (int i = 0; i < tabs.size(); ++i)
+        setDebtToggleState(tabs[i], pages->currentIndex() == i, false, QString());
+    filterPanel->setVisible(panelShown);
+    rebuildCustomers();
+    rebuildSummary();
+}
+
+void AdminDebtBookScreen::rebuildCustomers()
+{
+    clearDebtLayout(listLayout);
+    QWidget* list = listLayout->parentWidget();
+    if (visible.empty()) {
+        auto* card = new PelveraCard(list);
+        card->setObjectName(QStringLiteral("noResultsCard"));
+        card->setPadding(QMargins(20, 20, 20, 20));
+        QLabel* text = AppTheme::label(t("037"), AppTheme::mutedLabel(), card);
+        text->setAlignment(Qt::AlignCenter);
+        card->contentLayout()->addWidget(text);
+        listLayout->addWidget(card);
+        return;
+    }
+    for (const Json& customer : visible) {
+        DebtCustomerCardTexts texts{t("038"), t("039"), QString(),
+                                    loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
+                                                 {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
+                                    QString()};
+        auto* tiles = new QWidget(list);
+        auto* tileRow = new QHBoxLayout(tiles);
+        tileRow->setContentsMargins(0, 0, 0, 0);
+        tileRow->setSpacing(8);
+        tileRow->addWidget(debtPill(t("040") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalDebt")),
+                                    AppTheme::danger, {}, tiles));
+        tileRow->addWidget(debtPill(t("041") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalPaid")),
+                                    AppTheme::success, {}, tiles));
+        tileRow->addStretch(1);
+        listLayout->addWidget(debtCustomerCard(customer, texts, tiles, [this, customer] {
+            ErrorHooks::detach(openCustomer(customer));
+        }, list));
+    }
+}
+
+void AdminDebtBookScreen::rebuildSummary()
+{
+    clearDebtLayout(summaryLayout);
+    QWidget* page = summaryLayout->parentWidget();
+    const Json summary = snapshot.value("summary", Json::object());
+    auto* metrics = new DebtWrapRow(220, page);
+    metrics->add(debtMetricCard(t("024"), countOf(summary, "customersCount"), AppTheme::primaryTeal, "groups"_icon, metrics));
+    metrics->add(debtMetricCard(t("025"), countOf(summary, "openCustomersCount"), kDebtWarning, "warning"_icon, metrics));
+    metrics->add(debtMetricCard(t("026"), CurrencyFormatter::ils(amountOf(summary, "totalDebt")), AppTheme::danger,
+                                "chevron-up"_icon, metrics));
+    metrics->add(debtMetricCard(t("027"), CurrencyFormatter::ils(amountOf(summary, "totalPaid")), AppTheme::success,
+                                "download-done"_icon, metrics));
+    summaryLayout->addWidget(metrics);
+
+    auto* panel = new PelveraCard(page);
+    panel->setPadding(QMargins(16, 16, 16, 16));
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(8);
+    const bool online = ConnectivityService::instance().isOnline();
+    pills->addWidget(debtPill(t(online ? "028" : "029"), online ? AppTheme::success : kDebtWarning,
+                              online ? "wifi"_icon : "wifi-off"_icon, panel));
+    QWidget* lastSync = debtPill(t("007", {{QStringLiteral("date"), dateText(json::find(snapshot, "syncedAt"))}}),
+                                 AppTheme::primaryTeal, "clock"_icon, panel);
+    lastSync->setObjectName(QStringLiteral("lastSyncPill"));
+    pills->addWidget(lastSync);
+    pills->addStretch(1);
+    panel->contentLayout()->addLayout(pills);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    struct Chip {
+        const char* key;
+        const char* name;
+        QString icon;
+        std::function<QCoro::Task<void>()> run;
+    };
+    const QList<Chip> actions{
+        {"030", "copyReportButton", "copy"_icon, [this] { return copyReport(); }},
+        {"031", "printButton", "printer"_icon, [this] { return printReport(); }},
+        {"032", "exportButton", "document"_icon, [this] { return exportReport(); }},
+    };
+    for (const Chip& action : actions) {
+        QToolButton* chip = debtToggle(t(action.key), action.icon, panel);
+        chip->setObjectName(QLatin1String(action.name));
+        setDebtToggleState(chip, false, false, QString());
+        std::function<QCoro::Task<void>()> run = action.run;
+        connect(chip, &QToolButton::clicked, this, [run] { ErrorHooks::detach(run()); });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    panel->contentLayout()->addLayout(chips);
+    summaryLayout->addWidget(panel);
+    summaryLayout->addStretch(1);
+}
+
+} // namespace pelvora
