@@ -236,7 +236,7 @@ QCoro::Task<void> AdminDebtBookScreen::syncAndRefresh(bool showErrors)
     syncing = false;
     refresh();
     if (failure && showErrors)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)));
+        co_await showDebtError(this, ErrorValue(failure), std::nullopt);
 }
 
 QCoro::Task<void> AdminDebtBookScreen::openCustomer(Json customer)
@@ -272,9 +272,10 @@ QCoro::Task<void> AdminDebtBookScreen::printReport()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)),
-                                            AppAlertService::ErrorOptions{t("019"), {}, true, true});
+    if (self && failure) {
+        const QString title = t("019");
+        co_await showDebtError(this, ErrorValue(failure), title);
+    }
 }
 
 QCoro::Task<void> AdminDebtBookScreen::exportReport()
@@ -290,11 +291,12 @@ QCoro::Task<void> AdminDebtBookScreen::exportReport()
         if (saved.isFailed())
             failure = saved.message();
     } catch (...) {
-        failure = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        failure = ErrorValue(std::current_exception()).text();
     }
-    if (self && failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(*failure)),
-                                            AppAlertService::ErrorOptions{t("020"), {}, true, true});
+    if (self && failure) {
+        const QString title = t("020");
+        co_await showDebtError(this, ErrorValue(*failure), title);
+    }
 }
 
 // ---- drawing ------------------------------------------------------------------------------------

@@ -186,7 +186,7 @@ QCoro::Task<void> DebtBookCustomerScreen::syncAndRefresh(bool showErrors)
     syncing = false;
     refresh();
     if (failure && showErrors)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)));
+        co_await showDebtError(this, ErrorValue(failure), std::nullopt);
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::showEntryDialog(QString type, std::optional<Json> entry)
@@ -331,9 +331,10 @@ QCoro::Task<void> DebtBookCustomerScreen::printReport()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)),
-                                            AppAlertService::ErrorOptions{t("025"), {}, true, true});
+    if (self && failure) {
+        const QString title = t("025");
+        co_await showDebtError(this, ErrorValue(failure), title);
+    }
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::exportReport()
@@ -350,11 +351,12 @@ QCoro::Task<void> DebtBookCustomerScreen::exportReport()
         if (saved.isFailed())
             failure = saved.message();
     } catch (...) {
-        failure = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        failure = ErrorValue(std::current_exception()).text();
     }
-    if (self && failure)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(*failure)),
-                                            AppAlertService::ErrorOptions{t("026"), {}, true, true});
+    if (self && failure) {
+        const QString title = t("026");
+        co_await showDebtError(this, ErrorValue(*failure), title);
+    }
 }
 
 void DebtBookCustomerScreen::closeScreen()

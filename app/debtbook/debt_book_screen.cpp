@@ -207,8 +207,9 @@ Json DebtBookScreen::topDebtors(const Json& visible)
 
 QCoro::Task<std::optional<Json>> DebtBookScreen::keptUser()
 {
+    // A copy: QCoro moves a plain lvalue out of a co_return, which would empty the kept user.
     if (user)
-        co_return user;
+        co_return std::optional<Json>(user);
     LiveGuard self(this);
     std::optional<Json> read = co_await auth.currentUser();
     if (self)
@@ -287,9 +288,9 @@ QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
         co_return;
     syncing = false;
     refresh();
+    // Shown without a title.
     if (failure && showErrors)
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)),
-                                            AppAlertService::ErrorOptions{QString(), {}, true, true});
+        co_await showDebtError(this, ErrorValue(failure), QString());
 }
 
 QCoro::Task<void> DebtBookScreen::showCustomerDialog(std::optional<Json> customer)

@@ -585,6 +585,14 @@ QCoro::Task<void> showDebtSummary(QPointer<QWidget> context, QString title, QLis
     co_await AppAlertService::runDialog(context, dialog, true);
 }
 
+QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std::optional<QString> title)
+{
+    // Built apart from the co_await: g++ 12 destroys a braced temporary of an awaited call twice.
+    AppAlertService::ErrorOptions options;
+    options.title = std::move(title);
+    co_await AppAlertService::showError(context, ErrorMessageService::sanitize(error), options);
+}
+
 QCoro::Task<void> waitUntilDestroyed(QPointer<QWidget> page)
 {
     if (!page)

@@ -2,6 +2,7 @@
 
 #include "app/base/json.h"
 #include "app/core/app_localizer.h"
+#include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
@@ -184,6 +185,9 @@ struct DebtSummaryLine {
 };
 QCoro::Task<void> showDebtSummary(QPointer<QWidget> context, QString title, QList<DebtSummaryLine> lines,
                                   QString close);
+
+// The sanitised error in the error dialog under `title` (none: the default title).
+QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std::optional<QString> title);
 
 // Waits until the page is gone (the navigator deletes popped pages later).
 QCoro::Task<void> waitUntilDestroyed(QPointer<QWidget> page);
