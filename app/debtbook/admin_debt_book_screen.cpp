@@ -5,6 +5,7 @@
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
@@ -67,7 +68,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
 
     states = new QStackedWidget;
     states->addWidget(new PelveraPageLoadingContent);
-    QLabel* noAccess = AppTheme::label(t("021"), AppTheme::mutedLabel());
+    noAccess = AppTheme::label(t("021"), AppTheme::mutedLabel());
     noAccess->setObjectName(QStringLiteral("noAccessText"));
     noAccess->setAlignment(Qt::AlignCenter);
     states->addWidget(noAccess);
@@ -146,7 +147,7 @@ QString AdminDebtBookScreen::t(const char* number, const TextParams& params) con
     return loc(this).tr(QStringLiteral("screens_admin_debt_book_screen.") + QLatin1String(number), params);
 }
 
-QString AdminDebtBookScreen::dateText(const Json* value) const { return debtBookDateText(value, t("001")); }
+QString AdminDebtBookScreen::dateText(const Json* value) const { return isolate(debtBookDateText(value, t("001"))); }
 
 Json AdminDebtBookScreen::sortedCustomers(const Json& customers)
 {
@@ -304,7 +305,14 @@ QCoro::Task<void> AdminDebtBookScreen::exportReport()
 void AdminDebtBookScreen::refresh()
 {
     const AppLocalizer texts = loc(this);
-    panelToggle->setToolTip(texts.tr(QStringLiteral("screens_topup_requests_screen.03") + QLatin1String(panelShown ? "2" : "3")));
+    scaffold->setTitle(t("022"));
+    setDebtToolTip(panelToggle, texts.tr(QStringLiteral("screens_topup_requests_screen.03") + QLatin1String(panelShown ? "2" : "3")));
+    setDebtToolTip(refreshButton, texts.tr(QStringLiteral("screens_debt_book_screen.019")));
+    syncAction->setToolTipText(texts.tr(QStringLiteral("screens_debt_book_screen.020")));
+    noAccess->setText(t("021"));
+    tabs[0]->setText(t("042"));
+    tabs[1]->setText(t("043"));
+    filterPanel->retranslate(texts);
     refreshButton->setEnabled(!loading && !syncing);
     syncAction->setState(syncing, ConnectivityService::instance().isOnline());
     State state = Content;

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -75,6 +76,7 @@ private:
     PageScaffold* scaffold = nullptr;
     QStackedWidget* states = nullptr;
     QToolButton* panelToggle = nullptr;
+    QLabel* noAccess = nullptr;
     QToolButton* refreshButton = nullptr;
     DebtSyncAction* syncAction = nullptr;
     QList<QToolButton*> tabs;

@@ -5,6 +5,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
@@ -85,6 +86,8 @@ QString DebtBookCustomerScreen::t(const char* number, const TextParams& params) 
 }
 
 QString DebtBookCustomerScreen::dateText(const Json* value) const { return debtBookDateText(value, t("001")); }
+
+QString DebtBookCustomerScreen::isolatedDate(const Json* value) const { return isolate(dateText(value)); }
 
 void DebtBookCustomerScreen::applySnapshot(const Json& snapshot)
 {
@@ -281,7 +284,7 @@ QCoro::Task<void> DebtBookCustomerScreen::deleteCustomer()
     const QString uid = co_await userId();
     if (!self || uid.isEmpty() || !current)
         co_return;
-    const QString name = UserDisplayName::fromMap(*current, QStringLiteral("-"));
+    const QString name = isolate(UserDisplayName::fromMap(*current, QStringLiteral("-")));
     // Made apart: g++ 12 cannot keep an initializer list inside an awaited expression.
     const QString question = t("043", {{QStringLiteral("name"), name}});
     const bool confirmed =
@@ -370,6 +373,10 @@ void DebtBookCustomerScreen::closeScreen()
 
 void DebtBookCustomerScreen::refresh()
 {
+    setDebtToolTip(editButton, t("053"));
+    setDebtToolTip(deleteButton, t("054"));
+    setDebtToolTip(refreshButton, t("049"));
+    syncAction->setToolTipText(t("050"));
     const QString name = current ? UserDisplayName::fromMap(*current) : QString();
     scaffold->setTitle(name.isEmpty() ? t("062") : name);
     editButton->setVisible(current.has_value());
@@ -432,7 +439,7 @@ QWidget* DebtBookCustomerScreen::buildHeader()
         badge->setObjectName(QStringLiteral("customerPending"));
         column->addWidget(badge, 0, Qt::AlignLeading);
     }
-    QLabel* last = AppTheme::label(t("055", {{QStringLiteral("date"), dateText(json::find(*current, "lastEntryAt"))}}),
+    QLabel* last = AppTheme::label(t("055", {{QStringLiteral("date"), isolatedDate(json::find(*current, "lastEntryAt"))}}),
                                    AppTheme::caption(), card);
     last->setObjectName(QStringLiteral("customerLastActivity"));
     column->addWidget(last);

@@ -53,6 +53,8 @@ protected:
 private:
     QString t(const char* number, const TextParams& params = {}) const;
     QString dateText(const Json* value) const;
+    // The date inside a sentence, kept in its own reading order.
+    QString isolatedDate(const Json* value) const;
     void applySnapshot(const Json& snapshot);
     QCoro::Task<QString> userId();
     void refresh();

@@ -6,6 +6,7 @@
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
@@ -69,7 +70,7 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
 
     states = new QStackedWidget;
     states->addWidget(new PelveraPageLoadingContent);
-    QLabel* noAccess = AppTheme::label(t("022"), AppTheme::mutedLabel());
+    noAccess = AppTheme::label(t("022"), AppTheme::mutedLabel());
     noAccess->setObjectName(QStringLiteral("noAccessText"));
     noAccess->setAlignment(Qt::AlignCenter);
     states->addWidget(noAccess);
@@ -103,7 +104,8 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     customersColumn->setContentsMargins(0, 0, 0, 0);
     customersColumn->setSpacing(12);
     auto* header = new QHBoxLayout;
-    header->addWidget(AppTheme::label(t("047"), AppTheme::sectionTitle(), customersPage), 1);
+    customersTitle = AppTheme::label(t("047"), AppTheme::sectionTitle(), customersPage);
+    header->addWidget(customersTitle, 1);
     searchToggle = debtToggle(QString(), "search"_icon, customersPage);
     searchToggle->setObjectName(QStringLiteral("searchToggle"));
     filterToggle = debtToggle(QString(), "tune"_icon, customersPage);
@@ -186,7 +188,7 @@ QString DebtBookScreen::t(const char* number, const TextParams& params) const
     return loc(this).tr(QStringLiteral("screens_debt_book_screen.") + QLatin1String(number), params);
 }
 
-QString DebtBookScreen::dateText(const Json* value) const { return debtBookDateText(value, t("001")); }
+QString DebtBookScreen::dateText(const Json* value) const { return isolate(debtBookDateText(value, t("001"))); }
 
 bool DebtBookScreen::allowed() const { return AppPermissions::fromUser(user).canManageDebtBook(); }
 
@@ -332,7 +334,7 @@ QCoro::Task<void> DebtBookScreen::showCustomerDialog(std::optional<Json> custome
 QCoro::Task<void> DebtBookScreen::deleteCustomer(Json customer)
 {
     LiveGuard self(this);
-    const QString name = UserDisplayName::fromMap(customer, QStringLiteral("-"));
+    const QString name = isolate(UserDisplayName::fromMap(customer, QStringLiteral("-")));
     // Made apart: g++ 12 cannot keep an initializer list inside an awaited expression.
     const QString question = t("015", {{QStringLiteral("name"), name}});
     const bool confirmed =
@@ -388,8 +390,24 @@ QWidget* DebtBookScreen::statusPills(QWidget* parent)
     return row;
 }
 
+void DebtBookScreen::retranslate()
+{
+    scaffold->setTitle(t("023"));
+    setDebtToolTip(backButton, t("058"));
+    setDebtToolTip(refreshButton, t("019"));
+    syncAction->setToolTipText(t("020"));
+    noAccess->setText(t("022"));
+    tabs[0]->setText(t("047"));
+    tabs[1]->setText(t("048"));
+    customersTitle->setText(t("047"));
+    filterPanel->retranslate(loc(this));
+    addButton->setLabel(t("021"));
+    placeAddButton();
+}
+
 void DebtBookScreen::refresh()
 {
+    retranslate();
     const bool online = ConnectivityService::instance().isOnline();
     backButton->setVisible(OfflineSessionService::isOfflineMode());
     refreshButton->setEnabled(!loading && !syncing);

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -57,6 +58,7 @@ private:
     bool allowed() const;
     QCoro::Task<std::optional<Json>> keptUser();
     void recompute();
+    void retranslate();
     void refresh();
     void rebuildCustomers();
     void rebuildSummary();
@@ -83,6 +85,8 @@ private:
     QToolButton* refreshButton = nullptr;
     DebtSyncAction* syncAction = nullptr;
     PelveraButton* addButton = nullptr;
+    QLabel* noAccess = nullptr;
+    QLabel* customersTitle = nullptr;
     QList<QToolButton*> tabs;
     QStackedWidget* pages = nullptr;
     QToolButton* searchToggle = nullptr;

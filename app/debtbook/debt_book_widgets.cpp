@@ -141,10 +141,15 @@ QToolButton* debtIconButton(const QString& icon, const QString& tooltip, const Q
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     button->setFixedSize(44, 44);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
+    setDebtToolTip(button, tooltip);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+void setDebtToolTip(QToolButton* button, const QString& tooltip)
+{
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
 }
 
 DebtSyncAction::DebtSyncAction(const QString& tooltip, QWidget* parent) : QWidget(parent)
@@ -165,6 +170,8 @@ DebtSyncAction::DebtSyncAction(const QString& tooltip, QWidget* parent) : QWidge
     connect(tool, &QToolButton::clicked, this, &DebtSyncAction::triggered);
 }
 
+void DebtSyncAction::setToolTipText(const QString& tooltip) { setDebtToolTip(tool, tooltip); }
+
 void DebtSyncAction::setState(bool syncing, bool online)
 {
     tool->setIcon(icons().icon(online ? "cloud-sync"_icon : "cloud-off"_icon, AppTheme::ink));
@@ -174,7 +181,7 @@ void DebtSyncAction::setState(bool syncing, bool online)
 
 DebtCustomerFilterPanel::DebtCustomerFilterPanel(const AppLocalizer& texts, const QString& searchKey,
                                                  const QStringList& chipKeys, bool withChips, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), searchKey(searchKey), chipKeys(chipKeys)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -222,6 +229,14 @@ DebtCustomerFilterPanel::DebtCustomerFilterPanel(const AppLocalizer& texts, cons
 }
 
 QString DebtCustomerFilterPanel::search() const { return field->text(); }
+
+void DebtCustomerFilterPanel::retranslate(const AppLocalizer& texts)
+{
+    field->setPlaceholderText(texts.tr(searchKey));
+    field->setAccessibleName(texts.tr(searchKey));
+    for (int i = 0; i < chips.size(); ++i)
+        chips[i]->setText(texts.tr(chipKeys.value(i)));
+}
 
 void DebtCustomerFilterPanel::setParts(bool showField, bool showChips)
 {

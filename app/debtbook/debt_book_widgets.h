@@ -55,6 +55,7 @@ QWidget* debtPill(const QString& text, const QColor& color, const QString& icon 
 
 // A small square icon button of the top bars and cards, with its tooltip.
 QToolButton* debtIconButton(const QString& icon, const QString& tooltip, const QColor& color, QWidget* parent);
+void setDebtToolTip(QToolButton* button, const QString& tooltip);
 
 // The Sync action: a cloud that tells whether the device is online, a small ring while syncing.
 class DebtSyncAction : public QWidget {
@@ -63,6 +64,7 @@ class DebtSyncAction : public QWidget {
 public:
     DebtSyncAction(const QString& tooltip, QWidget* parent);
     void setState(bool syncing, bool online);
+    void setToolTipText(const QString& tooltip);
     QToolButton* button() const { return tool; }
 
 signals:
@@ -83,6 +85,8 @@ public:
                             bool withChips, QWidget* parent);
     QString search() const;
     DebtCustomerFilter filter() const { return current; }
+    // The texts in the language of `texts` (the panel is built before it joins its screen).
+    void retranslate(const AppLocalizer& texts);
     // Only the field, or only the chips.
     void setParts(bool field, bool chips);
 
@@ -96,6 +100,8 @@ private:
     QWidget* chipRow = nullptr;
     QLineEdit* field = nullptr;
     QList<QToolButton*> chips;
+    QString searchKey;
+    QStringList chipKeys;
     DebtCustomerFilter current = DebtCustomerFilter::all;
 };
 
