@@ -48,7 +48,6 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     root->addWidget(scaffold);
 
     const AppLocalizer texts = loc(this);
-    auto* bar = qobject_cast<QBoxLayout*>(scaffold->appBar()->layout());
     panelToggle = debtIconButton("tune"_icon, texts.tr(QStringLiteral("screens_topup_requests_screen.033")), AppTheme::ink,
                                  scaffold->appBar());
     panelToggle->setObjectName(QStringLiteral("searchToggle"));
@@ -56,9 +55,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
                                    scaffold->appBar());
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     syncAction = new DebtSyncAction(texts.tr(QStringLiteral("screens_debt_book_screen.020")), scaffold->appBar());
-    for (QWidget* action : {static_cast<QWidget*>(panelToggle), static_cast<QWidget*>(refreshButton),
-                            static_cast<QWidget*>(syncAction)})
-        bar->insertWidget(bar->count() - 1, action);
+    addDebtBarActions(scaffold->appBar(), {panelToggle, refreshButton, syncAction});
     connect(panelToggle, &QToolButton::clicked, this, [this] {
         panelShown = !panelShown;
         refresh();
@@ -77,33 +74,9 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     errorLayout->setContentsMargins(0, 0, 0, 0);
     states->addWidget(debtScrollPage(errorBox, nullptr));
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    auto* tabRow = new QHBoxLayout;
-    tabRow->setSpacing(8);
-    const char* tabKeys[] = {"042", "043"};
-    const char* tabNames[] = {"customersTab", "summaryTab"};
-    for (int i = 0; i < 2; ++i) {
-        QToolButton* tab = debtToggle(t(tabKeys[i]), i == 0 ? "groups"_icon : "analytics"_icon, content);
-        tab->setObjectName(QLatin1String(tabNames[i]));
-        connect(tab, &QToolButton::clicked, this, [this, i] {
-            pages->setCurrentIndex(i);
-            refresh();
-        });
-        tabs.append(tab);
-        tabRow->addWidget(tab);
-    }
-    tabRow->addStretch(1);
-    column->addLayout(tabRow);
-    pages = new QStackedWidget(content);
-    column->addWidget(pages, 1);
-
-    auto* customersPage = new QWidget;
-    auto* customersColumn = new QVBoxLayout(customersPage);
-    customersColumn->setContentsMargins(0, 0, 0, 0);
-    customersColumn->setSpacing(12);
+    pages = new DebtTabbedPages([this] { refresh(); });
+    QVBoxLayout* customersColumn = pages->customersPage();
+    QWidget* customersPage = customersColumn->parentWidget();
     filterPanel = new DebtCustomerFilterPanel(texts, QStringLiteral("screens_admin_debt_book_screen.033"),
                                               {QStringLiteral("screens_admin_debt_book_screen.034"),
                                                QStringLiteral("screens_admin_debt_book_screen.035"),
@@ -120,15 +93,9 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     listLayout->setSpacing(10);
     customersColumn->addWidget(list);
     customersColumn->addStretch(1);
-    pages->addWidget(customersPage);
+    summaryLayout = pages->summaryPage();
 
-    auto* summaryPage = new QWidget;
-    summaryLayout = new QVBoxLayout(summaryPage);
-    summaryLayout->setContentsMargins(0, 0, 0, 0);
-    summaryLayout->setSpacing(14);
-    pages->addWidget(summaryPage);
-
-    states->addWidget(debtScrollPage(content, nullptr));
+    states->addWidget(debtScrollPage(pages, nullptr));
     scaffold->setBody(states);
     refresh();
 }
@@ -261,43 +228,23 @@ QCoro::Task<void> AdminDebtBookScreen::copyReport()
     co_await AppAlertService::showSuccess(this, t("018"), t("017"));
 }
 
+QByteArray AdminDebtBookScreen::buildReportPdf()
+{
+    fonts.ensureLoaded();
+    const Json summary = snapshot.value("summary", Json::object());
+    return archiveReportPdf(summary, json::find(snapshot, "syncedAt"), visible, loc(this), fonts);
+}
+
 QCoro::Task<void> AdminDebtBookScreen::printReport()
 {
-    LiveGuard self(this);
-    std::exception_ptr failure;
-    try {
-        fonts.ensureLoaded();
-        const Json summary = snapshot.value("summary", Json::object());
-        const QByteArray pdf = archiveReportPdf(summary, json::find(snapshot, "syncedAt"), visible, loc(this), fonts);
-        co_await platform::Platform::printing().printPdf(pdf);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        const QString title = t("019");
-        co_await showDebtError(this, ErrorValue(failure), title);
-    }
+    std::function<QByteArray()> build = [this] { return buildReportPdf(); };
+    co_await printDebtReport(this, std::move(build), t("019"));
 }
 
 QCoro::Task<void> AdminDebtBookScreen::exportReport()
 {
-    LiveGuard self(this);
-    std::optional<QString> failure;
-    try {
-        fonts.ensureLoaded();
-        const Json summary = snapshot.value("summary", Json::object());
-        const QByteArray pdf = archiveReportPdf(summary, json::find(snapshot, "syncedAt"), visible, loc(this), fonts);
-        const platform::FileSaveResult saved = co_await platform::Platform::fileSaver().saveFile(
-            QStringLiteral("admin_debt_book_archive"), pdf, QStringLiteral("pdf"), platform::MimeType::pdf);
-        if (saved.isFailed())
-            failure = saved.message();
-    } catch (...) {
-        failure = ErrorValue(std::current_exception()).text();
-    }
-    if (self && failure) {
-        const QString title = t("020");
-        co_await showDebtError(this, ErrorValue(*failure), title);
-    }
+    std::function<QByteArray()> build = [this] { return buildReportPdf(); };
+    co_await exportDebtReport(this, std::move(build), QStringLiteral("admin_debt_book_archive"), t("020"));
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -310,8 +257,7 @@ void AdminDebtBookScreen::refresh()
     setDebtToolTip(refreshButton, texts.tr(QStringLiteral("screens_debt_book_screen.019")));
     syncAction->setToolTipText(texts.tr(QStringLiteral("screens_debt_book_screen.020")));
     noAccess->setText(t("021"));
-    tabs[0]->setText(t("042"));
-    tabs[1]->setText(t("043"));
+    pages->update(t("042"), t("043"));
     filterPanel->retranslate(texts);
     refreshButton->setEnabled(!loading && !syncing);
     syncAction->setState(syncing, ConnectivityService::instance().isOnline());
@@ -330,8 +276,6 @@ void AdminDebtBookScreen::refresh()
     }
     if (state != Content)
         return;
-    for (int i = 0; i < tabs.size(); ++i)
-        setDebtToggleState(tabs[i], pages->currentIndex() == i, false, QString());
     filterPanel->setVisible(panelShown);
     rebuildCustomers();
     rebuildSummary();

@@ -59,6 +59,7 @@ private:
     void refresh();
     void rebuildCustomers();
     void rebuildSummary();
+    QByteArray buildReportPdf();
 
     AuthService auth;
     ApiService api;
@@ -79,8 +80,7 @@ private:
     QLabel* noAccess = nullptr;
     QToolButton* refreshButton = nullptr;
     DebtSyncAction* syncAction = nullptr;
-    QList<QToolButton*> tabs;
-    QStackedWidget* pages = nullptr;
+    DebtTabbedPages* pages = nullptr;
     DebtCustomerFilterPanel* filterPanel = nullptr;
     QVBoxLayout* listLayout = nullptr;
     QVBoxLayout* summaryLayout = nullptr;

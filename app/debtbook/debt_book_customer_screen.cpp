@@ -53,7 +53,6 @@ DebtBookCustomerScreen::DebtBookCustomerScreen(QString customerRef, QWidget* par
     root->addWidget(scaffold);
 
     const AppLocalizer texts = loc(this);
-    auto* bar = qobject_cast<QBoxLayout*>(scaffold->appBar()->layout());
     editButton = debtIconButton("tune"_icon, t("053"), AppTheme::ink, scaffold->appBar());
     editButton->setObjectName(QStringLiteral("editCustomerButton"));
     deleteButton = debtIconButton("delete"_icon, t("054"), AppTheme::danger, scaffold->appBar());
@@ -61,9 +60,7 @@ DebtBookCustomerScreen::DebtBookCustomerScreen(QString customerRef, QWidget* par
     refreshButton = debtIconButton("sync"_icon, t("049"), AppTheme::ink, scaffold->appBar());
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     syncAction = new DebtSyncAction(t("050"), scaffold->appBar());
-    for (QWidget* action : {static_cast<QWidget*>(editButton), static_cast<QWidget*>(deleteButton),
-                            static_cast<QWidget*>(refreshButton), static_cast<QWidget*>(syncAction)})
-        bar->insertWidget(bar->count() - 1, action);
+    addDebtBarActions(scaffold->appBar(), {editButton, deleteButton, refreshButton, syncAction});
     connect(editButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(showEditCustomerDialog()); });
     connect(deleteButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(deleteCustomer()); });
     connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
@@ -224,13 +221,9 @@ QCoro::Task<void> DebtBookCustomerScreen::showEntryDialog(QString type, std::opt
     }
     if (!self)
         co_return;
-    co_await load(false);
-    if (!self)
-        co_return;
-    if (ConnectivityService::instance().isOnline())
-        co_await syncAndRefresh(true);
-    else
-        co_await AppAlertService::showInfo(this, t("037"), t("036"));
+    const QString title = t("036");
+    const QString message = t("037");
+    co_await reloadAfterLocalChange<DebtBookCustomerScreen>(this, title, message);
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::deleteEntry(Json entry)
@@ -245,13 +238,9 @@ QCoro::Task<void> DebtBookCustomerScreen::deleteEntry(Json entry)
     co_await service.deleteEntryLocally(uid, DebtBookService::referenceOf(entry));
     if (!self)
         co_return;
-    co_await load(false);
-    if (!self)
-        co_return;
-    if (ConnectivityService::instance().isOnline())
-        co_await syncAndRefresh(true);
-    else
-        co_await AppAlertService::showInfo(this, t("048"), t("047"));
+    const QString title = t("047");
+    const QString message = t("048");
+    co_await reloadAfterLocalChange<DebtBookCustomerScreen>(this, title, message);
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::showEditCustomerDialog()
@@ -271,11 +260,8 @@ QCoro::Task<void> DebtBookCustomerScreen::showEditCustomerDialog()
                                            form->notes);
     if (!self)
         co_return;
-    co_await load(false);
-    if (!self)
-        co_return;
-    if (ConnectivityService::instance().isOnline())
-        co_await syncAndRefresh(true);
+    // Offline a customer edit says nothing.
+    co_await reloadAfterLocalChange<DebtBookCustomerScreen>(this, QString(), QString());
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::deleteCustomer()
@@ -321,45 +307,26 @@ QCoro::Task<void> DebtBookCustomerScreen::copyReport()
     co_await AppAlertService::showSuccess(this, t("024"), t("023"));
 }
 
+QByteArray DebtBookCustomerScreen::buildStatementPdf()
+{
+    fonts.ensureLoaded();
+    return customerStatementPdf(current.value_or(Json::object()), entryList, loc(this), fonts);
+}
+
 QCoro::Task<void> DebtBookCustomerScreen::printReport()
 {
     if (!current)
         co_return;
-    LiveGuard self(this);
-    std::exception_ptr failure;
-    try {
-        fonts.ensureLoaded();
-        const QByteArray pdf = customerStatementPdf(*current, entryList, loc(this), fonts);
-        co_await platform::Platform::printing().printPdf(pdf);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        const QString title = t("025");
-        co_await showDebtError(this, ErrorValue(failure), title);
-    }
+    std::function<QByteArray()> build = [this] { return buildStatementPdf(); };
+    co_await printDebtReport(this, std::move(build), t("025"));
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::exportReport()
 {
     if (!current)
         co_return;
-    LiveGuard self(this);
-    std::optional<QString> failure;
-    try {
-        fonts.ensureLoaded();
-        const QByteArray pdf = customerStatementPdf(*current, entryList, loc(this), fonts);
-        const platform::FileSaveResult saved = co_await platform::Platform::fileSaver().saveFile(
-            customerStatementName(*current), pdf, QStringLiteral("pdf"), platform::MimeType::pdf);
-        if (saved.isFailed())
-            failure = saved.message();
-    } catch (...) {
-        failure = ErrorValue(std::current_exception()).text();
-    }
-    if (self && failure) {
-        const QString title = t("026");
-        co_await showDebtError(this, ErrorValue(*failure), title);
-    }
+    std::function<QByteArray()> build = [this] { return buildStatementPdf(); };
+    co_await exportDebtReport(this, std::move(build), customerStatementName(*current), t("026"));
 }
 
 void DebtBookCustomerScreen::closeScreen()

@@ -62,6 +62,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildEntryCard(const Json& entry);
     void closeScreen();
+    QByteArray buildStatementPdf();
 
     QString ref;
     AuthService auth;

@@ -50,15 +50,12 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     scaffold->setTitle(t("023"));
     root->addWidget(scaffold);
 
-    auto* bar = qobject_cast<QBoxLayout*>(scaffold->appBar()->layout());
     backButton = debtIconButton("qr-scanner"_icon, t("058"), AppTheme::ink, scaffold->appBar());
     backButton->setObjectName(QStringLiteral("backToScanButton"));
     refreshButton = debtIconButton("sync"_icon, t("019"), AppTheme::ink, scaffold->appBar());
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     syncAction = new DebtSyncAction(t("020"), scaffold->appBar());
-    for (QWidget* action : {static_cast<QWidget*>(backButton), static_cast<QWidget*>(refreshButton),
-                            static_cast<QWidget*>(syncAction)})
-        bar->insertWidget(bar->count() - 1, action);
+    addDebtBarActions(scaffold->appBar(), {backButton, refreshButton, syncAction});
     connect(backButton, &QToolButton::clicked, this, [this] {
         Navigator* navigator = AppAlertService::navigator();
         const QString scan = QStringLiteral("/scan-card-offline");
@@ -76,33 +73,9 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     states->addWidget(noAccess);
 
     // The content: two tabs over two pages; the search field lives as long as the screen.
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    auto* tabRow = new QHBoxLayout;
-    tabRow->setSpacing(8);
-    const char* tabKeys[] = {"047", "048"};
-    const char* tabNames[] = {"customersTab", "summaryTab"};
-    for (int i = 0; i < 2; ++i) {
-        QToolButton* tab = debtToggle(t(tabKeys[i]), i == 0 ? "groups"_icon : "analytics"_icon, content);
-        tab->setObjectName(QLatin1String(tabNames[i]));
-        connect(tab, &QToolButton::clicked, this, [this, i] {
-            pages->setCurrentIndex(i);
-            refresh();
-        });
-        tabs.append(tab);
-        tabRow->addWidget(tab);
-    }
-    tabRow->addStretch(1);
-    column->addLayout(tabRow);
-    pages = new QStackedWidget(content);
-    column->addWidget(pages, 1);
-
-    auto* customersPage = new QWidget;
-    auto* customersColumn = new QVBoxLayout(customersPage);
-    customersColumn->setContentsMargins(0, 0, 0, 0);
-    customersColumn->setSpacing(12);
+    pages = new DebtTabbedPages([this] { refresh(); });
+    QVBoxLayout* customersColumn = pages->customersPage();
+    QWidget* customersPage = customersColumn->parentWidget();
     auto* header = new QHBoxLayout;
     customersTitle = AppTheme::label(t("047"), AppTheme::sectionTitle(), customersPage);
     header->addWidget(customersTitle, 1);
@@ -138,15 +111,9 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     listLayout->setSpacing(10);
     customersColumn->addWidget(list);
     customersColumn->addStretch(1);
-    pages->addWidget(customersPage);
+    summaryLayout = pages->summaryPage();
 
-    auto* summaryPage = new QWidget;
-    summaryLayout = new QVBoxLayout(summaryPage);
-    summaryLayout->setContentsMargins(0, 0, 0, 0);
-    summaryLayout->setSpacing(14);
-    pages->addWidget(summaryPage);
-
-    states->addWidget(debtScrollPage(content, nullptr));
+    states->addWidget(debtScrollPage(pages, nullptr));
     scaffold->setBody(states);
 
     addButton = new PelveraButton(t("021"), this);
@@ -322,13 +289,9 @@ QCoro::Task<void> DebtBookScreen::showCustomerDialog(std::optional<Json> custome
     co_await service.upsertCustomerLocally(uid, ref, form->fullName, form->phone, form->notes);
     if (!self)
         co_return;
-    co_await load(false);
-    if (!self)
-        co_return;
-    if (ConnectivityService::instance().isOnline())
-        co_await syncAndRefresh(true);
-    else
-        co_await AppAlertService::showInfo(this, t("013"), t("012"));
+    const QString title = t("012");
+    const QString message = t("013");
+    co_await reloadAfterLocalChange<DebtBookScreen>(this, title, message);
 }
 
 QCoro::Task<void> DebtBookScreen::deleteCustomer(Json customer)
@@ -348,13 +311,9 @@ QCoro::Task<void> DebtBookScreen::deleteCustomer(Json customer)
     co_await service.deleteCustomerLocally(uid, DebtBookService::referenceOf(customer));
     if (!self)
         co_return;
-    co_await load(false);
-    if (!self)
-        co_return;
-    if (ConnectivityService::instance().isOnline())
-        co_await syncAndRefresh(true);
-    else
-        co_await AppAlertService::showInfo(this, t("018"), t("017"));
+    const QString title = t("017");
+    const QString message = t("018");
+    co_await reloadAfterLocalChange<DebtBookScreen>(this, title, message);
 }
 
 QCoro::Task<void> DebtBookScreen::openCustomer(Json customer)
@@ -397,8 +356,7 @@ void DebtBookScreen::retranslate()
     setDebtToolTip(refreshButton, t("019"));
     syncAction->setToolTipText(t("020"));
     noAccess->setText(t("022"));
-    tabs[0]->setText(t("047"));
-    tabs[1]->setText(t("048"));
+    pages->update(t("047"), t("048"));
     customersTitle->setText(t("047"));
     filterPanel->retranslate(loc(this));
     addButton->setLabel(t("021"));
@@ -417,8 +375,6 @@ void DebtBookScreen::refresh()
     addButton->setVisible(!loading && allowed());
     if (state != Content)
         return;
-    for (int i = 0; i < tabs.size(); ++i)
-        setDebtToggleState(tabs[i], pages->currentIndex() == i, false, QString());
     setDebtToggleState(searchToggle, searchShown, !filterPanel->search().isEmpty(), t(searchShown ? "051" : "052"));
     setDebtToggleState(filterToggle, filtersShown, filterPanel->filter() != DebtCustomerFilter::all,
                        t(filtersShown ? "053" : "054"));

@@ -87,8 +87,7 @@ private:
     PelveraButton* addButton = nullptr;
     QLabel* noAccess = nullptr;
     QLabel* customersTitle = nullptr;
-    QList<QToolButton*> tabs;
-    QStackedWidget* pages = nullptr;
+    DebtTabbedPages* pages = nullptr;
     QToolButton* searchToggle = nullptr;
     QToolButton* filterToggle = nullptr;
     QToolButton* statusToggle = nullptr;

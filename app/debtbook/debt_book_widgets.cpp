@@ -12,6 +12,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/debtbook/debt_book_service.h"
+#include "app/platform/platform.h"
 #include "app/shell/navigator.h"
 
 #include <QCoroSignal>
@@ -438,6 +439,55 @@ void setDebtToggleState(QToolButton* toggle, bool checked, bool attention, const
                                    lit ? AppTheme::selectedFill.name() : QStringLiteral("white"), AppTheme::ink.name()));
 }
 
+DebtTabbedPages::DebtTabbedPages(std::function<void()> switched, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setSpacing(8);
+    auto* stackBox = new QWidget(this);
+    pages = new QStackedLayout(stackBox);
+    const char* names[] = {"customersTab", "summaryTab"};
+    const QString tabIcons[] = {"groups"_icon, "analytics"_icon};
+    for (int i = 0; i < 2; ++i) {
+        QToolButton* tab = debtToggle(QString(), tabIcons[i], this);
+        tab->setObjectName(QLatin1String(names[i]));
+        connect(tab, &QToolButton::clicked, this, [this, i, switched] {
+            pages->setCurrentIndex(i);
+            switched();
+        });
+        tabs.append(tab);
+        tabRow->addWidget(tab);
+        auto* page = new QWidget(stackBox);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        pageLayouts.append(layout);
+        pages->addWidget(page);
+    }
+    tabRow->addStretch(1);
+    column->addLayout(tabRow);
+    column->addWidget(stackBox, 1);
+}
+
+void DebtTabbedPages::update(const QString& customers, const QString& summary)
+{
+    tabs[0]->setText(customers);
+    tabs[1]->setText(summary);
+    for (int i = 0; i < tabs.size(); ++i) {
+        tabs[i]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        setDebtToggleState(tabs[i], pages->currentIndex() == i, false, QString());
+    }
+}
+
+void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions)
+{
+    auto* bar = qobject_cast<QBoxLayout*>(appBar->layout());
+    for (QWidget* action : actions)
+        bar->insertWidget(bar->count() - 1, action);
+}
+
 QWidget* debtScrollPage(QWidget* content, QWidget* parent)
 {
     auto* scroll = new QScrollArea;
@@ -606,6 +656,36 @@ QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std
     AppAlertService::ErrorOptions options;
     options.title = std::move(title);
     co_await AppAlertService::showError(context, ErrorMessageService::sanitize(error), options);
+}
+
+QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString failedTitle)
+{
+    std::exception_ptr failure;
+    try {
+        const QByteArray pdf = build();
+        co_await platform::Platform::printing().printPdf(pdf);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (context && failure)
+        co_await showDebtError(context, ErrorValue(failure), failedTitle);
+}
+
+QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString fileName,
+                                   QString failedTitle)
+{
+    std::optional<QString> failure;
+    try {
+        const QByteArray pdf = build();
+        const platform::FileSaveResult saved =
+            co_await platform::Platform::fileSaver().saveFile(fileName, pdf, QStringLiteral("pdf"), platform::MimeType::pdf);
+        if (saved.isFailed())
+            failure = saved.message();
+    } catch (...) {
+        failure = ErrorValue(std::current_exception()).text();
+    }
+    if (context && failure)
+        co_await showDebtError(context, ErrorValue(*failure), failedTitle);
 }
 
 QCoro::Task<void> waitUntilDestroyed(QPointer<QWidget> page)

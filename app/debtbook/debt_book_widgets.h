@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/connectivity_service.h"
 #include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroTask>
@@ -15,6 +17,7 @@
 
 class QLabel;
 class QLayout;
+class QStackedLayout;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -148,6 +151,25 @@ void clearDebtLayout(QLayout* layout);
 QToolButton* debtToggle(const QString& text, const QString& icon, QWidget* parent);
 void setDebtToggleState(QToolButton* toggle, bool checked, bool attention, const QString& tooltip);
 
+// The two tabs of a list screen ("customersTab" and "summaryTab") over their two pages.
+class DebtTabbedPages : public QWidget {
+public:
+    // `switched` runs after a tab was chosen.
+    DebtTabbedPages(std::function<void()> switched, QWidget* parent = nullptr);
+    QVBoxLayout* customersPage() const { return pageLayouts[0]; }
+    QVBoxLayout* summaryPage() const { return pageLayouts[1]; }
+    // The tab texts, and the chosen tab drawn highlighted.
+    void update(const QString& customers, const QString& summary);
+
+private:
+    QList<QToolButton*> tabs;
+    QList<QVBoxLayout*> pageLayouts;
+    QStackedLayout* pages = nullptr;
+};
+
+// Puts the screen's own actions into the app bar, before the shell's.
+void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions);
+
 // A scroll area holding `content` at most 1200 wide, centred.
 QWidget* debtScrollPage(QWidget* content, QWidget* parent);
 
@@ -194,6 +216,29 @@ QCoro::Task<void> showDebtSummary(QPointer<QWidget> context, QString title, QLis
 
 // The sanitised error in the error dialog under `title` (none: the default title).
 QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std::optional<QString> title);
+
+// A report PDF built by `build` (which loads the fonts it needs) sent to the system print dialog,
+// or handed to the file saver as `fileName`.pdf; a failure is shown under `failedTitle` while
+// `context` is still shown, a cancelled dialog is no failure.
+QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString failedTitle);
+QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString fileName,
+                                   QString failedTitle);
+
+// What follows a screen's own local change: its book read again without synchronising; then,
+// online, a synchronisation whose errors are shown, offline the notice (when there is one).
+template <typename Screen>
+QCoro::Task<void> reloadAfterLocalChange(QPointer<Screen> screen, QString offlineTitle, QString offlineMessage)
+{
+    if (!screen)
+        co_return;
+    co_await screen->load(false);
+    if (!screen)
+        co_return;
+    if (ConnectivityService::instance().isOnline())
+        co_await screen->syncAndRefresh(true);
+    else if (!offlineMessage.isEmpty())
+        co_await AppAlertService::showInfo(screen.data(), offlineMessage, offlineTitle);
+}
 
 // Waits until the page is gone (the navigator deletes popped pages later).
 QCoro::Task<void> waitUntilDestroyed(QPointer<QWidget> page);
