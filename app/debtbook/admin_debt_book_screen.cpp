@@ -286,13 +286,7 @@ void AdminDebtBookScreen::rebuildCustomers()
     clearDebtLayout(listLayout);
     QWidget* list = listLayout->parentWidget();
     if (visible.empty()) {
-        auto* card = new PelveraCard(list);
-        card->setObjectName(QStringLiteral("noResultsCard"));
-        card->setPadding(QMargins(20, 20, 20, 20));
-        QLabel* text = AppTheme::label(t("037"), AppTheme::mutedLabel(), card);
-        text->setAlignment(Qt::AlignCenter);
-        card->contentLayout()->addWidget(text);
-        listLayout->addWidget(card);
+        listLayout->addWidget(debtMessageCard(t("037"), QStringLiteral("noResultsCard"), list));
         return;
     }
     for (const Json& customer : visible) {

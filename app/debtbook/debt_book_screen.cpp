@@ -409,13 +409,7 @@ void DebtBookScreen::rebuildCustomers()
     clearDebtLayout(listLayout);
     QWidget* list = listLayout->parentWidget();
     if (visible.empty()) {
-        auto* card = new PelveraCard(list);
-        card->setObjectName(QStringLiteral("emptyBookCard"));
-        card->setPadding(QMargins(20, 20, 20, 20));
-        QLabel* text = AppTheme::label(t("040"), AppTheme::mutedLabel(), card);
-        text->setAlignment(Qt::AlignCenter);
-        card->contentLayout()->addWidget(text);
-        listLayout->addWidget(card);
+        listLayout->addWidget(debtMessageCard(t("040"), QStringLiteral("emptyBookCard"), list));
         return;
     }
     for (const Json& customer : visible) {

@@ -306,6 +306,18 @@ QWidget* debtCustomerCard(const Json& customer, const DebtCustomerCardTexts& tex
     return card;
 }
 
+QWidget* debtMessageCard(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(name);
+    card->setPadding(QMargins(20, 20, 20, 20));
+    QLabel* label = AppTheme::label(text, AppTheme::mutedLabel(), card);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    card->contentLayout()->addWidget(label);
+    return card;
+}
+
 QWidget* debtMetricCard(const QString& label, const QString& value, const QColor& color, const QString& icon,
                         QWidget* parent)
 {

@@ -119,6 +119,9 @@ struct DebtCustomerCardTexts {
 QWidget* debtCustomerCard(const Json& customer, const DebtCustomerCardTexts& texts, QWidget* extra,
                           std::function<void()> onTap, QWidget* parent);
 
+// A card with one centred muted text (an empty list).
+QWidget* debtMessageCard(const QString& text, const QString& name, QWidget* parent);
+
 // A metric card: label, value and its colour.
 QWidget* debtMetricCard(const QString& label, const QString& value, const QColor& color, const QString& icon,
                         QWidget* parent);
