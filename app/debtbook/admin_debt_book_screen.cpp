@@ -61,6 +61,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
         refresh();
     });
     connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
     connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;

@@ -64,6 +64,7 @@ DebtBookCustomerScreen::DebtBookCustomerScreen(QString customerRef, QWidget* par
     connect(editButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(showEditCustomerDialog()); });
     connect(deleteButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(deleteCustomer()); });
     connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
     connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
     refresh();
 }

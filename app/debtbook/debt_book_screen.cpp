@@ -63,6 +63,7 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
             navigator->push(scan);
     });
     connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
     connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;

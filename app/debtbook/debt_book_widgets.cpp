@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -491,6 +492,16 @@ void DebtTabbedPages::update(const QString& customers, const QString& summary)
         tabs[i]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         setDebtToggleState(tabs[i], pages->currentIndex() == i, false, QString());
     }
+}
+
+void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F5), screen);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(key, &QShortcut::activated, screen, [refreshButton, reload = std::move(reload)] {
+        if (refreshButton->isEnabled())
+            reload();
+    });
 }
 
 void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions)

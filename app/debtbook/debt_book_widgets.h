@@ -170,6 +170,10 @@ private:
     QStackedLayout* pages = nullptr;
 };
 
+// F5 on the screen reloads it, as pulling a list down does on a touch screen; `reload` runs only
+// while the screen's Refresh button is enabled.
+void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload);
+
 // Puts the screen's own actions into the app bar, before the shell's.
 void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions);
 
