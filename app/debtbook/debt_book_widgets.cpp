@@ -1,6 +1,7 @@
 #include "app/debtbook/debt_book_widgets.h"
 
 #include "app/api/currency_formatter.h"
+#include "app/base/async.h"
 #include "app/base/number_text.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
@@ -15,7 +16,8 @@
 #include "app/platform/platform.h"
 #include "app/shell/navigator.h"
 
-#include <QCoroSignal>
+#include "app/base/async.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -715,7 +717,11 @@ QCoro::Task<void> waitUntilDestroyed(QPointer<QWidget> page)
 {
     if (!page)
         co_return;
-    co_await qCoro(page.data(), &QObject::destroyed);
+    // Not QCoro's signal awaiter: the page's guards are cleared before it says it is destroyed,
+    // so that awaiter would never resume.
+    auto gone = std::make_shared<detail::Event>();
+    QObject::connect(page.data(), &QObject::destroyed, [gone] { gone->fire(); });
+    co_await gone->wait();
 }
 
 } // namespace pelvora

@@ -278,6 +278,27 @@ TEST_F(DebtBookScreensTest, LedgerOfAnUnknownCustomerAndDeletingTheCustomerClose
     EXPECT_EQ(navigator->currentRouteName(), DebtBookScreen::routeName);
 }
 
+TEST_F(DebtBookScreensTest, ReturningFromTheLedgerReloadsTheBook)
+{
+    storeBook();
+    goOffline();
+    auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
+    ASSERT_EQ(screen->visibleCustomers().size(), 2u);
+    click(find<QWidget>("customerCard"));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage()); }));
+    auto* ledger = qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage());
+    waitUntil([&] { return ledger->customer().has_value(); });
+
+    steps = {type(QStringLiteral("amountField"), QStringLiteral("500"), QStringLiteral("confirmButton"))};
+    click(ledger->findChild<QWidget*>("addPaymentButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return ledger->entries().size() == 2; }));
+    QPointer<QWidget> gone(ledger);
+    navigator->pop();
+    ASSERT_TRUE(waitUntilGone(gone));
+    waitUntil([&] { return screen->visibleCustomers()[0].value("remainingAmount", 0.0) == 1000.0; });
+    EXPECT_TRUE(screen->visibleCustomers()[0].contains("remainingAmount"));
+}
+
 TEST_F(DebtBookScreensTest, ArchiveListsByRemainingAmountAndReports)
 {
     Json archive = book();
