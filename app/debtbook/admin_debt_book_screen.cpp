@@ -41,11 +41,8 @@ QWidget* AdminDebtBookScreen::create(const QVariantMap&) { return new AdminDebtB
 AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("adminDebtBookScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    scaffold = new PageScaffold(this);
+    scaffold = addDebtScaffold(this);
     scaffold->setTitle(t("022"));
-    root->addWidget(scaffold);
 
     const AppLocalizer texts = loc(this);
     panelToggle = debtIconButton("tune"_icon, texts.tr(QStringLiteral("screens_topup_requests_screen.033")), AppTheme::ink,

@@ -47,10 +47,7 @@ DebtBookCustomerScreen::DebtBookCustomerScreen(QString customerRef, QWidget* par
     : QWidget(parent), ref(std::move(customerRef))
 {
     setObjectName(QStringLiteral("debtBookCustomerScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    scaffold = new PageScaffold(this);
-    root->addWidget(scaffold);
+    scaffold = addDebtScaffold(this);
 
     const AppLocalizer texts = loc(this);
     editButton = debtIconButton("tune"_icon, t("053"), AppTheme::ink, scaffold->appBar());

@@ -44,11 +44,8 @@ QWidget* DebtBookScreen::create(const QVariantMap&) { return new DebtBookScreen;
 DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("debtBookScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    scaffold = new PageScaffold(this);
+    scaffold = addDebtScaffold(this);
     scaffold->setTitle(t("023"));
-    root->addWidget(scaffold);
 
     backButton = debtIconButton("qr-scanner"_icon, t("058"), AppTheme::ink, scaffold->appBar());
     backButton->setObjectName(QStringLiteral("backToScanButton"));

@@ -8,6 +8,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -504,6 +505,15 @@ void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function
         if (refreshButton->isEnabled())
             reload();
     });
+}
+
+PageScaffold* addDebtScaffold(QWidget* screen)
+{
+    auto* root = new QVBoxLayout(screen);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* scaffold = new PageScaffold(screen);
+    root->addWidget(scaffold);
+    return scaffold;
 }
 
 void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions)

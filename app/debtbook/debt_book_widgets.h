@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class PageScaffold;
 class PelveraSpinner;
 
 // ---- Rules the debt-book screens share -----------------------------------------------------
@@ -173,6 +174,9 @@ private:
 // F5 on the screen reloads it, as pulling a list down does on a touch screen; `reload` runs only
 // while the screen's Refresh button is enabled.
 void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload);
+
+// The page frame that fills the screen.
+PageScaffold* addDebtScaffold(QWidget* screen);
 
 // Puts the screen's own actions into the app bar, before the shell's.
 void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions);
