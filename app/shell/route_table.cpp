@@ -14,6 +14,8 @@
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
+#include "app/debtbook/admin_debt_book_screen.h"
+#include "app/debtbook/debt_book_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
@@ -47,6 +49,7 @@ namespace {
 bool anyUser(const AppPermissions&) { return true; }
 bool canScan(const AppPermissions& p) { return p.canOpenCardTools() || p.canReviewCards(); }
 bool canScanOffline(const AppPermissions& p) { return p.canOfflineCardScan(); }
+bool canManageDebtBook(const AppPermissions& p) { return p.canManageDebtBook(); }
 
 QList<RouteDefinition> makeRoutes()
 {
@@ -83,6 +86,8 @@ QList<RouteDefinition> makeRoutes()
          [](const QVariantMap& a) -> QWidget* { return new SupportTicketsScreen(route_args::flag(a, QStringLiteral("tracking"))); }, anyUser},
         {AdminSupportTicketsScreen::routeName, [](const QVariantMap&) -> QWidget* { return new AdminSupportTicketsScreen; },
          [](const AppPermissions& p) { return p.isAdminRole() || p.isSupportRole() || p.canManageUsers(); }},
+        {DebtBookScreen::routeName, &DebtBookScreen::create, canManageDebtBook},
+        {AdminDebtBookScreen::routeName, &AdminDebtBookScreen::create, canManageDebtBook},
     };
 }
 

@@ -119,6 +119,9 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/admin-permissions"), "pelvora::AdminPermissionsScreen", false, false, false, false, false},
         {QStringLiteral("/support-tickets"), "pelvora::SupportTicketsScreen", true, false, false, true, true},
         {QStringLiteral("/admin-support-tickets"), "pelvora::AdminSupportTicketsScreen", false, false, false, false, false},
+        // A primary trader keeps the debt book without the grant.
+        {QStringLiteral("/debt-book"), "pelvora::DebtBookScreen", false, false, false, true, true},
+        {QStringLiteral("/admin-debt-book"), "pelvora::AdminDebtBookScreen", false, false, false, true, true},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

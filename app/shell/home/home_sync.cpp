@@ -6,6 +6,7 @@
 #include "app/cards/scan/offline_redeem_sync.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_localizer.h"
+#include "app/debtbook/debt_book_service.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/shell/home/home_offline_status.h"
@@ -31,6 +32,13 @@ QCoro::Task<void> downloadOfflineCards(std::shared_ptr<HomeSyncRun> run)
     co_await downloadOfflineCardCopy(run->api, run->userId);
     if (run->lookups.is_array() && !run->lookups.empty())
         co_await resolveUnknownOfflineLookups(run->api, run->userId, run->lookups);
+}
+
+QCoro::Task<void> syncDebtBook(std::shared_ptr<HomeSyncRun> run)
+{
+    if (!run->debtBook)
+        co_return;
+    co_await DebtBookService().syncPending(run->api, run->userId);
 }
 
 QCoro::Task<void> syncStore(std::shared_ptr<HomeSyncRun> run)
@@ -92,6 +100,7 @@ const QList<HomeSyncStep>& homeSyncSteps()
     static const QList<HomeSyncStep> steps{
         readOfflineWork,
         downloadOfflineCards,
+        syncDebtBook,
         syncStore,
         sendRedeemQueue,
         refreshUser,

@@ -422,10 +422,12 @@ TEST_F(HomeScreenTest, ADebtBookOnlyUserSynchronisesOnlyOnDemand)
     drainEvents();
     EXPECT_TRUE(server->requests().isEmpty());
 
+    server->on("GET", "/debt-book/snapshot", FakeResponse::json(Json::object()));
     await(HomeScreenProbe::sync(*home, false));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0].type, AppAlertType::success);
     EXPECT_EQ(snacks[0].text, QStringLiteral("تم تنزيل أحدث بطاقات الأوفلاين وتحديث مساحة العمل المحلية."));
+    EXPECT_EQ(server->requestsTo("GET", "/debt-book/snapshot").size(), 1) << "the debt book is synchronised too";
 }
 
 TEST_F(HomeScreenTest, ManualRunsReportTheirOutcome)

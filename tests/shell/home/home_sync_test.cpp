@@ -155,9 +155,11 @@ TEST_F(HomeSyncTest, AnEmptyQueueRecordsAnInventorySyncAndAFailedRefreshIsIgnore
 TEST_F(HomeSyncTest, WithoutOfflineScanningOnlyTheUserIsRefreshed)
 {
     const Json trader = {{"id", 9}, {"role", "merchant"}};
+    server->on("GET", "/debt-book/snapshot", FakeResponse::json(Json::object()));
     await(runHomeSync(ApiService(), trader));
-    // A merchant keeps a store: with nothing queued its step downloads the store's snapshot.
-    EXPECT_EQ(calls(), QStringList({"GET /store-management/snapshot", "GET /auth/me"}));
+    // A merchant keeps a debt book and a store: with nothing queued each is refreshed, the debt
+    // book first.
+    EXPECT_EQ(calls(), QStringList({"GET /debt-book/snapshot", "GET /store-management/snapshot", "GET /auth/me"}));
     EXPECT_FALSE(await(store.offlineSettings("9")).lastSyncAt());
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
 

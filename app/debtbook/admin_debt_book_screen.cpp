@@ -1,0 +1,364 @@
+#include "app/debtbook/admin_debt_book_screen.h"
+
+#include "app/api/currency_formatter.h"
+#include "app/auth/app_permissions.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/debtbook/debt_book_customer_screen.h"
+#include "app/platform/platform.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace pelvora {
+namespace {
+
+double amountOf(const Json& map, const char* key) { return json::toDouble(json::find(map, key)).value_or(0.0); }
+QString countOf(const Json& map, const char* key) { return QString::number(json::toInt(json::find(map, key)).value_or(0)); }
+
+enum State { Loading = 0, NoAccess = 1, Failed = 2, Content = 3 };
+
+} // namespace
+
+QWidget* AdminDebtBookScreen::create(const QVariantMap&) { return new AdminDebtBookScreen; }
+
+AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminDebtBookScreen"));
+    scaffold = addDebtScaffold(this);
+    scaffold->setTitle(t("022"));
+
+    const AppLocalizer texts = loc(this);
+    panelToggle = debtIconButton("tune"_icon, texts.tr(QStringLiteral("screens_topup_requests_screen.033")), AppTheme::ink,
+                                 scaffold->appBar());
+    panelToggle->setObjectName(QStringLiteral("searchToggle"));
+    refreshButton = debtIconButton("sync"_icon, texts.tr(QStringLiteral("screens_debt_book_screen.019")), AppTheme::ink,
+                                   scaffold->appBar());
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    syncAction = new DebtSyncAction(texts.tr(QStringLiteral("screens_debt_book_screen.020")), scaffold->appBar());
+    addDebtBarActions(scaffold->appBar(), {panelToggle, refreshButton, syncAction});
+    connect(panelToggle, &QToolButton::clicked, this, [this] {
+        panelShown = !panelShown;
+        refresh();
+    });
+    connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
+    connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
+
+    states = new QStackedWidget;
+    states->addWidget(new PelveraPageLoadingContent);
+    noAccess = AppTheme::label(t("021"), AppTheme::mutedLabel());
+    noAccess->setObjectName(QStringLiteral("noAccessText"));
+    noAccess->setAlignment(Qt::AlignCenter);
+    states->addWidget(noAccess);
+    auto* errorBox = new QWidget;
+    errorLayout = new QVBoxLayout(errorBox);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    states->addWidget(debtScrollPage(errorBox, nullptr));
+
+    pages = new DebtTabbedPages([this] { refresh(); });
+    QVBoxLayout* customersColumn = pages->customersPage();
+    QWidget* customersPage = customersColumn->parentWidget();
+    filterPanel = new DebtCustomerFilterPanel(texts, QStringLiteral("screens_admin_debt_book_screen.033"),
+                                              {QStringLiteral("screens_admin_debt_book_screen.034"),
+                                               QStringLiteral("screens_admin_debt_book_screen.035"),
+                                               QStringLiteral("screens_admin_debt_book_screen.036")},
+                                              true, customersPage);
+    connect(filterPanel, &DebtCustomerFilterPanel::changed, this, [this] {
+        recompute();
+        refresh();
+    });
+    customersColumn->addWidget(filterPanel);
+    auto* list = new QWidget(customersPage);
+    listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(10);
+    customersColumn->addWidget(list);
+    customersColumn->addStretch(1);
+    summaryLayout = pages->summaryPage();
+
+    states->addWidget(debtScrollPage(pages, nullptr));
+    scaffold->setBody(states);
+    refresh();
+}
+
+void AdminDebtBookScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (started)
+        return;
+    started = true;
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
+}
+
+QString AdminDebtBookScreen::t(const char* number, const TextParams& params) const
+{
+    return loc(this).tr(QStringLiteral("screens_admin_debt_book_screen.") + QLatin1String(number), params);
+}
+
+QString AdminDebtBookScreen::dateText(const Json* value) const { return isolate(debtBookDateText(value, t("001"))); }
+
+Json AdminDebtBookScreen::sortedCustomers(const Json& customers)
+{
+    std::vector<Json> copies;
+    if (customers.is_array())
+        for (const Json& customer : customers)
+            if (customer.is_object())
+                copies.push_back(customer);
+    std::stable_sort(copies.begin(), copies.end(), [](const Json& a, const Json& b) {
+        return DebtBookService::remainingAmount(a) > DebtBookService::remainingAmount(b);
+    });
+    Json sorted = Json::array();
+    for (Json& customer : copies)
+        sorted.push_back(std::move(customer));
+    return sorted;
+}
+
+void AdminDebtBookScreen::recompute()
+{
+    visible = visibleDebtCustomers(sortedCustomers(snapshot.value("customers", Json::array())), filterPanel->search(),
+                                   filterPanel->filter());
+}
+
+QCoro::Task<void> AdminDebtBookScreen::load(bool syncIfPossible)
+{
+    LiveGuard self(this);
+    try {
+        std::optional<Json> read = co_await auth.currentUser();
+        if (!self)
+            co_return;
+        user = std::move(read);
+        loading = true;
+        loadError.reset();
+        refresh();
+        const QString uid = debtBookUserId(user);
+        if (uid.isEmpty()) {
+            loading = false;
+            refresh();
+            co_return;
+        }
+        Json book = co_await service.getSnapshot(uid);
+        if (!self)
+            co_return;
+        snapshot = std::move(book);
+        recompute();
+        loading = false;
+        refresh();
+    } catch (...) {
+        if (!self)
+            co_return;
+        // The local book could not be read: say so and offer to read it again.
+        loadError = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        loading = false;
+        refresh();
+        co_return;
+    }
+    if (syncIfPossible && ConnectivityService::instance().isOnline())
+        co_await syncAndRefresh(false);
+}
+
+QCoro::Task<void> AdminDebtBookScreen::syncAndRefresh(bool showErrors)
+{
+    LiveGuard self(this);
+    std::optional<Json> current = user;
+    if (!current) {
+        current = co_await auth.currentUser();
+        if (!self)
+            co_return;
+    }
+    const QString uid = debtBookUserId(current);
+    if (uid.isEmpty() || !ConnectivityService::instance().isOnline())
+        co_return;
+    syncing = true;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        Json book = co_await service.syncPending(api, uid);
+        if (!self)
+            co_return;
+        snapshot = std::move(book);
+        recompute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    syncing = false;
+    refresh();
+    if (failure && showErrors)
+        co_await showDebtError(this, ErrorValue(failure), std::nullopt);
+}
+
+QCoro::Task<void> AdminDebtBookScreen::openCustomer(Json customer)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        co_return;
+    LiveGuard self(this);
+    auto* ledger = new DebtBookCustomerScreen(DebtBookService::referenceOf(customer));
+    navigator->pushPage(ledger);
+    co_await waitUntilDestroyed(ledger);
+    if (!self)
+        co_return;
+    co_await load(false);
+}
+
+QCoro::Task<void> AdminDebtBookScreen::copyReport()
+{
+    const Json summary = snapshot.value("summary", Json::object());
+    platform::Platform::clipboard().setText(archiveReportText(summary, json::find(snapshot, "syncedAt"), visible, loc(this)));
+    co_await AppAlertService::showSuccess(this, t("018"), t("017"));
+}
+
+QByteArray AdminDebtBookScreen::buildReportPdf()
+{
+    fonts.ensureLoaded();
+    const Json summary = snapshot.value("summary", Json::object());
+    return archiveReportPdf(summary, json::find(snapshot, "syncedAt"), visible, loc(this), fonts);
+}
+
+QCoro::Task<void> AdminDebtBookScreen::printReport()
+{
+    std::function<QByteArray()> build = [this] { return buildReportPdf(); };
+    co_await printDebtReport(this, std::move(build), t("019"));
+}
+
+QCoro::Task<void> AdminDebtBookScreen::exportReport()
+{
+    std::function<QByteArray()> build = [this] { return buildReportPdf(); };
+    co_await exportDebtReport(this, std::move(build), QStringLiteral("admin_debt_book_archive"), t("020"));
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void AdminDebtBookScreen::refresh()
+{
+    const AppLocalizer texts = loc(this);
+    scaffold->setTitle(t("022"));
+    setDebtToolTip(panelToggle, texts.tr(QStringLiteral("screens_topup_requests_screen.03") + QLatin1String(panelShown ? "2" : "3")));
+    setDebtToolTip(refreshButton, texts.tr(QStringLiteral("screens_debt_book_screen.019")));
+    syncAction->setToolTipText(texts.tr(QStringLiteral("screens_debt_book_screen.020")));
+    noAccess->setText(t("021"));
+    pages->update(t("042"), t("043"));
+    filterPanel->retranslate(texts);
+    refreshButton->setEnabled(!loading && !syncing);
+    syncAction->setState(syncing, ConnectivityService::instance().isOnline());
+    State state = Content;
+    if (loading)
+        state = Loading;
+    else if (loadError)
+        state = Failed;
+    else if (!AppPermissions::fromUser(user).canManageDebtBook())
+        state = NoAccess;
+    states->setCurrentIndex(state);
+    if (state == Failed) {
+        clearDebtLayout(errorLayout);
+        errorLayout->addWidget(debtLoadErrorCard(texts, *loadError, [this] { ErrorHooks::detach(load()); }, nullptr));
+        errorLayout->addStretch(1);
+    }
+    if (state != Content)
+        return;
+    filterPanel->setVisible(panelShown);
+    rebuildCustomers();
+    rebuildSummary();
+}
+
+void AdminDebtBookScreen::rebuildCustomers()
+{
+    clearDebtLayout(listLayout);
+    QWidget* list = listLayout->parentWidget();
+    if (visible.empty()) {
+        listLayout->addWidget(debtMessageCard(t("037"), QStringLiteral("noResultsCard"), list));
+        return;
+    }
+    for (const Json& customer : visible) {
+        DebtCustomerCardTexts texts{t("038"), t("039"), QString(),
+                                    loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
+                                                 {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
+                                    QString()};
+        auto* tiles = new QWidget(list);
+        auto* tileRow = new QHBoxLayout(tiles);
+        tileRow->setContentsMargins(0, 0, 0, 0);
+        tileRow->setSpacing(8);
+        tileRow->addWidget(debtPill(t("040") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalDebt")),
+                                    AppTheme::danger, {}, tiles));
+        tileRow->addWidget(debtPill(t("041") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalPaid")),
+                                    AppTheme::success, {}, tiles));
+        tileRow->addStretch(1);
+        listLayout->addWidget(debtCustomerCard(customer, texts, tiles, [this, customer] {
+            ErrorHooks::detach(openCustomer(customer));
+        }, list));
+    }
+}
+
+void AdminDebtBookScreen::rebuildSummary()
+{
+    clearDebtLayout(summaryLayout);
+    QWidget* page = summaryLayout->parentWidget();
+    const Json summary = snapshot.value("summary", Json::object());
+    auto* metrics = new DebtWrapRow(220, page);
+    metrics->add(debtMetricCard(t("024"), countOf(summary, "customersCount"), AppTheme::primaryTeal, "groups"_icon, metrics));
+    metrics->add(debtMetricCard(t("025"), countOf(summary, "openCustomersCount"), kDebtWarning, "warning"_icon, metrics));
+    metrics->add(debtMetricCard(t("026"), CurrencyFormatter::ils(amountOf(summary, "totalDebt")), AppTheme::danger,
+                                "chevron-up"_icon, metrics));
+    metrics->add(debtMetricCard(t("027"), CurrencyFormatter::ils(amountOf(summary, "totalPaid")), AppTheme::success,
+                                "download-done"_icon, metrics));
+    summaryLayout->addWidget(metrics);
+
+    auto* panel = new PelveraCard(page);
+    panel->setPadding(QMargins(16, 16, 16, 16));
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(8);
+    const bool online = ConnectivityService::instance().isOnline();
+    pills->addWidget(debtPill(t(online ? "028" : "029"), online ? AppTheme::success : kDebtWarning,
+                              online ? "wifi"_icon : "wifi-off"_icon, panel));
+    QWidget* lastSync = debtPill(t("007", {{QStringLiteral("date"), dateText(json::find(snapshot, "syncedAt"))}}),
+                                 AppTheme::primaryTeal, "clock"_icon, panel);
+    lastSync->setObjectName(QStringLiteral("lastSyncPill"));
+    pills->addWidget(lastSync);
+    pills->addStretch(1);
+    panel->contentLayout()->addLayout(pills);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    struct Chip {
+        const char* key;
+        const char* name;
+        QString icon;
+        std::function<QCoro::Task<void>()> run;
+    };
+    const QList<Chip> actions{
+        {"030", "copyReportButton", "copy"_icon, [this] { return copyReport(); }},
+        {"031", "printButton", "printer"_icon, [this] { return printReport(); }},
+        {"032", "exportButton", "document"_icon, [this] { return exportReport(); }},
+    };
+    for (const Chip& action : actions) {
+        QToolButton* chip = debtToggle(t(action.key), action.icon, panel);
+        chip->setObjectName(QLatin1String(action.name));
+        setDebtToggleState(chip, false, false, QString());
+        std::function<QCoro::Task<void>()> run = action.run;
+        connect(chip, &QToolButton::clicked, this, [run] { ErrorHooks::detach(run()); });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    panel->contentLayout()->addLayout(chips);
+    summaryLayout->addWidget(panel);
+    summaryLayout->addStretch(1);
+}
+
+} // namespace pelvora

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/auth/auth_service.h"
+#include "app/debtbook/debt_book_reports.h"
+#include "app/debtbook/debt_book_service.h"
+#include "app/debtbook/debt_book_widgets.h"
+
+#include <QCoro/QCoroTask>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+
+// The administrators' archive view of the debt book this device keeps for the signed-in account:
+// the customers by remaining amount with search and a three-way filter, the book's totals, and the
+// archive report (copied, printed or exported). It edits nothing; a customer opens in the ledger.
+class AdminDebtBookScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/admin-debt-book");
+    static QWidget* create(const QVariantMap& arguments);
+
+    explicit AdminDebtBookScreen(QWidget* parent = nullptr);
+
+    const Json& book() const { return snapshot; }
+    const Json& visibleCustomers() const { return visible; }
+    bool isLoading() const { return loading; }
+    bool isSyncing() const { return syncing; }
+    const DebtReportFonts& reportFonts() const { return fonts; }
+
+    // The book's customers, largest remaining amount first.
+    static Json sortedCustomers(const Json& customers);
+
+    QCoro::Task<void> load(bool syncIfPossible = true);
+    QCoro::Task<void> syncAndRefresh(bool showErrors = true);
+    QCoro::Task<void> openCustomer(Json customer);
+    QCoro::Task<void> copyReport();
+    QCoro::Task<void> printReport();
+    QCoro::Task<void> exportReport();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString t(const char* number, const TextParams& params = {}) const;
+    QString dateText(const Json* value) const;
+    void recompute();
+    void refresh();
+    void rebuildCustomers();
+    void rebuildSummary();
+    QByteArray buildReportPdf();
+
+    AuthService auth;
+    ApiService api;
+    DebtBookService service;
+    std::optional<Json> user;
+    Json snapshot = Json::object();
+    Json visible = Json::array();
+    bool loading = true;
+    bool syncing = false;
+    bool panelShown = false;
+    bool started = false;
+    std::optional<QString> loadError;
+    DebtReportFonts fonts;
+
+    PageScaffold* scaffold = nullptr;
+    QStackedWidget* states = nullptr;
+    QToolButton* panelToggle = nullptr;
+    QLabel* noAccess = nullptr;
+    QToolButton* refreshButton = nullptr;
+    DebtSyncAction* syncAction = nullptr;
+    DebtTabbedPages* pages = nullptr;
+    DebtCustomerFilterPanel* filterPanel = nullptr;
+    QVBoxLayout* listLayout = nullptr;
+    QVBoxLayout* summaryLayout = nullptr;
+    QVBoxLayout* errorLayout = nullptr;
+};
+
+} // namespace pelvora

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/auth/auth_service.h"
+#include "app/debtbook/debt_book_reports.h"
+#include "app/debtbook/debt_book_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QToolButton;
+
+namespace pelvora {
+
+class DebtSyncAction;
+class PageScaffold;
+
+// The ledger of one customer of the merchant's book: details, totals and entries with their
+// pending marks; entries are added, edited and deleted here, the customer edited or deleted, and
+// the statement copied, printed or exported. Every change is made in the local book first and
+// synchronised when the device is online. Pushed as a page with the customer's reference (its
+// id, else its clientRef, else empty), which finds the customer again after every reload.
+class DebtBookCustomerScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DebtBookCustomerScreen(QString customerRef, QWidget* parent = nullptr);
+
+    const QString& customerRef() const { return ref; }
+    const std::optional<Json>& customer() const { return current; }
+    const Json& entries() const { return entryList; }
+    const Json& pendingOperations() const { return pending; }
+    bool isLoading() const { return loading; }
+    bool isSyncing() const { return syncing; }
+    const DebtReportFonts& reportFonts() const { return fonts; }
+
+    QCoro::Task<void> load(bool syncIfPossible = true);
+    QCoro::Task<void> syncAndRefresh(bool showErrors = true);
+    QCoro::Task<void> showEntryDialog(QString type, std::optional<Json> entry = std::nullopt);
+    QCoro::Task<void> deleteEntry(Json entry);
+    QCoro::Task<void> showEditCustomerDialog();
+    QCoro::Task<void> deleteCustomer();
+    QCoro::Task<void> showSummaryDialog();
+    QCoro::Task<void> copyReport();
+    QCoro::Task<void> printReport();
+    QCoro::Task<void> exportReport();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString t(const char* number, const TextParams& params = {}) const;
+    QString dateText(const Json* value) const;
+    // The date inside a sentence, kept in its own reading order.
+    QString isolatedDate(const Json* value) const;
+    void applySnapshot(const Json& snapshot);
+    QCoro::Task<QString> userId();
+    void refresh();
+    QWidget* buildContent();
+    QWidget* buildHeader();
+    QWidget* buildEntryCard(const Json& entry);
+    void closeScreen();
+    QByteArray buildStatementPdf();
+
+    QString ref;
+    AuthService auth;
+    ApiService api;
+    DebtBookService service;
+    std::optional<Json> user;
+    std::optional<Json> current;
+    Json entryList = Json::array();
+    Json pending = Json::array();
+    bool loading = true;
+    bool syncing = false;
+    std::optional<QString> loadError;
+    bool started = false;
+    DebtReportFonts fonts;
+
+    PageScaffold* scaffold = nullptr;
+    QToolButton* editButton = nullptr;
+    QToolButton* deleteButton = nullptr;
+    QToolButton* refreshButton = nullptr;
+    DebtSyncAction* syncAction = nullptr;
+};
+
+} // namespace pelvora

@@ -1,0 +1,472 @@
+#include "app/debtbook/debt_book_screen.h"
+
+#include "app/api/currency_formatter.h"
+#include "app/auth/app_permissions.h"
+#include "app/base/async.h"
+#include "app/cards/scan/offline_session_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/debtbook/debt_book_customer_screen.h"
+#include "app/debtbook/debt_book_reports.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace pelvora {
+namespace {
+
+QString textOf(const Json& map, const char* key) { return json::qtext(json::find(map, key)).value_or(QString()); }
+double amountOf(const Json& map, const char* key) { return json::toDouble(json::find(map, key)).value_or(0.0); }
+
+enum State { Loading = 0, NoAccess = 1, Content = 2 };
+
+} // namespace
+
+QWidget* DebtBookScreen::create(const QVariantMap&) { return new DebtBookScreen; }
+
+DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("debtBookScreen"));
+    scaffold = addDebtScaffold(this);
+    scaffold->setTitle(t("023"));
+
+    backButton = debtIconButton("qr-scanner"_icon, t("058"), AppTheme::ink, scaffold->appBar());
+    backButton->setObjectName(QStringLiteral("backToScanButton"));
+    refreshButton = debtIconButton("sync"_icon, t("019"), AppTheme::ink, scaffold->appBar());
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    syncAction = new DebtSyncAction(t("020"), scaffold->appBar());
+    addDebtBarActions(scaffold->appBar(), {backButton, refreshButton, syncAction});
+    connect(backButton, &QToolButton::clicked, this, [this] {
+        Navigator* navigator = AppAlertService::navigator();
+        const QString scan = QStringLiteral("/scan-card-offline");
+        if (navigator && navigator->currentRouteName() != scan)
+            navigator->push(scan);
+    });
+    connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
+    connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
+
+    states = new QStackedWidget;
+    states->addWidget(new PelveraPageLoadingContent);
+    noAccess = AppTheme::label(t("022"), AppTheme::mutedLabel());
+    noAccess->setObjectName(QStringLiteral("noAccessText"));
+    noAccess->setAlignment(Qt::AlignCenter);
+    states->addWidget(noAccess);
+
+    // The content: two tabs over two pages; the search field lives as long as the screen.
+    pages = new DebtTabbedPages([this] { refresh(); });
+    QVBoxLayout* customersColumn = pages->customersPage();
+    QWidget* customersPage = customersColumn->parentWidget();
+    auto* header = new QHBoxLayout;
+    customersTitle = AppTheme::label(t("047"), AppTheme::sectionTitle(), customersPage);
+    header->addWidget(customersTitle, 1);
+    searchToggle = debtToggle(QString(), "search"_icon, customersPage);
+    searchToggle->setObjectName(QStringLiteral("searchToggle"));
+    filterToggle = debtToggle(QString(), "tune"_icon, customersPage);
+    filterToggle->setObjectName(QStringLiteral("filterToggle"));
+    statusToggle = debtToggle(QString(), "info"_icon, customersPage);
+    statusToggle->setObjectName(QStringLiteral("statusToggle"));
+    for (QToolButton* toggle : {searchToggle, filterToggle, statusToggle})
+        header->addWidget(toggle);
+    connect(searchToggle, &QToolButton::clicked, this, [this] { searchShown = !searchShown; refresh(); });
+    connect(filterToggle, &QToolButton::clicked, this, [this] { filtersShown = !filtersShown; refresh(); });
+    connect(statusToggle, &QToolButton::clicked, this, [this] { statusShown = !statusShown; refresh(); });
+    customersColumn->addLayout(header);
+    filterPanel = new DebtCustomerFilterPanel(loc(this), QStringLiteral("screens_debt_book_screen.036"),
+                                              {QStringLiteral("screens_debt_book_screen.037"),
+                                               QStringLiteral("screens_debt_book_screen.038"),
+                                               QStringLiteral("screens_debt_book_screen.039")},
+                                              true, customersPage);
+    connect(filterPanel, &DebtCustomerFilterPanel::changed, this, [this] {
+        recompute();
+        refresh();
+    });
+    customersColumn->addWidget(filterPanel);
+    statusBox = new QWidget(customersPage);
+    statusLayout = new QVBoxLayout(statusBox);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    customersColumn->addWidget(statusBox);
+    auto* list = new QWidget(customersPage);
+    listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(10);
+    customersColumn->addWidget(list);
+    customersColumn->addStretch(1);
+    summaryLayout = pages->summaryPage();
+
+    states->addWidget(debtScrollPage(pages, nullptr));
+    scaffold->setBody(states);
+
+    addButton = new PelveraButton(t("021"), this);
+    addButton->setObjectName(QStringLiteral("addCustomerButton"));
+    addButton->setButtonIcon("library-add"_icon);
+    addButton->setButtonHeight(50);
+    addButton->setOnPressed([this] { ErrorHooks::detach(showCustomerDialog()); });
+
+    refresh();
+}
+
+void DebtBookScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeAddButton();
+    if (started)
+        return;
+    started = true;
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
+}
+
+void DebtBookScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void DebtBookScreen::placeAddButton()
+{
+    addButton->adjustSize();
+    const QSize size = addButton->sizeHint();
+    const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - size.width() - 24;
+    addButton->setGeometry(x, height() - size.height() - 24, size.width(), size.height());
+    addButton->raise();
+}
+
+QString DebtBookScreen::t(const char* number, const TextParams& params) const
+{
+    return loc(this).tr(QStringLiteral("screens_debt_book_screen.") + QLatin1String(number), params);
+}
+
+QString DebtBookScreen::dateText(const Json* value) const { return isolate(debtBookDateText(value, t("001"))); }
+
+bool DebtBookScreen::allowed() const { return AppPermissions::fromUser(user).canManageDebtBook(); }
+
+Json DebtBookScreen::topDebtors(const Json& visible)
+{
+    std::vector<Json> owing;
+    for (const Json& customer : visible)
+        if (DebtBookService::remainingAmount(customer) > 0)
+            owing.push_back(customer);
+    std::stable_sort(owing.begin(), owing.end(), [](const Json& a, const Json& b) {
+        return DebtBookService::remainingAmount(a) > DebtBookService::remainingAmount(b);
+    });
+    Json top = Json::array();
+    for (size_t i = 0; i < owing.size() && i < 3; ++i)
+        top.push_back(owing[i]);
+    return top;
+}
+
+QCoro::Task<std::optional<Json>> DebtBookScreen::keptUser()
+{
+    // A copy: QCoro moves a plain lvalue out of a co_return, which would empty the kept user.
+    if (user)
+        co_return std::optional<Json>(user);
+    LiveGuard self(this);
+    std::optional<Json> read = co_await auth.currentUser();
+    if (self)
+        user = read;
+    co_return read;
+}
+
+void DebtBookScreen::recompute()
+{
+    visible = visibleDebtCustomers(snapshot.value("customers", Json::array()), filterPanel->search(), filterPanel->filter());
+}
+
+QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
+{
+    LiveGuard self(this);
+    std::optional<Json> read = co_await auth.currentUser();
+    if (!self)
+        co_return;
+    user = std::move(read);
+    const Json* customers = json::find(snapshot, "customers");
+    if (!customers || customers->empty())
+        loading = true;
+    refresh();
+    const QString uid = debtBookUserId(user);
+    if (uid.isEmpty()) {
+        snapshot = Json::object();
+        visible = Json::array();
+        loading = false;
+        refresh();
+        co_return;
+    }
+    Json book = co_await service.getSnapshot(uid);
+    if (!self)
+        co_return;
+    Json queue = co_await service.getPendingOperations(uid);
+    if (!self)
+        co_return;
+    snapshot = std::move(book);
+    pending = std::move(queue);
+    recompute();
+    loading = false;
+    refresh();
+    if (syncIfPossible && ConnectivityService::instance().isOnline())
+        co_await syncAndRefresh(false);
+}
+
+QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
+{
+    LiveGuard self(this);
+    const std::optional<Json> current = co_await keptUser();
+    const QString uid = debtBookUserId(current);
+    if (!self || uid.isEmpty() || !AppPermissions::fromUser(current).canManageDebtBook())
+        co_return;
+    if (!ConnectivityService::instance().isOnline()) {
+        if (showErrors)
+            co_await AppAlertService::showInfo(this, t("003"), t("002"));
+        co_return;
+    }
+    syncing = true;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        Json book = co_await service.syncPending(api, uid);
+        if (!self)
+            co_return;
+        Json queue = co_await service.getPendingOperations(uid);
+        if (!self)
+            co_return;
+        snapshot = std::move(book);
+        pending = std::move(queue);
+        recompute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    syncing = false;
+    refresh();
+    // Shown without a title.
+    if (failure && showErrors)
+        co_await showDebtError(this, ErrorValue(failure), QString());
+}
+
+QCoro::Task<void> DebtBookScreen::showCustomerDialog(std::optional<Json> customer)
+{
+    LiveGuard self(this);
+    DebtFormTexts texts{t(customer ? "005" : "004"), t("006"), t("007"), t("008"), t("009"), t("010")};
+    DebtCustomerForm initial;
+    if (customer)
+        initial = {textOf(*customer, "fullName"), textOf(*customer, "phone"), textOf(*customer, "notes")};
+    const std::optional<DebtCustomerForm> form = co_await askDebtCustomer(this, texts, initial);
+    if (!self || !form)
+        co_return;
+    if (form->fullName.trimmed().isEmpty()) {
+        co_await AppAlertService::showError(this, t("011"));
+        co_return;
+    }
+    const std::optional<Json> current = co_await keptUser();
+    const QString uid = debtBookUserId(current);
+    if (!self || uid.isEmpty())
+        co_return;
+    std::optional<QString> ref;
+    if (customer) {
+        const QString reference = DebtBookService::referenceOf(*customer);
+        if (!reference.isEmpty())
+            ref = reference;
+    }
+    co_await service.upsertCustomerLocally(uid, ref, form->fullName, form->phone, form->notes);
+    if (!self)
+        co_return;
+    const QString title = t("012");
+    const QString message = t("013");
+    co_await reloadAfterLocalChange<DebtBookScreen>(this, title, message);
+}
+
+QCoro::Task<void> DebtBookScreen::deleteCustomer(Json customer)
+{
+    LiveGuard self(this);
+    const QString name = isolate(UserDisplayName::fromMap(customer, QStringLiteral("-")));
+    // Made apart: g++ 12 cannot keep an initializer list inside an awaited expression.
+    const QString question = t("015", {{QStringLiteral("name"), name}});
+    const bool confirmed =
+        co_await askDebtQuestion(this, t("014"), question, t("009"), t("016"));
+    if (!self || !confirmed)
+        co_return;
+    const std::optional<Json> current = co_await keptUser();
+    const QString uid = debtBookUserId(current);
+    if (!self || uid.isEmpty())
+        co_return;
+    co_await service.deleteCustomerLocally(uid, DebtBookService::referenceOf(customer));
+    if (!self)
+        co_return;
+    const QString title = t("017");
+    const QString message = t("018");
+    co_await reloadAfterLocalChange<DebtBookScreen>(this, title, message);
+}
+
+QCoro::Task<void> DebtBookScreen::openCustomer(Json customer)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        co_return;
+    LiveGuard self(this);
+    auto* ledger = new DebtBookCustomerScreen(DebtBookService::referenceOf(customer));
+    navigator->pushPage(ledger);
+    co_await waitUntilDestroyed(ledger);
+    if (!self)
+        co_return;
+    co_await load(false);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+QWidget* DebtBookScreen::statusPills(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const bool online = ConnectivityService::instance().isOnline();
+    layout->addWidget(debtPill(t(online ? "031" : "032"), online ? kDebtCalm : kDebtWarning,
+                               online ? "wifi"_icon : "wifi-off"_icon, row));
+    QWidget* lastSync = debtPill(t("033", {{QStringLiteral("date"), dateText(json::find(snapshot, "syncedAt"))}}),
+                                 kDebtCalm, "clock"_icon, row);
+    lastSync->setObjectName(QStringLiteral("lastSyncPill"));
+    layout->addWidget(lastSync);
+    layout->addStretch(1);
+    return row;
+}
+
+void DebtBookScreen::retranslate()
+{
+    scaffold->setTitle(t("023"));
+    setDebtToolTip(backButton, t("058"));
+    setDebtToolTip(refreshButton, t("019"));
+    syncAction->setToolTipText(t("020"));
+    noAccess->setText(t("022"));
+    pages->update(t("047"), t("048"));
+    customersTitle->setText(t("047"));
+    filterPanel->retranslate(loc(this));
+    addButton->setLabel(t("021"));
+    placeAddButton();
+}
+
+void DebtBookScreen::refresh()
+{
+    retranslate();
+    const bool online = ConnectivityService::instance().isOnline();
+    backButton->setVisible(OfflineSessionService::isOfflineMode());
+    refreshButton->setEnabled(!loading && !syncing);
+    syncAction->setState(syncing, online);
+    const State state = loading ? Loading : (allowed() ? Content : NoAccess);
+    states->setCurrentIndex(state);
+    addButton->setVisible(!loading && allowed());
+    if (state != Content)
+        return;
+    setDebtToggleState(searchToggle, searchShown, !filterPanel->search().isEmpty(), t(searchShown ? "051" : "052"));
+    setDebtToggleState(filterToggle, filtersShown, filterPanel->filter() != DebtCustomerFilter::all,
+                       t(filtersShown ? "053" : "054"));
+    setDebtToggleState(statusToggle, statusShown, !pending.empty() || !online, t(statusShown ? "055" : "056"));
+    filterPanel->setVisible(searchShown || filtersShown);
+    filterPanel->setParts(searchShown, filtersShown);
+    rebuildCustomers();
+    rebuildSummary();
+}
+
+void DebtBookScreen::rebuildCustomers()
+{
+    clearDebtLayout(statusLayout);
+    statusBox->setVisible(statusShown);
+    if (statusShown) {
+        const bool online = ConnectivityService::instance().isOnline();
+        auto* card = new PelveraCard(statusBox);
+        card->setObjectName(QStringLiteral("statusPanel"));
+        card->setPadding(QMargins(16, 14, 16, 14));
+        QLabel* message = AppTheme::label(t(online ? "024" : "025"), AppTheme::body(), card);
+        message->setObjectName(QStringLiteral("statusMessage"));
+        message->setWordWrap(true);
+        card->contentLayout()->addWidget(message);
+        card->contentLayout()->addWidget(statusPills(card));
+        if (!pending.empty())
+            card->contentLayout()->addWidget(
+                debtPill(t("057", {{QStringLiteral("count"), QString::number(pending.size())}}), kDebtWarning, "sync"_icon, card),
+                0, Qt::AlignLeading);
+        statusLayout->addWidget(card);
+    }
+
+    clearDebtLayout(listLayout);
+    QWidget* list = listLayout->parentWidget();
+    if (visible.empty()) {
+        listLayout->addWidget(debtMessageCard(t("040"), QStringLiteral("emptyBookCard"), list));
+        return;
+    }
+    for (const Json& customer : visible) {
+        DebtCustomerCardTexts texts{t("041"), t("035"), t("044"),
+                                    t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
+                                    debtCustomerHasPendingChanges(customer, pending) ? t("046") : QString()};
+        auto* menu = new QWidget(list);
+        auto* menuRow = new QHBoxLayout(menu);
+        menuRow->setContentsMargins(0, 0, 0, 0);
+        QToolButton* edit = debtIconButton("tune"_icon, t("042"), AppTheme::ink, menu);
+        edit->setObjectName(QStringLiteral("editCustomerButton"));
+        QToolButton* remove = debtIconButton("delete"_icon, t("014"), AppTheme::danger, menu);
+        remove->setObjectName(QStringLiteral("deleteCustomerButton"));
+        connect(edit, &QToolButton::clicked, this, [this, customer] { ErrorHooks::detach(showCustomerDialog(customer)); });
+        connect(remove, &QToolButton::clicked, this, [this, customer] { ErrorHooks::detach(deleteCustomer(customer)); });
+        menuRow->addWidget(edit);
+        menuRow->addWidget(remove);
+        menuRow->addStretch(1);
+        listLayout->addWidget(debtCustomerCard(customer, texts, menu, [this, customer] {
+            ErrorHooks::detach(openCustomer(customer));
+        }, list));
+    }
+}
+
+void DebtBookScreen::rebuildSummary()
+{
+    clearDebtLayout(summaryLayout);
+    QWidget* page = summaryLayout->parentWidget();
+    summaryLayout->addWidget(statusPills(page));
+    const Json summary = snapshot.value("summary", Json::object());
+    auto* metrics = new DebtWrapRow(220, page);
+    metrics->add(debtMetricCard(t("026"), QString::number(json::toInt(json::find(summary, "customersCount")).value_or(0)),
+                                AppTheme::primaryTeal, "groups"_icon, metrics));
+    metrics->add(debtMetricCard(t("027"), QString::number(json::toInt(json::find(summary, "openCustomersCount")).value_or(0)),
+                                kDebtWarning, "warning"_icon, metrics));
+    metrics->add(debtMetricCard(t("028"), CurrencyFormatter::ils(amountOf(summary, "totalDebt")), AppTheme::danger,
+                                "chevron-up"_icon, metrics));
+    metrics->add(debtMetricCard(t("029"), CurrencyFormatter::ils(amountOf(summary, "totalPaid")), AppTheme::success,
+                                "download-done"_icon, metrics));
+    metrics->add(debtMetricCard(t("030"), QString::number(pending.size()), pending.empty() ? kDebtCalm : kDebtWarning,
+                                "sync"_icon, metrics));
+    summaryLayout->addWidget(metrics);
+
+    const Json top = topDebtors(visible);
+    if (!top.empty()) {
+        QLabel* heading = AppTheme::label(t("034"), AppTheme::sectionTitle(), page);
+        heading->setObjectName(QStringLiteral("topDebtorsTitle"));
+        summaryLayout->addWidget(heading);
+        auto* row = new DebtWrapRow(260, page);
+        for (const Json& customer : top) {
+            DebtCustomerCardTexts texts{t("041"), t("035"), t("044"), QString(), QString()};
+            QWidget* card = debtCustomerCard(customer, texts, nullptr,
+                                             [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, row);
+            card->setObjectName(QStringLiteral("topDebtorCard"));
+            row->add(card);
+        }
+        summaryLayout->addWidget(row);
+    }
+    summaryLayout->addStretch(1);
+}
+
+} // namespace pelvora

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/auth/auth_service.h"
+#include "app/debtbook/debt_book_service.h"
+#include "app/debtbook/debt_book_widgets.h"
+
+#include <QCoro/QCoroTask>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+class PelveraButton;
+
+// The merchant's debt book: the customers with what each still owes, the book's summary, and the
+// ways to add, edit, delete and open customers. It works alike online and offline: every change is
+// made in the local book and synchronised whenever the device is online.
+class DebtBookScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/debt-book");
+    static QWidget* create(const QVariantMap& arguments);
+
+    explicit DebtBookScreen(QWidget* parent = nullptr);
+
+    const Json& book() const { return snapshot; }
+    const Json& visibleCustomers() const { return visible; }
+    const Json& pendingOperations() const { return pending; }
+    bool isLoading() const { return loading; }
+    bool isSyncing() const { return syncing; }
+
+    // At most three visible customers still owing, the largest amounts first.
+    static Json topDebtors(const Json& visible);
+
+    QCoro::Task<void> load(bool syncIfPossible = true);
+    QCoro::Task<void> syncAndRefresh(bool showErrors = true);
+    QCoro::Task<void> showCustomerDialog(std::optional<Json> customer = std::nullopt);
+    QCoro::Task<void> deleteCustomer(Json customer);
+    QCoro::Task<void> openCustomer(Json customer);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString t(const char* number, const TextParams& params = {}) const;
+    QString dateText(const Json* value) const;
+    bool allowed() const;
+    QCoro::Task<std::optional<Json>> keptUser();
+    void recompute();
+    void retranslate();
+    void refresh();
+    void rebuildCustomers();
+    void rebuildSummary();
+    QWidget* statusPills(QWidget* parent);
+    void placeAddButton();
+
+    AuthService auth;
+    ApiService api;
+    DebtBookService service;
+    std::optional<Json> user;
+    Json snapshot = Json::object();
+    Json visible = Json::array();
+    Json pending = Json::array();
+    bool loading = true;
+    bool syncing = false;
+    bool searchShown = false;
+    bool filtersShown = false;
+    bool statusShown = false;
+    bool started = false;
+
+    PageScaffold* scaffold = nullptr;
+    QStackedWidget* states = nullptr;
+    QToolButton* backButton = nullptr;
+    QToolButton* refreshButton = nullptr;
+    DebtSyncAction* syncAction = nullptr;
+    PelveraButton* addButton = nullptr;
+    QLabel* noAccess = nullptr;
+    QLabel* customersTitle = nullptr;
+    DebtTabbedPages* pages = nullptr;
+    QToolButton* searchToggle = nullptr;
+    QToolButton* filterToggle = nullptr;
+    QToolButton* statusToggle = nullptr;
+    DebtCustomerFilterPanel* filterPanel = nullptr;
+    QWidget* statusBox = nullptr;
+    QVBoxLayout* statusLayout = nullptr;
+    QVBoxLayout* listLayout = nullptr;
+    QVBoxLayout* summaryLayout = nullptr;
+};
+
+} // namespace pelvora

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "app/base/json.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/error_message_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLayout;
+class QStackedLayout;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+class PelveraSpinner;
+
+// ---- Rules the debt-book screens share -----------------------------------------------------
+
+enum class DebtCustomerFilter { all, debtors, settled };
+
+// The customers, in the given order, whose display name or phone contains the trimmed,
+// lower-cased search text and who pass the filter (debtors: still owing; settled: not).
+Json visibleDebtCustomers(const Json& customers, const QString& search, DebtCustomerFilter filter);
+
+// Whether a queued operation refers to the customer or to one of its entries.
+bool debtCustomerHasPendingChanges(const Json& customer, const Json& operations);
+// Whether the entry was made here and never synchronised, or has queued changes.
+bool debtEntryHasPendingChanges(const Json& entry, const Json& operations);
+
+// A typed amount: the trimmed text as a plain decimal number (no grouping, ASCII digits); anything
+// else reads 0, which the screens refuse with every other amount that is not above 0.
+double typedDebtAmount(const QString& text);
+// The amount field's text for an entry being edited: "1500", "12.50"; empty unless above 0.
+QString debtAmountFieldText(double amount);
+
+// The user id the book is kept under: the text of the user's `id`, empty when there is none.
+QString debtBookUserId(const std::optional<Json>& user);
+
+// ---- Pieces -------------------------------------------------------------------------------------
+
+inline const QColor kDebtWarning = QColor(0xB4, 0x53, 0x09);
+inline const QColor kDebtCalm = QColor(0x0F, 0x76, 0x6E);
+
+// A rounded tag: an optional icon and a bold label in `color` on a light tint of it.
+QWidget* debtPill(const QString& text, const QColor& color, const QString& icon = {}, QWidget* parent = nullptr);
+
+// A small square icon button of the top bars and cards, with its tooltip.
+QToolButton* debtIconButton(const QString& icon, const QString& tooltip, const QColor& color, QWidget* parent);
+void setDebtToolTip(QToolButton* button, const QString& tooltip);
+
+// The Sync action: a cloud that tells whether the device is online, a small ring while syncing.
+class DebtSyncAction : public QWidget {
+    Q_OBJECT
+
+public:
+    DebtSyncAction(const QString& tooltip, QWidget* parent);
+    void setState(bool syncing, bool online);
+    void setToolTipText(const QString& tooltip);
+    QToolButton* button() const { return tool; }
+
+signals:
+    void triggered();
+
+private:
+    QToolButton* tool;
+    PelveraSpinner* spinner;
+};
+
+// The search field and the three filter chips of a customer list. Hiding it keeps both in force.
+class DebtCustomerFilterPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // Text keys of the field label and of the chips "All", "Debtors only", "Settled or no debt".
+    DebtCustomerFilterPanel(const AppLocalizer& texts, const QString& searchKey, const QStringList& chipKeys,
+                            bool withChips, QWidget* parent);
+    QString search() const;
+    DebtCustomerFilter filter() const { return current; }
+    // The texts in the language of `texts` (the panel is built before it joins its screen).
+    void retranslate(const AppLocalizer& texts);
+    // Only the field, or only the chips.
+    void setParts(bool field, bool chips);
+
+signals:
+    void changed();
+
+private:
+    void choose(DebtCustomerFilter filter);
+
+    QWidget* fieldBox = nullptr;
+    QWidget* chipRow = nullptr;
+    QLineEdit* field = nullptr;
+    QList<QToolButton*> chips;
+    QString searchKey;
+    QStringList chipKeys;
+    DebtCustomerFilter current = DebtCustomerFilter::all;
+};
+
+// A card of one customer in a list: avatar, name, phone, the remaining amount and the last entry.
+struct DebtCustomerCardTexts {
+    QString avatarFallback;
+    QString noPhone;
+    QString remainingLabel; // empty: the amount stands alone in a pill
+    QString lastEntry;      // the line with the date filled in
+    QString pendingBadge;   // empty: no badge
+};
+QWidget* debtCustomerCard(const Json& customer, const DebtCustomerCardTexts& texts, QWidget* extra,
+                          std::function<void()> onTap, QWidget* parent);
+
+// A card with one centred muted text (an empty list).
+QWidget* debtMessageCard(const QString& text, const QString& name, QWidget* parent);
+
+// A metric card: label, value and its colour.
+QWidget* debtMetricCard(const QString& label, const QString& value, const QColor& color, const QString& icon,
+                        QWidget* parent);
+
+// A row of cards that wraps; each card `cardWidth` wide, or the full width on phones.
+class DebtWrapRow : public QWidget {
+public:
+    DebtWrapRow(int cardWidth, QWidget* parent);
+    void add(QWidget* card);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void place();
+    QList<QWidget*> cards;
+    int cardWidth;
+};
+
+// A failed read of the local book: the sanitised message under "Data could not be loaded
+// temporarily" and a Retry button ("retryButton").
+QWidget* debtLoadErrorCard(const AppLocalizer& texts, const QString& message, std::function<void()> onRetry,
+                           QWidget* parent);
+
+// Deletes every widget and nested layout of `layout`, for a list drawn again.
+void clearDebtLayout(QLayout* layout);
+
+// The toggle of a tab or a panel: highlighted while checked or while `attention` holds.
+QToolButton* debtToggle(const QString& text, const QString& icon, QWidget* parent);
+void setDebtToggleState(QToolButton* toggle, bool checked, bool attention, const QString& tooltip);
+
+// The two tabs of a list screen ("customersTab" and "summaryTab") over their two pages.
+class DebtTabbedPages : public QWidget {
+public:
+    // `switched` runs after a tab was chosen.
+    DebtTabbedPages(std::function<void()> switched, QWidget* parent = nullptr);
+    QVBoxLayout* customersPage() const { return pageLayouts[0]; }
+    QVBoxLayout* summaryPage() const { return pageLayouts[1]; }
+    // The tab texts, and the chosen tab drawn highlighted.
+    void update(const QString& customers, const QString& summary);
+
+private:
+    QList<QToolButton*> tabs;
+    QList<QVBoxLayout*> pageLayouts;
+    QStackedLayout* pages = nullptr;
+};
+
+// F5 on the screen reloads it, as pulling a list down does on a touch screen; `reload` runs only
+// while the screen's Refresh button is enabled.
+void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload);
+
+// The page frame that fills the screen.
+PageScaffold* addDebtScaffold(QWidget* screen);
+
+// Puts the screen's own actions into the app bar, before the shell's.
+void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions);
+
+// A scroll area holding `content` at most 1200 wide, centred.
+QWidget* debtScrollPage(QWidget* content, QWidget* parent);
+
+// ---- Dialogs (opened through the alert service and awaited) -----------------------------------
+
+// A question with "Cancel" and a confirming button; dismissing answers no.
+QCoro::Task<bool> askDebtQuestion(QPointer<QWidget> context, QString title, QString text, QString cancelLabel,
+                                  QString confirmLabel);
+
+struct DebtCustomerForm {
+    QString fullName;
+    QString phone;
+    QString notes;
+};
+struct DebtFormTexts {
+    QString title;
+    QString nameLabel;
+    QString phoneLabel;
+    QString notesLabel;
+    QString cancel;
+    QString save;
+};
+// Name, phone and notes as typed; none when cancelled or dismissed.
+QCoro::Task<std::optional<DebtCustomerForm>> askDebtCustomer(QPointer<QWidget> context, DebtFormTexts texts,
+                                                             DebtCustomerForm initial);
+
+struct DebtEntryForm {
+    QString amount;
+    QString note;
+};
+// Amount and note as typed (fields "amountField" and "noteField"); none when cancelled.
+QCoro::Task<std::optional<DebtEntryForm>> askDebtEntry(QPointer<QWidget> context, QString title, QString amountLabel,
+                                                       QString noteLabel, QString cancel, QString save,
+                                                       DebtEntryForm initial);
+
+// Three amounts with their labels and colours, and one closing button.
+struct DebtSummaryLine {
+    QString label;
+    QString amount;
+    QColor color;
+};
+QCoro::Task<void> showDebtSummary(QPointer<QWidget> context, QString title, QList<DebtSummaryLine> lines,
+                                  QString close);
+
+// The sanitised error in the error dialog under `title` (none: the default title).
+QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std::optional<QString> title);
+
+// A report PDF built by `build` (which loads the fonts it needs) sent to the system print dialog,
+// or handed to the file saver as `fileName`.pdf; a failure is shown under `failedTitle` while
+// `context` is still shown, a cancelled dialog is no failure.
+QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString failedTitle);
+QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString fileName,
+                                   QString failedTitle);
+
+// What follows a screen's own local change: its book read again without synchronising; then,
+// online, a synchronisation whose errors are shown, offline the notice (when there is one).
+template <typename Screen>
+QCoro::Task<void> reloadAfterLocalChange(QPointer<Screen> screen, QString offlineTitle, QString offlineMessage)
+{
+    if (!screen)
+        co_return;
+    co_await screen->load(false);
+    if (!screen)
+        co_return;
+    if (ConnectivityService::instance().isOnline())
+        co_await screen->syncAndRefresh(true);
+    else if (!offlineMessage.isEmpty())
+        co_await AppAlertService::showInfo(screen.data(), offlineMessage, offlineTitle);
+}
+
+// Waits until the page is gone (the navigator deletes popped pages later).
+QCoro::Task<void> waitUntilDestroyed(QPointer<QWidget> page);
+
+} // namespace pelvora

@@ -1,0 +1,360 @@
+#include "app/debtbook/admin_debt_book_screen.h"
+#include "app/debtbook/debt_book_customer_screen.h"
+#include "app/debtbook/debt_book_screen.h"
+
+#include "auth/screens/screen_fixture.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/core/connectivity_service.h"
+#include "app/shell/error_hooks.h"
+
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace pelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using test::FakeResponse;
+using test::drainEvents;
+
+const QString kUser = QStringLiteral("7");
+
+Json book()
+{
+    return Json{
+        {"customers", Json::array({Json{{"id", 17}, {"clientRef", "c17"}, {"fullName", "Sara Ali"}, {"phone", "0599111222"},
+                                        {"totalDebt", 1500}, {"totalPaid", 0}, {"remainingAmount", 1500},
+                                        {"lastEntryAt", "2024-01-31T21:05:00Z"}},
+                                   Json{{"id", 18}, {"fullName", "Omar"}, {"remainingAmount", 0}}})},
+        {"entries", Json::array({Json{{"id", 500}, {"customerId", 17}, {"type", "debt"}, {"amount", 1500},
+                                      {"note", "Flour"}, {"occurredAt", "2024-01-31T06:30:00Z"}}})},
+        {"summary", {{"customersCount", 2}, {"openCustomersCount", 1}, {"totalDebt", 1500}, {"totalPaid", 0}}},
+        {"syncedAt", "2024-01-31T21:05:00Z"},
+    };
+}
+
+class DebtBookScreensTest : public test::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        ConnectivityService::instance().resetForTesting();
+        routes = [](const QString& name, const QVariantMap& arguments) -> QWidget* {
+            if (name == DebtBookScreen::routeName)
+                return DebtBookScreen::create(arguments);
+            if (name == AdminDebtBookScreen::routeName)
+                return AdminDebtBookScreen::create(arguments);
+            return nullptr;
+        };
+        signIn(Json{{"id", 7}, {"username", "merchant"}});
+        server->on("GET", "/debt-book/snapshot", FakeResponse::json(book()));
+        server->on("GET", "/health", FakeResponse::json(Json::object()));
+    }
+    void TearDown() override
+    {
+        ScreenTest::TearDown();
+        ConnectivityService::instance().resetForTesting();
+    }
+
+    void goOffline()
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        Clock::advance(10s);
+        await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+    }
+
+    void storeBook(const Json& value = book())
+    {
+        fakes.preferences->setString(DebtBookService::kSnapshotPrefix + kUser,
+                                     await(EncryptedValueCodec(DebtBookService::kKeyEntry).encode(value)));
+    }
+    Json storedBook() { return await(DebtBookService().getSnapshot(kUser)); }
+    Json queue() { return await(DebtBookService().getPendingOperations(kUser)); }
+
+    // A step that fills the customer dialog.
+    static DialogStep fillCustomer(QString name, QString phone = {}, QString notes = {})
+    {
+        return [=](QDialog* dialog) {
+            dialog->findChild<QWidget*>("nameField")->findChild<QLineEdit*>()->setText(name);
+            dialog->findChild<QWidget*>("phoneField")->findChild<QLineEdit*>()->setText(phone);
+            dialog->findChild<QWidget*>("notesField")->findChild<QPlainTextEdit*>()->setPlainText(notes);
+            pressButton(dialog, QStringLiteral("confirmButton"));
+        };
+    }
+
+    template <typename Screen>
+    Screen* openLoaded(const QString& route)
+    {
+        QWidget* page = open(route);
+        auto* screen = qobject_cast<Screen*>(page);
+        EXPECT_TRUE(screen);
+        waitUntil([&] { return screen && !screen->isLoading() && !screen->isSyncing(); });
+        return screen;
+    }
+
+    DebtBookCustomerScreen* openLedger(const QString& ref)
+    {
+        auto* ledger = new DebtBookCustomerScreen(ref);
+        navigator->pushPage(ledger);
+        drainEvents();
+        waitUntil([&] { return !ledger->isLoading() && !ledger->isSyncing(); });
+        return ledger;
+    }
+
+    QStringList shownTitles() const
+    {
+        QStringList titles;
+        for (const test::ShownDialog& dialog : dialogs)
+            titles.append(dialog.title);
+        return titles;
+    }
+};
+
+TEST_F(DebtBookScreensTest, OfflineTheBookWorksLocallyAndSaysSo)
+{
+    goOffline();
+    auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
+    EXPECT_TRUE(server->requestsTo("GET", "/debt-book/snapshot").isEmpty()) << "no synchronisation offline";
+    EXPECT_TRUE(find<QWidget>("emptyBookCard"));
+    EXPECT_TRUE(find<QToolButton>("statusToggle")->property("highlighted").toBool());
+
+    // Sync offline: only the notice.
+    click(find<QWidget>("syncButton"));
+    expectDialogs(1);
+    EXPECT_EQ(dialogs.last().title, test::arText("screens_debt_book_screen.002"));
+
+    // A name of blanks is refused after the dialog closed; a real one is saved locally.
+    steps = {fillCustomer(QStringLiteral("   "))};
+    click(find<QWidget>("addCustomerButton"));
+    expectDialogs(3);
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_debt_book_screen.011"));
+    EXPECT_TRUE(queue().empty());
+
+    steps = {fillCustomer(QStringLiteral("Lina"), QStringLiteral("0599"))};
+    click(find<QWidget>("addCustomerButton"));
+    expectDialogs(5);
+    EXPECT_EQ(dialogs.last().title, test::arText("screens_debt_book_screen.012"));
+    waitUntil([&] { return screen->visibleCustomers().size() == 1; });
+    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_TRUE(server->requestsTo("POST", "/debt-book/sync").isEmpty());
+    auto* card = find<QWidget>("customerCard");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->findChild<QWidget*>("debtPill")) << "the pending badge";
+
+    click(find<QWidget>("statusToggle"));
+    test::saveScreenshot(window.get(), QStringLiteral("debt_book_offline_ar"));
+}
+
+TEST_F(DebtBookScreensTest, OnlineTheBookSynchronisesQuietlyOnOpenAndLoudlyOnSync)
+{
+    storeBook();
+    await(DebtBookService().upsertCustomerLocally(kUser, QStringLiteral("18"), QStringLiteral("Omar N"), {}, {}));
+    server->on("POST", "/debt-book/sync", FakeResponse::json(Json{{"message", "down"}}, 500));
+
+    auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
+    waitUntil([&] { return server->requestsTo("POST", "/debt-book/sync").size() == 1; });
+    waitUntil([&] { return !screen->isSyncing(); });
+    EXPECT_TRUE(dialogs.isEmpty()) << "the synchronisation after loading is silent";
+    EXPECT_EQ(screen->pendingOperations().size(), 1u);
+
+    click(find<QWidget>("syncButton"));
+    expectDialogs(1);
+    EXPECT_EQ(server->requestsTo("POST", "/debt-book/sync").size(), 2);
+
+    // Acknowledged: the service's book is taken and nothing is pending.
+    const std::string opId = queue()[0]["opId"];
+    Json answer = book();
+    answer["applied"] = Json::array({Json{{"opId", opId}}});
+    server->on("POST", "/debt-book/sync", FakeResponse::json(answer));
+    click(find<QWidget>("syncButton"));
+    waitUntil([&] { return screen->pendingOperations().empty() && !screen->isSyncing(); });
+    EXPECT_EQ(screen->visibleCustomers()[1]["fullName"], "Omar");
+
+    // The summary tab: metrics and the top debtors.
+    click(find<QWidget>("summaryTab"));
+    drainEvents();
+    EXPECT_EQ(window->findChildren<QWidget*>("topDebtorCard").size(), 1);
+    test::saveScreenshot(window.get(), QStringLiteral("debt_book_summary_ar"));
+    test::setInterfaceLanguage(window.get(), QStringLiteral("en"));
+    navigator->push(DebtBookScreen::routeName);
+    drainEvents();
+    waitUntil([&] {
+        auto* top = qobject_cast<DebtBookScreen*>(navigator->currentPage());
+        return top && !top->isLoading() && !top->isSyncing();
+    });
+    test::saveScreenshot(window.get(), QStringLiteral("debt_book_customers_en"));
+}
+
+TEST_F(DebtBookScreensTest, LedgerAddsEntriesOfflineAndRefusesBadAmounts)
+{
+    storeBook();
+    goOffline();
+    DebtBookCustomerScreen* ledger = openLedger(QStringLiteral("c17"));
+    ASSERT_TRUE(ledger->customer());
+    EXPECT_EQ(ledger->entries().size(), 1u);
+
+    steps = {type(QStringLiteral("amountField"), QStringLiteral("1,500"), QStringLiteral("confirmButton"))};
+    click(ledger->findChild<QWidget*>("addDebtButton"));
+    expectDialogs(2);
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_debt_book_customer_screen.035"));
+    EXPECT_TRUE(queue().empty());
+
+    steps = {type(QStringLiteral("amountField"), QStringLiteral(" 12.5 "), QStringLiteral("confirmButton"))};
+    click(ledger->findChild<QWidget*>("addPaymentButton"));
+    expectDialogs(4);
+    EXPECT_EQ(dialogs.last().title, test::arText("screens_debt_book_customer_screen.036"));
+    waitUntil([&] { return ledger->entries().size() == 2; });
+    EXPECT_EQ(ledger->entries()[0]["amount"], 12.5);
+    EXPECT_EQ(ledger->entries()[0]["type"], "payment");
+    EXPECT_TRUE(ledger->findChild<QWidget*>("entryPending"));
+    EXPECT_EQ(ledger->customer()->value("remainingAmount", 0.0), 1487.5);
+
+    // Editing the entry of 1500 opens with 1500 and keeps its type.
+    QString prefilled;
+    steps = {[&](QDialog* dialog) {
+        prefilled = dialog->findChild<QWidget*>("amountField")->findChild<QLineEdit*>()->text();
+        pressButton(dialog, QStringLiteral("confirmButton"));
+    }};
+    const QList<QWidget*> edits = ledger->findChildren<QWidget*>("editEntryButton");
+    ASSERT_EQ(edits.size(), 2);
+    click(edits[1]);
+    expectDialogs(6);
+    EXPECT_EQ(prefilled, "1500");
+    EXPECT_EQ(queue().back()["entryType"], "debt");
+    EXPECT_EQ(queue().back()["amount"], 1500.0);
+
+    test::saveScreenshot(window.get(), QStringLiteral("debt_book_ledger_ar"));
+}
+
+TEST_F(DebtBookScreensTest, LedgerStatementCopyExportAndPrintFailure)
+{
+    storeBook();
+    goOffline();
+    test::setInterfaceLanguage(window.get(), QStringLiteral("en"));
+    DebtBookCustomerScreen* ledger = openLedger(QStringLiteral("17"));
+    ASSERT_TRUE(ledger->customer());
+
+    click(ledger->findChild<QWidget*>("copyStatementButton"));
+    expectDialogs(1);
+    ASSERT_TRUE(fakes.clipboard->content);
+    EXPECT_TRUE(fakes.clipboard->content->startsWith(QStringLiteral("Debt book statement\nCustomer name: Sara Ali\n")));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Copied"));
+
+    click(ledger->findChild<QWidget*>("exportButton"));
+    waitUntil([&] { return fakes.fileSaver->saves.size() == 1; });
+    EXPECT_EQ(fakes.fileSaver->saves[0].name, "debt_book_Sara_Ali");
+    EXPECT_EQ(fakes.fileSaver->saves[0].extension, "pdf");
+    EXPECT_TRUE(fakes.fileSaver->saves[0].bytes.startsWith("%PDF"));
+
+    fakes.fileSaver->answer = platform::FileSaveResult::Status::Failed;
+    click(ledger->findChild<QWidget*>("exportButton"));
+    expectDialogs(2);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Export failed"));
+
+    click(ledger->findChild<QWidget*>("printButton"));
+    waitUntil([&] { return fakes.printing->printed.size() == 1; });
+    EXPECT_EQ(ledger->reportFonts().reads(), 2) << "the fonts are read once per screen";
+    test::saveScreenshot(window.get(), QStringLiteral("debt_book_ledger_en"));
+}
+
+TEST_F(DebtBookScreensTest, LedgerOfAnUnknownCustomerAndDeletingTheCustomerClosesIt)
+{
+    storeBook();
+    goOffline();
+    navigator->push(DebtBookScreen::routeName);
+    drainEvents();
+    DebtBookCustomerScreen* missing = openLedger(QStringLiteral("nobody"));
+    EXPECT_TRUE(missing->findChild<QWidget*>("notFoundText"));
+    EXPECT_FALSE(missing->findChild<QWidget*>("editCustomerButton")->isVisible());
+    navigator->pop();
+
+    QPointer<QWidget> ledger = openLedger(QStringLiteral("17"));
+    steps = {press(QStringLiteral("confirmButton"))};
+    click(ledger->findChild<QWidget*>("deleteCustomerButton"));
+    EXPECT_TRUE(waitUntilGone(ledger));
+    EXPECT_TRUE(storedBook()["customers"].size() == 1);
+    EXPECT_EQ(navigator->currentRouteName(), DebtBookScreen::routeName);
+}
+
+TEST_F(DebtBookScreensTest, ReturningFromTheLedgerReloadsTheBook)
+{
+    storeBook();
+    goOffline();
+    auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
+    ASSERT_EQ(screen->visibleCustomers().size(), 2u);
+    click(find<QWidget>("customerCard"));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage()); }));
+    auto* ledger = qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage());
+    waitUntil([&] { return ledger->customer().has_value(); });
+
+    steps = {type(QStringLiteral("amountField"), QStringLiteral("500"), QStringLiteral("confirmButton"))};
+    click(ledger->findChild<QWidget*>("addPaymentButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return ledger->entries().size() == 2; }));
+    QPointer<QWidget> gone(ledger);
+    navigator->pop();
+    ASSERT_TRUE(waitUntilGone(gone));
+    waitUntil([&] { return screen->visibleCustomers()[0].value("remainingAmount", 0.0) == 1000.0; });
+    EXPECT_TRUE(screen->visibleCustomers()[0].contains("remainingAmount"));
+}
+
+TEST_F(DebtBookScreensTest, ArchiveListsByRemainingAmountAndReports)
+{
+    Json archive = book();
+    archive["customers"].push_back(Json{{"id", 19}, {"fullName", "Credit"}, {"remainingAmount", -20}});
+    archive["customers"].push_back(Json{{"id", 20}, {"fullName", "Abdullah"}, {"phone", "0599"}, {"balance", 250}});
+    storeBook(archive);
+    goOffline();
+    test::setInterfaceLanguage(window.get(), QStringLiteral("en"));
+    auto* screen = openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName);
+    QStringList names;
+    for (const Json& customer : screen->visibleCustomers())
+        names.append(QString::fromStdString(customer.value("fullName", "")));
+    EXPECT_EQ(names, (QStringList{"Sara Ali", "Abdullah", "Omar", "Credit"}));
+
+    // The settled filter stays in force with the panel hidden; the report lists no debtors then.
+    click(find<QWidget>("searchToggle"));
+    click(find<QWidget>("filterSettled"));
+    click(find<QWidget>("searchToggle"));
+    EXPECT_EQ(screen->visibleCustomers().size(), 2u);
+    click(find<QWidget>("summaryTab"));
+    drainEvents();
+    click(find<QWidget>("copyReportButton"));
+    expectDialogs(1);
+    ASSERT_TRUE(fakes.clipboard->content);
+    EXPECT_TRUE(fakes.clipboard->content->contains(QStringLiteral("Debtors: 1\n")));
+    EXPECT_TRUE(fakes.clipboard->content->endsWith(QStringLiteral("Debtors:\n- No open debts right now\n")));
+
+    click(find<QWidget>("exportButton"));
+    waitUntil([&] { return fakes.fileSaver->saves.size() == 1; });
+    EXPECT_EQ(fakes.fileSaver->saves[0].name, "admin_debt_book_archive");
+    test::saveScreenshot(window.get(), QStringLiteral("admin_debt_book_summary_en"));
+}
+
+TEST_F(DebtBookScreensTest, ArchiveNeedsTheGrantForAnAdministrator)
+{
+    signIn(Json{{"id", 7}, {"role", "admin"}});
+    goOffline();
+    openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName);
+    auto* text = find<QLabel>("noAccessText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+}
+
+TEST_F(DebtBookScreensTest, ArchiveSyncFailureIsShownOnlyFromTheSyncButton)
+{
+    storeBook();
+    server->on("GET", "/debt-book/snapshot", FakeResponse::json(Json{{"message", "down"}}, 500));
+    auto* screen = openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName);
+    waitUntil([&] { return server->requestsTo("GET", "/debt-book/snapshot").size() == 1 && !screen->isSyncing(); });
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_EQ(screen->visibleCustomers().size(), 2u) << "the stored book stays";
+
+    click(find<QWidget>("syncButton"));
+    expectDialogs(1);
+    test::saveScreenshot(window.get(), QStringLiteral("admin_debt_book_customers_ar"));
+}
+
+} // namespace
+} // namespace pelvora
