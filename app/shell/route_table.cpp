@@ -13,6 +13,7 @@
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
+#include "app/wallet/balance_screen.h"
 
 #include <QSet>
 
@@ -65,6 +66,7 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
+        {BalanceScreen::routeName, &BalanceScreen::create, [](const AppPermissions& p) { return p.canViewBalance(); }},
     };
 }
 

@@ -1,0 +1,370 @@
+#include "app/wallet/wallet_widgets.h"
+
+#include "app/base/async.h"
+#include "app/cards/scan/scan_widgets.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/dialogs.h"
+#include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/navigator.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QChildEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <memory>
+
+namespace pelvora {
+
+namespace {
+
+QString ledgerKey(const char* number) { return QStringLiteral("screens_transactions_screen.") + QLatin1String(number); }
+
+// A rounded pill holding a text, tinted with its colour.
+class AmountPill : public QLabel {
+public:
+    AmountPill(const QString& text, const QColor& color, QWidget* parent) : QLabel(text, parent), color(color)
+    {
+        AppTheme::styleLabel(this, {15, 800, color, 0});
+        setContentsMargins(12, 6, 12, 6);
+        setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::withAlpha(color, 0.08));
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor color;
+};
+
+QLabel* elided(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, style, parent);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+// One figure of the statement row: a small grey label over the amount, on a light grey tile.
+QWidget* figureTile(const TransactionDetailRow& figure, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("transactionFigure"));
+    tile->setStyleSheet(QStringLiteral("#transactionFigure { background: #F1F5F9; border-radius: 14px; }"));
+    tile->setMinimumWidth(132);
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(2);
+    column->addWidget(AppTheme::label(figure.label, {12, 600, AppTheme::mutedText, 0}, tile));
+    column->addWidget(AppTheme::label(figure.value, {14, 800, AppTheme::ink, 0}, tile));
+    return tile;
+}
+
+} // namespace
+
+// ---- Pages --------------------------------------------------------------------------------------
+
+WalletSubpage::WalletSubpage(const QString& title, QWidget* parent) : PageScaffold(parent)
+{
+    setTitle(title);
+    addScanBackButton(this, loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")), [this] { close(); });
+}
+
+void WalletSubpage::showEvent(QShowEvent* event)
+{
+    PageScaffold::showEvent(event);
+    // A page over the screen offers the way back, not the side menu.
+    if (auto* menu = appBar()->findChild<QToolButton*>(QStringLiteral("drawerButton")))
+        menu->hide();
+}
+
+void WalletSubpage::close()
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (navigator && navigator->currentPage() == this)
+        navigator->pop();
+}
+
+QCoro::Task<void> WalletSubpage::open(WalletSubpage* page)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator) {
+        page->deleteLater();
+        co_return;
+    }
+    auto left = std::make_shared<detail::Event>();
+    // Resumed from the event loop, never inside the navigator's own change.
+    const auto fire = [left] { QMetaObject::invokeMethod(qApp, [left] { left->fire(); }, Qt::QueuedConnection); };
+    QPointer<WalletSubpage> guard(page);
+    QObject::connect(navigator, &Navigator::routeChanged, page, [navigator, guard, fire] {
+        if (!guard || !navigator->pages().contains(guard.data()))
+            fire();
+    });
+    QObject::connect(page, &QObject::destroyed, qApp, fire);
+    navigator->pushPage(page);
+    co_await left->wait();
+}
+
+// ---- The row ------------------------------------------------------------------------------------
+
+TransactionRow::TransactionRow(const Json& entry, TransactionListing listing, std::function<void()> onTap,
+                               QWidget* parent)
+    : PelveraCard(parent)
+{
+    setObjectName(QStringLiteral("transactionRow"));
+    setShadowLevel(PelveraShadowLevel::soft);
+    const TransactionPresentation p = presentTransaction(entry, listing, loc(parent));
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto* badge = new IconBadge(p.icon, p.accent, AppTheme::withAlpha(p.accent, 0.10), 46, 14, body);
+    badge->setObjectName(QStringLiteral("transactionIcon"));
+    badge->setProperty("iconName", p.icon);
+    top->addWidget(badge, 0, Qt::AlignTop);
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(3);
+    QLabel* label = elided(p.label, {15, 800, AppTheme::ink, 0}, body);
+    label->setObjectName(QStringLiteral("transactionLabel"));
+    middle->addWidget(label);
+    QLabel* time = elided(p.createdAt, {12, 500, AppTheme::mutedText, 0}, body);
+    time->setObjectName(QStringLiteral("transactionTime"));
+    middle->addWidget(time);
+    if (p.trailLine) {
+        QLabel* trail = elided(*p.trailLine, {12, 500, AppTheme::mutedText, 0}, body);
+        trail->setObjectName(QStringLiteral("transactionTrail"));
+        middle->addWidget(trail);
+    }
+    top->addLayout(middle, 1);
+    auto* pill = new AmountPill(p.signedAmount, p.accent, body);
+    pill->setObjectName(QStringLiteral("transactionAmount"));
+    top->addWidget(pill, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+
+    if (listing == TransactionListing::statement) {
+        column->addSpacing(14);
+        auto* figures = new QWidget(body);
+        auto* flow = new ScanFlowLayout(figures, 10, 10);
+        for (const TransactionDetailRow& figure : p.figures)
+            flow->addWidget(figureTile(figure, figures));
+        column->addWidget(figures);
+        column->addSpacing(12);
+        column->addWidget(walletLabel(loc(parent).tr(ledgerKey("067")), {12, 500, AppTheme::mutedText, 0}, body));
+    }
+    setChild(body);
+    setOnTap(std::move(onTap));
+    setCursor(Qt::PointingHandCursor);
+}
+
+// ---- The details page ---------------------------------------------------------------------------
+
+TransactionDetailsPage::TransactionDetailsPage(const Json& entry, TransactionListing listing, QWidget* parent)
+    : WalletSubpage(QString(), parent)
+{
+    setObjectName(QStringLiteral("transactionDetailsPage"));
+    const AppLocalizer texts = AppLocalizer::current();
+    const TransactionPresentation p = presentTransaction(entry, listing, texts);
+    setTitle(p.label);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new IconBadge(p.icon, p.accent, AppTheme::withAlpha(p.accent, 0.10), 54, 16, content));
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(AppTheme::label(p.label, {18, 800, AppTheme::ink, 0}, content));
+    titles->addWidget(AppTheme::label(p.createdAt, {13, 500, AppTheme::mutedText, 0}, content));
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    auto* panel = new PelveraCard(content);
+    panel->setShadowLevel(PelveraShadowLevel::none);
+    panel->setColor(AppTheme::softFill);
+    auto* rows = new QWidget(panel);
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(10);
+    grid->setHorizontalSpacing(12);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 2);
+    int row = 0;
+    for (const TransactionDetailRow& detail : p.detailRows) {
+        QLabel* label = walletLabel(detail.label, {12, 600, AppTheme::mutedText, 0}, rows);
+        label->setObjectName(QStringLiteral("detailLabel"));
+        QLabel* value = walletLabel(detail.value, {14, 800, detail.color.value_or(AppTheme::ink), 0}, rows);
+        value->setObjectName(QStringLiteral("detailValue"));
+        value->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(label, row, 0, Qt::AlignTop);
+        grid->addWidget(value, row, 1, Qt::AlignTop);
+        ++row;
+    }
+    panel->setChild(rows);
+    column->addWidget(panel);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    setBody(new ResponsiveScaffoldContainer(scroll, 1200, AppTheme::pagePadding(this, 18), false));
+}
+
+QCoro::Task<void> showTransactionDetails(Json entry, TransactionListing listing)
+{
+    co_await WalletSubpage::open(new TransactionDetailsPage(entry, listing));
+}
+
+// ---- Small pieces -------------------------------------------------------------------------------
+
+WalletChoiceChip::WalletChoiceChip(const QString& label, bool selected, QWidget* parent)
+    : QAbstractButton(parent), selected(selected)
+{
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFont(AppTheme::font(13, selected ? 800 : 600));
+}
+
+void WalletChoiceChip::setCompact(bool value)
+{
+    compact = value;
+    updateGeometry();
+}
+
+QSize WalletChoiceChip::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int pad = compact ? 10 : 16;
+    return {metrics.horizontalAdvance(text()) + 2 * pad, compact ? 32 : 38};
+}
+
+void WalletChoiceChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(selected ? AppTheme::primaryTeal : AppTheme::line, 1));
+    painter.setBrush(selected ? AppTheme::selectedFill : QColor(Qt::white));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(selected ? AppTheme::primaryTeal : AppTheme::mutedText);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+DialogCloseWatch::DialogCloseWatch(QObject* parent) : QObject(parent) {}
+
+void DialogCloseWatch::watch(QWidget* target)
+{
+    if (window == target)
+        return;
+    if (window)
+        window->removeEventFilter(this);
+    window = target;
+    if (target) {
+        target->installEventFilter(this);
+        for (DialogBarrier* open : target->findChildren<DialogBarrier*>(Qt::FindDirectChildrenOnly))
+            open->installEventFilter(this);
+    }
+}
+
+bool DialogCloseWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    // A barrier is polished once, as it first shows; from then on its hiding is its dialog closing.
+    if (watched == window && event->type() == QEvent::ChildPolished) {
+        if (auto* barrier = qobject_cast<DialogBarrier*>(static_cast<QChildEvent*>(event)->child()))
+            barrier->installEventFilter(this);
+    } else if (event->type() == QEvent::Hide) {
+        if (auto* barrier = qobject_cast<DialogBarrier*>(watched); barrier && (!barrier->dialog() || barrier->dialog()->isHidden()))
+            emit dialogClosed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QWidget* walletPager(int currentPage, int lastPage, std::function<void(int)> onPage, QWidget* parent)
+{
+    Q_UNUSED(currentPage);
+    Q_UNUSED(lastPage);
+    Q_UNUSED(onPage);
+    Q_UNUSED(parent);
+    return nullptr;
+}
+
+QWidget* walletPageBody(QWidget* content, int maxWidth, QWidget* context)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto* body = new ResponsiveScaffoldContainer(scroll, maxWidth, AppTheme::pagePadding(context, 18), false);
+    body->setPaddingInsideScrollArea(true);
+    return body;
+}
+
+QPlainTextEdit* addNotesField(QVBoxLayout* column, const QString& caption, QWidget* parent)
+{
+    column->addWidget(AppTheme::label(caption, {13.5, 700, AppTheme::ink, 0}, parent));
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QStringLiteral("notesField"));
+    edit->setFont(AppTheme::font(15, 600));
+    const int line = QFontMetrics(edit->font()).lineSpacing();
+    edit->setMinimumHeight(2 * line + 24);
+    edit->setMaximumHeight(3 * line + 24);
+    edit->setTabChangesFocus(true);
+    column->addWidget(edit);
+    return edit;
+}
+
+QLabel* walletErrorLabel(QWidget* parent)
+{
+    QLabel* label = walletLabel(QString(), {13.5, 700, AppTheme::danger, 0}, parent);
+    label->setObjectName(QStringLiteral("errorText"));
+    label->hide();
+    return label;
+}
+
+void setErrorText(QLabel* label, const std::optional<QString>& text)
+{
+    label->setText(text.value_or(QString()));
+    label->setVisible(text && !text->isEmpty());
+}
+
+QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, style, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* walletHeading(const QString& text, QWidget* parent)
+{
+    QLabel* label = walletLabel(text, {17, 800, AppTheme::ink, 0}, parent);
+    label->setObjectName(QStringLiteral("walletHeading"));
+    return label;
+}
+
+QWidget* tintedIcon(const QString& icon, const QColor& color, int size, qreal tint, QWidget* parent)
+{
+    return new IconBadge(icon, color, AppTheme::withAlpha(color, tint), size, size / 3.0, parent);
+}
+
+} // namespace pelvora

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/base/json.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/wallet/transaction_presentation.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace pelvora {
+
+// A full-screen page a wallet screen opens over itself: the page frame with a back button, the
+// shell's top actions and no side menu. It is closed by its back button or the system back action;
+// the opener waits for it with open().
+class WalletSubpage : public PageScaffold {
+    Q_OBJECT
+
+public:
+    explicit WalletSubpage(const QString& title, QWidget* parent = nullptr);
+
+    // Pushes the page on the application's navigator and completes once it has left the stack (or
+    // at once when there is no navigator).
+    static QCoro::Task<void> open(WalletSubpage* page);
+    // Takes the page off the stack.
+    void close();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// The row of one transaction, tappable: the type icon on a tinted square, the label, the time and
+// (in the ledger) the explanatory line, the signed amount on a tinted pill; the statement adds the
+// four balance figures and a hint.
+class TransactionRow : public PelveraCard {
+    Q_OBJECT
+
+public:
+    TransactionRow(const Json& entry, TransactionListing listing, std::function<void()> onTap, QWidget* parent = nullptr);
+};
+
+// The details page of one transaction.
+class TransactionDetailsPage : public WalletSubpage {
+    Q_OBJECT
+
+public:
+    TransactionDetailsPage(const Json& entry, TransactionListing listing, QWidget* parent = nullptr);
+};
+
+// Opens the details page of `entry` and completes when it is closed.
+QCoro::Task<void> showTransactionDetails(Json entry, TransactionListing listing);
+
+// A small chip that can be chosen: teal and bold on a light teal fill when selected, grey otherwise.
+class WalletChoiceChip : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    WalletChoiceChip(const QString& label, bool selected, QWidget* parent = nullptr);
+    bool isSelected() const { return selected; }
+    void setCompact(bool compact);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool selected;
+    bool compact = false;
+};
+
+// Tells when one of the application's dialogs closes over a window, whoever opened it.
+class DialogCloseWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DialogCloseWatch(QObject* parent);
+    // Watches `window` from now on (another window replaces the earlier one).
+    void watch(QWidget* window);
+
+signals:
+    void dialogClosed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window;
+};
+
+// The pager under a paged list; nothing for a single page.
+QWidget* walletPager(int currentPage, int lastPage, std::function<void(int)> onPage, QWidget* parent);
+
+// A page body: `content` scrolling in a column at most `maxWidth` wide, centred at the top.
+QWidget* walletPageBody(QWidget* content, int maxWidth, QWidget* context);
+// A notes input of two to three lines with its caption above, added to `column`.
+QPlainTextEdit* addNotesField(QVBoxLayout* column, const QString& caption, QWidget* parent);
+// A red error line, hidden while empty.
+QLabel* walletErrorLabel(QWidget* parent);
+void setErrorText(QLabel* label, const std::optional<QString>& text);
+
+// A wrapped label in a style.
+QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent);
+// A section title over the content of a card.
+QLabel* walletHeading(const QString& text, QWidget* parent);
+// An icon on a square tinted with its colour.
+QWidget* tintedIcon(const QString& icon, const QColor& color, int size, qreal tint, QWidget* parent);
+
+} // namespace pelvora
