@@ -14,6 +14,7 @@
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
 #include "app/wallet/balance_screen.h"
+#include "app/wallet/transactions_screen.h"
 
 #include <QSet>
 
@@ -67,6 +68,7 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
         {BalanceScreen::routeName, &BalanceScreen::create, [](const AppPermissions& p) { return p.canViewBalance(); }},
+        {TransactionsScreen::routeName, &TransactionsScreen::create, [](const AppPermissions& p) { return p.canViewTransactions(); }},
     };
 }
 
