@@ -1,5 +1,6 @@
 #include "app/wallet/wallet_widgets.h"
 
+#include "app/admin/components/admin_pagination_footer.h"
 #include "app/base/async.h"
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
@@ -302,11 +303,11 @@ bool DialogCloseWatch::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* walletPager(int currentPage, int lastPage, std::function<void(int)> onPage, QWidget* parent)
 {
-    Q_UNUSED(currentPage);
-    Q_UNUSED(lastPage);
-    Q_UNUSED(onPage);
-    Q_UNUSED(parent);
-    return nullptr;
+    if (lastPage <= 1)
+        return nullptr;
+    auto* pager = new AdminPaginationFooter(currentPage, lastPage, std::move(onPage), parent);
+    pager->setObjectName(QStringLiteral("statementPager"));
+    return pager;
 }
 
 QWidget* walletPageBody(QWidget* content, int maxWidth, QWidget* context)
