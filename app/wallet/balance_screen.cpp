@@ -392,9 +392,14 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
     const AppLocalizer texts = loc(this);
     const AppPermissions permissions = AppPermissions::fromUser(shownUser);
     const bool allowed = transfer ? permissions.canTransfer() : permissions.canManageUsers() || permissions.canFinanceTopup();
+    // Texts chosen by a condition are made before the co_await (g++ 12 mishandles a conditional
+    // temporary inside one).
+    const QString refusal = texts.tr(key(transfer ? "002" : "010"));
+    const QString refusalTag = transfer ? QStringLiteral("open_transfer_dialog") : QStringLiteral("open_topup_dialog");
+    const QString failureTag = transfer ? QStringLiteral("wallet_transfer") : QStringLiteral("wallet_topup");
+    const QString failureTitle = texts.tr(key(transfer ? "006" : "017"));
     if (!allowed) {
-        co_await showMessage(texts.tr(key(transfer ? "002" : "010")), true,
-                             transfer ? QStringLiteral("open_transfer_dialog") : QStringLiteral("open_topup_dialog"));
+        co_await showMessage(refusal, true, refusalTag);
         co_return;
     }
     UserAmountOptions options;
@@ -430,9 +435,8 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
     if (!self)
         co_return;
     if (failure) {
-        co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true,
-                             transfer ? QStringLiteral("wallet_transfer") : QStringLiteral("wallet_topup"),
-                             texts.tr(key(transfer ? "006" : "017")));
+        const QString text = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await showMessage(text, true, failureTag, failureTitle);
         co_return;
     }
     co_await loadBalance();
@@ -443,7 +447,8 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
         co_return;
     }
     const Json* notified = json::find(answer, "recipientNotified");
-    co_await showMessage(texts.tr(key(notified && *notified == true ? "015" : "016")), false);
+    const QString done = texts.tr(key(notified && *notified == true ? "015" : "016"));
+    co_await showMessage(done, false);
 }
 
 QCoro::Task<void> BalanceScreen::openTopupRequestDialog()
@@ -525,7 +530,8 @@ QCoro::Task<void> BalanceScreen::openWithdrawalDialog()
     if (!self)
         co_return;
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
-    co_await showMessage(message ? *message : texts.tr(key("008")), false);
+    const QString done = message ? *message : texts.tr(key("008"));
+    co_await showMessage(done, false);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

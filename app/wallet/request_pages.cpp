@@ -276,7 +276,7 @@ void TopupRequestPage::refreshMethodBox()
     methodPicker->setCurrentIndex(index);
     const AppLocalizer texts = loc(this);
     methodTitle->setText(orDash(textOf(shown, "title")));
-    methodNumber->setText(texts.tr(key("061"), {{QStringLiteral("{number}"), orDash(textOf(shown, "accountNumber"))}}));
+    methodNumber->setText(texts.tr(key("061"), {{QStringLiteral("number"), orDash(textOf(shown, "accountNumber"))}}));
     const QString description = textOf(shown, "description");
     methodDescription->setText(description);
     methodDescription->setVisible(!description.trimmed().isEmpty());
@@ -332,12 +332,12 @@ QCoro::Task<void> TopupRequestPage::submit()
         co_return;
     }
     if (options.minAmount > 0 && amount < options.minAmount) {
-        error = texts.tr(key("145"), {{QStringLiteral("{amount}"), CurrencyFormatter::formatAmount(options.minAmount)}});
+        error = texts.tr(key("145"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.minAmount)}});
         refresh();
         co_return;
     }
     if (options.maxAmount > 0 && amount > options.maxAmount) {
-        error = texts.tr(key("146"), {{QStringLiteral("{amount}"), CurrencyFormatter::formatAmount(options.maxAmount)}});
+        error = texts.tr(key("146"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.maxAmount)}});
         refresh();
         co_return;
     }
@@ -369,7 +369,8 @@ QCoro::Task<void> TopupRequestPage::submit()
     if (!screen)
         co_return;
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
-    co_await AppAlertService::showSuccess(screen, message ? *message : texts.tr(key("058")), texts.tr(key("057")));
+    const QString done = message ? *message : texts.tr(key("058"));
+    co_await AppAlertService::showSuccess(screen, done, texts.tr(key("057")));
 }
 
 // ---- Withdrawal request -------------------------------------------------------------------------
@@ -435,9 +436,9 @@ std::optional<QString> WithdrawalForm::check(const AppLocalizer& texts) const
     if (!(value > 0))
         return texts.tr(key("105"));
     if (options.minAmount > 0 && value < options.minAmount)
-        return texts.tr(key("147"), {{QStringLiteral("{amount}"), CurrencyFormatter::formatAmount(options.minAmount)}});
+        return texts.tr(key("147"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.minAmount)}});
     if (options.maxAmount > 0 && value > options.maxAmount)
-        return texts.tr(key("148"), {{QStringLiteral("{amount}"), CurrencyFormatter::formatAmount(options.maxAmount)}});
+        return texts.tr(key("148"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.maxAmount)}});
     if (destinationAccount.trimmed().isEmpty() || accountHolderName.trimmed().isEmpty())
         return texts.tr(key("106"));
     if (requiresBankName() && bankName.trimmed().isEmpty())
@@ -552,7 +553,7 @@ void WithdrawalPage::refresh()
     accountInput->captionLabel()->setText(state.accountLabel(texts));
     bankInput->setVisible(state.requiresBankName());
     const auto line = [&texts](const char* which, double amount) {
-        return texts.tr(key(which), {{QStringLiteral("{amount}"), CurrencyFormatter::formatAmount(amount)}});
+        return texts.tr(key(which), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(amount)}});
     };
     requestedLine->setText(line("142", state.amount()));
     feeLine->setText(line("143", state.fee()));

@@ -46,7 +46,7 @@ std::optional<QString> partySentence(const AppLocalizer& texts, const char* key,
 {
     if (!party)
         return std::nullopt;
-    return texts.tr(card(key), {{QStringLiteral("{username}"), isolate(withoutAt(*party))}});
+    return texts.tr(card(key), {{QStringLiteral("username"), isolate(withoutAt(*party))}});
 }
 
 std::optional<QString> feeOriginLine(const QString& sourceType, const AppLocalizer& texts)
@@ -67,7 +67,7 @@ std::optional<QString> customerLine(const Json& metadata, const AppLocalizer& te
     const std::optional<QString> name = metaText(metadata, "customerName");
     if (!name)
         return std::nullopt;
-    return texts.tr(card("017"), {{QStringLiteral("{name}"), isolate(*name)}});
+    return texts.tr(card("017"), {{QStringLiteral("name"), isolate(*name)}});
 }
 
 // The parties both listings name the same way.
@@ -184,9 +184,9 @@ std::optional<QString> trailLine(const std::optional<QString>& performedBy, cons
 {
     QStringList parts;
     if (performedBy)
-        parts << texts.tr(ledgerKey("104"), {{QStringLiteral("{actor}"), isolate(*performedBy)}});
+        parts << texts.tr(ledgerKey("104"), {{QStringLiteral("actor"), isolate(*performedBy)}});
     if (source && source != performedBy)
-        parts << texts.tr(ledgerKey("105"), {{QStringLiteral("{source}"), isolate(*source)}});
+        parts << texts.tr(ledgerKey("105"), {{QStringLiteral("source"), isolate(*source)}});
     if (parts.isEmpty() && actor)
         parts << *actor;
     if (parts.isEmpty())
@@ -205,13 +205,13 @@ std::optional<QString> cardLine(const Json& m, const AppLocalizer& texts)
     const std::optional<QString> usedAt = metaText(m, "cardUsedAt");
     QStringList parts;
     if (number)
-        parts << texts.tr(card("038"), {{QStringLiteral("{card}"), isolate(*number)}});
+        parts << texts.tr(card("038"), {{QStringLiteral("card"), isolate(*number)}});
     if (usedBy)
-        parts << texts.tr(card("039"), {{QStringLiteral("{user}"), isolate(*usedBy)}});
+        parts << texts.tr(card("039"), {{QStringLiteral("user"), isolate(*usedBy)}});
     if (customer)
-        parts << texts.tr(card("040"), {{QStringLiteral("{customer}"), isolate(*customer)}});
+        parts << texts.tr(card("040"), {{QStringLiteral("customer"), isolate(*customer)}});
     if (usedAt)
-        parts << texts.tr(card("041"), {{QStringLiteral("{time}"), isolate(*usedAt)}});
+        parts << texts.tr(card("041"), {{QStringLiteral("time"), isolate(*usedAt)}});
     if (parts.isEmpty())
         return std::nullopt;
     return parts.join(QStringLiteral(" - "));
@@ -228,7 +228,7 @@ QString descriptionText(const LedgerTransaction& t, const AppLocalizer& texts)
             destination = json::qtext(*label).trimmed();
         if (destination.isEmpty())
             return texts.tr(ledgerKey("088"));
-        return texts.tr(ledgerKey("087"), {{QStringLiteral("{destination}"), isolate(destination)}});
+        return texts.tr(ledgerKey("087"), {{QStringLiteral("destination"), isolate(destination)}});
     }
     if (t.type == QLatin1String("withdrawal_rejected"))
         return texts.tr(ledgerKey("089"));
@@ -238,7 +238,7 @@ QString descriptionText(const LedgerTransaction& t, const AppLocalizer& texts)
         const std::optional<std::int64_t> quantity = json::toInt(json::find(m, "quantity"));
         if (!quantity || *quantity < 1)
             return texts.tr(ledgerKey("092"));
-        return texts.tr(ledgerKey("091"), {{QStringLiteral("{count}"), QString::number(*quantity)}});
+        return texts.tr(ledgerKey("091"), {{QStringLiteral("count"), QString::number(*quantity)}});
     }
     if (t.type == QLatin1String("redeem_card"))
         return texts.tr(ledgerKey(t.fee > 0 ? "093" : "094"));

@@ -149,10 +149,10 @@ public:
         headerColumn->setContentsMargins(0, 0, 0, 0);
         headerColumn->addWidget(walletHeading(texts.tr(key("005")), headerBody));
         const double net = screen->credits - screen->debits;
-        QLabel* sentence = walletLabel(texts.tr(key("041"), {{QStringLiteral("{balance}"), CurrencyFormatter::ils(screen->balance)},
-                                                             {QStringLiteral("{in}"), CurrencyFormatter::ils(screen->credits)},
-                                                             {QStringLiteral("{out}"), CurrencyFormatter::ils(screen->debits)},
-                                                             {QStringLiteral("{net}"), CurrencyFormatter::ils(net)}}),
+        QLabel* sentence = walletLabel(texts.tr(key("041"), {{QStringLiteral("balance"), CurrencyFormatter::ils(screen->balance)},
+                                                             {QStringLiteral("in"), CurrencyFormatter::ils(screen->credits)},
+                                                             {QStringLiteral("out"), CurrencyFormatter::ils(screen->debits)},
+                                                             {QStringLiteral("net"), CurrencyFormatter::ils(net)}}),
                                        {13, 500, AppTheme::mutedText, 0}, headerBody);
         sentence->setObjectName(QStringLiteral("summarySentence"));
         headerColumn->addWidget(sentence);

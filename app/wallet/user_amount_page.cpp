@@ -106,9 +106,9 @@ QWidget* resultRow(const Json& record, bool selected, bool topupMode, const AppL
     lines->addWidget(AppTheme::label(usernameOf(record), {14.5, 800, AppTheme::ink, 0}, body));
     const QString id = isolate(textOf(record, "id"));
     const QString second =
-        topupMode ? texts.tr(key("090"), {{QStringLiteral("{id}"), id},
-                                          {QStringLiteral("{balance}"), CurrencyFormatter::ils(walletNumber(record, "balance"))}})
-                  : texts.tr(key("089"), {{QStringLiteral("{id}"), id}});
+        topupMode ? texts.tr(key("090"), {{QStringLiteral("id"), id},
+                                          {QStringLiteral("balance"), CurrencyFormatter::ils(walletNumber(record, "balance"))}})
+                  : texts.tr(key("089"), {{QStringLiteral("id"), id}});
     lines->addWidget(AppTheme::label(second, {12.5, 500, AppTheme::mutedText, 0}, body));
     row->addLayout(lines, 1);
     card->setChild(body);

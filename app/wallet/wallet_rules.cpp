@@ -34,13 +34,13 @@ QString feeSummaryText(const QString& label, double percent, const AppLocalizer&
 {
     QStringList parts;
     if (percent > 0)
-        parts << texts.tr(balanceKey("136"), {{QStringLiteral("{percent}"), CurrencyFormatter::formatAmount(percent)}});
+        parts << texts.tr(balanceKey("136"), {{QStringLiteral("percent"), CurrencyFormatter::formatAmount(percent)}});
     else
         parts << QStringLiteral("مجانا عرض خاص");
     if (minAmount && *minAmount > 0)
-        parts << texts.tr(balanceKey("138"), {{QStringLiteral("{amount}"), CurrencyFormatter::formatAmount(*minAmount)}});
+        parts << texts.tr(balanceKey("138"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(*minAmount)}});
     if (maxAmount && *maxAmount > 0)
-        parts << texts.tr(balanceKey("139"), {{QStringLiteral("{amount}"), CurrencyFormatter::formatAmount(*maxAmount)}});
+        parts << texts.tr(balanceKey("139"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(*maxAmount)}});
     return label + QStringLiteral(": ") + parts.join(QStringLiteral(" \u2022 "));
 }
 
