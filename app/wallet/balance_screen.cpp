@@ -12,6 +12,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -116,7 +117,7 @@ QWidget* overviewTile(const QString& icon, const QString& label, const QString& 
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(tintedIcon(icon, onDark ? QColor(Qt::white) : color, 38, 0.0, tile));
+    row->addWidget(onDark ? new IconBadge(icon, Qt::white, color, 38, 12, tile) : tintedIcon(icon, color, 38, 0.12, tile));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     QLabel* caption = AppTheme::label(label, {12, 600, onDark ? QColor(0xCB, 0xD5, 0xE1) : AppTheme::mutedText, 0}, tile);
@@ -503,7 +504,7 @@ QCoro::Task<void> BalanceScreen::openWithdrawalDialog()
         co_return;
     }
     auto result = std::make_shared<std::optional<WithdrawalRequestResult>>();
-    co_await WalletSubpage::open(new WithdrawalPage(WithdrawalOptions::read(answer), shownUser, result));
+    co_await WalletSubpage::open(new WithdrawalPage(WithdrawalOptions::read(answer), shownUser, result, this));
     if (!self || !*result)
         co_return;
     const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this);
@@ -793,8 +794,9 @@ QWidget* BalanceScreen::buildStatement(QWidget* parent)
         if (!entry.is_object())
             continue;
         column->addWidget(new TransactionRow(
-            entry, TransactionListing::statement,
-            [entry] { ErrorHooks::detach(showTransactionDetails(entry, TransactionListing::statement)); }, holder));
+            entry, TransactionListing::statement, texts,
+            [this, entry] { ErrorHooks::detach(showTransactionDetails(entry, TransactionListing::statement, this)); },
+            holder));
     }
     if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, holder))
         column->addWidget(pager);

@@ -169,8 +169,8 @@ TopupRequestOptions TopupRequestOptions::read(const Json& answer)
 }
 
 TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json& workspaceUser,
-                                   QPointer<QWidget> workspace, QWidget* parent)
-    : WalletSubpage(QString(), parent), options(std::move(givenOptions)), workspace(std::move(workspace)),
+                                   QPointer<QWidget> workspace)
+    : WalletSubpage(QString(), workspace.data()), options(std::move(givenOptions)), workspace(std::move(workspace)),
       when(Clock::nowQt())
 {
     setObjectName(QStringLiteral("topupRequestPage"));
@@ -454,8 +454,8 @@ WithdrawalRequestResult WithdrawalForm::result() const
             notes.trimmed()};
 }
 
-WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceUser, Result result, QWidget* parent)
-    : WalletSubpage(QString(), parent), state(std::move(options), workspaceUser), result(std::move(result))
+WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceUser, Result result, const QWidget* opener)
+    : WalletSubpage(QString(), opener), state(std::move(options), workspaceUser), result(std::move(result))
 {
     setObjectName(QStringLiteral("withdrawalPage"));
     const AppLocalizer texts = loc(this);

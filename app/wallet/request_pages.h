@@ -42,8 +42,7 @@ class TopupRequestPage : public WalletSubpage {
     Q_OBJECT
 
 public:
-    TopupRequestPage(TopupRequestOptions options, const Json& workspaceUser, QPointer<QWidget> workspace,
-                     QWidget* parent = nullptr);
+    TopupRequestPage(TopupRequestOptions options, const Json& workspaceUser, QPointer<QWidget> workspace);
 
     QCoro::Task<void> submit();
     QCoro::Task<void> pickTransferDate();
@@ -139,7 +138,7 @@ class WithdrawalPage : public WalletSubpage {
 
 public:
     using Result = std::shared_ptr<std::optional<WithdrawalRequestResult>>;
-    WithdrawalPage(WithdrawalOptions options, const Json& workspaceUser, Result result, QWidget* parent = nullptr);
+    WithdrawalPage(WithdrawalOptions options, const Json& workspaceUser, Result result, const QWidget* opener);
 
     void submit();
     void chooseMethod(const QString& code);

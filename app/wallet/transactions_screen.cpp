@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -113,8 +114,13 @@ public:
             if (this->screen)
                 this->screen->editSearch(text);
         });
-        content = new QWidget(this);
-        column->addWidget(content, 1);
+        auto* scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        content = new QWidget;
+        scroll->setWidget(content);
+        column->addWidget(scroll, 1);
         refresh();
     }
 
@@ -136,7 +142,9 @@ public:
         for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             child->deleteLater();
         const AppLocalizer texts = loc(screen);
-        const bool compact = width() < 860;
+        // The sheet's width as it opens over the screen's window.
+        const int sheetWidth = qMin(screen->window()->width(), maximumDialogWidth()) - 32;
+        const bool compact = sheetWidth < 860;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
@@ -189,6 +197,8 @@ public:
         refreshButton->setButtonIcon("refresh"_icon);
         refreshButton->setOutlined(true);
         refreshButton->setButtonWidth(compact ? PelveraButton::fullWidth : 150);
+        refreshButton->setFontSize(13);
+        refreshButton->setPadding(QMargins(8, 0, 8, 0));
         refreshButton->setOnPressed([screen = screen] {
             if (screen)
                 ErrorHooks::detach(screen->loadTransactions(false));
@@ -197,6 +207,8 @@ public:
         exportButton->setObjectName(QStringLiteral("exportCsvButton"));
         exportButton->setButtonIcon("download"_icon);
         exportButton->setButtonWidth(compact ? PelveraButton::fullWidth : 150);
+        exportButton->setFontSize(13);
+        exportButton->setPadding(QMargins(8, 0, 8, 0));
         exportButton->setOnPressed([screen = screen] {
             if (screen)
                 ErrorHooks::detach(screen->exportTransactions());
@@ -317,6 +329,13 @@ TransactionsScreen::~TransactionsScreen()
 QWidget* TransactionsScreen::create(const QVariantMap&) { return new TransactionsScreen; }
 
 TransactionToolsSheet* TransactionsScreen::toolsSheet() const { return sheet.data(); }
+
+void TransactionsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+}
 
 void TransactionsScreen::reload(bool preserveContent) { ErrorHooks::detach(loadTransactions(preserveContent)); }
 
@@ -539,8 +558,9 @@ QWidget* TransactionsScreen::buildList()
     } else {
         for (const Json& entry : entries)
             column->addWidget(new TransactionRow(
-                entry, TransactionListing::ledger,
-                [entry] { ErrorHooks::detach(showTransactionDetails(entry, TransactionListing::ledger)); }, content));
+                entry, TransactionListing::ledger, texts,
+                [this, entry] { ErrorHooks::detach(showTransactionDetails(entry, TransactionListing::ledger, this)); },
+                content));
         if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, content))
             column->addWidget(pager);
     }

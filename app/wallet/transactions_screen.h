@@ -63,6 +63,9 @@ public:
 signals:
     void rebuilt();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QCoro::Task<void> showMessage(QString message, bool isError, std::optional<QString> title = std::nullopt);
     void reload(bool preserveContent);

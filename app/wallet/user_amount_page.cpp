@@ -118,8 +118,8 @@ QWidget* resultRow(const Json& record, bool selected, bool topupMode, const AppL
 
 } // namespace
 
-UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget> workspace, Result result, QWidget* parent)
-    : WalletSubpage(givenOptions.title, parent), options(std::move(givenOptions)), workspace(std::move(workspace)),
+UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget> workspace, Result result)
+    : WalletSubpage(givenOptions.title, workspace.data()), options(std::move(givenOptions)), workspace(std::move(workspace)),
       result(std::move(result)), tab(options.enablePhoneLookup ? phoneTab : searchTab)
 {
     setObjectName(QStringLiteral("userAmountPage"));

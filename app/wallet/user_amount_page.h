@@ -46,7 +46,7 @@ public:
     using Result = std::shared_ptr<std::optional<UserAmountResult>>;
 
     // `workspace` is the screen that opened the page: once it is gone, answers are dropped.
-    UserAmountPage(UserAmountOptions options, QPointer<QWidget> workspace, Result result, QWidget* parent = nullptr);
+    UserAmountPage(UserAmountOptions options, QPointer<QWidget> workspace, Result result);
 
     QCoro::Task<void> performSearch();
     QCoro::Task<void> performPhoneLookup();

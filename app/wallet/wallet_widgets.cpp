@@ -80,8 +80,10 @@ QWidget* figureTile(const TransactionDetailRow& figure, QWidget* parent)
 
 // ---- Pages --------------------------------------------------------------------------------------
 
-WalletSubpage::WalletSubpage(const QString& title, QWidget* parent) : PageScaffold(parent)
+WalletSubpage::WalletSubpage(const QString& title, const QWidget* opener) : PageScaffold(nullptr)
 {
+    if (opener)
+        setLocale(loc(opener).locale());
     setTitle(title);
     addScanBackButton(this, loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")), [this] { close(); });
 }
@@ -123,13 +125,13 @@ QCoro::Task<void> WalletSubpage::open(WalletSubpage* page)
 
 // ---- The row ------------------------------------------------------------------------------------
 
-TransactionRow::TransactionRow(const Json& entry, TransactionListing listing, std::function<void()> onTap,
-                               QWidget* parent)
+TransactionRow::TransactionRow(const Json& entry, TransactionListing listing, const AppLocalizer& texts,
+                               std::function<void()> onTap, QWidget* parent)
     : PelveraCard(parent)
 {
     setObjectName(QStringLiteral("transactionRow"));
     setShadowLevel(PelveraShadowLevel::soft);
-    const TransactionPresentation p = presentTransaction(entry, listing, loc(parent));
+    const TransactionPresentation p = presentTransaction(entry, listing, texts);
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +170,7 @@ TransactionRow::TransactionRow(const Json& entry, TransactionListing listing, st
             flow->addWidget(figureTile(figure, figures));
         column->addWidget(figures);
         column->addSpacing(12);
-        column->addWidget(walletLabel(loc(parent).tr(ledgerKey("067")), {12, 500, AppTheme::mutedText, 0}, body));
+        column->addWidget(walletLabel(texts.tr(ledgerKey("067")), {12, 500, AppTheme::mutedText, 0}, body));
     }
     setChild(body);
     setOnTap(std::move(onTap));
@@ -177,11 +179,11 @@ TransactionRow::TransactionRow(const Json& entry, TransactionListing listing, st
 
 // ---- The details page ---------------------------------------------------------------------------
 
-TransactionDetailsPage::TransactionDetailsPage(const Json& entry, TransactionListing listing, QWidget* parent)
-    : WalletSubpage(QString(), parent)
+TransactionDetailsPage::TransactionDetailsPage(const Json& entry, TransactionListing listing, const QWidget* opener)
+    : WalletSubpage(QString(), opener)
 {
     setObjectName(QStringLiteral("transactionDetailsPage"));
-    const AppLocalizer texts = AppLocalizer::current();
+    const AppLocalizer texts = loc(this);
     const TransactionPresentation p = presentTransaction(entry, listing, texts);
     setTitle(p.label);
 
@@ -216,8 +218,9 @@ TransactionDetailsPage::TransactionDetailsPage(const Json& entry, TransactionLis
         value->setObjectName(QStringLiteral("detailValue"));
         value->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(label, row, 0, Qt::AlignTop);
-        grid->addWidget(value, row, 1, Qt::AlignTop);
+        label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(value, row, 1);
         ++row;
     }
     panel->setChild(rows);
@@ -231,9 +234,9 @@ TransactionDetailsPage::TransactionDetailsPage(const Json& entry, TransactionLis
     setBody(new ResponsiveScaffoldContainer(scroll, 1200, AppTheme::pagePadding(this, 18), false));
 }
 
-QCoro::Task<void> showTransactionDetails(Json entry, TransactionListing listing)
+QCoro::Task<void> showTransactionDetails(Json entry, TransactionListing listing, QPointer<QWidget> opener)
 {
-    co_await WalletSubpage::open(new TransactionDetailsPage(entry, listing));
+    co_await WalletSubpage::open(new TransactionDetailsPage(entry, listing, opener.data()));
 }
 
 // ---- Small pieces -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLabel;
+class AppLocalizer;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -24,7 +25,8 @@ class WalletSubpage : public PageScaffold {
     Q_OBJECT
 
 public:
-    explicit WalletSubpage(const QString& title, QWidget* parent = nullptr);
+    // The page speaks the language of `opener`, the screen it opens over.
+    WalletSubpage(const QString& title, const QWidget* opener);
 
     // Pushes the page on the application's navigator and completes once it has left the stack (or
     // at once when there is no navigator).
@@ -43,7 +45,8 @@ class TransactionRow : public PelveraCard {
     Q_OBJECT
 
 public:
-    TransactionRow(const Json& entry, TransactionListing listing, std::function<void()> onTap, QWidget* parent = nullptr);
+    TransactionRow(const Json& entry, TransactionListing listing, const AppLocalizer& texts, std::function<void()> onTap,
+                   QWidget* parent = nullptr);
 };
 
 // The details page of one transaction.
@@ -51,11 +54,11 @@ class TransactionDetailsPage : public WalletSubpage {
     Q_OBJECT
 
 public:
-    TransactionDetailsPage(const Json& entry, TransactionListing listing, QWidget* parent = nullptr);
+    TransactionDetailsPage(const Json& entry, TransactionListing listing, const QWidget* opener);
 };
 
-// Opens the details page of `entry` and completes when it is closed.
-QCoro::Task<void> showTransactionDetails(Json entry, TransactionListing listing);
+// Opens the details page of `entry` over `opener` and completes when it is closed.
+QCoro::Task<void> showTransactionDetails(Json entry, TransactionListing listing, QPointer<QWidget> opener);
 
 // A small chip that can be chosen: teal and bold on a light teal fill when selected, grey otherwise.
 class WalletChoiceChip : public QAbstractButton {

@@ -12,6 +12,7 @@
 #include "app/wallet/request_pages.h"
 #include "app/wallet/user_amount_page.h"
 #include "app/wallet/wallet_rules.h"
+#include "app/wallet/wallet_widgets.h"
 #include "wallet/wallet_fixture.h"
 
 #include <QPlainTextEdit>
@@ -306,6 +307,32 @@ TEST_F(BalanceScreenTest, OverlappingLoadsKeepOnlyTheLatestAnswer)
     EXPECT_EQ(walletNumber(screen->user(), "balance"), 3) << "the superseded answer is dropped";
 }
 
+TEST_F(BalanceScreenTest, LoadsAgainWhenAPageAboveClosesAndOnBalanceEventsUntilItCloses)
+{
+    const Json user = walletUser({{"canViewBalance", true}});
+    const Json rows = Json::array({Json{{"type", "topup"}, {"balanceDelta", 5}}});
+    server->on("GET", "/balance/me", FakeResponse::json(statement(user, 1, 1, rows)));
+    BalanceScreen* screen = open(user);
+    ErrorHooks::detach(showTransactionDetails(rows[0], TransactionListing::statement, screen));
+    ASSERT_TRUE(waitUntil([this] { return navigator.depth() == 2; }));
+    const int before = screen->loadCount();
+    // Behind another page a balance event still loads.
+    RealtimeNotificationService::notifyBalanceUpdated(Json::object());
+    ASSERT_TRUE(waitUntil([&] { return screen->loadCount() == before + 1; }));
+    ASSERT_TRUE(settled(screen));
+    navigator.pop();
+    ASSERT_TRUE(waitUntil([&] { return screen->loadCount() == before + 2; }));
+    ASSERT_TRUE(settled(screen));
+
+    const qsizetype sent = balanceRequests().size();
+    navigator.pushReplacement(QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(waitUntil([this] { return !top<BalanceScreen>(); }));
+    drainEvents();
+    RealtimeNotificationService::notifyBalanceUpdated(Json::object());
+    drainEvents();
+    EXPECT_EQ(balanceRequests().size(), sent) << "a closed screen no longer listens";
+}
+
 TEST_F(BalanceScreenTest, ATransferPostsOneConfirmationFieldPatchesTheBalanceAndReports)
 {
     approveConfirmations();
@@ -586,6 +613,7 @@ TEST_F(BalanceScreenTest, Screenshots)
         page->chooseTab(UserAmountPage::searchTab);
         await(page->performSearch());
         page->amountField()->setText(QStringLiteral("12.5"));
+        ASSERT_TRUE(transitionDone());
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_transfer_%1").arg(language), QSize(1100, 860)).isEmpty());
         page->close();
         ASSERT_TRUE(waitUntil([&] { return top<BalanceScreen>() == screen; }));

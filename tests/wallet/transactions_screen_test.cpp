@@ -236,12 +236,13 @@ TEST_F(TransactionsScreenTest, Screenshots)
             sheet->reject();
         });
         await(screen->openTransactionTools());
-        ErrorHooks::detach(showTransactionDetails(rows[1], TransactionListing::ledger));
+        ErrorHooks::detach(showTransactionDetails(rows[1], TransactionListing::ledger, screen));
         ASSERT_TRUE(waitUntil([this] { return navigator.depth() == 2; }));
-        drainEvents();
+        ASSERT_TRUE(transitionDone());
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_ledger_details_%1").arg(language), QSize(1100, 860)).isEmpty());
         navigator.pop();
         ASSERT_TRUE(waitUntil([this] { return navigator.depth() == 1; }));
+        ASSERT_TRUE(transitionDone());
     }
 }
 
