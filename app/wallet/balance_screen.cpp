@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace pelvora {
 
 namespace {
@@ -170,19 +172,9 @@ BalanceScreen::BalanceScreen(QWidget* parent) : QWidget(parent)
     frame->setObjectName(QStringLiteral("balanceScaffold"));
     stack->addWidget(frame);
 
-    // The spinner and the filter toggle stand in the top bar before the shell's own actions.
-    spinner = new PelveraSpinner(20, 2.5, frame->appBar());
-    spinner->setObjectName(QStringLiteral("refreshSpinner"));
-    filterToggle = new QToolButton(frame->appBar());
-    filterToggle->setObjectName(QStringLiteral("filterToggle"));
-    filterToggle->setAutoRaise(true);
-    filterToggle->setFixedSize(44, 44);
-    filterToggle->setIconSize(QSize(22, 22));
+    spinner = addAppBarSpinner(frame);
+    filterToggle = addAppBarTool(frame, QStringLiteral("filterToggle"));
     connect(filterToggle, &QToolButton::clicked, this, [this] { setFiltersVisible(!showFilters); });
-    if (auto* bar = qobject_cast<QBoxLayout*>(frame->appBar()->layout())) {
-        bar->insertWidget(bar->count() - 1, spinner);
-        bar->insertWidget(bar->count() - 1, filterToggle);
-    }
 
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
@@ -559,18 +551,7 @@ void BalanceScreen::rebuild()
 
 QWidget* BalanceScreen::buildDisabled()
 {
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->addStretch(1);
-    auto* card = new PelveraCard(body);
-    card->setObjectName(QStringLiteral("walletDisabledCard"));
-    QLabel* text = walletLabel(QStringLiteral("الميزات المالية غير مفعلة لهذا الحساب حالياً."), {16, 700, AppTheme::ink, 0}, card);
-    text->setAlignment(Qt::AlignCenter);
-    card->setChild(text);
-    card->setMaximumWidth(520);
-    column->addWidget(card, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return body;
+    return disabledNotice(QStringLiteral("walletDisabledCard"), QStringLiteral("الميزات المالية غير مفعلة لهذا الحساب حالياً."));
 }
 
 QWidget* BalanceScreen::buildWorkspace()
@@ -690,37 +671,26 @@ QWidget* BalanceScreen::buildActions(QWidget* parent)
     auto* buttonColumn = new QVBoxLayout(buttons);
     buttonColumn->setContentsMargins(0, 0, 0, 0);
     buttonColumn->setSpacing(11);
-    for (const BalanceActionButton& action : balanceActions(shownUser, topupEnabled)) {
-        QString label;
+    struct ActionLook {
+        BalanceAction action;
+        const char* label;
         QString icon;
-        QString name;
-        std::function<void()> run;
-        switch (action.action) {
-        case BalanceAction::staffTopup:
-            label = texts.tr(key("011"));
-            icon = "add-card"_icon;
-            name = QStringLiteral("staffTopupAction");
-            run = [this] { ErrorHooks::detach(openTopUpDialog()); };
-            break;
-        case BalanceAction::transfer:
-            label = texts.tr(key("003"));
-            icon = "send"_icon;
-            name = QStringLiteral("transferAction");
-            run = [this] { ErrorHooks::detach(openTransferDialog()); };
-            break;
-        case BalanceAction::topupRequest:
-            label = texts.tr(key("029"));
-            icon = "receipt"_icon;
-            name = QStringLiteral("topupRequestAction");
-            run = [this] { ErrorHooks::detach(openTopupRequestDialog()); };
-            break;
-        case BalanceAction::withdrawalRequest:
-            label = texts.tr(key("030"));
-            icon = "outbox"_icon;
-            name = QStringLiteral("withdrawalAction");
-            run = [this] { ErrorHooks::detach(openWithdrawalDialog()); };
-            break;
-        }
+        const char* name;
+        QCoro::Task<void> (BalanceScreen::*run)();
+    };
+    const ActionLook looks[] = {
+        {BalanceAction::staffTopup, "011", "add-card"_icon, "staffTopupAction", &BalanceScreen::openTopUpDialog},
+        {BalanceAction::transfer, "003", "send"_icon, "transferAction", &BalanceScreen::openTransferDialog},
+        {BalanceAction::topupRequest, "029", "receipt"_icon, "topupRequestAction", &BalanceScreen::openTopupRequestDialog},
+        {BalanceAction::withdrawalRequest, "030", "outbox"_icon, "withdrawalAction", &BalanceScreen::openWithdrawalDialog},
+    };
+    for (const BalanceActionButton& action : balanceActions(shownUser, topupEnabled)) {
+        const ActionLook& look = *std::find_if(std::begin(looks), std::end(looks),
+                                               [&action](const ActionLook& l) { return l.action == action.action; });
+        const QString label = texts.tr(key(look.label));
+        const QString icon = look.icon;
+        const QString name = QLatin1String(look.name);
+        const auto run = [this, member = look.run] { ErrorHooks::detach((this->*member)()); };
         auto* button = new PelveraButton(label, buttons);
         button->setObjectName(name);
         button->setButtonIcon(icon);

@@ -293,19 +293,10 @@ TransactionsScreen::TransactionsScreen(QWidget* parent) : QWidget(parent)
     frame = new PageScaffold(this);
     frame->setObjectName(QStringLiteral("transactionsScaffold"));
     stack->addWidget(frame);
-    spinner = new PelveraSpinner(20, 2.5, frame->appBar());
-    spinner->setObjectName(QStringLiteral("refreshSpinner"));
-    toolsButton = new QToolButton(frame->appBar());
-    toolsButton->setObjectName(QStringLiteral("toolsButton"));
-    toolsButton->setAutoRaise(true);
-    toolsButton->setFixedSize(44, 44);
-    toolsButton->setIconSize(QSize(22, 22));
+    spinner = addAppBarSpinner(frame);
+    toolsButton = addAppBarTool(frame, QStringLiteral("toolsButton"));
     toolsButton->setIcon(icons().icon("tune"_icon, AppTheme::ink));
     connect(toolsButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(openTransactionTools()); });
-    if (auto* bar = qobject_cast<QBoxLayout*>(frame->appBar()->layout())) {
-        bar->insertWidget(bar->count() - 1, spinner);
-        bar->insertWidget(bar->count() - 1, toolsButton);
-    }
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { reload(false); });
@@ -514,18 +505,7 @@ void TransactionsScreen::rebuild()
 
 QWidget* TransactionsScreen::buildDisabled()
 {
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->addStretch(1);
-    auto* card = new PelveraCard(body);
-    card->setObjectName(QStringLiteral("transactionsDisabledCard"));
-    QLabel* text = walletLabel(loc(this).tr(key("062")), {16, 700, AppTheme::ink, 0}, card);
-    text->setAlignment(Qt::AlignCenter);
-    card->setChild(text);
-    card->setMaximumWidth(520);
-    column->addWidget(card, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return body;
+    return disabledNotice(QStringLiteral("transactionsDisabledCard"), loc(this).tr(key("062")));
 }
 
 QWidget* TransactionsScreen::buildList()

@@ -8,6 +8,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/spinner.h"
 #include "app/shell/navigator.h"
 
 #include <QApplication>
@@ -350,6 +351,44 @@ void setErrorText(QLabel* label, const std::optional<QString>& text)
 {
     label->setText(text.value_or(QString()));
     label->setVisible(text && !text->isEmpty());
+}
+
+PelveraSpinner* addAppBarSpinner(PageScaffold* page)
+{
+    auto* spinner = new PelveraSpinner(20, 2.5, page->appBar());
+    spinner->setObjectName(QStringLiteral("refreshSpinner"));
+    if (auto* bar = qobject_cast<QBoxLayout*>(page->appBar()->layout()))
+        bar->insertWidget(bar->count() - 1, spinner);
+    return spinner;
+}
+
+QToolButton* addAppBarTool(PageScaffold* page, const QString& name)
+{
+    auto* tool = new QToolButton(page->appBar());
+    tool->setObjectName(name);
+    tool->setAutoRaise(true);
+    tool->setFixedSize(44, 44);
+    tool->setIconSize(QSize(22, 22));
+    tool->setCursor(Qt::PointingHandCursor);
+    if (auto* bar = qobject_cast<QBoxLayout*>(page->appBar()->layout()))
+        bar->insertWidget(bar->count() - 1, tool);
+    return tool;
+}
+
+QWidget* disabledNotice(const QString& name, const QString& text)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->addStretch(1);
+    auto* card = new PelveraCard(body);
+    card->setObjectName(name);
+    QLabel* label = walletLabel(text, {16, 700, AppTheme::ink, 0}, card);
+    label->setAlignment(Qt::AlignCenter);
+    card->setChild(label);
+    card->setMaximumWidth(520);
+    column->addWidget(card, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return body;
 }
 
 QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent)

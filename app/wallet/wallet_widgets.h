@@ -14,9 +14,12 @@
 class QLabel;
 class AppLocalizer;
 class QPlainTextEdit;
+class QToolButton;
 class QVBoxLayout;
 
 namespace pelvora {
+
+class PelveraSpinner;
 
 // A full-screen page a wallet screen opens over itself: the page frame with a back button, the
 // shell's top actions and no side menu. It is closed by its back button or the system back action;
@@ -107,6 +110,12 @@ QPlainTextEdit* addNotesField(QVBoxLayout* column, const QString& caption, QWidg
 // A red error line, hidden while empty.
 QLabel* walletErrorLabel(QWidget* parent);
 void setErrorText(QLabel* label, const std::optional<QString>& text);
+
+// A small spinner and a tool button in a page's top bar, before the shell's own actions.
+PelveraSpinner* addAppBarSpinner(PageScaffold* page);
+QToolButton* addAppBarTool(PageScaffold* page, const QString& name);
+// The page body of a screen this account may not use: one centred card with `text`.
+QWidget* disabledNotice(const QString& name, const QString& text);
 
 // A wrapped label in a style.
 QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent);
