@@ -133,6 +133,24 @@ QWidget* overviewTile(const QString& icon, const QString& label, const QString& 
     return tile;
 }
 
+struct OptionsAnswer {
+    Json answer;
+    std::exception_ptr failure;
+};
+
+// One options request by a client that lives with the request; its failure is kept, not thrown.
+QCoro::Task<OptionsAnswer> optionsCall(QCoro::Task<Json> (ApiService::*request)())
+{
+    OptionsAnswer outcome;
+    ApiService client;
+    try {
+        outcome.answer = co_await (client.*request)();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 // The dialog that closes a successful transfer.
 QCoro::Task<void> showTransferSuccessReport(QPointer<QWidget> context)
 {
@@ -448,16 +466,11 @@ QCoro::Task<void> BalanceScreen::openTopupRequestDialog()
 {
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        ApiService client;
-        answer = co_await client.getTopupRequestOptions();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const OptionsAnswer loaded = co_await optionsCall(&ApiService::getTopupRequestOptions);
     if (!self)
         co_return;
+    const Json& answer = loaded.answer;
+    const std::exception_ptr& failure = loaded.failure;
     if (failure) {
         AppAlertService::ErrorOptions options;
         options.title = texts.tr(key("072"));
@@ -480,16 +493,11 @@ QCoro::Task<void> BalanceScreen::openWithdrawalDialog()
 {
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        ApiService client;
-        answer = co_await client.getWithdrawalRequestOptions();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    OptionsAnswer loaded = co_await optionsCall(&ApiService::getWithdrawalRequestOptions);
     if (!self)
         co_return;
+    Json answer = std::move(loaded.answer);
+    std::exception_ptr failure = loaded.failure;
     if (failure) {
         co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true,
                              QStringLiteral("load_withdrawal_options"), texts.tr(key("009")));
