@@ -113,6 +113,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/scan-card-offline"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/scan-card-offline-camera"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
+        {QStringLiteral("/balance"), "pelvora::BalanceScreen", false, false, false, false, false},
+        {QStringLiteral("/transactions"), "pelvora::TransactionsScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
