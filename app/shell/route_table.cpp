@@ -14,6 +14,7 @@
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
 #include "app/wallet/balance_screen.h"
+#include "app/wallet/quick_transfer_screen.h"
 #include "app/wallet/transactions_screen.h"
 
 #include <QSet>
@@ -69,6 +70,7 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
         {BalanceScreen::routeName, &BalanceScreen::create, [](const AppPermissions& p) { return p.canViewBalance(); }},
         {TransactionsScreen::routeName, &TransactionsScreen::create, [](const AppPermissions& p) { return p.canViewTransactions(); }},
+        {QuickTransferScreen::routeName, &QuickTransferScreen::create, [](const AppPermissions& p) { return p.canTransfer(); }},
     };
 }
 

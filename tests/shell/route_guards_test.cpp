@@ -115,6 +115,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
         {QStringLiteral("/balance"), "pelvora::BalanceScreen", false, false, false, false, false},
         {QStringLiteral("/transactions"), "pelvora::TransactionsScreen", false, false, false, false, false},
+        {QStringLiteral("/quick-transfer"), "pelvora::QuickTransferScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
