@@ -71,6 +71,7 @@ QList<RouteDefinition> makeRoutes()
         {BalanceScreen::routeName, &BalanceScreen::create, [](const AppPermissions& p) { return p.canViewBalance(); }},
         {TransactionsScreen::routeName, &TransactionsScreen::create, [](const AppPermissions& p) { return p.canViewTransactions(); }},
         {QuickTransferScreen::routeName, &QuickTransferScreen::create, [](const AppPermissions& p) { return p.canTransfer(); }},
+        {QuickTransferScreen::receiveRouteName, &QuickTransferScreen::createReceive, [](const AppPermissions& p) { return p.canTransfer(); }},
     };
 }
 

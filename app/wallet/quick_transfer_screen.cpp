@@ -23,6 +23,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/locations/transaction_location_service.h"
 #include "app/platform/platform.h"
@@ -38,12 +39,16 @@
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QStackedLayout>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
+#include <zint.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace pelvora {
@@ -144,6 +149,13 @@ QWidget* reportCard(const Json& report, const AppLocalizer& texts, QWidget* pare
     return card;
 }
 
+// The width the page gives its content, as the responsive container lays it out.
+int contentWidthFor(const QWidget* screen)
+{
+    const QSize available(qMax(1, screen->width()), qMax(1, screen->height() - PageScaffold::toolbarHeight));
+    return ResponsiveScaffoldContainer::layoutFor(available, 1200, AppTheme::pagePadding(screen, 18)).child.width();
+}
+
 QCoro::Task<void> holdProgress(QPointer<QWidget> context, PelveraDialog* dialog)
 {
     co_await AppAlertService::runDialog(context, dialog, false);
@@ -209,6 +221,19 @@ Json report(const Json& recipient, const Json& answer, double amount, const Json
 
 double reportNumber(const Json& report, std::string_view name) { return numberOf(report, name).value_or(0); }
 
+QString receivePayload(const Json& user)
+{
+    const QString whatsapp = textOf(user, "whatsapp");
+    Json payload = Json::object();
+    payload["type"] = "pelvera_transfer";
+    payload["userId"] = textOf(user, "id").toStdString();
+    payload["username"] = textOf(user, "username").toStdString();
+    payload["phone"] = (whatsapp.trimmed().isEmpty() ? QString() : PhoneNumberService::localDisplay(whatsapp)).toStdString();
+    return QString::fromStdString(json::compact(payload));
+}
+
+int receiveCodeSide(int availableWidth) { return std::clamp(availableWidth >= 320 ? 240 : availableWidth - 32, 160, 240); }
+
 QByteArray reportPdf(const Json& report)
 {
     AppTheme::ensureFontsLoaded();
@@ -263,9 +288,46 @@ QByteArray reportPdf(const Json& report)
 
 } // namespace quick_transfer
 
+// ---- The code ----------------------------------------------------------------------------------
+
+WalletQrCode::WalletQrCode(const QString& text, int side, QWidget* parent) : QWidget(parent), payload(text), side(side)
+{
+    setFixedSize(side, side);
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->symbology = BARCODE_QRCODE;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    const QByteArray bytes = text.toUtf8();
+    if (ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), 0) < ZINT_ERROR
+        && symbol->vector) {
+        extent = QSizeF(symbol->vector->width, symbol->vector->height);
+        for (zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)
+            modules.append(QRectF(rect->x, rect->y, rect->width, rect->height));
+    }
+    ZBarcode_Delete(symbol);
+}
+
+void WalletQrCode::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (extent.isEmpty())
+        return;
+    const qreal scale = qMin(width() / extent.width(), height() / extent.height());
+    painter.translate((width() - extent.width() * scale) / 2, (height() - extent.height() * scale) / 2);
+    painter.scale(scale, scale);
+    // One path, so that neighbouring modules join without hairline gaps at fractional scales.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const QRectF& module : modules)
+        path.addRect(module);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, Qt::black);
+}
+
 // ---- The screen ---------------------------------------------------------------------------------
 
-QuickTransferScreen::QuickTransferScreen(QWidget* parent) : QWidget(parent)
+QuickTransferScreen::QuickTransferScreen(bool receiveMode, QWidget* parent) : QWidget(parent), receiveMode(receiveMode)
 {
     setObjectName(QStringLiteral("quickTransferScreen"));
     stack = new QStackedLayout(this);
@@ -287,7 +349,9 @@ QuickTransferScreen::QuickTransferScreen(QWidget* parent) : QWidget(parent)
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
 
-QWidget* QuickTransferScreen::create(const QVariantMap&) { return new QuickTransferScreen; }
+QWidget* QuickTransferScreen::create(const QVariantMap&) { return new QuickTransferScreen(false); }
+
+QWidget* QuickTransferScreen::createReceive(const QVariantMap&) { return new QuickTransferScreen(true); }
 
 void QuickTransferScreen::changeEvent(QEvent* event)
 {
@@ -561,14 +625,65 @@ void QuickTransferScreen::rebuild()
     amountInput = nullptr;
     continueButton = nullptr;
     stack->setCurrentWidget(loading ? loader : frame);
-    frame->setTitle(texts.tr(key("016")));
+    frame->setTitle(receiveMode ? QStringLiteral("استلام التاجر") : texts.tr(key("016")));
     if (loading)
         return;
     if (!permitted) {
         frame->setBody(disabledNotice(QStringLiteral("quickTransferDisabled"), texts.tr(key("053"))));
         return;
     }
-    frame->setBody(buildSendView());
+    frame->setBody(receiveMode ? buildReceiveCode() : buildSendView());
+}
+
+QWidget* QuickTransferScreen::buildReceiveCode()
+{
+    const AppLocalizer texts = loc(this);
+    const Json me = user.value_or(Json::object());
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 24);
+    auto* card = new PelveraCard(content);
+    card->setObjectName(QStringLiteral("receiveCodeCard"));
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setColorAt(0, QColor(0x0F, 0x17, 0x2A));
+    gradient.setColorAt(1, QColor(0x1E, 0x29, 0x3B));
+    card->setGradient(gradient);
+    card->setShadowLevel(PelveraShadowLevel::premium);
+    card->setMaximumWidth(460);
+    auto* body = new QWidget(card);
+    auto* inner = new QVBoxLayout(body);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(14);
+    QLabel* title = AppTheme::label(texts.tr(key("022")), {19, 800, Qt::white, 0}, body);
+    title->setAlignment(Qt::AlignCenter);
+    inner->addWidget(title);
+    auto* panel = new QFrame(body);
+    panel->setObjectName(QStringLiteral("codePanel"));
+    panel->setStyleSheet(QStringLiteral("#codePanel { background: white; border-radius: 22px; }"));
+    auto* panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(16, 16, 16, 16);
+    // The panel stands in the card's column, at most 460 wide less the card's padding.
+    const int available = qMin(460, contentWidthFor(this)) - 48 - 32;
+    auto* code = new WalletQrCode(quick_transfer::receivePayload(me), quick_transfer::receiveCodeSide(available), panel);
+    code->setObjectName(QStringLiteral("receiveCode"));
+    panelColumn->addWidget(code, 0, Qt::AlignHCenter);
+    inner->addWidget(panel);
+    QLabel* name = AppTheme::label(textOf(me, "username"), {24, 900, Qt::white, 0}, body);
+    name->setObjectName(QStringLiteral("receiveUsername"));
+    name->setAlignment(Qt::AlignCenter);
+    inner->addWidget(name);
+    const QString whatsapp = textOf(me, "whatsapp");
+    if (!whatsapp.trimmed().isEmpty()) {
+        QLabel* phone = AppTheme::label(isolate(PhoneNumberService::localDisplay(whatsapp)),
+                                        {15, 600, AppTheme::withAlpha(Qt::white, 0.7), 0}, body);
+        phone->setObjectName(QStringLiteral("receivePhone"));
+        phone->setAlignment(Qt::AlignCenter);
+        inner->addWidget(phone);
+    }
+    card->setChild(body);
+    column->addWidget(card, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return walletPageBody(content, 1200, this);
 }
 
 QWidget* QuickTransferScreen::buildSendView()

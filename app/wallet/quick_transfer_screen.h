@@ -37,6 +37,35 @@ double reportNumber(const Json& report, std::string_view key);
 // The transfer report as one A4 page, right to left.
 QByteArray reportPdf(const Json& report);
 
+// The user's own receiving code: compact JSON of type, id, user name and phone, all texts.
+QString receivePayload(const Json& user);
+// The side of the code for the width available in its panel: 240, or the width less 32 below 320,
+// held within 160 to 240.
+int receiveCodeSide(int availableWidth);
+
+} // namespace quick_transfer
+
+// A QR code of a text, square, dark modules on white.
+class WalletQrCode : public QWidget {
+    Q_OBJECT
+
+public:
+    WalletQrCode(const QString& text, int side, QWidget* parent = nullptr);
+    QString text() const { return payload; }
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString payload;
+    int side;
+    QList<QRectF> modules;
+    QSizeF extent;
+};
+
+namespace quick_transfer {
+
 } // namespace quick_transfer
 
 // Sends balance to a user found by phone number: the recipient is looked up, the deduction shown
@@ -47,10 +76,13 @@ class QuickTransferScreen : public QWidget {
 
 public:
     static inline const QString routeName = QStringLiteral("/quick-transfer");
+    static inline const QString receiveRouteName = QStringLiteral("/merchant-receive");
     static inline const QString reportFileName = QStringLiteral("pelvera-transfer-report.pdf");
 
-    explicit QuickTransferScreen(QWidget* parent = nullptr);
+    // `receiveMode`: the user's own receiving code instead of the form.
+    explicit QuickTransferScreen(bool receiveMode = false, QWidget* parent = nullptr);
     static QWidget* create(const QVariantMap& arguments);
+    static QWidget* createReceive(const QVariantMap& arguments);
 
     bool isLoading() const { return loading; }
     bool isBusy() const { return lookingUp || transferring; }
@@ -73,7 +105,9 @@ private:
     QCoro::Task<void> showReport(Json report);
     void rebuild();
     QWidget* buildSendView();
+    QWidget* buildReceiveCode();
 
+    bool receiveMode;
     bool loading = true;
     bool lookingUp = false;
     bool transferring = false;

@@ -116,6 +116,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/balance"), "pelvora::BalanceScreen", false, false, false, false, false},
         {QStringLiteral("/transactions"), "pelvora::TransactionsScreen", false, false, false, false, false},
         {QStringLiteral("/quick-transfer"), "pelvora::QuickTransferScreen", false, false, false, false, false},
+        {QStringLiteral("/merchant-receive"), "pelvora::QuickTransferScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

@@ -8,7 +8,10 @@
 #include "app/shell/error_hooks.h"
 #include "wallet/wallet_fixture.h"
 
+#include <ZXing/ReadBarcode.h>
+
 #include <QBuffer>
+#include <QImage>
 #include <QPdfDocument>
 
 namespace pelvora {
@@ -181,6 +184,51 @@ TEST_F(QuickTransferScreenTest, PostsTheTransferKeepsItsReportAndSharesItAsAPdf)
     const QString text = document.getAllText(0).text().normalized(QString::NormalizationForm_KC);
     for (const char* expected : {"بانتظار الموافقة", "Ali Hasan", "99", "400"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in " << text.toStdString();
+}
+
+TEST_F(QuickTransferScreenTest, TheReceiveCodeCarriesTheUserAndReadsBack)
+{
+    EXPECT_EQ(quick_transfer::receivePayload(Json{{"id", 42}, {"username", "ali"}, {"whatsapp", "00970599111222"}}),
+              QStringLiteral(R"({"type":"pelvera_transfer","userId":"42","username":"ali","phone":"+970 599111222"})"));
+    EXPECT_EQ(quick_transfer::receivePayload(Json{{"id", "u-1"}}),
+              QStringLiteral(R"({"type":"pelvera_transfer","userId":"u-1","username":"","phone":""})"));
+    for (const auto& [width, side] : QList<std::pair<int, int>>{{150, 160}, {250, 218}, {300, 240}, {400, 240}})
+        EXPECT_EQ(quick_transfer::receiveCodeSide(width), side) << width;
+
+    Json merchant = kSender;
+    merchant["whatsapp"] = "00970599000005";
+    signIn(QStringLiteral("t1"), merchant);
+    window.show();
+    navigator.setRouteFactory([](const QString& name, const QVariantMap& arguments) -> QWidget* {
+        return name == QuickTransferScreen::receiveRouteName ? QuickTransferScreen::createReceive(arguments) : new QWidget;
+    });
+    navigator.push(QuickTransferScreen::receiveRouteName);
+    QuickTransferScreen* screen = top<QuickTransferScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
+    drainEvents();
+    auto* code = screen->findChild<WalletQrCode*>(QStringLiteral("receiveCode"));
+    ASSERT_TRUE(code);
+    const QString expected = QStringLiteral(R"({"type":"pelvera_transfer","userId":"5","username":"noor","phone":"+970 599000005"})");
+    EXPECT_EQ(code->text(), expected);
+    EXPECT_EQ(screen->scaffold()->title(), QStringLiteral("استلام التاجر"));
+
+    // Drawn with a quiet zone around it, the picture decodes to the same text.
+    QImage picture(code->width() + 40, code->height() + 40, QImage::Format_Grayscale8);
+    picture.fill(Qt::white);
+    code->render(&picture, QPoint(20, 20));
+    const ZXing::Result decoded = ZXing::ReadBarcode(
+        ZXing::ImageView(picture.constBits(), picture.width(), picture.height(), ZXing::ImageFormat::Lum,
+                         int(picture.bytesPerLine())),
+        ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    ASSERT_TRUE(decoded.isValid());
+    EXPECT_EQ(QString::fromStdString(decoded.text()), expected);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        test::setInterfaceLanguage(&window, language);
+        drainEvents();
+        ASSERT_TRUE(transitionDone());
+        EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_receive_code_%1").arg(language), QSize(1100, 860)).isEmpty());
+    }
 }
 
 TEST_F(QuickTransferScreenTest, Screenshots)
