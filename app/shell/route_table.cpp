@@ -16,6 +16,7 @@
 #include "app/wallet/balance_screen.h"
 #include "app/wallet/quick_transfer_screen.h"
 #include "app/wallet/transactions_screen.h"
+#include "app/wallet/withdrawal_requests_screen.h"
 
 #include <QSet>
 
@@ -72,6 +73,8 @@ QList<RouteDefinition> makeRoutes()
         {TransactionsScreen::routeName, &TransactionsScreen::create, [](const AppPermissions& p) { return p.canViewTransactions(); }},
         {QuickTransferScreen::routeName, &QuickTransferScreen::create, [](const AppPermissions& p) { return p.canTransfer(); }},
         {QuickTransferScreen::receiveRouteName, &QuickTransferScreen::createReceive, [](const AppPermissions& p) { return p.canTransfer(); }},
+        {WithdrawalRequestsScreen::routeName, &WithdrawalRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canWithdraw() || p.canReviewWithdrawals(); }},
     };
 }
 

@@ -1,0 +1,573 @@
+#include "app/wallet/withdrawal_requests_screen.h"
+
+#include "app/api/api_service.h"
+#include "app/api/currency_formatter.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/base/async.h"
+#include "app/base/iso_time.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/platform/file_selector.h"
+#include "app/platform/platform.h"
+#include "app/shell/error_hooks.h"
+#include "app/wallet/wallet_rules.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+
+namespace pelvora {
+
+namespace {
+
+QString key(const char* number) { return QStringLiteral("screens_withdrawal_requests_screen.") + QLatin1String(number); }
+
+const QColor kAmber(0xB4, 0x53, 0x09);
+const QColor kGreen(0x16, 0xA3, 0x4A);
+const QColor kRed(0xDC, 0x26, 0x26);
+
+QString textOf(const Json& record, std::string_view name)
+{
+    return json::qtext(json::find(record, name)).value_or(QString());
+}
+
+QString formatDate(const QString& text)
+{
+    const std::optional<DateTime> parsed = parseIso(text);
+    if (!parsed)
+        return QStringLiteral("-");
+    return toQDateTime(*parsed).toLocalTime().toString(QStringLiteral("yyyy/MM/dd - HH:mm"));
+}
+
+QWidget* infoLine(const QString& label, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    QLabel* caption = AppTheme::label(label, {12.5, 600, AppTheme::mutedText, 0}, row);
+    caption->setFixedWidth(120);
+    layout->addWidget(caption, 0, Qt::AlignTop);
+    QLabel* shown = walletLabel(value.isEmpty() ? QStringLiteral("-") : isolate(value), {13.5, 700, AppTheme::ink, 0}, row);
+    shown->setObjectName(QStringLiteral("infoValue"));
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+// A pill in a colour on a light tint of it.
+QLabel* pill(const QString& text, const QColor& color, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, {12, 800, color, 0}, parent);
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px;")
+                             .arg(AppTheme::withAlpha(color, 0.12).name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace
+
+QString proofImageDataUri(const QString& fileName, const QByteArray& bytes)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+    const QString type = extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ? QStringLiteral("image/jpeg")
+                                                                                                : QStringLiteral("image/png");
+    return QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+// ---- The review page ----------------------------------------------------------------------------
+
+WithdrawalReviewPage::WithdrawalReviewPage(bool approve, Result result, const QWidget* opener)
+    : WalletSubpage(QString(), opener), approve(approve), result(std::move(result))
+{
+    setObjectName(QStringLiteral("withdrawalReviewPage"));
+    const AppLocalizer texts = loc(this);
+    const QString title = approve ? texts.text(QStringLiteral("اعتماد طلب السحب"), QStringLiteral("Approve withdrawal request"))
+                                  : texts.text(QStringLiteral("رفض طلب السحب"), QStringLiteral("Reject withdrawal request"));
+    setTitle(title);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(14);
+    auto* card = new PelveraCard(content);
+    auto* body = new QWidget(card);
+    auto* inner = new QVBoxLayout(body);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(12);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(tintedIcon(approve ? "check-circle"_icon : "cancel-circle"_icon, approve ? kGreen : kRed, 44, 0.12, body));
+    heading->addWidget(walletHeading(title, body), 1);
+    inner->addLayout(heading);
+    note = addNotesField(inner, approve ? texts.text(QStringLiteral("ملاحظة للمستخدم"), QStringLiteral("Note for the user"))
+                                        : texts.tr(key("022")),
+                         body);
+    note->setPlaceholderText(texts.tr(key("028")));
+    const int line = QFontMetrics(note->font()).lineSpacing();
+    note->setMinimumHeight(4 * line + 24);
+    note->setMaximumHeight(6 * line + 24);
+    imageButton = new PelveraButton(QString(), body);
+    imageButton->setObjectName(QStringLiteral("imageButton"));
+    imageButton->setOutlined(true);
+    imageButton->setOnPressed([this] { ErrorHooks::detach(pickImage()); });
+    inner->addWidget(imageButton);
+    errorLabel = walletErrorLabel(body);
+    inner->addWidget(errorLabel);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new PelveraButton(texts.tr(QStringLiteral("shared.cancel")), body);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setOutlined(true);
+    cancel->setButtonWidth(PelveraButton::fullWidth);
+    cancel->setOnPressed([this] { close(); });
+    auto* submitButton = new PelveraButton(texts.tr(key(approve ? "014" : "024")), body);
+    submitButton->setObjectName(QStringLiteral("submitButton"));
+    submitButton->setButtonWidth(PelveraButton::fullWidth);
+    submitButton->setDestructive(!approve);
+    submitButton->setOnPressed([this] { submit(); });
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(submitButton, 1);
+    inner->addLayout(buttons);
+    card->setChild(body);
+    column->addWidget(card);
+    column->addStretch(1);
+    setBody(walletPageBody(content, 720, this));
+    if (!approve)
+        QTimer::singleShot(0, note, [note = note] { note->setFocus(); });
+    refresh();
+}
+
+void WithdrawalReviewPage::refresh()
+{
+    const AppLocalizer texts = loc(this);
+    const bool held = !imageUri.isEmpty();
+    imageButton->setLabel(held ? texts.text(QStringLiteral("تم إرفاق الصورة"), QStringLiteral("Image attached"))
+                               : texts.text(QStringLiteral("إرفاق صورة"), QStringLiteral("Attach image")));
+    imageButton->setButtonIcon(held ? "check"_icon : "camera"_icon);
+    setErrorText(errorLabel, error);
+}
+
+QCoro::Task<void> WithdrawalReviewPage::pickImage()
+{
+    LiveGuard self(this);
+    const std::optional<platform::PickedFile> file =
+        co_await platform::Platform::fileSelector().pickFile(platform::imageFileExtensions());
+    if (!self || !file || file->bytes.isEmpty())
+        co_return;
+    imageUri = proofImageDataUri(file->name, file->bytes);
+    error.reset();
+    refresh();
+}
+
+void WithdrawalReviewPage::submit()
+{
+    const QString text = note->toPlainText().trimmed();
+    const AppLocalizer texts = loc(this);
+    if (approve && imageUri.isEmpty()) {
+        error = texts.tr(key("027"));
+    } else if (!approve && text.isEmpty()) {
+        error = texts.text(QStringLiteral("اكتب سبب الرفض قبل المتابعة."), QStringLiteral("Write the rejection reason before continuing."));
+    } else {
+        *result = WithdrawalReviewResult{text, imageUri};
+        close();
+        return;
+    }
+    refresh();
+}
+
+// ---- The queue ----------------------------------------------------------------------------------
+
+WithdrawalRequestsScreen::WithdrawalRequestsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("withdrawalRequestsScreen"));
+    stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    loader = new PelveraPageLoadingScaffold(this);
+    stack->addWidget(loader);
+    frame = new PageScaffold(this);
+    frame->setObjectName(QStringLiteral("withdrawalRequestsScaffold"));
+    stack->addWidget(frame);
+    filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
+    connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
+    searchTimer.setSingleShot(true);
+    searchTimer.setInterval(std::chrono::milliseconds(550));
+    connect(&searchTimer, &ClockTimer::timeout, this, &WithdrawalRequestsScreen::submitSearch);
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+    rebuild();
+    QTimer::singleShot(0, this, [this] { reload(false); });
+}
+
+WithdrawalRequestsScreen::~WithdrawalRequestsScreen() { searchTimer.stop(); }
+
+QWidget* WithdrawalRequestsScreen::create(const QVariantMap&) { return new WithdrawalRequestsScreen; }
+
+void WithdrawalRequestsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void WithdrawalRequestsScreen::reload(bool preserveContent) { ErrorHooks::detach(load(preserveContent)); }
+
+QCoro::Task<void> WithdrawalRequestsScreen::load(bool preserveContent)
+{
+    LiveGuard self(this);
+    const int sequence = ++loadSequence;
+    const int requestedPage = currentPage;
+    if (preserveContent && !rows.isEmpty())
+        refreshing = true;
+    else
+        loading = true;
+    rebuild();
+    std::exception_ptr failure;
+    Json answer;
+    bool permitted = false;
+    try {
+        AuthService auth;
+        const std::optional<SessionUser> user = co_await auth.currentUser();
+        permitted = AppPermissions::fromUser(user).canReviewWithdrawals();
+        if (permitted) {
+            static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
+            std::optional<QString> status;
+            if (const char* name = statuses[int(filter)])
+                status = QLatin1String(name);
+            const QString query = search.trimmed();
+            ApiService client;
+            answer = co_await client.getWithdrawalRequests(requestedPage, status, query);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || sequence != loadSequence)
+        co_return;
+    if (failure) {
+        loading = false;
+        refreshing = false;
+        rebuild();
+        AppAlertService::ErrorOptions options;
+        options.title = loc(this).tr(key("033"));
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    if (!permitted) {
+        reviewer = false;
+        loading = false;
+        refreshing = false;
+        rebuild();
+        co_return;
+    }
+    const Json* pagination = json::find(answer, "pagination");
+    const Json paging = pagination && pagination->is_object() ? *pagination : Json::object();
+    const StatementPaging position = statementPaging(paging, requestedPage);
+    if (position.reloadAt) {
+        currentPage = *position.reloadAt;
+        co_await load(false);
+        co_return;
+    }
+    rows.clear();
+    if (const Json* list = json::find(answer, "requests"); list && list->is_array())
+        for (const Json& entry : *list)
+            if (entry.is_object())
+                rows.append(entry);
+    reviewer = true;
+    currentPage = position.currentPage;
+    pageCount = position.lastPage;
+    totalCount = int(json::toInt(json::find(paging, "total")).value_or(rows.size()));
+    loading = false;
+    refreshing = false;
+    rebuild();
+}
+
+void WithdrawalRequestsScreen::editSearch(const QString& text)
+{
+    search = text;
+    searchTimer.stop();
+    searchTimer.start();
+}
+
+void WithdrawalRequestsScreen::submitSearch()
+{
+    const QString trimmed = search.trimmed();
+    if (trimmed == lastSubmittedSearch)
+        return;
+    lastSubmittedSearch = trimmed;
+    currentPage = 1;
+    reload(true);
+}
+
+void WithdrawalRequestsScreen::chooseFilter(StatusFilter value)
+{
+    if (value == filter)
+        return;
+    filter = value;
+    currentPage = 1;
+    reload(true);
+}
+
+void WithdrawalRequestsScreen::choosePage(int value)
+{
+    currentPage = value;
+    reload(false);
+}
+
+void WithdrawalRequestsScreen::setFiltersShown(bool shown)
+{
+    filtersShown = shown;
+    rebuild();
+}
+
+QCoro::Task<void> WithdrawalRequestsScreen::approve(QString id) { return decide(std::move(id), true); }
+
+QCoro::Task<void> WithdrawalRequestsScreen::reject(QString id) { return decide(std::move(id), false); }
+
+QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
+{
+    if (busyId || id.isEmpty())
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    busyId = id;
+    rebuild();
+    auto result = std::make_shared<std::optional<WithdrawalReviewResult>>();
+    co_await WalletSubpage::open(new WithdrawalReviewPage(approving, result, this));
+    if (!self)
+        co_return;
+    if (!*result) {
+        busyId.reset();
+        rebuild();
+        co_return;
+    }
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self)
+        co_return;
+    if (!confirmation.approved) {
+        busyId.reset();
+        rebuild();
+        co_return;
+    }
+    MoneyRequestConfirmation proof;
+    proof.otpCode = confirmation.otpCode;
+    proof.securityPin = confirmation.pin;
+    proof.localAuthMethod = confirmation.method;
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        ApiService client;
+        const WithdrawalReviewResult& decision = **result;
+        if (approving)
+            answer = co_await client.approvePendingWithdrawalRequest(id, decision.image, decision.note, proof);
+        else
+            answer = co_await client.rejectPendingWithdrawalRequest(id, decision.note, decision.image, proof);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    busyId.reset();
+    if (failure) {
+        rebuild();
+        AppAlertService::ErrorOptions errorOptions;
+        errorOptions.title = texts.tr(key(approving ? "040" : "042"));
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), errorOptions);
+        co_return;
+    }
+    const std::optional<QString> message = json::qtext(json::find(answer, "message"));
+    const QString done = message ? *message : texts.tr(key(approving ? "020" : "025"));
+    const QString title = texts.tr(key(approving ? "039" : "041"));
+    reload(false);
+    co_await AppAlertService::showSuccess(this, done, title);
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void WithdrawalRequestsScreen::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    stack->setCurrentWidget(loading ? loader : frame);
+    frame->setTitle(texts.tr(key("001")));
+    filterButton->setVisible(reviewer);
+    filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
+    filterButton->setToolTip(filtersShown ? texts.text(QStringLiteral("إخفاء الفلاتر"), QStringLiteral("Hide filters"))
+                                          : texts.text(QStringLiteral("الفلاتر"), QStringLiteral("Filters")));
+    if (loading)
+        return;
+    if (!reviewer) {
+        frame->setBody(disabledNotice(QStringLiteral("accessUnavailableCard"),
+                                      texts.tr(key("033")) + QStringLiteral("\n") + texts.tr(key("034"))));
+        return;
+    }
+    frame->setBody(buildList());
+}
+
+QWidget* WithdrawalRequestsScreen::buildList()
+{
+    const AppLocalizer texts = loc(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(12);
+    if (refreshing) {
+        auto* bar = new QProgressBar(content);
+        bar->setRange(0, 0);
+        bar->setFixedHeight(3);
+        bar->setTextVisible(false);
+        column->addWidget(bar);
+    }
+    // The overview
+    auto* overview = new PelveraCard(content);
+    overview->setObjectName(QStringLiteral("overviewCard"));
+    auto* overviewBody = new QWidget(overview);
+    auto* overviewColumn = new QVBoxLayout(overviewBody);
+    overviewColumn->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    head->addWidget(walletHeading(texts.text(QStringLiteral("الملخص"), QStringLiteral("Summary")), overviewBody), 1);
+    head->addWidget(pill(QString::number(totalCount), AppTheme::primaryTeal, overviewBody));
+    overviewColumn->addLayout(head);
+    auto* chips = new QHBoxLayout;
+    const int pending = int(std::count_if(rows.begin(), rows.end(),
+                                           [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
+    chips->addWidget(pill(texts.tr(key("035")) + QStringLiteral(": ") + QString::number(totalCount), AppTheme::ink, overviewBody));
+    chips->addWidget(pill(texts.tr(key("036")) + QStringLiteral(": ") + QString::number(pending), kAmber, overviewBody));
+    chips->addWidget(pill(texts.tr(key("037")) + QStringLiteral(": ") + QString::number(currentPage) + QStringLiteral(" / ")
+                              + QString::number(pageCount),
+                          AppTheme::primaryTeal, overviewBody));
+    chips->addStretch(1);
+    overviewColumn->addLayout(chips);
+    overview->setChild(overviewBody);
+    column->addWidget(overview);
+
+    if (filtersShown) {
+        auto* panel = new PelveraCard(content);
+        auto* panelBody = new QWidget(panel);
+        auto* panelColumn = new QVBoxLayout(panelBody);
+        panelColumn->setContentsMargins(0, 0, 0, 0);
+        auto* field = new QLineEdit(panelBody);
+        field->setObjectName(QStringLiteral("requestSearch"));
+        field->setMinimumHeight(46);
+        field->setPlaceholderText(texts.tr(key("004")));
+        field->setText(search);
+        field->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+        connect(field, &QLineEdit::textEdited, this, &WithdrawalRequestsScreen::editSearch);
+        panelColumn->addWidget(field);
+        auto* chipRow = new QHBoxLayout;
+        const QList<std::pair<StatusFilter, const char*>> filters{
+            {StatusFilter::all, "005"}, {StatusFilter::pending, "006"}, {StatusFilter::approved, "007"}, {StatusFilter::rejected, "008"}};
+        for (const auto& [value, label] : filters) {
+            auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == filter, panelBody);
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseFilter(value); }); });
+            chipRow->addWidget(chip);
+        }
+        chipRow->addStretch(1);
+        panelColumn->addLayout(chipRow);
+        panel->setChild(panelBody);
+        column->addWidget(panel);
+    }
+
+    if (rows.isEmpty()) {
+        auto* empty = new PelveraCard(content);
+        empty->setObjectName(QStringLiteral("emptyRequests"));
+        auto* emptyBody = new QWidget(empty);
+        auto* emptyColumn = new QVBoxLayout(emptyBody);
+        emptyColumn->addWidget(tintedIcon("inventory"_icon, AppTheme::primaryTeal, 52, 0.12, emptyBody), 0, Qt::AlignHCenter);
+        QLabel* text = AppTheme::label(texts.tr(key("019")), {16, 800, AppTheme::ink, 0}, emptyBody);
+        text->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(text);
+        empty->setChild(emptyBody);
+        column->addWidget(empty);
+    } else {
+        for (const Json& request : rows)
+            column->addWidget(buildTile(request, content));
+        if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, content))
+            column->addWidget(pager);
+    }
+    column->addStretch(1);
+    return walletPageBody(content, 1200, this);
+}
+
+QWidget* WithdrawalRequestsScreen::buildTile(const Json& request, QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    const QString status = textOf(request, "status");
+    const QColor color = status == QLatin1String("pending") ? kAmber : status == QLatin1String("approved") ? kGreen : kRed;
+    const Json* user = json::find(request, "user");
+    const Json owner = user && user->is_object() ? *user : Json::object();
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("requestTile"));
+    auto* body = new QWidget(card);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    QWidget* avatar = tintedIcon("person"_icon, color, 44, 0.12, body);
+    avatar->setObjectName(QStringLiteral("requestAvatar"));
+    avatar->setProperty("statusColor", color);
+    head->addWidget(avatar);
+    auto* names = new QVBoxLayout;
+    names->addWidget(AppTheme::label(isolate(UserDisplayName::fromMap(owner, QStringLiteral("-"))), {15, 800, AppTheme::ink, 0}, body));
+    names->addWidget(AppTheme::label(isolate(QLatin1Char('@') + textOf(owner, "username")), {12.5, 600, AppTheme::mutedText, 0}, body));
+    head->addLayout(names, 1);
+    head->addWidget(AppTheme::label(CurrencyFormatter::ils(walletNumber(request, "amount")), {20, 900, AppTheme::primaryTeal, 0}, body));
+    column->addLayout(head);
+    column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "destinationTypeLabel"), body));
+    column->addWidget(infoLine(texts.tr(key("010")), textOf(request, "accountHolderName"), body));
+    column->addWidget(infoLine(texts.tr(key("011")), textOf(request, "destinationAccount"), body));
+    const QList<std::pair<QString, QString>> optional{
+        {texts.tr(key("012")), textOf(request, "bankName")},
+        {texts.tr(key("013")), textOf(request, "notes")},
+        {texts.text(QStringLiteral("ملاحظة الإدارة"), QStringLiteral("Admin note")), textOf(request, "reviewNotes")}};
+    for (const auto& [label, value] : optional)
+        if (!value.trimmed().isEmpty())
+            column->addWidget(infoLine(label, value, body));
+    if (!textOf(request, "approvalReceiptUrl").trimmed().isEmpty())
+        column->addWidget(infoLine(texts.text(QStringLiteral("صورة الإدارة"), QStringLiteral("Admin image")),
+                                   texts.text(QStringLiteral("مرفقة"), QStringLiteral("Attached")), body));
+    auto* foot = new QHBoxLayout;
+    const char* badge = status == QLatin1String("approved") ? "016" : status == QLatin1String("rejected") ? "017" : "018";
+    const QColor badgeColor = status == QLatin1String("approved") ? kGreen : status == QLatin1String("rejected") ? kRed : kAmber;
+    QLabel* statusBadge = pill(texts.tr(key(badge)), badgeColor, body);
+    statusBadge->setObjectName(QStringLiteral("statusBadge"));
+    foot->addWidget(statusBadge);
+    foot->addStretch(1);
+    foot->addWidget(AppTheme::label(formatDate(textOf(request, "createdAt")), {12.5, 600, AppTheme::mutedText, 0}, body));
+    column->addLayout(foot);
+    if (status == QLatin1String("pending")) {
+        const QString id = textOf(request, "id");
+        const bool busy = busyId && *busyId == id;
+        auto* buttons = new QHBoxLayout;
+        auto* approveButton = new PelveraButton(texts.tr(key("014")), body);
+        approveButton->setObjectName(QStringLiteral("approveButton"));
+        auto* rejectButton = new PelveraButton(texts.tr(key("015")), body);
+        rejectButton->setObjectName(QStringLiteral("rejectButton"));
+        rejectButton->setOutlined(true);
+        rejectButton->setDestructive(true);
+        if (!busy) {
+            approveButton->setOnPressed([this, id] { ErrorHooks::detach(approve(id)); });
+            rejectButton->setOnPressed([this, id] { ErrorHooks::detach(reject(id)); });
+        }
+        buttons->addWidget(approveButton, 1);
+        buttons->addWidget(rejectButton, 1);
+        column->addLayout(buttons);
+    }
+    card->setChild(body);
+    return card;
+}
+
+} // namespace pelvora
