@@ -91,14 +91,11 @@ QString proofImageDataUri(const QString& fileName, const QByteArray& bytes)
 
 // ---- The review page ----------------------------------------------------------------------------
 
-WithdrawalReviewPage::WithdrawalReviewPage(bool approve, Result result, const QWidget* opener)
-    : WalletSubpage(QString(), opener), approve(approve), result(std::move(result))
+ReviewDecisionPage::ReviewDecisionPage(ReviewDecisionLook givenLook, Result result, const QWidget* opener)
+    : WalletSubpage(givenLook.title, opener), look(std::move(givenLook)), result(std::move(result))
 {
-    setObjectName(QStringLiteral("withdrawalReviewPage"));
+    setObjectName(QStringLiteral("reviewDecisionPage"));
     const AppLocalizer texts = loc(this);
-    const QString title = approve ? texts.text(QStringLiteral("اعتماد طلب السحب"), QStringLiteral("Approve withdrawal request"))
-                                  : texts.text(QStringLiteral("رفض طلب السحب"), QStringLiteral("Reject withdrawal request"));
-    setTitle(title);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
@@ -109,21 +106,26 @@ WithdrawalReviewPage::WithdrawalReviewPage(bool approve, Result result, const QW
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(12);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(tintedIcon(approve ? "check-circle"_icon : "cancel-circle"_icon, approve ? kGreen : kRed, 44, 0.12, body));
-    heading->addWidget(walletHeading(title, body), 1);
+    heading->addWidget(tintedIcon(look.approve ? "check-circle"_icon : "cancel-circle"_icon, look.approve ? kGreen : kRed, 44,
+                                  0.12, body));
+    heading->addWidget(walletHeading(look.title, body), 1);
     inner->addLayout(heading);
-    note = addNotesField(inner, approve ? texts.text(QStringLiteral("ملاحظة للمستخدم"), QStringLiteral("Note for the user"))
-                                        : texts.tr(key("022")),
-                         body);
-    note->setPlaceholderText(texts.tr(key("028")));
-    const int line = QFontMetrics(note->font()).lineSpacing();
-    note->setMinimumHeight(4 * line + 24);
-    note->setMaximumHeight(6 * line + 24);
-    imageButton = new PelveraButton(QString(), body);
-    imageButton->setObjectName(QStringLiteral("imageButton"));
-    imageButton->setOutlined(true);
-    imageButton->setOnPressed([this] { ErrorHooks::detach(pickImage()); });
-    inner->addWidget(imageButton);
+    if (look.noteLabel) {
+        note = addNotesField(inner, *look.noteLabel, body);
+        note->setPlaceholderText(texts.tr(key("028")));
+        const int line = QFontMetrics(note->font()).lineSpacing();
+        note->setMinimumHeight(4 * line + 24);
+        note->setMaximumHeight(6 * line + 24);
+        if (!look.approve)
+            QTimer::singleShot(0, note, [field = note] { field->setFocus(); });
+    }
+    if (look.offersImage) {
+        imageButton = new PelveraButton(QString(), body);
+        imageButton->setObjectName(QStringLiteral("imageButton"));
+        imageButton->setOutlined(true);
+        imageButton->setOnPressed([this] { ErrorHooks::detach(pickImage()); });
+        inner->addWidget(imageButton);
+    }
     errorLabel = walletErrorLabel(body);
     inner->addWidget(errorLabel);
     auto* buttons = new QHBoxLayout;
@@ -132,10 +134,11 @@ WithdrawalReviewPage::WithdrawalReviewPage(bool approve, Result result, const QW
     cancel->setOutlined(true);
     cancel->setButtonWidth(PelveraButton::fullWidth);
     cancel->setOnPressed([this] { close(); });
-    auto* submitButton = new PelveraButton(texts.tr(key(approve ? "014" : "024")), body);
+    auto* submitButton = new PelveraButton(look.submitLabel, body);
     submitButton->setObjectName(QStringLiteral("submitButton"));
+    submitButton->setButtonIcon(look.approve ? "check"_icon : "close"_icon);
     submitButton->setButtonWidth(PelveraButton::fullWidth);
-    submitButton->setDestructive(!approve);
+    submitButton->setDestructive(!look.approve);
     submitButton->setOnPressed([this] { submit(); });
     buttons->addWidget(cancel, 1);
     buttons->addWidget(submitButton, 1);
@@ -144,22 +147,21 @@ WithdrawalReviewPage::WithdrawalReviewPage(bool approve, Result result, const QW
     column->addWidget(card);
     column->addStretch(1);
     setBody(walletPageBody(content, 720, this));
-    if (!approve)
-        QTimer::singleShot(0, note, [note = note] { note->setFocus(); });
     refresh();
 }
 
-void WithdrawalReviewPage::refresh()
+void ReviewDecisionPage::refresh()
 {
     const AppLocalizer texts = loc(this);
-    const bool held = !imageUri.isEmpty();
-    imageButton->setLabel(held ? texts.text(QStringLiteral("تم إرفاق الصورة"), QStringLiteral("Image attached"))
-                               : texts.text(QStringLiteral("إرفاق صورة"), QStringLiteral("Attach image")));
-    imageButton->setButtonIcon(held ? "check"_icon : "camera"_icon);
+    if (imageButton) {
+        const bool held = !imageUri.isEmpty();
+        imageButton->setLabel(held ? texts.text(QStringLiteral("تم إرفاق الصورة"), QStringLiteral("Image attached")) : look.attachLabel);
+        imageButton->setButtonIcon(held ? "check-circle"_icon : "camera"_icon);
+    }
     setErrorText(errorLabel, error);
 }
 
-QCoro::Task<void> WithdrawalReviewPage::pickImage()
+QCoro::Task<void> ReviewDecisionPage::pickImage()
 {
     LiveGuard self(this);
     const std::optional<platform::PickedFile> file =
@@ -171,16 +173,15 @@ QCoro::Task<void> WithdrawalReviewPage::pickImage()
     refresh();
 }
 
-void WithdrawalReviewPage::submit()
+void ReviewDecisionPage::submit()
 {
-    const QString text = note->toPlainText().trimmed();
-    const AppLocalizer texts = loc(this);
-    if (approve && imageUri.isEmpty()) {
-        error = texts.tr(key("027"));
-    } else if (!approve && text.isEmpty()) {
-        error = texts.text(QStringLiteral("اكتب سبب الرفض قبل المتابعة."), QStringLiteral("Write the rejection reason before continuing."));
+    const QString text = note ? note->toPlainText().trimmed() : QString();
+    if (look.imageRequired && imageUri.isEmpty()) {
+        error = look.imageRequired;
+    } else if (look.noteRequired && text.isEmpty()) {
+        error = look.noteRequired;
     } else {
-        *result = WithdrawalReviewResult{text, imageUri};
+        *result = ReviewDecisionResult{text, imageUri};
         close();
         return;
     }
@@ -342,8 +343,19 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
     const AppLocalizer texts = loc(this);
     busyId = id;
     rebuild();
-    auto result = std::make_shared<std::optional<WithdrawalReviewResult>>();
-    co_await WalletSubpage::open(new WithdrawalReviewPage(approving, result, this));
+    ReviewDecisionLook look;
+    look.approve = approving;
+    look.title = approving ? texts.text(QStringLiteral("اعتماد طلب السحب"), QStringLiteral("Approve withdrawal request"))
+                           : texts.text(QStringLiteral("رفض طلب السحب"), QStringLiteral("Reject withdrawal request"));
+    look.noteLabel = approving ? texts.text(QStringLiteral("ملاحظة للمستخدم"), QStringLiteral("Note for the user")) : texts.tr(key("022"));
+    look.attachLabel = texts.text(QStringLiteral("إرفاق صورة"), QStringLiteral("Attach image"));
+    look.submitLabel = texts.tr(key(approving ? "014" : "024"));
+    if (approving)
+        look.imageRequired = texts.tr(key("027"));
+    else
+        look.noteRequired = texts.text(QStringLiteral("اكتب سبب الرفض قبل المتابعة."), QStringLiteral("Write the rejection reason before continuing."));
+    auto result = std::make_shared<std::optional<ReviewDecisionResult>>();
+    co_await WalletSubpage::open(new ReviewDecisionPage(look, result, this));
     if (!self)
         co_return;
     if (!*result) {
@@ -369,7 +381,7 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
     Json answer;
     try {
         ApiService client;
-        const WithdrawalReviewResult& decision = **result;
+        const ReviewDecisionResult& decision = **result;
         if (approving)
             answer = co_await client.approvePendingWithdrawalRequest(id, decision.image, decision.note, proof);
         else

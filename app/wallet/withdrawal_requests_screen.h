@@ -26,18 +26,31 @@ class PelveraButton;
 // ("image/jpeg" for jpg and jpeg, else "image/png"), ";base64," and the bytes.
 QString proofImageDataUri(const QString& fileName, const QByteArray& bytes);
 
-struct WithdrawalReviewResult {
+struct ReviewDecisionResult {
     QString note;
     QString image; // empty or a data URI
 };
 
+// What a review page asks for and how it reads.
+struct ReviewDecisionLook {
+    bool approve = true;
+    QString title;
+    std::optional<QString> noteLabel; // none: no note field
+    bool offersImage = true;
+    QString attachLabel;
+    QString submitLabel;
+    // The refusal when the image, or the note, is missing; none: not required.
+    std::optional<QString> imageRequired;
+    std::optional<QString> noteRequired;
+};
+
 // The page on which a reviewer writes the note and attaches the proof image of a decision.
-class WithdrawalReviewPage : public WalletSubpage {
+class ReviewDecisionPage : public WalletSubpage {
     Q_OBJECT
 
 public:
-    using Result = std::shared_ptr<std::optional<WithdrawalReviewResult>>;
-    WithdrawalReviewPage(bool approve, Result result, const QWidget* opener);
+    using Result = std::shared_ptr<std::optional<ReviewDecisionResult>>;
+    ReviewDecisionPage(ReviewDecisionLook look, Result result, const QWidget* opener);
 
     QCoro::Task<void> pickImage();
     void submit();
@@ -48,7 +61,7 @@ public:
 private:
     void refresh();
 
-    bool approve;
+    ReviewDecisionLook look;
     Result result;
     QString imageUri;
     std::optional<QString> error;

@@ -63,10 +63,10 @@ protected:
     QList<test::FakeRequest> loads() const { return server->requestsTo("GET", "/admin/withdrawals"); }
 
     // Opens the review page of `id` and waits for it.
-    WithdrawalReviewPage* review(WithdrawalRequestsScreen* screen, const QString& id, bool approving)
+    ReviewDecisionPage* review(WithdrawalRequestsScreen* screen, const QString& id, bool approving)
     {
         ErrorHooks::detach(approving ? screen->approve(id) : screen->reject(id));
-        return waitForTop<WithdrawalReviewPage>();
+        return waitForTop<ReviewDecisionPage>();
     }
 };
 
@@ -147,11 +147,11 @@ TEST_F(WithdrawalRequestsScreenTest, DecisionsNeedTheirProofOneAtATime)
     EXPECT_EQ(screen->total(), 12);
 
     // Approve: no image, no sending; while the page is open no second decision starts.
-    WithdrawalReviewPage* page = review(screen, QStringLiteral("w1"), true);
+    ReviewDecisionPage* page = review(screen, QStringLiteral("w1"), true);
     ASSERT_TRUE(page);
     EXPECT_EQ(screen->busyRequest(), QStringLiteral("w1"));
     await(screen->reject(QStringLiteral("w2")));
-    EXPECT_EQ(top<WithdrawalReviewPage>(), page) << "one decision at a time";
+    EXPECT_EQ(top<ReviewDecisionPage>(), page) << "one decision at a time";
     page->submit();
     EXPECT_EQ(page->errorText(), QStringLiteral("A proof image is required before approving the withdrawal request."));
     fakes.fileSelector->file = platform::PickedFile{QStringLiteral("receipt.JPG"), QByteArray("\xFF\xD8"), QString()};
