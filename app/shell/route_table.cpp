@@ -15,6 +15,7 @@
 #include "app/shell/route_guards.h"
 #include "app/wallet/balance_screen.h"
 #include "app/wallet/quick_transfer_screen.h"
+#include "app/wallet/topup_requests_screen.h"
 #include "app/wallet/transactions_screen.h"
 #include "app/wallet/withdrawal_requests_screen.h"
 
@@ -73,6 +74,8 @@ QList<RouteDefinition> makeRoutes()
         {TransactionsScreen::routeName, &TransactionsScreen::create, [](const AppPermissions& p) { return p.canViewTransactions(); }},
         {QuickTransferScreen::routeName, &QuickTransferScreen::create, [](const AppPermissions& p) { return p.canTransfer(); }},
         {QuickTransferScreen::receiveRouteName, &QuickTransferScreen::createReceive, [](const AppPermissions& p) { return p.canTransfer(); }},
+        {TopupRequestsScreen::routeName, &TopupRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canReviewTopups() || p.canFinanceTopup(); }},
         {WithdrawalRequestsScreen::routeName, &WithdrawalRequestsScreen::create,
          [](const AppPermissions& p) { return p.canWithdraw() || p.canReviewWithdrawals(); }},
     };

@@ -5,6 +5,7 @@
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -389,6 +390,28 @@ QWidget* disabledNotice(const QString& name, const QString& text)
     column->addWidget(card, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return body;
+}
+
+QWidget* infoLine(const QString& label, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    QLabel* caption = AppTheme::label(label, {12.5, 600, AppTheme::mutedText, 0}, row);
+    caption->setFixedWidth(120);
+    layout->addWidget(caption, 0, Qt::AlignTop);
+    QLabel* shown = walletLabel(value.isEmpty() ? QStringLiteral("-") : isolate(value), {13.5, 700, AppTheme::ink, 0}, row);
+    shown->setObjectName(QStringLiteral("infoValue"));
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+QLabel* tintedPill(const QString& text, const QColor& color, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, {12, 800, color, 0}, parent);
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px;")
+                             .arg(AppTheme::withAlpha(color, 0.12).name(QColor::HexArgb)));
+    return label;
 }
 
 QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent)

@@ -117,6 +117,11 @@ QToolButton* addAppBarTool(PageScaffold* page, const QString& name);
 // The page body of a screen this account may not use: one centred card with `text`.
 QWidget* disabledNotice(const QString& name, const QString& text);
 
+// A label in a column 120 wide and its value ("-" when empty), as the review queues list a request.
+QWidget* infoLine(const QString& label, const QString& value, QWidget* parent);
+// A text on a pill tinted with its colour.
+QLabel* tintedPill(const QString& text, const QColor& color, QWidget* parent);
+
 // A wrapped label in a style.
 QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent);
 // A section title over the content of a card.

@@ -55,29 +55,6 @@ QString formatDate(const QString& text)
     return toQDateTime(*parsed).toLocalTime().toString(QStringLiteral("yyyy/MM/dd - HH:mm"));
 }
 
-QWidget* infoLine(const QString& label, const QString& value, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    QLabel* caption = AppTheme::label(label, {12.5, 600, AppTheme::mutedText, 0}, row);
-    caption->setFixedWidth(120);
-    layout->addWidget(caption, 0, Qt::AlignTop);
-    QLabel* shown = walletLabel(value.isEmpty() ? QStringLiteral("-") : isolate(value), {13.5, 700, AppTheme::ink, 0}, row);
-    shown->setObjectName(QStringLiteral("infoValue"));
-    layout->addWidget(shown, 1);
-    return row;
-}
-
-// A pill in a colour on a light tint of it.
-QLabel* pill(const QString& text, const QColor& color, QWidget* parent)
-{
-    QLabel* label = AppTheme::label(text, {12, 800, color, 0}, parent);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px;")
-                             .arg(AppTheme::withAlpha(color, 0.12).name(QColor::HexArgb)));
-    return label;
-}
-
 } // namespace
 
 QString proofImageDataUri(const QString& fileName, const QByteArray& bytes)
@@ -450,14 +427,14 @@ QWidget* WithdrawalRequestsScreen::buildList()
     overviewColumn->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;
     head->addWidget(walletHeading(texts.text(QStringLiteral("الملخص"), QStringLiteral("Summary")), overviewBody), 1);
-    head->addWidget(pill(QString::number(totalCount), AppTheme::primaryTeal, overviewBody));
+    head->addWidget(tintedPill(QString::number(totalCount), AppTheme::primaryTeal, overviewBody));
     overviewColumn->addLayout(head);
     auto* chips = new QHBoxLayout;
     const int pending = int(std::count_if(rows.begin(), rows.end(),
                                            [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
-    chips->addWidget(pill(texts.tr(key("035")) + QStringLiteral(": ") + QString::number(totalCount), AppTheme::ink, overviewBody));
-    chips->addWidget(pill(texts.tr(key("036")) + QStringLiteral(": ") + QString::number(pending), kAmber, overviewBody));
-    chips->addWidget(pill(texts.tr(key("037")) + QStringLiteral(": ") + QString::number(currentPage) + QStringLiteral(" / ")
+    chips->addWidget(tintedPill(texts.tr(key("035")) + QStringLiteral(": ") + QString::number(totalCount), AppTheme::ink, overviewBody));
+    chips->addWidget(tintedPill(texts.tr(key("036")) + QStringLiteral(": ") + QString::number(pending), kAmber, overviewBody));
+    chips->addWidget(tintedPill(texts.tr(key("037")) + QStringLiteral(": ") + QString::number(currentPage) + QStringLiteral(" / ")
                               + QString::number(pageCount),
                           AppTheme::primaryTeal, overviewBody));
     chips->addStretch(1);
@@ -554,7 +531,7 @@ QWidget* WithdrawalRequestsScreen::buildTile(const Json& request, QWidget* paren
     auto* foot = new QHBoxLayout;
     const char* badge = status == QLatin1String("approved") ? "016" : status == QLatin1String("rejected") ? "017" : "018";
     const QColor badgeColor = status == QLatin1String("approved") ? kGreen : status == QLatin1String("rejected") ? kRed : kAmber;
-    QLabel* statusBadge = pill(texts.tr(key(badge)), badgeColor, body);
+    QLabel* statusBadge = tintedPill(texts.tr(key(badge)), badgeColor, body);
     statusBadge->setObjectName(QStringLiteral("statusBadge"));
     foot->addWidget(statusBadge);
     foot->addStretch(1);

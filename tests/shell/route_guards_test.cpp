@@ -117,6 +117,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/transactions"), "pelvora::TransactionsScreen", false, false, false, false, false},
         {QStringLiteral("/quick-transfer"), "pelvora::QuickTransferScreen", false, false, false, false, false},
         {QStringLiteral("/merchant-receive"), "pelvora::QuickTransferScreen", false, false, false, false, false},
+        {QStringLiteral("/topup-requests"), "pelvora::TopupRequestsScreen", false, false, false, false, false},
         {QStringLiteral("/withdrawal-requests"), "pelvora::WithdrawalRequestsScreen", false, false, false, false, false},
     };
     QStringList names;

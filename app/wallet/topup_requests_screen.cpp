@@ -1,0 +1,700 @@
+#include "app/wallet/topup_requests_screen.h"
+
+#include "app/api/api_service.h"
+#include "app/api/currency_formatter.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/base/async.h"
+#include "app/base/iso_time.h"
+#include "app/base/number_text.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
+#include "app/core/dialogs.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/pelvera_check_box.h"
+#include "app/shell/error_hooks.h"
+#include "app/wallet/wallet_rules.h"
+#include "app/wallet/wallet_widgets.h"
+#include "app/wallet/withdrawal_requests_screen.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+
+namespace pelvora {
+
+namespace {
+
+QString key(const char* number) { return QStringLiteral("screens_topup_requests_screen.") + QLatin1String(number); }
+
+const QColor kAmber(0xB4, 0x53, 0x09);
+const QColor kGreen(0x16, 0xA3, 0x4A);
+const QColor kRed(0xDC, 0x26, 0x26);
+
+QString textOf(const Json& record, std::string_view name)
+{
+    return json::qtext(json::find(record, name)).value_or(QString());
+}
+
+QString formatDate(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    const std::optional<DateTime> parsed = parseIso(text);
+    if (!parsed)
+        return text;
+    return QLocale(QLocale::English).toString(toQDateTime(*parsed).toLocalTime(), QStringLiteral("yyyy/MM/dd - hh:mm AP"));
+}
+
+QString deliveryOf(const Json& request)
+{
+    const QString delivery = textOf(request, "deliveryStatus");
+    return delivery.isEmpty() ? QStringLiteral("unknown") : delivery;
+}
+
+bool isChecked(const Json& request)
+{
+    const Json* checked = json::find(request, "followUpChecked");
+    return checked && *checked == true;
+}
+
+// A yes-or-no question; true only for "delete".
+QCoro::Task<bool> askToDelete(QPointer<QWidget> context)
+{
+    auto* dialog = new PelveraDialog(true);
+    dialog->setObjectName(QStringLiteral("deleteTopupDialog"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(22, 22, 22, 18);
+    column->setSpacing(12);
+    QLabel* title = walletLabel(QStringLiteral("حذف سجل التحويل؟"), {18, 800, AppTheme::ink, 0}, dialog);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    column->addWidget(title);
+    QLabel* text = walletLabel(QStringLiteral("سيتم حذف السجل غير المعتمد نهائيًا."), {14, 500, AppTheme::mutedText, 0}, dialog);
+    text->setObjectName(QStringLiteral("dialogText"));
+    column->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new PelveraButton(QStringLiteral("إلغاء"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setOutlined(true);
+    cancel->setOnPressed([dialog] { dialog->reject(); });
+    auto* remove = new PelveraButton(QStringLiteral("حذف"), dialog);
+    remove->setObjectName(QStringLiteral("confirmButton"));
+    remove->setDestructive(true);
+    remove->setOnPressed([dialog] { dialog->accept(); });
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(remove, 1);
+    column->addLayout(buttons);
+    co_return co_await AppAlertService::runDialog(context, dialog, true) == QDialog::Accepted;
+}
+
+} // namespace
+
+TopupRequestsScreen::TopupRequestsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("topupRequestsScreen"));
+    stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    loader = new PelveraPageLoadingScaffold(this);
+    stack->addWidget(loader);
+    frame = new PageScaffold(this);
+    frame->setObjectName(QStringLiteral("topupRequestsScaffold"));
+    stack->addWidget(frame);
+    filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
+    connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
+    searchTimer.setSingleShot(true);
+    searchTimer.setInterval(std::chrono::milliseconds(550));
+    connect(&searchTimer, &ClockTimer::timeout, this, &TopupRequestsScreen::submitSearch);
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+    rebuild();
+    QTimer::singleShot(0, this, [this] { reload(false); });
+}
+
+TopupRequestsScreen::~TopupRequestsScreen() { searchTimer.stop(); }
+
+QWidget* TopupRequestsScreen::create(const QVariantMap&) { return new TopupRequestsScreen; }
+
+void TopupRequestsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void TopupRequestsScreen::reload(bool preserveContent) { ErrorHooks::detach(load(preserveContent)); }
+
+QCoro::Task<void> TopupRequestsScreen::load(bool preserveContent)
+{
+    LiveGuard self(this);
+    const int sequence = ++loadSequence;
+    const int requestedPage = currentPage;
+    if (preserveContent && !rows.isEmpty())
+        refreshing = true;
+    else
+        loading = true;
+    rebuild();
+    std::exception_ptr failure;
+    Json answer;
+    bool permitted = false;
+    AuthService auth;
+    try {
+        co_await auth.tryRefreshCurrentUser();
+    } catch (...) {
+        // The stored user decides.
+    }
+    if (!self)
+        co_return;
+    try {
+        const std::optional<SessionUser> user = co_await auth.currentUser();
+        administrator = json::qtext(json::find(user.value_or(Json::object()), "role")).value_or(QString()).toLower()
+            == QLatin1String("admin");
+        permitted = AppPermissions::fromUser(user).canReviewTopups();
+        if (permitted) {
+            static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
+            static const char* const accountings[] = {nullptr, "unreviewed", "settled"};
+            std::optional<QString> statusValue;
+            if (const char* name = statuses[int(status)])
+                statusValue = QLatin1String(name);
+            std::optional<QString> accountingValue;
+            if (const char* name = accountings[int(accounting)])
+                accountingValue = QLatin1String(name);
+            const QString query = search.trimmed();
+            ApiService client;
+            answer = co_await client.getTopupRequests(requestedPage, statusValue, accountingValue, query);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || sequence != loadSequence)
+        co_return;
+    if (failure) {
+        loading = false;
+        refreshing = false;
+        rebuild();
+        AppAlertService::ErrorOptions options;
+        options.title = loc(this).tr(key("036"));
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    if (!permitted) {
+        reviewer = false;
+        loading = false;
+        refreshing = false;
+        rebuild();
+        co_return;
+    }
+    const Json* pagination = json::find(answer, "pagination");
+    const Json paging = pagination && pagination->is_object() ? *pagination : Json::object();
+    const StatementPaging position = statementPaging(paging, requestedPage);
+    if (position.reloadAt) {
+        currentPage = *position.reloadAt;
+        co_await load(false);
+        co_return;
+    }
+    rows.clear();
+    if (const Json* list = json::find(answer, "requests"); list && list->is_array())
+        for (const Json& entry : *list)
+            if (entry.is_object())
+                rows.append(entry);
+    reviewer = true;
+    currentPage = position.currentPage;
+    pageCount = position.lastPage;
+    totalCount = int(json::toInt(json::find(paging, "total")).value_or(rows.size()));
+    loading = false;
+    refreshing = false;
+    rebuild();
+}
+
+void TopupRequestsScreen::editSearch(const QString& text)
+{
+    search = text;
+    searchTimer.stop();
+    searchTimer.start();
+}
+
+void TopupRequestsScreen::submitSearch()
+{
+    const QString trimmed = search.trimmed();
+    if (trimmed == lastSubmittedSearch)
+        return;
+    lastSubmittedSearch = trimmed;
+    currentPage = 1;
+    reload(true);
+}
+
+void TopupRequestsScreen::chooseStatus(StatusFilter value)
+{
+    if (value == status)
+        return;
+    status = value;
+    currentPage = 1;
+    reload(true);
+}
+
+void TopupRequestsScreen::chooseAccounting(AccountingFilter value)
+{
+    // The chosen chip again reloads from the first page too.
+    accounting = value;
+    currentPage = 1;
+    reload(true);
+}
+
+void TopupRequestsScreen::choosePage(int value)
+{
+    currentPage = value;
+    reload(false);
+}
+
+void TopupRequestsScreen::setFiltersShown(bool shown)
+{
+    filtersShown = shown;
+    rebuild();
+}
+
+Json* TopupRequestsScreen::requestById(const QString& id)
+{
+    for (Json& request : rows)
+        if (textOf(request, "id") == id)
+            return &request;
+    return nullptr;
+}
+
+// ---- Actions ------------------------------------------------------------------------------------
+
+QCoro::Task<void> TopupRequestsScreen::approve(QString id) { return decide(std::move(id), true); }
+
+QCoro::Task<void> TopupRequestsScreen::reject(QString id) { return decide(std::move(id), false); }
+
+QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
+{
+    if (busyId || id.isEmpty())
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    busyId = id;
+    rebuild();
+    ReviewDecisionLook look;
+    look.approve = approving;
+    look.title = texts.tr(key(approving ? "014" : "020"));
+    if (!approving)
+        look.noteLabel = texts.tr(key("021"));
+    look.offersImage = approving;
+    look.attachLabel = texts.text(QStringLiteral("إرفاق صورة الاعتماد"), QStringLiteral("Attach approval image"));
+    look.submitLabel = texts.tr(key(approving ? "014" : "023"));
+    if (approving)
+        look.imageRequired = texts.tr(key("029"));
+    else
+        look.noteRequired = texts.tr(key("031"));
+    auto result = std::make_shared<std::optional<ReviewDecisionResult>>();
+    co_await WalletSubpage::open(new ReviewDecisionPage(look, result, this));
+    if (!self)
+        co_return;
+    MoneyRequestConfirmation proof;
+    bool go = result->has_value();
+    if (go && approving) {
+        TransferSecurityOptions options;
+        options.allowOtpFallback = true;
+        const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
+        if (!self)
+            co_return;
+        go = confirmation.approved;
+        proof.otpCode = confirmation.otpCode;
+        proof.securityPin = confirmation.pin;
+        proof.localAuthMethod = confirmation.method;
+    }
+    if (!go) {
+        busyId.reset();
+        rebuild();
+        co_return;
+    }
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        ApiService client;
+        const ReviewDecisionResult& decision = **result;
+        if (approving)
+            answer = co_await client.approvePendingTopupRequest(id, decision.image, proof);
+        else
+            answer = co_await client.rejectPendingTopupRequest(id, decision.note);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        busyId.reset();
+        rebuild();
+        AppAlertService::ErrorOptions options;
+        options.title = texts.tr(key(approving ? "043" : "045"));
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    const std::optional<QString> message = json::qtext(json::find(answer, "message"));
+    const QString done = message ? *message : texts.tr(key(approving ? "030" : "024"));
+    // The success dialog is not waited for; the list loads at once.
+    ErrorHooks::detach(AppAlertService::showSuccess(this, done, texts.tr(key(approving ? "042" : "044"))));
+    co_await load(false);
+    if (!self)
+        co_return;
+    busyId.reset();
+    rebuild();
+}
+
+QCoro::Task<void> TopupRequestsScreen::updateFollowUp(QString id, bool checked, QString deliveryStatus)
+{
+    if (busyId || id.isEmpty())
+        co_return;
+    LiveGuard self(this);
+    busyId = id;
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        co_await client.updateTopupFollowUp(id, deliveryStatus, checked);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    busyId.reset();
+    if (Json* request = requestById(id); request && !failure) {
+        (*request)["followUpChecked"] = checked;
+        (*request)["deliveryStatus"] = deliveryStatus.toStdString();
+    }
+    rebuild();
+    if (failure) {
+        AppAlertService::ErrorOptions options;
+        options.title = QStringLiteral("تعذر التحديث");
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    co_await AppAlertService::showSuccess(this, QStringLiteral("تم حفظ متابعة وصول التحويل."), QStringLiteral("تم التحديث"));
+}
+
+QCoro::Task<void> TopupRequestsScreen::settleAccounting(QString id)
+{
+    const Json* found = requestById(id);
+    if (busyId || id.isEmpty() || !found)
+        co_return;
+    const Json request = *found;
+    LiveGuard self(this);
+    busyId = id;
+    rebuild();
+    const double amount = walletNumber(request, "amount");
+    const double rate = walletNumber(request, "profitRate");
+    const Json* given = json::find(request, "profitAmount");
+    const double profit = json::hasValue(given) ? walletNumber(given) : amount * rate / 100.0;
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        co_await client.updateTopupFollowUp(id, deliveryOf(request), isChecked(request), QStringLiteral("settled"), rate, profit);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    busyId.reset();
+    if (Json* shown = requestById(id); shown && !failure) {
+        (*shown)["accountingStatus"] = "settled";
+        (*shown)["profitAmount"] = profit;
+    }
+    rebuild();
+    if (failure) {
+        AppAlertService::ErrorOptions options;
+        options.title = QStringLiteral("تعذر الحفظ");
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    co_await AppAlertService::showSuccess(this, QStringLiteral("تم اعتماد مستحقات الموظف."), QStringLiteral("تمت المحاسبة"));
+}
+
+QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
+{
+    if (id.isEmpty())
+        co_return;
+    LiveGuard self(this);
+    const bool confirmed = co_await askToDelete(this);
+    if (!self || !confirmed || busyId)
+        co_return;
+    busyId = id;
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        co_await client.deleteTopupRequest(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        busyId.reset();
+        rebuild();
+        AppAlertService::ErrorOptions options;
+        options.title = QStringLiteral("تعذر الحذف");
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    ErrorHooks::detach(AppAlertService::showSuccess(this, QStringLiteral("تم حذف السجل."), QStringLiteral("تم الحذف")));
+    co_await load(false);
+    if (!self)
+        co_return;
+    busyId.reset();
+    rebuild();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void TopupRequestsScreen::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    stack->setCurrentWidget(loading ? loader : frame);
+    frame->setTitle(texts.tr(key(reviewer ? "002" : "001")));
+    filterButton->setVisible(reviewer);
+    filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
+    filterButton->setToolTip(filtersShown ? texts.text(QStringLiteral("إخفاء الفلاتر"), QStringLiteral("Hide filters"))
+                                          : texts.text(QStringLiteral("الفلاتر"), QStringLiteral("Filters")));
+    if (loading)
+        return;
+    if (!reviewer) {
+        frame->setBody(disabledNotice(QStringLiteral("accessUnavailableCard"),
+                                      texts.tr(key("036")) + QStringLiteral("\n") + texts.tr(key("037"))));
+        return;
+    }
+    frame->setBody(buildList());
+}
+
+QWidget* TopupRequestsScreen::buildList()
+{
+    const AppLocalizer texts = loc(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(12);
+    if (refreshing) {
+        auto* bar = new QProgressBar(content);
+        bar->setRange(0, 0);
+        bar->setFixedHeight(3);
+        bar->setTextVisible(false);
+        column->addWidget(bar);
+    }
+    auto* overview = new PelveraCard(content);
+    overview->setObjectName(QStringLiteral("overviewCard"));
+    auto* overviewBody = new QWidget(overview);
+    auto* overviewColumn = new QVBoxLayout(overviewBody);
+    overviewColumn->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    head->addWidget(tintedIcon("wallet"_icon, AppTheme::primaryTeal, 36, 0.12, overviewBody));
+    head->addWidget(walletHeading(texts.text(QStringLiteral("الملخص"), QStringLiteral("Summary")), overviewBody), 1);
+    overviewColumn->addLayout(head);
+    auto* chips = new QHBoxLayout;
+    const int pending = int(std::count_if(rows.begin(), rows.end(),
+                                           [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
+    chips->addWidget(tintedPill(texts.tr(key("038")) + QStringLiteral(": ") + QString::number(totalCount), AppTheme::ink, overviewBody));
+    chips->addWidget(tintedPill(texts.tr(key("039")) + QStringLiteral(": ") + QString::number(pending), kAmber, overviewBody));
+    chips->addWidget(tintedPill(texts.tr(key("040")) + QStringLiteral(": ") + QString::number(currentPage) + QStringLiteral(" / ")
+                                    + QString::number(pageCount),
+                                AppTheme::primaryTeal, overviewBody));
+    chips->addStretch(1);
+    overviewColumn->addLayout(chips);
+    overview->setChild(overviewBody);
+    column->addWidget(overview);
+
+    if (filtersShown) {
+        auto* panel = new PelveraCard(content);
+        auto* panelBody = new QWidget(panel);
+        auto* panelColumn = new QVBoxLayout(panelBody);
+        panelColumn->setContentsMargins(0, 0, 0, 0);
+        auto* field = new QLineEdit(panelBody);
+        field->setObjectName(QStringLiteral("requestSearch"));
+        field->setMinimumHeight(46);
+        field->setPlaceholderText(texts.tr(key("028")));
+        field->setText(search);
+        field->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+        connect(field, &QLineEdit::textEdited, this, &TopupRequestsScreen::editSearch);
+        panelColumn->addWidget(field);
+        auto* statusRow = new QHBoxLayout;
+        const QList<std::pair<StatusFilter, const char*>> statuses{
+            {StatusFilter::all, "004"}, {StatusFilter::pending, "005"}, {StatusFilter::approved, "006"}, {StatusFilter::rejected, "007"}};
+        for (const auto& [value, label] : statuses) {
+            auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == status, panelBody);
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseStatus(value); }); });
+            statusRow->addWidget(chip);
+        }
+        statusRow->addStretch(1);
+        panelColumn->addLayout(statusRow);
+        auto* accountingRow = new QHBoxLayout;
+        const QList<std::pair<AccountingFilter, QString>> accountings{{AccountingFilter::all, QStringLiteral("كل المحاسبة")},
+                                                                      {AccountingFilter::unreviewed, QStringLiteral("غير مراجعة")},
+                                                                      {AccountingFilter::settled, QStringLiteral("تمت المحاسبة")}};
+        for (const auto& [value, label] : accountings) {
+            auto* chip = new WalletChoiceChip(label, value == accounting, panelBody);
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseAccounting(value); }); });
+            accountingRow->addWidget(chip);
+        }
+        accountingRow->addStretch(1);
+        panelColumn->addLayout(accountingRow);
+        panel->setChild(panelBody);
+        column->addWidget(panel);
+    }
+
+    if (rows.isEmpty()) {
+        column->addWidget(disabledNotice(QStringLiteral("emptyRequests"), texts.tr(key("019"))));
+    } else {
+        for (const Json& request : rows)
+            column->addWidget(buildTile(request, content));
+        if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, content))
+            column->addWidget(pager);
+    }
+    column->addStretch(1);
+    return walletPageBody(content, 1200, this);
+}
+
+QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    const QString state = textOf(request, "status");
+    const QString id = textOf(request, "id");
+    const bool busy = busyId && *busyId == id;
+    const QColor color = state == QLatin1String("pending") ? kAmber : state == QLatin1String("approved") ? kGreen : kRed;
+    const Json* user = json::find(request, "user");
+    const Json owner = user && user->is_object() ? *user : Json::object();
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("requestTile"));
+    auto* body = new QWidget(card);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->addWidget(tintedIcon("person"_icon, color, 44, 0.10, body));
+    auto* names = new QVBoxLayout;
+    names->addWidget(AppTheme::label(isolate(UserDisplayName::fromMap(owner, QStringLiteral("-"))), {15, 800, AppTheme::ink, 0}, body));
+    const QString username = textOf(owner, "username");
+    names->addWidget(AppTheme::label(isolate(QLatin1Char('@') + (username.isEmpty() ? QStringLiteral("-") : username)),
+                                     {12.5, 600, AppTheme::mutedText, 0}, body));
+    head->addLayout(names, 1);
+    head->addWidget(AppTheme::label(CurrencyFormatter::ils(walletNumber(request, "amount")), {20, 900, AppTheme::primaryTeal, 0}, body));
+    if (administrator && state != QLatin1String("approved")) {
+        auto* remove = new QToolButton(body);
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        remove->setAutoRaise(true);
+        remove->setIcon(icons().icon("delete"_icon, kRed));
+        remove->setToolTip(QStringLiteral("حذف السجل"));
+        remove->setEnabled(!busy);
+        connect(remove, &QToolButton::clicked, this, [this, id] { ErrorHooks::detach(deleteRequest(id)); });
+        head->addWidget(remove);
+    }
+    column->addLayout(head);
+    // Empty sender details read as "-"; an empty method title or number stays empty.
+    const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    column->addWidget(infoLine(texts.tr(key("008")), textOf(request, "paymentMethodTitle"), body));
+    column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "paymentMethodNumber"), body));
+    column->addWidget(infoLine(texts.tr(key("010")), orDash(textOf(request, "senderName")), body));
+    column->addWidget(infoLine(texts.tr(key("011")), orDash(textOf(request, "senderPhone")), body));
+    column->addWidget(infoLine(texts.tr(key("012")), orDash(textOf(request, "transferReference")), body));
+    if (!textOf(request, "notes").isEmpty())
+        column->addWidget(infoLine(texts.tr(key("013")), textOf(request, "notes"), body));
+    auto* statusRow = new QHBoxLayout;
+    const char* badge = state == QLatin1String("approved") ? "016" : state == QLatin1String("rejected") ? "017" : "018";
+    const QColor badgeColor = state == QLatin1String("approved") ? kGreen : state == QLatin1String("rejected") ? kRed : kAmber;
+    QLabel* statusBadge = tintedPill(texts.tr(key(badge)), badgeColor, body);
+    statusBadge->setObjectName(QStringLiteral("statusBadge"));
+    statusRow->addWidget(statusBadge);
+    statusRow->addStretch(1);
+    statusRow->addWidget(AppTheme::label(formatDate(textOf(request, "createdAt")), {12.5, 600, AppTheme::mutedText, 0}, body));
+    column->addLayout(statusRow);
+
+    // Follow-up of the transfer's arrival, for every status.
+    auto* followUp = new QHBoxLayout;
+    auto* check = new QCheckBox(QStringLiteral("تمت مراجعة وصول التحويل"), body);
+    check->setObjectName(QStringLiteral("followUpCheck"));
+    check->setChecked(isChecked(request));
+    check->setEnabled(!busy);
+    const QString delivery = deliveryOf(request);
+    connect(check, &QCheckBox::clicked, this,
+            [this, id, delivery](bool ticked) { ErrorHooks::detach(updateFollowUp(id, ticked, delivery)); });
+    followUp->addWidget(check, 1);
+    auto* arrival = new QPushButton(delivery == QLatin1String("received")       ? QStringLiteral("وصلت")
+                                    : delivery == QLatin1String("not_received") ? QStringLiteral("لم تصل")
+                                                                                : QStringLiteral("حالة الوصول"),
+                                    body);
+    arrival->setObjectName(QStringLiteral("arrivalMenu"));
+    auto* menu = new QMenu(arrival);
+    const bool ticked = isChecked(request);
+    for (const auto& [label, value] : QList<std::pair<QString, QString>>{{QStringLiteral("وصلت"), QStringLiteral("received")},
+                                                                         {QStringLiteral("لم تصل"), QStringLiteral("not_received")},
+                                                                         {QStringLiteral("غير محدد"), QStringLiteral("unknown")}}) {
+        QAction* action = menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(value == delivery);
+        connect(action, &QAction::triggered, this,
+                [this, id, ticked, value = value] { ErrorHooks::detach(updateFollowUp(id, ticked, value)); });
+    }
+    arrival->setMenu(menu);
+    followUp->addWidget(arrival);
+    column->addLayout(followUp);
+
+    if (administrator) {
+        auto* accountingRow = new QHBoxLayout;
+        accountingRow->addWidget(AppTheme::label(QStringLiteral("الربح: ") + CurrencyFormatter::ils(walletNumber(request, "profitAmount"))
+                                                     + QStringLiteral(" (")
+                                                     + (json::hasValue(json::find(request, "profitRate"))
+                                                            ? QString::fromStdString(fixedDecimals(walletNumber(request, "profitRate"), 2))
+                                                            : QStringLiteral("0"))
+                                                     + QStringLiteral("%)"),
+                                                 {13, 700, AppTheme::ink, 0}, body),
+                                 1);
+        const bool settled = textOf(request, "accountingStatus") == QLatin1String("settled");
+        auto* settle = new QPushButton(icons().icon("rule"_icon, AppTheme::primaryTeal),
+                                       settled ? QStringLiteral("تمت المحاسبة") : QStringLiteral("تأكيد المحاسبة"), body);
+        settle->setObjectName(QStringLiteral("settleButton"));
+        settle->setFlat(true);
+        settle->setEnabled(!settled && !busy);
+        connect(settle, &QPushButton::clicked, this, [this, id] { ErrorHooks::detach(settleAccounting(id)); });
+        accountingRow->addWidget(settle);
+        column->addLayout(accountingRow);
+    }
+    if (state == QLatin1String("pending")) {
+        auto* buttons = new QHBoxLayout;
+        auto* approveButton = new PelveraButton(texts.tr(key("014")), body);
+        approveButton->setObjectName(QStringLiteral("approveButton"));
+        approveButton->setButtonIcon("check"_icon);
+        auto* rejectButton = new PelveraButton(texts.tr(key("015")), body);
+        rejectButton->setObjectName(QStringLiteral("rejectButton"));
+        rejectButton->setButtonIcon("close"_icon);
+        rejectButton->setOutlined(true);
+        if (!busy) {
+            approveButton->setOnPressed([this, id] { ErrorHooks::detach(approve(id)); });
+            rejectButton->setOnPressed([this, id] { ErrorHooks::detach(reject(id)); });
+        }
+        buttons->addWidget(approveButton, 1);
+        buttons->addWidget(rejectButton, 1);
+        column->addLayout(buttons);
+    }
+    card->setChild(body);
+    return card;
+}
+
+} // namespace pelvora
