@@ -1,13 +1,16 @@
 #include "app/wallet/topup_requests_screen.h"
 
 #include "app/api/api_service.h"
+#include "app/api/csv_export.h"
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
+#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -27,6 +30,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +107,118 @@ QCoro::Task<bool> askToDelete(QPointer<QWidget> context)
     co_return co_await AppAlertService::runDialog(context, dialog, true) == QDialog::Accepted;
 }
 
+// One figure of the report: its label above, its value below in its colour.
+QWidget* reportMetric(const QString& label, const QString& value, const QColor& color, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("reportMetric"));
+    tile->setStyleSheet(QStringLiteral("#reportMetric { background: %1; border-radius: 14px; }")
+                            .arg(AppTheme::withAlpha(color, 0.10).name(QColor::HexArgb)));
+    tile->setFixedWidth(145);
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->addWidget(AppTheme::label(label, {12, 600, AppTheme::mutedText, 0}, tile));
+    QLabel* shown = AppTheme::label(value, {15, 800, color, 0}, tile);
+    shown->setObjectName(QStringLiteral("metricValue"));
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(shown);
+    return tile;
+}
+
+// The report dialog: the period and the five figures of the last answer.
+class TransferReportDialog : public PelveraDialog {
+public:
+    explicit TransferReportDialog(const Json& answer) : PelveraDialog(true)
+    {
+        setObjectName(QStringLiteral("transferReportDialog"));
+        setMaximumDialogWidth(520);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(22, 22, 22, 18);
+        column->setSpacing(12);
+        auto* head = new QHBoxLayout;
+        head->addWidget(tintedIcon("analytics"_icon, AppTheme::primaryTeal, 40, 0.12, this));
+        QLabel* title = walletLabel(QStringLiteral("تقرير التحويلات والمحاسبة"), {17, 800, AppTheme::ink, 0}, this);
+        title->setObjectName(QStringLiteral("dialogTitle"));
+        head->addWidget(title, 1);
+        column->addLayout(head);
+        column->addWidget(AppTheme::label(QStringLiteral("نوع التقرير"), {13, 700, AppTheme::ink, 0}, this));
+        periods = new QComboBox(this);
+        periods->setObjectName(QStringLiteral("periodPicker"));
+        periods->addItem(QStringLiteral("يومي"), QStringLiteral("day"));
+        periods->addItem(QStringLiteral("أسبوعي"), QStringLiteral("week"));
+        periods->addItem(QStringLiteral("شهري"), QStringLiteral("month"));
+        column->addWidget(periods);
+        metrics = new QWidget(this);
+        new ScanFlowLayout(metrics, 10, 10);
+        column->addWidget(metrics);
+        auto* close = new PelveraButton(QStringLiteral("إغلاق"), this);
+        close->setObjectName(QStringLiteral("closeButton"));
+        close->setButtonWidth(PelveraButton::fullWidth);
+        close->setOnPressed([this] { reject(); });
+        column->addWidget(close);
+        show(answer);
+    }
+
+    QComboBox* periodPicker() const { return periods; }
+
+    void show(const Json& answer)
+    {
+        QLayout* flow = metrics->layout();
+        while (QLayoutItem* item = flow->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        const Json* found = json::find(answer, "totals");
+        const Json totals = found && found->is_object() ? *found : Json::object();
+        const auto count = [&totals](std::string_view name) {
+            return json::qtext(json::find(totals, name)).value_or(QStringLiteral("0"));
+        };
+        const QColor teal = AppTheme::primaryTeal;
+        flow->addWidget(reportMetric(QStringLiteral("التحويلات"), count("transfers"), teal, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("القيم"), CurrencyFormatter::ils(walletNumber(totals, "amount")), teal, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("الأرباح"), CurrencyFormatter::ils(walletNumber(totals, "profit")), kGreen, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("غير مراجعة"), count("unreviewed"), kAmber, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("تمت المحاسبة"), count("settled"), kGreen, metrics));
+    }
+
+private:
+    QComboBox* periods = nullptr;
+    QWidget* metrics = nullptr;
+};
+
+// A period chosen in the dialog: its figures replace the shown ones; a failure keeps them.
+QCoro::Task<void> showReportPeriod(QPointer<TransferReportDialog> dialog, QString period)
+{
+    try {
+        ApiService client;
+        const Json answer = co_await client.getTopupRequestsReport(period);
+        if (dialog)
+            dialog->show(answer);
+    } catch (...) {
+        // The previous figures stay.
+    }
+}
+
 } // namespace
+
+QByteArray topupReportCsv(const Json& report)
+{
+    CsvWriter writer(QStringLiteral("الفترة,الموظف,عدد التحويلات,إجمالي القيم,إجمالي الأرباح,غير مراجعة,تمت المحاسبة"));
+    if (const Json* rows = json::find(report, "rows"); rows && rows->is_array())
+        for (const Json& row : *rows) {
+            QList<CsvWriter::Cell> cells;
+            for (std::string_view name : {"period", "employeeName", "transfers", "totalAmount", "totalProfit", "unreviewed", "settled"})
+                cells.append({csv::valueText(json::find(row, name)), true});
+            writer.addRow(cells);
+        }
+    return writer.bytes();
+}
+
+QString topupReportFileName()
+{
+    return QStringLiteral("pelvera_transfer_report_") + Clock::nowQt().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 TopupRequestsScreen::TopupRequestsScreen(QWidget* parent) : QWidget(parent)
 {
@@ -463,6 +578,61 @@ QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
     rebuild();
 }
 
+QCoro::Task<void> TopupRequestsScreen::showTransferReport()
+{
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        ApiService client;
+        answer = co_await client.getTopupRequestsReport(std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppAlertService::ErrorOptions options;
+        options.title = QStringLiteral("تعذر تحميل التقرير");
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    auto* dialog = new TransferReportDialog(answer);
+    QPointer<TransferReportDialog> guard(dialog);
+    connect(dialog->periodPicker(), &QComboBox::activated, dialog, [guard](int index) {
+        if (guard)
+            ErrorHooks::detach(showReportPeriod(guard, guard->periodPicker()->itemData(index).toString()));
+    });
+    co_await AppAlertService::runDialog(this, dialog, true);
+}
+
+QCoro::Task<void> TopupRequestsScreen::exportTransferReport()
+{
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    bool saved = false;
+    try {
+        ApiService client;
+        const Json answer = co_await client.getTopupRequestsReport(QStringLiteral("day"));
+        const platform::FileSaveResult result = co_await csv::save(topupReportFileName(), topupReportCsv(answer));
+        saved = result.isSaved();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppAlertService::ErrorOptions options;
+        options.title = QStringLiteral("تعذر التصدير");
+        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_return;
+    }
+    if (saved)
+        co_await AppAlertService::showSuccess(this, QStringLiteral("تم حفظ تقرير التحويلات بصيغة CSV."), QStringLiteral("تم التصدير"));
+}
+
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void TopupRequestsScreen::rebuild()
@@ -506,6 +676,18 @@ QWidget* TopupRequestsScreen::buildList()
     auto* head = new QHBoxLayout;
     head->addWidget(tintedIcon("wallet"_icon, AppTheme::primaryTeal, 36, 0.12, overviewBody));
     head->addWidget(walletHeading(texts.text(QStringLiteral("الملخص"), QStringLiteral("Summary")), overviewBody), 1);
+    for (const auto& [name, icon, tip, run] :
+         QList<std::tuple<QString, QString, QString, QCoro::Task<void> (TopupRequestsScreen::*)()>>{
+             {QStringLiteral("reportButton"), "analytics"_icon, QStringLiteral("تقارير التحويلات"), &TopupRequestsScreen::showTransferReport},
+             {QStringLiteral("exportButton"), "download"_icon, QStringLiteral("تصدير التقرير"), &TopupRequestsScreen::exportTransferReport}}) {
+        auto* button = new QToolButton(overviewBody);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setIcon(icons().icon(icon, AppTheme::primaryTeal));
+        button->setToolTip(tip);
+        connect(button, &QToolButton::clicked, this, [this, run = run] { ErrorHooks::detach((this->*run)()); });
+        head->addWidget(button);
+    }
     overviewColumn->addLayout(head);
     auto* chips = new QHBoxLayout;
     const int pending = int(std::count_if(rows.begin(), rows.end(),
@@ -658,14 +840,14 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
 
     if (administrator) {
         auto* accountingRow = new QHBoxLayout;
-        accountingRow->addWidget(AppTheme::label(QStringLiteral("الربح: ") + CurrencyFormatter::ils(walletNumber(request, "profitAmount"))
-                                                     + QStringLiteral(" (")
-                                                     + (json::hasValue(json::find(request, "profitRate"))
-                                                            ? QString::fromStdString(fixedDecimals(walletNumber(request, "profitRate"), 2))
-                                                            : QStringLiteral("0"))
-                                                     + QStringLiteral("%)"),
-                                                 {13, 700, AppTheme::ink, 0}, body),
-                                 1);
+        const QString rate = json::hasValue(json::find(request, "profitRate"))
+                                 ? QString::fromStdString(fixedDecimals(walletNumber(request, "profitRate"), 2))
+                                 : QStringLiteral("0");
+        QLabel* profit = AppTheme::label(QStringLiteral("الربح: ") + CurrencyFormatter::ils(walletNumber(request, "profitAmount"))
+                                             + QLatin1Char(' ') + isolate(QStringLiteral("(") + rate + QStringLiteral("%)")),
+                                         {13, 700, AppTheme::ink, 0}, body);
+        profit->setObjectName(QStringLiteral("profitLine"));
+        accountingRow->addWidget(profit, 1);
         const bool settled = textOf(request, "accountingStatus") == QLatin1String("settled");
         auto* settle = new QPushButton(icons().icon("rule"_icon, AppTheme::primaryTeal),
                                        settled ? QStringLiteral("تمت المحاسبة") : QStringLiteral("تأكيد المحاسبة"), body);

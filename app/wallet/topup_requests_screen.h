@@ -17,6 +17,11 @@ namespace pelvora {
 
 class PageScaffold;
 
+// The day's transfer report per employee as CSV: every data cell quoted, as received.
+QByteArray topupReportCsv(const Json& report);
+// "pelvera_transfer_report_" and today's local date.
+QString topupReportFileName();
+
 // The staff queue of top-up requests: 8 a page with status and accounting filters and a search.
 // A reviewer approves a pending request with a proof image (behind the device's confirmation) or
 // rejects it with a reason, and records whether the money arrived; an administrator also settles
@@ -55,6 +60,8 @@ public:
     QCoro::Task<void> updateFollowUp(QString id, bool checked, QString deliveryStatus);
     QCoro::Task<void> settleAccounting(QString id);
     QCoro::Task<void> deleteRequest(QString id);
+    QCoro::Task<void> showTransferReport();
+    QCoro::Task<void> exportTransferReport();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -154,5 +154,44 @@ TEST_F(TopupRequestsScreenTest, TheFiveActionsPostWhatTheySayOneAtATime)
     EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_topup_queue_en"), QSize(1100, 860)).isEmpty());
 }
 
+TEST_F(TopupRequestsScreenTest, ExportsTheDaysReportByteForByte)
+{
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 4 / 10) + std::chrono::hours(12)));
+    server->on("GET", "/admin/topup-requests", FakeResponse::json(Json{{"requests", Json::array()}}));
+    server->on("GET", "/admin/topup-requests/report",
+               FakeResponse::json(Json{{"rows", Json::array({Json{{"period", "2026-04-10"}, {"employeeName", "Sami \"the clerk\""},
+                                                                  {"transfers", 3}, {"totalAmount", 150.5}, {"totalProfit", 2.0},
+                                                                  {"unreviewed", 1}, {"settled", 2}},
+                                                             Json{{"employeeName", "Lina"}, {"transfers", 0}}})}}));
+    TopupRequestsScreen* screen = open(kAdmin);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("emptyRequests")));
+    await(screen->exportTransferReport());
+    const QList<test::FakeRequest> asked = server->requestsTo("GET", "/admin/topup-requests/report");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].rawQuery, "period=day");
+    ASSERT_EQ(fakes.fileSaver->saves.size(), 1);
+    EXPECT_EQ(fakes.fileSaver->saves[0].name, QStringLiteral("pelvera_transfer_report_2026-04-10"));
+    EXPECT_EQ(fakes.fileSaver->saves[0].extension, QStringLiteral("csv"));
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF")
+        + QStringLiteral("الفترة,الموظف,عدد التحويلات,إجمالي القيم,إجمالي الأرباح,غير مراجعة,تمت المحاسبة\n").toUtf8()
+        + "\"2026-04-10\",\"Sami \"\"the clerk\"\"\",\"3\",\"150.5\",\"2.0\",\"1\",\"2\"\n"
+          "\"\",\"Lina\",\"0\",\"\",\"\",\"\",\"\"\n";
+    EXPECT_EQ(fakes.fileSaver->saves[0].bytes, expected);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("تم التصدير"));
+    EXPECT_EQ(topupReportCsv(Json::object()),
+              QByteArray("\xEF\xBB\xBF") + QStringLiteral("الفترة,الموظف,عدد التحويلات,إجمالي القيم,إجمالي الأرباح,غير مراجعة,تمت المحاسبة\n").toUtf8());
+
+    // The report dialog: no totals give five zero figures.
+    server->on("GET", "/admin/topup-requests/report", FakeResponse::json(Json::object()));
+    QStringList figures;
+    when(QStringLiteral("transferReportDialog"), [&figures](QDialog* dialog) {
+        for (QLabel* value : dialog->findChildren<QLabel*>(QStringLiteral("metricValue")))
+            figures << stripIsolates(value->text());
+        dialog->reject();
+    });
+    await(screen->showTransferReport());
+    EXPECT_EQ(figures.join(QLatin1Char(' ')), QStringLiteral("0 0 0 0 0"));
+}
+
 } // namespace
 } // namespace pelvora
