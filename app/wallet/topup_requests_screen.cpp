@@ -26,7 +26,7 @@
 #include "app/shell/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
 #include "app/wallet/wallet_widgets.h"
-#include "app/wallet/withdrawal_requests_screen.h"
+#include "app/wallet/review_decision_page.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -409,6 +409,7 @@ QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
     look.title = texts.tr(key(approving ? "014" : "020"));
     if (!approving)
         look.noteLabel = texts.tr(key("021"));
+    look.noteHint = texts.tr(key("031"));
     look.offersImage = approving;
     look.attachLabel = texts.text(QStringLiteral("إرفاق صورة الاعتماد"), QStringLiteral("Attach approval image"));
     look.submitLabel = texts.tr(key(approving ? "014" : "023"));
