@@ -35,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -232,15 +231,17 @@ TopupRequestsScreen::TopupRequestsScreen(QWidget* parent) : QWidget(parent)
     stack->addWidget(frame);
     filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
     connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
-    searchTimer.setSingleShot(true);
-    searchTimer.setInterval(std::chrono::milliseconds(550));
-    connect(&searchTimer, &ClockTimer::timeout, this, &TopupRequestsScreen::submitSearch);
+    search = new DebouncedSearch(this);
+    connect(search, &DebouncedSearch::submitted, this, [this] {
+        currentPage = 1;
+        reload(true);
+    });
     connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
     rebuild();
     QTimer::singleShot(0, this, [this] { reload(false); });
 }
 
-TopupRequestsScreen::~TopupRequestsScreen() { searchTimer.stop(); }
+TopupRequestsScreen::~TopupRequestsScreen() = default;
 
 QWidget* TopupRequestsScreen::create(const QVariantMap&) { return new TopupRequestsScreen; }
 
@@ -288,7 +289,7 @@ QCoro::Task<void> TopupRequestsScreen::load(bool preserveContent)
             std::optional<QString> accountingValue;
             if (const char* name = accountings[int(accounting)])
                 accountingValue = QLatin1String(name);
-            const QString query = search.trimmed();
+            const QString query = search->text().trimmed();
             ApiService client;
             answer = co_await client.getTopupRequests(requestedPage, statusValue, accountingValue, query);
         }
@@ -301,10 +302,7 @@ QCoro::Task<void> TopupRequestsScreen::load(bool preserveContent)
         loading = false;
         refreshing = false;
         rebuild();
-        AppAlertService::ErrorOptions options;
-        options.title = loc(this).tr(key("036"));
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, loc(this).tr(key("036")));
         co_return;
     }
     if (!permitted) {
@@ -314,44 +312,25 @@ QCoro::Task<void> TopupRequestsScreen::load(bool preserveContent)
         rebuild();
         co_return;
     }
-    const Json* pagination = json::find(answer, "pagination");
-    const Json paging = pagination && pagination->is_object() ? *pagination : Json::object();
-    const StatementPaging position = statementPaging(paging, requestedPage);
-    if (position.reloadAt) {
-        currentPage = *position.reloadAt;
+    const QueuePage queue = readQueuePage(answer, requestedPage);
+    if (queue.paging.reloadAt) {
+        currentPage = *queue.paging.reloadAt;
         co_await load(false);
         co_return;
     }
-    rows.clear();
-    if (const Json* list = json::find(answer, "requests"); list && list->is_array())
-        for (const Json& entry : *list)
-            if (entry.is_object())
-                rows.append(entry);
+    rows = queue.rows;
     reviewer = true;
-    currentPage = position.currentPage;
-    pageCount = position.lastPage;
-    totalCount = int(json::toInt(json::find(paging, "total")).value_or(rows.size()));
+    currentPage = queue.paging.currentPage;
+    pageCount = queue.paging.lastPage;
+    totalCount = queue.total;
     loading = false;
     refreshing = false;
     rebuild();
 }
 
-void TopupRequestsScreen::editSearch(const QString& text)
-{
-    search = text;
-    searchTimer.stop();
-    searchTimer.start();
-}
+void TopupRequestsScreen::editSearch(const QString& text) { search->edit(text); }
 
-void TopupRequestsScreen::submitSearch()
-{
-    const QString trimmed = search.trimmed();
-    if (trimmed == lastSubmittedSearch)
-        return;
-    lastSubmittedSearch = trimmed;
-    currentPage = 1;
-    reload(true);
-}
+void TopupRequestsScreen::submitSearch() { search->submit(); }
 
 void TopupRequestsScreen::chooseStatus(StatusFilter value)
 {
@@ -456,10 +435,7 @@ QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
     if (failure) {
         busyId.reset();
         rebuild();
-        AppAlertService::ErrorOptions options;
-        options.title = texts.tr(key(approving ? "043" : "045"));
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, texts.tr(key(approving ? "043" : "045")));
         co_return;
     }
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
@@ -496,10 +472,7 @@ QCoro::Task<void> TopupRequestsScreen::updateFollowUp(QString id, bool checked, 
     }
     rebuild();
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = QStringLiteral("تعذر التحديث");
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, QStringLiteral("تعذر التحديث"));
         co_return;
     }
     co_await AppAlertService::showSuccess(this, QStringLiteral("تم حفظ متابعة وصول التحويل."), QStringLiteral("تم التحديث"));
@@ -534,10 +507,7 @@ QCoro::Task<void> TopupRequestsScreen::settleAccounting(QString id)
     }
     rebuild();
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = QStringLiteral("تعذر الحفظ");
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, QStringLiteral("تعذر الحفظ"));
         co_return;
     }
     co_await AppAlertService::showSuccess(this, QStringLiteral("تم اعتماد مستحقات الموظف."), QStringLiteral("تمت المحاسبة"));
@@ -565,10 +535,7 @@ QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
     if (failure) {
         busyId.reset();
         rebuild();
-        AppAlertService::ErrorOptions options;
-        options.title = QStringLiteral("تعذر الحذف");
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, QStringLiteral("تعذر الحذف"));
         co_return;
     }
     ErrorHooks::detach(AppAlertService::showSuccess(this, QStringLiteral("تم حذف السجل."), QStringLiteral("تم الحذف")));
@@ -593,10 +560,7 @@ QCoro::Task<void> TopupRequestsScreen::showTransferReport()
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = QStringLiteral("تعذر تحميل التقرير");
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, QStringLiteral("تعذر تحميل التقرير"));
         co_return;
     }
     auto* dialog = new TransferReportDialog(answer);
@@ -624,10 +588,7 @@ QCoro::Task<void> TopupRequestsScreen::exportTransferReport()
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = QStringLiteral("تعذر التصدير");
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, QStringLiteral("تعذر التصدير"));
         co_return;
     }
     if (saved)
@@ -662,59 +623,32 @@ QWidget* TopupRequestsScreen::buildList()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(12);
-    if (refreshing) {
-        auto* bar = new QProgressBar(content);
-        bar->setRange(0, 0);
-        bar->setFixedHeight(3);
-        bar->setTextVisible(false);
-        column->addWidget(bar);
-    }
-    auto* overview = new PelveraCard(content);
-    overview->setObjectName(QStringLiteral("overviewCard"));
-    auto* overviewBody = new QWidget(overview);
-    auto* overviewColumn = new QVBoxLayout(overviewBody);
-    overviewColumn->setContentsMargins(0, 0, 0, 0);
-    auto* head = new QHBoxLayout;
-    head->addWidget(tintedIcon("wallet"_icon, AppTheme::primaryTeal, 36, 0.12, overviewBody));
-    head->addWidget(walletHeading(texts.text(QStringLiteral("الملخص"), QStringLiteral("Summary")), overviewBody), 1);
+    if (refreshing)
+        column->addWidget(thinProgressBar(content));
+    QList<QWidget*> tools;
     for (const auto& [name, icon, tip, run] :
          QList<std::tuple<QString, QString, QString, QCoro::Task<void> (TopupRequestsScreen::*)()>>{
              {QStringLiteral("reportButton"), "analytics"_icon, QStringLiteral("تقارير التحويلات"), &TopupRequestsScreen::showTransferReport},
              {QStringLiteral("exportButton"), "download"_icon, QStringLiteral("تصدير التقرير"), &TopupRequestsScreen::exportTransferReport}}) {
-        auto* button = new QToolButton(overviewBody);
+        auto* button = new QToolButton(content);
         button->setObjectName(name);
         button->setAutoRaise(true);
         button->setIcon(icons().icon(icon, AppTheme::primaryTeal));
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, [this, run = run] { ErrorHooks::detach((this->*run)()); });
-        head->addWidget(button);
+        tools.append(button);
     }
-    overviewColumn->addLayout(head);
-    auto* chips = new QHBoxLayout;
     const int pending = int(std::count_if(rows.begin(), rows.end(),
                                            [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
-    chips->addWidget(tintedPill(texts.tr(key("038")) + QStringLiteral(": ") + QString::number(totalCount), AppTheme::ink, overviewBody));
-    chips->addWidget(tintedPill(texts.tr(key("039")) + QStringLiteral(": ") + QString::number(pending), kAmber, overviewBody));
-    chips->addWidget(tintedPill(texts.tr(key("040")) + QStringLiteral(": ") + QString::number(currentPage) + QStringLiteral(" / ")
-                                    + QString::number(pageCount),
-                                AppTheme::primaryTeal, overviewBody));
-    chips->addStretch(1);
-    overviewColumn->addLayout(chips);
-    overview->setChild(overviewBody);
-    column->addWidget(overview);
+    column->addWidget(queueOverview({texts.tr(key("038")), texts.tr(key("039")), texts.tr(key("040"))}, totalCount, pending,
+                                    currentPage, pageCount, texts, tools, content));
 
     if (filtersShown) {
         auto* panel = new PelveraCard(content);
         auto* panelBody = new QWidget(panel);
         auto* panelColumn = new QVBoxLayout(panelBody);
         panelColumn->setContentsMargins(0, 0, 0, 0);
-        auto* field = new QLineEdit(panelBody);
-        field->setObjectName(QStringLiteral("requestSearch"));
-        field->setMinimumHeight(46);
-        field->setPlaceholderText(texts.tr(key("028")));
-        field->setText(search);
-        field->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
-        connect(field, &QLineEdit::textEdited, this, &TopupRequestsScreen::editSearch);
+        QLineEdit* field = queueSearchField(search, texts.tr(key("028")), panelBody);
         panelColumn->addWidget(field);
         auto* statusRow = new QHBoxLayout;
         const QList<std::pair<StatusFilter, const char*>> statuses{
@@ -762,23 +696,13 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
     const QString id = textOf(request, "id");
     const bool busy = busyId && *busyId == id;
     const QColor color = state == QLatin1String("pending") ? kAmber : state == QLatin1String("approved") ? kGreen : kRed;
-    const Json* user = json::find(request, "user");
-    const Json owner = user && user->is_object() ? *user : Json::object();
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("requestTile"));
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->addWidget(tintedIcon("person"_icon, color, 44, 0.10, body));
-    auto* names = new QVBoxLayout;
-    names->addWidget(AppTheme::label(isolate(UserDisplayName::fromMap(owner, QStringLiteral("-"))), {15, 800, AppTheme::ink, 0}, body));
-    const QString username = textOf(owner, "username");
-    names->addWidget(AppTheme::label(isolate(QLatin1Char('@') + (username.isEmpty() ? QStringLiteral("-") : username)),
-                                     {12.5, 600, AppTheme::mutedText, 0}, body));
-    head->addLayout(names, 1);
-    head->addWidget(AppTheme::label(CurrencyFormatter::ils(walletNumber(request, "amount")), {20, 900, AppTheme::primaryTeal, 0}, body));
+    QHBoxLayout* head = requestHead(request, color, body);
     if (administrator && state != QLatin1String("approved")) {
         auto* remove = new QToolButton(body);
         remove->setObjectName(QStringLiteral("deleteButton"));

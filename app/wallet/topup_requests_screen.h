@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/base/clock_timer.h"
 #include "app/base/json.h"
+#include "app/wallet/wallet_widgets.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -87,9 +87,7 @@ private:
     int pageCount = 1;
     int totalCount = 0;
     int loadSequence = 0;
-    QString search;
-    QString lastSubmittedSearch;
-    ClockTimer searchTimer;
+    DebouncedSearch* search = nullptr;
 
     QStackedLayout* stack = nullptr;
     QWidget* loader = nullptr;

@@ -109,7 +109,7 @@ public:
         searchField->setMinimumHeight(48);
         searchField->setFont(AppTheme::font(15, 600));
         searchField->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
-        searchField->setText(screen->search);
+        searchField->setText(screen->searchText());
         connect(searchField, &QLineEdit::textEdited, this, [this](const QString& text) {
             if (this->screen)
                 this->screen->editSearch(text);
@@ -301,9 +301,11 @@ TransactionsScreen::TransactionsScreen(QWidget* parent) : QWidget(parent)
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { reload(false); });
 
-    searchTimer.setSingleShot(true);
-    searchTimer.setInterval(std::chrono::milliseconds(searchDebounceMs));
-    connect(&searchTimer, &ClockTimer::timeout, this, &TransactionsScreen::submitSearch);
+    search = new DebouncedSearch(this);
+    connect(search, &DebouncedSearch::submitted, this, [this] {
+        currentPage = 1;
+        reload(true);
+    });
     connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
 
     rebuild();
@@ -312,7 +314,6 @@ TransactionsScreen::TransactionsScreen(QWidget* parent) : QWidget(parent)
 
 TransactionsScreen::~TransactionsScreen()
 {
-    searchTimer.stop();
     if (sheet)
         sheet->reject();
 }
@@ -354,11 +355,12 @@ QCoro::Task<void> TransactionsScreen::loadTransactions(bool preserveContent)
 
     const int requestedPage = currentPage;
     const AuditRequest request = auditRequest(audit);
+    const QString query = search->text().trimmed();
     std::exception_ptr failure;
     Json answer;
     try {
         ApiService client;
-        answer = co_await client.getMyTransactions(request.locationFilter, search.trimmed(), dateRequest(period),
+        answer = co_await client.getMyTransactions(request.locationFilter, query, dateRequest(period),
                                                    request.printingDebtOnly, requestedPage);
     } catch (...) {
         failure = std::current_exception();
@@ -400,22 +402,11 @@ QCoro::Task<void> TransactionsScreen::loadTransactions(bool preserveContent)
     rebuild();
 }
 
-void TransactionsScreen::editSearch(const QString& text)
-{
-    search = text;
-    searchTimer.stop();
-    searchTimer.start();
-}
+void TransactionsScreen::editSearch(const QString& text) { search->edit(text); }
 
-void TransactionsScreen::submitSearch()
-{
-    const QString trimmed = search.trimmed();
-    if (trimmed == lastSubmittedSearch)
-        return;
-    lastSubmittedSearch = trimmed;
-    currentPage = 1;
-    reload(true);
-}
+void TransactionsScreen::submitSearch() { search->submit(); }
+
+QString TransactionsScreen::searchText() const { return search->text(); }
 
 void TransactionsScreen::chooseAuditFilter(AuditFilter filter)
 {

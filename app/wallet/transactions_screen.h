@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/base/clock_timer.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -15,6 +14,7 @@ namespace pelvora {
 
 class PageScaffold;
 class PelveraSpinner;
+class DebouncedSearch;
 class TransactionToolsSheet;
 
 // The signed-in user's own ledger: every movement of the wallet, page by page (10 a page) in the
@@ -27,7 +27,6 @@ public:
     static inline const QString routeName = QStringLiteral("/transactions");
     enum class AuditFilter { all, nearBranch, outsideBranches, printingDebt };
     enum class DateFilter { all, today, last7Days, thisMonth };
-    static constexpr int searchDebounceMs = 550;
 
     explicit TransactionsScreen(QWidget* parent = nullptr);
     ~TransactionsScreen() override;
@@ -45,7 +44,7 @@ public:
     int lastPage() const { return pageCount; }
     AuditFilter auditFilter() const { return audit; }
     DateFilter dateFilter() const { return period; }
-    QString searchText() const { return search; }
+    QString searchText() const;
     PageScaffold* scaffold() const { return frame; }
     TransactionToolsSheet* toolsSheet() const;
 
@@ -84,10 +83,8 @@ private:
     int currentPage = 1;
     int pageCount = 1;
     int loadSequence = 0;
-    QString lastSubmittedSearch;
     bool permitted = true;
-    QString search;
-    ClockTimer searchTimer;
+    DebouncedSearch* search = nullptr;
 
     QStackedLayout* stack = nullptr;
     PageScaffold* frame = nullptr;

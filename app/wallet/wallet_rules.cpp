@@ -140,6 +140,20 @@ StatementPaging statementPaging(const Json& pagination, int requestedPage)
     return paging;
 }
 
+QueuePage readQueuePage(const Json& answer, int requestedPage)
+{
+    QueuePage page;
+    const Json* pagination = json::find(answer, "pagination");
+    const Json paging = pagination && pagination->is_object() ? *pagination : Json::object();
+    page.paging = statementPaging(paging, requestedPage);
+    if (const Json* list = json::find(answer, "requests"); list && list->is_array())
+        for (const Json& entry : *list)
+            if (entry.is_object())
+                page.rows.append(entry);
+    page.total = int(json::toInt(json::find(paging, "total")).value_or(page.rows.size()));
+    return page;
+}
+
 QString topupRequestTimeText(const QDateTime& time)
 {
     const QDate date = time.date();

@@ -74,6 +74,15 @@ struct StatementPaging {
 };
 StatementPaging statementPaging(const Json& pagination, int requestedPage);
 
+// One page of a review queue: its records (objects only), the paging and the total (the number of
+// records when the service sends none).
+struct QueuePage {
+    QList<Json> rows;
+    StatementPaging paging;
+    int total = 0;
+};
+QueuePage readQueuePage(const Json& answer, int requestedPage);
+
 // ---- Requests -----------------------------------------------------------------------------------
 
 // "2026-04-10 14:30".

@@ -1,25 +1,31 @@
 #include "app/wallet/wallet_widgets.h"
 
 #include "app/admin/components/admin_pagination_footer.h"
+#include "app/api/currency_formatter.h"
 #include "app/base/async.h"
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/core/dialogs.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/navigator.h"
+#include "app/wallet/wallet_rules.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QChildEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -412,6 +418,106 @@ QLabel* tintedPill(const QString& text, const QColor& color, QWidget* parent)
     label->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px;")
                              .arg(AppTheme::withAlpha(color, 0.12).name(QColor::HexArgb)));
     return label;
+}
+
+DebouncedSearch::DebouncedSearch(QObject* parent) : QObject(parent), timer(new ClockTimer(this))
+{
+    timer->setSingleShot(true);
+    timer->setInterval(std::chrono::milliseconds(550));
+    connect(timer, &ClockTimer::timeout, this, &DebouncedSearch::submit);
+}
+
+void DebouncedSearch::edit(const QString& text)
+{
+    typed = text;
+    timer->stop();
+    timer->start();
+}
+
+void DebouncedSearch::submit()
+{
+    timer->stop();
+    const QString trimmed = typed.trimmed();
+    if (trimmed == last)
+        return;
+    last = trimmed;
+    emit submitted(trimmed);
+}
+
+QCoro::Task<void> showFailure(QPointer<QWidget> context, std::exception_ptr failure, QString title)
+{
+    AppAlertService::ErrorOptions options;
+    options.title = std::move(title);
+    const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
+    co_await AppAlertService::showError(context, ErrorValue(message), options);
+}
+
+QWidget* queueOverview(const QStringList& labels, int total, int pending, int page, int lastPage,
+                       const AppLocalizer& texts, const QList<QWidget*>& tools, QWidget* parent)
+{
+    auto* overview = new PelveraCard(parent);
+    overview->setObjectName(QStringLiteral("overviewCard"));
+    auto* body = new QWidget(overview);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    head->addWidget(tintedIcon("wallet"_icon, AppTheme::primaryTeal, 36, 0.12, body));
+    head->addWidget(walletHeading(texts.text(QStringLiteral("الملخص"), QStringLiteral("Summary")), body), 1);
+    for (QWidget* tool : tools) {
+        tool->setParent(body);
+        head->addWidget(tool);
+    }
+    column->addLayout(head);
+    auto* chips = new QHBoxLayout;
+    const QString values[] = {QString::number(total), QString::number(pending),
+                              QString::number(page) + QStringLiteral(" / ") + QString::number(lastPage)};
+    const QColor colors[] = {AppTheme::ink, QColor(0xB4, 0x53, 0x09), AppTheme::primaryTeal};
+    for (int i = 0; i < 3 && i < labels.size(); ++i)
+        chips->addWidget(tintedPill(labels[i] + QStringLiteral(": ") + values[i], colors[i], body));
+    chips->addStretch(1);
+    column->addLayout(chips);
+    overview->setChild(body);
+    return overview;
+}
+
+QLineEdit* queueSearchField(DebouncedSearch* search, const QString& placeholder, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("requestSearch"));
+    field->setMinimumHeight(46);
+    field->setPlaceholderText(placeholder);
+    field->setText(search->text());
+    field->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+    QObject::connect(field, &QLineEdit::textEdited, search, &DebouncedSearch::edit);
+    return field;
+}
+
+QWidget* thinProgressBar(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setFixedHeight(3);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+QHBoxLayout* requestHead(const Json& request, const QColor& statusColor, QWidget* parent)
+{
+    const Json* user = json::find(request, "user");
+    const Json owner = user && user->is_object() ? *user : Json::object();
+    auto* head = new QHBoxLayout;
+    QWidget* avatar = tintedIcon("person"_icon, statusColor, 44, 0.10, parent);
+    avatar->setObjectName(QStringLiteral("requestAvatar"));
+    avatar->setProperty("statusColor", statusColor);
+    head->addWidget(avatar);
+    auto* names = new QVBoxLayout;
+    names->addWidget(AppTheme::label(isolate(UserDisplayName::fromMap(owner, QStringLiteral("-"))), {15, 800, AppTheme::ink, 0}, parent));
+    const QString username = json::qtext(json::find(owner, "username")).value_or(QString());
+    names->addWidget(AppTheme::label(isolate(QLatin1Char('@') + (username.isEmpty() ? QStringLiteral("-") : username)),
+                                     {12.5, 600, AppTheme::mutedText, 0}, parent));
+    head->addLayout(names, 1);
+    head->addWidget(AppTheme::label(CurrencyFormatter::ils(walletNumber(request, "amount")), {20, 900, AppTheme::primaryTeal, 0}, parent));
+    return head;
 }
 
 QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent)

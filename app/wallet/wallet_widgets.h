@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/base/clock_timer.h"
 #include "app/base/json.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -9,12 +10,15 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 
 class QLabel;
 class AppLocalizer;
 class QPlainTextEdit;
 class QToolButton;
+class QHBoxLayout;
+class QLineEdit;
 class QVBoxLayout;
 
 namespace pelvora {
@@ -121,6 +125,43 @@ QWidget* disabledNotice(const QString& name, const QString& text);
 QWidget* infoLine(const QString& label, const QString& value, QWidget* parent);
 // A text on a pill tinted with its colour.
 QLabel* tintedPill(const QString& text, const QColor& color, QWidget* parent);
+
+// A search box's debounce: an edit waits 550 ms for the next; then, when the trimmed text differs
+// from the one submitted last, it is submitted.
+class DebouncedSearch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DebouncedSearch(QObject* parent);
+    void edit(const QString& text);
+    // The text as typed, submitted or not.
+    QString text() const { return typed; }
+    // Runs the pending submission now (the timer's own step).
+    void submit();
+
+signals:
+    void submitted(const QString& trimmed);
+
+private:
+    ClockTimer* timer;
+    QString typed;
+    QString last;
+};
+
+// An error dialog under `title` with the sanitised text of `failure`.
+QCoro::Task<void> showFailure(QPointer<QWidget> context, std::exception_ptr failure, QString title);
+
+// The summary card of a review queue: the total, the page's pending count and the position, with
+// `tools` at the end of its title row.
+QWidget* queueOverview(const QStringList& labels, int total, int pending, int page, int lastPage,
+                       const AppLocalizer& texts, const QList<QWidget*>& tools, QWidget* parent);
+// The search field of a queue's filter panel, fed to `search`.
+QLineEdit* queueSearchField(DebouncedSearch* search, const QString& placeholder, QWidget* parent);
+// The thin bar over a list that keeps its rows while it loads again.
+QWidget* thinProgressBar(QWidget* parent);
+// A request tile's first row: the requester's avatar in the status colour, name and user name, and
+// the amount.
+QHBoxLayout* requestHead(const Json& request, const QColor& statusColor, QWidget* parent);
 
 // A wrapped label in a style.
 QLabel* walletLabel(const QString& text, const TextStyle& style, QWidget* parent);

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -69,15 +68,17 @@ WithdrawalRequestsScreen::WithdrawalRequestsScreen(QWidget* parent) : QWidget(pa
     stack->addWidget(frame);
     filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
     connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
-    searchTimer.setSingleShot(true);
-    searchTimer.setInterval(std::chrono::milliseconds(550));
-    connect(&searchTimer, &ClockTimer::timeout, this, &WithdrawalRequestsScreen::submitSearch);
+    search = new DebouncedSearch(this);
+    connect(search, &DebouncedSearch::submitted, this, [this] {
+        currentPage = 1;
+        reload(true);
+    });
     connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
     rebuild();
     QTimer::singleShot(0, this, [this] { reload(false); });
 }
 
-WithdrawalRequestsScreen::~WithdrawalRequestsScreen() { searchTimer.stop(); }
+WithdrawalRequestsScreen::~WithdrawalRequestsScreen() = default;
 
 QWidget* WithdrawalRequestsScreen::create(const QVariantMap&) { return new WithdrawalRequestsScreen; }
 
@@ -112,7 +113,7 @@ QCoro::Task<void> WithdrawalRequestsScreen::load(bool preserveContent)
             std::optional<QString> status;
             if (const char* name = statuses[int(filter)])
                 status = QLatin1String(name);
-            const QString query = search.trimmed();
+            const QString query = search->text().trimmed();
             ApiService client;
             answer = co_await client.getWithdrawalRequests(requestedPage, status, query);
         }
@@ -125,10 +126,7 @@ QCoro::Task<void> WithdrawalRequestsScreen::load(bool preserveContent)
         loading = false;
         refreshing = false;
         rebuild();
-        AppAlertService::ErrorOptions options;
-        options.title = loc(this).tr(key("033"));
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), options);
+        co_await showFailure(this, failure, loc(this).tr(key("033")));
         co_return;
     }
     if (!permitted) {
@@ -138,44 +136,25 @@ QCoro::Task<void> WithdrawalRequestsScreen::load(bool preserveContent)
         rebuild();
         co_return;
     }
-    const Json* pagination = json::find(answer, "pagination");
-    const Json paging = pagination && pagination->is_object() ? *pagination : Json::object();
-    const StatementPaging position = statementPaging(paging, requestedPage);
-    if (position.reloadAt) {
-        currentPage = *position.reloadAt;
+    const QueuePage queue = readQueuePage(answer, requestedPage);
+    if (queue.paging.reloadAt) {
+        currentPage = *queue.paging.reloadAt;
         co_await load(false);
         co_return;
     }
-    rows.clear();
-    if (const Json* list = json::find(answer, "requests"); list && list->is_array())
-        for (const Json& entry : *list)
-            if (entry.is_object())
-                rows.append(entry);
+    rows = queue.rows;
     reviewer = true;
-    currentPage = position.currentPage;
-    pageCount = position.lastPage;
-    totalCount = int(json::toInt(json::find(paging, "total")).value_or(rows.size()));
+    currentPage = queue.paging.currentPage;
+    pageCount = queue.paging.lastPage;
+    totalCount = queue.total;
     loading = false;
     refreshing = false;
     rebuild();
 }
 
-void WithdrawalRequestsScreen::editSearch(const QString& text)
-{
-    search = text;
-    searchTimer.stop();
-    searchTimer.start();
-}
+void WithdrawalRequestsScreen::editSearch(const QString& text) { search->edit(text); }
 
-void WithdrawalRequestsScreen::submitSearch()
-{
-    const QString trimmed = search.trimmed();
-    if (trimmed == lastSubmittedSearch)
-        return;
-    lastSubmittedSearch = trimmed;
-    currentPage = 1;
-    reload(true);
-}
+void WithdrawalRequestsScreen::submitSearch() { search->submit(); }
 
 void WithdrawalRequestsScreen::chooseFilter(StatusFilter value)
 {
@@ -262,10 +241,7 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
     busyId.reset();
     if (failure) {
         rebuild();
-        AppAlertService::ErrorOptions errorOptions;
-        errorOptions.title = texts.tr(key(approving ? "040" : "042"));
-        const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await AppAlertService::showError(this, ErrorValue(message), errorOptions);
+        co_await showFailure(this, failure, texts.tr(key(approving ? "040" : "042")));
         co_return;
     }
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
@@ -303,48 +279,19 @@ QWidget* WithdrawalRequestsScreen::buildList()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(12);
-    if (refreshing) {
-        auto* bar = new QProgressBar(content);
-        bar->setRange(0, 0);
-        bar->setFixedHeight(3);
-        bar->setTextVisible(false);
-        column->addWidget(bar);
-    }
-    // The overview
-    auto* overview = new PelveraCard(content);
-    overview->setObjectName(QStringLiteral("overviewCard"));
-    auto* overviewBody = new QWidget(overview);
-    auto* overviewColumn = new QVBoxLayout(overviewBody);
-    overviewColumn->setContentsMargins(0, 0, 0, 0);
-    auto* head = new QHBoxLayout;
-    head->addWidget(walletHeading(texts.text(QStringLiteral("الملخص"), QStringLiteral("Summary")), overviewBody), 1);
-    head->addWidget(tintedPill(QString::number(totalCount), AppTheme::primaryTeal, overviewBody));
-    overviewColumn->addLayout(head);
-    auto* chips = new QHBoxLayout;
+    if (refreshing)
+        column->addWidget(thinProgressBar(content));
     const int pending = int(std::count_if(rows.begin(), rows.end(),
                                            [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
-    chips->addWidget(tintedPill(texts.tr(key("035")) + QStringLiteral(": ") + QString::number(totalCount), AppTheme::ink, overviewBody));
-    chips->addWidget(tintedPill(texts.tr(key("036")) + QStringLiteral(": ") + QString::number(pending), kAmber, overviewBody));
-    chips->addWidget(tintedPill(texts.tr(key("037")) + QStringLiteral(": ") + QString::number(currentPage) + QStringLiteral(" / ")
-                              + QString::number(pageCount),
-                          AppTheme::primaryTeal, overviewBody));
-    chips->addStretch(1);
-    overviewColumn->addLayout(chips);
-    overview->setChild(overviewBody);
-    column->addWidget(overview);
+    column->addWidget(queueOverview({texts.tr(key("035")), texts.tr(key("036")), texts.tr(key("037"))}, totalCount, pending,
+                                    currentPage, pageCount, texts, {}, content));
 
     if (filtersShown) {
         auto* panel = new PelveraCard(content);
         auto* panelBody = new QWidget(panel);
         auto* panelColumn = new QVBoxLayout(panelBody);
         panelColumn->setContentsMargins(0, 0, 0, 0);
-        auto* field = new QLineEdit(panelBody);
-        field->setObjectName(QStringLiteral("requestSearch"));
-        field->setMinimumHeight(46);
-        field->setPlaceholderText(texts.tr(key("004")));
-        field->setText(search);
-        field->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
-        connect(field, &QLineEdit::textEdited, this, &WithdrawalRequestsScreen::editSearch);
+        QLineEdit* field = queueSearchField(search, texts.tr(key("004")), panelBody);
         panelColumn->addWidget(field);
         auto* chipRow = new QHBoxLayout;
         const QList<std::pair<StatusFilter, const char*>> filters{
@@ -387,24 +334,13 @@ QWidget* WithdrawalRequestsScreen::buildTile(const Json& request, QWidget* paren
     const AppLocalizer texts = loc(this);
     const QString status = textOf(request, "status");
     const QColor color = status == QLatin1String("pending") ? kAmber : status == QLatin1String("approved") ? kGreen : kRed;
-    const Json* user = json::find(request, "user");
-    const Json owner = user && user->is_object() ? *user : Json::object();
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("requestTile"));
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    QWidget* avatar = tintedIcon("person"_icon, color, 44, 0.12, body);
-    avatar->setObjectName(QStringLiteral("requestAvatar"));
-    avatar->setProperty("statusColor", color);
-    head->addWidget(avatar);
-    auto* names = new QVBoxLayout;
-    names->addWidget(AppTheme::label(isolate(UserDisplayName::fromMap(owner, QStringLiteral("-"))), {15, 800, AppTheme::ink, 0}, body));
-    names->addWidget(AppTheme::label(isolate(QLatin1Char('@') + textOf(owner, "username")), {12.5, 600, AppTheme::mutedText, 0}, body));
-    head->addLayout(names, 1);
-    head->addWidget(AppTheme::label(CurrencyFormatter::ils(walletNumber(request, "amount")), {20, 900, AppTheme::primaryTeal, 0}, body));
+    QHBoxLayout* head = requestHead(request, color, body);
     column->addLayout(head);
     column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "destinationTypeLabel"), body));
     column->addWidget(infoLine(texts.tr(key("010")), textOf(request, "accountHolderName"), body));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/base/clock_timer.h"
 #include "app/base/json.h"
 #include "app/wallet/review_decision_page.h"
 
@@ -74,9 +73,7 @@ private:
     int pageCount = 1;
     int totalCount = 0;
     int loadSequence = 0;
-    QString search;
-    QString lastSubmittedSearch;
-    ClockTimer searchTimer;
+    DebouncedSearch* search = nullptr;
 
     QStackedLayout* stack = nullptr;
     QWidget* loader = nullptr;
