@@ -675,7 +675,8 @@ QWidget* BalanceScreen::buildActions(QWidget* parent)
     column->setSpacing(11);
     column->addWidget(walletHeading(texts.tr(key("026")), body));
     auto* buttons = new QWidget(body);
-    buttons->setMaximumWidth(300);
+    // A column 300 wide, or the whole width where there is less.
+    buttons->setFixedWidth(qMin(300, contentWidth() - 48));
     auto* buttonColumn = new QVBoxLayout(buttons);
     buttonColumn->setContentsMargins(0, 0, 0, 0);
     buttonColumn->setSpacing(11);

@@ -515,7 +515,9 @@ QCoro::Task<void> TopupRequestsScreen::settleAccounting(QString id)
 
 QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
 {
-    if (id.isEmpty())
+    // Only administrators delete, and never an approved request.
+    const Json* request = requestById(id);
+    if (id.isEmpty() || !administrator || (request && textOf(*request, "status") == QLatin1String("approved")))
         co_return;
     LiveGuard self(this);
     const bool confirmed = co_await askToDelete(this);

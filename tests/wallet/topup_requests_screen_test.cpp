@@ -135,7 +135,9 @@ TEST_F(TopupRequestsScreenTest, TheFiveActionsPostWhatTheySayOneAtATime)
                     {"profitAmount", 3.0}}));
     EXPECT_EQ(screen->requests()[0]["accountingStatus"], "settled");
 
-    // Delete asks first; "cancel" sends nothing.
+    // Delete asks first; "cancel" sends nothing; an approved request is never deleted.
+    await(screen->deleteRequest(QStringLiteral("t2")));
+    EXPECT_TRUE(server->requestsTo("DELETE", "/admin/topup-requests/t2").isEmpty());
     when(QStringLiteral("deleteTopupDialog"), [](QDialog* dialog) { click(dialog, "cancelButton"); });
     await(screen->deleteRequest(QStringLiteral("t3")));
     EXPECT_TRUE(server->requestsTo("DELETE", "/admin/topup-requests/t3").isEmpty());
