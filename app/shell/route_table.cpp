@@ -21,6 +21,11 @@
 #include "app/shell/route_guards.h"
 #include "app/support/admin_support_tickets_screen.h"
 #include "app/support/support_tickets_screen.h"
+#include "app/wallet/balance_screen.h"
+#include "app/wallet/quick_transfer_screen.h"
+#include "app/wallet/topup_requests_screen.h"
+#include "app/wallet/transactions_screen.h"
+#include "app/wallet/withdrawal_requests_screen.h"
 
 #include <QSet>
 
@@ -88,6 +93,14 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.isAdminRole() || p.isSupportRole() || p.canManageUsers(); }},
         {DebtBookScreen::routeName, &DebtBookScreen::create, canManageDebtBook},
         {AdminDebtBookScreen::routeName, &AdminDebtBookScreen::create, canManageDebtBook},
+        {BalanceScreen::routeName, &BalanceScreen::create, [](const AppPermissions& p) { return p.canViewBalance(); }},
+        {TransactionsScreen::routeName, &TransactionsScreen::create, [](const AppPermissions& p) { return p.canViewTransactions(); }},
+        {QuickTransferScreen::routeName, &QuickTransferScreen::create, [](const AppPermissions& p) { return p.canTransfer(); }},
+        {QuickTransferScreen::receiveRouteName, &QuickTransferScreen::createReceive, [](const AppPermissions& p) { return p.canTransfer(); }},
+        {TopupRequestsScreen::routeName, &TopupRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canReviewTopups() || p.canFinanceTopup(); }},
+        {WithdrawalRequestsScreen::routeName, &WithdrawalRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canWithdraw() || p.canReviewWithdrawals(); }},
     };
 }
 

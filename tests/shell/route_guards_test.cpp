@@ -122,6 +122,12 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         // A primary trader keeps the debt book without the grant.
         {QStringLiteral("/debt-book"), "pelvora::DebtBookScreen", false, false, false, true, true},
         {QStringLiteral("/admin-debt-book"), "pelvora::AdminDebtBookScreen", false, false, false, true, true},
+        {QStringLiteral("/balance"), "pelvora::BalanceScreen", false, false, false, false, false},
+        {QStringLiteral("/transactions"), "pelvora::TransactionsScreen", false, false, false, false, false},
+        {QStringLiteral("/quick-transfer"), "pelvora::QuickTransferScreen", false, false, false, false, false},
+        {QStringLiteral("/merchant-receive"), "pelvora::QuickTransferScreen", false, false, false, false, false},
+        {QStringLiteral("/topup-requests"), "pelvora::TopupRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/withdrawal-requests"), "pelvora::WithdrawalRequestsScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

@@ -1020,6 +1020,67 @@ const Entry entries[] = {
          s.closeSubpath();
          rounded(s, 7.5, 4, 8, 5, 1);
          rounded(s, 7, 13, 10, 7, 1);
+    // Wallet: money going out and in, by sign, and the ledger's tools
+    {"call-made",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 6, 18, 18, 6);
+         polyline(s, {{9, 6}, {18, 6}, {18, 15}});
+     }},
+    {"call-received",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 18, 6, 6, 18);
+         polyline(s, {{6, 9}, {6, 18}, {15, 18}});
+     }},
+    {"add-circle",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         line(s, 12, 8, 12, 16);
+         line(s, 8, 12, 16, 12);
+     }},
+    {"remove-circle",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         line(s, 8, 12, 16, 12);
+     }},
+    {"block",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 12, 12, 9);
+         line(s, 5.6, 18.4, 18.4, 5.6);
+     }},
+    {"filter",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{4, 5}, {20, 5}, {14, 12.5}, {14, 19}, {10, 20.5}, {10, 12.5}});
+         s.closeSubpath();
+     }},
+    {"filter-off",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{7, 5}, {20, 5}, {15.5, 10.6}});
+         polyline(s, {{14, 14}, {14, 19}, {10, 20.5}, {10, 12.5}, {5.5, 7}});
+         line(s, 3.5, 3.5, 20.5, 20.5);
+     }},
+    {"bolt",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{13.5, 2.5}, {5.5, 13.5}, {11.5, 13.5}, {10.5, 21.5}, {18.5, 10.5}, {12.5, 10.5}});
+         s.closeSubpath();
+     }},
+    {"hourglass",
+     [](QPainterPath& s, QPainterPath&) {
+         line(s, 6, 3, 18, 3);
+         line(s, 6, 21, 18, 21);
+         polyline(s, {{7.5, 3}, {7.5, 7}, {12, 12}, {7.5, 17}, {7.5, 21}});
+         polyline(s, {{16.5, 3}, {16.5, 7}, {12, 12}, {16.5, 17}, {16.5, 21}});
+     }},
+    {"outbox",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3.5, 3.5, 17, 17, 2.5);
+         polyline(s, {{3.5, 14.5}, {8, 14.5}, {9.5, 17}, {14.5, 17}, {16, 14.5}, {20.5, 14.5}});
+         line(s, 12, 12, 12, 6.5);
+         polyline(s, {{9, 9}, {12, 6}, {15, 9}});
+     }},
+    {"refresh",
+     [](QPainterPath& s, QPainterPath&) {
+         arc(s, 12, 12, 7.5, 60, 300);
+         polyline(s, {{16, 3}, {16, 6.6}, {19.6, 6.6}});
      }},
 };
 

@@ -1,0 +1,576 @@
+#include "app/wallet/request_pages.h"
+
+#include "app/api/api_service.h"
+#include "app/api/currency_formatter.h"
+#include "app/auth/phone_number_service.h"
+#include "app/auth/screens/auth_form_widgets.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/number_text.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/dialogs.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/shell/error_hooks.h"
+#include "app/wallet/wallet_rules.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace pelvora {
+
+namespace {
+
+QString key(const char* number) { return QStringLiteral("screens_balance_screen.") + QLatin1String(number); }
+
+QList<Json> recordsOf(const Json& answer, std::string_view name)
+{
+    QList<Json> records;
+    if (const Json* list = json::find(answer, name); list && list->is_array())
+        for (const Json& entry : *list)
+            if (entry.is_object())
+                records.append(entry);
+    return records;
+}
+
+Json objectOf(const Json& answer, std::string_view name)
+{
+    const Json* value = json::find(answer, name);
+    return value && value->is_object() ? *value : Json::object();
+}
+
+QString textOf(const Json& record, std::string_view name)
+{
+    return json::qtext(json::find(record, name)).value_or(QString());
+}
+
+QString orDash(const QString& text) { return text.trimmed().isEmpty() ? QStringLiteral("-") : text; }
+
+// A card with a heading over its content; the content goes into the returned column.
+QVBoxLayout* headedCard(QVBoxLayout* page, const QString& heading, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    auto* body = new QWidget(card);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (!heading.isEmpty())
+        column->addWidget(walletHeading(heading, body));
+    card->setChild(body);
+    page->addWidget(card);
+    return column;
+}
+
+void addHeaderCard(QVBoxLayout* page, const QString& icon, const QColor& color, const QString& title,
+                   const QString& text, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    auto* body = new QWidget(card);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(tintedIcon(icon, color, 48, 0.12, body), 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->addWidget(walletLabel(title, {18, 800, AppTheme::ink, 0}, body));
+    QLabel* detail = walletLabel(text, {13, 500, AppTheme::mutedText, 0}, body);
+    detail->setObjectName(QStringLiteral("headerText"));
+    lines->addWidget(detail);
+    row->addLayout(lines, 1);
+    card->setChild(body);
+    page->addWidget(card);
+}
+
+// A small teal icon beside a text on a light teal box.
+QWidget* infoBox(const QString& icon, const QString& text, QWidget* parent)
+{
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("topupInfoBox"));
+    box->setStyleSheet(QStringLiteral("#topupInfoBox { background: #E6FFFB; border-radius: 14px; }"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(tintedIcon(icon, AppTheme::primaryTeal, 28, 0.0, box), 0, Qt::AlignTop);
+    row->addWidget(walletLabel(text, {13, 600, AppTheme::linkTeal, 0}, box), 1);
+    return box;
+}
+
+QComboBox* picker(const QString& caption, QVBoxLayout* column, QWidget* parent)
+{
+    column->addWidget(AppTheme::label(caption, {13.5, 700, AppTheme::ink, 0}, parent));
+    auto* box = new QComboBox(parent);
+    box->setMinimumHeight(48);
+    box->setFont(AppTheme::font(15, 600));
+    box->setAccessibleName(caption);
+    column->addWidget(box);
+    return box;
+}
+
+// The row of Cancel and the submit button at the bottom of a request page.
+std::pair<PelveraButton*, PelveraButton*> addButtons(QVBoxLayout* page, const AppLocalizer& texts, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* cancel = new PelveraButton(texts.tr(key("069")), parent);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setOutlined(true);
+    cancel->setButtonWidth(PelveraButton::fullWidth);
+    auto* submit = new PelveraButton(texts.tr(key("071")), parent);
+    submit->setObjectName(QStringLiteral("submitButton"));
+    submit->setButtonWidth(PelveraButton::fullWidth);
+    row->addWidget(cancel, 1);
+    row->addWidget(submit, 1);
+    page->addLayout(row);
+    return {cancel, submit};
+}
+
+// A picker dialog: `editor` above OK and Cancel, awaited; true when OK closed it.
+QCoro::Task<bool> runPicker(QPointer<QWidget> context, PelveraDialog* dialog, QWidget* editor)
+{
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->addWidget(editor);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("confirmButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    co_return code == QDialog::Accepted;
+}
+
+} // namespace
+
+// ---- Top-up request -----------------------------------------------------------------------------
+
+TopupRequestOptions TopupRequestOptions::read(const Json& answer)
+{
+    TopupRequestOptions options;
+    const Json request = objectOf(answer, "topupRequest");
+    const Json* enabled = json::find(request, "enabled");
+    options.enabled = enabled && *enabled == true;
+    if (const Json* instructions = json::find(request, "instructions"); json::hasValue(instructions))
+        options.instructions = json::qtext(*instructions);
+    options.minAmount = walletNumber(request, "minAmount");
+    options.maxAmount = walletNumber(request, "maxAmount");
+    options.feePercent = walletNumber(answer, "feePercent");
+    options.methods = recordsOf(answer, "methods");
+    return options;
+}
+
+TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json& workspaceUser,
+                                   QPointer<QWidget> workspace)
+    : WalletSubpage(QString(), workspace.data()), options(std::move(givenOptions)), workspace(std::move(workspace)),
+      when(Clock::nowQt())
+{
+    setObjectName(QStringLiteral("topupRequestPage"));
+    const AppLocalizer texts = loc(this);
+    setTitle(texts.tr(key("029")));
+    if (!options.methods.isEmpty())
+        methodId = json::qtext(json::find(options.methods.first(), "id"));
+
+    auto* content = new QWidget;
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(0, 0, 0, 24);
+    page->setSpacing(14);
+    addHeaderCard(page, "add-card"_icon, AppTheme::primaryTeal, texts.tr(key("029")),
+                  options.instructions ? *options.instructions : texts.tr(key("059")), content);
+    page->addWidget(infoBox("verified-user"_icon, texts.tr(key("124")), content));
+    page->addWidget(infoBox("hourglass"_icon, texts.tr(key("125")), content));
+    page->addWidget(infoBox("info"_icon,
+                            feeSummaryText(QStringLiteral("الشحن"), options.feePercent, texts, options.minAmount,
+                                           options.maxAmount),
+                            content));
+
+    QVBoxLayout* methodColumn = headedCard(page, texts.text(QStringLiteral("طريقة الدفع"), QStringLiteral("Payment method")), content);
+    QWidget* methodParent = methodColumn->parentWidget();
+    methodPicker = picker(texts.tr(key("060")), methodColumn, methodParent);
+    methodPicker->setObjectName(QStringLiteral("methodPicker"));
+    for (const Json& method : options.methods)
+        methodPicker->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(textOf(method, "title")),
+                              json::qtext(json::find(method, "id")).value_or(QString()));
+    connect(methodPicker, &QComboBox::activated, this,
+            [this](int index) { chooseMethod(methodPicker->itemData(index).toString()); });
+    auto* methodBox = new QFrame(methodParent);
+    methodBox->setObjectName(QStringLiteral("methodBox"));
+    methodBox->setStyleSheet(QStringLiteral("#methodBox { background: #F1F5F9; border-radius: 14px; }"));
+    auto* boxColumn = new QVBoxLayout(methodBox);
+    boxColumn->setContentsMargins(14, 12, 14, 12);
+    methodTitle = walletLabel(QString(), {15, 800, AppTheme::ink, 0}, methodBox);
+    methodNumber = walletLabel(QString(), {14, 700, AppTheme::primaryTeal, 0}, methodBox);
+    methodNumber->setObjectName(QStringLiteral("methodNumber"));
+    methodNumber->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    methodDescription = walletLabel(QString(), {13, 500, AppTheme::mutedText, 0}, methodBox);
+    boxColumn->addWidget(methodTitle);
+    boxColumn->addWidget(methodNumber);
+    boxColumn->addWidget(methodDescription);
+    methodColumn->addWidget(methodBox);
+
+    QVBoxLayout* details = headedCard(page, texts.text(QStringLiteral("تفاصيل التحويل"), QStringLiteral("Transfer details")), content);
+    QWidget* detailsParent = details->parentWidget();
+    amountInput = new FormField(texts.tr(key("062")), "payments"_icon, detailsParent);
+    amountInput->setObjectName(QStringLiteral("amountField"));
+    senderNameInput = new FormField(texts.tr(key("063")), "person"_icon, detailsParent);
+    senderNameInput->setObjectName(QStringLiteral("senderNameField"));
+    senderNameInput->setText(UserDisplayName::fromMap(workspaceUser));
+    senderPhoneInput = new FormField(texts.tr(key("064")), "phone"_icon, detailsParent);
+    senderPhoneInput->setObjectName(QStringLiteral("senderPhoneField"));
+    senderPhoneInput->setText(PhoneNumberService::localDisplay(json::qtext(json::find(workspaceUser, "whatsapp"))));
+    referenceInput = new FormField(texts.tr(key("065")), "receipt"_icon, detailsParent);
+    referenceInput->setObjectName(QStringLiteral("referenceField"));
+    timeInput = new FormField(texts.tr(key("066")), "clock"_icon, detailsParent);
+    timeInput->setObjectName(QStringLiteral("timeField"));
+    timeInput->setHelperText(texts.tr(key("067")));
+    timeInput->lineEdit()->setReadOnly(true);
+    QAction* calendar = timeInput->lineEdit()->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal),
+                                                         QLineEdit::TrailingPosition);
+    calendar->setToolTip(texts.tr(key("126")));
+    connect(calendar, &QAction::triggered, this, [this] { ErrorHooks::detach(pickTransferDate()); });
+    QAction* clock = timeInput->lineEdit()->addAction(icons().icon("clock"_icon, AppTheme::primaryTeal),
+                                                      QLineEdit::TrailingPosition);
+    clock->setToolTip(texts.tr(key("127")));
+    connect(clock, &QAction::triggered, this, [this] { ErrorHooks::detach(pickTransferTime()); });
+    for (FormField* field : {amountInput, senderNameInput, senderPhoneInput, referenceInput, timeInput})
+        details->addWidget(field);
+    notesInput = addNotesField(details, texts.tr(key("068")), detailsParent);
+
+    errorLabel = walletErrorLabel(content);
+    page->addWidget(errorLabel);
+    std::tie(cancelButton, submitButton) = addButtons(page, texts, content);
+    page->addStretch(1);
+    setBody(walletPageBody(content, 720, this));
+    setTransferTime(when);
+    refreshMethodBox();
+    refresh();
+}
+
+void TopupRequestPage::setTransferTime(const QDateTime& time)
+{
+    when = time;
+    timeInput->setText(topupRequestTimeText(when));
+}
+
+void TopupRequestPage::chooseMethod(const QString& id)
+{
+    methodId = id;
+    refreshMethodBox();
+}
+
+void TopupRequestPage::refreshMethodBox()
+{
+    Json shown = options.methods.isEmpty() ? Json::object() : options.methods.first();
+    for (const Json& method : options.methods)
+        if (methodId && json::qtext(json::find(method, "id")) == *methodId)
+            shown = method;
+    const int index = methodId ? methodPicker->findData(*methodId) : -1;
+    methodPicker->setCurrentIndex(index);
+    const AppLocalizer texts = loc(this);
+    methodTitle->setText(orDash(textOf(shown, "title")));
+    methodNumber->setText(texts.tr(key("061"), {{QStringLiteral("number"), orDash(textOf(shown, "accountNumber"))}}));
+    const QString description = textOf(shown, "description");
+    methodDescription->setText(description);
+    methodDescription->setVisible(!description.trimmed().isEmpty());
+}
+
+void TopupRequestPage::refresh()
+{
+    const AppLocalizer texts = loc(this);
+    setErrorText(errorLabel, error);
+    cancelButton->setOnPressed(sending ? std::function<void()>() : [this] { close(); });
+    submitButton->setLoading(sending);
+    submitButton->setLabel(texts.tr(key(sending ? "070" : "071")));
+    submitButton->setOnPressed(sending ? std::function<void()>() : [this] { ErrorHooks::detach(submit()); });
+}
+
+QCoro::Task<void> TopupRequestPage::pickTransferDate()
+{
+    const QDateTime now = Clock::nowQt();
+    auto* dialog = new PelveraDialog(true);
+    dialog->setObjectName(QStringLiteral("transferDatePicker"));
+    auto* calendar = new QCalendarWidget(dialog);
+    calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setDateRange(now.addSecs(-31536000).date(), now.addSecs(2592000).date());
+    calendar->setSelectedDate(when.date());
+    LiveGuard self(this);
+    const bool picked = co_await runPicker(this, dialog, calendar);
+    if (!self || !picked)
+        co_return;
+    setTransferTime(QDateTime(calendar->selectedDate(), QTime(when.time().hour(), when.time().minute())));
+}
+
+QCoro::Task<void> TopupRequestPage::pickTransferTime()
+{
+    auto* dialog = new PelveraDialog(true);
+    dialog->setObjectName(QStringLiteral("transferTimePicker"));
+    auto* editor = new QTimeEdit(QTime(when.time().hour(), when.time().minute()), dialog);
+    editor->setObjectName(QStringLiteral("timeEditor"));
+    editor->setDisplayFormat(QStringLiteral("HH:mm"));
+    LiveGuard self(this);
+    const bool picked = co_await runPicker(this, dialog, editor);
+    if (!self || !picked)
+        co_return;
+    setTransferTime(QDateTime(when.date(), QTime(editor->time().hour(), editor->time().minute(), 0)));
+}
+
+QCoro::Task<void> TopupRequestPage::submit()
+{
+    const AppLocalizer texts = loc(this);
+    const double amount = typedAmount(amountInput->text());
+    if (!(amount > 0) || !methodId) {
+        error = texts.tr(key("056"));
+        refresh();
+        co_return;
+    }
+    if (options.minAmount > 0 && amount < options.minAmount) {
+        error = texts.tr(key("145"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.minAmount)}});
+        refresh();
+        co_return;
+    }
+    if (options.maxAmount > 0 && amount > options.maxAmount) {
+        error = texts.tr(key("146"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.maxAmount)}});
+        refresh();
+        co_return;
+    }
+    sending = true;
+    error.reset();
+    refresh();
+    LiveGuard self(this);
+    const QPointer<QWidget> screen = workspace;
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        ApiService client;
+        answer = co_await client.requestTopup(amount, Json(methodId->toStdString()), senderNameInput->text(),
+                                              senderPhoneInput->text(), referenceInput->text(),
+                                              notesInput->toPlainText(), timeInput->text());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        sending = false;
+        error = ErrorMessageService::sanitize(ErrorValue(failure));
+        refresh();
+        co_return;
+    }
+    close();
+    // The page is gone from here on; only the screen below it is told.
+    if (!screen)
+        co_return;
+    const std::optional<QString> message = json::qtext(json::find(answer, "message"));
+    const QString done = message ? *message : texts.tr(key("058"));
+    co_await AppAlertService::showSuccess(screen, done, texts.tr(key("057")));
+}
+
+// ---- Withdrawal request -------------------------------------------------------------------------
+
+WithdrawalOptions WithdrawalOptions::read(const Json& answer)
+{
+    WithdrawalOptions options;
+    options.methods = recordsOf(answer, "methods");
+    const Json request = objectOf(answer, "withdrawalRequest");
+    options.instructions = textOf(request, "instructions");
+    options.minAmount = walletNumber(request, "minAmount");
+    options.maxAmount = walletNumber(request, "maxAmount");
+    options.feePercent = walletNumber(answer, "feePercent");
+    return options;
+}
+
+WithdrawalForm::WithdrawalForm(WithdrawalOptions givenOptions, const Json& workspaceUser)
+    : options(std::move(givenOptions)),
+      accountHolderName(UserDisplayName::fromMap(workspaceUser, textOf(workspaceUser, "username").trimmed())),
+      selectedCode(QStringLiteral("bank_transfer"))
+{
+    if (!options.methods.isEmpty())
+        if (std::optional<QString> code = json::qtext(json::find(options.methods.first(), "code")))
+            selectedCode = *code;
+}
+
+Json WithdrawalForm::shownMethod() const
+{
+    for (const Json& method : options.methods)
+        if (json::qtext(json::find(method, "code")) == selectedCode)
+            return method;
+    if (!options.methods.isEmpty())
+        return options.methods.first();
+    return Json{{"code", "bank_transfer"}, {"requiresBankName", true}};
+}
+
+bool WithdrawalForm::requiresBankName() const
+{
+    const Json method = shownMethod();
+    const Json* flag = json::find(method, "requiresBankName");
+    return flag && *flag == true;
+}
+
+QString WithdrawalForm::accountLabel(const AppLocalizer& texts) const
+{
+    const QString label = textOf(shownMethod(), "accountLabel");
+    if (!label.trimmed().isEmpty())
+        return label;
+    return texts.tr(key(requiresBankName() ? "096" : "097"));
+}
+
+double WithdrawalForm::amount() const { return typedAmount(amountText); }
+
+double WithdrawalForm::fee() const
+{
+    const double value = amount();
+    return value > 0 ? roundToDecimals(options.feePercent / 100.0 * value, 2) : 0;
+}
+
+std::optional<QString> WithdrawalForm::check(const AppLocalizer& texts) const
+{
+    const double value = amount();
+    if (!(value > 0))
+        return texts.tr(key("105"));
+    if (options.minAmount > 0 && value < options.minAmount)
+        return texts.tr(key("147"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.minAmount)}});
+    if (options.maxAmount > 0 && value > options.maxAmount)
+        return texts.tr(key("148"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.maxAmount)}});
+    if (destinationAccount.trimmed().isEmpty() || accountHolderName.trimmed().isEmpty())
+        return texts.tr(key("106"));
+    if (requiresBankName() && bankName.trimmed().isEmpty())
+        return texts.tr(key("107"));
+    if (options.methods.isEmpty())
+        return texts.tr(key("149"));
+    return std::nullopt;
+}
+
+WithdrawalRequestResult WithdrawalForm::result() const
+{
+    return {amount(), selectedCode, destinationAccount.trimmed(), accountHolderName.trimmed(), bankName.trimmed(),
+            notes.trimmed()};
+}
+
+WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceUser, Result result, const QWidget* opener)
+    : WalletSubpage(QString(), opener), state(std::move(options), workspaceUser), result(std::move(result))
+{
+    setObjectName(QStringLiteral("withdrawalPage"));
+    const AppLocalizer texts = loc(this);
+    setTitle(texts.tr(key("030")));
+    auto* content = new QWidget;
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(0, 0, 0, 24);
+    page->setSpacing(14);
+    const QString instructions = state.options.instructions.trimmed();
+    addHeaderCard(page, "outbox"_icon, QColor(0xB4, 0x53, 0x09), texts.tr(key("030")),
+                  instructions.isEmpty() ? texts.tr(key("098")) : state.options.instructions, content);
+
+    QVBoxLayout* destination = headedCard(page, texts.tr(key("109")), content);
+    QWidget* destinationParent = destination->parentWidget();
+    if (!state.options.methods.isEmpty()) {
+        QComboBox* methods = picker(texts.tr(key("099")), destination, destinationParent);
+        methods->setObjectName(QStringLiteral("methodPicker"));
+        for (const Json& method : state.options.methods)
+            methods->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(textOf(method, "title")),
+                             json::qtext(json::find(method, "code")).value_or(QString()));
+        methods->setCurrentIndex(methods->findData(state.selectedCode));
+        connect(methods, &QComboBox::activated, this,
+                [this, methods](int index) { chooseMethod(methods->itemData(index).toString()); });
+    } else {
+        QLabel* none = walletLabel(texts.tr(key("140")), {13.5, 700, AppTheme::danger, 0}, destinationParent);
+        none->setObjectName(QStringLiteral("noMethodsText"));
+        destination->addWidget(none);
+    }
+    destination->addWidget(walletLabel(feeSummaryText(QStringLiteral("السحب"), state.options.feePercent, texts,
+                                                      state.options.minAmount, state.options.maxAmount),
+                                       {13, 500, AppTheme::mutedText, 0}, destinationParent));
+
+    QVBoxLayout* amountColumn = headedCard(page, texts.tr(key("110")), content);
+    QWidget* amountParent = amountColumn->parentWidget();
+    amountInput = new FormField(texts.tr(key("093")), "payments"_icon, amountParent);
+    amountInput->setObjectName(QStringLiteral("amountField"));
+    amountInput->setHelperText(texts.tr(key("102")));
+    connect(amountInput->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+    accountInput = new FormField(QString(), "badge"_icon, amountParent);
+    accountInput->setObjectName(QStringLiteral("accountField"));
+    holderInput = new FormField(texts.tr(key("103")), "person"_icon, amountParent);
+    holderInput->setObjectName(QStringLiteral("holderField"));
+    holderInput->setText(state.accountHolderName);
+    bankInput = new FormField(texts.tr(key("104")), "bank"_icon, amountParent);
+    bankInput->setObjectName(QStringLiteral("bankField"));
+    for (FormField* field : {amountInput, accountInput, holderInput, bankInput})
+        amountColumn->addWidget(field);
+    notesInput = addNotesField(amountColumn, texts.tr(key("068")), amountParent);
+
+    auto* summary = new QFrame(amountParent);
+    summary->setObjectName(QStringLiteral("operationSummary"));
+    summary->setStyleSheet(QStringLiteral("#operationSummary { background: #F1F5F9; border-radius: 14px; }"));
+    auto* summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(14, 12, 14, 12);
+    summaryColumn->addWidget(AppTheme::label(texts.tr(key("141")), {14.5, 800, AppTheme::ink, 0}, summary));
+    requestedLine = AppTheme::label(QString(), {13.5, 600, AppTheme::ink, 0}, summary);
+    requestedLine->setObjectName(QStringLiteral("requestedAmount"));
+    feeLine = AppTheme::label(QString(), {13.5, 600, AppTheme::ink, 0}, summary);
+    feeLine->setObjectName(QStringLiteral("feeAmount"));
+    totalLine = AppTheme::label(QString(), {13.5, 800, AppTheme::primaryTeal, 0}, summary);
+    totalLine->setObjectName(QStringLiteral("totalAmount"));
+    for (QLabel* line : {requestedLine, feeLine, totalLine})
+        summaryColumn->addWidget(line);
+    amountColumn->addWidget(summary);
+
+    errorLabel = walletErrorLabel(content);
+    page->addWidget(errorLabel);
+    auto [cancel, submitButton] = addButtons(page, texts, content);
+    cancel->setOnPressed([this] { close(); });
+    submitButton->setOnPressed([this] { submit(); });
+    page->addStretch(1);
+    setBody(walletPageBody(content, 720, this));
+    refresh();
+}
+
+void WithdrawalPage::readInputs()
+{
+    state.amountText = amountInput->text();
+    state.destinationAccount = accountInput->text();
+    state.accountHolderName = holderInput->text();
+    state.bankName = bankInput->text();
+    state.notes = notesInput->toPlainText();
+}
+
+void WithdrawalPage::chooseMethod(const QString& code)
+{
+    state.selectedCode = code;
+    refresh();
+}
+
+void WithdrawalPage::refresh()
+{
+    readInputs();
+    const AppLocalizer texts = loc(this);
+    accountInput->captionLabel()->setText(state.accountLabel(texts));
+    bankInput->setVisible(state.requiresBankName());
+    const auto line = [&texts](const char* which, double amount) {
+        return texts.tr(key(which), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(amount)}});
+    };
+    requestedLine->setText(line("142", state.amount()));
+    feeLine->setText(line("143", state.fee()));
+    totalLine->setText(line("144", state.total()));
+    setErrorText(errorLabel, error);
+}
+
+void WithdrawalPage::submit()
+{
+    readInputs();
+    error = state.check(loc(this));
+    if (error) {
+        refresh();
+        return;
+    }
+    *result = state.result();
+    close();
+}
+
+} // namespace pelvora

@@ -1,0 +1,809 @@
+#include "app/wallet/topup_requests_screen.h"
+
+#include "app/api/api_service.h"
+#include "app/api/csv_export.h"
+#include "app/api/currency_formatter.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
+#include "app/base/number_text.h"
+#include "app/cards/scan/scan_widgets.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
+#include "app/core/dialogs.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/pelvera_check_box.h"
+#include "app/shell/error_hooks.h"
+#include "app/wallet/wallet_rules.h"
+#include "app/wallet/wallet_widgets.h"
+#include "app/wallet/review_decision_page.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+
+namespace pelvora {
+
+namespace {
+
+QString key(const char* number) { return QStringLiteral("screens_topup_requests_screen.") + QLatin1String(number); }
+
+const QColor kAmber(0xB4, 0x53, 0x09);
+const QColor kGreen(0x16, 0xA3, 0x4A);
+const QColor kRed(0xDC, 0x26, 0x26);
+
+QString textOf(const Json& record, std::string_view name)
+{
+    return json::qtext(json::find(record, name)).value_or(QString());
+}
+
+QString formatDate(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    const std::optional<DateTime> parsed = parseIso(text);
+    if (!parsed)
+        return text;
+    return QLocale(QLocale::English).toString(toQDateTime(*parsed).toLocalTime(), QStringLiteral("yyyy/MM/dd - hh:mm AP"));
+}
+
+QString deliveryOf(const Json& request)
+{
+    const QString delivery = textOf(request, "deliveryStatus");
+    return delivery.isEmpty() ? QStringLiteral("unknown") : delivery;
+}
+
+bool isChecked(const Json& request)
+{
+    const Json* checked = json::find(request, "followUpChecked");
+    return checked && *checked == true;
+}
+
+// A yes-or-no question; true only for "delete".
+QCoro::Task<bool> askToDelete(QPointer<QWidget> context)
+{
+    auto* dialog = new PelveraDialog(true);
+    dialog->setObjectName(QStringLiteral("deleteTopupDialog"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(22, 22, 22, 18);
+    column->setSpacing(12);
+    QLabel* title = walletLabel(QStringLiteral("حذف سجل التحويل؟"), {18, 800, AppTheme::ink, 0}, dialog);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    column->addWidget(title);
+    QLabel* text = walletLabel(QStringLiteral("سيتم حذف السجل غير المعتمد نهائيًا."), {14, 500, AppTheme::mutedText, 0}, dialog);
+    text->setObjectName(QStringLiteral("dialogText"));
+    column->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new PelveraButton(QStringLiteral("إلغاء"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setOutlined(true);
+    cancel->setOnPressed([dialog] { dialog->reject(); });
+    auto* remove = new PelveraButton(QStringLiteral("حذف"), dialog);
+    remove->setObjectName(QStringLiteral("confirmButton"));
+    remove->setDestructive(true);
+    remove->setOnPressed([dialog] { dialog->accept(); });
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(remove, 1);
+    column->addLayout(buttons);
+    co_return co_await AppAlertService::runDialog(context, dialog, true) == QDialog::Accepted;
+}
+
+// One figure of the report: its label above, its value below in its colour.
+QWidget* reportMetric(const QString& label, const QString& value, const QColor& color, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("reportMetric"));
+    tile->setStyleSheet(QStringLiteral("#reportMetric { background: %1; border-radius: 14px; }")
+                            .arg(AppTheme::withAlpha(color, 0.10).name(QColor::HexArgb)));
+    tile->setFixedWidth(145);
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->addWidget(AppTheme::label(label, {12, 600, AppTheme::mutedText, 0}, tile));
+    QLabel* shown = AppTheme::label(value, {15, 800, color, 0}, tile);
+    shown->setObjectName(QStringLiteral("metricValue"));
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(shown);
+    return tile;
+}
+
+// The report dialog: the period and the five figures of the last answer.
+class TransferReportDialog : public PelveraDialog {
+public:
+    explicit TransferReportDialog(const Json& answer) : PelveraDialog(true)
+    {
+        setObjectName(QStringLiteral("transferReportDialog"));
+        setMaximumDialogWidth(520);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(22, 22, 22, 18);
+        column->setSpacing(12);
+        auto* head = new QHBoxLayout;
+        head->addWidget(tintedIcon("analytics"_icon, AppTheme::primaryTeal, 40, 0.12, this));
+        QLabel* title = walletLabel(QStringLiteral("تقرير التحويلات والمحاسبة"), {17, 800, AppTheme::ink, 0}, this);
+        title->setObjectName(QStringLiteral("dialogTitle"));
+        head->addWidget(title, 1);
+        column->addLayout(head);
+        column->addWidget(AppTheme::label(QStringLiteral("نوع التقرير"), {13, 700, AppTheme::ink, 0}, this));
+        periods = new QComboBox(this);
+        periods->setObjectName(QStringLiteral("periodPicker"));
+        periods->addItem(QStringLiteral("يومي"), QStringLiteral("day"));
+        periods->addItem(QStringLiteral("أسبوعي"), QStringLiteral("week"));
+        periods->addItem(QStringLiteral("شهري"), QStringLiteral("month"));
+        column->addWidget(periods);
+        metrics = new QWidget(this);
+        new ScanFlowLayout(metrics, 10, 10);
+        column->addWidget(metrics);
+        auto* close = new PelveraButton(QStringLiteral("إغلاق"), this);
+        close->setObjectName(QStringLiteral("closeButton"));
+        close->setButtonWidth(PelveraButton::fullWidth);
+        close->setOnPressed([this] { reject(); });
+        column->addWidget(close);
+        show(answer);
+    }
+
+    QComboBox* periodPicker() const { return periods; }
+
+    void show(const Json& answer)
+    {
+        QLayout* flow = metrics->layout();
+        while (QLayoutItem* item = flow->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        const Json* found = json::find(answer, "totals");
+        const Json totals = found && found->is_object() ? *found : Json::object();
+        const auto count = [&totals](std::string_view name) {
+            return json::qtext(json::find(totals, name)).value_or(QStringLiteral("0"));
+        };
+        const QColor teal = AppTheme::primaryTeal;
+        flow->addWidget(reportMetric(QStringLiteral("التحويلات"), count("transfers"), teal, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("القيم"), CurrencyFormatter::ils(walletNumber(totals, "amount")), teal, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("الأرباح"), CurrencyFormatter::ils(walletNumber(totals, "profit")), kGreen, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("غير مراجعة"), count("unreviewed"), kAmber, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("تمت المحاسبة"), count("settled"), kGreen, metrics));
+    }
+
+private:
+    QComboBox* periods = nullptr;
+    QWidget* metrics = nullptr;
+};
+
+// A period chosen in the dialog: its figures replace the shown ones; a failure keeps them.
+QCoro::Task<void> showReportPeriod(QPointer<TransferReportDialog> dialog, QString period)
+{
+    try {
+        ApiService client;
+        const Json answer = co_await client.getTopupRequestsReport(period);
+        if (dialog)
+            dialog->show(answer);
+    } catch (...) {
+        // The previous figures stay.
+    }
+}
+
+} // namespace
+
+QByteArray topupReportCsv(const Json& report)
+{
+    CsvWriter writer(QStringLiteral("الفترة,الموظف,عدد التحويلات,إجمالي القيم,إجمالي الأرباح,غير مراجعة,تمت المحاسبة"));
+    if (const Json* rows = json::find(report, "rows"); rows && rows->is_array())
+        for (const Json& row : *rows) {
+            QList<CsvWriter::Cell> cells;
+            for (std::string_view name : {"period", "employeeName", "transfers", "totalAmount", "totalProfit", "unreviewed", "settled"})
+                cells.append({csv::valueText(json::find(row, name)), true});
+            writer.addRow(cells);
+        }
+    return writer.bytes();
+}
+
+QString topupReportFileName()
+{
+    return QStringLiteral("pelvera_transfer_report_") + Clock::nowQt().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+TopupRequestsScreen::TopupRequestsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("topupRequestsScreen"));
+    stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    loader = new PelveraPageLoadingScaffold(this);
+    stack->addWidget(loader);
+    frame = new PageScaffold(this);
+    frame->setObjectName(QStringLiteral("topupRequestsScaffold"));
+    stack->addWidget(frame);
+    filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
+    connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
+    search = new DebouncedSearch(this);
+    connect(search, &DebouncedSearch::submitted, this, [this] {
+        currentPage = 1;
+        reload(true);
+    });
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+    rebuild();
+    QTimer::singleShot(0, this, [this] { reload(false); });
+}
+
+TopupRequestsScreen::~TopupRequestsScreen() = default;
+
+QWidget* TopupRequestsScreen::create(const QVariantMap&) { return new TopupRequestsScreen; }
+
+void TopupRequestsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void TopupRequestsScreen::reload(bool preserveContent) { ErrorHooks::detach(load(preserveContent)); }
+
+QCoro::Task<void> TopupRequestsScreen::load(bool preserveContent)
+{
+    LiveGuard self(this);
+    const int sequence = ++loadSequence;
+    const int requestedPage = currentPage;
+    if (preserveContent && !rows.isEmpty())
+        refreshing = true;
+    else
+        loading = true;
+    rebuild();
+    std::exception_ptr failure;
+    Json answer;
+    bool permitted = false;
+    AuthService auth;
+    try {
+        co_await auth.tryRefreshCurrentUser();
+    } catch (...) {
+        // The stored user decides.
+    }
+    if (!self)
+        co_return;
+    try {
+        const std::optional<SessionUser> user = co_await auth.currentUser();
+        administrator = json::qtext(json::find(user.value_or(Json::object()), "role")).value_or(QString()).toLower()
+            == QLatin1String("admin");
+        permitted = AppPermissions::fromUser(user).canReviewTopups();
+        if (permitted) {
+            static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
+            static const char* const accountings[] = {nullptr, "unreviewed", "settled"};
+            std::optional<QString> statusValue;
+            if (const char* name = statuses[int(status)])
+                statusValue = QLatin1String(name);
+            std::optional<QString> accountingValue;
+            if (const char* name = accountings[int(accounting)])
+                accountingValue = QLatin1String(name);
+            const QString query = search->text().trimmed();
+            ApiService client;
+            answer = co_await client.getTopupRequests(requestedPage, statusValue, accountingValue, query);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || sequence != loadSequence)
+        co_return;
+    if (failure) {
+        loading = false;
+        refreshing = false;
+        rebuild();
+        co_await showFailure(this, failure, loc(this).tr(key("036")));
+        co_return;
+    }
+    if (!permitted) {
+        reviewer = false;
+        loading = false;
+        refreshing = false;
+        rebuild();
+        co_return;
+    }
+    const QueuePage queue = readQueuePage(answer, requestedPage);
+    if (queue.paging.reloadAt) {
+        currentPage = *queue.paging.reloadAt;
+        co_await load(false);
+        co_return;
+    }
+    rows = queue.rows;
+    reviewer = true;
+    currentPage = queue.paging.currentPage;
+    pageCount = queue.paging.lastPage;
+    totalCount = queue.total;
+    loading = false;
+    refreshing = false;
+    rebuild();
+}
+
+void TopupRequestsScreen::editSearch(const QString& text) { search->edit(text); }
+
+void TopupRequestsScreen::submitSearch() { search->submit(); }
+
+void TopupRequestsScreen::chooseStatus(StatusFilter value)
+{
+    if (value == status)
+        return;
+    status = value;
+    currentPage = 1;
+    reload(true);
+}
+
+void TopupRequestsScreen::chooseAccounting(AccountingFilter value)
+{
+    // The chosen chip again reloads from the first page too.
+    accounting = value;
+    currentPage = 1;
+    reload(true);
+}
+
+void TopupRequestsScreen::choosePage(int value)
+{
+    currentPage = value;
+    reload(false);
+}
+
+void TopupRequestsScreen::setFiltersShown(bool shown)
+{
+    filtersShown = shown;
+    rebuild();
+}
+
+Json* TopupRequestsScreen::requestById(const QString& id)
+{
+    for (Json& request : rows)
+        if (textOf(request, "id") == id)
+            return &request;
+    return nullptr;
+}
+
+// ---- Actions ------------------------------------------------------------------------------------
+
+QCoro::Task<void> TopupRequestsScreen::approve(QString id) { return decide(std::move(id), true); }
+
+QCoro::Task<void> TopupRequestsScreen::reject(QString id) { return decide(std::move(id), false); }
+
+QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
+{
+    if (busyId || id.isEmpty())
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    busyId = id;
+    rebuild();
+    ReviewDecisionLook look;
+    look.approve = approving;
+    look.title = texts.tr(key(approving ? "014" : "020"));
+    if (!approving)
+        look.noteLabel = texts.tr(key("021"));
+    look.noteHint = texts.tr(key("031"));
+    look.offersImage = approving;
+    look.attachLabel = texts.text(QStringLiteral("إرفاق صورة الاعتماد"), QStringLiteral("Attach approval image"));
+    look.submitLabel = texts.tr(key(approving ? "014" : "023"));
+    if (approving)
+        look.imageRequired = texts.tr(key("029"));
+    else
+        look.noteRequired = texts.tr(key("031"));
+    auto result = std::make_shared<std::optional<ReviewDecisionResult>>();
+    co_await WalletSubpage::open(new ReviewDecisionPage(look, result, this));
+    if (!self)
+        co_return;
+    MoneyRequestConfirmation proof;
+    bool go = result->has_value();
+    if (go && approving) {
+        TransferSecurityOptions options;
+        options.allowOtpFallback = true;
+        const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
+        if (!self)
+            co_return;
+        go = confirmation.approved;
+        proof.otpCode = confirmation.otpCode;
+        proof.securityPin = confirmation.pin;
+        proof.localAuthMethod = confirmation.method;
+    }
+    if (!go) {
+        busyId.reset();
+        rebuild();
+        co_return;
+    }
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        ApiService client;
+        const ReviewDecisionResult& decision = **result;
+        if (approving)
+            answer = co_await client.approvePendingTopupRequest(id, decision.image, proof);
+        else
+            answer = co_await client.rejectPendingTopupRequest(id, decision.note);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        busyId.reset();
+        rebuild();
+        co_await showFailure(this, failure, texts.tr(key(approving ? "043" : "045")));
+        co_return;
+    }
+    const std::optional<QString> message = json::qtext(json::find(answer, "message"));
+    const QString done = message ? *message : texts.tr(key(approving ? "030" : "024"));
+    // The success dialog is not waited for; the list loads at once.
+    ErrorHooks::detach(AppAlertService::showSuccess(this, done, texts.tr(key(approving ? "042" : "044"))));
+    co_await load(false);
+    if (!self)
+        co_return;
+    busyId.reset();
+    rebuild();
+}
+
+QCoro::Task<void> TopupRequestsScreen::updateFollowUp(QString id, bool checked, QString deliveryStatus)
+{
+    if (busyId || id.isEmpty())
+        co_return;
+    LiveGuard self(this);
+    busyId = id;
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        co_await client.updateTopupFollowUp(id, deliveryStatus, checked);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    busyId.reset();
+    if (Json* request = requestById(id); request && !failure) {
+        (*request)["followUpChecked"] = checked;
+        (*request)["deliveryStatus"] = deliveryStatus.toStdString();
+    }
+    rebuild();
+    if (failure) {
+        co_await showFailure(this, failure, QStringLiteral("تعذر التحديث"));
+        co_return;
+    }
+    co_await AppAlertService::showSuccess(this, QStringLiteral("تم حفظ متابعة وصول التحويل."), QStringLiteral("تم التحديث"));
+}
+
+QCoro::Task<void> TopupRequestsScreen::settleAccounting(QString id)
+{
+    const Json* found = requestById(id);
+    if (busyId || id.isEmpty() || !found)
+        co_return;
+    const Json request = *found;
+    LiveGuard self(this);
+    busyId = id;
+    rebuild();
+    const double amount = walletNumber(request, "amount");
+    const double rate = walletNumber(request, "profitRate");
+    const Json* given = json::find(request, "profitAmount");
+    const double profit = json::hasValue(given) ? walletNumber(given) : amount * rate / 100.0;
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        co_await client.updateTopupFollowUp(id, deliveryOf(request), isChecked(request), QStringLiteral("settled"), rate, profit);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    busyId.reset();
+    if (Json* shown = requestById(id); shown && !failure) {
+        (*shown)["accountingStatus"] = "settled";
+        (*shown)["profitAmount"] = profit;
+    }
+    rebuild();
+    if (failure) {
+        co_await showFailure(this, failure, QStringLiteral("تعذر الحفظ"));
+        co_return;
+    }
+    co_await AppAlertService::showSuccess(this, QStringLiteral("تم اعتماد مستحقات الموظف."), QStringLiteral("تمت المحاسبة"));
+}
+
+QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
+{
+    // Only administrators delete, and never an approved request.
+    const Json* request = requestById(id);
+    if (id.isEmpty() || !administrator || (request && textOf(*request, "status") == QLatin1String("approved")))
+        co_return;
+    LiveGuard self(this);
+    const bool confirmed = co_await askToDelete(this);
+    if (!self || !confirmed || busyId)
+        co_return;
+    busyId = id;
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        ApiService client;
+        co_await client.deleteTopupRequest(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        busyId.reset();
+        rebuild();
+        co_await showFailure(this, failure, QStringLiteral("تعذر الحذف"));
+        co_return;
+    }
+    ErrorHooks::detach(AppAlertService::showSuccess(this, QStringLiteral("تم حذف السجل."), QStringLiteral("تم الحذف")));
+    co_await load(false);
+    if (!self)
+        co_return;
+    busyId.reset();
+    rebuild();
+}
+
+QCoro::Task<void> TopupRequestsScreen::showTransferReport()
+{
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        ApiService client;
+        answer = co_await client.getTopupRequestsReport(std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await showFailure(this, failure, QStringLiteral("تعذر تحميل التقرير"));
+        co_return;
+    }
+    auto* dialog = new TransferReportDialog(answer);
+    QPointer<TransferReportDialog> guard(dialog);
+    connect(dialog->periodPicker(), &QComboBox::activated, dialog, [guard](int index) {
+        if (guard)
+            ErrorHooks::detach(showReportPeriod(guard, guard->periodPicker()->itemData(index).toString()));
+    });
+    co_await AppAlertService::runDialog(this, dialog, true);
+}
+
+QCoro::Task<void> TopupRequestsScreen::exportTransferReport()
+{
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    bool saved = false;
+    try {
+        ApiService client;
+        const Json answer = co_await client.getTopupRequestsReport(QStringLiteral("day"));
+        const platform::FileSaveResult result = co_await csv::save(topupReportFileName(), topupReportCsv(answer));
+        saved = result.isSaved();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await showFailure(this, failure, QStringLiteral("تعذر التصدير"));
+        co_return;
+    }
+    if (saved)
+        co_await AppAlertService::showSuccess(this, QStringLiteral("تم حفظ تقرير التحويلات بصيغة CSV."), QStringLiteral("تم التصدير"));
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void TopupRequestsScreen::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    stack->setCurrentWidget(loading ? loader : frame);
+    frame->setTitle(texts.tr(key(reviewer ? "002" : "001")));
+    filterButton->setVisible(reviewer);
+    filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
+    filterButton->setToolTip(filtersShown ? texts.text(QStringLiteral("إخفاء الفلاتر"), QStringLiteral("Hide filters"))
+                                          : texts.text(QStringLiteral("الفلاتر"), QStringLiteral("Filters")));
+    if (loading)
+        return;
+    if (!reviewer) {
+        frame->setBody(disabledNotice(QStringLiteral("accessUnavailableCard"),
+                                      texts.tr(key("036")) + QStringLiteral("\n") + texts.tr(key("037"))));
+        return;
+    }
+    frame->setBody(buildList());
+}
+
+QWidget* TopupRequestsScreen::buildList()
+{
+    const AppLocalizer texts = loc(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(12);
+    if (refreshing)
+        column->addWidget(thinProgressBar(content));
+    QList<QWidget*> tools;
+    for (const auto& [name, icon, tip, run] :
+         QList<std::tuple<QString, QString, QString, QCoro::Task<void> (TopupRequestsScreen::*)()>>{
+             {QStringLiteral("reportButton"), "analytics"_icon, QStringLiteral("تقارير التحويلات"), &TopupRequestsScreen::showTransferReport},
+             {QStringLiteral("exportButton"), "download"_icon, QStringLiteral("تصدير التقرير"), &TopupRequestsScreen::exportTransferReport}}) {
+        auto* button = new QToolButton(content);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setIcon(icons().icon(icon, AppTheme::primaryTeal));
+        button->setToolTip(tip);
+        connect(button, &QToolButton::clicked, this, [this, run = run] { ErrorHooks::detach((this->*run)()); });
+        tools.append(button);
+    }
+    const int pending = int(std::count_if(rows.begin(), rows.end(),
+                                           [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
+    column->addWidget(queueOverview({texts.tr(key("038")), texts.tr(key("039")), texts.tr(key("040"))}, totalCount, pending,
+                                    currentPage, pageCount, texts, tools, content));
+
+    if (filtersShown) {
+        auto* panel = new PelveraCard(content);
+        auto* panelBody = new QWidget(panel);
+        auto* panelColumn = new QVBoxLayout(panelBody);
+        panelColumn->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* field = queueSearchField(search, texts.tr(key("028")), panelBody);
+        panelColumn->addWidget(field);
+        auto* statusRow = new QHBoxLayout;
+        const QList<std::pair<StatusFilter, const char*>> statuses{
+            {StatusFilter::all, "004"}, {StatusFilter::pending, "005"}, {StatusFilter::approved, "006"}, {StatusFilter::rejected, "007"}};
+        for (const auto& [value, label] : statuses) {
+            auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == status, panelBody);
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseStatus(value); }); });
+            statusRow->addWidget(chip);
+        }
+        statusRow->addStretch(1);
+        panelColumn->addLayout(statusRow);
+        auto* accountingRow = new QHBoxLayout;
+        const QList<std::pair<AccountingFilter, QString>> accountings{{AccountingFilter::all, QStringLiteral("كل المحاسبة")},
+                                                                      {AccountingFilter::unreviewed, QStringLiteral("غير مراجعة")},
+                                                                      {AccountingFilter::settled, QStringLiteral("تمت المحاسبة")}};
+        for (const auto& [value, label] : accountings) {
+            auto* chip = new WalletChoiceChip(label, value == accounting, panelBody);
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseAccounting(value); }); });
+            accountingRow->addWidget(chip);
+        }
+        accountingRow->addStretch(1);
+        panelColumn->addLayout(accountingRow);
+        panel->setChild(panelBody);
+        column->addWidget(panel);
+    }
+
+    if (rows.isEmpty()) {
+        column->addWidget(disabledNotice(QStringLiteral("emptyRequests"), texts.tr(key("019"))));
+    } else {
+        for (const Json& request : rows)
+            column->addWidget(buildTile(request, content));
+        if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, content))
+            column->addWidget(pager);
+    }
+    column->addStretch(1);
+    return walletPageBody(content, 1200, this);
+}
+
+QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    const QString state = textOf(request, "status");
+    const QString id = textOf(request, "id");
+    const bool busy = busyId && *busyId == id;
+    const QColor color = state == QLatin1String("pending") ? kAmber : state == QLatin1String("approved") ? kGreen : kRed;
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("requestTile"));
+    auto* body = new QWidget(card);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QHBoxLayout* head = requestHead(request, color, body);
+    if (administrator && state != QLatin1String("approved")) {
+        auto* remove = new QToolButton(body);
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        remove->setAutoRaise(true);
+        remove->setIcon(icons().icon("delete"_icon, kRed));
+        remove->setToolTip(QStringLiteral("حذف السجل"));
+        remove->setEnabled(!busy);
+        connect(remove, &QToolButton::clicked, this, [this, id] { ErrorHooks::detach(deleteRequest(id)); });
+        head->addWidget(remove);
+    }
+    column->addLayout(head);
+    // Empty sender details read as "-"; an empty method title or number stays empty.
+    const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    column->addWidget(infoLine(texts.tr(key("008")), textOf(request, "paymentMethodTitle"), body));
+    column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "paymentMethodNumber"), body));
+    column->addWidget(infoLine(texts.tr(key("010")), orDash(textOf(request, "senderName")), body));
+    column->addWidget(infoLine(texts.tr(key("011")), orDash(textOf(request, "senderPhone")), body));
+    column->addWidget(infoLine(texts.tr(key("012")), orDash(textOf(request, "transferReference")), body));
+    if (!textOf(request, "notes").isEmpty())
+        column->addWidget(infoLine(texts.tr(key("013")), textOf(request, "notes"), body));
+    auto* statusRow = new QHBoxLayout;
+    const char* badge = state == QLatin1String("approved") ? "016" : state == QLatin1String("rejected") ? "017" : "018";
+    const QColor badgeColor = state == QLatin1String("approved") ? kGreen : state == QLatin1String("rejected") ? kRed : kAmber;
+    QLabel* statusBadge = tintedPill(texts.tr(key(badge)), badgeColor, body);
+    statusBadge->setObjectName(QStringLiteral("statusBadge"));
+    statusRow->addWidget(statusBadge);
+    statusRow->addStretch(1);
+    statusRow->addWidget(AppTheme::label(formatDate(textOf(request, "createdAt")), {12.5, 600, AppTheme::mutedText, 0}, body));
+    column->addLayout(statusRow);
+
+    // Follow-up of the transfer's arrival, for every status.
+    auto* followUp = new QHBoxLayout;
+    auto* check = new QCheckBox(QStringLiteral("تمت مراجعة وصول التحويل"), body);
+    check->setObjectName(QStringLiteral("followUpCheck"));
+    check->setChecked(isChecked(request));
+    check->setEnabled(!busy);
+    const QString delivery = deliveryOf(request);
+    connect(check, &QCheckBox::clicked, this,
+            [this, id, delivery](bool ticked) { ErrorHooks::detach(updateFollowUp(id, ticked, delivery)); });
+    followUp->addWidget(check, 1);
+    auto* arrival = new QPushButton(delivery == QLatin1String("received")       ? QStringLiteral("وصلت")
+                                    : delivery == QLatin1String("not_received") ? QStringLiteral("لم تصل")
+                                                                                : QStringLiteral("حالة الوصول"),
+                                    body);
+    arrival->setObjectName(QStringLiteral("arrivalMenu"));
+    auto* menu = new QMenu(arrival);
+    const bool ticked = isChecked(request);
+    for (const auto& [label, value] : QList<std::pair<QString, QString>>{{QStringLiteral("وصلت"), QStringLiteral("received")},
+                                                                         {QStringLiteral("لم تصل"), QStringLiteral("not_received")},
+                                                                         {QStringLiteral("غير محدد"), QStringLiteral("unknown")}}) {
+        QAction* action = menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(value == delivery);
+        connect(action, &QAction::triggered, this,
+                [this, id, ticked, value = value] { ErrorHooks::detach(updateFollowUp(id, ticked, value)); });
+    }
+    arrival->setMenu(menu);
+    followUp->addWidget(arrival);
+    column->addLayout(followUp);
+
+    if (administrator) {
+        auto* accountingRow = new QHBoxLayout;
+        const QString rate = json::hasValue(json::find(request, "profitRate"))
+                                 ? QString::fromStdString(fixedDecimals(walletNumber(request, "profitRate"), 2))
+                                 : QStringLiteral("0");
+        QLabel* profit = AppTheme::label(QStringLiteral("الربح: ") + CurrencyFormatter::ils(walletNumber(request, "profitAmount"))
+                                             + QLatin1Char(' ') + isolate(QStringLiteral("(") + rate + QStringLiteral("%)")),
+                                         {13, 700, AppTheme::ink, 0}, body);
+        profit->setObjectName(QStringLiteral("profitLine"));
+        accountingRow->addWidget(profit, 1);
+        const bool settled = textOf(request, "accountingStatus") == QLatin1String("settled");
+        auto* settle = new QPushButton(icons().icon("rule"_icon, AppTheme::primaryTeal),
+                                       settled ? QStringLiteral("تمت المحاسبة") : QStringLiteral("تأكيد المحاسبة"), body);
+        settle->setObjectName(QStringLiteral("settleButton"));
+        settle->setFlat(true);
+        settle->setEnabled(!settled && !busy);
+        connect(settle, &QPushButton::clicked, this, [this, id] { ErrorHooks::detach(settleAccounting(id)); });
+        accountingRow->addWidget(settle);
+        column->addLayout(accountingRow);
+    }
+    if (state == QLatin1String("pending")) {
+        auto* buttons = new QHBoxLayout;
+        auto* approveButton = new PelveraButton(texts.tr(key("014")), body);
+        approveButton->setObjectName(QStringLiteral("approveButton"));
+        approveButton->setButtonIcon("check"_icon);
+        auto* rejectButton = new PelveraButton(texts.tr(key("015")), body);
+        rejectButton->setObjectName(QStringLiteral("rejectButton"));
+        rejectButton->setButtonIcon("close"_icon);
+        rejectButton->setOutlined(true);
+        if (!busy) {
+            approveButton->setOnPressed([this, id] { ErrorHooks::detach(approve(id)); });
+            rejectButton->setOnPressed([this, id] { ErrorHooks::detach(reject(id)); });
+        }
+        buttons->addWidget(approveButton, 1);
+        buttons->addWidget(rejectButton, 1);
+        column->addLayout(buttons);
+    }
+    card->setChild(body);
+    return card;
+}
+
+} // namespace pelvora

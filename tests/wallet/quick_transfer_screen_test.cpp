@@ -1,0 +1,247 @@
+// The quick transfer against the fake service: the fee and its fallbacks, the checks before and
+// after the lookup, the posted body, the report kept under the form and its PDF read back.
+
+#include "app/wallet/quick_transfer_screen.h"
+
+#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/app_localizer.h"
+#include "app/shell/error_hooks.h"
+#include "wallet/wallet_fixture.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPdfDocument>
+
+namespace pelvora {
+namespace {
+
+using test::await;
+using test::drainEvents;
+using test::FakeResponse;
+using test::waitUntil;
+
+const Json kSender{{"id", 5}, {"username", "noor"}, {"balance", 500}, {"permissions", {{"canTransfer", true}}}};
+const Json kRecipient{{"id", 42}, {"username", "ali"}, {"fullName", "Ali Hasan"}, {"whatsapp", "00970599111222"},
+                      {"role", "verified_member"}};
+
+class QuickTransferScreenTest : public test::WalletScreenTest {
+protected:
+    void SetUp() override
+    {
+        WalletScreenTest::SetUp();
+        navigator.setRouteFactory([](const QString& name, const QVariantMap& arguments) -> QWidget* {
+            if (name == QuickTransferScreen::routeName)
+                return QuickTransferScreen::create(arguments);
+            return new QWidget;
+        });
+    }
+
+    QuickTransferScreen* open(const Json& user)
+    {
+        signIn(QStringLiteral("t1"), user);
+        window.show();
+        navigator.push(QuickTransferScreen::routeName);
+        QuickTransferScreen* screen = top<QuickTransferScreen>();
+        EXPECT_TRUE(screen);
+        EXPECT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
+        drainEvents();
+        return screen;
+    }
+
+    void fill(QuickTransferScreen* screen, const QString& phone, const QString& amount)
+    {
+        screen->phoneField()->setText(phone);
+        screen->amountField()->setText(amount);
+    }
+
+    QList<test::FakeRequest> transfers() const { return server->requestsTo("POST", "/wallet/transfer"); }
+};
+
+TEST(QuickTransferRules, TheFeeFallsBackToOnePercentAndRoundsToHundredths)
+{
+    struct Case {
+        Json user;
+        double amount, fee, net;
+    };
+    const QList<Case> cases{
+        {Json::object(), 100, 1, 99},
+        {Json{{"effectiveTransferFeePercent", 0}}, 100, 0, 100},
+        {Json{{"effectiveTransferFeePercent", 100}}, 100, 100, 0},
+        {Json::object(), 0.01, 0, 0.01},
+        {Json{{"effectiveTransferFeePercent", "3"}, {"customTransferFeePercent", 2}}, 50, 1, 49},
+        {Json{{"effectiveTransferFeePercent", 1.5}, {"customTransferFeePercent", 2}}, 100, 1.5, 98.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quick_transfer::fee(c.user, c.amount), c.fee) << c.user.dump() << " " << c.amount;
+        EXPECT_EQ(quick_transfer::net(c.user, c.amount), c.net) << c.user.dump() << " " << c.amount;
+    }
+    EXPECT_EQ(quick_transfer::maskedPhone(QStringLiteral("+970 599123456")), QStringLiteral("9705••••56"));
+    EXPECT_EQ(quick_transfer::maskedPhone(QStringLiteral("+12 34")), QStringLiteral("+12 34"));
+    const AppLocalizer english(QLocale(QLocale::English));
+    EXPECT_EQ(quick_transfer::roleLabel(QStringLiteral("ADMIN"), english), QStringLiteral("User"));
+    EXPECT_EQ(quick_transfer::roleLabel(QStringLiteral("advanced_member"), english), QStringLiteral("Merchant"));
+}
+
+TEST_F(QuickTransferScreenTest, RefusesWhatCannotBeSentBeforeAnyTransfer)
+{
+    server->on("GET", "/users/lookup-by-phone", [](const test::FakeRequest& request) {
+        const QString phone = request.queryValue(QStringLiteral("phone")).value_or(QString());
+        if (phone == QLatin1String("0599000005"))
+            return FakeResponse::json(Json{{"exists", true}, {"user", kSender}});
+        if (phone == QLatin1String("0599111222"))
+            return FakeResponse::json(Json{{"exists", true}, {"user", kRecipient}});
+        return FakeResponse::json(Json{{"exists", false}, {"message", "No account"}}, 404);
+    });
+    Json greedy = kSender;
+    greedy["effectiveTransferFeePercent"] = 100;
+    struct Case {
+        const char* phone;
+        const char* amount;
+        const char* title;
+        const char* message;
+        bool looksUp;
+    };
+    const QList<Case> cases{
+        {" ", "10", "Phone required", "Enter a phone number to find the recipient.", false},
+        {"0599111222", "0", "Invalid amount", "Enter a valid amount greater than zero before completing the transfer.", false},
+        {"0599111222", "-5", "Invalid amount", "Enter a valid amount greater than zero before completing the transfer.", false},
+        {"0599111222", "abc", "Invalid amount", "Enter a valid amount greater than zero before completing the transfer.", false},
+        {"0599111222", "Infinity", "Invalid amount", "Enter a valid amount greater than zero before completing the transfer.", false},
+        {"0599999999", "10", "Error", "Could not determine the recipient account.", true},
+        {"0599000005", "10", "Error", "You cannot transfer to yourself.", true},
+    };
+    QuickTransferScreen* screen = open(kSender);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phone + std::string(" ") + c.amount);
+        dialogs.clear();
+        server->clear();
+        fill(screen, QLatin1String(c.phone), QLatin1String(c.amount));
+        await(screen->lookupRecipient());
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(dialogs[0].title.toStdString(), c.title);
+        EXPECT_EQ(dialogs[0].message.toStdString(), c.message);
+        EXPECT_EQ(server->requestsTo("GET", "/users/lookup-by-phone").size(), c.looksUp ? 1 : 0);
+        EXPECT_TRUE(transfers().isEmpty());
+    }
+
+    // A fee that leaves nothing to send: refused after the lookup, before any confirmation.
+    navigator.pop();
+    QuickTransferScreen* costly = open(greedy);
+    dialogs.clear();
+    fill(costly, QStringLiteral("0599111222"), QStringLiteral("100"));
+    await(costly->lookupRecipient());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].message, QStringLiteral("المبلغ بعد الخصم غير صالح للتحويل."));
+    EXPECT_TRUE(transfers().isEmpty());
+}
+
+TEST_F(QuickTransferScreenTest, PostsTheTransferKeepsItsReportAndSharesItAsAPdf)
+{
+    approveConfirmations();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", true}, {"user", kRecipient}}));
+    server->on("POST", "/wallet/transfer", FakeResponse::json(Json{{"pendingApproval", true}, {"balance", 400}}));
+    QuickTransferScreen* screen = open(kSender);
+    fill(screen, QStringLiteral(" 0599111222 "), QStringLiteral("100"));
+    when(QStringLiteral("quickTransferConfirmDialog"), [](QDialog* dialog) { click(dialog, "confirmButton"); });
+    when(QStringLiteral("transferReportDialog"), [](QDialog* dialog) { click(dialog, "downloadButton"); });
+    ErrorHooks::detach(screen->lookupRecipient());
+    ASSERT_TRUE(waitUntil([this] { return !fakes.printing->shared.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isBusy(); }));
+
+    const QList<test::FakeRequest> lookups = server->requestsTo("GET", "/users/lookup-by-phone");
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("phone")), QStringLiteral("0599111222"));
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("countryCode")), QStringLiteral("970"));
+    ASSERT_EQ(transfers().size(), 1);
+    EXPECT_EQ(transfers()[0].json(),
+              (Json{{"recipientId", "42"}, {"amount", 100}, {"notes", ""}, {"localAuthMethod", "biometric"}}));
+
+    // The answer sent no fee and no net: the report works them out; the amount is cleared, the phone kept.
+    ASSERT_TRUE(screen->lastReport());
+    const Json& report = *screen->lastReport();
+    EXPECT_EQ(report["status"], "pending");
+    EXPECT_EQ(quick_transfer::reportNumber(report, "fee"), 1);
+    EXPECT_EQ(quick_transfer::reportNumber(report, "creditedAmount"), 99);
+    EXPECT_EQ(quick_transfer::reportNumber(report, "balance"), 400);
+    EXPECT_TRUE(screen->amountField()->text().isEmpty());
+    EXPECT_EQ(screen->phoneField()->text(), QStringLiteral(" 0599111222 "));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("transferReportCard")));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("pendingIcon")));
+
+    ASSERT_EQ(fakes.printing->shared.size(), 1);
+    EXPECT_EQ(fakes.printing->shared[0].fileName, QStringLiteral("pelvera-transfer-report.pdf"));
+    QByteArray pdf = fakes.printing->shared[0].pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    ASSERT_EQ(document.pageCount(), 1);
+    const QSizeF page = document.pagePointSize(0);
+    EXPECT_NEAR(page.width(), 595.28, 0.5);
+    EXPECT_NEAR(page.height(), 841.89, 0.5);
+    const QString text = document.getAllText(0).text().normalized(QString::NormalizationForm_KC);
+    for (const char* expected : {"بانتظار الموافقة", "Ali Hasan", "99", "400"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in " << text.toStdString();
+}
+
+TEST_F(QuickTransferScreenTest, TheReceiveCodeCarriesTheUserAndReadsBack)
+{
+    EXPECT_EQ(quick_transfer::receivePayload(Json{{"id", 42}, {"username", "ali"}, {"whatsapp", "00970599111222"}}),
+              QStringLiteral(R"({"type":"pelvera_transfer","userId":"42","username":"ali","phone":"+970 599111222"})"));
+    EXPECT_EQ(quick_transfer::receivePayload(Json{{"id", "u-1"}}),
+              QStringLiteral(R"({"type":"pelvera_transfer","userId":"u-1","username":"","phone":""})"));
+    for (const auto& [width, side] : QList<std::pair<int, int>>{{150, 160}, {250, 218}, {300, 240}, {400, 240}})
+        EXPECT_EQ(quick_transfer::receiveCodeSide(width), side) << width;
+
+    Json merchant = kSender;
+    merchant["whatsapp"] = "00970599000005";
+    signIn(QStringLiteral("t1"), merchant);
+    window.show();
+    navigator.setRouteFactory([](const QString& name, const QVariantMap& arguments) -> QWidget* {
+        return name == QuickTransferScreen::receiveRouteName ? QuickTransferScreen::createReceive(arguments) : new QWidget;
+    });
+    navigator.push(QuickTransferScreen::receiveRouteName);
+    QuickTransferScreen* screen = top<QuickTransferScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
+    drainEvents();
+    auto* code = screen->findChild<WalletQrCode*>(QStringLiteral("receiveCode"));
+    ASSERT_TRUE(code);
+    const QString expected = QStringLiteral(R"({"type":"pelvera_transfer","userId":"5","username":"noor","phone":"+970 599000005"})");
+    EXPECT_EQ(code->text(), expected);
+    EXPECT_EQ(screen->scaffold()->title(), QStringLiteral("استلام التاجر"));
+
+    // Drawn with a quiet zone around it, the picture decodes to the same text.
+    QImage picture(code->width() + 40, code->height() + 40, QImage::Format_Grayscale8);
+    picture.fill(Qt::white);
+    code->render(&picture, QPoint(20, 20));
+    const ZXing::Result decoded = ZXing::ReadBarcode(
+        ZXing::ImageView(picture.constBits(), picture.width(), picture.height(), ZXing::ImageFormat::Lum,
+                         int(picture.bytesPerLine())),
+        ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    ASSERT_TRUE(decoded.isValid());
+    EXPECT_EQ(QString::fromStdString(decoded.text()), expected);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        test::setInterfaceLanguage(&window, language);
+        drainEvents();
+        ASSERT_TRUE(transitionDone());
+        EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_receive_code_%1").arg(language), QSize(1100, 860)).isEmpty());
+    }
+}
+
+TEST_F(QuickTransferScreenTest, Screenshots)
+{
+    QuickTransferScreen* screen = open(kSender);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        test::setInterfaceLanguage(&window, language);
+        drainEvents();
+        fill(screen, QStringLiteral("0599111222"), QStringLiteral("100"));
+        ASSERT_TRUE(transitionDone());
+        EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_quick_transfer_%1").arg(language), QSize(1100, 860)).isEmpty());
+    }
+}
+
+} // namespace
+} // namespace pelvora
