@@ -1020,6 +1020,7 @@ const Entry entries[] = {
          s.closeSubpath();
          rounded(s, 7.5, 4, 8, 5, 1);
          rounded(s, 7, 13, 10, 7, 1);
+     }},
     // Wallet: money going out and in, by sign, and the ledger's tools
     {"call-made",
      [](QPainterPath& s, QPainterPath&) {
