@@ -23,6 +23,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/qr_code_view.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/locations/transaction_location_service.h"
@@ -46,7 +47,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <zint.h>
 
 #include <algorithm>
 #include <cmath>
@@ -289,41 +289,6 @@ QByteArray reportPdf(const Json& report)
 } // namespace quick_transfer
 
 // ---- The code ----------------------------------------------------------------------------------
-
-WalletQrCode::WalletQrCode(const QString& text, int side, QWidget* parent) : QWidget(parent), payload(text), side(side)
-{
-    setFixedSize(side, side);
-    zint_symbol* symbol = ZBarcode_Create();
-    symbol->symbology = BARCODE_QRCODE;
-    symbol->input_mode = UNICODE_MODE;
-    symbol->show_hrt = 0;
-    const QByteArray bytes = text.toUtf8();
-    if (ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), 0) < ZINT_ERROR
-        && symbol->vector) {
-        extent = QSizeF(symbol->vector->width, symbol->vector->height);
-        for (zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)
-            modules.append(QRectF(rect->x, rect->y, rect->width, rect->height));
-    }
-    ZBarcode_Delete(symbol);
-}
-
-void WalletQrCode::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (extent.isEmpty())
-        return;
-    const qreal scale = qMin(width() / extent.width(), height() / extent.height());
-    painter.translate((width() - extent.width() * scale) / 2, (height() - extent.height() * scale) / 2);
-    painter.scale(scale, scale);
-    // One path, so that neighbouring modules join without hairline gaps at fractional scales.
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const QRectF& module : modules)
-        path.addRect(module);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, Qt::black);
-}
 
 // ---- The screen ---------------------------------------------------------------------------------
 
@@ -664,7 +629,7 @@ QWidget* QuickTransferScreen::buildReceiveCode()
     panelColumn->setContentsMargins(16, 16, 16, 16);
     // The panel stands in the card's column, at most 460 wide less the card's padding.
     const int available = qMin(460, contentWidthFor(this)) - 48 - 32;
-    auto* code = new WalletQrCode(quick_transfer::receivePayload(me), quick_transfer::receiveCodeSide(available), panel);
+    auto* code = new QrCodeView(quick_transfer::receivePayload(me), quick_transfer::receiveCodeSide(available), panel);
     code->setObjectName(QStringLiteral("receiveCode"));
     panelColumn->addWidget(code, 0, Qt::AlignHCenter);
     inner->addWidget(panel);

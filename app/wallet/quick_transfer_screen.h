@@ -45,25 +45,6 @@ int receiveCodeSide(int availableWidth);
 
 } // namespace quick_transfer
 
-// A QR code of a text, square, dark modules on white.
-class WalletQrCode : public QWidget {
-    Q_OBJECT
-
-public:
-    WalletQrCode(const QString& text, int side, QWidget* parent = nullptr);
-    QString text() const { return payload; }
-    QSize sizeHint() const override { return {side, side}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString payload;
-    int side;
-    QList<QRectF> modules;
-    QSizeF extent;
-};
-
 namespace quick_transfer {
 
 } // namespace quick_transfer

@@ -2,6 +2,7 @@
 // after the lookup, the posted body, the report kept under the form and its PDF read back.
 
 #include "app/wallet/quick_transfer_screen.h"
+#include "app/core/widgets/qr_code_view.h"
 
 #include "app/auth/screens/auth_form_widgets.h"
 #include "app/core/app_localizer.h"
@@ -207,7 +208,7 @@ TEST_F(QuickTransferScreenTest, TheReceiveCodeCarriesTheUserAndReadsBack)
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
     drainEvents();
-    auto* code = screen->findChild<WalletQrCode*>(QStringLiteral("receiveCode"));
+    auto* code = screen->findChild<QrCodeView*>(QStringLiteral("receiveCode"));
     ASSERT_TRUE(code);
     const QString expected = QStringLiteral(R"({"type":"pelvera_transfer","userId":"5","username":"noor","phone":"+970 599000005"})");
     EXPECT_EQ(code->text(), expected);

@@ -13,24 +13,6 @@ namespace pelvora {
 
 class AppLocalizer;
 
-// A QR code of `text`, drawn from zint's vector form on white, square.
-class QrCodeView : public QWidget {
-    Q_OBJECT
-
-public:
-    QrCodeView(const QString& text, int side, QWidget* parent = nullptr);
-    const QString& text() const { return content; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString content;
-    // Dark modules in module units, and the symbol's size in the same units.
-    QList<QRectF> modules;
-    QSizeF symbolSize;
-};
-
 // The prepaid card as a dark-to-teal card: the masked number, the label, amount and expiry.
 QWidget* buildPrepaidPaymentDialogCard(const PrepaidMultipayScanPayload& payload, bool large, const AppLocalizer& texts,
                                        QWidget* parent);
