@@ -1,0 +1,558 @@
+#include "app/debtbook/debt_book_service.h"
+
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
+#include "app/base/keyed_serial_lock.h"
+#include "app/base/uuid.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/platform/platform.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelvora {
+namespace {
+
+using platform::Platform;
+
+const QString kLocalPrefix = QStringLiteral("local:");
+
+// ---- storage ----------------------------------------------------------------------------------
+
+const EncryptedValueCodec& codec()
+{
+    static const EncryptedValueCodec shared(DebtBookService::kKeyEntry, true,
+                                            EncryptedValueCodec::KeyUse::ReadEachTime);
+    return shared;
+}
+
+QString snapshotKey(const QString& userId) { return DebtBookService::kSnapshotPrefix + userId; }
+QString queueKey(const QString& userId) { return DebtBookService::kQueuePrefix + userId; }
+
+QCoro::Task<Json> readStoredBook(QString userId)
+{
+    co_return co_await codec().decodeObject(Platform::preferences().getString(snapshotKey(userId)));
+}
+
+QCoro::Task<Json> readQueue(QString userId)
+{
+    co_return co_await codec().decodeList(Platform::preferences().getString(queueKey(userId)));
+}
+
+// The preference is set only once the envelope exists, so a failed write leaves the old value.
+QCoro::Task<void> writeStored(QString key, Json value)
+{
+    const QString text = co_await codec().encode(value);
+    Platform::preferences().setString(key, text);
+}
+
+QCoro::Task<void> writeQueue(QString userId, Json queue)
+{
+    if (queue.empty()) {
+        Platform::preferences().remove(queueKey(userId));
+        co_return;
+    }
+    co_await writeStored(queueKey(userId), std::move(queue));
+}
+
+// ---- small readers ----------------------------------------------------------------------------
+
+std::string nowText() { return isoLocal(Clock::now()); }
+
+QString textOf(const Json& map, const char* key) { return json::qtext(json::find(map, key)).value_or(QString()); }
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// Amounts are numbers; a number sent as text is read too, anything else counts 0.
+std::optional<double> numberOf(const Json& map, const char* key) { return json::toDouble(json::find(map, key)); }
+
+// An id the service gave (not empty, not made on this device).
+bool isServiceId(const QString& id) { return !id.isEmpty() && !id.startsWith(kLocalPrefix); }
+
+Json objectsOf(const Json& map, const char* key)
+{
+    const Json* list = json::find(map, key);
+    return list ? EncryptedValueCodec::coerceList(*list) : Json::array();
+}
+
+// The value a JSON text cannot hold: nothing is queued or stored with one.
+bool holdsNonFinite(const Json& value)
+{
+    if (value.is_number_float())
+        return !std::isfinite(value.get<double>());
+    if (value.is_structured()) {
+        for (const Json& element : value) {
+            if (holdsNonFinite(element))
+                return true;
+        }
+    }
+    return false;
+}
+
+// ---- the book ---------------------------------------------------------------------------------
+
+Json normalised(Json stored)
+{
+    Json book = Json::object();
+    Json customers = objectsOf(stored, "customers");
+    for (Json& customer : customers)
+        customer["remainingAmount"] = DebtBookService::remainingAmount(customer);
+    book["customers"] = std::move(customers);
+    book["entries"] = objectsOf(stored, "entries");
+    const Json* storedSummary = json::find(stored, "summary");
+    Json summary = storedSummary && storedSummary->is_object() ? *storedSummary : Json::object();
+    const std::optional<double> remaining = numberOf(summary, "totalRemainingAmount");
+    summary["totalRemainingAmount"] = remaining ? *remaining : numberOf(summary, "totalBalance").value_or(0.0);
+    book["summary"] = std::move(summary);
+    if (const Json* syncedAt = json::find(stored, "syncedAt"))
+        book["syncedAt"] = *syncedAt;
+    return book;
+}
+
+QCoro::Task<Json> readBook(QString userId) { co_return normalised(co_await readStoredBook(std::move(userId))); }
+
+QCoro::Task<void> storeBook(QString userId, Json snapshot)
+{
+    Json book = Json::object();
+    book["customers"] = objectsOf(snapshot, "customers");
+    book["entries"] = objectsOf(snapshot, "entries");
+    const Json* summary = json::find(snapshot, "summary");
+    book["summary"] = summary && summary->is_object() ? *summary : Json::object();
+    const Json* syncedAt = json::find(snapshot, "syncedAt");
+    book["syncedAt"] = json::hasValue(syncedAt) ? *syncedAt : Json(nowText());
+    co_await writeStored(snapshotKey(userId), std::move(book));
+}
+
+// Every customer's totals from the entries held, debtors first, newest activity first.
+Json rebuilt(Json customers, Json entries)
+{
+    const std::string now = nowText();
+    for (Json& customer : customers) {
+        double debt = 0;
+        double paid = 0;
+        std::optional<QString> newest;
+        for (const Json& entry : entries) {
+            if (!DebtBookService::entryBelongsToCustomer(entry, customer))
+                continue;
+            const QString type = textOf(entry, "type");
+            const double amount = numberOf(entry, "amount").value_or(0.0);
+            if (type == u"debt")
+                debt += amount;
+            else if (type == u"payment")
+                paid += amount;
+            const QString occurredAt = textOf(entry, "occurredAt");
+            if (!newest || occurredAt > *newest)
+                newest = occurredAt;
+        }
+        customer["totalDebt"] = debt;
+        customer["totalPaid"] = paid;
+        customer["balance"] = debt - paid;
+        customer["remainingAmount"] = debt - paid;
+        if (newest && !newest->isEmpty())
+            customer["lastEntryAt"] = utf8(*newest);
+        customer["updatedAt"] = now;
+    }
+
+    std::vector<Json> ordered(customers.begin(), customers.end());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Json& a, const Json& b) {
+        const bool aOwes = numberOf(a, "balance").value_or(0.0) > 0;
+        const bool bOwes = numberOf(b, "balance").value_or(0.0) > 0;
+        if (aOwes != bOwes)
+            return aOwes;
+        return textOf(a, "lastEntryAt") > textOf(b, "lastEntryAt");
+    });
+
+    Json sorted = Json::array();
+    std::int64_t open = 0;
+    double totalDebt = 0;
+    double totalPaid = 0;
+    for (Json& customer : ordered) {
+        if (DebtBookService::remainingAmount(customer) > 0)
+            ++open;
+        totalDebt += numberOf(customer, "totalDebt").value_or(0.0);
+        totalPaid += numberOf(customer, "totalPaid").value_or(0.0);
+        sorted.push_back(std::move(customer));
+    }
+    Json summary = Json::object();
+    summary["customersCount"] = std::int64_t(sorted.size());
+    summary["openCustomersCount"] = open;
+    summary["totalDebt"] = totalDebt;
+    summary["totalPaid"] = totalPaid;
+    summary["totalBalance"] = totalDebt - totalPaid;
+    summary["totalRemainingAmount"] = totalDebt - totalPaid;
+
+    Json book = Json::object();
+    book["customers"] = std::move(sorted);
+    book["entries"] = std::move(entries);
+    book["summary"] = std::move(summary);
+    book["syncedAt"] = now;
+    return book;
+}
+
+// ---- the queue --------------------------------------------------------------------------------
+
+// Runs inside the user's turn (it does not take the lock again).
+QCoro::Task<void> appendOperation(QString userId, Json operation)
+{
+    if (holdsNonFinite(operation))
+        throw std::invalid_argument("a debt-book operation holds a number that is not finite");
+    Json queue = co_await readQueue(userId);
+    queue.push_back(std::move(operation));
+    co_await writeQueue(std::move(userId), std::move(queue));
+}
+
+Json operationHead(const char* entity, const char* type)
+{
+    Json operation = Json::object();
+    operation["opId"] = utf8(uuid::v4());
+    operation["entity"] = entity;
+    operation["type"] = type;
+    return operation;
+}
+
+// The parts of one local edit: the lists it changed and the operation it queues.
+struct Edit {
+    Json customers;
+    Json entries;
+    Json operation;
+    Json result;
+};
+
+QCoro::Task<Json> commit(QString userId, Edit edit)
+{
+    co_await appendOperation(userId, std::move(edit.operation));
+    co_await storeBook(std::move(userId), rebuilt(std::move(edit.customers), std::move(edit.entries)));
+    co_return std::move(edit.result);
+}
+
+QCoro::Task<Edit> startEdit(QString userId)
+{
+    Json book = co_await readBook(std::move(userId));
+    co_return Edit{std::move(book["customers"]), std::move(book["entries"]), Json(), Json()};
+}
+
+Json::iterator findMatch(Json& list, const QString& ref)
+{
+    return std::find_if(list.begin(), list.end(), [&](const Json& record) {
+        return DebtBookService::matchesRef(record, ref);
+    });
+}
+
+Json::iterator requireMatch(Json& list, const QString& ref, const QString& notFound)
+{
+    const auto found = findMatch(list, ref);
+    if (found == list.end())
+        throw DebtBookRecordNotFound(notFound);
+    return found;
+}
+
+// Puts the text under `key` when `when` holds for it.
+void putIf(Json& operation, const char* key, const QString& value, bool (*when)(const QString&))
+{
+    if (when(value))
+        operation[key] = utf8(value);
+}
+
+bool notEmpty(const QString& text) { return !text.isEmpty(); }
+
+// ---- the edits, each run in the user's turn ---------------------------------------------------
+
+QCoro::Task<Json> upsertCustomerNow(QString userId, std::optional<QString> ref, QString fullName, QString phone,
+                                    QString notes)
+{
+    Edit edit = co_await startEdit(userId);
+    const std::string now = nowText();
+
+    const auto found = ref ? findMatch(edit.customers, *ref) : edit.customers.end();
+    const bool exists = found != edit.customers.end();
+    const Json previous = exists ? *found : Json::object();
+
+    QString clientRef = textOf(previous, "clientRef");
+    if (clientRef.isEmpty())
+        clientRef = ref && ref->startsWith(kLocalPrefix) ? ref->mid(kLocalPrefix.size()) : uuid::v4();
+    const QString idText = textOf(previous, "id");
+    const Json id = idText.isEmpty() ? Json(utf8(kLocalPrefix + clientRef)) : previous.at("id");
+    const double remaining = DebtBookService::remainingAmount(previous);
+
+    Json record = Json::object();
+    record["id"] = id;
+    record["clientRef"] = utf8(clientRef);
+    record["fullName"] = utf8(fullName.trimmed());
+    record["phone"] = utf8(phone.trimmed());
+    record["notes"] = utf8(notes.trimmed());
+    record["totalDebt"] = numberOf(previous, "totalDebt").value_or(0.0);
+    record["totalPaid"] = numberOf(previous, "totalPaid").value_or(0.0);
+    record["balance"] = remaining;
+    record["remainingAmount"] = remaining;
+    if (const Json* lastEntryAt = json::find(previous, "lastEntryAt"))
+        record["lastEntryAt"] = *lastEntryAt;
+    const Json* createdAt = json::find(previous, "createdAt");
+    record["createdAt"] = createdAt ? *createdAt : Json(now);
+    record["updatedAt"] = now;
+    if (exists)
+        *found = record;
+    else
+        edit.customers.push_back(record);
+
+    Json operation = operationHead("customer", "upsert");
+    operation["clientRef"] = utf8(clientRef);
+    putIf(operation, "serverId", json::qtext(id), isServiceId);
+    operation["fullName"] = record["fullName"];
+    operation["phone"] = record["phone"];
+    operation["notes"] = record["notes"];
+    operation["updatedAt"] = now;
+    edit.operation = std::move(operation);
+    edit.result = std::move(record);
+    co_return co_await commit(std::move(userId), std::move(edit));
+}
+
+QCoro::Task<void> deleteCustomerNow(QString userId, QString ref)
+{
+    Edit edit = co_await startEdit(userId);
+    const auto found = requireMatch(edit.customers, ref, DebtBookService::kCustomerNotFound);
+    const Json customer = *found;
+    edit.customers.erase(found);
+
+    Json kept = Json::array();
+    for (Json& entry : edit.entries) {
+        if (!DebtBookService::entryBelongsToCustomer(entry, customer))
+            kept.push_back(std::move(entry));
+    }
+    edit.entries = std::move(kept);
+
+    Json operation = operationHead("customer", "delete");
+    putIf(operation, "clientRef", textOf(customer, "clientRef"), notEmpty);
+    putIf(operation, "serverId", textOf(customer, "id"), isServiceId);
+    edit.operation = std::move(operation);
+    co_await commit(std::move(userId), std::move(edit));
+}
+
+QCoro::Task<Json> addEntryNow(QString userId, QString customerRef, QString entryType, QString note, double amount)
+{
+    Edit edit = co_await startEdit(userId);
+    const std::string now = nowText();
+    const auto found = requireMatch(edit.customers, customerRef, DebtBookService::kCustomerNotFound);
+    const QString customerId = textOf(*found, "id");
+    const QString customerClientRef = textOf(*found, "clientRef");
+
+    const QString clientRef = uuid::v4();
+    Json entry = Json::object();
+    entry["id"] = utf8(kLocalPrefix + clientRef);
+    entry["clientRef"] = utf8(clientRef);
+    entry["customerId"] = utf8(isServiceId(customerId) ? customerId : kLocalPrefix + customerClientRef);
+    entry["type"] = utf8(entryType);
+    entry["amount"] = amount;
+    entry["note"] = utf8(note.trimmed());
+    entry["occurredAt"] = now;
+    entry["createdAt"] = now;
+    entry["updatedAt"] = now;
+    entry["metadata"] = Json{{"source", "offline_local"}};
+    edit.entries.insert(edit.entries.begin(), entry);
+
+    Json operation = operationHead("entry", "create");
+    operation["clientRef"] = utf8(clientRef);
+    putIf(operation, "customerId", customerId, isServiceId);
+    putIf(operation, "customerClientRef", customerClientRef, notEmpty);
+    operation["entryType"] = utf8(entryType);
+    operation["amount"] = amount;
+    operation["note"] = entry["note"];
+    operation["occurredAt"] = now;
+    edit.operation = std::move(operation);
+    edit.result = std::move(entry);
+    co_return co_await commit(std::move(userId), std::move(edit));
+}
+
+QCoro::Task<Json> updateEntryNow(QString userId, QString entryRef, QString entryType, QString note, double amount)
+{
+    Edit edit = co_await startEdit(userId);
+    const std::string now = nowText();
+    const auto found = requireMatch(edit.entries, entryRef, DebtBookService::kEntryNotFound);
+
+    // A missing client reference is made for the operation only; the entry keeps none.
+    QString clientRef = textOf(*found, "clientRef");
+    if (clientRef.isEmpty())
+        clientRef = uuid::v4();
+    const QString id = textOf(*found, "id");
+    Json entry = *found;
+    entry["type"] = utf8(entryType);
+    entry["amount"] = amount;
+    entry["note"] = utf8(note.trimmed());
+    entry["occurredAt"] = now;
+    entry["updatedAt"] = now;
+    *found = entry;
+
+    Json operation = operationHead("entry", "update");
+    operation["clientRef"] = utf8(clientRef);
+    putIf(operation, "serverId", id, isServiceId);
+    operation["entryType"] = utf8(entryType);
+    operation["amount"] = amount;
+    operation["note"] = entry["note"];
+    operation["occurredAt"] = now;
+    edit.operation = std::move(operation);
+    edit.result = std::move(entry);
+    co_return co_await commit(std::move(userId), std::move(edit));
+}
+
+QCoro::Task<void> deleteEntryNow(QString userId, QString entryRef)
+{
+    Edit edit = co_await startEdit(userId);
+    const auto found = requireMatch(edit.entries, entryRef, DebtBookService::kEntryNotFound);
+    const Json entry = *found;
+    edit.entries.erase(found);
+
+    Json operation = operationHead("entry", "delete");
+    putIf(operation, "clientRef", textOf(entry, "clientRef"), notEmpty);
+    putIf(operation, "serverId", textOf(entry, "id"), isServiceId);
+    putIf(operation, "customerId", textOf(entry, "customerId"), isServiceId);
+    edit.operation = std::move(operation);
+    co_await commit(std::move(userId), std::move(edit));
+}
+
+// ---- synchronisation --------------------------------------------------------------------------
+
+QSet<QString> acknowledgedIds(const Json& answer)
+{
+    QSet<QString> ids;
+    const Json* applied = json::find(answer, "applied");
+    if (!json::hasValue(applied))
+        return ids;
+    if (!applied->is_array())
+        throw ResponseTypeError("TypeError: the debt-book answer's applied is not a list");
+    for (const Json& element : *applied) {
+        if (!element.is_object())
+            continue;
+        const QString opId = textOf(element, "opId");
+        if (!opId.isEmpty())
+            ids.insert(opId);
+    }
+    return ids;
+}
+
+// The queue may have grown while the request ran: only acknowledged operations leave it, and the
+// service's book is taken only when nothing is left.
+QCoro::Task<void> settleSync(QString userId, QSet<QString> acknowledged, Json answer)
+{
+    const Json queue = co_await readQueue(userId);
+    Json kept = Json::array();
+    for (const Json& operation : queue) {
+        if (!acknowledged.contains(textOf(operation, "opId")))
+            kept.push_back(operation);
+    }
+    if (!acknowledged.isEmpty())
+        co_await writeQueue(userId, kept);
+    if (kept.empty())
+        co_await storeBook(std::move(userId), std::move(answer));
+}
+
+template <typename T>
+QCoro::Task<T> inTurn(const QString& userId, std::function<QCoro::Task<T>()> action)
+{
+    return DebtBookService::queueTails().run<T>(userId, std::move(action));
+}
+
+} // namespace
+
+DebtBookRecordNotFound::DebtBookRecordNotFound(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+KeyedSerialLock& DebtBookService::queueTails()
+{
+    static KeyedSerialLock lock;
+    return lock;
+}
+
+double DebtBookService::remainingAmount(const Json& customer)
+{
+    if (const std::optional<double> remaining = numberOf(customer, "remainingAmount"))
+        return *remaining;
+    return numberOf(customer, "balance").value_or(0.0);
+}
+
+bool DebtBookService::matchesRef(const Json& record, const QString& ref)
+{
+    if (ref.isEmpty() || !record.is_object())
+        return false;
+    const QString clientRef = textOf(record, "clientRef");
+    return ref == textOf(record, "id") || ref == clientRef || ref == kLocalPrefix + clientRef;
+}
+
+bool DebtBookService::entryBelongsToCustomer(const Json& entry, const Json& customer)
+{
+    const QString owner = textOf(entry, "customerId");
+    return owner == textOf(customer, "id") || owner == kLocalPrefix + textOf(customer, "clientRef");
+}
+
+QString DebtBookService::referenceOf(const Json& record)
+{
+    const QString id = textOf(record, "id");
+    return id.isEmpty() ? textOf(record, "clientRef") : id;
+}
+
+QCoro::Task<DebtBookSnapshot> DebtBookService::getSnapshot(QString userId) const
+{
+    return readBook(std::move(userId));
+}
+
+QCoro::Task<Json> DebtBookService::getPendingOperations(QString userId) const { return readQueue(std::move(userId)); }
+
+QCoro::Task<void> DebtBookService::replaceSnapshot(QString userId, Json snapshot) const
+{
+    return inTurn<void>(userId, [userId, snapshot] { return storeBook(userId, snapshot); });
+}
+
+QCoro::Task<DebtBookSnapshot> DebtBookService::refreshFromServer(ApiService api, QString userId) const
+{
+    Json answer = co_await api.getDebtBookSnapshot();
+    co_await replaceSnapshot(userId, std::move(answer));
+    co_return co_await readBook(userId);
+}
+
+QCoro::Task<DebtBookSnapshot> DebtBookService::syncPending(ApiService api, QString userId) const
+{
+    Json operations = co_await readQueue(userId);
+    if (operations.empty())
+        co_return co_await refreshFromServer(std::move(api), std::move(userId));
+    Json answer = co_await api.syncDebtBook(std::move(operations));
+    QSet<QString> acknowledged = acknowledgedIds(answer);
+    std::function<QCoro::Task<void>()> settle = [userId, acknowledged, answer] {
+        return settleSync(userId, acknowledged, answer);
+    };
+    co_await inTurn<void>(userId, std::move(settle));
+    co_return co_await readBook(userId);
+}
+
+QCoro::Task<DebtBookCustomer> DebtBookService::upsertCustomerLocally(QString userId, std::optional<QString> customerRef,
+                                                                     QString fullName, QString phone,
+                                                                     QString notes) const
+{
+    return inTurn<Json>(userId, [=] { return upsertCustomerNow(userId, customerRef, fullName, phone, notes); });
+}
+
+QCoro::Task<void> DebtBookService::deleteCustomerLocally(QString userId, QString customerRef) const
+{
+    return inTurn<void>(userId, [=] { return deleteCustomerNow(userId, customerRef); });
+}
+
+QCoro::Task<DebtBookEntry> DebtBookService::addEntryLocally(QString userId, QString customerRef, QString entryType,
+                                                            QString note, double amount) const
+{
+    return inTurn<Json>(userId, [=] { return addEntryNow(userId, customerRef, entryType, note, amount); });
+}
+
+QCoro::Task<DebtBookEntry> DebtBookService::updateEntryLocally(QString userId, QString entryRef, QString entryType,
+                                                               QString note, double amount) const
+{
+    return inTurn<Json>(userId, [=] { return updateEntryNow(userId, entryRef, entryType, note, amount); });
+}
+
+QCoro::Task<void> DebtBookService::deleteEntryLocally(QString userId, QString entryRef) const
+{
+    return inTurn<void>(userId, [=] { return deleteEntryNow(userId, entryRef); });
+}
+
+} // namespace pelvora
