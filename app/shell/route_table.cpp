@@ -1,5 +1,6 @@
 #include "app/shell/route_table.h"
 
+#include "app/admin/dashboard/admin_dashboard_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
@@ -65,6 +66,8 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
+        {AdminDashboardScreen::routeName, &AdminDashboardScreen::create,
+         [](const AppPermissions& p) { return p.hasAdminWorkspaceAccess(); }},
     };
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+
+// Small pieces the dashboard and the review queues build their pages from.
+namespace admin_page {
+
+// An icon button in the page's top bar, before the shell's own actions (bell, logout).
+QToolButton* addAppBarButton(PageScaffold* page, const QString& icon, const QString& tooltip,
+                             std::function<void()> action);
+// A page body: one vertically scrolling column at most 1200 wide; `column` receives its layout.
+QWidget* scrollingBody(QVBoxLayout** column, QScrollArea** scroll = nullptr);
+// A card centred on the page with an icon over a line of text (no access, empty states).
+QWidget* messageCard(const QString& icon, const QString& text, const QColor& iconColor, int iconSize = 54);
+// `content` centred in a column at most `maxWidth` wide.
+QWidget* centred(QWidget* content, int maxWidth = 620);
+// A short text in a tinted rounded pill.
+QWidget* pill(const QString& text, const QColor& color, const QString& icon = {});
+// Opens `route` by name, unless it is already the route on top.
+void openRoute(QWidget* context, const QString& route);
+// F5 runs `action` while the keyboard is anywhere in `screen`: the desktop's pull-to-refresh.
+void onRefreshKey(QWidget* screen, std::function<void()> action);
+
+// A grid of equal tiles whose column count and tile height follow its own width.
+class TileGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    using Rule = std::function<std::pair<int, int>(int width)>; // columns, tile height
+    TileGrid(Rule rule, int gap, QWidget* parent = nullptr);
+    void addTile(QWidget* tile);
+    int columns() const { return rule(width()).first; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    Rule rule;
+    int gap;
+    int columnCount = 1;
+    int placedHeight = -1;
+    QList<QWidget*> tiles;
+};
+
+// Two parts side by side in a share of 3 to 2 when wider than `threshold`, else one under the other.
+class SplitRow : public QWidget {
+    Q_OBJECT
+
+public:
+    SplitRow(QWidget* first, QWidget* second, int threshold, QWidget* parent = nullptr);
+    bool isSideBySide() const { return sideBySide; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QBoxLayout* row;
+    QWidget* first;
+    QWidget* second;
+    int threshold;
+    bool sideBySide = false;
+};
+
+} // namespace admin_page
+
+} // namespace pelvora
