@@ -1,6 +1,7 @@
 #include "app/shell/route_table.h"
 
 #include "app/admin/dashboard/admin_dashboard_screen.h"
+#include "app/admin/dashboard/admin_device_requests_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
@@ -68,6 +69,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
         {AdminDashboardScreen::routeName, &AdminDashboardScreen::create,
          [](const AppPermissions& p) { return p.hasAdminWorkspaceAccess(); }},
+        {AdminDeviceRequestsScreen::routeName, &AdminDeviceRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canReviewDevices(); }},
     };
 }
 

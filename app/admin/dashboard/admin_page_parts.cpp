@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStackedLayout>
 #include <QToolButton>
 
 namespace pelvora::admin_page {
@@ -116,6 +117,30 @@ void openRoute(QWidget* context, const QString& route)
     if (!navigator || navigator->currentRouteName() == route)
         return;
     navigator->push(route);
+}
+
+void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page)
+{
+    if (current) {
+        stack->removeWidget(current);
+        current->hide();
+        current->deleteLater();
+    }
+    current = page;
+    stack->addWidget(page);
+    stack->setCurrentWidget(page);
+}
+
+QWidget* noticeCard(const QString& text)
+{
+    auto* card = new PelveraCard;
+    card->setObjectName(QStringLiteral("adminNoticeCard"));
+    auto* label = AppTheme::label(text, {15, 600, AppTheme::mutedText, 1.5}, card);
+    label->setObjectName(QStringLiteral("adminNoticeText"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    card->contentLayout()->addWidget(label);
+    return card;
 }
 
 void onRefreshKey(QWidget* screen, std::function<void()> action)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 
 class QBoxLayout;
 class QScrollArea;
+class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -31,6 +33,10 @@ QWidget* centred(QWidget* content, int maxWidth = 620);
 QWidget* pill(const QString& text, const QColor& color, const QString& icon = {});
 // Opens `route` by name, unless it is already the route on top.
 void openRoute(QWidget* context, const QString& route);
+// Puts `page` in place of `current` in `stack` (the old page is deleted later).
+void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page);
+// A card of the list: the card's own text and, when given, a muted line.
+QWidget* noticeCard(const QString& text);
 // F5 runs `action` while the keyboard is anywhere in `screen`: the desktop's pull-to-refresh.
 void onRefreshKey(QWidget* screen, std::function<void()> action);
 

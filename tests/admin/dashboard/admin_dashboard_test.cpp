@@ -10,12 +10,12 @@
 #include <QTabBar>
 #include <QTimeZone>
 
-#include <future>
 
 namespace pelvora {
 namespace {
 
 using test::FakeResponse;
+using test::HeldAnswer;
 using test::waitUntil;
 
 Json adminWith(Json permissions, Json extra = Json::object())
@@ -140,33 +140,6 @@ TEST(AdminPagePartsTest, GridsFollowTheirWidth)
         EXPECT_EQ(grid.heightForWidth(width), height) << width;
     }
 }
-
-// An answer held back until the test lets it go.
-class HeldAnswer {
-public:
-    explicit HeldAnswer(FakeResponse answer) : response(std::move(answer)), released(gate.get_future().share()) {}
-    ~HeldAnswer() { release(); }
-    test::FakeService::Handler handler()
-    {
-        return [response = response, released = released](const test::FakeRequest&) {
-            released.wait();
-            return response;
-        };
-    }
-    void release()
-    {
-        if (!done) {
-            done = true;
-            gate.set_value();
-        }
-    }
-
-private:
-    FakeResponse response;
-    std::promise<void> gate;
-    std::shared_future<void> released;
-    bool done = false;
-};
 
 Json reportAnswer(const QString& label)
 {

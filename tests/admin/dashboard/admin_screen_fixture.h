@@ -15,11 +15,52 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <functional>
+#include <future>
 
 namespace pelvora::test {
+
+// An answer of the fake service held back until the test lets it go (or the test ends).
+class HeldAnswer {
+public:
+    explicit HeldAnswer(FakeResponse answer) : response(std::move(answer)), released(gate.get_future().share()) {}
+    ~HeldAnswer() { release(); }
+    FakeService::Handler handler()
+    {
+        return [response = response, released = released](const FakeRequest&) {
+            released.wait();
+            return response;
+        };
+    }
+    void release()
+    {
+        if (!done) {
+            done = true;
+            gate.set_value();
+        }
+    }
+
+private:
+    FakeResponse response;
+    std::promise<void> gate;
+    std::shared_future<void> released;
+    bool done = false;
+};
+
+// Types `text` into the rejection-reason dialog and confirms it.
+inline bool confirmReason(QDialog* dialog, const QString& text)
+{
+    auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"));
+    auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("confirmButton"));
+    if (!field || !confirm)
+        return false;
+    field->setPlainText(text);
+    confirm->click();
+    return true;
+}
 
 // One dialog as the test saw it open.
 struct SeenDialog {
