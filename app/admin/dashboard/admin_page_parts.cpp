@@ -103,8 +103,11 @@ QWidget* pill(const QString& text, const QColor& color, const QString& icon)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(6);
-    if (!icon.isEmpty())
-        row->addWidget(new IconBadge(icon, color, Qt::transparent, 18, 0, box));
+    if (!icon.isEmpty()) {
+        auto* symbol = new IconBadge(icon, color, Qt::transparent, 16, 0, box);
+        symbol->setIconScale(1.0);
+        row->addWidget(symbol);
+    }
     auto* label = AppTheme::label(text, {13, 700, color, 0}, box);
     label->setObjectName(QStringLiteral("adminPillText"));
     row->addWidget(label);

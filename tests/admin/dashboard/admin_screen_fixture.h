@@ -2,6 +2,7 @@
 
 #include "api/service_test_fixture.h"
 #include "app/core/app_alert_service.h"
+#include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/shell/app_top_actions.h"
@@ -121,7 +122,7 @@ protected:
         else if (auto* heading = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle")))
             seen.title = heading->text();
         if (auto* message = dialog->findChild<QLabel*>(QStringLiteral("alertMessage")))
-            seen.message = message->text();
+            seen.message = stripIsolates(message->text()); // the dialog isolates Latin runs
         dialogs.append(seen);
         if (answer && answer(dialog))
             return;
