@@ -3,6 +3,7 @@
 #include "app/admin/dashboard/admin_dashboard_screen.h"
 #include "app/admin/dashboard/admin_device_requests_screen.h"
 #include "app/admin/dashboard/admin_pending_registrations_screen.h"
+#include "app/admin/dashboard/admin_verification_requests_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
@@ -74,6 +75,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canReviewDevices(); }},
         {AdminPendingRegistrationsScreen::routeName, &AdminPendingRegistrationsScreen::create,
          [](const AppPermissions& p) { return p.canManageUsers() || p.canManageMarketingAccounts(); }},
+        {AdminVerificationRequestsScreen::routeName, &AdminVerificationRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canManageUsers(); }},
     };
 }
 

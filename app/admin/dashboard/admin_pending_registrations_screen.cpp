@@ -211,7 +211,9 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::finish(Action action, QString
         co_return;
     if (answer) {
         const QString message = textOf(*answer, "message");
-        co_await AppAlertService::showSuccess(this, message.trimmed().isEmpty() ? successText : message, successTitle);
+        // Chosen before the co_await: a conditional inside it is what g++ 12 gets wrong.
+        const QString shown = message.trimmed().isEmpty() ? successText : message;
+        co_await AppAlertService::showSuccess(this, shown, successTitle);
         if (!self)
             co_return;
         co_await load();
@@ -360,7 +362,8 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::editWhatsapp(Json request)
     busy = id;
     refreshList();
     const QString countryCode = textOf(request, "countryCode").trimmed();
-    co_await finish(Action::EditNumber, id, *typed, countryCode.isEmpty() ? QStringLiteral("970") : countryCode);
+    const QString dialCode = countryCode.isEmpty() ? QStringLiteral("970") : countryCode;
+    co_await finish(Action::EditNumber, id, *typed, dialCode);
 }
 
 void AdminPendingRegistrationsScreen::copyNumber(const Json& request)
