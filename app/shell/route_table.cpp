@@ -3,6 +3,7 @@
 #include "app/admin/dashboard/admin_dashboard_screen.h"
 #include "app/admin/dashboard/admin_device_requests_screen.h"
 #include "app/admin/dashboard/admin_pending_registrations_screen.h"
+#include "app/admin/dashboard/admin_prepaid_approvals_screen.h"
 #include "app/admin/dashboard/admin_verification_requests_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
@@ -77,6 +78,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canManageUsers() || p.canManageMarketingAccounts(); }},
         {AdminVerificationRequestsScreen::routeName, &AdminVerificationRequestsScreen::create,
          [](const AppPermissions& p) { return p.canManageUsers(); }},
+        {AdminPrepaidApprovalsScreen::routeName, &AdminPrepaidApprovalsScreen::create,
+         [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
     };
 }
 

@@ -89,13 +89,16 @@ QWidget* summaryPill(const QString& label, const QString& value, const QColor& c
     return box;
 }
 
-// Pills that flow in rows of equal width.
+// Pills side by side, sharing the width.
 QWidget* pillRow(const QList<QWidget*>& pills)
 {
-    auto* grid = new admin_page::TileGrid([](int width) { return std::pair{qMax(1, (width + 10) / 170), 64}; }, 10);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
     for (QWidget* item : pills)
-        grid->addTile(item);
-    return grid;
+        layout->addWidget(item, 1);
+    return row;
 }
 
 QWidget* operationRow(const Json& operation)

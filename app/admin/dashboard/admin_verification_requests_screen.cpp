@@ -182,12 +182,23 @@ QString AdminVerificationRequestsScreen::fileNameFor(const QString& kind, const 
 AdminVerificationRequestsScreen::AdminVerificationRequestsScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("adminVerificationRequestsScreen"));
-    const AppLocalizer texts = loc(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    admin_page::onRefreshKey(this, [this] { ErrorHooks::detach(load(true)); });
+    // The first load starts with the screen.
+    ErrorHooks::detach(load(false));
+}
+
+// Built when first shown, in the language of the window that shows it.
+void AdminVerificationRequestsScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (frame)
+        return;
+    const AppLocalizer texts = loc(this);
     frame = new PageScaffold(this);
+    layout()->addWidget(frame);
     frame->setTitle(texts.tr(key("029")));
-    outer->addWidget(frame);
     refreshSpinner = new PelveraSpinner(18, 2, frame->appBar());
     refreshSpinner->hide();
     if (auto* bar = qobject_cast<QBoxLayout*>(frame->appBar()->layout()))
@@ -214,10 +225,7 @@ AdminVerificationRequestsScreen::AdminVerificationRequestsScreen(QWidget* parent
     listLayout->setSpacing(12);
     column->addWidget(listBox);
     column->addStretch(1);
-    admin_page::onRefreshKey(this, [this] { ErrorHooks::detach(load(true)); });
     rebuildList();
-    // The first load starts with the screen.
-    ErrorHooks::detach(load(false));
 }
 
 void AdminVerificationRequestsScreen::setBusy(std::optional<QString> id)
@@ -406,6 +414,8 @@ QWidget* AdminVerificationRequestsScreen::openDetails(const Json& request)
 
 void AdminVerificationRequestsScreen::rebuildList()
 {
+    if (!frame)
+        return;
     const AppLocalizer texts = loc(this);
     refreshSpinner->setVisible(refreshing);
     countLabel->setText(texts.tr(key("031"), {{QStringLiteral("count"), QString::number(list.size())}}));

@@ -49,6 +49,9 @@ public:
 signals:
     void busyChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuildList();
     void setBusy(std::optional<QString> id);

@@ -291,7 +291,7 @@ TEST_F(AdminDashboardScreenTest, Screenshots)
         ASSERT_TRUE(waitUntil([&] { return screen->hasAdminAccess() && !screen->isReportLoading(); }));
         for (const int tab : {0, 1}) {
             screen->setCurrentTab(tab);
-            test::saveScreenshot(&window, QStringLiteral("admin_dashboard_tab%1_%2").arg(tab).arg(language), QSize(1280, 900));
+            screenshot(QStringLiteral("admin_dashboard_tab%1_%2").arg(tab).arg(language), QSize(1280, 2400));
         }
         navigator.pop();
     }

@@ -119,7 +119,7 @@ TEST_F(AdminDeviceRequestsTest, Screenshots)
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         test::setInterfaceLanguage(&window, language);
         openQueue();
-        test::saveScreenshot(&window, QStringLiteral("admin_device_requests_") + language, QSize(1100, 700));
+        screenshot(QStringLiteral("admin_device_requests_") + language, QSize(1100, 700));
         navigator.pop();
     }
 }

@@ -215,7 +215,7 @@ TEST_F(AdminPendingRegistrationsTest, Screenshots)
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         test::setInterfaceLanguage(&window, language);
         openQueue();
-        test::saveScreenshot(&window, QStringLiteral("admin_pending_registrations_") + language, QSize(1280, 800));
+        screenshot(QStringLiteral("admin_pending_registrations_") + language, QSize(1280, 800));
         navigator.pop();
     }
 }

@@ -139,14 +139,35 @@ protected:
     {
         signIn(QStringLiteral("t1"), user);
         window.show();
+        // A page popped just before may still be leaving.
+        const QPointer<QWidget> before = navigator.currentPage();
         navigator.push(route);
         T* screen = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             QWidget* page = navigator.currentPage();
+            if (page && page == before)
+                return false;
             screen = page ? (qobject_cast<T*>(page) ? qobject_cast<T*>(page) : page->findChild<T*>()) : nullptr;
             return screen != nullptr;
         }));
         return screen;
+    }
+
+    // Waits for the navigator's page transition to end, so a picture shows the page itself.
+    bool transitionDone()
+    {
+        return waitUntil([&] {
+            for (QWidget* child : navigator.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->testAttribute(Qt::WA_TransparentForMouseEvents) && child->isVisible())
+                    return false;
+            return true;
+        });
+    }
+
+    void screenshot(const QString& name, QSize size)
+    {
+        EXPECT_TRUE(transitionDone());
+        saveScreenshot(&window, name, size);
     }
 
     static void click(QWidget* widget)

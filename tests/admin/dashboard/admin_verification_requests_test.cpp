@@ -62,7 +62,10 @@ TEST_F(AdminVerificationRequestsTest, CardsCountAndReadTheRequest)
     window.show();
     navigator.push(AdminVerificationRequestsScreen::routeName);
     AdminVerificationRequestsScreen* screen = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (screen = window.findChild<AdminVerificationRequestsScreen*>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        screen = window.findChild<AdminVerificationRequestsScreen*>();
+        return screen && screen->findChild<QLabel*>(QStringLiteral("verificationCount"));
+    }));
     const QString zero = loc(screen).tr("screens_admin_verification_requests_screen.031", {{"count", "0"}});
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("verificationCount"))->text(), zero);
     held.release();
@@ -159,7 +162,7 @@ TEST_F(AdminVerificationRequestsTest, AFailedReloadKeepsTheListAndSaysSo)
         test::setInterfaceLanguage(&window, language);
         navigator.pop();
         openQueue();
-        test::saveScreenshot(&window, QStringLiteral("admin_verification_requests_") + language, QSize(1280, 700));
+        screenshot(QStringLiteral("admin_verification_requests_") + language, QSize(1280, 700));
     }
 }
 
