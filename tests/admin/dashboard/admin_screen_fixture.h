@@ -118,7 +118,7 @@ protected:
     {
         SeenDialog seen{dialog->objectName(), {}, {}};
         if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("alertTitle")))
-            seen.title = title->text();
+            seen.title = stripIsolates(title->text());
         else if (auto* heading = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle")))
             seen.title = heading->text();
         if (auto* message = dialog->findChild<QLabel*>(QStringLiteral("alertMessage")))
