@@ -122,6 +122,43 @@ void openRoute(QWidget* context, const QString& route)
     navigator->push(route);
 }
 
+QString textOf(const Json& record, std::string_view key)
+{
+    const Json* value = json::find(record, key);
+    return json::hasValue(value) ? json::qtext(*value) : QString();
+}
+
+QString orDash(const Json& record, std::string_view key)
+{
+    const Json* value = json::find(record, key);
+    return json::hasValue(value) ? json::qtext(*value) : QStringLiteral("-");
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failure, QString successTitle,
+                             QString successMessage, QString errorTitle)
+{
+    if (!context)
+        co_return;
+    if (!failure) {
+        co_await AppAlertService::showSuccess(context, successMessage, successTitle);
+        co_return;
+    }
+    AppAlertService::ErrorOptions options;
+    options.title = errorTitle;
+    co_await AppAlertService::showError(context, ErrorMessageService::sanitize(failure), options);
+}
+
 void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page)
 {
     if (current) {

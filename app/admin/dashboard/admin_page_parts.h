@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -8,6 +11,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayout;
 class QScrollArea;
 class QStackedLayout;
 class QToolButton;
@@ -33,6 +37,15 @@ QWidget* centred(QWidget* content, int maxWidth = 620);
 QWidget* pill(const QString& text, const QColor& color, const QString& icon = {});
 // Opens `route` by name, unless it is already the route on top.
 void openRoute(QWidget* context, const QString& route);
+// A value of a service map as text: empty when absent or null; orDash gives "-" then.
+QString textOf(const Json& record, std::string_view key);
+QString orDash(const Json& record, std::string_view key);
+// Removes and deletes (later) every widget of the layout.
+void clearLayout(QLayout* layout);
+// The outcome of an action: the success dialog, or the sanitised error under `errorTitle`.
+QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failure, QString successTitle,
+                             QString successMessage, QString errorTitle);
+
 // Puts `page` in place of `current` in `stack` (the old page is deleted later).
 void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page);
 // A card of the list: the card's own text and, when given, a muted line.

@@ -32,13 +32,10 @@ namespace pelvora {
 
 namespace {
 
-QString key(const char* number) { return QStringLiteral("screens_admin_pending_registrations_screen.") + QLatin1String(number); }
+using admin_page::orDash;
+using admin_page::textOf;
 
-QString textOf(const Json& record, std::string_view name)
-{
-    const Json* value = json::find(record, name);
-    return json::hasValue(value) ? json::qtext(*value) : QString();
-}
+QString key(const char* number) { return QStringLiteral("screens_admin_pending_registrations_screen.") + QLatin1String(number); }
 
 PelveraButton* chipButton(const QString& label, const QString& icon, const QString& name)
 {
@@ -209,20 +206,14 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::finish(Action action, QString
     }
     if (!self)
         co_return;
-    if (answer) {
-        const QString message = textOf(*answer, "message");
-        // Chosen before the co_await: a conditional inside it is what g++ 12 gets wrong.
-        const QString shown = message.trimmed().isEmpty() ? successText : message;
-        co_await AppAlertService::showSuccess(this, shown, successTitle);
-        if (!self)
-            co_return;
+    // Chosen before the co_await: a conditional inside it is what g++ 12 gets wrong.
+    const QString message = answer ? textOf(*answer, "message") : QString();
+    const QString shown = message.trimmed().isEmpty() ? successText : message;
+    co_await admin_page::showResult(this, failure, successTitle, shown, errorTitle);
+    if (!self)
+        co_return;
+    if (!failure) {
         co_await load();
-        if (!self)
-            co_return;
-    } else {
-        AppAlertService::ErrorOptions options;
-        options.title = errorTitle;
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options);
         if (!self)
             co_return;
     }
@@ -230,11 +221,15 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::finish(Action action, QString
     refreshList();
 }
 
+QString AdminPendingRegistrationsScreen::freeId(const Json& request) const
+{
+    // One action at a time; a request without an id has no actions.
+    return busy ? QString() : textOf(request, "id");
+}
+
 QCoro::Task<void> AdminPendingRegistrationsScreen::approve(Json request)
 {
-    if (busy)
-        co_return;
-    const QString id = textOf(request, "id");
+    const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
@@ -278,9 +273,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::approve(Json request)
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::confirmWithoutOtp(Json request)
 {
-    if (busy)
-        co_return;
-    const QString id = textOf(request, "id");
+    const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
@@ -297,9 +290,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::confirmWithoutOtp(Json reques
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::resendOtp(Json request)
 {
-    if (busy)
-        co_return;
-    const QString id = textOf(request, "id");
+    const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
     busy = id;
@@ -309,9 +300,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::resendOtp(Json request)
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::reject(Json request)
 {
-    if (busy)
-        co_return;
-    const QString id = textOf(request, "id");
+    const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
@@ -332,9 +321,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::reject(Json request)
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::editWhatsapp(Json request)
 {
-    if (busy)
-        co_return;
-    const QString id = textOf(request, "id");
+    const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
@@ -440,13 +427,7 @@ void AdminPendingRegistrationsScreen::refreshList()
     if (!listBox)
         return;
     auto* layout = static_cast<QVBoxLayout*>(listBox->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    admin_page::clearLayout(layout);
     const AppLocalizer texts = loc(this);
     if (errorSlot) {
         if (QWidget* old = errorSlot->findChild<AdminLoadErrorCard*>()) {

@@ -61,6 +61,8 @@ private:
     QCoro::Task<void> finish(Action action, QString id, QString value, QString countryCode);
     QCoro::Task<Json> send(Action action, QString id, QString value, QString countryCode);
 
+    // The request's id when no action runs; empty otherwise.
+    QString freeId(const Json& request) const;
     void rebuild();
     void refreshList();
     QWidget* buildCard(const Json& request);

@@ -32,19 +32,10 @@ namespace pelvora {
 
 namespace {
 
+using admin_page::orDash;
+using admin_page::textOf;
+
 const QString kDefaultLabel = QStringLiteral("بطاقة دفع مسبق");
-
-QString textOf(const Json& record, std::string_view name)
-{
-    const Json* value = json::find(record, name);
-    return json::hasValue(value) ? json::qtext(*value) : QString();
-}
-
-QString orDash(const Json& record, std::string_view name)
-{
-    const Json* value = json::find(record, name);
-    return json::hasValue(value) ? json::qtext(*value) : QStringLiteral("-");
-}
 
 QString cardLabel(const Json& card)
 {
@@ -240,9 +231,14 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> AdminPrepaidApprovalsScreen
 {
     TransferSecurityOptions options;
     options.allowOtpFallback = true;
+    LiveGuard self(this);
     const TransferSecurityResult result = co_await TransferSecurityService::confirmTransfer(this, options);
-    if (!result.approved)
+    if (!result.approved) {
+        // Not approved: the action is abandoned and the card freed.
+        if (self)
+            unlock();
         co_return std::nullopt;
+    }
     co_return MoneyRequestConfirmation{result.otpCode, result.pin, result.method};
 }
 
@@ -272,14 +268,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::runAdminAction(Request request, Q
     if (!self)
         co_return;
     const AppLocalizer texts = loc(this);
-    if (!failure) {
-        const QString title = texts.text(QStringLiteral("تم التنفيذ"), QStringLiteral("Done"));
-        co_await AppAlertService::showSuccess(this, successText, title);
-    } else {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر التنفيذ"), QStringLiteral("Operation failed"));
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options);
-    }
+    co_await admin_page::showResult(this, failure, texts.text(QStringLiteral("تم التنفيذ"), QStringLiteral("Done")), successText,
+                                    texts.text(QStringLiteral("تعذر التنفيذ"), QStringLiteral("Operation failed")));
     if (self)
         unlock();
 }
@@ -314,12 +304,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
-    if (!self)
+    if (!self || !confirmation)
         co_return;
-    if (!confirmation) {
-        unlock();
-        co_return;
-    }
     std::exception_ptr failure;
     try {
         co_await api.reviewAdminPrepaidMultipayApproval(id, action, *note, *confirmation);
@@ -331,16 +317,11 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
     }
     if (!self)
         co_return;
-    if (!failure) {
-        const QString title = approving ? QStringLiteral("تم اعتماد البطاقة") : QStringLiteral("تم رفض البطاقة");
-        const QString message = approving ? QStringLiteral("أصبحت البطاقة جاهزة للاستخدام.")
-                                          : QStringLiteral("تم رفض البطاقة وإرجاع الرصيد إلى صاحبها.");
-        co_await AppAlertService::showSuccess(this, message, title);
-    } else {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر تنفيذ المراجعة"), QStringLiteral("Review failed"));
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options);
-    }
+    const QString title = approving ? QStringLiteral("تم اعتماد البطاقة") : QStringLiteral("تم رفض البطاقة");
+    const QString message = approving ? QStringLiteral("أصبحت البطاقة جاهزة للاستخدام.")
+                                      : QStringLiteral("تم رفض البطاقة وإرجاع الرصيد إلى صاحبها.");
+    const QString errorTitle = texts.text(QStringLiteral("تعذر تنفيذ المراجعة"), QStringLiteral("Review failed"));
+    co_await admin_page::showResult(this, failure, title, message, errorTitle);
     if (self)
         unlock();
 }
@@ -351,12 +332,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::setStatus(Json card, QString acti
         co_return;
     LiveGuard self(this);
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
-    if (!self)
+    if (!self || !confirmation)
         co_return;
-    if (!confirmation) {
-        unlock();
-        co_return;
-    }
     const QString success = action == QLatin1String("freeze") ? QStringLiteral("تجميد البطاقة") : QStringLiteral("تفعيل البطاقة");
     co_await runAdminAction(Request::Status, textOf(card, "id"), action, 0, success, *confirmation);
 }
@@ -385,12 +362,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::cancel(Json card)
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
-    if (!self)
+    if (!self || !confirmation)
         co_return;
-    if (!confirmation) {
-        unlock();
-        co_return;
-    }
     co_await runAdminAction(Request::Cancel, textOf(card, "id"), *reason, 0, title, *confirmation);
 }
 
@@ -440,12 +413,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::adjustBalance(Json card)
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
-    if (!self)
+    if (!self || !confirmation)
         co_return;
-    if (!confirmation) {
-        unlock();
-        co_return;
-    }
     co_await runAdminAction(Request::Adjust, textOf(card, "id"), *note, *amount, title, *confirmation);
 }
 
@@ -496,12 +465,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::configureNotifications(Json card)
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
-    if (!self)
+    if (!self || !confirmation)
         co_return;
-    if (!confirmation) {
-        unlock();
-        co_return;
-    }
     std::exception_ptr failure;
     try {
         co_await api.updateAdminPrepaidCardNotifications(textOf(card, "id"), *enabled, *phone, *confirmation);
@@ -513,15 +478,9 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::configureNotifications(Json card)
     }
     if (!self)
         co_return;
-    if (!failure) {
-        const QString title = texts.text(QStringLiteral("تم الحفظ"), QStringLiteral("Saved"));
-        const QString message = texts.text(QStringLiteral("تم تحديث إعدادات إشعارات البطاقة."), QStringLiteral("Card alert settings updated."));
-        co_await AppAlertService::showSuccess(this, message, title);
-    } else {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر الحفظ"), QStringLiteral("Save failed"));
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options);
-    }
+    co_await admin_page::showResult(this, failure, texts.text(QStringLiteral("تم الحفظ"), QStringLiteral("Saved")),
+                                    texts.text(QStringLiteral("تم تحديث إعدادات إشعارات البطاقة."), QStringLiteral("Card alert settings updated.")),
+                                    texts.text(QStringLiteral("تعذر الحفظ"), QStringLiteral("Save failed")));
     if (self)
         unlock();
 }
@@ -553,13 +512,7 @@ void AdminPrepaidApprovalsScreen::refreshBody()
     // The search field outlives the panels that show it.
     search->setParent(this);
     search->hide();
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    admin_page::clearLayout(column);
     const AppLocalizer texts = loc(this);
     if (loading) {
         column->addWidget(new PelveraSpinner(32, 3), 0, Qt::AlignHCenter);

@@ -26,21 +26,12 @@ namespace pelvora {
 
 namespace {
 
+using admin_page::orDash;
+using admin_page::textOf;
+
 QString key(const char* number)
 {
     return QStringLiteral("screens_admin_verification_requests_screen.") + QLatin1String(number);
-}
-
-QString textOf(const Json& record, std::string_view name)
-{
-    const Json* value = json::find(record, name);
-    return json::hasValue(value) ? json::qtext(*value) : QString();
-}
-
-QString orDash(const Json& record, std::string_view name)
-{
-    const Json* value = json::find(record, name);
-    return json::hasValue(value) ? json::qtext(*value) : QStringLiteral("-");
 }
 
 Json userOf(const Json& request)
@@ -268,6 +259,24 @@ void AdminVerificationRequestsScreen::closeDetails(QPointer<QWidget> page)
         navigator->pop();
 }
 
+QCoro::Task<void> AdminVerificationRequestsScreen::finishDecision(std::optional<Json> answer, std::exception_ptr failure,
+                                                                  QString defaultMessage, QString successTitle,
+                                                                  QString errorTitle, QPointer<QWidget> page)
+{
+    LiveGuard self(this);
+    // The service's message first; chosen before the co_await, as g++ 12 destroys a conditional
+    // temporary inside one twice.
+    const QString message = answer ? textOf(*answer, "message") : QString();
+    const QString shown = message.trimmed().isEmpty() ? defaultMessage : message;
+    co_await admin_page::showResult(this, failure, successTitle, shown, errorTitle);
+    if (!self || failure)
+        co_return;
+    co_await load(true);
+    if (!self)
+        co_return;
+    closeDetails(page);
+}
+
 QCoro::Task<void> AdminVerificationRequestsScreen::approve(Json request)
 {
     const QString id = textOf(request, "id");
@@ -286,25 +295,9 @@ QCoro::Task<void> AdminVerificationRequestsScreen::approve(Json request)
     }
     if (!self)
         co_return;
-    if (answer) {
-        // Chosen before the co_await: a conditional temporary inside it is destroyed twice by g++ 12.
-        const QString message = textOf(*answer, "message");
-        const QString shown = message.trimmed().isEmpty() ? texts.tr(key("003")) : message;
-        const QString title = texts.tr(key("002"));
-        co_await AppAlertService::showSuccess(this, shown, title);
-        if (!self)
-            co_return;
-        co_await load(true);
-        if (!self)
-            co_return;
-        closeDetails(page);
-    } else {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.tr(key("004"));
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options);
-        if (!self)
-            co_return;
-    }
+    co_await finishDecision(answer, failure, texts.tr(key("003")), texts.tr(key("002")), texts.tr(key("004")), page);
+    if (!self)
+        co_return;
     setBusy(std::nullopt);
 }
 
@@ -353,25 +346,9 @@ QCoro::Task<void> AdminVerificationRequestsScreen::reject(Json request)
     }
     if (!self)
         co_return;
-    if (answer) {
-        // Chosen before the co_await: a conditional temporary inside it is destroyed twice by g++ 12.
-        const QString message = textOf(*answer, "message");
-        const QString shown = message.trimmed().isEmpty() ? texts.tr(key("011")) : message;
-        const QString title = texts.tr(key("010"));
-        co_await AppAlertService::showSuccess(this, shown, title);
-        if (!self)
-            co_return;
-        co_await load(true);
-        if (!self)
-            co_return;
-        closeDetails(page);
-    } else {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.tr(key("012"));
-        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options);
-        if (!self)
-            co_return;
-    }
+    co_await finishDecision(answer, failure, texts.tr(key("011")), texts.tr(key("010")), texts.tr(key("012")), page);
+    if (!self)
+        co_return;
     setBusy(std::nullopt);
 }
 
@@ -420,13 +397,7 @@ void AdminVerificationRequestsScreen::rebuildList()
     refreshSpinner->setVisible(refreshing);
     countLabel->setText(texts.tr(key("031"), {{QStringLiteral("count"), QString::number(list.size())}}));
     auto* layout = static_cast<QVBoxLayout*>(listBox->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    admin_page::clearLayout(layout);
     if (loading) {
         layout->addWidget(new PelveraSpinner(32, 3), 0, Qt::AlignHCenter);
         return;

@@ -55,6 +55,9 @@ protected:
 private:
     void rebuildList();
     void setBusy(std::optional<QString> id);
+    // The result dialog of a decision; after a success the reload and the details page closed.
+    QCoro::Task<void> finishDecision(std::optional<Json> answer, std::exception_ptr failure, QString defaultMessage,
+                                     QString successTitle, QString errorTitle, QPointer<QWidget> page);
     // Closes the details page after a decision, only when it is still the page on top.
     void closeDetails(QPointer<QWidget> details);
 
