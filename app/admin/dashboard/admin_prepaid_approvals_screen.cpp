@@ -276,6 +276,29 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::runAdminAction(Request request, Q
 
 // ---- Actions ----------------------------------------------------------------------------------
 
+QCoro::Task<std::optional<QString>> AdminPrepaidApprovalsScreen::askNote(QString title, QString text, QString cancelLabel,
+                                                                          QString confirmLabel, QString fieldLabel, QString hint,
+                                                                          QString fieldName)
+{
+    LiveGuard self(this);
+    auto* dialog = new AdminFormDialog(title, text, cancelLabel, confirmLabel, this);
+    QPlainTextEdit* field = noteField(dialog, fieldLabel, hint, 3, fieldName);
+    auto note = std::make_shared<QString>();
+    dialog->setCheck([field, note] {
+        *note = field->toPlainText();
+        return true;
+    });
+    const bool yes = co_await runAdminFormDialog(this, dialog);
+    if (!self)
+        co_return std::nullopt;
+    if (!yes) {
+        // Closed or answered with its back button: the card is free again.
+        unlock();
+        co_return std::nullopt;
+    }
+    co_return QString(*note);
+}
+
 QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
 {
     if (!lockCard(card))
@@ -284,25 +307,14 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
     const QString id = textOf(card, "id");
     const AppLocalizer texts = loc(this);
     const bool approving = action == QLatin1String("approve");
-    auto* dialog = new AdminFormDialog(approving ? QStringLiteral("اعتماد البطاقة") : QStringLiteral("رفض البطاقة"), cardLabel(card),
-                                       texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
-                                       approving ? texts.text(QStringLiteral("اعتماد"), QStringLiteral("Approve"))
-                                                 : texts.text(QStringLiteral("رفض"), QStringLiteral("Reject")),
-                                       this);
-    QPlainTextEdit* field = noteField(dialog, texts.text(QStringLiteral("ملاحظة للإدارة أو المستخدم"), QStringLiteral("Note for admin or user")),
-                                      texts.text(QStringLiteral("اختيارية"), QStringLiteral("Optional")), 3, QStringLiteral("noteField"));
-    auto note = std::make_shared<QString>();
-    dialog->setCheck([field, note] {
-        *note = field->toPlainText();
-        return true;
-    });
-    const bool yes = co_await runAdminFormDialog(this, dialog);
-    if (!self)
+    const std::optional<QString> note = co_await askNote(
+        approving ? QStringLiteral("اعتماد البطاقة") : QStringLiteral("رفض البطاقة"), cardLabel(card),
+        texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
+        approving ? texts.text(QStringLiteral("اعتماد"), QStringLiteral("Approve")) : texts.text(QStringLiteral("رفض"), QStringLiteral("Reject")),
+        texts.text(QStringLiteral("ملاحظة للإدارة أو المستخدم"), QStringLiteral("Note for admin or user")),
+        texts.text(QStringLiteral("اختيارية"), QStringLiteral("Optional")), QStringLiteral("noteField"));
+    if (!self || !note)
         co_return;
-    if (!yes) {
-        unlock();
-        co_return;
-    }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
@@ -345,22 +357,12 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::cancel(Json card)
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
     const QString title = texts.text(QStringLiteral("إلغاء البطاقة"), QStringLiteral("Cancel card"));
-    auto* dialog = new AdminFormDialog(title, {}, texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")),
-                                       texts.text(QStringLiteral("تأكيد الإلغاء"), QStringLiteral("Confirm cancellation")), this);
-    QPlainTextEdit* field = noteField(dialog, texts.text(QStringLiteral("سبب الإلغاء"), QStringLiteral("Cancellation reason")), {}, 3,
-                                      QStringLiteral("reasonField"));
-    auto reason = std::make_shared<QString>();
-    dialog->setCheck([field, reason] {
-        *reason = field->toPlainText();
-        return true;
-    });
-    const bool yes = co_await runAdminFormDialog(this, dialog);
-    if (!self)
+    const std::optional<QString> reason = co_await askNote(
+        title, {}, texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")),
+        texts.text(QStringLiteral("تأكيد الإلغاء"), QStringLiteral("Confirm cancellation")),
+        texts.text(QStringLiteral("سبب الإلغاء"), QStringLiteral("Cancellation reason")), {}, QStringLiteral("reasonField"));
+    if (!self || !reason)
         co_return;
-    if (!yes) {
-        unlock();
-        co_return;
-    }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;

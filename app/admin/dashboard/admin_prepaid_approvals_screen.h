@@ -59,7 +59,10 @@ private:
     enum class Request { Status, Cancel, Adjust };
     bool lockCard(const Json& card);
     void unlock();
-    // The transfer-security confirmation; none unless approved.
+    // A dialog with one note field of up to 3 lines; none (and the card freed) unless confirmed.
+    QCoro::Task<std::optional<QString>> askNote(QString title, QString text, QString cancelLabel, QString confirmLabel,
+                                                QString fieldLabel, QString hint, QString fieldName);
+    // The transfer-security confirmation; none (and the card freed) unless approved.
     QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmed();
     // Sends the request, reloads and shows the success text; the error dialog on failure.
     QCoro::Task<void> runAdminAction(Request request, QString id, QString value, double amount, QString successText,
