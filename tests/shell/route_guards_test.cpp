@@ -113,6 +113,12 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/scan-card-offline"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/scan-card-offline-camera"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
+        // A main account without grants keeps its own debt book, which opens the admin workspace.
+        {QStringLiteral("/admin-dashboard"), "pelvora::AdminDashboardScreen", false, false, false, true, true},
+        {QStringLiteral("/admin-device-requests"), "pelvora::AdminDeviceRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-pending-registrations"), "pelvora::AdminPendingRegistrationsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-verification-requests"), "pelvora::AdminVerificationRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-prepaid-multipay-approvals"), "pelvora::AdminPrepaidApprovalsScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
@@ -160,7 +166,7 @@ TEST_F(RouteGuardsTest, RefusedRoutesOfASignedInUserGoHome)
     signIn();
     open(QStringLiteral("/home"));
     ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
-    navigator.push(QStringLiteral("/admin-dashboard"));
+    navigator.push(QStringLiteral("/admin-device-requests"));
     EXPECT_TRUE(showsSplash());
     EXPECT_TRUE(stackBecomes({QStringLiteral("/home")}));
     ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
