@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -245,7 +246,9 @@ void AdminDashboardScreen::buildDashboard()
     admin_page::addAppBarButton(frame, "info"_icon, texts.tr(dashboardKey("056")), [this] { showHelp(); });
 
     QVBoxLayout* column = nullptr;
-    frame->setBody(admin_page::scrollingBody(&column));
+    QScrollArea* scrollArea = nullptr;
+    frame->setBody(admin_page::scrollingBody(&column, &scrollArea));
+    scroll = scrollArea;
     column->setSpacing(0);
     column->addWidget(buildHero(displayName(), int(entries().size())));
     column->addSpacing(24);
@@ -268,8 +271,24 @@ void AdminDashboardScreen::buildDashboard()
     barRow->addWidget(tabBar);
     barRow->addStretch(1);
     barCard->contentLayout()->addLayout(barRow);
-    column->addWidget(barCard);
+    tabCard = barCard;
+    // The bar's place in the page; while the bar is pinned it keeps the bar's height.
+    tabAnchor = new QWidget;
+    auto* anchorLayout = new QVBoxLayout(tabAnchor);
+    anchorLayout->setContentsMargins(0, 0, 0, 0);
+    anchorLayout->addWidget(barCard);
+    column->addWidget(tabAnchor);
     column->addSpacing(16);
+    pinnedHeader = new QWidget(scrollArea->viewport());
+    pinnedHeader->setObjectName(QStringLiteral("adminPinnedTabs"));
+    pinnedHeader->setAutoFillBackground(true);
+    QPalette background = pinnedHeader->palette();
+    background.setColor(QPalette::Window, AppTheme::pageBackground);
+    pinnedHeader->setPalette(background);
+    auto* pinnedLayout = new QVBoxLayout(pinnedHeader);
+    pinnedLayout->setContentsMargins(0, 0, 0, 16);
+    pinnedHeader->hide();
+    connect(scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTabBar(); });
 
     auto* pages = new QWidget;
     tabSlot = new QVBoxLayout(pages);
@@ -298,6 +317,31 @@ void AdminDashboardScreen::buildDashboard()
     rebuildModules();
     if (canManageDebtBook())
         rebuildDebtBook();
+}
+
+bool AdminDashboardScreen::isTabBarPinned() const { return pinnedHeader && pinnedHeader->isVisible(); }
+
+// The tab bar stays at the top of the view once the hero has scrolled away.
+void AdminDashboardScreen::placeTabBar()
+{
+    if (!scroll || !tabAnchor || !tabCard || !pinnedHeader)
+        return;
+    QWidget* viewport = scroll->viewport();
+    const QPoint anchor = tabAnchor->mapTo(viewport, QPoint(0, 0));
+    const bool pin = anchor.y() < 0;
+    if (pin && !pinnedHeader->isVisible()) {
+        tabAnchor->setFixedHeight(tabAnchor->height());
+        pinnedHeader->layout()->addWidget(tabCard);
+        pinnedHeader->show();
+        pinnedHeader->raise();
+    } else if (!pin && pinnedHeader->isVisible()) {
+        pinnedHeader->hide();
+        tabAnchor->layout()->addWidget(tabCard);
+        tabAnchor->setMinimumHeight(0);
+        tabAnchor->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    if (pin)
+        pinnedHeader->setGeometry(anchor.x(), 0, tabAnchor->width(), tabAnchor->height() + 16);
 }
 
 void AdminDashboardScreen::replaceTabPage(int index, QWidget* page)

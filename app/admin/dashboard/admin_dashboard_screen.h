@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QStackedLayout;
 class QTabBar;
 class QVBoxLayout;
@@ -60,6 +61,8 @@ public:
     QCoro::Task<void> printDebtBookReport();
     QCoro::Task<void> shareDebtBookReportPdf();
 
+    bool isTabBarPinned() const;
+
     // A tile's page, unless it is the page on top already.
     void openTile(const QString& route);
 
@@ -82,6 +85,7 @@ private:
     QWidget* buildAdminCenterTab();
     QWidget* buildDebtBookTab();
     void replaceTabPage(int index, QWidget* page);
+    void placeTabBar();
     QString displayName() const;
     bool canManageDebtBook() const;
 
@@ -103,6 +107,10 @@ private:
     QTabBar* tabBar = nullptr;
     QVBoxLayout* tabSlot = nullptr;
     QList<QPointer<QWidget>> tabPages;
+    QPointer<QScrollArea> scroll;
+    QPointer<QWidget> tabAnchor;
+    QPointer<QWidget> tabCard;
+    QPointer<QWidget> pinnedHeader;
 };
 
 } // namespace pelvora

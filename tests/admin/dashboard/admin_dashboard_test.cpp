@@ -7,6 +7,8 @@
 
 #include "admin_screen_fixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimeZone>
 
@@ -211,6 +213,16 @@ TEST_F(AdminDashboardScreenTest, EveryRightGivesFifteenTilesThreeShortcutsAndThr
     const QString fifteen = loc(screen).tr(QStringLiteral("screens_admin_dashboard_screen.053"), {{"count", "15"}});
     EXPECT_TRUE(values(screen, QStringLiteral("adminPillText")).contains(fifteen));
 
+    // Scrolled past the hero, the tab bar stays at the top; back up, it returns to its place.
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("adminPageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 600; }));
+    scroll->verticalScrollBar()->setValue(600);
+    EXPECT_TRUE(screen->isTabBarPinned());
+    EXPECT_EQ(screen->findChild<QTabBar*>()->mapTo(scroll->viewport(), QPoint(0, 0)).y() < 40, true);
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_FALSE(screen->isTabBarPinned());
+
     // A tile opens its page over the dashboard; coming back shows it as it was.
     const int asked = int(server->requestsTo("GET", "/admin/dashboard").size());
     screen->openTile(QStringLiteral("/admin-locations"));
@@ -293,6 +305,10 @@ TEST_F(AdminDashboardScreenTest, Screenshots)
             screen->setCurrentTab(tab);
             screenshot(QStringLiteral("admin_dashboard_tab%1_%2").arg(tab).arg(language), QSize(1280, 2400));
         }
+        window.resize(1280, 800);
+        test::drainEvents();
+        screen->findChild<QScrollArea*>(QStringLiteral("adminPageScroll"))->verticalScrollBar()->setValue(700);
+        screenshot(QStringLiteral("admin_dashboard_pinned_") + language, QSize(1280, 800));
         navigator.pop();
     }
 }
