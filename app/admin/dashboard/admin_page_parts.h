@@ -81,6 +81,34 @@ private:
     QList<QWidget*> tiles;
 };
 
+// A row of widgets that wraps onto more lines when the width runs out, in the reading direction.
+class FlowRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FlowRow(int gap = 8, QWidget* parent = nullptr);
+    void add(QWidget* item);
+    int lineCount() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // A child's size changed (its fonts arrived, its text changed): place the items again.
+    bool event(QEvent* event) override;
+
+private:
+    void replace();
+    // Places the items at `width` (or only measures); gives the height used and the line count.
+    int arrange(int width, bool place, int* lines = nullptr) const;
+
+    int gap;
+    QList<QWidget*> items;
+    int placedHeight = -1;
+};
+
 // Two parts side by side in a share of 3 to 2 when wider than `threshold`, else one under the other.
 class SplitRow : public QWidget {
     Q_OBJECT

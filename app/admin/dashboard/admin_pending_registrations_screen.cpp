@@ -471,30 +471,27 @@ QWidget* AdminPendingRegistrationsScreen::buildCard(const Json& request)
     heading->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(heading);
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto* chips = new admin_page::FlowRow(8);
     const QString whatsapp = textOf(request, "whatsapp");
-    chips->addWidget(admin_page::pill(whatsapp.isEmpty() && !json::hasValue(json::find(request, "whatsapp")) ? QStringLiteral("-") : whatsapp,
+    chips->add(admin_page::pill(whatsapp.isEmpty() && !json::hasValue(json::find(request, "whatsapp")) ? QStringLiteral("-") : whatsapp,
                                       AppTheme::primaryTeal, "phone"_icon));
     if (!whatsapp.trimmed().isEmpty()) {
         auto* copy = chipButton(texts.tr(key("035")), "copy"_icon, QStringLiteral("copyNumberChip"));
         copy->setOnPressed([this, request] { copyNumber(request); });
-        chips->addWidget(copy);
+        chips->add(copy);
     }
     auto* edit = chipButton(texts.text(QStringLiteral("تعديل الرقم"), QStringLiteral("Edit number")), "tune"_icon,
                             QStringLiteral("editNumberChip"));
     if (!isBusy)
         edit->setOnPressed([this, request] { ErrorHooks::detach(editWhatsapp(request)); });
-    chips->addWidget(edit);
+    chips->add(edit);
     if (const QString nationalId = textOf(request, "nationalId"); !nationalId.trimmed().isEmpty())
-        chips->addWidget(admin_page::pill(nationalId, AppTheme::mutedText, "badge"_icon));
+        chips->add(admin_page::pill(nationalId, AppTheme::mutedText, "badge"_icon));
     if (const QString createdAt = textOf(request, "createdAt"); !createdAt.isEmpty())
-        chips->addWidget(admin_page::pill(createdAt, AppTheme::mutedText, "clock"_icon));
-    chips->addStretch(1);
-    column->addLayout(chips);
+        chips->add(admin_page::pill(createdAt, AppTheme::mutedText, "clock"_icon));
+    column->addWidget(chips);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(10);
+    auto* actions = new admin_page::FlowRow(10);
     const auto action = [&](const QString& label, const QString& icon, const QString& objectName, bool outlined,
                             std::function<void()> run) {
         auto* button = new PelveraButton(label, card);
@@ -505,7 +502,7 @@ QWidget* AdminPendingRegistrationsScreen::buildCard(const Json& request)
         button->setLoading(isBusy);
         if (!isBusy)
             button->setOnPressed(std::move(run));
-        actions->addWidget(button);
+        actions->add(button);
         return button;
     };
     action(texts.tr(key("022")), "close"_icon, QStringLiteral("rejectRegistration"), true,
@@ -520,8 +517,7 @@ QWidget* AdminPendingRegistrationsScreen::buildCard(const Json& request)
         action(texts.tr(key("030")), "verified-user"_icon, QStringLiteral("confirmRegistrationWithoutOtp"), true,
                [this, request] { ErrorHooks::detach(confirmWithoutOtp(request)); });
     }
-    actions->addStretch(1);
-    column->addLayout(actions);
+    column->addWidget(actions);
     if (!confirmed) {
         auto* note = AppTheme::label(texts.tr(key("024")), {13, 500, AppTheme::mutedText, 1.5}, card);
         note->setObjectName(QStringLiteral("registrationNote"));

@@ -586,6 +586,7 @@ QWidget* AdminPrepaidApprovalsScreen::buildCard(const Json& card)
 
     const QString ownerFullName = textOf(card, "ownerFullName").trimmed();
     const QString ownerUsername = textOf(card, "ownerUsername").trimmed();
+    // Five boxes on one row: they share the card's width.
     auto* details = new QHBoxLayout;
     details->setSpacing(10);
     details->addWidget(info(QStringLiteral("المالك"), ownerFullName.isEmpty() ? ownerUsername : ownerFullName));
@@ -621,8 +622,7 @@ QWidget* AdminPrepaidApprovalsScreen::buildCard(const Json& card)
     alertsRow->addWidget(alertsButton);
     column->addLayout(alertsRow);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    auto* actions = new admin_page::FlowRow(8);
     for (const QString& action : actionsFor(textOf(card, "status"))) {
         auto* button = new PelveraButton;
         button->setObjectName(QStringLiteral("prepaid:") + action);
@@ -657,10 +657,9 @@ QWidget* AdminPrepaidApprovalsScreen::buildCard(const Json& card)
         }
         if (!isLocked)
             button->setOnPressed(std::move(run));
-        actions->addWidget(button);
+        actions->add(button);
     }
-    actions->addStretch(1);
-    column->addLayout(actions);
+    column->addWidget(actions);
     return box;
 }
 

@@ -437,19 +437,17 @@ void AdminVerificationRequestsScreen::rebuildList()
         rolePill->setObjectName(QStringLiteral("verificationRole"));
         heading->addWidget(rolePill, 0, Qt::AlignTop);
         inner->addLayout(heading);
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(8);
+        auto* chips = new admin_page::FlowRow(8);
         if (const QString phone = textOf(user, "phone").trimmed(); !phone.isEmpty()) {
             auto* phoneChip = admin_page::pill(phone, AppTheme::primaryTeal, "phone"_icon);
             phoneChip->setObjectName(QStringLiteral("verificationPhone"));
-            chips->addWidget(phoneChip);
+            chips->add(phoneChip);
         }
-        chips->addWidget(admin_page::pill(orDash(request, "nationalId"), AppTheme::mutedText, "badge"_icon));
-        chips->addWidget(admin_page::pill(orDash(request, "birthDate"), AppTheme::mutedText, "calendar"_icon));
-        chips->addWidget(admin_page::pill(orDash(request, "createdAt"), AppTheme::mutedText, "clock"_icon));
-        chips->addWidget(admin_page::pill(QStringLiteral("اضغط لعرض التفاصيل"), AppTheme::primaryTeal, "touch-app"_icon));
-        chips->addStretch(1);
-        inner->addLayout(chips);
+        chips->add(admin_page::pill(orDash(request, "nationalId"), AppTheme::mutedText, "badge"_icon));
+        chips->add(admin_page::pill(orDash(request, "birthDate"), AppTheme::mutedText, "calendar"_icon));
+        chips->add(admin_page::pill(orDash(request, "createdAt"), AppTheme::mutedText, "clock"_icon));
+        chips->add(admin_page::pill(QStringLiteral("اضغط لعرض التفاصيل"), AppTheme::primaryTeal, "touch-app"_icon));
+        inner->addWidget(chips);
         layout->addWidget(card);
     }
 }

@@ -1,3 +1,4 @@
+#include "app/admin/dashboard/admin_page_parts.h"
 #include "app/admin/dashboard/admin_pending_registrations_screen.h"
 #include "app/core/app_localizer.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -216,6 +217,12 @@ TEST_F(AdminPendingRegistrationsTest, Screenshots)
         test::setInterfaceLanguage(&window, language);
         openQueue();
         screenshot(QStringLiteral("admin_pending_registrations_") + language, QSize(1280, 800));
+        // Narrow: the buttons wrap onto a second line instead of running off the card.
+        screenshot(QStringLiteral("admin_pending_registrations_narrow_") + language, QSize(720, 900));
+        auto* buttons = button(navigator.currentPage(), "52", "rejectRegistration")->parentWidget();
+        EXPECT_EQ(qobject_cast<admin_page::FlowRow*>(buttons)->lineCount(), 2);
+        EXPECT_LE(buttons->geometry().right(), buttons->parentWidget()->width());
+        window.resize(1280, 800);
         navigator.pop();
     }
 }
