@@ -21,7 +21,7 @@ namespace pelvora {
 
 class PageScaffold;
 
-// Small pieces the dashboard and the review queues build their pages from.
+// The small builders the dashboard and the review queues make their pages with.
 namespace admin_page {
 
 // An icon button in the page's top bar, before the shell's own actions (bell, logout).
