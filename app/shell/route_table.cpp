@@ -2,6 +2,11 @@
 
 #include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
+#include "app/admin/dashboard/admin_dashboard_screen.h"
+#include "app/admin/dashboard/admin_device_requests_screen.h"
+#include "app/admin/dashboard/admin_pending_registrations_screen.h"
+#include "app/admin/dashboard/admin_prepaid_approvals_screen.h"
+#include "app/admin/dashboard/admin_verification_requests_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
@@ -101,6 +106,16 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canReviewTopups() || p.canFinanceTopup(); }},
         {WithdrawalRequestsScreen::routeName, &WithdrawalRequestsScreen::create,
          [](const AppPermissions& p) { return p.canWithdraw() || p.canReviewWithdrawals(); }},
+        {AdminDashboardScreen::routeName, &AdminDashboardScreen::create,
+         [](const AppPermissions& p) { return p.hasAdminWorkspaceAccess(); }},
+        {AdminDeviceRequestsScreen::routeName, &AdminDeviceRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canReviewDevices(); }},
+        {AdminPendingRegistrationsScreen::routeName, &AdminPendingRegistrationsScreen::create,
+         [](const AppPermissions& p) { return p.canManageUsers() || p.canManageMarketingAccounts(); }},
+        {AdminVerificationRequestsScreen::routeName, &AdminVerificationRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canManageUsers(); }},
+        {AdminPrepaidApprovalsScreen::routeName, &AdminPrepaidApprovalsScreen::create,
+         [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
     };
 }
 

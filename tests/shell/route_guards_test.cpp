@@ -128,6 +128,12 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/merchant-receive"), "pelvora::QuickTransferScreen", false, false, false, false, false},
         {QStringLiteral("/topup-requests"), "pelvora::TopupRequestsScreen", false, false, false, false, false},
         {QStringLiteral("/withdrawal-requests"), "pelvora::WithdrawalRequestsScreen", false, false, false, false, false},
+        // A main account without grants keeps its own debt book, which opens the admin workspace.
+        {QStringLiteral("/admin-dashboard"), "pelvora::AdminDashboardScreen", false, false, false, true, true},
+        {QStringLiteral("/admin-device-requests"), "pelvora::AdminDeviceRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-pending-registrations"), "pelvora::AdminPendingRegistrationsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-verification-requests"), "pelvora::AdminVerificationRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-prepaid-multipay-approvals"), "pelvora::AdminPrepaidApprovalsScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
@@ -175,7 +181,7 @@ TEST_F(RouteGuardsTest, RefusedRoutesOfASignedInUserGoHome)
     signIn();
     open(QStringLiteral("/home"));
     ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));
-    navigator.push(QStringLiteral("/admin-dashboard"));
+    navigator.push(QStringLiteral("/admin-device-requests"));
     EXPECT_TRUE(showsSplash());
     EXPECT_TRUE(stackBecomes({QStringLiteral("/home")}));
     ASSERT_TRUE(waitUntil([&] { return showsScreen(QStringLiteral("/home")); }));

@@ -96,8 +96,8 @@ void ClampedText::paintEvent(QPaintEvent*)
 // ---- AdminSectionHeader -----------------------------------------------------------------------
 
 AdminSectionHeader::AdminSectionHeader(QString titleText, std::optional<QString> subtitleText, QString icon,
-                                       QWidget* trailing, QWidget* parent)
-    : QWidget(parent), trailingWidget(trailing)
+                                       QWidget* trailing, QWidget* parent, int rowWidth)
+    : QWidget(parent), trailingWidget(trailing), rowWidth(rowWidth)
 {
     setObjectName(QStringLiteral("adminSectionHeader"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -44,10 +44,10 @@ class AdminSectionHeader : public QWidget {
 
 public:
     // From this width, with a trailing action, everything stands on one row.
-    static constexpr int rowWidth = 820;
+    static constexpr int defaultRowWidth = 820;
 
     AdminSectionHeader(QString title, std::optional<QString> subtitle, QString icon, QWidget* trailing = nullptr,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, int rowWidth = defaultRowWidth);
 
     bool isStacked() const { return stacked; }
     ClampedText* titleText() const { return title; }
@@ -67,6 +67,7 @@ private:
     QWidget* trailingWidget = nullptr;
     QBoxLayout* content = nullptr;
     bool stacked = true;
+    int rowWidth;
 };
 
 } // namespace pelvora

@@ -143,14 +143,16 @@ TEST(AdminSectionHeaderTest, TrailingActionJoinsTheRowFromTheRowWidth)
         int width;
         bool withTrailing;
         bool stacked;
+        int rowWidth = AdminSectionHeader::defaultRowWidth;
     };
     for (const Case& c : {Case{820, true, false}, Case{1200, true, false}, Case{819, true, true},
-                          Case{1200, false, true}, Case{600, false, true}}) {
+                          Case{1200, false, true}, Case{600, false, true}, Case{640, true, false, 640},
+                          Case{639, true, true, 640}}) {
         SCOPED_TRACE(c.width);
         Host host(c.width);
         QWidget* action = c.withTrailing ? new PelveraButton(QStringLiteral("Add")) : nullptr;
         auto* header = host.add(new AdminSectionHeader(QStringLiteral("Customers"), QStringLiteral("All accounts"),
-                                                       "groups"_icon, action, host.parent()));
+                                                       "groups"_icon, action, host.parent(), c.rowWidth));
         host.show();
         EXPECT_EQ(header->isStacked(), c.stacked);
         if (!action)

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QLayout;
+class QScrollArea;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+
+// The small builders the dashboard and the review queues make their pages with.
+namespace admin_page {
+
+// An icon button in the page's top bar, before the shell's own actions (bell, logout).
+QToolButton* addAppBarButton(PageScaffold* page, const QString& icon, const QString& tooltip,
+                             std::function<void()> action);
+// A page body: one vertically scrolling column at most 1200 wide; `column` receives its layout.
+QWidget* scrollingBody(QVBoxLayout** column, QScrollArea** scroll = nullptr);
+// A card centred on the page with an icon over a line of text (no access, empty states).
+QWidget* messageCard(const QString& icon, const QString& text, const QColor& iconColor, int iconSize = 54);
+// `content` centred in a column at most `maxWidth` wide.
+QWidget* centred(QWidget* content, int maxWidth = 620);
+// A short text in a tinted rounded pill.
+QWidget* pill(const QString& text, const QColor& color, const QString& icon = {});
+// Opens `route` by name, unless it is already the route on top.
+void openRoute(QWidget* context, const QString& route);
+// A value of a service map as text: empty when absent or null; orDash gives "-" then.
+QString textOf(const Json& record, std::string_view key);
+QString orDash(const Json& record, std::string_view key);
+// Removes and deletes (later) every widget of the layout.
+void clearLayout(QLayout* layout);
+// The outcome of an action: the success dialog, or the sanitised error under `errorTitle`.
+QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failure, QString successTitle,
+                             QString successMessage, QString errorTitle);
+
+// Puts `page` in place of `current` in `stack` (the old page is deleted later).
+void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page);
+// A card of the list: the card's own text and, when given, a muted line.
+QWidget* noticeCard(const QString& text);
+// F5 runs `action` while the keyboard is anywhere in `screen`: the desktop's pull-to-refresh.
+void onRefreshKey(QWidget* screen, std::function<void()> action);
+
+// A grid of equal tiles whose column count and tile height follow its own width.
+class TileGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    using Rule = std::function<std::pair<int, int>(int width)>; // columns, tile height
+    TileGrid(Rule rule, int gap, QWidget* parent = nullptr);
+    void addTile(QWidget* tile);
+    int columns() const { return rule(width()).first; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    Rule rule;
+    int gap;
+    int columnCount = 1;
+    int placedHeight = -1;
+    QList<QWidget*> tiles;
+};
+
+// A row of widgets that wraps onto more lines when the width runs out, in the reading direction.
+class FlowRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FlowRow(int gap = 8, QWidget* parent = nullptr);
+    void add(QWidget* item);
+    int lineCount() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // A child's size changed (its fonts arrived, its text changed): place the items again.
+    bool event(QEvent* event) override;
+
+private:
+    void replace();
+    // Places the items at `width` (or only measures); gives the height used and the line count.
+    int arrange(int width, bool place, int* lines = nullptr) const;
+
+    int gap;
+    QList<QWidget*> items;
+    int placedHeight = -1;
+};
+
+// Two parts side by side in a share of 3 to 2 when wider than `threshold`, else one under the other.
+class SplitRow : public QWidget {
+    Q_OBJECT
+
+public:
+    SplitRow(QWidget* first, QWidget* second, int threshold, QWidget* parent = nullptr);
+    bool isSideBySide() const { return sideBySide; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QBoxLayout* row;
+    QWidget* first;
+    QWidget* second;
+    int threshold;
+    bool sideBySide = false;
+};
+
+} // namespace admin_page
+
+} // namespace pelvora

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/auth/auth_service.h"
+#include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedLayout;
+class QToolButton;
+
+namespace pelvora {
+
+// The administrators' list of prepaid multipay cards: approve or reject new cards, freeze,
+// reactivate, cancel, credit or debit them and set their transaction alerts. Every action runs the
+// transfer-security confirmation first and holds the card lock until it ends, however it ends.
+class AdminPrepaidApprovalsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/admin-prepaid-multipay-approvals");
+    static inline const QString addCardRoute = QStringLiteral("/prepaid-multipay-cards");
+    static QWidget* create(const QVariantMap& arguments);
+
+    explicit AdminPrepaidApprovalsScreen(QWidget* parent = nullptr);
+
+    static QString statusLabel(const QString& status);
+    // The buttons a card of this status offers, in order, by name.
+    static QStringList actionsFor(const QString& status);
+    // The typed credit (positive) or debit (negative); none when it is no usable amount.
+    static std::optional<double> adjustmentAmount(const QString& typed);
+
+    const QList<Json>& cards() const { return list; }
+    bool isLoading() const { return loading; }
+    std::optional<QString> lockedId() const { return locked; }
+    std::optional<QString> error() const { return errorText; }
+    QLineEdit* searchField() const { return search; }
+    void setStatusFilter(const QString& status);
+    void toggleFilters();
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> review(Json card, QString action);
+    QCoro::Task<void> setStatus(Json card, QString action);
+    QCoro::Task<void> cancel(Json card);
+    QCoro::Task<void> adjustBalance(Json card);
+    QCoro::Task<void> configureNotifications(Json card);
+    void openAddCard();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    enum class Request { Status, Cancel, Adjust };
+    bool lockCard(const Json& card);
+    void unlock();
+    // A dialog with one note field of up to 3 lines; none (and the card freed) unless confirmed.
+    QCoro::Task<std::optional<QString>> askNote(QString title, QString text, QString cancelLabel, QString confirmLabel,
+                                                QString fieldLabel, QString hint, QString fieldName);
+    // The transfer-security confirmation; none (and the card freed) unless approved.
+    QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmed();
+    // Sends the request, reloads and shows the success text; the error dialog on failure.
+    QCoro::Task<void> runAdminAction(Request request, QString id, QString value, double amount, QString successText,
+                                     MoneyRequestConfirmation confirmation);
+
+    void buildFrame();
+    void rebuild();
+    void refreshBody();
+    void updateTopBar();
+    QWidget* buildFilters();
+    QWidget* buildCard(const Json& card);
+
+    ApiService api;
+    AuthService auth;
+    std::optional<Json> user;
+    QList<Json> list;
+    bool loading = true;
+    bool filtersShown = false;
+    std::optional<QString> errorText;
+    std::optional<QString> locked;
+    QString statusFilter = QStringLiteral("all");
+    bool started = false;
+    QStackedLayout* stack = nullptr;
+    QPointer<QWidget> shownPage;
+    QPointer<QLineEdit> search;
+    QPointer<QWidget> body;
+    QPointer<QToolButton> addButton;
+    QPointer<QToolButton> filterButton;
+    QPointer<QToolButton> refreshButton;
+};
+
+} // namespace pelvora

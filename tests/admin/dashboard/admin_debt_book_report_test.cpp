@@ -1,0 +1,155 @@
+#include "app/admin/components/admin_section_header.h"
+#include "app/admin/dashboard/admin_dashboard_screen.h"
+#include "app/core/app_localizer.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/debtbook/debt_book_service.h"
+
+#include "admin_screen_fixture.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+
+namespace pelvora {
+namespace {
+
+using test::FakeResponse;
+using test::waitUntil;
+
+// A main account: the debt book is its own, the tab is there without any key.
+const Json kOwner{{"id", 77}, {"role", "merchant"}, {"username", "shop"}, {"permissions", {{"canViewCustomers", true}}}};
+
+Json book(Json customers)
+{
+    return Json{{"customers", std::move(customers)},
+                {"entries", Json::array()},
+                {"summary", {{"customersCount", 7}, {"openCustomersCount", 5.0}, {"totalDebt", 1250.5}, {"totalPaid", 300}}}};
+}
+
+Json fiveDebtors()
+{
+    return Json::array({{{"id", 1}, {"fullName", "Low"}, {"phone", " 0591 "}, {"balance", 10}},
+                        {{"id", 2}, {"fullName", "Zero"}, {"balance", 0}},
+                        {{"id", 3}, {"fullName", "Top"}, {"phone", "0593"}, {"balance", 900.25}},
+                        {{"id", 4}, {"fullName", "Negative"}, {"balance", -50}},
+                        {{"id", 5}, {"phone", "0595"}, {"balance", 200}},
+                        {{"id", 6}, {"businessName", "Mid Store"}, {"balance", 140}},
+                        {{"id", 7}, {"username", "tail"}, {"phone", "0597"}, {"balance", 1}}});
+}
+
+class AdminDebtBookReportTest : public test::AdminScreenTest {
+protected:
+    // The book stored on this device, offline so that no synchronisation replaces it.
+    AdminDashboardScreen* openWithBook(const Json& stored, const QString& language = QStringLiteral("en"))
+    {
+        test::await(DebtBookService().replaceSnapshot(QStringLiteral("77"), stored));
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        test::await(ConnectivityService::instance().checkNow());
+        test::setInterfaceLanguage(&window, language);
+        auto* screen = open<AdminDashboardScreen>(AdminDashboardScreen::routeName, kOwner);
+        EXPECT_TRUE(waitUntil([&] { return screen->hasAdminAccess() && !screen->debtBookSnapshot().empty(); }));
+        test::drainEvents();
+        screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
+        return screen;
+    }
+    static QString pdfText(const QByteArray& pdf, int* pages = nullptr, QSizeF* size = nullptr)
+    {
+        QBuffer buffer;
+        buffer.setData(pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        if (pages)
+            *pages = document.pageCount();
+        if (size && document.pageCount() > 0)
+            *size = document.pagePointSize(0);
+        QString all;
+        for (int page = 0; page < document.pageCount(); ++page)
+            all += document.getAllText(page).text();
+        return all;
+    }
+};
+
+TEST_F(AdminDebtBookReportTest, TextReportListsEveryDebtorHighestFirst)
+{
+    AdminDashboardScreen* screen = openWithBook(book(fiveDebtors()));
+    EXPECT_EQ(screen->tabLabels().size(), 3);
+    const QString expected = QStringLiteral(
+        "Admin report - Debt book\n"
+        "Customers: 7\n"
+        "Debtors: 5\n"
+        "Total debt: \u20661,250.50\u2069\n"
+        "Total paid: \u2066300\u2069\n"
+        "\n"
+        "Debtors:\n"
+        "- Top | 0593 | \u2066900.25\u2069\n"
+        "- - | 0595 | \u2066200\u2069\n"
+        "- Mid Store | No phone | \u2066140\u2069\n"
+        "- Low | 0591 | \u206610\u2069\n"
+        "- tail | 0597 | \u20661\u2069\n");
+    EXPECT_EQ(screen->debtBookReportText(), expected);
+
+    // The tab shows the three highest; the phone falls back to its own text there.
+    QStringList names;
+    for (ClampedText* name : screen->findChildren<ClampedText*>(QStringLiteral("adminDebtorName")))
+        names.append(name->text());
+    EXPECT_EQ(names, (QStringList{"Top", "-", "Mid Store"}));
+    QStringList phones;
+    for (ClampedText* phone : screen->findChildren<ClampedText*>(QStringLiteral("adminDebtorPhone")))
+        phones.append(phone->text());
+    EXPECT_EQ(phones.last(), QStringLiteral("No phone number"));
+
+    click(screen->findChild<PelveraButton*>(QStringLiteral("debtReportCopy")));
+    ASSERT_TRUE(waitUntil([&] { return dialogs.size() == 1; }));
+    EXPECT_EQ(fakes.clipboard->content, expected);
+    EXPECT_EQ(dialogs.first().title, QStringLiteral("Copied"));
+}
+
+TEST_F(AdminDebtBookReportTest, PdfIsOneA4PageWithTheTableOrTheNoDebtLine)
+{
+    AdminDashboardScreen* screen = openWithBook(book(fiveDebtors()));
+    int pages = 0;
+    QSizeF size;
+    const QString text = pdfText(screen->debtBookReportPdf(), &pages, &size);
+    EXPECT_EQ(pages, 1);
+    EXPECT_NEAR(size.width(), 595.28, 1);
+    EXPECT_NEAR(size.height(), 841.89, 1);
+    for (const char* shown : {"Mid Store", "0593", "900.25", "Remaining"})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown;
+    EXPECT_FALSE(text.contains(QStringLiteral("Negative")));
+
+    click(screen->findChild<PelveraButton*>(QStringLiteral("debtReportPdf")));
+    click(screen->findChild<PelveraButton*>(QStringLiteral("debtReportPrint")));
+    ASSERT_TRUE(waitUntil([&] { return fakes.printing->shared.size() == 1 && fakes.printing->printed.size() == 1; }));
+    EXPECT_EQ(fakes.printing->shared.first().fileName, QStringLiteral("admin_debt_book_report.pdf"));
+    EXPECT_TRUE(fakes.printing->printed.first().startsWith("%PDF"));
+
+    navigator.pop();
+    AdminDashboardScreen* empty = openWithBook(book(Json::array({{{"id", 2}, {"fullName", "Zero"}, {"balance", 0}}})));
+    EXPECT_TRUE(empty->debtBookReportText().endsWith(QStringLiteral("Debtors:\n- There are no open debts right now\n")));
+    const QString emptyText = pdfText(empty->debtBookReportPdf());
+    EXPECT_TRUE(emptyText.contains(QStringLiteral("There are no open debts right now"))) << emptyText.toStdString();
+    EXPECT_FALSE(emptyText.contains(QStringLiteral("Remaining")));
+    EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("adminDebtSubtitle"))->text(), QStringLiteral("There are no open debts right now."));
+    EXPECT_NE(empty->findChild<QLabel*>(QStringLiteral("adminNoDebtors")), nullptr);
+}
+
+TEST_F(AdminDebtBookReportTest, ArabicAvatarAndScreenshots)
+{
+    AdminDashboardScreen* screen = openWithBook(book(fiveDebtors()), QStringLiteral("ar"));
+    QStringList initials;
+    for (QLabel* initial : screen->findChildren<QLabel*>(QStringLiteral("adminDebtorInitial")))
+        initials.append(initial->text());
+    EXPECT_EQ(initials, (QStringList{"T", QStringLiteral("ع"), "M"}));
+    screenshot(QStringLiteral("admin_debt_book_tab_ar"), QSize(1280, 1100));
+    fakes.printing->rasterError.reset();
+    const QImage page = test::await(fakes.printing->rasterizePage(screen->debtBookReportPdf(), 0, 72));
+    if (const QString folder = qEnvironmentVariable("PELVORA_SCREENSHOT_DIR"); !folder.isEmpty() && !page.isNull())
+        page.save(folder + QStringLiteral("/admin_debt_book_pdf_ar.png"));
+    navigator.pop();
+    openWithBook(book(fiveDebtors()), QStringLiteral("en"));
+    screenshot(QStringLiteral("admin_debt_book_tab_en"), QSize(1280, 1100));
+}
+
+} // namespace
+} // namespace pelvora

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "api/service_test_fixture.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/bidi_text.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/shell/app_top_actions.h"
+#include "app/shell/navigator.h"
+#include "app/shell/route_table.h"
+#include "app/shell/sidebar/app_sidebar.h"
+#include "support/screenshot.h"
+#include "support/wait.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <functional>
+#include <future>
+
+namespace pelvora::test {
+
+// An answer of the fake service held back until the test lets it go (or the test ends).
+class HeldAnswer {
+public:
+    explicit HeldAnswer(FakeResponse answer) : response(std::move(answer)), released(gate.get_future().share()) {}
+    ~HeldAnswer() { release(); }
+    FakeService::Handler handler()
+    {
+        return [response = response, released = released](const FakeRequest&) {
+            released.wait();
+            return response;
+        };
+    }
+    void release()
+    {
+        if (!done) {
+            done = true;
+            gate.set_value();
+        }
+    }
+
+private:
+    FakeResponse response;
+    std::promise<void> gate;
+    std::shared_future<void> released;
+    bool done = false;
+};
+
+// Types `text` into the rejection-reason dialog and confirms it.
+inline bool confirmReason(QDialog* dialog, const QString& text)
+{
+    auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"));
+    auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("confirmButton"));
+    if (!field || !confirm)
+        return false;
+    field->setPlainText(text);
+    confirm->click();
+    return true;
+}
+
+// One dialog as the test saw it open.
+struct SeenDialog {
+    QString name;
+    QString title;
+    QString message;
+};
+
+// The administration screens inside a navigator in a window, with the shell's top actions and
+// side menu, against the fake service. A route of the table builds its screen; any other name is
+// a labelled page. Dialogs are recorded and answered by `answer` (else acknowledged or closed).
+class AdminScreenTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ConnectivityService::instance().resetForTesting();
+        AppSidebar::resetRefreshClockForTesting();
+        server->on("GET", "/notifications/summary", FakeResponse::json(Json{{"summary", {{"unreadCount", 0}}}}));
+        navigator.setRouteFactory([](const QString& name, const QVariantMap& arguments) -> QWidget* {
+            if (const RouteDefinition* route = RouteTable::find(name))
+                return route->build(arguments);
+            auto* page = new PageScaffold;
+            page->setObjectName(QStringLiteral("screen:") + name);
+            page->setTitle(name);
+            return page;
+        });
+        AppAlertService::setNavigator(&navigator);
+        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
+                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); }});
+        PageScaffold::setShellChrome(
+            {[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar), new QuickLogoutAction(bar)}; },
+             [](QWidget* page, const QString& route) -> QWidget* { return AppSidebar::drawerFor(page, route); }});
+        window.resize(1280, 900);
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&navigator, 1);
+    }
+
+    void TearDown() override
+    {
+        answer = nullptr;
+        while (navigator.depth() > 0 && navigator.pop()) {
+        }
+        navigator.setParent(nullptr);
+        drainEvents();
+        AppAlertService::clearTestHook();
+        AppAlertService::setNavigator(nullptr);
+        PageScaffold::setShellChrome({});
+        ServiceTest::TearDown();
+    }
+
+    void onDialog(QDialog* dialog)
+    {
+        SeenDialog seen{dialog->objectName(), {}, {}};
+        if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("alertTitle")))
+            seen.title = stripIsolates(title->text());
+        else if (auto* heading = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle")))
+            seen.title = heading->text();
+        if (auto* message = dialog->findChild<QLabel*>(QStringLiteral("alertMessage")))
+            seen.message = stripIsolates(message->text()); // the dialog isolates Latin runs
+        dialogs.append(seen);
+        if (answer && answer(dialog))
+            return;
+        if (auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"))) {
+            button->click();
+            return;
+        }
+        dialog->reject();
+    }
+
+    // Opens `route` for a signed-in `user` and returns the screen of type T inside its page.
+    template <typename T>
+    T* open(const QString& route, const Json& user)
+    {
+        signIn(QStringLiteral("t1"), user);
+        window.show();
+        // A page popped just before may still be leaving.
+        const QPointer<QWidget> before = navigator.currentPage();
+        navigator.push(route);
+        T* screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* page = navigator.currentPage();
+            if (page && page == before)
+                return false;
+            screen = page ? (qobject_cast<T*>(page) ? qobject_cast<T*>(page) : page->findChild<T*>()) : nullptr;
+            return screen != nullptr;
+        }));
+        return screen;
+    }
+
+    // Waits for the navigator's page transition to end, so a picture shows the page itself.
+    bool transitionDone()
+    {
+        return waitUntil([&] {
+            for (QWidget* child : navigator.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->testAttribute(Qt::WA_TransparentForMouseEvents) && child->isVisible())
+                    return false;
+            return true;
+        });
+    }
+
+    void screenshot(const QString& name, QSize size)
+    {
+        EXPECT_TRUE(transitionDone());
+        saveScreenshot(&window, name, size);
+    }
+
+    static void click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    QStringList dialogTitles() const
+    {
+        QStringList titles;
+        for (const SeenDialog& seen : dialogs)
+            titles.append(seen.title);
+        return titles;
+    }
+
+    QWidget window;
+    Navigator navigator;
+    std::function<bool(QDialog*)> answer;
+    QList<SeenDialog> dialogs;
+    QStringList snacks;
+};
+
+} // namespace pelvora::test
