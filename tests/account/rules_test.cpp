@@ -311,7 +311,7 @@ TEST(SubUserPermissions, CardChipsAndTransferAmounts)
 
 // ---- The affiliate copy ----
 
-class AffiliateCacheTest : public AccountTest {};
+class AffiliateCacheTest : public AccountScreenTest {};
 
 TEST_F(AffiliateCacheTest, WritesTheObjectAsReceivedUnderTheTrimmedId)
 {
