@@ -103,7 +103,9 @@ Field field(const QString& label, const QString& icon, const char* objectName, Q
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     top->addWidget(new IconTile(icon, 22, AppTheme::primaryTeal, made.box));
-    top->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), made.box), 1);
+    QLabel* title = AppTheme::label(label, AppTheme::mutedLabel(), made.box);
+    title->setObjectName(QStringLiteral("fieldLabel"));
+    top->addWidget(title, 1);
     made.lock = new QLabel(made.box);
     made.lock->setObjectName(QStringLiteral("fieldLock"));
     made.lock->setPixmap(icons().pixmap("lock"_icon, QSize(16, 16), AppTheme::mutedText));

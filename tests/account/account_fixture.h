@@ -3,6 +3,7 @@
 // The window, navigator, fake service and dialog script of the screen tests, with the account
 // routes opening the real screens.
 #include "app/account/account_settings_screen.h"
+#include "app/account/sub_users_screen.h"
 #include "auth/screens/screen_fixture.h"
 
 namespace pelvora::test {
@@ -11,12 +12,21 @@ inline QWidget* buildAccountRoute(const QString& name, const QVariantMap& argume
 {
     if (name == AccountSettingsScreen::routeName)
         return AccountSettingsScreen::create(arguments);
+    if (name == SubUsersScreen::routeName)
+        return SubUsersScreen::create(arguments);
     return nullptr;
 }
 
 class AccountScreenTest : public ScreenTest {
 protected:
     AccountScreenTest() { routes = &buildAccountRoute; }
+
+    // Page transitions end first: the picture shows the page, not the fade between two.
+    void shoot(const QString& name)
+    {
+        settle(Navigator::forwardTransitionMs + 150);
+        saveScreenshot(window.get(), name + QLatin1Char('_') + language);
+    }
 
     QStringList titles() const
     {

@@ -42,7 +42,7 @@ TEST_F(AccountSettingsScreenTest, ApprovedProfileLeavesOnlyListedFieldsEditableA
     EXPECT_TRUE(find(QStringLiteral("completionNotice"))->isVisible());
     EXPECT_FALSE(find(QStringLiteral("lockedNotice"))->isVisible());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("whatsapp"))->text(), QStringLiteral("+970 599123456"));
-    saveScreenshot(window.get(), QStringLiteral("account_settings_profile_ar"));
+    shoot(QStringLiteral("account_settings_profile"));
 
     find<QLineEdit>(QStringLiteral("username"))->setText(QStringLiteral("  Sami.Store "));
     click(find(QStringLiteral("saveButton")));
