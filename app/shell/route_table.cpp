@@ -1,5 +1,8 @@
 #include "app/shell/route_table.h"
 
+#include "app/account/account_settings_screen.h"
+#include "app/account/affiliate_center_screen.h"
+#include "app/account/sub_users_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
@@ -71,6 +74,11 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
          [](const AppPermissions& p) { return p.isPrimaryTrader(); }},
+        {AccountSettingsScreen::routeName, &AccountSettingsScreen::create,
+         [](const AppPermissions& p) { return p.canViewAccountSettings(); }},
+        {SubUsersScreen::routeName, &SubUsersScreen::create, [](const AppPermissions& p) { return p.canViewSubUsers(); }},
+        {AffiliateCenterScreen::routeName, &AffiliateCenterScreen::create,
+         [](const AppPermissions& p) { return p.canViewAffiliateCenter(); }},
     };
 }
 

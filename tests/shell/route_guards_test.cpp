@@ -95,7 +95,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         bool plainUser;      // a signed-in user without grants
         bool refusedUser;    // a signed-in user with the route's grant refused
     };
-    const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false}};
+    const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false},
+                        {"canViewAccountSettings", false}};
     const QList<Row> rows{
         {QStringLiteral("/app-shell"), "pelvora::AppLifecycleShell", false, false, false, true, true},
         {QStringLiteral("/login"), "pelvora::LoginScreen", true, true, false, true, true},
@@ -115,6 +116,9 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
         {QStringLiteral("/external-transfers"), "pelvora::ExternalTransferFollowupsScreen", false, false, false, true, true},
         {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
+        {QStringLiteral("/account-settings"), "pelvora::AccountSettingsScreen", false, false, false, true, false},
+        {QStringLiteral("/sub-users"), "pelvora::SubUsersScreen", false, false, false, false, false},
+        {QStringLiteral("/affiliate-center"), "pelvora::AffiliateCenterScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
