@@ -1,6 +1,7 @@
 #include "app/shell/route_table.h"
 
 #include "app/account/account_settings_screen.h"
+#include "app/account/account_verification_screen.h"
 #include "app/account/affiliate_center_screen.h"
 #include "app/account/sub_users_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
@@ -76,6 +77,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.isPrimaryTrader(); }},
         {AccountSettingsScreen::routeName, &AccountSettingsScreen::create,
          [](const AppPermissions& p) { return p.canViewAccountSettings(); }},
+        {AccountVerificationScreen::routeName, &AccountVerificationScreen::create,
+         [](const AppPermissions& p) { return p.canRequestVerification(); }},
         {SubUsersScreen::routeName, &SubUsersScreen::create, [](const AppPermissions& p) { return p.canViewSubUsers(); }},
         {AffiliateCenterScreen::routeName, &AffiliateCenterScreen::create,
          [](const AppPermissions& p) { return p.canViewAffiliateCenter(); }},

@@ -3,6 +3,7 @@
 // The window, navigator, fake service and dialog script of the screen tests, with the account
 // routes opening the real screens.
 #include "app/account/account_settings_screen.h"
+#include "app/account/account_verification_screen.h"
 #include "app/account/affiliate_center_screen.h"
 #include "app/account/sub_users_screen.h"
 #include "auth/screens/screen_fixture.h"
@@ -13,6 +14,8 @@ inline QWidget* buildAccountRoute(const QString& name, const QVariantMap& argume
 {
     if (name == AccountSettingsScreen::routeName)
         return AccountSettingsScreen::create(arguments);
+    if (name == AccountVerificationScreen::routeName)
+        return AccountVerificationScreen::create(arguments);
     if (name == AffiliateCenterScreen::routeName)
         return AffiliateCenterScreen::create(arguments);
     if (name == SubUsersScreen::routeName)

@@ -117,6 +117,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/external-transfers"), "pelvora::ExternalTransferFollowupsScreen", false, false, false, true, true},
         {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
         {QStringLiteral("/account-settings"), "pelvora::AccountSettingsScreen", false, false, false, true, false},
+        {QStringLiteral("/account-verification"), "pelvora::AccountVerificationScreen", false, false, false, false, false},
         {QStringLiteral("/sub-users"), "pelvora::SubUsersScreen", false, false, false, false, false},
         {QStringLiteral("/affiliate-center"), "pelvora::AffiliateCenterScreen", false, false, false, false, false},
     };
