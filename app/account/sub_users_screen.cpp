@@ -517,7 +517,7 @@ QWidget* SubUsersScreen::card(const Json& record, QWidget* parent)
     textColumn->addWidget(chips);
     row->addLayout(textColumn, 1);
     auto* side = new QVBoxLayout;
-    side->addWidget(chip(words.tr(key(disabled ? "127" : "128")), disabled ? AppTheme::amber : AppTheme::success, "statusChip", box));
+    side->addWidget(chip(words.tr(key(disabled ? "127" : "128")), disabled ? AppTheme::amber : AppTheme::success, "statusChip", box), 0, Qt::AlignTrailing | Qt::AlignTop);
     auto* menuButton = new QToolButton(box);
     menuButton->setObjectName(QStringLiteral("actionsButton"));
     menuButton->setToolTip(words.tr(key("125")));

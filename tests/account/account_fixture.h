@@ -6,6 +6,7 @@
 #include "app/account/account_verification_screen.h"
 #include "app/account/affiliate_center_screen.h"
 #include "app/account/sub_users_screen.h"
+#include "app/core/widgets/page_loading.h"
 #include "auth/screens/screen_fixture.h"
 
 namespace pelvora::test {
