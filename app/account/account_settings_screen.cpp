@@ -57,7 +57,7 @@ QLabel* line(const QString& text, const TextStyle& style, const char* objectName
 
 } // namespace
 
-AccountSettingsScreen::AccountSettingsScreen(QWidget* parent) : QWidget(parent)
+AccountSettingsScreen::AccountSettingsScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("accountSettingsScreen"));
     build();
@@ -66,18 +66,7 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget* parent) : QWidget(parent)
 
 QWidget* AccountSettingsScreen::create(const QVariantMap&) { return new AccountSettingsScreen; }
 
-void AccountSettingsScreen::detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
-
 Navigator* AccountSettingsScreen::navigator() const { return navigatorOf(this); }
-
-void AccountSettingsScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (started)
-        return;
-    started = true;
-    detach(load());
-}
 
 AccountSettingsScreen::View AccountSettingsScreen::view() const
 {
@@ -205,9 +194,7 @@ QCoro::Task<void> AccountSettingsScreen::save()
         failure = std::current_exception();
     }
     if (self && failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts().tr(key("002"));
-        co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), options);
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("002")));
     }
     if (self)
         setBusy(false);
@@ -236,10 +223,7 @@ QCoro::Task<void> AccountSettingsScreen::changePassword()
     const QString next = newPassword.input->text();
     const QString confirmed = confirmPassword.input->text();
     if (const auto refusal = AccountSettingsController::checkPassword(current, next, confirmed)) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts().tr(refusal->titleKey);
-        options.reportVisibleError = false;
-        co_await AppAlertService::showError(QPointer<QWidget>(this), texts().tr(refusal->textKey), options);
+        co_await account::showFailure(QPointer<QWidget>(this), texts().tr(refusal->textKey), texts().tr(refusal->titleKey), false);
         co_return;
     }
     setBusy(true);
@@ -257,9 +241,7 @@ QCoro::Task<void> AccountSettingsScreen::changePassword()
         confirmPassword.input->clear();
         co_await AppAlertService::showSuccess(QPointer<QWidget>(this), texts().tr(key("043")), texts().tr(key("006")));
     } else {
-        AppAlertService::ErrorOptions options;
-        options.title = texts().tr(key("007"));
-        co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), options);
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("007")));
     }
     if (self)
         setBusy(false);
@@ -338,9 +320,7 @@ QCoro::Task<void> AccountSettingsScreen::createOrChangePin()
         failure = std::current_exception();
     }
     if (self && failure) {
-        AppAlertService::ErrorOptions errorOptions;
-        errorOptions.title = texts().text(QStringLiteral("تعذر تحديث PIN"), QStringLiteral("Failed to update PIN"));
-        co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), errorOptions);
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().text(QStringLiteral("تعذر تحديث PIN"), QStringLiteral("Failed to update PIN")));
     }
     if (self)
         setBusy(false);
@@ -379,9 +359,7 @@ QCoro::Task<void> AccountSettingsScreen::removePin()
         failure = std::current_exception();
     }
     if (self && failure) {
-        AppAlertService::ErrorOptions errorOptions;
-        errorOptions.title = texts().text(QStringLiteral("تعذر إلغاء PIN"), QStringLiteral("Failed to disable PIN"));
-        co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), errorOptions);
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().text(QStringLiteral("تعذر إلغاء PIN"), QStringLiteral("Failed to disable PIN")));
     }
     if (self)
         setBusy(false);
@@ -439,9 +417,7 @@ QCoro::Task<void> AccountSettingsScreen::deleteAccount()
     }
     if (refused) {
         if (self) {
-            AppAlertService::ErrorOptions options;
-            options.title = texts().tr(key("059"));
-            co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(refused), options);
+            co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(refused), texts().tr(key("059")));
         }
         if (self)
             setBusy(false);

@@ -27,7 +27,7 @@ class PelveraButton;
 // The signed-in user's own account: the profile (locked once verified, but for the fields the
 // service leaves editable), the password, the device's login protection mirrored to the service's
 // security PIN, logout and the deletion of the account. A failed load never signs the user out.
-class AccountSettingsScreen : public QWidget {
+class AccountSettingsScreen : public account::AccountPage {
     Q_OBJECT
 
 public:
@@ -55,7 +55,7 @@ public:
     static QCoro::Task<std::optional<QString>> askPin(QPointer<QWidget> context, bool change);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    QCoro::Task<void> start() override { return load(); }
 
 private:
     void build();
@@ -67,13 +67,11 @@ private:
     void refresh();
     void fillInputs(const Json& user);
     void setBusy(bool value);
-    static void detach(QCoro::Task<void> task);
     Navigator* navigator() const;
 
     AccountSettingsController state;
     AuthService auth;
     ApiService api;
-    bool started = false;
     bool loading = true;
     bool canView = false;
     bool busy = false;

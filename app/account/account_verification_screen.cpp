@@ -67,7 +67,7 @@ Json mapOf(const Json& parent, const char* name)
 
 } // namespace
 
-AccountVerificationScreen::AccountVerificationScreen(QWidget* parent) : QWidget(parent)
+AccountVerificationScreen::AccountVerificationScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("accountVerificationScreen"));
     build();
@@ -75,17 +75,6 @@ AccountVerificationScreen::AccountVerificationScreen(QWidget* parent) : QWidget(
 }
 
 QWidget* AccountVerificationScreen::create(const QVariantMap&) { return new AccountVerificationScreen; }
-
-void AccountVerificationScreen::detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
-
-void AccountVerificationScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (started)
-        return;
-    started = true;
-    detach(loadStatus());
-}
 
 QString AccountVerificationScreen::status() const
 {
@@ -179,10 +168,7 @@ QCoro::Task<void> AccountVerificationScreen::submit()
     else if (!hasValidBirthDate(birthDate))
         missing = words.tr(key("026"));
     if (missing) {
-        AppAlertService::ErrorOptions options;
-        options.title = words.tr(key("001"));
-        options.reportVisibleError = false;
-        co_await AppAlertService::showError(QPointer<QWidget>(this), *missing, options);
+        co_await account::showFailure(QPointer<QWidget>(this), *missing, words.tr(key("001")), false);
         co_return;
     }
     submitting = true;
@@ -199,9 +185,7 @@ QCoro::Task<void> AccountVerificationScreen::submit()
     submitting = false;
     refresh();
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = words.tr(key("003"));
-        co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), options);
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), words.tr(key("003")));
         co_return;
     }
     co_await AppAlertService::showSuccess(QPointer<QWidget>(this), words.tr(key("017")), words.tr(key("002")));
@@ -219,17 +203,14 @@ QCoro::Task<void> AccountVerificationScreen::pickImage(bool identity)
     if (!self || !picked || picked->bytes.isEmpty())
         co_return;
     const AppLocalizer words = texts();
-    AppAlertService::ErrorOptions options;
-    options.title = words.tr(key("003"));
-    options.reportVisibleError = false;
     if (VerificationImage::tooLarge(picked->bytes.size())) {
-        co_await AppAlertService::showError(QPointer<QWidget>(this), words.tr(key("030")), options);
+        co_await account::showFailure(QPointer<QWidget>(this), words.tr(key("030")), words.tr(key("003")), false);
         co_return;
     }
     // Decoding, resizing and encoding run here, on the UI thread, inside the pick.
     const std::optional<PreparedVerificationImage> prepared = VerificationImage::prepare(picked->bytes);
     if (!prepared) {
-        co_await AppAlertService::showError(QPointer<QWidget>(this), words.tr(key("029")), options);
+        co_await account::showFailure(QPointer<QWidget>(this), words.tr(key("029")), words.tr(key("003")), false);
         co_return;
     }
     Slot& target = identity ? identitySlot : selfieSlot;

@@ -24,7 +24,7 @@ class PelveraButton;
 // Asks the service to verify the account: the account type wanted, the four-part personal name,
 // national id, birth date, an identity image and a selfie with it, and notes. Shows the latest
 // request's state and leaves by itself once the account is approved.
-class AccountVerificationScreen : public QWidget {
+class AccountVerificationScreen : public account::AccountPage {
     Q_OBJECT
 
 public:
@@ -65,16 +65,14 @@ public:
     void setRequestedRole(const QString& value);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    QCoro::Task<void> start() override { return loadStatus(); }
 
 private:
     void build();
     void refresh();
     void returnAfterApproval();
-    static void detach(QCoro::Task<void> task);
 
     ApiService api;
-    bool started = false;
     bool loading = true;
     bool submitting = false;
     bool approved = false;

@@ -8,6 +8,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/shell/error_hooks.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -19,6 +20,25 @@
 #include <memory>
 
 namespace pelvora::account {
+
+void AccountPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (started)
+        return;
+    started = true;
+    detach(start());
+}
+
+void AccountPage::detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
+
+QCoro::Task<void> showFailure(QPointer<QWidget> context, ErrorValue error, QString title, bool report)
+{
+    AppAlertService::ErrorOptions options;
+    options.title = std::move(title);
+    options.reportVisibleError = report;
+    co_await AppAlertService::showError(std::move(context), std::move(error), options);
+}
 
 PelveraDialog* dialogFrame(const QString& objectName, const QString& title, int width, QVBoxLayout** column)
 {

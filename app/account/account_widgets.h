@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/core/error_message_service.h"
+
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -20,6 +23,26 @@ class PelveraCard;
 struct TextStyle;
 
 namespace account {
+
+// An account page: it starts its load the first time it is shown, and runs the tasks its buttons
+// start without anyone waiting for them.
+class AccountPage : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    virtual QCoro::Task<void> start() = 0;
+    static void detach(QCoro::Task<void> task);
+
+private:
+    bool started = false;
+};
+
+// The error dialog of an action under its title; `report` false for a check the user can mend.
+QCoro::Task<void> showFailure(QPointer<QWidget> context, ErrorValue error, QString title, bool report = true);
 
 // A dialog of the account pages in the interface's direction, with its title; `column` takes the content.
 PelveraDialog* dialogFrame(const QString& objectName, const QString& title, int width, QVBoxLayout** column);

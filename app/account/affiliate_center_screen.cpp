@@ -70,7 +70,7 @@ QLabel* text(const QString& value, const TextStyle& style, QWidget* parent, cons
 
 } // namespace
 
-AffiliateCenterScreen::AffiliateCenterScreen(QWidget* parent) : QWidget(parent)
+AffiliateCenterScreen::AffiliateCenterScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("affiliateCenterScreen"));
     build();
@@ -78,17 +78,6 @@ AffiliateCenterScreen::AffiliateCenterScreen(QWidget* parent) : QWidget(parent)
 }
 
 QWidget* AffiliateCenterScreen::create(const QVariantMap&) { return new AffiliateCenterScreen; }
-
-void AffiliateCenterScreen::detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
-
-void AffiliateCenterScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (started)
-        return;
-    started = true;
-    detach(load());
-}
 
 QString AffiliateCenterScreen::inviteLink() const
 {
@@ -170,9 +159,7 @@ QCoro::Task<void> AffiliateCenterScreen::load()
     loading = false;
     ++loadsDone;
     refresh();
-    AppAlertService::ErrorOptions options;
-    options.title = texts().tr(key("001"));
-    co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), options);
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("001")));
 }
 
 QCoro::Task<void> AffiliateCenterScreen::copyValue(QString label, QString value)

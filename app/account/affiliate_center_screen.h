@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account/account_widgets.h"
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/base/json.h"
@@ -20,7 +21,7 @@ class PageScaffold;
 // The referral programme as the service computes it for the user: reward and minimum, the user's
 // referral details with copy buttons, counters, the latest referrals and rewards. The dashboard is
 // kept per user in secure storage, so the page also opens offline; F5 reloads, as on the home screen.
-class AffiliateCenterScreen : public QWidget {
+class AffiliateCenterScreen : public account::AccountPage {
     Q_OBJECT
 
 public:
@@ -41,17 +42,15 @@ public:
     QCoro::Task<void> copyValue(QString label, QString value);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    QCoro::Task<void> start() override { return load(); }
 
 private:
     void build();
     void refresh();
     QWidget* content();
-    static void detach(QCoro::Task<void> task);
 
     ApiService api;
     AuthService auth;
-    bool started = false;
     bool loading = true;
     bool access = true;
     bool fromCache = false;

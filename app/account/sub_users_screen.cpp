@@ -79,7 +79,7 @@ MoneyRequestConfirmation proofOf(const TransferSecurityResult& confirmation)
 
 } // namespace
 
-SubUsersScreen::SubUsersScreen(QWidget* parent) : QWidget(parent)
+SubUsersScreen::SubUsersScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("subUsersScreen"));
     build();
@@ -88,18 +88,7 @@ SubUsersScreen::SubUsersScreen(QWidget* parent) : QWidget(parent)
 
 QWidget* SubUsersScreen::create(const QVariantMap&) { return new SubUsersScreen; }
 
-void SubUsersScreen::detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
-
 int SubUsersScreen::currentTab() const { return tabs->currentIndex(); }
-
-void SubUsersScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (started)
-        return;
-    started = true;
-    detach(load());
-}
 
 // ---- Requests ----
 
@@ -136,9 +125,7 @@ QCoro::Task<void> SubUsersScreen::load()
         co_return;
     loading = false;
     refresh();
-    AppAlertService::ErrorOptions options;
-    options.title = texts().tr(key("080"));
-    co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), options);
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("080")));
 }
 
 QCoro::Task<void> SubUsersScreen::save()
@@ -157,10 +144,7 @@ QCoro::Task<void> SubUsersScreen::save()
     else if (checked.isEmpty() || (adding && password.input->text().trimmed().isEmpty()))
         refusal = words.tr(key("081"));
     if (refusal) {
-        AppAlertService::ErrorOptions options;
-        options.title = words.tr(QStringLiteral("screens_admin_customers_screen.002"));
-        options.reportVisibleError = false;
-        co_await AppAlertService::showError(QPointer<QWidget>(this), *refusal, options);
+        co_await account::showFailure(QPointer<QWidget>(this), *refusal, words.tr(QStringLiteral("screens_admin_customers_screen.002")), false);
         co_return;
     }
     saving = true;
@@ -190,9 +174,7 @@ QCoro::Task<void> SubUsersScreen::save()
         co_return;
     saving = false;
     refresh();
-    AppAlertService::ErrorOptions options;
-    options.title = words.tr(QStringLiteral("screens_admin_permissions_screen.002"));
-    co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), options);
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), words.tr(QStringLiteral("screens_admin_permissions_screen.002")));
 }
 
 QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction)
@@ -223,10 +205,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
         co_return;
     const double value = SubUserForm::transferAmount(typed->first);
     if (!(value > 0)) {
-        AppAlertService::ErrorOptions options;
-        options.title = words.tr(key("088"));
-        options.reportVisibleError = false;
-        co_await AppAlertService::showError(QPointer<QWidget>(this), words.tr(key("089")), options);
+        co_await account::showFailure(QPointer<QWidget>(this), words.tr(key("089")), words.tr(key("088")), false);
         co_return;
     }
     TransferSecurityOptions security;
@@ -254,9 +233,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
         co_return;
     saving = false;
     refresh();
-    AppAlertService::ErrorOptions options;
-    options.title = words.tr(key("092"));
-    co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(failure), options);
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), words.tr(key("092")));
 }
 
 // ---- The editor ----

@@ -28,7 +28,7 @@ class ToggleSwitch;
 // A primary account's employee accounts: the list with their status and main permissions, the
 // editor (identity, permissions, store presets and sales limits) and balance moves to and from
 // them. Only a successful load grants access; every answer carries the whole new list.
-class SubUsersScreen : public QWidget {
+class SubUsersScreen : public account::AccountPage {
     Q_OBJECT
 
 public:
@@ -56,7 +56,7 @@ public:
     QCoro::Task<void> transferBalance(Json record, QString direction);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    QCoro::Task<void> start() override { return load(); }
 
 private:
     void build();
@@ -65,14 +65,12 @@ private:
     void rebuildList();
     QWidget* card(const Json& record, QWidget* parent);
     void refresh();
-    static void detach(QCoro::Task<void> task);
 
     ApiService api;
     AuthService auth;
     SubUserForm permissionForm;
     QList<Json> list;
     std::optional<Json> editing;
-    bool started = false;
     bool loading = true;
     bool saving = false;
     bool disabledFlag = false;
