@@ -111,12 +111,7 @@ QCoro::Task<void> AffiliateCenterScreen::load()
             if (!self)
                 co_return;
             if (copy) {
-                access = true;
-                shown = std::move(*copy);
-                fromCache = true;
-                loading = false;
-                ++loadsDone;
-                refresh();
+                showDashboard(std::move(*copy), true);
                 co_return;
             }
         }
@@ -125,12 +120,7 @@ QCoro::Task<void> AffiliateCenterScreen::load()
         co_await AffiliateCache::store(user, dashboard);
         if (!self)
             co_return;
-        access = true;
-        shown = std::move(dashboard);
-        fromCache = false;
-        loading = false;
-        ++loadsDone;
-        refresh();
+        showDashboard(std::move(dashboard), false);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -148,18 +138,23 @@ QCoro::Task<void> AffiliateCenterScreen::load()
     if (!self)
         co_return;
     if (copy) {
-        access = true;
-        shown = std::move(*copy);
-        fromCache = true;
-        loading = false;
-        ++loadsDone;
-        refresh();
+        showDashboard(std::move(*copy), true);
         co_return;
     }
     loading = false;
     ++loadsDone;
     refresh();
     co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("001")));
+}
+
+void AffiliateCenterScreen::showDashboard(Json dashboard, bool cached)
+{
+    access = true;
+    shown = std::move(dashboard);
+    fromCache = cached;
+    loading = false;
+    ++loadsDone;
+    refresh();
 }
 
 QCoro::Task<void> AffiliateCenterScreen::copyValue(QString label, QString value)

@@ -47,6 +47,8 @@ protected:
 private:
     void build();
     void refresh();
+    // The dashboard on the page, the service's or the stored copy.
+    void showDashboard(Json dashboard, bool cached);
     QWidget* content();
 
     ApiService api;
