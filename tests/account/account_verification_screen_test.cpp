@@ -34,13 +34,13 @@ protected:
     void pick(AccountVerificationScreen* screen, bool identity, QByteArray bytes, const char* name = "id.png")
     {
         fakes.fileSelector->file = platform::PickedFile{QString::fromLatin1(name), std::move(bytes), {}};
-        const qsizetype before = dialogs.size();
-        bool done = false;
-        ErrorHooks::detach([](AccountVerificationScreen* s, bool slot, bool* flag) -> QCoro::Task<void> {
+        // The flag outlives this helper: the pick may still be closing its dialog.
+        auto done = std::make_shared<bool>(false);
+        ErrorHooks::detach([](AccountVerificationScreen* s, bool slot, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
             co_await s->pickImage(slot);
             *flag = true;
-        }(screen, identity, &done));
-        waitUntil([&] { return done || dialogs.size() > before; });
+        }(screen, identity, done));
+        waitUntil([done] { return *done; });
     }
 };
 
