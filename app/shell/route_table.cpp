@@ -7,6 +7,10 @@
 #include "app/admin/dashboard/admin_pending_registrations_screen.h"
 #include "app/admin/dashboard/admin_prepaid_approvals_screen.h"
 #include "app/admin/dashboard/admin_verification_requests_screen.h"
+#include "app/account/account_settings_screen.h"
+#include "app/account/account_verification_screen.h"
+#include "app/account/affiliate_center_screen.h"
+#include "app/account/sub_users_screen.h"
 #include "app/auth/screens/device_unlock_screen.h"
 #include "app/auth/screens/forgot_password_screen.h"
 #include "app/auth/screens/login_screen.h"
@@ -116,6 +120,13 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canManageUsers(); }},
         {AdminPrepaidApprovalsScreen::routeName, &AdminPrepaidApprovalsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
+        {AccountSettingsScreen::routeName, &AccountSettingsScreen::create,
+         [](const AppPermissions& p) { return p.canViewAccountSettings(); }},
+        {AccountVerificationScreen::routeName, &AccountVerificationScreen::create,
+         [](const AppPermissions& p) { return p.canRequestVerification(); }},
+        {SubUsersScreen::routeName, &SubUsersScreen::create, [](const AppPermissions& p) { return p.canViewSubUsers(); }},
+        {AffiliateCenterScreen::routeName, &AffiliateCenterScreen::create,
+         [](const AppPermissions& p) { return p.canViewAffiliateCenter(); }},
     };
 }
 

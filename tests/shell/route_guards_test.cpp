@@ -95,7 +95,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         bool plainUser;      // a signed-in user without grants
         bool refusedUser;    // a signed-in user with the route's grant refused
     };
-    const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false}};
+    const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false},
+                        {"canViewAccountSettings", false}};
     const QList<Row> rows{
         {QStringLiteral("/app-shell"), "pelvora::AppLifecycleShell", false, false, false, true, true},
         {QStringLiteral("/login"), "pelvora::LoginScreen", true, true, false, true, true},
@@ -134,6 +135,10 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/admin-pending-registrations"), "pelvora::AdminPendingRegistrationsScreen", false, false, false, false, false},
         {QStringLiteral("/admin-verification-requests"), "pelvora::AdminVerificationRequestsScreen", false, false, false, false, false},
         {QStringLiteral("/admin-prepaid-multipay-approvals"), "pelvora::AdminPrepaidApprovalsScreen", false, false, false, false, false},
+        {QStringLiteral("/account-settings"), "pelvora::AccountSettingsScreen", false, false, false, true, false},
+        {QStringLiteral("/account-verification"), "pelvora::AccountVerificationScreen", false, false, false, false, false},
+        {QStringLiteral("/sub-users"), "pelvora::SubUsersScreen", false, false, false, false, false},
+        {QStringLiteral("/affiliate-center"), "pelvora::AffiliateCenterScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

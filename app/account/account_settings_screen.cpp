@@ -1,0 +1,744 @@
+#include "app/account/account_settings_screen.h"
+
+#include "app/auth/app_permissions.h"
+#include "app/auth/local_security_service.h"
+#include "app/auth/phone_number_service.h"
+#include "app/auth/screens/auth_form_widgets.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/dialogs.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/notifications/realtime_notification_service.h"
+#include "app/shell/app_top_actions.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+#include "app/shell/route_guards.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+namespace pelvora {
+
+namespace {
+
+QString key(const char* number) { return QStringLiteral("screens_account_settings_screen.") + QLatin1String(number); }
+QString securityKey(const char* number) { return QStringLiteral("screens_security_settings_screen.") + QLatin1String(number); }
+
+AppLocalizer texts() { return AppLocalizer::current(); }
+
+QString textOf(const Json& user, const QString& name)
+{
+    return json::qtext(json::find(user, name.toStdString())).value_or(QString());
+}
+
+QLabel* line(const QString& text, const TextStyle& style, const char* objectName, QWidget* parent)
+{
+    QLabel* label = wrappedLabel(text, style, Qt::AlignLeading | Qt::AlignVCenter, parent);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
+
+} // namespace
+
+AccountSettingsScreen::AccountSettingsScreen(QWidget* parent) : AccountPage(parent)
+{
+    setObjectName(QStringLiteral("accountSettingsScreen"));
+    build();
+    refresh();
+}
+
+QWidget* AccountSettingsScreen::create(const QVariantMap&) { return new AccountSettingsScreen; }
+
+Navigator* AccountSettingsScreen::navigator() const { return navigatorOf(this); }
+
+AccountSettingsScreen::View AccountSettingsScreen::view() const
+{
+    if (loading)
+        return View::Loading;
+    if (sessionRecoverable)
+        return View::SessionRecovery;
+    if (state.user)
+        return canView ? View::Tabs : View::NoPermission;
+    return View::SignIn;
+}
+
+// ---- Loading ----
+
+QCoro::Task<void> AccountSettingsScreen::load()
+{
+    LiveGuard self(this);
+    loading = !state.user.has_value();
+    loadError.reset();
+    refresh();
+    try {
+        std::optional<Json> user = AuthService::peekCurrentUser();
+        if (!user)
+            user = co_await auth.currentUser();
+        if (!self)
+            co_return;
+        const QString token = (co_await auth.token()).value_or(QString()).trimmed();
+        if (!self)
+            co_return;
+        if (!user && !token.isEmpty()) {
+            try {
+                co_await auth.tryRefreshCurrentUser();
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            user = co_await auth.currentUser();
+        }
+        if (!self)
+            co_return;
+        if (!user) {
+            sessionRecoverable = !token.isEmpty();
+            canView = false;
+            loading = false;
+            ++loadsDone;
+            refresh();
+            co_return;
+        }
+        const bool hasPin = co_await LocalSecurityService::hasPin();
+        if (!self)
+            co_return;
+        const bool usable = co_await LocalSecurityService::canUseBiometrics();
+        if (!self)
+            co_return;
+        const bool switchedOn = co_await LocalSecurityService::isBiometricEnabled();
+        if (!self)
+            co_return;
+        sessionRecoverable = false;
+        loadError.reset();
+        canView = AppPermissions::fromUser(*user).canViewAccountSettings();
+        state.applyUser(*user);
+        fillInputs(*user);
+        pinStored = hasPin;
+        biometricUsable = usable;
+        biometricOn = switchedOn && usable;
+        loading = false;
+    } catch (...) {
+        loadError = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    if (loadError) {
+        QString token;
+        try {
+            token = (co_await auth.token()).value_or(QString()).trimmed();
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        sessionRecoverable = !token.isEmpty();
+        loading = false;
+    }
+    ++loadsDone;
+    refresh();
+}
+
+void AccountSettingsScreen::fillInputs(const Json& user)
+{
+    for (const QString& name : AccountSettingsController::profileKeys) {
+        const QString value = textOf(user, name);
+        profileFields[name].input->setText(name == QLatin1String("whatsapp") ? PhoneNumberService::localDisplay(value) : value);
+    }
+}
+
+// ---- Profile ----
+
+QCoro::Task<void> AccountSettingsScreen::save()
+{
+    if (state.profileLocked || busy)
+        co_return;
+    LiveGuard self(this);
+    setBusy(true);
+    ProfileUpdateInput input;
+    const auto typed = [this](const char* name) { return profileFields[QLatin1String(name)].input->text(); };
+    input.businessName = typed("businessName");
+    input.fullName = typed("fullName");
+    input.username = typed("username");
+    input.email = typed("email");
+    input.address = typed("address");
+    input.nationalId = typed("nationalId");
+    input.birthDate = typed("birthDate");
+    input.referralPhone = typed("referralPhone");
+    std::exception_ptr failure;
+    try {
+        const Json answer = co_await auth.updateProfile(std::move(input));
+        const Json* user = json::find(answer, "user");
+        if (!user || !user->is_object())
+            throw std::runtime_error("The profile answer holds no user");
+        if (self) {
+            state.applySavedUser(*user);
+            refresh();
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), texts().tr(key("039")), texts().tr(key("001")));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("002")));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> AccountSettingsScreen::pickBirthDate()
+{
+    if (!state.canEditField(QStringLiteral("birthDate")))
+        co_return;
+    LiveGuard self(this);
+    const std::optional<QDate> picked = co_await account::pickDate(QPointer<QWidget>(this), QDate(2000, 1, 1),
+                                                                   QDate(1950, 1, 1), QDate::currentDate());
+    if (!self || !picked)
+        co_return;
+    profileFields[QStringLiteral("birthDate")].input->setText(AccountSettingsController::dateText(*picked));
+}
+
+// ---- Password ----
+
+QCoro::Task<void> AccountSettingsScreen::changePassword()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    const QString current = currentPassword.input->text().trimmed();
+    const QString next = newPassword.input->text();
+    const QString confirmed = confirmPassword.input->text();
+    if (const auto refusal = AccountSettingsController::checkPassword(current, next, confirmed)) {
+        co_await account::showFailure(QPointer<QWidget>(this), texts().tr(refusal->textKey), texts().tr(refusal->titleKey), false);
+        co_return;
+    }
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await auth.changePassword(current, next);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        currentPassword.input->clear();
+        newPassword.input->clear();
+        confirmPassword.input->clear();
+        co_await AppAlertService::showSuccess(QPointer<QWidget>(this), texts().tr(key("043")), texts().tr(key("006")));
+    } else {
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("007")));
+    }
+    if (self)
+        setBusy(false);
+}
+
+// ---- Login protection ----
+
+QCoro::Task<std::optional<QString>> AccountSettingsScreen::askPin(QPointer<QWidget> context, bool change)
+{
+    const AppLocalizer words = texts();
+    QVBoxLayout* column = nullptr;
+    PelveraDialog* dialog = account::dialogFrame(QStringLiteral("accountPinDialog"),
+                                                 change ? QStringLiteral("تعديل PIN") : QStringLiteral("تفعيل PIN"), 420, &column);
+    const auto pinInput = [dialog, column](const QString& label, const QString& icon, const char* name) {
+        account::Field made = account::field(label, icon, name, dialog, true);
+        made.input->setMaxLength(4);
+        made.input->setInputMethodHints(Qt::ImhDigitsOnly);
+        QAction* eye = made.input->addAction(icons().icon("eye"_icon, AppTheme::mutedText), QLineEdit::TrailingPosition);
+        eye->setObjectName(QStringLiteral("showPin"));
+        QObject::connect(eye, &QAction::triggered, made.input, [input = made.input] {
+            input->setEchoMode(input->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+        });
+        column->addWidget(made.box);
+        return made.input;
+    };
+    QLineEdit* first = pinInput(QStringLiteral("PIN جديد"), "password"_icon, "newPin");
+    QLabel* error = line(QString(), {13, 600, AppTheme::danger, 1.3}, "pinError", dialog);
+    error->hide();
+    column->insertWidget(column->indexOf(first->parentWidget()) + 1, error);
+    QLineEdit* second = pinInput(words.text(QStringLiteral("تأكيد PIN"), QStringLiteral("Confirm PIN")), "verified-user"_icon, "confirmPin");
+    auto result = std::make_shared<std::optional<QString>>();
+    account::addDialogActions(dialog, column, words.tr(QStringLiteral("shared.cancel")),
+                              words.text(QStringLiteral("حفظ"), QStringLiteral("Save")), false,
+                              [result, first, second, error] {
+                                  *result = AccountSettingsController::acceptPin(first->text(), second->text());
+                                  if (*result)
+                                      return true;
+                                  error->setText(QStringLiteral("أدخل 4 أرقام متطابقة."));
+                                  error->show();
+                                  return false;
+                              });
+    co_await AppAlertService::runDialog(context, dialog, true);
+    co_return *result;
+}
+
+QCoro::Task<void> AccountSettingsScreen::createOrChangePin()
+{
+    LiveGuard self(this);
+    const bool existed = pinStored;
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    options.allowNoPhoneAccount = true;
+    options.otpPurpose = TransferSecurityService::pinPurpose;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(QPointer<QWidget>(this), options);
+    if (!self || !confirmation.approved)
+        co_return;
+    const std::optional<QString> pin = co_await askPin(QPointer<QWidget>(this), existed);
+    if (!self || !pin)
+        co_return;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const AccountSettingsController::PinProof proof = AccountSettingsController::proofOf(confirmation);
+        const Json answer = co_await api.updateSecurityPin(*pin, proof.currentPin, proof.otpCode);
+        if (const Json* user = json::find(answer, "user"); user && user->is_object())
+            co_await auth.cacheCurrentUser(*user);
+        // The device keeps the PIN only once the service holds it too.
+        co_await LocalSecurityService::savePin(*pin);
+        if (self) {
+            co_await load();
+            if (self)
+                co_await AppAlertService::showSuccess(QPointer<QWidget>(this), QStringLiteral("تم تحديث حماية الدخول بنجاح."),
+                                                      existed ? QStringLiteral("تم تعديل PIN") : QStringLiteral("تم تفعيل PIN"));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().text(QStringLiteral("تعذر تحديث PIN"), QStringLiteral("Failed to update PIN")));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> AccountSettingsScreen::removePin()
+{
+    if (!pinStored)
+        co_return;
+    LiveGuard self(this);
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    options.otpPurpose = TransferSecurityService::pinPurpose;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(QPointer<QWidget>(this), options);
+    if (!self || !confirmation.approved)
+        co_return;
+    const AppLocalizer words = texts();
+    const bool yes = co_await account::confirm(
+        QPointer<QWidget>(this), words.text(QStringLiteral("إلغاء PIN"), QStringLiteral("Disable PIN")),
+        words.text(QStringLiteral("سيتم إلغاء استخدام PIN في حماية الدخول والعمليات."),
+                   QStringLiteral("PIN will be disabled from protecting login and transactions.")),
+        words.tr(QStringLiteral("shared.cancel")), words.text(QStringLiteral("إلغاء PIN"), QStringLiteral("Disable PIN")), true);
+    if (!self || !yes)
+        co_return;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const AccountSettingsController::PinProof proof = AccountSettingsController::proofOf(confirmation);
+        const Json answer = co_await api.removeSecurityPin(proof.currentPin, proof.otpCode);
+        if (const Json* user = json::find(answer, "user"); user && user->is_object())
+            co_await auth.cacheCurrentUser(*user);
+        co_await LocalSecurityService::removePin();
+        if (self)
+            co_await load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().text(QStringLiteral("تعذر إلغاء PIN"), QStringLiteral("Failed to disable PIN")));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> AccountSettingsScreen::setBiometric(bool on)
+{
+    if (!biometricUsable)
+        co_return;
+    LiveGuard self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        bool go = true;
+        if (on)
+            go = co_await LocalSecurityService::authenticateWithBiometrics();
+        if (go) {
+            co_await LocalSecurityService::setBiometricEnabled(on);
+            if (on)
+                co_await LocalSecurityService::markLocalUnlockCompleted();
+            if (self)
+                co_await load();
+            if (self)
+                co_await AppAlertService::showSuccess(QPointer<QWidget>(this), QStringLiteral("تم تحديث طريقة حماية الدخول."),
+                                                      on ? QStringLiteral("تم تفعيل البصمة") : QStringLiteral("تم إلغاء البصمة"));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        setBusy(false);
+    // Not shown here: it goes to the report of unhandled errors.
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// ---- Deletion ----
+
+QCoro::Task<void> AccountSettingsScreen::deleteAccount()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer words = texts();
+    const bool yes = co_await account::confirm(QPointer<QWidget>(this), words.tr(key("056")), words.tr(key("057")),
+                                               words.tr(key("058")), words.tr(key("056")), true);
+    if (!self || !yes)
+        co_return;
+    setBusy(true);
+    std::exception_ptr refused;
+    try {
+        co_await auth.deleteAccount();
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        if (self) {
+            co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(refused), texts().tr(key("059")));
+        }
+        if (self)
+            setBusy(false);
+        co_return;
+    }
+    // The account is gone on the service: a failing clean-up step is reported, never shown as a
+    // refused deletion, and the steps after it still run so the user ends signed out.
+    const auto step = [](std::exception_ptr error) {
+        if (error)
+            ErrorHooks::reportZoneError(error);
+    };
+    std::exception_ptr error;
+    try {
+        co_await RealtimeNotificationService::stop();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    step(std::exchange(error, nullptr));
+    try {
+        co_await LocalSecurityService::clearTrustedState();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    step(std::exchange(error, nullptr));
+    try {
+        co_await LocalSecurityService::clearRelockRequirement();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    step(std::exchange(error, nullptr));
+    LocalSecurityService::skipNextUnlock();
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (Navigator* nav = navigator())
+        nav->pushNamedAndRemoveUntil(QStringLiteral("/login"));
+}
+
+// ---- Building ----
+
+void AccountSettingsScreen::setBusy(bool value)
+{
+    busy = value;
+    refresh();
+}
+
+void AccountSettingsScreen::build()
+{
+    const AppLocalizer words = texts();
+    setLayoutDirection(words.textDirection());
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    page->setTitle(words.tr(key("008")));
+    root->addWidget(page);
+    views = new QStackedWidget;
+    views->setObjectName(QStringLiteral("views"));
+
+    views->addWidget(new PelveraPageLoadingContent);
+
+    auto* recovery = new QWidget;
+    auto* recoveryColumn = new QVBoxLayout(recovery);
+    auto* recoveryCard = account::noticeCard("sync-problem"_icon,
+                                             words.text(QStringLiteral("تعذر استعادة بيانات الحساب مؤقتًا"),
+                                                        QStringLiteral("Account data could not be restored temporarily")),
+                                             "sessionRecoveryCard", recovery);
+    recoveryCard->setMaximumWidth(680);
+    recoveryText = line(QString(), AppTheme::body(), "recoveryText", recoveryCard);
+    recoveryText->setAlignment(Qt::AlignCenter);
+    recoveryCard->contentLayout()->addWidget(recoveryText);
+    auto* retry = new PelveraButton(words.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), recoveryCard);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setButtonIcon("sync"_icon);
+    retry->setOnPressed([this] { detach(load()); });
+    recoveryCard->contentLayout()->addWidget(retry, 0, Qt::AlignHCenter);
+    recoveryColumn->addWidget(recoveryCard, 0, Qt::AlignCenter);
+    views->addWidget(recovery);
+
+    tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->addTab(buildProfileTab(), icons().icon("person"_icon, AppTheme::primaryTeal), words.tr(key("009")));
+    tabs->addTab(buildPasswordTab(), icons().icon("lock"_icon, AppTheme::primaryTeal), words.tr(key("010")));
+    tabs->addTab(buildAccountTab(), icons().icon("supervised-user"_icon, AppTheme::primaryTeal), words.tr(key("068")));
+    views->addWidget(tabs);
+
+    auto* denied = new QWidget;
+    auto* deniedColumn = new QVBoxLayout(denied);
+    deniedColumn->addWidget(account::noticeCard("lock"_icon, words.tr(key("060")), "noPermissionCard", denied), 0, Qt::AlignCenter);
+    views->addWidget(denied);
+
+    auto* signIn = new QWidget;
+    auto* signInColumn = new QVBoxLayout(signIn);
+    auto* goToLogin = new PelveraButton(words.tr(key("063")), signIn);
+    goToLogin->setObjectName(QStringLiteral("signInButton"));
+    goToLogin->setButtonIcon("login"_icon);
+    goToLogin->setOnPressed([this] {
+        if (Navigator* nav = navigator())
+            nav->pushNamedAndRemoveUntil(QStringLiteral("/login"));
+    });
+    signInColumn->addWidget(goToLogin, 0, Qt::AlignCenter);
+    views->addWidget(signIn);
+
+    page->setBody(views);
+}
+
+QWidget* AccountSettingsScreen::buildProfileTab()
+{
+    const AppLocalizer words = texts();
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    completionNotice = account::noticeCard("info"_icon, words.tr(key("048")), "completionNotice", column);
+    layout->addWidget(completionNotice);
+    auto* locked = account::noticeCard("lock"_icon, words.tr(key("047")), "lockedNotice", column);
+    locked->setColor(AppTheme::withAlpha(AppTheme::amber, 0.12));
+    lockedNotice = locked;
+    layout->addWidget(lockedNotice);
+
+    struct Spec {
+        const char* name;
+        const char* label;
+        QString icon;
+    };
+    const QList<Spec> basic{{"businessName", "080", "storefront"_icon}, {"fullName", "020", "person"_icon},
+                            {"username", "021", "badge"_icon},          {"whatsapp", "022", "phone"_icon},
+                            {"email", "023", "email"_icon},             {"address", "024", "location"_icon}};
+    const QList<Spec> identity{{"nationalId", "026", "credit-card"_icon}, {"birthDate", "027", "calendar"_icon},
+                               {"referralPhone", "028", "groups"_icon}};
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    const auto card = [&](const char* title, const QList<Spec>& specs, int stretch) {
+        auto* box = new PelveraCard(column);
+        box->setPadding(QMargins(20, 20, 20, 20));
+        box->contentLayout()->setSpacing(12);
+        box->contentLayout()->addWidget(account::heading(words.tr(key(title)), box));
+        for (const Spec& spec : specs) {
+            account::Field made = account::field(words.tr(key(spec.label)), spec.icon, spec.name, box);
+            profileFields.insert(QLatin1String(spec.name), made);
+            box->contentLayout()->addWidget(made.box);
+        }
+        cards->addWidget(box, stretch, Qt::AlignTop);
+    };
+    card("019", basic, 3);
+    card("025", identity, 2);
+    layout->addLayout(cards);
+    QLineEdit* birthDate = profileFields[QStringLiteral("birthDate")].input;
+    birthDate->setReadOnly(true);
+    QAction* pick = birthDate->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal), QLineEdit::TrailingPosition);
+    pick->setObjectName(QStringLiteral("pickBirthDate"));
+    connect(pick, &QAction::triggered, this, [this] { detach(pickBirthDate()); });
+
+    saveButton = new PelveraButton(words.tr(key("011")), column);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setButtonIcon("check"_icon);
+    saveButton->setButtonWidth(PelveraButton::fullWidth);
+    saveButton->setButtonHeight(54);
+    layout->addWidget(saveButton);
+    layout->addStretch(1);
+    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28));
+}
+
+QWidget* AccountSettingsScreen::buildPasswordTab()
+{
+    const AppLocalizer words = texts();
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    currentPassword = account::field(words.tr(key("013")), "lock"_icon, "currentPassword", column, true);
+    newPassword = account::field(words.tr(key("014")), "password"_icon, "newPassword", column, true);
+    confirmPassword = account::field(words.tr(key("045")), "verified-user"_icon, "confirmPassword", column, true);
+    for (const account::Field& made : {currentPassword, newPassword, confirmPassword})
+        layout->addWidget(made.box);
+    passwordButton = new PelveraButton(words.tr(key("015")), column);
+    passwordButton->setObjectName(QStringLiteral("passwordButton"));
+    passwordButton->setButtonIcon("shield"_icon);
+    passwordButton->setButtonWidth(PelveraButton::fullWidth);
+    passwordButton->setButtonHeight(54);
+    passwordButton->setOnPressed([this] { detach(changePassword()); });
+    layout->addWidget(passwordButton);
+    layout->addStretch(1);
+    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28));
+}
+
+QWidget* AccountSettingsScreen::protectionTile(const char* objectName, QLabel** status, QLabel** description,
+                                               PelveraButton** main, PelveraButton** second, QWidget* parent)
+{
+    auto* tile = new PelveraCard(parent);
+    tile->setObjectName(QLatin1String(objectName));
+    tile->setPadding(QMargins(18, 18, 18, 18));
+    tile->contentLayout()->setSpacing(8);
+    tile->contentLayout()->addWidget(account::heading(QString(), tile, "tileTitle"));
+    *status = line(QString(), {14, 800, AppTheme::success, 1.3}, "tileStatus", tile);
+    tile->contentLayout()->addWidget(*status);
+    *description = line(QString(), AppTheme::body(), "tileDescription", tile);
+    tile->contentLayout()->addWidget(*description);
+    auto* buttons = new WrappingButtonRow(Qt::AlignLeading, 10, tile);
+    *main = new PelveraButton(QString(), tile);
+    (*main)->setObjectName(QStringLiteral("tileMainButton"));
+    (*main)->setButtonHeight(44);
+    buttons->addButton(*main);
+    if (second) {
+        *second = new PelveraButton(QString(), tile);
+        (*second)->setObjectName(QStringLiteral("tileRemoveButton"));
+        (*second)->setOutlined(true);
+        (*second)->setButtonIcon("delete"_icon);
+        (*second)->setButtonHeight(44);
+        buttons->addButton(*second);
+    }
+    tile->contentLayout()->addWidget(buttons);
+    return tile;
+}
+
+QWidget* AccountSettingsScreen::buildAccountTab()
+{
+    const AppLocalizer words = texts();
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    auto* panel = new PelveraCard(column);
+    panel->setObjectName(QStringLiteral("protectionPanel"));
+    panel->setPadding(QMargins(20, 20, 20, 20));
+    panel->contentLayout()->setSpacing(12);
+    panel->contentLayout()->addWidget(account::heading(words.tr(key("074")), panel));
+    protectionStatus = line(QString(), {14, 800, AppTheme::success, 1.3}, "protectionStatus", panel);
+    panel->contentLayout()->addWidget(protectionStatus);
+    auto* tilesRow = new QHBoxLayout;
+    tilesRow->setSpacing(12);
+    QWidget* pinTile = protectionTile("pinTile", &pinStatus, &pinDescription, &pinButton, &pinRemoveButton, panel);
+    pinTile->findChild<QLabel*>(QStringLiteral("tileTitle"))->setText(words.tr(key("075")));
+    pinButton->setButtonIcon("password"_icon);
+    pinButton->setOnPressed([this] { detach(createOrChangePin()); });
+    pinRemoveButton->setLabel(words.tr(securityKey("064")));
+    pinRemoveButton->setOnPressed([this] { detach(removePin()); });
+    QWidget* biometricTile = protectionTile("biometricTile", &biometricStatus, &biometricDescription, &biometricButton, nullptr, panel);
+    biometricTile->findChild<QLabel*>(QStringLiteral("tileTitle"))->setText(words.tr(key("076")));
+    biometricButton->setButtonIcon("fingerprint"_icon);
+    tilesRow->addWidget(pinTile, 1);
+    tilesRow->addWidget(biometricTile, 1);
+    panel->contentLayout()->addLayout(tilesRow);
+    layout->addWidget(panel);
+
+    auto* logoutCard = new PelveraCard(column);
+    logoutCard->setPadding(QMargins(20, 20, 20, 20));
+    logoutCard->contentLayout()->addWidget(account::heading(words.tr(key("053")), logoutCard));
+    logoutButton = new PelveraButton(words.tr(key("055")), logoutCard);
+    logoutButton->setObjectName(QStringLiteral("logoutButton"));
+    logoutButton->setOutlined(true);
+    logoutButton->setButtonIcon("logout"_icon);
+    logoutButton->setButtonHeight(48);
+    logoutCard->contentLayout()->addWidget(logoutButton, 0, Qt::AlignLeading);
+    layout->addWidget(logoutCard);
+
+    auto* deleteCard = new PelveraCard(column);
+    deleteCard->setObjectName(QStringLiteral("deleteCard"));
+    deleteCard->setColor(AppTheme::withAlpha(AppTheme::danger, 0.06));
+    deleteCard->setPadding(QMargins(20, 20, 20, 20));
+    QLabel* deleteTitle = account::heading(words.tr(key("056")), deleteCard);
+    deleteTitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::danger.name()));
+    deleteCard->contentLayout()->addWidget(deleteTitle);
+    deleteButton = new PelveraButton(words.tr(key("056")), deleteCard);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    deleteButton->setDestructive(true);
+    deleteButton->setButtonIcon("delete"_icon);
+    deleteButton->setButtonHeight(48);
+    deleteCard->contentLayout()->addWidget(deleteButton, 0, Qt::AlignLeading);
+    layout->addWidget(deleteCard);
+    layout->addStretch(1);
+    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28));
+}
+
+void AccountSettingsScreen::refresh()
+{
+    const AppLocalizer words = texts();
+    const View shown = view();
+    views->setCurrentIndex(int(shown));
+    recoveryText->setText(loadError.value_or(words.text(
+        QStringLiteral("جلستك محفوظة ولم يتم تسجيل خروجك. أعد المحاولة عند استقرار الاتصال."),
+        QStringLiteral("Your session is saved and you were not signed out. Retry when the connection is stable."))));
+    page->setTitle(shown == View::SessionRecovery ? words.text(QStringLiteral("استعادة الجلسة"), QStringLiteral("Restore session"))
+                                                  : words.tr(key("008")));
+
+    for (auto it = profileFields.cbegin(); it != profileFields.cend(); ++it)
+        account::setFieldEnabled(it.value(), state.canEditField(it.key()));
+    completionNotice->setVisible(state.hasPendingProfileCompletion());
+    lockedNotice->setVisible(state.profileLocked);
+    saveButton->setLoading(busy);
+    if (state.profileLocked)
+        saveButton->setOnPressed({});
+    else
+        saveButton->setOnPressed([this] { detach(save()); });
+    passwordButton->setLoading(busy);
+
+    const bool protectedDevice = pinStored || biometricOn;
+    protectionStatus->setText(words.tr(key(protectedDevice ? "070" : "071")));
+    protectionStatus->setStyleSheet(QStringLiteral("color: %1;").arg((protectedDevice ? AppTheme::success : AppTheme::amber).name()));
+    pinStatus->setText(words.tr(securityKey(pinStored ? "020" : "021")));
+    pinStatus->setStyleSheet(QStringLiteral("color: %1;").arg((pinStored ? AppTheme::success : AppTheme::amber).name()));
+    pinDescription->setText(words.tr(securityKey("031")));
+    pinButton->setLabel(words.tr(securityKey(pinStored ? "029" : "030")));
+    pinRemoveButton->setVisible(pinStored);
+
+    const QColor biometricColor = biometricOn ? AppTheme::success : biometricUsable ? AppTheme::amber : AppTheme::mutedText;
+    biometricStatus->setText(words.tr(securityKey(biometricOn ? "020" : "021")));
+    biometricStatus->setStyleSheet(QStringLiteral("color: %1;").arg(biometricColor.name()));
+    biometricDescription->setText(biometricUsable ? words.tr(securityKey("022")) : words.tr(key("077")));
+    biometricButton->setLabel(words.tr(securityKey(biometricOn ? "064" : "034")));
+    if (biometricUsable)
+        biometricButton->setOnPressed([this] { detach(setBiometric(!biometricOn)); });
+    else
+        biometricButton->setOnPressed({});
+
+    if (busy)
+        logoutButton->setOnPressed({});
+    else
+        logoutButton->setOnPressed([this] { detach(QuickLogoutAction::logout(QPointer<QWidget>(this))); });
+    deleteButton->setLoading(busy);
+    deleteButton->setOnPressed([this] { detach(deleteAccount()); });
+}
+
+} // namespace pelvora
