@@ -15,6 +15,7 @@
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
+#include "app/store/backoffice/store_management_screen.h"
 
 #include <QSet>
 
@@ -71,6 +72,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
          [](const AppPermissions& p) { return p.isPrimaryTrader(); }},
+        {StoreManagementScreen::routeName, &StoreManagementScreen::create,
+         [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
     };
 }
 
