@@ -25,6 +25,7 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -544,19 +545,22 @@ void StoreManagementScreen::rebuild()
     column->replaceWidget(oldNotices, noticeBox);
     oldNotices->deleteLater();
 
-    const bool searchFocused = (inventoryField && inventoryField->lineEdit()->hasFocus()) ||
-                               (accountsField && accountsField->lineEdit()->hasFocus());
+    // Typing in the search of this tab rebuilds it: the new field takes the keyboard over.
+    const bool searchFocused = (tab == Inventory && inventoryField && inventoryField->lineEdit()->hasFocus()) ||
+                               (tab == Accounts && accountsField && accountsField->lineEdit()->hasFocus());
     QWidget* oldContent = content;
+    // The keys stay with the screen when the focused field goes away with its tab.
+    const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
     content = tabContent();
     column->replaceWidget(oldContent, content);
     oldContent->hide();
     oldContent->deleteLater();
     if (searchFocused) {
-        QLineEdit* edit = tab == Inventory && inventoryField ? inventoryField->lineEdit()
-                          : accountsField                   ? accountsField->lineEdit()
-                                                            : nullptr;
-        if (edit)
-            edit->setFocus();
+        QLineEdit* edit = tab == Inventory ? inventoryField->lineEdit() : accountsField->lineEdit();
+        edit->setFocus();
+        edit->setCursorPosition(edit->text().size());
+    } else if (focusLeaves) {
+        setFocus(Qt::OtherFocusReason);
     }
 
     QLayout* actions = actionBox->layout();
