@@ -623,6 +623,22 @@ QWidget* StoreManagementScreen::dashboardView()
     return scrolling(box, nullptr);
 }
 
+StoreSearchField* StoreManagementScreen::searchField(const QString& name, const QString& label, const QString& hint,
+                                                     QString* query, QWidget* parent)
+{
+    auto* field = new StoreSearchField(name, label, hint, parent);
+    field->setText(*query);
+    field->changed = [this, query](const QString& text) {
+        *query = text;
+        rebuild();
+    };
+    field->cleared = [this, query] {
+        query->clear();
+        rebuild();
+    };
+    return field;
+}
+
 QWidget* StoreManagementScreen::productsView()
 {
     // The inventory's own rows and forms are later work; this lists the products the search and
@@ -632,18 +648,9 @@ QWidget* StoreManagementScreen::productsView()
     auto* list = new QVBoxLayout(box);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(8);
-    inventoryField = new StoreSearchField(QStringLiteral("storeInventorySearch"),
-                                          texts.text(QStringLiteral("بحث في الأصناف"), QStringLiteral("Search items")),
-                                          texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item")), box);
-    inventoryField->setText(inventorySearch);
-    inventoryField->changed = [this](const QString& text) {
-        inventorySearch = text;
-        rebuild();
-    };
-    inventoryField->cleared = [this] {
-        inventorySearch.clear();
-        rebuild();
-    };
+    inventoryField = searchField(QStringLiteral("storeInventorySearch"),
+                                 texts.text(QStringLiteral("بحث في الأصناف"), QStringLiteral("Search items")),
+                                 texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item")), &inventorySearch, box);
     list->addWidget(inventoryField);
     Json products = listOf(shownSnapshot, "products");
     if (stockFilter == kFilterAll)
@@ -783,19 +790,11 @@ QWidget* StoreManagementScreen::partiesView()
         buttons->addStretch(1);
         list->addLayout(buttons);
     }
-    accountsField = new StoreSearchField(
+    accountsField = searchField(
         QStringLiteral("storeAccountsSearch"),
         texts.text(QStringLiteral("بحث في الزبائن والتجار"), QStringLiteral("Search customers and suppliers")),
-        texts.text(QStringLiteral("الاسم أو الهاتف أو نوع الحساب"), QStringLiteral("Name, phone, or account type")), box);
-    accountsField->setText(accountsSearch);
-    accountsField->changed = [this](const QString& text) {
-        accountsSearch = text;
-        rebuild();
-    };
-    accountsField->cleared = [this] {
-        accountsSearch.clear();
-        rebuild();
-    };
+        texts.text(QStringLiteral("الاسم أو الهاتف أو نوع الحساب"), QStringLiteral("Name, phone, or account type")),
+        &accountsSearch, box);
     list->addWidget(accountsField);
     const Json parties = listOf(shownSnapshot, "parties");
     const Json matching = filterParties(parties, accountsSearch, texts);
@@ -826,6 +825,23 @@ QWidget* StoreManagementScreen::reportsView()
 }
 
 // ---- Forms ----
+
+QCoro::Task<void> StoreManagementScreen::queueThenSync(QCoro::Task<void> change)
+{
+    LiveGuard self(this);
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        // A refused change is shown, not swallowed.
+        const QString message = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        if (self)
+            showMessage(this, message);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await showLocalThenSync(true);
+}
 
 QCoro::Task<void> StoreManagementScreen::editPartyCreditLimit(Json party)
 {
@@ -865,18 +881,7 @@ QCoro::Task<void> StoreManagementScreen::editPartyCreditLimit(Json party)
     if (!self || saved != true)
         co_return;
     const StoreManagementService service = store;
-    try {
-        co_await service.queueParty(userId(), creditLimitRequest(party, json::parseDouble(*limitText).value_or(0)));
-    } catch (...) {
-        // A refused change is shown, not swallowed.
-        const QString message = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
-        if (self)
-            showMessage(this, message);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await showLocalThenSync(true);
+    co_await queueThenSync(service.queueParty(userId(), creditLimitRequest(party, json::parseDouble(*limitText).value_or(0))));
 }
 
 QCoro::Task<void> StoreManagementScreen::transferStock()
@@ -961,17 +966,7 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
                                       {"productUnitId", unit && json::find(*unit, "id") ? *json::find(*unit, "id") : Json()},
                                       {"quantity", json::parseDouble(draft->quantity).value_or(0)}}});
     const StoreManagementService service = store;
-    try {
-        co_await service.queueStockTransfer(userId(), std::move(request));
-    } catch (...) {
-        const QString message = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
-        if (self)
-            showMessage(this, message);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await showLocalThenSync(true);
+    co_await queueThenSync(service.queueStockTransfer(userId(), std::move(request)));
 }
 
 } // namespace pelvora

@@ -95,6 +95,8 @@ protected:
 private:
     QCoro::Task<void> runLoad();
     QCoro::Task<Json> fetchPublicOrders();
+    // Waits for a queued change; shows a refusal, else shows the stored copy and synchronises.
+    QCoro::Task<void> queueThenSync(QCoro::Task<void> change);
     void handleConnectivity(bool online);
     void keep(const Json& storedSnapshot);
     void bindKeys();
@@ -103,6 +105,9 @@ private:
     QWidget* tabContent();
     QWidget* dashboardView();
     QWidget* productsView();
+    // A tab's search field over one of the screen's queries; every edit rebuilds the tab.
+    store_screen::StoreSearchField* searchField(const QString& name, const QString& label, const QString& hint,
+                                                QString* query, QWidget* parent);
     QWidget* warehousesView();
     QWidget* invoicesView();
     QWidget* partiesView();
