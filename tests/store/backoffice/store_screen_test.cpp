@@ -19,6 +19,7 @@
 #include "tests/support/wait.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -254,6 +255,82 @@ TEST_F(StoreScreenTest, TheConnectionReturningSynchronisesOnlyWithWorkPending)
     drainEvents();
     EXPECT_FALSE(screen->isSyncing());
     EXPECT_EQ(snapshotDownloads(), before);
+
+    // A change the service refuses stays queued; the pending notice replaces the last-sync chip.
+    server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
+    StorePartyRequest party;
+    party.name = QStringLiteral("Lina");
+    party.partyType = QStringLiteral("customer");
+    await(StoreManagementService().queueParty(QStringLiteral("7"), party));
+    await(screen->showLocalThenSync(true));
+    drainEvents();
+    ASSERT_EQ(screen->pendingOperations().size(), 1u) << "read again after the failed run";
+    EXPECT_TRUE(screen->errorText());
+    EXPECT_TRUE(labelTexts(QStringLiteral("lastSyncChipText")).isEmpty());
+    ASSERT_EQ(labelTexts(QStringLiteral("pendingSyncNoticeText")).size(), 1);
+    const int posts = int(server->requestsTo("POST", "/store-management/sync").size());
+    emit ConnectivityService::instance().isOnlineChanged(true);
+    EXPECT_TRUE(screen->isSyncing());
+    waitIdle();
+    EXPECT_GT(int(server->requestsTo("POST", "/store-management/sync").size()), posts);
+}
+
+TEST_F(StoreScreenTest, PublicOrdersFollowTheRightAndAFailedFetchKeepsThem)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    open();
+    waitIdle();
+    ASSERT_EQ(screen->publicOrders().size(), 1u);
+    server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"message", "no"}}, 500));
+    await(screen->sync());
+    EXPECT_EQ(screen->publicOrders().size(), 1u);
+    EXPECT_FALSE(screen->errorText());
+}
+
+TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesTheMove)
+{
+    signIn(owner());
+    Json oneWarehouse = fixtureShop();
+    oneWarehouse["warehouses"].erase(1);
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), oneWarehouse));
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(oneWarehouse));
+    open();
+    waitIdle();
+    screen->selectTab(Screen::Warehouses);
+    auto* transfer = screen->findChild<PelveraButton*>(QStringLiteral("transferStockButton"));
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_FALSE(transfer->hasOnPressed()) << "one warehouse has nowhere to send to";
+
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()));
+    server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
+    await(screen->sync());
+    drainEvents();
+    transfer = screen->findChild<PelveraButton*>(QStringLiteral("transferStockButton"));
+    ASSERT_TRUE(transfer->hasOnPressed());
+    transfer->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() != screen; }));
+    auto* form = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("transferFrom"))->currentData(), QStringLiteral("w1"));
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("transferTo"))->currentData(), QStringLiteral("w2"));
+    form->saveButton()->click();
+    EXPECT_EQ(navigator.currentPage(), form) << "no item chosen yet";
+    auto* item = form->findChild<QComboBox*>(QStringLiteral("transferItem"));
+    item->setCurrentIndex(1);
+    emit item->activated(1);
+    drainEvents();
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->pendingOperations().empty() && !screen->isSyncing(); }));
+    const Json queued = screen->pendingOperations()[0];
+    EXPECT_EQ(queued["entity"], "transfer");
+    ASSERT_EQ(queued["items"].size(), 1u);
+    EXPECT_EQ(queued["items"][0]["productId"], 1);
+    EXPECT_EQ(queued["items"][0]["productUnitId"], 11) << "the base unit";
+    EXPECT_EQ(queued["items"][0]["quantity"], 1.0);
+    EXPECT_EQ(queued["fromWarehouseId"], "w1");
+    EXPECT_EQ(queued["toWarehouseId"], "w2");
 }
 
 TEST_F(StoreScreenTest, TheCreditLimitFormSavesByF6AndQueuesTheAccount)
