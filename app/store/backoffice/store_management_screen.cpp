@@ -606,6 +606,26 @@ QWidget* StoreManagementScreen::dashboardView()
                                money(json::find(summary, "customerDebts")), box));
     list->addWidget(reportTile(texts.text(QStringLiteral("ديون التجار"), QStringLiteral("Supplier debts")),
                                money(json::find(summary, "supplierDebts")), box));
+    const AppPermissions rights = permissions();
+    auto* quick = new QHBoxLayout;
+    const auto quickAction = [&](const char* name, const QString& label, const QString& icon, std::function<void()> action) {
+        auto* button = new PelveraButton(label, box);
+        button->setObjectName(QLatin1String(name));
+        button->setButtonIcon(icon);
+        button->setOnPressed(std::move(action));
+        quick->addWidget(button);
+    };
+    if (rights.canCreateStoreSales()) {
+        quickAction("quickSaleButton", texts.text(QStringLiteral("بيع سريع • F2"), QStringLiteral("Quick sale • F2")),
+                    "payments"_icon, [this] { createInvoice(true); });
+        quickAction("saleInvoiceButton", texts.text(QStringLiteral("فاتورة بيع"), QStringLiteral("Sale invoice")),
+                    "receipt"_icon, [this] { createInvoice(false, QStringLiteral("sale")); });
+    }
+    if (rights.canCreateStorePurchases())
+        quickAction("purchaseInvoiceButton", texts.text(QStringLiteral("فاتورة شراء"), QStringLiteral("Purchase invoice")),
+                    "inventory"_icon, [this] { createInvoice(false, QStringLiteral("purchase")); });
+    quick->addStretch(1);
+    list->addLayout(quick);
     const Json alerts = stockAlerts(shownSnapshot);
     if (!alerts.empty()) {
         QStringList names;

@@ -209,6 +209,9 @@ TEST_F(StoreScreenTest, AnEmptyStoreKeepsLoadingUntilTheFirstSynchronisationFail
     ASSERT_TRUE(screen->errorText());
     EXPECT_FALSE(screen->errorText()->isEmpty());
     EXPECT_EQ(screen->title(), QStringLiteral("إدارة المخزون"));
+    screen->openStockAlerts();
+    EXPECT_EQ(screen->currentTab(), Screen::Dashboard) << "no alerts, no jump";
+    EXPECT_FALSE(screen->inventoryStockFilter());
 }
 
 TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
@@ -235,6 +238,12 @@ TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
               QStringLiteral("storeInventorySearch"));
     press(Qt::Key_6, Qt::AltModifier);
     EXPECT_EQ(screen->currentTab(), Screen::Reports);
+    press(Qt::Key_F2);
+    EXPECT_EQ(actions.last(), QStringLiteral("quickSale"));
+    screen->openStockAlerts();
+    EXPECT_EQ(screen->currentTab(), Screen::Inventory);
+    EXPECT_EQ(screen->inventoryStockFilter(), QStringLiteral("all"));
+    press(Qt::Key_6, Qt::AltModifier);
 
     server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()).withDelay(300ms));
     press(Qt::Key_F5);
