@@ -318,12 +318,13 @@ void StoreFormPage::close(bool saved)
         return;
     closing = true;
     result->saved = saved;
-    result->closed.fire();
+    // Off the stack first, so that the form's caller resumes over the store screen.
     Navigator* navigator = AppAlertService::navigator();
     if (navigator && navigator->currentPage() == this)
         navigator->pop();
     else
         deleteLater();
+    result->closed.fire();
 }
 
 QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSpec spec)
