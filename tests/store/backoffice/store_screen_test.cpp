@@ -19,11 +19,14 @@
 #include "tests/support/wait.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace pelvora::test {
@@ -380,6 +383,36 @@ TEST_F(StoreScreenTest, TheCreditLimitFormSavesByF6AndQueuesTheAccount)
     EXPECT_EQ(queued["creditLimit"], 750.0);
     EXPECT_EQ(queued["serverId"], "c1");
     EXPECT_TRUE(screen->errorText()) << "the failed synchronisation is shown";
+}
+
+TEST_F(StoreScreenTest, TheConfirmationTellsConfirmCancelAndDismissApart)
+{
+    signIn(staff(Json::object()));
+    open();
+    struct Case {
+        const char* button; // none: closed outside the buttons
+        std::optional<bool> expected;
+    } cases[] = {{"confirmButton", true}, {"cancelButton", false}, {nullptr, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "dismissed");
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [&c](QDialog* dialog) {
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard, button = c.button] {
+                if (!guard)
+                    return;
+                if (button)
+                    guard->findChild<QAbstractButton*>(QLatin1String(button))->click();
+                else
+                    guard->reject();
+            });
+        };
+        AppAlertService::setTestHook(hook);
+        EXPECT_EQ(await(store_screen::confirm(screen.data(), QStringLiteral("حذف"), QStringLiteral("متأكد؟"),
+                                              QStringLiteral("حذف العملية"))),
+                  c.expected);
+    }
+    AppAlertService::clearTestHook();
 }
 
 TEST_F(StoreScreenTest, EveryTabInArabicAndEnglish)
