@@ -870,10 +870,10 @@ QCoro::Task<void> StoreManagementScreen::editPartyCreditLimit(Json party)
     LiveGuard self(this);
     const AppLocalizer texts = AppLocalizer::of(this);
     auto limitText = std::make_shared<QString>(QString::fromStdString(fixedDecimals(numberOf(party, "creditLimit"), 2)));
-    StoreFormSpec spec;
-    spec.title = texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")) + QStringLiteral(" • ") + textOf(party, "name");
-    spec.saveLabel = texts.text(QStringLiteral("حفظ الحد"), QStringLiteral("Save limit"));
-    spec.body = [limitText, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+    StoreFormSetup setup;
+    setup.title = texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")) + QStringLiteral(" • ") + textOf(party, "name");
+    setup.saveLabel = texts.text(QStringLiteral("حفظ الحد"), QStringLiteral("Save limit"));
+    setup.body = [limitText, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         list->addWidget(AppTheme::label(texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")), AppTheme::mutedLabel(), body));
@@ -893,11 +893,11 @@ QCoro::Task<void> StoreManagementScreen::editPartyCreditLimit(Json party)
         list->addWidget(help);
         return body;
     };
-    spec.canSubmit = [limitText] {
+    setup.canSubmit = [limitText] {
         const std::optional<double> value = json::parseDouble(*limitText);
         return value && *value >= 0;
     };
-    const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(spec));
+    const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(setup));
     if (!self || saved != true)
         co_return;
     const StoreManagementService service = store;
@@ -921,10 +921,10 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
         draft->from = textOf(warehouses[0], "id");
     if (warehouses.size() >= 2)
         draft->to = textOf(warehouses[1], "id");
-    StoreFormSpec spec;
-    spec.title = texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer"));
-    spec.saveLabel = texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer"));
-    spec.body = [draft, warehouses, products, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+    StoreFormSetup setup;
+    setup.title = texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer"));
+    setup.saveLabel = texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer"));
+    setup.body = [draft, warehouses, products, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         const auto chooser = [&](const char* name, const QString& label, std::optional<QString>* value) {
@@ -974,8 +974,8 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
         list->addWidget(quantity);
         return body;
     };
-    spec.canSubmit = [draft] { return transferSubmittable(draft->item.has_value(), draft->from, draft->to, draft->quantity); };
-    const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(spec));
+    setup.canSubmit = [draft] { return transferSubmittable(draft->item.has_value(), draft->from, draft->to, draft->quantity); };
+    const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(setup));
     if (!self || saved != true || !draft->item)
         co_return;
     const std::optional<Json> unit = baseUnitOf(*draft->item);

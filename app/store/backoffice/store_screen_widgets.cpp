@@ -192,7 +192,7 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
 
 // ---- The form page ----
 
-StoreFormPage::StoreFormPage(StoreFormSpec formSpec, QWidget* parent) : QWidget(parent), spec(std::move(formSpec))
+StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidget(parent), setup(std::move(formSetup))
 {
     setObjectName(QStringLiteral("storeFormPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -217,7 +217,7 @@ StoreFormPage::StoreFormPage(StoreFormSpec formSpec, QWidget* parent) : QWidget(
     closeButton->setAutoRaise(true);
     closeButton->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
     connect(closeButton, &QToolButton::clicked, this, [this] { close(false); });
-    QLabel* title = AppTheme::label(spec.title, AppTheme::pageTitle(), header);
+    QLabel* title = AppTheme::label(setup.title, AppTheme::pageTitle(), header);
     title->setObjectName(QStringLiteral("formTitle"));
     headerRow->addWidget(closeButton);
     headerRow->addWidget(title, 1);
@@ -246,7 +246,7 @@ StoreFormPage::StoreFormPage(StoreFormSpec formSpec, QWidget* parent) : QWidget(
     cancel->setOutlined(true);
     cancel->setButtonWidth(PelveraButton::fullWidth);
     cancel->setOnPressed([this] { close(false); });
-    save = new PelveraButton(spec.saveLabel, bar);
+    save = new PelveraButton(setup.saveLabel, bar);
     save->setObjectName(QStringLiteral("formSaveButton"));
     save->setButtonWidth(PelveraButton::fullWidth);
     barRow->addWidget(cancel, 1);
@@ -264,9 +264,9 @@ StoreFormPage::StoreFormPage(StoreFormSpec formSpec, QWidget* parent) : QWidget(
     bind(QKeySequence(Qt::Key_F6), [this] { submitForm(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { submitForm(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { submitForm(); });
-    bind(QKeySequence(Qt::Key_F2), [this] { if (spec.onF2) spec.onF2(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { if (spec.onF2) spec.onF2(); });
-    bind(QKeySequence(Qt::Key_F4), [this] { if (spec.onF4) spec.onF4(); });
+    bind(QKeySequence(Qt::Key_F2), [this] { if (setup.onF2) setup.onF2(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { if (setup.onF2) setup.onF2(); });
+    bind(QKeySequence(Qt::Key_F4), [this] { if (setup.onF4) setup.onF4(); });
     // Taken here so that they never reach a shortcut of the store screen.
     for (const QKeySequence keys : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_F7),
                                     QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F9)})
@@ -289,7 +289,7 @@ void StoreFormPage::rebuild()
     QWidget* old = bodyWidget;
     QWidget* focused = old && old->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
     const QString focusedName = focused ? focused->objectName() : QString();
-    bodyWidget = spec.body ? spec.body(this, [self = QPointer<StoreFormPage>(this)] {
+    bodyWidget = setup.body ? setup.body(this, [self = QPointer<StoreFormPage>(this)] {
         if (self)
             self->rebuild();
     }) : new QWidget;
@@ -301,13 +301,13 @@ void StoreFormPage::rebuild()
     if (!focusedName.isEmpty())
         if (auto* again = bodyWidget->findChild<QWidget*>(focusedName))
             again->setFocus();
-    const bool ok = !spec.canSubmit || spec.canSubmit();
+    const bool ok = !setup.canSubmit || setup.canSubmit();
     save->setOnPressed(ok ? std::function<void()>([this] { submitForm(); }) : std::function<void()>());
 }
 
 void StoreFormPage::submitForm()
 {
-    if (spec.canSubmit && !spec.canSubmit())
+    if (setup.canSubmit && !setup.canSubmit())
         return;
     close(true);
 }
@@ -327,9 +327,9 @@ void StoreFormPage::close(bool saved)
     result->closed.fire();
 }
 
-QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSpec spec)
+QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSetup setup)
 {
-    auto* page = new StoreFormPage(std::move(spec), context);
+    auto* page = new StoreFormPage(std::move(setup), context);
     page->setParent(nullptr);
     page->setLayoutDirection(context ? context->layoutDirection() : Qt::RightToLeft);
     if (context)

@@ -71,7 +71,7 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
 // in a card, and a bottom bar with Cancel and the save button, which follows the submit condition
 // of the last rebuild. F6 and Ctrl+Enter save when the condition holds; F2 and Ctrl+F run onF2,
 // F4 onF4; the store screen's other keys do nothing here.
-struct StoreFormSpec {
+struct StoreFormSetup {
     QString title;
     QString saveLabel;
     // Builds the body; `rebuild` rebuilds the page (forms call it when a field changes).
@@ -90,7 +90,7 @@ public:
         std::optional<bool> saved; // none: left by other means
     };
 
-    explicit StoreFormPage(StoreFormSpec spec, QWidget* parent = nullptr);
+    explicit StoreFormPage(StoreFormSetup setup, QWidget* parent = nullptr);
     ~StoreFormPage() override;
 
     std::shared_ptr<Outcome> outcome() const { return result; }
@@ -104,7 +104,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    StoreFormSpec spec;
+    StoreFormSetup setup;
     std::shared_ptr<Outcome> result = std::make_shared<Outcome>();
     QWidget* bodyHolder = nullptr;
     QWidget* bodyWidget = nullptr;
@@ -114,7 +114,7 @@ private:
 
 // Opens the page over `context` (on the application's navigator) and completes when it closes:
 // true saved, false closed or cancelled, none left by other means. Callers act only on true.
-QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSpec spec);
+QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSetup setup);
 
 } // namespace store_screen
 
