@@ -35,6 +35,7 @@
 #include "app/wallet/topup_requests_screen.h"
 #include "app/wallet/transactions_screen.h"
 #include "app/wallet/withdrawal_requests_screen.h"
+#include "app/store/backoffice/store_management_screen.h"
 
 #include <QSet>
 
@@ -127,6 +128,8 @@ QList<RouteDefinition> makeRoutes()
         {SubUsersScreen::routeName, &SubUsersScreen::create, [](const AppPermissions& p) { return p.canViewSubUsers(); }},
         {AffiliateCenterScreen::routeName, &AffiliateCenterScreen::create,
          [](const AppPermissions& p) { return p.canViewAffiliateCenter(); }},
+        {StoreManagementScreen::routeName, &StoreManagementScreen::create,
+         [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
     };
 }
 

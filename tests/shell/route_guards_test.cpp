@@ -139,6 +139,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/account-verification"), "pelvora::AccountVerificationScreen", false, false, false, false, false},
         {QStringLiteral("/sub-users"), "pelvora::SubUsersScreen", false, false, false, false, false},
         {QStringLiteral("/affiliate-center"), "pelvora::AffiliateCenterScreen", false, false, false, false, false},
+        {QStringLiteral("/store-management"), "pelvora::StoreManagementScreen", false, false, false, true, true},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

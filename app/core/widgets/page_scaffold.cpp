@@ -120,6 +120,12 @@ void PageScaffold::installChrome()
     actionsBox->setFixedWidth(side);
 }
 
+void PageScaffold::addPageAction(QWidget* action)
+{
+    action->setParent(actionsBox);
+    actionsBox->layout()->addWidget(action);
+}
+
 void PageScaffold::setTitle(const QString& title) { titleLabel->setText(title); }
 
 QString PageScaffold::title() const { return titleLabel->text(); }

@@ -38,6 +38,8 @@ public:
     void setBody(QWidget* body);
     QWidget* body() const { return bodyWidget; }
     QWidget* appBar() const { return appBarWidget; }
+    // An action of the page's own in the app bar, before the shell's (add it before the page shows).
+    void addPageAction(QWidget* action);
     bool hasDrawer() const { return drawerWidget != nullptr; }
     void openDrawer();
     void closeDrawer();

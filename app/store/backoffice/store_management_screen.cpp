@@ -1,0 +1,992 @@
+#include "app/store/backoffice/store_management_screen.h"
+
+#include "app/auth/app_permissions.h"
+#include "app/auth/session_store.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
+#include "app/base/number_text.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/spinner.h"
+#include "app/shell/error_hooks.h"
+#include "app/store/backoffice/store_accounts.h"
+#include "app/store/backoffice/store_management_privacy.h"
+#include "app/store/backoffice/store_reports.h"
+#include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/backoffice/store_screen_widgets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pelvora {
+
+using namespace store_screen;
+
+namespace {
+
+// The public orders of the seller, or `kept` when they cannot be fetched: a failure there is not
+// the synchronisation's.
+QCoro::Task<Json> ordersOrKept(QCoro::Task<Json> fetch, Json kept)
+{
+    try {
+        co_return co_await std::move(fetch);
+    } catch (...) {
+        co_return kept;
+    }
+}
+
+QCoro::Task<Json> noOrders() { co_return Json::array(); }
+
+QLabel* line(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, style, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* notice(const QString& objectName, const QString& icon, const QString& text, const QColor& color, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(objectName);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, AppTheme::withAlpha(color, 0.12));
+    box->setPalette(palette);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* mark = new QLabel(box);
+    mark->setPixmap(icons().pixmap(icon, QSize(20, 20), color));
+    row->addWidget(mark);
+    QLabel* label = line(text, {14, 600, color, 0}, box);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    row->addWidget(label, 1);
+    return box;
+}
+
+// "syncedAt" as day/month/year hour:minute in local time; the text itself when it is no time.
+QString syncedAtLabel(const QString& text)
+{
+    const std::optional<DateTime> at = parseIso(text);
+    if (!at)
+        return text;
+    return toQDateTime(*at).toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+} // namespace
+
+StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("storeManagementScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    root->addWidget(page);
+
+    syncButton = new QToolButton;
+    syncButton->setObjectName(QStringLiteral("storeSyncButton"));
+    syncButton->setIcon(icons().icon("sync"_icon, AppTheme::ink));
+    syncButton->setIconSize(QSize(22, 22));
+    syncButton->setAutoRaise(true);
+    syncButton->setFixedSize(44, 44);
+    syncButton->setCursor(Qt::PointingHandCursor);
+    auto* ringBox = new QHBoxLayout(syncButton);
+    ringBox->setContentsMargins(12, 12, 12, 12);
+    syncSpinner = new PelveraSpinner(20, 2, syncButton);
+    syncSpinner->hide();
+    ringBox->addWidget(syncSpinner);
+    connect(syncButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(sync()); });
+    page->addPageAction(syncButton);
+
+    stack = new QStackedWidget;
+    stack->addWidget(new PelveraPageLoadingContent);
+    auto* main = new QWidget;
+    column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    tabRow = new QWidget;
+    auto* tabs = new QHBoxLayout(tabRow);
+    tabs->setContentsMargins(0, 0, 0, 8);
+    tabs->setSpacing(6);
+    for (int index = 0; index < TabCount; ++index) {
+        auto* button = new QToolButton(tabRow);
+        button->setObjectName(QStringLiteral("storeTab%1").arg(index));
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumHeight(40);
+        connect(button, &QToolButton::clicked, this, [this, index] { selectTab(index); });
+        tabs->addWidget(button);
+        tabButtons.append(button);
+    }
+    tabs->addStretch(1);
+    auto* tabScroll = new QScrollArea;
+    tabScroll->setFrameShape(QFrame::NoFrame);
+    tabScroll->setWidgetResizable(true);
+    tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tabScroll->setFixedHeight(56);
+    tabScroll->setWidget(tabRow);
+    column->addWidget(tabScroll);
+    noticeBox = new QWidget;
+    new QVBoxLayout(noticeBox);
+    noticeBox->layout()->setContentsMargins(0, 0, 0, 0);
+    noticeBox->layout()->setSpacing(6);
+    column->addWidget(noticeBox);
+    column->addSpacing(8);
+    content = new QWidget;
+    column->addWidget(content, 1);
+    actionBox = new QWidget;
+    new QHBoxLayout(actionBox);
+    actionBox->layout()->setContentsMargins(0, 8, 0, 0);
+    column->addWidget(actionBox);
+    stack->addWidget(new ResponsiveScaffoldContainer(main, 1200, QMargins(16, 16, 16, 16), false));
+    page->setBody(stack);
+
+    connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
+            &StoreManagementScreen::handleConnectivity);
+    bindKeys();
+    rebuild();
+    // Started at once, as the screen comes into being; it shows its result once it is visible.
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
+}
+
+StoreManagementScreen::~StoreManagementScreen()
+{
+    disconnect(&ConnectivityService::instance(), nullptr, this, nullptr);
+}
+
+QWidget* StoreManagementScreen::create(const QVariantMap&) { return new StoreManagementScreen; }
+
+void StoreManagementScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!started) {
+        started = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void StoreManagementScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (tab == Accounts && (content->width() >= kAccountsTableWidth) != wideAccounts)
+        rebuild();
+}
+
+// ---- Derived values ----
+
+QString StoreManagementScreen::userId() const { return user ? textOf(*user, "id") : QString(); }
+
+AppPermissions StoreManagementScreen::permissions() const { return AppPermissions::fromUser(user); }
+
+QString StoreManagementScreen::title() const
+{
+    const Json* workspace = json::find(shownSnapshot, "workspace");
+    if (workspace && workspace->is_object() && json::hasValue(json::find(*workspace, "name")))
+        return textOf(*workspace, "name");
+    return AppLocalizer::of(this).text(QStringLiteral("إدارة المخزون"), QStringLiteral("Inventory management"));
+}
+
+void StoreManagementScreen::keep(const Json& storedSnapshot)
+{
+    shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(storedSnapshot, permissions().canViewStoreProfits());
+}
+
+// ---- Loading and synchronisation ----
+
+QCoro::Task<void> StoreManagementScreen::load()
+{
+    LiveGuard self(this);
+    try {
+        co_await runLoad();
+    } catch (...) {
+        const QString message = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        if (!self)
+            co_return;
+        loading = false;
+        error = message;
+        rebuild();
+    }
+}
+
+QCoro::Task<void> StoreManagementScreen::runLoad()
+{
+    LiveGuard self(this);
+    const std::optional<SessionUser> current = co_await SessionStore::currentUser();
+    if (!self)
+        co_return;
+    const AppPermissions rights = AppPermissions::fromUser(current);
+    if (!rights.canAccessStoreManagement()) {
+        user = current;
+        loading = false;
+        error = refusalText;
+        rebuild();
+        co_return;
+    }
+    const QString id = current ? textOf(*current, "id") : QString();
+    const StoreManagementService service = store;
+    const Json stored = co_await service.getSnapshot(id);
+    const Json queue = co_await service.getPendingOperations(id);
+    if (!self)
+        co_return;
+    user = current;
+    keep(stored);
+    if (!rights.canManagePublicStorefront())
+        orders = Json::array();
+    pending = queue;
+    loading = stored.empty();
+    rebuild();
+    co_await sync();
+}
+
+QCoro::Task<Json> StoreManagementScreen::fetchPublicOrders()
+{
+    ApiService client = api;
+    const Json reply = co_await client.getSellerPublicStoreOrders();
+    Json list = Json::array();
+    const Json* found = json::find(reply, "orders");
+    if (found && found->is_array())
+        for (const Json& order : *found) {
+            if (!order.is_object())
+                throw std::runtime_error("public order is not an object");
+            list.push_back(order);
+        }
+    co_return list;
+}
+
+QCoro::Task<void> StoreManagementScreen::sync()
+{
+    const QString id = userId();
+    if (id.isEmpty() || syncing)
+        co_return;
+    LiveGuard self(this);
+    syncing = true;
+    error.reset();
+    rebuild();
+    const StoreManagementService service = store;
+    std::optional<QString> failure;
+    try {
+        const Json synced = co_await service.syncPending(api, id);
+        if (!self)
+            co_return;
+        keep(synced);
+        loading = false;
+        rebuild();
+        // Both reads run at once; a failed fetch of the orders keeps the ones shown.
+        QCoro::Task<Json> ordersRead =
+            permissions().canManagePublicStorefront() ? ordersOrKept(fetchPublicOrders(), orders) : noOrders();
+        QCoro::Task<Json> queueRead = service.getPendingOperations(id);
+        const Json newOrders = co_await std::move(ordersRead);
+        const Json newQueue = co_await std::move(queueRead);
+        if (!self)
+            co_return;
+        orders = newOrders;
+        pending = newQueue;
+        syncing = false;
+        rebuild();
+    } catch (...) {
+        failure = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        try {
+            const Json stored = co_await service.getSnapshot(id);
+            const Json queue = co_await service.getPendingOperations(id);
+            if (!self)
+                co_return;
+            keep(stored);
+            pending = queue;
+        } catch (...) {
+            if (!self)
+                co_return;
+        }
+        loading = false;
+        syncing = false;
+        error = failure;
+        rebuild();
+    }
+    emit syncFinished();
+}
+
+QCoro::Task<void> StoreManagementScreen::showLocalThenSync(bool withSync)
+{
+    LiveGuard self(this);
+    const QString id = userId();
+    const StoreManagementService service = store;
+    const Json stored = co_await service.getSnapshot(id);
+    const Json queue = co_await service.getPendingOperations(id);
+    if (self) {
+        keep(stored);
+        pending = queue;
+        loading = false;
+        rebuild();
+    }
+    if (!withSync)
+        co_return;
+    if (self) {
+        co_await sync();
+        co_return;
+    }
+    // The screen has gone: the service still synchronises, only the screen's updates are skipped.
+    co_await service.syncPending(ApiService(), id);
+}
+
+void StoreManagementScreen::handleConnectivity(bool online)
+{
+    if (online && !pending.empty())
+        ErrorHooks::detach(sync());
+    rebuild();
+}
+
+// ---- Keys ----
+
+void StoreManagementScreen::bindKeys()
+{
+    const auto bind = [this](const QKeySequence& keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    // The conditions are read at the key press, so they follow the selected tab and the rights.
+    bind(QKeySequence(Qt::Key_F2), [this] {
+        if (permissions().canCreateStoreSales())
+            createInvoice(true);
+    });
+    bind(QKeySequence(Qt::Key_F3), [this] {
+        const AppPermissions rights = permissions();
+        if (rights.canCreateStoreSales() || rights.canCreateStorePurchases())
+            createInvoice();
+    });
+    bind(QKeySequence(Qt::Key_F5), [this] { ErrorHooks::detach(sync()); });
+    for (int index = 0; index < TabCount; ++index)
+        bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + index)), [this, index] { selectTab(index); });
+    bind(QKeySequence(Qt::Key_F7), [this] {
+        if (permissions().canManageStoreInventory() && tab == Inventory)
+            addProduct();
+    });
+    bind(QKeySequence(Qt::Key_F8), [this] {
+        if (permissions().canManageStoreInventory() && tab == Warehouses)
+            addWarehouse();
+    });
+    bind(QKeySequence(Qt::Key_F9), [this] {
+        if (permissions().canManageStoreDebts() && tab == Accounts)
+            addParty();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { focusCurrentSearch(); });
+}
+
+void StoreManagementScreen::selectTab(int index)
+{
+    if (index < 0 || index >= TabCount)
+        return;
+    tab = index;
+    rebuild();
+}
+
+void StoreManagementScreen::focusCurrentSearch()
+{
+    if (tab == Inventory && inventoryField)
+        inventoryField->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+    else if (tab == Accounts && accountsField)
+        accountsField->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void StoreManagementScreen::openStockAlerts(const QString& filter)
+{
+    if (stockAlerts(shownSnapshot).empty())
+        return;
+    stockFilter = filter;
+    inventorySearch.clear();
+    tab = Inventory;
+    rebuild();
+}
+
+// ---- Placeholders of later work ----
+
+void StoreManagementScreen::createInvoice(bool quickSale, const QString& initialType)
+{
+    emit actionRequested(quickSale ? QStringLiteral("quickSale")
+                                   : QStringLiteral("createInvoice") + (initialType.isEmpty() ? QString() : QLatin1Char(':') + initialType));
+}
+void StoreManagementScreen::addProduct() { emit actionRequested(QStringLiteral("addProduct")); }
+void StoreManagementScreen::addWarehouse() { emit actionRequested(QStringLiteral("addWarehouse")); }
+void StoreManagementScreen::addParty() { emit actionRequested(QStringLiteral("addParty")); }
+void StoreManagementScreen::exportWorkspaceExcel() { emit actionRequested(QStringLiteral("exportWorkspaceExcel")); }
+void StoreManagementScreen::importPartiesFile() { emit actionRequested(QStringLiteral("importPartiesFile")); }
+void StoreManagementScreen::downloadAccountsTemplate() { emit actionRequested(QStringLiteral("downloadAccountsTemplate")); }
+void StoreManagementScreen::importWarehousesFile() { emit actionRequested(QStringLiteral("importWarehousesFile")); }
+
+// ---- Building ----
+
+void StoreManagementScreen::refreshHeader()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    page->setTitle(title());
+    syncButton->setEnabled(!syncing);
+    syncButton->setIcon(syncing ? QIcon() : icons().icon("sync"_icon, AppTheme::ink));
+    syncSpinner->setVisible(syncing);
+    static const struct {
+        const char* arabic;
+        const char* english;
+        const char* icon;
+    } titles[TabCount] = {{"الرئيسية", "Dashboard", "dashboard"}, {"المخزون", "Inventory", "inventory"},
+                          {"المخازن", "Warehouses", "storefront"}, {"الفواتير", "Invoices", "receipt"},
+                          {"الحسابات", "Accounts", "groups"},      {"التقارير", "Reports", "analytics"}};
+    for (int index = 0; index < TabCount; ++index) {
+        QToolButton* button = tabButtons[index];
+        const bool selected = index == tab;
+        button->setText(texts.text(QString::fromUtf8(titles[index].arabic), QString::fromUtf8(titles[index].english)));
+        button->setIcon(icons().icon(QString::fromLatin1(titles[index].icon), selected ? Qt::white : AppTheme::primaryTeal));
+        button->setChecked(selected);
+        button->setStyleSheet(selected ? QStringLiteral("QToolButton{background:#0F766E;color:white;border-radius:12px;padding:6px 14px;font-weight:700;}")
+                                       : QStringLiteral("QToolButton{background:#F1F5F9;color:#0F172A;border-radius:12px;padding:6px 14px;}"));
+    }
+}
+
+QWidget* StoreManagementScreen::notices()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    auto* box = new QWidget;
+    auto* list = new QVBoxLayout(box);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(6);
+    if (error) {
+        QLabel* label = line(*error, {14, 600, AppTheme::danger, 0}, box);
+        label->setObjectName(QStringLiteral("storeError"));
+        list->addWidget(label);
+    }
+    if (!ConnectivityService::instance().isOnline())
+        list->addWidget(notice(QStringLiteral("offlineCashierNotice"), "cloud-off"_icon,
+                               texts.text(QStringLiteral("الكاشير يعمل دون إنترنت. تُحفظ الفواتير على هذا الجهاز وتُزامن تلقائيًا عند عودة الاتصال."),
+                                          QStringLiteral("The cashier is working offline. Invoices are saved on this device and sync automatically when the connection returns.")),
+                               AppTheme::orange, box));
+    if (!pending.empty()) {
+        // The list of pending operations is later work; the notice already says how many wait.
+        list->addWidget(notice(QStringLiteral("pendingSyncNotice"), "cloud-sync"_icon,
+                               QString::number(pending.size()) +
+                                   texts.text(QStringLiteral(" فواتير/عمليات لم تتم مزامنتها"),
+                                              QStringLiteral(" invoices/operations are not synced")),
+                               AppTheme::amber, box));
+    } else if (const QString syncedAt = textOf(shownSnapshot, "syncedAt"); !syncedAt.isEmpty()) {
+        auto* chipRow = new QHBoxLayout;
+        QWidget* chip = notice(QStringLiteral("lastSyncChip"), "check-circle"_icon,
+                               texts.text(QStringLiteral("آخر مزامنة"), QStringLiteral("Last sync")) + QStringLiteral(": ") +
+                                   isolate(syncedAtLabel(syncedAt)),
+                               AppTheme::success, box);
+        chipRow->addWidget(chip);
+        chipRow->addStretch(1);
+        list->addLayout(chipRow);
+    }
+    return box;
+}
+
+PelveraButton* StoreManagementScreen::actionButton()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const AppPermissions rights = permissions();
+    QString label;
+    QString icon;
+    std::function<void()> action;
+    if (tab == Inventory && rights.canManageStoreInventory()) {
+        label = texts.text(QStringLiteral("صنف جديد"), QStringLiteral("New item"));
+        icon = "library-add"_icon;
+        action = [this] { addProduct(); };
+    } else if (tab == Warehouses && rights.canManageStoreInventory()) {
+        label = texts.text(QStringLiteral("مخزن جديد"), QStringLiteral("New warehouse"));
+        icon = "storefront"_icon;
+        action = [this] { addWarehouse(); };
+    } else if (tab == Invoices && (rights.canCreateStoreSales() || rights.canCreateStorePurchases())) {
+        label = texts.text(QStringLiteral("فاتورة جديدة"), QStringLiteral("New invoice"));
+        icon = "receipt"_icon;
+        action = [this] { createInvoice(); };
+    } else if (tab == Accounts && rights.canManageStoreDebts()) {
+        label = texts.text(QStringLiteral("حساب جديد"), QStringLiteral("New account"));
+        icon = "person"_icon;
+        action = [this] { addParty(); };
+    } else {
+        return nullptr;
+    }
+    auto* button = new PelveraButton(label);
+    button->setObjectName(QStringLiteral("storeActionButton"));
+    button->setButtonIcon(icon);
+    button->setOnPressed(action);
+    return button;
+}
+
+void StoreManagementScreen::rebuild()
+{
+    refreshHeader();
+    stack->setCurrentIndex(loading ? 0 : 1);
+    QWidget* oldNotices = noticeBox;
+    noticeBox = notices();
+    column->replaceWidget(oldNotices, noticeBox);
+    oldNotices->deleteLater();
+
+    // Typing in the search of this tab rebuilds it: the new field takes the keyboard over.
+    const bool searchFocused = (tab == Inventory && inventoryField && inventoryField->lineEdit()->hasFocus()) ||
+                               (tab == Accounts && accountsField && accountsField->lineEdit()->hasFocus());
+    QWidget* oldContent = content;
+    // The keys stay with the screen when the focused field goes away with its tab.
+    const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
+    content = tabContent();
+    column->replaceWidget(oldContent, content);
+    oldContent->hide();
+    oldContent->deleteLater();
+    if (searchFocused) {
+        QLineEdit* edit = tab == Inventory ? inventoryField->lineEdit() : accountsField->lineEdit();
+        edit->setFocus();
+        edit->setCursorPosition(edit->text().size());
+    } else if (focusLeaves) {
+        setFocus(Qt::OtherFocusReason);
+    }
+
+    QLayout* actions = actionBox->layout();
+    while (QLayoutItem* item = actions->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    static_cast<QHBoxLayout*>(actions)->addStretch(1);
+    if (PelveraButton* button = actionButton())
+        actions->addWidget(button);
+}
+
+QWidget* StoreManagementScreen::tabContent()
+{
+    switch (tab) {
+    case Dashboard:
+        return dashboardView();
+    case Inventory:
+        return productsView();
+    case Warehouses:
+        return warehousesView();
+    case Invoices:
+        return invoicesView();
+    case Accounts:
+        return partiesView();
+    default:
+        return reportsView();
+    }
+}
+
+QWidget* StoreManagementScreen::dashboardView()
+{
+    // The dashboard's panels and quick actions are later work; until then it shows the figures and
+    // the stock alerts that lead to the inventory.
+    const AppLocalizer texts = AppLocalizer::of(this);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("storeDashboard"));
+    auto* list = new QVBoxLayout(box);
+    list->setContentsMargins(0, 0, 0, 0);
+    const Json summary = summaryOf(shownSnapshot);
+    list->addWidget(reportTile(texts.text(QStringLiteral("ديون الزبائن"), QStringLiteral("Customer debts")),
+                               money(json::find(summary, "customerDebts")), box));
+    list->addWidget(reportTile(texts.text(QStringLiteral("ديون التجار"), QStringLiteral("Supplier debts")),
+                               money(json::find(summary, "supplierDebts")), box));
+    const AppPermissions rights = permissions();
+    auto* quick = new QHBoxLayout;
+    const auto quickAction = [&](const char* name, const QString& label, const QString& icon, std::function<void()> action) {
+        auto* button = new PelveraButton(label, box);
+        button->setObjectName(QLatin1String(name));
+        button->setButtonIcon(icon);
+        button->setOnPressed(std::move(action));
+        quick->addWidget(button);
+    };
+    if (rights.canCreateStoreSales()) {
+        quickAction("quickSaleButton", texts.text(QStringLiteral("بيع سريع • F2"), QStringLiteral("Quick sale • F2")),
+                    "payments"_icon, [this] { createInvoice(true); });
+        quickAction("saleInvoiceButton", texts.text(QStringLiteral("فاتورة بيع"), QStringLiteral("Sale invoice")),
+                    "receipt"_icon, [this] { createInvoice(false, QStringLiteral("sale")); });
+    }
+    if (rights.canCreateStorePurchases())
+        quickAction("purchaseInvoiceButton", texts.text(QStringLiteral("فاتورة شراء"), QStringLiteral("Purchase invoice")),
+                    "inventory"_icon, [this] { createInvoice(false, QStringLiteral("purchase")); });
+    quick->addStretch(1);
+    list->addLayout(quick);
+    const Json alerts = stockAlerts(shownSnapshot);
+    if (!alerts.empty()) {
+        QStringList names;
+        for (const Json& product : alerts)
+            names.append(textOf(product, "name"));
+        auto* panel = new PelveraButton(texts.text(QStringLiteral("تنبيهات المخزون"), QStringLiteral("Stock alerts")) +
+                                        QStringLiteral(": ") + names.join(QStringLiteral("، ")));
+        panel->setObjectName(QStringLiteral("stockAlertPanel"));
+        panel->setOutlined(true);
+        panel->setButtonIcon("warning"_icon);
+        panel->setOnPressed([this] { openStockAlerts(); });
+        list->addWidget(panel);
+    }
+    list->addStretch(1);
+    return scrolling(box, nullptr);
+}
+
+StoreSearchField* StoreManagementScreen::searchField(const QString& name, const QString& label, const QString& hint,
+                                                     QString* query, QWidget* parent)
+{
+    auto* field = new StoreSearchField(name, label, hint, parent);
+    field->setText(*query);
+    field->changed = [this, query](const QString& text) {
+        *query = text;
+        rebuild();
+    };
+    field->cleared = [this, query] {
+        query->clear();
+        rebuild();
+    };
+    return field;
+}
+
+QWidget* StoreManagementScreen::productsView()
+{
+    // The inventory's own rows and forms are later work; this lists the products the search and
+    // the stock filter leave.
+    const AppLocalizer texts = AppLocalizer::of(this);
+    auto* box = new QWidget;
+    auto* list = new QVBoxLayout(box);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    inventoryField = searchField(QStringLiteral("storeInventorySearch"),
+                                 texts.text(QStringLiteral("بحث في الأصناف"), QStringLiteral("Search items")),
+                                 texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item")), &inventorySearch, box);
+    list->addWidget(inventoryField);
+    Json products = listOf(shownSnapshot, "products");
+    if (stockFilter == kFilterAll)
+        products = stockAlerts(shownSnapshot);
+    else if (stockFilter == kFilterOut)
+        products = outOfStockProducts(shownSnapshot);
+    else if (stockFilter == kFilterLow)
+        products = lowStockProducts(shownSnapshot);
+    int shown = 0;
+    for (const Json& product : products) {
+        if (!searchMatches(textOf(product, "name") + QLatin1Char(' ') + textOf(product, "sku"), inventorySearch))
+            continue;
+        ++shown;
+        list->addWidget(reportTile(textOf(product, "name"),
+                                   QString::fromStdString(numberText(productStock(product))) + QStringLiteral(" • ") +
+                                       syncLabel(product),
+                                   box));
+    }
+    if (shown == 0)
+        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد أصناف"), QStringLiteral("No items")), box));
+    list->addStretch(1);
+    return scrolling(box, nullptr);
+}
+
+QWidget* StoreManagementScreen::warehousesView()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("storeWarehouses"));
+    auto* list = new QVBoxLayout(box);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    list->addWidget(line(texts.text(QStringLiteral("المخازن والأرصدة"), QStringLiteral("Warehouses and balances")),
+                         AppTheme::sectionTitle(), box));
+    list->addWidget(line(texts.text(QStringLiteral("كل شراء أو بيع مرتبط بمخزن، والتحويل يحفظ أثرًا تدقيقيًا دون تغيير إجمالي المخزون."),
+                                    QStringLiteral("Every purchase and sale is assigned to a warehouse; transfers are fully auditable.")),
+                         AppTheme::caption(), box));
+    const Json warehouses = listOf(shownSnapshot, "warehouses");
+    for (const Json& warehouse : warehouses) {
+        const bool isDefault = json::toBool(json::find(warehouse, "isDefault")).value_or(false);
+        const bool active = json::toBool(json::find(warehouse, "isActive")).value_or(true);
+        const WarehouseFigures figures = warehouseFigures(shownSnapshot, textOf(warehouse, "id"));
+        auto* inside = new QWidget;
+        auto* row = new QHBoxLayout(inside);
+        auto* icon = new QLabel(inside);
+        icon->setPixmap(icons().pixmap(isDefault ? "storefront"_icon : "inventory"_icon, QSize(26, 26), AppTheme::primaryTeal));
+        row->addWidget(icon);
+        auto* texts_ = new QVBoxLayout;
+        TextStyle bold = AppTheme::body();
+        bold.weight = 700;
+        QLabel* name = line(textOf(warehouse, "name") +
+                                (isDefault ? QStringLiteral(" • ") + texts.text(QStringLiteral("افتراضي"), QStringLiteral("Default")) : QString()),
+                            bold, inside);
+        name->setObjectName(QStringLiteral("warehouseTitle"));
+        QLabel* detail = line(texts.text(QStringLiteral("أصناف برصيد"), QStringLiteral("Stocked items")) + QStringLiteral(": ") +
+                                  QString::number(figures.stockedItems) + QStringLiteral(" • ") +
+                                  texts.text(QStringLiteral("القيمة"), QStringLiteral("Value")) + QStringLiteral(": ") +
+                                  money(figures.stockValue),
+                              AppTheme::mutedLabel(), inside);
+        detail->setObjectName(QStringLiteral("warehouseDetail"));
+        texts_->addWidget(name);
+        texts_->addWidget(detail);
+        row->addLayout(texts_, 1);
+        if (!active) {
+            auto* paused = new QLabel(inside);
+            paused->setObjectName(QStringLiteral("warehousePaused"));
+            paused->setPixmap(icons().pixmap("pause"_icon, QSize(20, 20), AppTheme::mutedText));
+            row->addWidget(paused);
+        }
+        auto* card = new PelveraCard(inside, box);
+        card->setObjectName(QStringLiteral("warehouseCard"));
+        list->addWidget(card);
+    }
+    if (permissions().canManageStoreInventory()) {
+        auto* buttons = new QHBoxLayout;
+        auto* add = new PelveraButton(texts.text(QStringLiteral("إضافة مخزن"), QStringLiteral("Add warehouse")), box);
+        add->setObjectName(QStringLiteral("addWarehouseButton"));
+        add->setOutlined(true);
+        add->setOnPressed([this] { addWarehouse(); });
+        auto* import = new PelveraButton(texts.text(QStringLiteral("استيراد المخازن"), QStringLiteral("Import warehouses")), box);
+        import->setObjectName(QStringLiteral("importWarehousesButton"));
+        import->setOutlined(true);
+        import->setOnPressed([this] { importWarehousesFile(); });
+        auto* transfer = new PelveraButton(texts.text(QStringLiteral("تحويل بضاعة بين المخازن"), QStringLiteral("Transfer stock")), box);
+        transfer->setObjectName(QStringLiteral("transferStockButton"));
+        transfer->setButtonIcon("sync"_icon);
+        if (warehouses.size() >= 2)
+            transfer->setOnPressed([this] { ErrorHooks::detach(transferStock()); });
+        buttons->addWidget(add);
+        buttons->addWidget(import);
+        buttons->addWidget(transfer);
+        buttons->addStretch(1);
+        list->addLayout(buttons);
+    }
+    list->addStretch(1);
+    return scrolling(box, nullptr);
+}
+
+QWidget* StoreManagementScreen::invoicesView()
+{
+    // The invoices tab and its payments are later work.
+    const AppLocalizer texts = AppLocalizer::of(this);
+    return emptyState(texts.text(QStringLiteral("الفواتير"), QStringLiteral("Invoices")) + QStringLiteral(": ") +
+                          QString::number(listOf(shownSnapshot, "invoices").size()),
+                      nullptr);
+}
+
+QWidget* StoreManagementScreen::partiesView()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const AppPermissions rights = permissions();
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("storeAccounts"));
+    auto* list = new QVBoxLayout(box);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    if (rights.canManageStoreDebts()) {
+        auto* buttons = new QHBoxLayout;
+        auto* exportButton = new PelveraButton(texts.text(QStringLiteral("تصدير البيانات"), QStringLiteral("Export data")), box);
+        exportButton->setObjectName(QStringLiteral("exportDataButton"));
+        exportButton->setOutlined(true);
+        exportButton->setButtonIcon("download-done"_icon);
+        exportButton->setOnPressed([this] { exportWorkspaceExcel(); });
+        auto* importButton = new PelveraButton(texts.text(QStringLiteral("استيراد حسابات"), QStringLiteral("Import accounts")), box);
+        importButton->setObjectName(QStringLiteral("importAccountsButton"));
+        importButton->setOutlined(true);
+        importButton->setButtonIcon("cloud-sync"_icon);
+        importButton->setOnPressed([this] { importPartiesFile(); });
+        auto* templateButton = new QToolButton(box);
+        templateButton->setObjectName(QStringLiteral("accountsTemplateButton"));
+        templateButton->setText(texts.text(QStringLiteral("نموذج الحسابات"), QStringLiteral("Accounts template")));
+        templateButton->setAutoRaise(true);
+        connect(templateButton, &QToolButton::clicked, this, [this] { downloadAccountsTemplate(); });
+        buttons->addWidget(exportButton);
+        buttons->addWidget(importButton);
+        buttons->addWidget(templateButton);
+        buttons->addStretch(1);
+        list->addLayout(buttons);
+    }
+    accountsField = searchField(
+        QStringLiteral("storeAccountsSearch"),
+        texts.text(QStringLiteral("بحث في الزبائن والتجار"), QStringLiteral("Search customers and suppliers")),
+        texts.text(QStringLiteral("الاسم أو الهاتف أو نوع الحساب"), QStringLiteral("Name, phone, or account type")),
+        &accountsSearch, box);
+    list->addWidget(accountsField);
+    const Json parties = listOf(shownSnapshot, "parties");
+    const Json matching = filterParties(parties, accountsSearch, texts);
+    const AccountsRights shown{rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()};
+    const auto edit = [self = QPointer<StoreManagementScreen>(this)](Json party) {
+        if (self)
+            ErrorHooks::detach(self->editPartyCreditLimit(std::move(party)));
+    };
+    wideAccounts = content && content->width() >= kAccountsTableWidth;
+    if (parties.empty())
+        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")), box));
+    else if (matching.empty())
+        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات مطابقة للبحث"), QStringLiteral("No matching accounts")), box));
+    else if (wideAccounts)
+        list->addWidget(partiesTable(matching, shown, texts, edit, box), 1);
+    else
+        list->addWidget(partyCards(matching, shown, texts, edit, box), 1);
+    list->addStretch(0);
+    return box;
+}
+
+QWidget* StoreManagementScreen::reportsView()
+{
+    const AppPermissions rights = permissions();
+    const StoreReport report =
+        StoreReport::build(shownSnapshot, Clock::now(), rights.canViewStoreReports(), rights.canViewStoreProfits());
+    return store_screen::reportsView(report, AppLocalizer::of(this), nullptr);
+}
+
+// ---- Forms ----
+
+QCoro::Task<void> StoreManagementScreen::queueThenSync(QCoro::Task<void> change)
+{
+    LiveGuard self(this);
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        // A refused change is shown, not swallowed.
+        const QString message = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        if (self)
+            showMessage(this, message);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await showLocalThenSync(true);
+}
+
+QCoro::Task<void> StoreManagementScreen::editPartyCreditLimit(Json party)
+{
+    if (!permissions().canManageStoreDebts())
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = AppLocalizer::of(this);
+    auto limitText = std::make_shared<QString>(QString::fromStdString(fixedDecimals(numberOf(party, "creditLimit"), 2)));
+    StoreFormSetup setup;
+    setup.title = texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")) + QStringLiteral(" • ") + textOf(party, "name");
+    setup.saveLabel = texts.text(QStringLiteral("حفظ الحد"), QStringLiteral("Save limit"));
+    setup.body = [limitText, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+        auto* body = new QWidget;
+        auto* list = new QVBoxLayout(body);
+        list->addWidget(AppTheme::label(texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")), AppTheme::mutedLabel(), body));
+        auto* field = new QLineEdit(*limitText, body);
+        field->setObjectName(QStringLiteral("creditLimitField"));
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        field->setLayoutDirection(Qt::LeftToRight);
+        QObject::connect(field, &QLineEdit::textEdited, body, [limitText, rebuildPage](const QString& text) {
+            *limitText = text;
+            rebuildPage();
+        });
+        list->addWidget(field);
+        QLabel* help = AppTheme::label(texts.text(QStringLiteral("عند 0 لا يوجد حد. عند بلوغ الحد يُمنع تسجيل دين إضافي."),
+                                                  QStringLiteral("0 means unlimited. New debt is blocked once the limit is reached.")),
+                                       AppTheme::caption(), body);
+        help->setWordWrap(true);
+        list->addWidget(help);
+        return body;
+    };
+    setup.canSubmit = [limitText] {
+        const std::optional<double> value = json::parseDouble(*limitText);
+        return value && *value >= 0;
+    };
+    const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(setup));
+    if (!self || saved != true)
+        co_return;
+    const StoreManagementService service = store;
+    co_await queueThenSync(service.queueParty(userId(), creditLimitRequest(party, json::parseDouble(*limitText).value_or(0))));
+}
+
+QCoro::Task<void> StoreManagementScreen::transferStock()
+{
+    LiveGuard self(this);
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const Json warehouses = listOf(shownSnapshot, "warehouses");
+    const Json products = listOf(shownSnapshot, "products");
+    struct Draft {
+        std::optional<QString> from;
+        std::optional<QString> to;
+        std::optional<Json> item;
+        QString quantity = QStringLiteral("1");
+    };
+    auto draft = std::make_shared<Draft>();
+    if (!warehouses.empty())
+        draft->from = textOf(warehouses[0], "id");
+    if (warehouses.size() >= 2)
+        draft->to = textOf(warehouses[1], "id");
+    StoreFormSetup setup;
+    setup.title = texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer"));
+    setup.saveLabel = texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer"));
+    setup.body = [draft, warehouses, products, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+        auto* body = new QWidget;
+        auto* list = new QVBoxLayout(body);
+        const auto chooser = [&](const char* name, const QString& label, std::optional<QString>* value) {
+            list->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), body));
+            auto* box = new QComboBox(body);
+            box->setObjectName(QLatin1String(name));
+            box->addItem(QString(), QString());
+            for (const Json& warehouse : warehouses)
+                box->addItem(textOf(warehouse, "name"), textOf(warehouse, "id"));
+            box->setCurrentIndex(value->has_value() ? std::max(0, box->findData(**value)) : 0);
+            QObject::connect(box, &QComboBox::activated, body, [box, value, rebuildPage](int) {
+                const QString id = box->currentData().toString();
+                *value = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+                rebuildPage();
+            });
+            list->addWidget(box);
+        };
+        chooser("transferFrom", texts.text(QStringLiteral("من مخزن"), QStringLiteral("From warehouse")), &draft->from);
+        chooser("transferTo", texts.text(QStringLiteral("إلى مخزن"), QStringLiteral("To warehouse")), &draft->to);
+        // Until the entry picker exists, the item is chosen from the catalogue in a list.
+        list->addWidget(AppTheme::label(texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")), AppTheme::mutedLabel(), body));
+        auto* item = new QComboBox(body);
+        item->setObjectName(QStringLiteral("transferItem"));
+        item->addItem(texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")), -1);
+        for (int index = 0; index < int(products.size()); ++index)
+            item->addItem(textOf(products[index], "name"), index);
+        if (draft->item)
+            for (int index = 0; index < int(products.size()); ++index)
+                if (textOf(products[index], "id") == textOf(*draft->item, "id"))
+                    item->setCurrentIndex(index + 1);
+        QObject::connect(item, &QComboBox::activated, body, [item, draft, products, rebuildPage](int) {
+            const int index = item->currentData().toInt();
+            draft->item = index >= 0 ? std::optional<Json>(products[index]) : std::nullopt;
+            rebuildPage();
+        });
+        list->addWidget(item);
+        list->addWidget(AppTheme::label(texts.text(QStringLiteral("الكمية بالوحدة الأساسية"), QStringLiteral("Quantity in base unit")),
+                                        AppTheme::mutedLabel(), body));
+        auto* quantity = new QLineEdit(draft->quantity, body);
+        quantity->setObjectName(QStringLiteral("transferQuantity"));
+        quantity->setLayoutDirection(Qt::LeftToRight);
+        quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        QObject::connect(quantity, &QLineEdit::textEdited, body, [draft, rebuildPage](const QString& text) {
+            draft->quantity = text;
+            rebuildPage();
+        });
+        list->addWidget(quantity);
+        return body;
+    };
+    setup.canSubmit = [draft] { return transferSubmittable(draft->item.has_value(), draft->from, draft->to, draft->quantity); };
+    const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(setup));
+    if (!self || saved != true || !draft->item)
+        co_return;
+    const std::optional<Json> unit = baseUnitOf(*draft->item);
+    StoreTransferRequest request;
+    request.fromWarehouseId = draft->from.value_or(QString());
+    request.toWarehouseId = draft->to.value_or(QString());
+    request.items = Json::array({Json{{"productId", json::find(*draft->item, "id") ? *json::find(*draft->item, "id") : Json()},
+                                      {"productUnitId", unit && json::find(*unit, "id") ? *json::find(*unit, "id") : Json()},
+                                      {"quantity", json::parseDouble(draft->quantity).value_or(0)}}});
+    const StoreManagementService service = store;
+    co_await queueThenSync(service.queueStockTransfer(userId(), std::move(request)));
+}
+
+} // namespace pelvora

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/base/json.h"
+#include "app/store/service/store_management_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class AppPermissions;
+class PageScaffold;
+class PelveraButton;
+class PelveraSpinner;
+
+namespace store_screen {
+class StoreSearchField;
+}
+
+// The one screen through which a shop works on its store: six tabs over the signed-in user's
+// snapshot, which it shows from the device first and then synchronises. It changes the store only
+// through StoreManagementService, and keeps every snapshot redacted for the user's profits right.
+class StoreManagementScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/store-management");
+    static inline const QString refusalText = QStringLiteral("لا تملك صلاحية الدخول إلى إدارة المحل.");
+    enum Tab { Dashboard, Inventory, Warehouses, Invoices, Accounts, Reports, TabCount };
+
+    explicit StoreManagementScreen(QWidget* parent = nullptr);
+    ~StoreManagementScreen() override;
+    static QWidget* create(const QVariantMap& arguments);
+
+    // ---- State, for the tabs, the dialogs of later work and tests ----
+    bool isLoading() const { return loading; }
+    bool isSyncing() const { return syncing; }
+    const Json& snapshot() const { return shownSnapshot; }
+    const Json& pendingOperations() const { return pending; }
+    const Json& publicOrders() const { return orders; }
+    std::optional<QString> errorText() const { return error; }
+    std::optional<QString> inventoryStockFilter() const { return stockFilter; }
+    QString inventoryQuery() const { return inventorySearch; }
+    int currentTab() const { return tab; }
+    QString title() const;
+    QString userId() const;
+    AppPermissions permissions() const;
+    PageScaffold* scaffold() const { return page; }
+    bool isInvoiceDialogOpen() const { return invoiceDialogOpen; }
+    void setInvoiceDialogOpen(bool open) { invoiceDialogOpen = open; }
+
+    // ---- What the screen does ----
+    QCoro::Task<void> load();
+    // Dropped while a run of this screen is in progress.
+    QCoro::Task<void> sync();
+    // After a local change: shows the stored copy, then synchronises unless the caller does.
+    QCoro::Task<void> showLocalThenSync(bool withSync = true);
+    void selectTab(int index);
+    // Shows the out-of-stock and low items on the inventory tab; nothing without alerts.
+    void openStockAlerts(const QString& filter = QStringLiteral("all"));
+    QCoro::Task<void> editPartyCreditLimit(Json party);
+    QCoro::Task<void> transferStock();
+    void focusCurrentSearch();
+
+    // ---- Filled in by later work: the invoice dialog, the add forms and the spreadsheets ----
+    // Each announces itself through actionRequested until its form exists.
+    void createInvoice(bool quickSale = false, const QString& initialType = QString());
+    void addProduct();
+    void addWarehouse();
+    void addParty();
+    void exportWorkspaceExcel();
+    void importPartiesFile();
+    void downloadAccountsTemplate();
+    void importWarehousesFile();
+
+signals:
+    void actionRequested(const QString& action);
+    void syncFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> runLoad();
+    QCoro::Task<Json> fetchPublicOrders();
+    // Waits for a queued change; shows a refusal, else shows the stored copy and synchronises.
+    QCoro::Task<void> queueThenSync(QCoro::Task<void> change);
+    void handleConnectivity(bool online);
+    void keep(const Json& storedSnapshot);
+    void bindKeys();
+    void rebuild();
+    void refreshHeader();
+    QWidget* tabContent();
+    QWidget* dashboardView();
+    QWidget* productsView();
+    // A tab's search field over one of the screen's queries; every edit rebuilds the tab.
+    store_screen::StoreSearchField* searchField(const QString& name, const QString& label, const QString& hint,
+                                                QString* query, QWidget* parent);
+    QWidget* warehousesView();
+    QWidget* invoicesView();
+    QWidget* partiesView();
+    QWidget* reportsView();
+    QWidget* notices();
+    PelveraButton* actionButton();
+
+    ApiService api;
+    StoreManagementService store;
+    std::optional<Json> user;
+    Json shownSnapshot = Json::object();
+    Json orders = Json::array();
+    Json pending = Json::array();
+    bool loading = true;
+    bool syncing = false;
+    bool invoiceDialogOpen = false;
+    bool started = false;
+    bool wideAccounts = false;
+    std::optional<QString> stockFilter;
+    std::optional<QString> error;
+    QString inventorySearch;
+    QString accountsSearch;
+    int tab = Dashboard;
+
+    PageScaffold* page = nullptr;
+    QStackedWidget* stack = nullptr;
+    QToolButton* syncButton = nullptr;
+    PelveraSpinner* syncSpinner = nullptr;
+    QWidget* tabRow = nullptr;
+    QList<QToolButton*> tabButtons;
+    QVBoxLayout* column = nullptr;
+    QWidget* noticeBox = nullptr;
+    QWidget* content = nullptr;
+    QWidget* actionBox = nullptr;
+    QPointer<store_screen::StoreSearchField> inventoryField;
+    QPointer<store_screen::StoreSearchField> accountsField;
+};
+
+} // namespace pelvora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/base/json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace pelvora::store_screen {
+
+// The rules every tab, dialog and import of the store screen shares. Each reads the (redacted)
+// snapshot it is given and changes nothing.
+
+// A record's member as text ("" when absent or null) and as a number (0 when absent or not one).
+QString textOf(const Json& record, const char* key);
+double numberOf(const Json& record, const char* key);
+
+// The record list under `key` of a snapshot: the object elements, in order.
+Json listOf(const Json& snapshot, const char* key);
+// The snapshot's "summary" when it is an object, else an empty object.
+Json summaryOf(const Json& snapshot);
+
+// The store's money text: two decimals of the exact binary value, an exact tie away from zero,
+// no grouping, then " ₪". None counts as 0.
+QString money(std::optional<double> value);
+QString money(const Json* value);
+
+// The matching key of a text: trimmed, lower case, without Arabic diacritics, with one form of
+// alef and of teh marbuta, and single spaces.
+QString normalizeSearch(const QString& text);
+// The normalised candidate contains the normalised query.
+bool searchMatches(const QString& candidate, const QString& query);
+
+// Made on this device and not yet synchronised: an id starting with "local:" or a pending status.
+bool isLocalRecord(const Json& record);
+// The same English words in both languages.
+QString syncLabel(const Json& record);
+
+// ---- Stock ----
+double productStock(const Json& product);
+double productMinimumStock(const Json& product);
+Json outOfStockProducts(const Json& snapshot);
+Json lowStockProducts(const Json& snapshot);
+// Out of stock and low, by stock ascending, equal stocks by name.
+Json stockAlerts(const Json& snapshot);
+// The product's stock in one warehouse; its total without a warehouse or without per-warehouse
+// entries.
+double availableStockForWarehouse(const Json& product, const std::optional<QString>& warehouseId);
+
+// Inventory stock filters: none lists every product.
+inline const QString kFilterAll = QStringLiteral("all");
+inline const QString kFilterOut = QStringLiteral("out");
+inline const QString kFilterLow = QStringLiteral("low");
+
+// ---- Warehouses ----
+struct WarehouseFigures {
+    int stockedItems = 0; // products with a non-zero entry for the warehouse
+    double stockValue = 0; // quantity there times average purchase cost
+};
+WarehouseFigures warehouseFigures(const Json& snapshot, const QString& warehouseId);
+
+// The form's rule of a stock transfer: an item, two different warehouses, a quantity above 0.
+bool transferSubmittable(bool itemChosen, const std::optional<QString>& from, const std::optional<QString>& to,
+                         const QString& quantityText);
+// The base unit of a product, else its first unit; none without units.
+std::optional<Json> baseUnitOf(const Json& product);
+
+} // namespace pelvora::store_screen

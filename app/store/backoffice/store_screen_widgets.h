@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/base/async.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+
+namespace pelvora {
+
+class PelveraButton;
+
+namespace store_screen {
+
+// ---- Building blocks of every tab and form of the store screen ----
+
+// `content` in a vertical scroll area without a frame.
+QScrollArea* scrolling(QWidget* content, QWidget* parent);
+// A wide table: horizontal scrolling inside vertical scrolling, the scrollbars always shown.
+QScrollArea* tableScroller(QWidget* table, QWidget* parent);
+// The empty state of a list: the text centred, bold and large.
+QLabel* emptyState(const QString& text, QWidget* parent);
+// A centred card with a lock, a title and a line: what a user without a right sees.
+QWidget* lockedCard(const QString& title, const QString& text, QWidget* parent);
+// One report row: the title at the start, the value bold at the end.
+QWidget* reportTile(const QString& title, const QString& value, QWidget* parent);
+
+// A one-line search field with a label, a hint and a search icon; the clear button at its end
+// shows while the trimmed text is not empty. Every edit calls `changed`; the clear button calls
+// `cleared`.
+class StoreSearchField : public QWidget {
+    Q_OBJECT
+
+public:
+    StoreSearchField(const QString& objectName, const QString& label, const QString& hint, QWidget* parent = nullptr);
+
+    QLineEdit* lineEdit() const { return edit; }
+    QString text() const;
+    void setText(const QString& text);
+    std::function<void(const QString&)> changed;
+    std::function<void()> cleared;
+
+private:
+    void updateClear();
+
+    QLineEdit* edit = nullptr;
+    QToolButton* clearButton = nullptr;
+};
+
+// A short message bar at the bottom of the screen's window; nothing once the screen is gone.
+void showMessage(QPointer<QWidget> screen, const QString& text);
+
+// A modal question: the title, the message, "Cancel" and a filled confirm button. True only for
+// the confirm button; false for Cancel; none when dismissed outside the buttons.
+QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString confirmLabel, QString message,
+                                         QString title);
+
+// ---- The full-screen form page ----
+
+// Every store form opens as a page over the store screen: a header with a close button, the body
+// in a card, and a bottom bar with Cancel and the save button, which follows the submit condition
+// of the last rebuild. F6 and Ctrl+Enter save when the condition holds; F2 and Ctrl+F run onF2,
+// F4 onF4; the store screen's other keys do nothing here.
+struct StoreFormSetup {
+    QString title;
+    QString saveLabel;
+    // Builds the body; `rebuild` rebuilds the page (forms call it when a field changes).
+    std::function<QWidget*(QWidget* page, std::function<void()> rebuild)> body;
+    std::function<bool()> canSubmit;
+    std::function<void()> onF2;
+    std::function<void()> onF4;
+};
+
+class StoreFormPage : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Outcome {
+        detail::Event closed;
+        std::optional<bool> saved; // none: left by other means
+    };
+
+    explicit StoreFormPage(StoreFormSetup setup, QWidget* parent = nullptr);
+    ~StoreFormPage() override;
+
+    std::shared_ptr<Outcome> outcome() const { return result; }
+    void rebuild();
+    // Closes with true when the submit condition holds; nothing otherwise.
+    void submitForm();
+    void close(bool saved);
+    PelveraButton* saveButton() const { return save; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    StoreFormSetup setup;
+    std::shared_ptr<Outcome> result = std::make_shared<Outcome>();
+    QWidget* bodyHolder = nullptr;
+    QWidget* bodyWidget = nullptr;
+    PelveraButton* save = nullptr;
+    bool closing = false;
+};
+
+// Opens the page over `context` (on the application's navigator) and completes when it closes:
+// true saved, false closed or cancelled, none left by other means. Callers act only on true.
+QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSetup setup);
+
+} // namespace store_screen
+
+} // namespace pelvora

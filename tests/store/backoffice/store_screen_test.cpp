@@ -1,0 +1,438 @@
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
+#include "app/base/clock.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+#include "app/store/backoffice/store_management_screen.h"
+#include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/service/store_storage.h"
+#include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/wait.h"
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace pelvora::test {
+namespace {
+
+using Screen = StoreManagementScreen;
+using namespace std::chrono_literals;
+
+const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19) + 12h);
+
+Json owner() { return Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}}; }
+Json staff(Json grants)
+{
+    return Json{{"id", 8}, {"username", "clerk"}, {"isSubUser", true}, {"parentUserId", 7}, {"permissions", std::move(grants)}};
+}
+
+Json fixtureShop()
+{
+    const std::string at = isoUtc(kNow - 2h);
+    Json shop = Json::parse(R"({
+      "workspace": {"name": "متجر النور"},
+      "products": [
+        {"id": 1, "name": "شاي", "stockQuantity": 12, "minimumStock": 5, "averagePurchaseCost": 2,
+         "units": [{"id": 11, "isBase": true, "purchasePrice": 2}],
+         "warehouseStocks": [{"warehouseId": "w1", "quantity": 8}, {"warehouseId": "w2", "quantity": 4}]},
+        {"id": 2, "name": "أرز", "stockQuantity": 3, "minimumStock": 5, "averagePurchaseCost": 4,
+         "units": [{"id": 21, "isBase": true}], "warehouseStocks": [{"warehouseId": "w1", "quantity": 3}]},
+        {"id": 3, "name": "سكر", "stockQuantity": 0, "averagePurchaseCost": 3, "units": [{"id": 31, "isBase": true}],
+         "warehouseStocks": [{"warehouseId": "w1", "quantity": 0}]}],
+      "warehouses": [{"id": "w1", "name": "الرئيسي", "isDefault": true, "isActive": true},
+                     {"id": "w2", "name": "الفرع", "isActive": false}],
+      "parties": [{"id": "c1", "clientRef": "pc-1", "name": "أحمد", "phone": "0599000000", "type": "customer",
+                   "receivableBalance": 120, "payableBalance": 0, "creditLimit": 500},
+                  {"id": "local:pc-2", "clientRef": "pc-2", "name": "Omar Trading", "type": "supplier",
+                   "receivableBalance": 0, "payableBalance": 80, "creditLimit": 0}],
+      "invoices": [], "payments": [], "paymentMethods": [], "debtBookAccounts": [],
+      "summary": {"inventoryValue": 36, "profitToday": 4, "customerDebts": 120, "supplierDebts": 80},
+      "maintenance": {"orders": []}})");
+    shop["invoices"] = Json::array({Json{{"id", 9}, {"type", "sale"}, {"occurredAt", at}, {"total", 40},
+                                         {"profitTotal", 4}, {"warehouseId", "w1"},
+                                         {"items", Json::array({Json{{"productId", 1}, {"productName", "شاي"}, {"baseQuantity", 5}}})}}});
+    shop["syncedAt"] = isoUtc(kNow - 1h);
+    return shop;
+}
+
+class StoreScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppTheme::applyLightTheme(*qApp);
+        server = new FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fakes = installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AppAlertService::resetForTesting();
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        server->clear();
+        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()));
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
+        server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array({Json{{"id", 1}}})}}));
+        Clock::set(kNow);
+        AppAlertService::setNavigator(&navigator);
+    }
+
+    void TearDown() override
+    {
+        navigator.hide();
+        while (navigator.pop()) {
+        }
+        screen.clear();
+        AppAlertService::setNavigator(nullptr);
+        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
+        drainEvents();
+        Clock::reset();
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    void signIn(Json user)
+    {
+        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+    }
+
+    Screen* open(const QString& language = QStringLiteral("ar"))
+    {
+        auto* built = new Screen;
+        setInterfaceLanguage(built, language);
+        navigator.pushPage(built);
+        screen = built;
+        navigator.resize(1100, 800);
+        navigator.show();
+        navigator.activateWindow();
+        return built;
+    }
+
+    void waitIdle()
+    {
+        ASSERT_TRUE(waitUntil([&] { return screen && !screen->isSyncing() && !screen->isLoading(); }));
+        drainEvents();
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : screen.data();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        drainEvents();
+    }
+
+    int snapshotDownloads() const { return int(server->requestsTo("GET", "/store-management/snapshot").size()); }
+
+    QStringList labelTexts(const QString& name) const
+    {
+        QStringList texts;
+        for (QLabel* label : screen->findChildren<QLabel*>(name))
+            if (label->isVisibleTo(screen))
+                texts.append(label->text());
+        return texts;
+    }
+
+    static inline FakeService* server = nullptr;
+    FakePlatform fakes;
+    Navigator navigator;
+    QPointer<Screen> screen;
+};
+
+TEST_F(StoreScreenTest, AUserWithoutTheStoreRightSeesOnlyTheRefusal)
+{
+    signIn(staff(Json::object()));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->errorText().has_value(); }));
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(screen->errorText(), Screen::refusalText);
+    drainEvents();
+    EXPECT_EQ(labelTexts(QStringLiteral("storeError")), QStringList{Screen::refusalText});
+    EXPECT_EQ(snapshotDownloads(), 0);
+    EXPECT_TRUE(server->requestsTo("POST", "/store-management/sync").isEmpty());
+}
+
+TEST_F(StoreScreenTest, ShowsTheLocalCopyAtOnceThenTheSynchronisedOneRedactedForStaff)
+{
+    signIn(staff(Json{{"canAccessStoreManagement", true}, {"canViewStoreReports", true}}));
+    Json local = fixtureShop();
+    local["workspace"]["name"] = "Local name";
+    await(StoreStorage::storeSnapshot(QStringLiteral("8"), local));
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()).withDelay(300ms));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(screen->title(), QStringLiteral("Local name"));
+    EXPECT_TRUE(screen->snapshot()["products"][0]["averagePurchaseCost"].is_null());
+    waitIdle();
+    EXPECT_EQ(screen->title(), QStringLiteral("متجر النور"));
+    EXPECT_TRUE(screen->snapshot()["products"][0]["averagePurchaseCost"].is_null()) << "the synchronised copy too";
+    EXPECT_TRUE(screen->snapshot()["summary"]["inventoryValue"].is_null());
+    EXPECT_EQ(await(StoreStorage::getSnapshot(QStringLiteral("8")))["products"][0]["averagePurchaseCost"], 2)
+        << "the stored snapshot keeps its costs";
+    EXPECT_TRUE(screen->publicOrders().empty()) << "without the storefront right";
+    EXPECT_EQ(labelTexts(QStringLiteral("lastSyncChipText")).size(), 1);
+}
+
+TEST_F(StoreScreenTest, AnEmptyStoreKeepsLoadingUntilTheFirstSynchronisationFails)
+{
+    signIn(owner());
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503).withDelay(200ms));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->isSyncing(); }));
+    EXPECT_TRUE(screen->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSyncing(); }));
+    EXPECT_FALSE(screen->isLoading());
+    ASSERT_TRUE(screen->errorText());
+    EXPECT_FALSE(screen->errorText()->isEmpty());
+    EXPECT_EQ(screen->title(), QStringLiteral("إدارة المخزون"));
+    screen->openStockAlerts();
+    EXPECT_EQ(screen->currentTab(), Screen::Dashboard) << "no alerts, no jump";
+    EXPECT_FALSE(screen->inventoryStockFilter());
+}
+
+TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    open();
+    waitIdle();
+    ASSERT_EQ(snapshotDownloads(), 1);
+    QStringList actions;
+    QObject::connect(screen, &Screen::actionRequested, [&](const QString& action) { actions.append(action); });
+
+    for (int index = 5; index >= 0; --index) {
+        press(Qt::Key_1 + index, Qt::AltModifier);
+        EXPECT_EQ(screen->currentTab(), index);
+    }
+    press(Qt::Key_F7);
+    EXPECT_TRUE(actions.isEmpty()) << "F7 acts on the inventory tab only";
+    press(Qt::Key_2, Qt::AltModifier);
+    press(Qt::Key_F7);
+    EXPECT_EQ(actions, QStringList{"addProduct"});
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+              QStringLiteral("storeInventorySearch"));
+    press(Qt::Key_6, Qt::AltModifier);
+    EXPECT_EQ(screen->currentTab(), Screen::Reports);
+    press(Qt::Key_F2);
+    EXPECT_EQ(actions.last(), QStringLiteral("quickSale"));
+    screen->openStockAlerts();
+    EXPECT_EQ(screen->currentTab(), Screen::Inventory);
+    EXPECT_EQ(screen->inventoryStockFilter(), QStringLiteral("all"));
+    press(Qt::Key_6, Qt::AltModifier);
+
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()).withDelay(300ms));
+    press(Qt::Key_F5);
+    press(Qt::Key_F5);
+    EXPECT_TRUE(screen->isSyncing());
+    waitIdle();
+    EXPECT_EQ(snapshotDownloads(), 2) << "the second F5 came during the run";
+}
+
+TEST_F(StoreScreenTest, TheConnectionReturningSynchronisesOnlyWithWorkPending)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    open();
+    waitIdle();
+    const int before = snapshotDownloads();
+    emit ConnectivityService::instance().isOnlineChanged(true);
+    drainEvents();
+    EXPECT_FALSE(screen->isSyncing());
+    EXPECT_EQ(snapshotDownloads(), before);
+
+    // A change the service refuses stays queued; the pending notice replaces the last-sync chip.
+    server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
+    StorePartyRequest party;
+    party.name = QStringLiteral("Lina");
+    party.partyType = QStringLiteral("customer");
+    await(StoreManagementService().queueParty(QStringLiteral("7"), party));
+    await(screen->showLocalThenSync(true));
+    drainEvents();
+    ASSERT_EQ(screen->pendingOperations().size(), 1u) << "read again after the failed run";
+    EXPECT_TRUE(screen->errorText());
+    EXPECT_TRUE(labelTexts(QStringLiteral("lastSyncChipText")).isEmpty());
+    ASSERT_EQ(labelTexts(QStringLiteral("pendingSyncNoticeText")).size(), 1);
+    const int posts = int(server->requestsTo("POST", "/store-management/sync").size());
+    emit ConnectivityService::instance().isOnlineChanged(true);
+    EXPECT_TRUE(screen->isSyncing());
+    waitIdle();
+    EXPECT_GT(int(server->requestsTo("POST", "/store-management/sync").size()), posts);
+}
+
+TEST_F(StoreScreenTest, PublicOrdersFollowTheRightAndAFailedFetchKeepsThem)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    open();
+    waitIdle();
+    ASSERT_EQ(screen->publicOrders().size(), 1u);
+    server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"message", "no"}}, 500));
+    await(screen->sync());
+    EXPECT_EQ(screen->publicOrders().size(), 1u);
+    EXPECT_FALSE(screen->errorText());
+}
+
+TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesTheMove)
+{
+    signIn(owner());
+    Json oneWarehouse = fixtureShop();
+    oneWarehouse["warehouses"].erase(1);
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), oneWarehouse));
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(oneWarehouse));
+    open();
+    waitIdle();
+    screen->selectTab(Screen::Warehouses);
+    auto* transfer = screen->findChild<PelveraButton*>(QStringLiteral("transferStockButton"));
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_FALSE(transfer->hasOnPressed()) << "one warehouse has nowhere to send to";
+
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()));
+    server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
+    await(screen->sync());
+    drainEvents();
+    transfer = screen->findChild<PelveraButton*>(QStringLiteral("transferStockButton"));
+    ASSERT_TRUE(transfer->hasOnPressed());
+    transfer->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() != screen; }));
+    auto* form = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("transferFrom"))->currentData(), QStringLiteral("w1"));
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("transferTo"))->currentData(), QStringLiteral("w2"));
+    form->saveButton()->click();
+    EXPECT_EQ(navigator.currentPage(), form) << "no item chosen yet";
+    auto* item = form->findChild<QComboBox*>(QStringLiteral("transferItem"));
+    item->setCurrentIndex(1);
+    emit item->activated(1);
+    drainEvents();
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->pendingOperations().empty() && !screen->isSyncing(); }));
+    const Json queued = screen->pendingOperations()[0];
+    EXPECT_EQ(queued["entity"], "transfer");
+    ASSERT_EQ(queued["items"].size(), 1u);
+    EXPECT_EQ(queued["items"][0]["productId"], 1);
+    EXPECT_EQ(queued["items"][0]["productUnitId"], 11) << "the base unit";
+    EXPECT_EQ(queued["items"][0]["quantity"], 1.0);
+    EXPECT_EQ(queued["fromWarehouseId"], "w1");
+    EXPECT_EQ(queued["toWarehouseId"], "w2");
+}
+
+TEST_F(StoreScreenTest, TheCreditLimitFormSavesByF6AndQueuesTheAccount)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
+    open();
+    waitIdle();
+    screen->selectTab(Screen::Accounts);
+    const Json party = screen->snapshot()["parties"][0];
+    ErrorHooks::detach(screen->editPartyCreditLimit(party));
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() != screen; }));
+    auto* form = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage());
+    ASSERT_NE(form, nullptr);
+    auto* field = form->findChild<QLineEdit*>(QStringLiteral("creditLimitField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("500.00"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("-5"));
+    drainEvents();
+    EXPECT_FALSE(form->saveButton()->hasOnPressed());
+    press(Qt::Key_F6);
+    EXPECT_EQ(navigator.currentPage(), form) << "a refused value is not saved";
+    press(Qt::Key_F5);
+    EXPECT_FALSE(screen->isSyncing()) << "the store screen's keys are inert under the form";
+
+    field = form->findChild<QLineEdit*>(QStringLiteral("creditLimitField"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("750"));
+    press(Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->pendingOperations().empty() && !screen->isSyncing(); }));
+    const Json queued = screen->pendingOperations()[0];
+    EXPECT_EQ(queued["entity"], "party");
+    EXPECT_EQ(queued["creditLimit"], 750.0);
+    EXPECT_EQ(queued["serverId"], "c1");
+    EXPECT_TRUE(screen->errorText()) << "the failed synchronisation is shown";
+}
+
+TEST_F(StoreScreenTest, TheConfirmationTellsConfirmCancelAndDismissApart)
+{
+    signIn(staff(Json::object()));
+    open();
+    struct Case {
+        const char* button; // none: closed outside the buttons
+        std::optional<bool> expected;
+    } cases[] = {{"confirmButton", true}, {"cancelButton", false}, {nullptr, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "dismissed");
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [&c](QDialog* dialog) {
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard, button = c.button] {
+                if (!guard)
+                    return;
+                if (button)
+                    guard->findChild<QAbstractButton*>(QLatin1String(button))->click();
+                else
+                    guard->reject();
+            });
+        };
+        AppAlertService::setTestHook(hook);
+        EXPECT_EQ(await(store_screen::confirm(screen.data(), QStringLiteral("حذف"), QStringLiteral("متأكد؟"),
+                                              QStringLiteral("حذف العملية"))),
+                  c.expected);
+    }
+    AppAlertService::clearTestHook();
+}
+
+TEST_F(StoreScreenTest, EveryTabInArabicAndEnglish)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        open(language);
+        waitIdle();
+        for (int index = 0; index < Screen::TabCount; ++index) {
+            screen->selectTab(index);
+            drainEvents();
+            saveScreenshot(&navigator, QStringLiteral("store_tab%1_%2").arg(index).arg(language), QSize(1100, 800));
+        }
+        screen->selectTab(Screen::Accounts);
+        saveScreenshot(&navigator, QStringLiteral("store_accounts_narrow_%1").arg(language), QSize(700, 800));
+        navigator.pop();
+        drainEvents();
+    }
+}
+
+} // namespace
+} // namespace pelvora::test
