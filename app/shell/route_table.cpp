@@ -5,6 +5,7 @@
 #include "app/auth/screens/login_screen.h"
 #include "app/auth/screens/register_screen.h"
 #include "app/auth/screens/security_settings_screen.h"
+#include "app/cards/issue/card_print_requests_screen.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/cards/scan/scan_card_screen.h"
@@ -71,6 +72,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
          [](const AppPermissions& p) { return p.isPrimaryTrader(); }},
+        {CardPrintRequestsScreen::routeName, &CardPrintRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canRequestCardPrinting(); }},
     };
 }
 
