@@ -14,6 +14,8 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
+#include "app/cards/issue/print_request_page.h"
+#include "app/shell/navigator.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
@@ -96,6 +98,41 @@ QCoro::Task<void> CardPrintRequestsScreen::load()
     emit loaded();
 }
 
+void CardPrintRequestsScreen::showCreateRequestDialog()
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!state.mayRequestPrinting || !navigator)
+        return;
+    auto* page = new PrintRequestPage(&state);
+    QPointer<QWidget> opened(page);
+    const auto close = [navigator, opened] {
+        if (opened && navigator->currentPage() == opened)
+            navigator->pop();
+    };
+    connect(page, &PrintRequestPage::cancelled, this, close);
+    connect(page, &PrintRequestPage::sent, this, [this, close](const QString& message) {
+        close();
+        ErrorHooks::detach(afterRequestSent(message));
+    });
+    // However the page goes, the screen is free again.
+    connect(page, &QObject::destroyed, this, [this] {
+        state.busy = false;
+        rebuild();
+    });
+    navigator->pushPage(page);
+}
+
+QCoro::Task<void> CardPrintRequestsScreen::afterRequestSent(QString message)
+{
+    LiveGuard self(this);
+    state.busy = false;
+    rebuild();
+    co_await AppAlertService::showSuccess(this, message, loc(this).tr(key("004")));
+    if (!self)
+        co_return;
+    co_await load();
+}
+
 void CardPrintRequestsScreen::rebuild()
 {
     const AppLocalizer texts = loc(this);
@@ -163,6 +200,7 @@ QWidget* CardPrintRequestsScreen::buildPrintInfo()
     request->setObjectName(QStringLiteral("newPrintRequestButton"));
     request->setButtonIcon(QStringLiteral("printer"));
     request->setButtonWidth(190);
+    request->setOnPressed([this] { showCreateRequestDialog(); });
     head->addWidget(request);
     panel->contentLayout()->addLayout(head);
 

@@ -27,11 +27,14 @@ public:
     void selectTab(int index);
 
     QCoro::Task<void> load();
+    // Opens the print request page above the screen; nothing without the right to request printing.
+    void showCreateRequestDialog();
 
 signals:
     void loaded();
 
 private:
+    QCoro::Task<void> afterRequestSent(QString message);
     void rebuild();
     QWidget* buildTabs();
     QWidget* buildPrintInfo();

@@ -1,0 +1,83 @@
+#include "app/cards/issue/card_print_requests_model.h"
+#include "app/cards/issue/print_request_page.h"
+
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "tests/api/service_test_fixture.h"
+#include "tests/support/screenshot.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace pelvora;
+using test::FakeResponse;
+
+namespace {
+
+class PrintRequestPageTest : public test::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        AppTheme::applyLightTheme(*qApp);
+        AppAlertService::resetForTesting();
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [this](QDialog* dialog) {
+            QStringList texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                texts.append(label->text());
+            dialogs.append(texts.join(QLatin1Char('|')));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        };
+        AppAlertService::setTestHook(hook);
+        server->on("GET", "/contact-info", FakeResponse::json(Json{{"supportWhatsapp", "+970 599 111 222"}}));
+    }
+    void TearDown() override
+    {
+        AppAlertService::clearTestHook();
+        ServiceTest::TearDown();
+    }
+
+    QStringList dialogs;
+};
+
+} // namespace
+
+TEST_F(PrintRequestPageTest, StopsBeforeSendingOnBadInputsOrAnEmptyBalance)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                      {"transferVerificationStatus", "approved"}, {"customCardPrintRequestFeePercent", 2}};
+    const AppLocalizer texts = AppLocalizer::current();
+    const auto key = [](const char* n) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(n); };
+    const struct {
+        const char* value;
+        const char* quantity;
+        QString expectedTitle;
+    } cases[] = {
+        {"abc", "35", texts.tr(key("002"))},
+        {"10", "12.5", texts.tr(key("002"))},
+        {"10", "35", texts.tr(key("041"))}, // no printable balance
+    };
+    for (const auto& c : cases) {
+        PrintRequestPage page(&model);
+        page.resize(800, 1000);
+        page.show();
+        page.findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QString::fromLatin1(c.value));
+        page.findChild<QLineEdit*>(QStringLiteral("quantityField"))->setText(QString::fromLatin1(c.quantity));
+        dialogs.clear();
+        test::await(page.submit());
+        ASSERT_EQ(dialogs.size(), 1) << c.value << " " << c.quantity;
+        EXPECT_TRUE(dialogs[0].contains(c.expectedTitle)) << dialogs[0].toStdString();
+        if (c.expectedTitle == texts.tr(key("041")))
+            EXPECT_TRUE(dialogs[0].contains(QStringLiteral("2.00"))) << "the fee percent with two decimals";
+        if (QString::fromLatin1(c.value) == QLatin1String("10") && QString::fromLatin1(c.quantity) == QLatin1String("35"))
+            test::saveScreenshot(&page, QStringLiteral("print_request_page"));
+    }
+    EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).isEmpty());
+}
