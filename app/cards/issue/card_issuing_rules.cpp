@@ -1,5 +1,7 @@
 #include "app/cards/issue/card_issuing_rules.h"
 
+#include "app/cards/issue/print_request_rules.h"
+
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/device_id.h"
@@ -40,16 +42,8 @@ bool CardIssuingState::needsTypeDetails(const QString& type)
 QStringList CardIssuingState::issuableCardTypesFromUser(const std::optional<Json>& user)
 {
     const Json map = user.value_or(Json::object());
-    if (const Json* options = json::find(map, "cardIssuanceOptions"); options && options->is_array()) {
-        QStringList listed;
-        for (const Json& entry : *options) {
-            const QString type = json::qtext(entry).trimmed();
-            if (!type.isEmpty() && type != kDelivery)
-                listed.append(type);
-        }
-        if (!listed.isEmpty())
-            return listed;
-    }
+    if (const QStringList listed = PrintRequestRules::listedIssuanceOptions(map); !listed.isEmpty())
+        return listed;
     const AppPermissions permissions = AppPermissions::fromUser(map);
     if (!permissions.canIssueCards()) {
         const bool verified = json::qtext(json::find(map, "transferVerificationStatus")).value_or(QString())
@@ -75,8 +69,7 @@ bool CardIssuingState::isVerifiedAccount() const
 
 bool CardIssuingState::canIssueGeneralBalanceCards() const
 {
-    const AppPermissions permissions = AppPermissions::fromUser(user);
-    return permissions.isAdminRole() || permissions.canManageUsers() || permissions.canManageCardPrintRequests();
+    return PrintRequestRules::canIssueGeneralBalanceCards(user.value_or(Json::object()));
 }
 
 bool CardIssuingState::mustCreatePrivateBalanceCard(const QString& type) const

@@ -46,18 +46,29 @@ double PrintRequestRules::number(const Json& map, const char* key) const
     return json::toDouble(json::find(map, key)).value_or(0);
 }
 
-QStringList PrintRequestRules::issuablePrintCardTypes() const
+QStringList PrintRequestRules::listedIssuanceOptions(const Json& user)
 {
-    if (const Json* options = json::find(currentUser, "cardIssuanceOptions"); options && options->is_array()) {
-        QStringList listed;
+    QStringList listed;
+    if (const Json* options = json::find(user, "cardIssuanceOptions"); options && options->is_array()) {
         for (const Json& entry : *options) {
             const QString type = json::qtext(entry).trimmed();
             if (!type.isEmpty() && type != kDelivery)
                 listed.append(type);
         }
-        if (!listed.isEmpty())
-            return listed;
     }
+    return listed;
+}
+
+bool PrintRequestRules::canIssueGeneralBalanceCards(const Json& user)
+{
+    const AppPermissions permissions = AppPermissions::fromUser(user);
+    return permissions.isAdminRole() || permissions.canManageUsers() || permissions.canManageCardPrintRequests();
+}
+
+QStringList PrintRequestRules::issuablePrintCardTypes() const
+{
+    if (const QStringList listed = listedIssuanceOptions(currentUser); !listed.isEmpty())
+        return listed;
     const AppPermissions permissions = AppPermissions::fromUser(currentUser);
     if (!permissions.canIssueCards())
         return {};
@@ -137,11 +148,7 @@ bool PrintRequestRules::isVerifiedAccount() const
            == QLatin1String("approved");
 }
 
-bool PrintRequestRules::canIssueGeneralBalanceCards() const
-{
-    const AppPermissions permissions = AppPermissions::fromUser(currentUser);
-    return permissions.isAdminRole() || permissions.canManageUsers() || permissions.canManageCardPrintRequests();
-}
+bool PrintRequestRules::canIssueGeneralBalanceCards() const { return canIssueGeneralBalanceCards(currentUser); }
 
 bool PrintRequestRules::mustCreatePrivateBalanceCards(const QString& type) const
 {

@@ -21,6 +21,12 @@ public:
     // At least 1; applies to every type.
     int minimumCardQuantity() const;
 
+    // The user's "cardIssuanceOptions" trimmed, without blanks and delivery; the issuing wizard
+    // reads the same list first.
+    static QStringList listedIssuanceOptions(const Json& user);
+    // Administrators, user managers and print request managers may issue general balance cards.
+    static bool canIssueGeneralBalanceCards(const Json& user);
+
     static bool isBalanceCardType(const QString& type);
     // Text keys of a type's label and description; the usage note is empty but for delivery cards.
     static QString cardTypeLabelKey(const QString& type);

@@ -78,7 +78,7 @@ protected:
 TEST_F(CardPrintRequestsScreenTest, ShowsTheThreeTabsInEitherLanguage)
 {
     signIn(QStringLiteral("tok"), merchant);
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         CardPrintRequestsScreen* page = open(language);
         ASSERT_NE(page->findChild<QTabBar*>(QStringLiteral("printRequestTabs")), nullptr);
         const QStringList tiles = labelsIn(page, QStringLiteral("metricTile"));

@@ -74,10 +74,10 @@ TEST_F(PrintRequestPageTest, StopsBeforeSendingOnBadInputsOrAnEmptyBalance)
         test::await(page.submit());
         ASSERT_EQ(dialogs.size(), 1) << c.value << " " << c.quantity;
         EXPECT_TRUE(dialogs[0].contains(c.expectedTitle)) << dialogs[0].toStdString();
-        if (c.expectedTitle == texts.tr(key("041")))
+        if (c.expectedTitle == texts.tr(key("041"))) {
             EXPECT_TRUE(dialogs[0].contains(QStringLiteral("2.00"))) << "the fee percent with two decimals";
-        if (QString::fromLatin1(c.value) == QLatin1String("10") && QString::fromLatin1(c.quantity) == QLatin1String("35"))
             test::saveScreenshot(&page, QStringLiteral("print_request_page"));
+        }
     }
     EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).isEmpty());
 }
