@@ -290,7 +290,63 @@ QWidget* CardPrintRequestsScreen::buildRequestCard(const Json& request)
     details->addWidget(AppTheme::label(created, AppTheme::caption(), card));
     row->addLayout(details, 1);
     card->contentLayout()->addLayout(row);
+    card->setOnTap([this, request] { showRequestDetails(request); });
     return card;
+}
+
+QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const AppLocalizer& texts)
+{
+    const QString status = textOf(request, "status", QStringLiteral("pending_review"));
+    const QString type = textOf(request, "cardType", QStringLiteral("standard"));
+    auto* panel = new PelveraCard;
+    panel->setObjectName(QStringLiteral("requestDetails"));
+    auto* head = new QHBoxLayout;
+    head->addWidget(AppTheme::label(texts.tr(key("100")), AppTheme::sectionTitle(), panel), 1);
+    const QString statusKey = CardPrintRequestsModel::statusLabelKey(status);
+    head->addWidget(chip(statusKey == status ? status : texts.tr(statusKey), CardPrintRequestsModel::statusColor(status), panel));
+    panel->contentLayout()->addLayout(head);
+    QList<std::pair<QString, QString>> rows{{texts.tr(key("026")), texts.tr(PrintRequestRules::cardTypeLabelKey(type))}};
+    if (type == QLatin1String("delivery"))
+        rows.append({texts.tr(QStringLiteral("shared.usage_label")), texts.tr(QStringLiteral("shared.delivery_card_payments_note"))});
+    const Json* quantity = json::find(request, "quantity");
+    rows.append({texts.tr(key("029")),
+                 texts.tr(key("030"), {{QStringLiteral("count"), quantity ? json::qtext(*quantity) : QStringLiteral("0")}})});
+    rows.append({texts.tr(key("031")), CurrencyFormatter::ils(numberOf(request, "cardValue"))});
+    if (const double now = numberOf(request, "chargedIssueCostAmount"); now > 0)
+        rows.append({texts.tr(key("073")), CurrencyFormatter::ils(now)});
+    if (const double later = numberOf(request, "deferredIssueCostAmount"); later > 0)
+        rows.append({texts.tr(key("074")), CurrencyFormatter::ils(later)});
+    const double fee = numberOf(request, "feeAmount");
+    rows.append({texts.tr(key("021")), fee > 0 ? CurrencyFormatter::ils(fee) : QStringLiteral("مجانا عرض خاص")});
+    rows.append({texts.tr(key("032")), CurrencyFormatter::ils(numberOf(request, "totalAmount"))});
+    rows.append({texts.tr(key("044")),
+                 texts.tr(textOf(request, "sourceType") == QLatin1String("local") ? key("045") : key("046"))});
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    for (const auto& [label, value] : rows)
+        tiles->addWidget(tile(label, value, 170, panel));
+    tiles->addStretch(1);
+    panel->contentLayout()->addLayout(tiles);
+    for (const char* notes : {"customerNotes", "adminNotes"})
+        if (const QString text = textOf(request, notes).trimmed(); !text.isEmpty()) {
+            auto* box = AppTheme::label(text, AppTheme::body(), panel);
+            box->setWordWrap(true);
+            panel->contentLayout()->addWidget(box);
+        }
+    return panel;
+}
+
+void CardPrintRequestsScreen::showRequestDetails(const Json& request)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        return;
+    auto* details = new PageScaffold;
+    details->setObjectName(QStringLiteral("printRequestDetailsPage"));
+    details->setTitle(loc(this).tr(key("100")));
+    details->setBody(new ResponsiveScaffoldContainer(buildRequestDetails(request, loc(this)), 1200,
+                                                     AppTheme::pagePadding(this, 18), true));
+    navigator->pushPage(details);
 }
 
 QWidget* CardPrintRequestsScreen::buildUsageReport()

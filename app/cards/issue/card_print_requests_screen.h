@@ -8,6 +8,7 @@
 
 namespace pelvora {
 
+class AppLocalizer;
 class PageScaffold;
 
 // Where a merchant follows the cards they asked the service to print: the printing details, the
@@ -29,6 +30,9 @@ public:
     QCoro::Task<void> load();
     // Opens the print request page above the screen; nothing without the right to request printing.
     void showCreateRequestDialog();
+    // The full page of one request's figures above the screen.
+    void showRequestDetails(const Json& request);
+    static QWidget* buildRequestDetails(const Json& request, const AppLocalizer& texts);
 
 signals:
     void loaded();

@@ -1,6 +1,7 @@
 #include "app/cards/issue/card_print_requests_screen.h"
 
 #include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
@@ -103,6 +104,25 @@ TEST_F(CardPrintRequestsScreenTest, ShowsTheThreeTabsInEitherLanguage)
         EXPECT_TRUE(labelsIn(page, QStringLiteral("usageReport")).contains(QStringLiteral("3")));
         test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_") + language);
     }
+}
+
+TEST_F(CardPrintRequestsScreenTest, RequestDetailsShowTheFiguresAndTheFreeFee)
+{
+    const AppLocalizer texts = AppLocalizer::current();
+    std::unique_ptr<QWidget> details(CardPrintRequestsScreen::buildRequestDetails(
+        Json{{"status", "approved"}, {"cardType", "delivery"}, {"quantity", 35}, {"cardValue", 10}, {"totalAmount", 350},
+             {"sourceType", "local"}, {"adminNotes", "جاهز للاستلام"}},
+        texts));
+    QStringList shown;
+    for (QLabel* label : details->findChildren<QLabel*>())
+        shown.append(label->text());
+    for (const QString& expected :
+         {texts.tr(QStringLiteral("shared.delivery_card_payments_note")), QStringLiteral("مجانا عرض خاص"),
+          texts.tr(QStringLiteral("screens_card_print_requests_screen.045")), QStringLiteral("جاهز للاستلام"),
+          texts.tr(QStringLiteral("screens_card_print_requests_screen.036"))})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
+    EXPECT_FALSE(shown.contains(texts.tr(QStringLiteral("screens_card_print_requests_screen.073"))))
+        << "no issue fee tile without a charged fee";
 }
 
 TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
