@@ -6,6 +6,9 @@
 #include "app/base/async.h"
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"
+#include "app/cards/issue/print_target_users_page.h"
+#include "app/core/user_display_name.h"
+#include "app/shell/navigator.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -122,6 +125,16 @@ void PrintRequestPage::rebuild()
         column->addWidget(add);
         if (!fields.allowedPhones().isEmpty())
             column->addWidget(AppTheme::label(fields.allowedPhones().join(QStringLiteral("، ")), AppTheme::body()));
+        QStringList names;
+        for (const Json& user : fields.chosenUsers())
+            names.append(UserDisplayName::fromMap(user, json::qtext(json::find(user, "id")).value_or(QString())));
+        if (!names.isEmpty())
+            column->addWidget(AppTheme::label(names.join(QStringLiteral("، ")), AppTheme::body()));
+        auto* pick = new PelveraButton(texts.tr(fields.chosenUsers().isEmpty() ? key("082") : key("083")));
+        pick->setObjectName(QStringLiteral("pickUsersButton"));
+        pick->setOutlined(true);
+        pick->setOnPressed([this] { pickPrintTargetUsers(); });
+        column->addWidget(pick);
         field(QStringLiteral("titleField"),
               texts.tr(type == QLatin1String("appointment") ? key("084") : type == QLatin1String("queue") ? key("085") : key("086")),
               &fields.title, column);
@@ -190,6 +203,28 @@ void PrintRequestPage::addAllowedPhone()
     }
     if (outcome != PrintRequestForm::PhoneOutcome::Ignored)
         QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void PrintRequestPage::pickPrintTargetUsers()
+{
+    const AppLocalizer texts = loc(this);
+    if (!fields.mayPickUsers()) {
+        ErrorHooks::detach(AppAlertService::showInfo(this, texts.tr(key("097")), texts.tr(key("096"))));
+        return;
+    }
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        return;
+    auto* picker = new PrintTargetUsersPage(fields.chosenUsers());
+    QPointer<QWidget> opened(picker);
+    // Only the done button hands back a choice; leaving otherwise keeps the users chosen so far.
+    connect(picker, &PrintTargetUsersPage::done, this, [this, navigator, opened](const QList<Json>& chosen) {
+        fields.setChosenUsers(chosen);
+        if (opened && navigator->currentPage() == opened)
+            navigator->pop();
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    navigator->pushPage(picker);
 }
 
 QCoro::Task<void> PrintRequestPage::showOverLimit()

@@ -29,6 +29,8 @@ public:
     PrintRequestForm& form() { return fields; }
     QCoro::Task<void> submit();
     void addAllowedPhone();
+    // The recipients picker above the page, for a verified account.
+    void pickPrintTargetUsers();
 
 signals:
     // The request went through; the page is about to close.

@@ -1,5 +1,6 @@
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_request_page.h"
+#include "app/cards/issue/print_target_users_page.h"
 
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -8,6 +9,7 @@
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,4 +82,30 @@ TEST_F(PrintRequestPageTest, StopsBeforeSendingOnBadInputsOrAnEmptyBalance)
         }
     }
     EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).isEmpty());
+}
+
+TEST_F(PrintRequestPageTest, PickerPageShowsChosenUsersAndReturnsOnlyFromDone)
+{
+    signIn(QStringLiteral("tok"));
+    server->on("GET", "/users", FakeResponse::json(Json{{"users", {Json{{"id", 3}, {"username", "nour"}},
+                                                                   Json{{"id", 1}, {"displayName", "سامي"}}}}}));
+    PrintTargetUsersPage page({Json{{"id", 1}, {"displayName", "سامي"}}, Json{{"id", 2}, {"username", "lina"}}});
+    page.resize(600, 700);
+    page.show();
+    EXPECT_EQ(page.findChildren<PelveraButton*>(QStringLiteral("chosenUser")).size(), 2);
+
+    page.findChild<QLineEdit*>(QStringLiteral("searchField"))->setText(QStringLiteral("n"));
+    ASSERT_TRUE(test::waitUntil([&] { return page.findChildren<QCheckBox*>(QStringLiteral("resultRow")).size() == 2; }));
+    const QList<QCheckBox*> rows = page.findChildren<QCheckBox*>(QStringLiteral("resultRow"));
+    EXPECT_EQ(rows[0]->text(), QStringLiteral("nour\nnour")) << "no whatsapp: the username is the subtitle";
+    EXPECT_TRUE(rows[1]->isChecked()) << "already chosen by id";
+    test::saveScreenshot(&page, QStringLiteral("print_target_users"));
+
+    QList<Json> returned;
+    QObject::connect(&page, &PrintTargetUsersPage::done, [&returned](const QList<Json>& chosen) { returned = chosen; });
+    rows[0]->setChecked(true);
+    ASSERT_TRUE(test::waitUntil([&] { return page.search().chosen.size() == 3; }));
+    page.findChild<PelveraButton*>(QStringLiteral("doneButton"))->click();
+    ASSERT_EQ(returned.size(), 3);
+    EXPECT_EQ(json::qtext(returned[2]["id"]), QStringLiteral("3"));
 }
