@@ -4,6 +4,7 @@
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/widgets/app_icons.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/error_message_service.h"
@@ -146,7 +147,7 @@ void CardPrintRequestsScreen::rebuild()
         locked->setObjectName(QStringLiteral("lockedPage"));
         auto* column = new QVBoxLayout(locked);
         column->addStretch(1);
-        column->addWidget(new IconBadge(QStringLiteral("lock"), AppTheme::mutedText, AppTheme::softFill, 96, 28, locked), 0,
+        column->addWidget(new IconBadge("lock"_icon, AppTheme::mutedText, AppTheme::softFill, 96, 28, locked), 0,
                           Qt::AlignHCenter);
         auto* word = AppTheme::label(texts.tr(key("037")), AppTheme::sectionTitle(), locked);
         word->setAlignment(Qt::AlignCenter);
@@ -194,11 +195,11 @@ QWidget* CardPrintRequestsScreen::buildPrintInfo()
     auto* panel = new PelveraCard;
     panel->setObjectName(QStringLiteral("printInfoCard"));
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconBadge(QStringLiteral("printer"), AppTheme::primaryTeal, AppTheme::selectedFill, 40, 12, panel));
+    head->addWidget(new IconBadge("printer"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 40, 12, panel));
     head->addWidget(AppTheme::label(texts.tr(key("050")), AppTheme::sectionTitle(), panel), 1);
     auto* request = new PelveraButton(texts.tr(key("023")), panel);
     request->setObjectName(QStringLiteral("newPrintRequestButton"));
-    request->setButtonIcon(QStringLiteral("printer"));
+    request->setButtonIcon("printer"_icon);
     request->setButtonWidth(190);
     request->setOnPressed([this] { showCreateRequestDialog(); });
     head->addWidget(request);
@@ -243,7 +244,7 @@ QWidget* CardPrintRequestsScreen::buildRequests()
         return box;
     }
     auto* summary = new QHBoxLayout;
-    summary->addWidget(new IconBadge(QStringLiteral("receipt"), AppTheme::primaryTeal, AppTheme::selectedFill, 32, 10, box));
+    summary->addWidget(new IconBadge("receipt"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 32, 10, box));
     summary->addWidget(AppTheme::label(texts.text(QStringLiteral("طلبات الطباعة الحالية"), QStringLiteral("Current print requests")),
                                        AppTheme::sectionTitle(), box), 1);
     summary->addWidget(AppTheme::label(QString::number(state.requests.size()), AppTheme::sectionTitle(), box));
@@ -267,7 +268,7 @@ QWidget* CardPrintRequestsScreen::buildRequestCard(const Json& request)
     auto* row = new QHBoxLayout;
     QColor tint = colour;
     tint.setAlphaF(0.10f);
-    row->addWidget(new IconBadge(QStringLiteral("printer"), colour, tint, 44, 12, card), 0, Qt::AlignTop);
+    row->addWidget(new IconBadge("printer"_icon, colour, tint, 44, 12, card), 0, Qt::AlignTop);
     auto* details = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
     auto* title = AppTheme::label(statusLabel.isEmpty() ? typeLabel : statusLabel, AppTheme::sectionTitle(), card);
@@ -362,7 +363,7 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
     auto* panel = new PelveraCard(box);
     panel->setObjectName(QStringLiteral("usageReport"));
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconBadge(QStringLiteral("analytics"), AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, panel));
+    head->addWidget(new IconBadge("analytics"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, panel));
     head->addWidget(AppTheme::label(QStringLiteral("تقرير استخدام البطاقات الصادرة"), AppTheme::sectionTitle(), panel), 1);
     panel->contentLayout()->addLayout(head);
     auto* tiles = new QHBoxLayout;
@@ -411,7 +412,7 @@ QWidget* CardPrintRequestsScreen::buildUsageRow(const Json& record)
     auto* row = new PelveraCard;
     row->setObjectName(QStringLiteral("usageRow"));
     auto* line = new QHBoxLayout;
-    line->addWidget(new IconBadge(used ? QStringLiteral("check-circle") : QStringLiteral("cancel-circle"), colour,
+    line->addWidget(new IconBadge(used ? "check-circle"_icon : "cancel-circle"_icon, colour,
                                   AppTheme::softFill, 32, 16, row));
     auto* details = new QVBoxLayout;
     const QString scope = textOf(record, "visibilityScope") == QLatin1String("restricted") ? QStringLiteral("خاصة")

@@ -4,6 +4,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/base/number_text.h"
 #include "app/core/app_localizer.h"
+#include "app/core/widgets/app_icons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,14 +133,14 @@ QString PrintRequestRules::cardTypeUsageNoteKey(const QString& type)
 QString PrintRequestRules::cardTypeIcon(const QString& type)
 {
     if (type == kSingleUse)
-        return QStringLiteral("receipt");
+        return "receipt"_icon;
     if (type == kAppointment)
-        return QStringLiteral("calendar");
+        return "calendar"_icon;
     if (type == kQueue)
-        return QStringLiteral("groups");
+        return "groups"_icon;
     if (type == kDelivery)
-        return QStringLiteral("payments");
-    return QStringLiteral("credit-card");
+        return "payments"_icon;
+    return "credit-card"_icon;
 }
 
 bool PrintRequestRules::isVerifiedAccount() const

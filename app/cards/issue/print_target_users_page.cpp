@@ -2,6 +2,7 @@
 
 #include "app/auth/phone_number_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/widgets/app_icons.h"
 #include "app/core/app_theme.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -68,7 +69,7 @@ void PrintTargetUsersPage::refresh()
         auto* chip = new PelveraButton(UserDisplayName::fromMap(user, id), listBody);
         chip->setObjectName(QStringLiteral("chosenUser"));
         chip->setOutlined(true);
-        chip->setButtonIcon(QStringLiteral("close"));
+        chip->setButtonIcon("close"_icon);
         chip->setOnPressed([this, id] { QMetaObject::invokeMethod(this, [this, id] { picker.remove(id); }, Qt::QueuedConnection); });
         listArea->addWidget(chip, 0, Qt::AlignLeading);
     }
