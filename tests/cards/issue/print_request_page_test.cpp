@@ -2,6 +2,7 @@
 #include "app/cards/issue/print_request_page.h"
 #include "app/cards/issue/print_target_users_page.h"
 
+#include "app/auth/local_security_service.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -108,4 +109,38 @@ TEST_F(PrintRequestPageTest, PickerPageShowsChosenUsersAndReturnsOnlyFromDone)
     page.findChild<PelveraButton*>(QStringLiteral("doneButton"))->click();
     ASSERT_EQ(returned.size(), 3);
     EXPECT_EQ(json::qtext(returned[2]["id"]), QStringLiteral("3"));
+}
+
+TEST_F(PrintRequestPageTest, ConfirmedSendPostsOnceAndAFailedSendKeepsTheKey)
+{
+    const Json user{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true},
+                    {"transferVerificationStatus", "approved"}, {"canManageCardPrintRequests", true},
+                    {"availablePrintingBalance", 1000}};
+    signIn(QStringLiteral("tok"), user);
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    server->on("POST", "/cards/print-requests",
+               QList<FakeResponse>{FakeResponse::json(Json{{"message", "busy"}}, 500),
+                                   FakeResponse::json(Json{{"message", "تم استلام الطلب"}})});
+    CardPrintRequestsModel model;
+    model.user = user;
+    PrintRequestPage page(&model);
+    page.show();
+    page.findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("10"));
+    QString sentMessage;
+    QObject::connect(&page, &PrintRequestPage::sent, [&sentMessage](const QString& m) { sentMessage = m; });
+
+    test::await(page.submit());
+    EXPECT_TRUE(sentMessage.isEmpty());
+    EXPECT_FALSE(model.busy) << "a failed send frees the buttons";
+    test::await(page.submit());
+    EXPECT_EQ(sentMessage, QStringLiteral("تم استلام الطلب"));
+
+    const auto posts = server->requestsTo("POST", QStringLiteral("/cards/print-requests"));
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(posts[0].json()["idempotencyKey"], posts[1].json()["idempotencyKey"]) << "same content, same key";
+    EXPECT_EQ(posts[1].json()["localAuthMethod"], "biometric");
+    EXPECT_EQ(posts[1].json()["value"], 10.0);
 }
