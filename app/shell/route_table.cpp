@@ -16,6 +16,7 @@
 #include "app/auth/screens/login_screen.h"
 #include "app/auth/screens/register_screen.h"
 #include "app/auth/screens/security_settings_screen.h"
+#include "app/cards/issue/card_print_requests_screen.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/cards/scan/scan_card_screen.h"
@@ -130,6 +131,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewAffiliateCenter(); }},
         {StoreManagementScreen::routeName, &StoreManagementScreen::create,
          [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
+        {CardPrintRequestsScreen::routeName, &CardPrintRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canRequestCardPrinting(); }},
     };
 }
 

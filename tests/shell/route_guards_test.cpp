@@ -140,6 +140,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/sub-users"), "pelvora::SubUsersScreen", false, false, false, false, false},
         {QStringLiteral("/affiliate-center"), "pelvora::AffiliateCenterScreen", false, false, false, false, false},
         {QStringLiteral("/store-management"), "pelvora::StoreManagementScreen", false, false, false, true, true},
+        {QStringLiteral("/card-print-requests"), "pelvora::CardPrintRequestsScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

@@ -1,0 +1,439 @@
+#include "app/cards/issue/card_print_requests_screen.h"
+
+#include "app/api/currency_formatter.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/spinner.h"
+#include "app/cards/issue/print_request_page.h"
+#include "app/shell/navigator.h"
+#include "app/shell/error_hooks.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTimer>
+
+#include <cmath>
+
+namespace pelvora {
+
+namespace {
+
+QString key(const char* number) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(number); }
+
+double numberOf(const Json& map, const char* name) { return json::toDouble(json::find(map, name)).value_or(0); }
+
+QString textOf(const Json& map, const char* name, const QString& fallback = QString())
+{
+    return json::qtext(json::find(map, name)).value_or(fallback);
+}
+
+QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
+{
+    auto* label = AppTheme::label(text, {12, 700, color, 1.2}, parent);
+    QColor tint = color;
+    tint.setAlphaF(0.12f);
+    label->setStyleSheet(QStringLiteral("background:%1; border-radius:10px; padding:3px 10px;").arg(tint.name(QColor::HexArgb)));
+    return label;
+}
+
+QWidget* tile(const QString& label, const QString& value, int width, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("metricTile"));
+    card->setCardWidth(width);
+    card->contentLayout()->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), card));
+    card->contentLayout()->addWidget(AppTheme::label(value, AppTheme::sectionTitle(), card));
+    return card;
+}
+
+} // namespace
+
+QWidget* CardPrintRequestsScreen::create(const QVariantMap&) { return new CardPrintRequestsScreen; }
+
+CardPrintRequestsScreen::CardPrintRequestsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cardPrintRequestsScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    root->addWidget(page);
+    connect(&state, &CardPrintRequestsModel::changed, this, &CardPrintRequestsScreen::rebuild);
+    rebuild();
+    // After the first frame.
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
+}
+
+void CardPrintRequestsScreen::selectTab(int index)
+{
+    tab = std::clamp(index, 0, 2);
+    rebuild();
+}
+
+QCoro::Task<void> CardPrintRequestsScreen::load()
+{
+    LiveGuard self(this);
+    const CardPrintRequestsModel::LoadOutcome outcome = co_await state.load();
+    if (!self)
+        co_return;
+    if (outcome.error) {
+        const AppLocalizer texts = loc(this);
+        AppAlertService::ErrorOptions options;
+        options.title = texts.tr(key("001"));
+        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(outcome.error), options);
+        if (!self)
+            co_return;
+    }
+    emit loaded();
+}
+
+void CardPrintRequestsScreen::showCreateRequestDialog()
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!state.mayRequestPrinting || !navigator)
+        return;
+    auto* page = new PrintRequestPage(&state);
+    QPointer<QWidget> opened(page);
+    const auto close = [navigator, opened] {
+        if (opened && navigator->currentPage() == opened)
+            navigator->pop();
+    };
+    connect(page, &PrintRequestPage::cancelled, this, close);
+    connect(page, &PrintRequestPage::sent, this, [this, close](const QString& message) {
+        close();
+        ErrorHooks::detach(afterRequestSent(message));
+    });
+    // However the page goes, the screen is free again.
+    connect(page, &QObject::destroyed, this, [this] {
+        state.busy = false;
+        rebuild();
+    });
+    navigator->pushPage(page);
+}
+
+QCoro::Task<void> CardPrintRequestsScreen::afterRequestSent(QString message)
+{
+    LiveGuard self(this);
+    state.busy = false;
+    rebuild();
+    co_await AppAlertService::showSuccess(this, message, loc(this).tr(key("004")));
+    if (!self)
+        co_return;
+    co_await load();
+}
+
+void CardPrintRequestsScreen::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    page->setTitle(texts.tr(key("018")));
+    if (state.firstLoad && !state.user) {
+        page->setBody(new PelveraPageLoadingContent);
+        return;
+    }
+    if (!state.mayRequestPrinting) {
+        auto* locked = new QWidget;
+        locked->setObjectName(QStringLiteral("lockedPage"));
+        auto* column = new QVBoxLayout(locked);
+        column->addStretch(1);
+        column->addWidget(new IconBadge("lock"_icon, AppTheme::mutedText, AppTheme::softFill, 96, 28, locked), 0,
+                          Qt::AlignHCenter);
+        auto* word = AppTheme::label(texts.tr(key("037")), AppTheme::sectionTitle(), locked);
+        word->setAlignment(Qt::AlignCenter);
+        column->addWidget(word);
+        column->addStretch(1);
+        page->setBody(locked);
+        return;
+    }
+    page->setBody(buildTabs());
+}
+
+QWidget* CardPrintRequestsScreen::buildTabs()
+{
+    const AppLocalizer texts = loc(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(14);
+    auto* bar = new QTabBar(content);
+    bar->setObjectName(QStringLiteral("printRequestTabs"));
+    bar->addTab(texts.tr(key("023")));
+    bar->addTab(texts.tr(key("018")));
+    bar->addTab(texts.tr(key("050")));
+    bar->setCurrentIndex(tab);
+    connect(bar, &QTabBar::currentChanged, this,
+            [this](int index) { QTimer::singleShot(0, this, [this, index] { selectTab(index); }); });
+    column->addWidget(bar);
+    column->addWidget(tab == 0 ? buildPrintInfo() : tab == 1 ? buildRequests() : buildUsageReport());
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    auto* container = new ResponsiveScaffoldContainer(scroll, 1200, AppTheme::pagePadding(this, 18), true);
+    container->setPaddingInsideScrollArea(true);
+    return container;
+}
+
+QWidget* CardPrintRequestsScreen::buildPrintInfo()
+{
+    const AppLocalizer texts = loc(this);
+    const Json user = state.user.value_or(Json::object());
+    const PrintRequestRules rules = state.rules();
+    auto* panel = new PelveraCard;
+    panel->setObjectName(QStringLiteral("printInfoCard"));
+    auto* head = new QHBoxLayout;
+    head->addWidget(new IconBadge("printer"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 40, 12, panel));
+    head->addWidget(AppTheme::label(texts.tr(key("050")), AppTheme::sectionTitle(), panel), 1);
+    auto* request = new PelveraButton(texts.tr(key("023")), panel);
+    request->setObjectName(QStringLiteral("newPrintRequestButton"));
+    request->setButtonIcon("printer"_icon);
+    request->setButtonWidth(190);
+    request->setOnPressed([this] { showCreateRequestDialog(); });
+    head->addWidget(request);
+    panel->contentLayout()->addLayout(head);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), 210, panel));
+    if (const double percent = numberOf(user, "customCardPrintRequestFeePercent"); percent > 0)
+        tiles->addWidget(tile(texts.tr(key("021")), CurrencyFormatter::formatAmount(percent) + QLatin1Char('%'), 210, panel));
+    if (const double limit = numberOf(user, "printingDebtLimit"); limit > 0)
+        tiles->addWidget(tile(texts.tr(key("051")), CurrencyFormatter::ils(limit), 210, panel));
+    if (const double debt = numberOf(user, "outstandingDebt"); debt > 0)
+        tiles->addWidget(tile(texts.tr(key("052")), CurrencyFormatter::ils(debt), 210, panel));
+    tiles->addStretch(1);
+    panel->contentLayout()->addLayout(tiles);
+    if (rules.isSubUser()) {
+        auto* policy = AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body(), panel);
+        policy->setObjectName(QStringLiteral("subUserPolicy"));
+        policy->setWordWrap(true);
+        panel->contentLayout()->addWidget(policy);
+    }
+    return panel;
+}
+
+QWidget* CardPrintRequestsScreen::buildRequests()
+{
+    const AppLocalizer texts = loc(this);
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (state.listLoading) {
+        column->addWidget(new PelveraSpinner(32, 3, box), 0, Qt::AlignHCenter);
+        return box;
+    }
+    if (state.requests.isEmpty()) {
+        auto* empty = new PelveraCard(box);
+        empty->setObjectName(QStringLiteral("noRequests"));
+        empty->contentLayout()->addWidget(AppTheme::label(texts.tr(key("024")), AppTheme::body(), empty));
+        column->addWidget(empty);
+        return box;
+    }
+    auto* summary = new QHBoxLayout;
+    summary->addWidget(new IconBadge("receipt"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 32, 10, box));
+    summary->addWidget(AppTheme::label(texts.text(QStringLiteral("طلبات الطباعة الحالية"), QStringLiteral("Current print requests")),
+                                       AppTheme::sectionTitle(), box), 1);
+    summary->addWidget(AppTheme::label(QString::number(state.requests.size()), AppTheme::sectionTitle(), box));
+    column->addLayout(summary);
+    for (const Json& request : state.requests)
+        column->addWidget(buildRequestCard(request));
+    return box;
+}
+
+QWidget* CardPrintRequestsScreen::buildRequestCard(const Json& request)
+{
+    const AppLocalizer texts = loc(this);
+    const QString status = textOf(request, "status", QStringLiteral("pending_review"));
+    const QString type = textOf(request, "cardType", QStringLiteral("standard"));
+    const QColor colour = CardPrintRequestsModel::statusColor(status);
+    const QString typeLabel = texts.tr(PrintRequestRules::cardTypeLabelKey(type));
+    const QString statusLabel = textOf(request, "statusLabel").trimmed();
+
+    auto* card = new PelveraCard;
+    card->setObjectName(QStringLiteral("printRequestCard"));
+    auto* row = new QHBoxLayout;
+    QColor tint = colour;
+    tint.setAlphaF(0.10f);
+    row->addWidget(new IconBadge("printer"_icon, colour, tint, 44, 12, card), 0, Qt::AlignTop);
+    auto* details = new QVBoxLayout;
+    auto* titleLine = new QHBoxLayout;
+    auto* title = AppTheme::label(statusLabel.isEmpty() ? typeLabel : statusLabel, AppTheme::sectionTitle(), card);
+    title->setObjectName(QStringLiteral("requestTitle"));
+    titleLine->addWidget(title, 1);
+    const QString statusKey = CardPrintRequestsModel::statusLabelKey(status);
+    titleLine->addWidget(chip(statusKey == status ? status : texts.tr(statusKey), colour, card));
+    details->addLayout(titleLine);
+    details->addWidget(AppTheme::label(typeLabel, AppTheme::mutedLabel(), card));
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    const auto quantity = std::int64_t(std::trunc(numberOf(request, "quantity")));
+    chips->addWidget(chip(texts.tr(key("030"), {{QStringLiteral("count"), QString::number(quantity)}}), AppTheme::mutedText, card));
+    chips->addWidget(chip(CurrencyFormatter::ils(numberOf(request, "totalAmount")), AppTheme::mutedText, card));
+    if (numberOf(request, "chargedIssueCostAmount") > 0 || numberOf(request, "deferredIssueCostAmount") > 0)
+        chips->addWidget(chip(texts.tr(key("104")), AppTheme::mutedText, card));
+    chips->addStretch(1);
+    details->addLayout(chips);
+    const QString created = textOf(request, "createdAt", textOf(request, "created_at", QStringLiteral("-")));
+    details->addWidget(AppTheme::label(created, AppTheme::caption(), card));
+    row->addLayout(details, 1);
+    card->contentLayout()->addLayout(row);
+    card->setOnTap([this, request] { showRequestDetails(request); });
+    return card;
+}
+
+QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const AppLocalizer& texts)
+{
+    const QString status = textOf(request, "status", QStringLiteral("pending_review"));
+    const QString type = textOf(request, "cardType", QStringLiteral("standard"));
+    auto* panel = new PelveraCard;
+    panel->setObjectName(QStringLiteral("requestDetails"));
+    auto* head = new QHBoxLayout;
+    head->addWidget(AppTheme::label(texts.tr(key("100")), AppTheme::sectionTitle(), panel), 1);
+    const QString statusKey = CardPrintRequestsModel::statusLabelKey(status);
+    head->addWidget(chip(statusKey == status ? status : texts.tr(statusKey), CardPrintRequestsModel::statusColor(status), panel));
+    panel->contentLayout()->addLayout(head);
+    QList<std::pair<QString, QString>> rows{{texts.tr(key("026")), texts.tr(PrintRequestRules::cardTypeLabelKey(type))}};
+    if (type == QLatin1String("delivery"))
+        rows.append({texts.tr(QStringLiteral("shared.usage_label")), texts.tr(QStringLiteral("shared.delivery_card_payments_note"))});
+    const Json* quantity = json::find(request, "quantity");
+    rows.append({texts.tr(key("029")),
+                 texts.tr(key("030"), {{QStringLiteral("count"), quantity ? json::qtext(*quantity) : QStringLiteral("0")}})});
+    rows.append({texts.tr(key("031")), CurrencyFormatter::ils(numberOf(request, "cardValue"))});
+    if (const double now = numberOf(request, "chargedIssueCostAmount"); now > 0)
+        rows.append({texts.tr(key("073")), CurrencyFormatter::ils(now)});
+    if (const double later = numberOf(request, "deferredIssueCostAmount"); later > 0)
+        rows.append({texts.tr(key("074")), CurrencyFormatter::ils(later)});
+    const double fee = numberOf(request, "feeAmount");
+    rows.append({texts.tr(key("021")), fee > 0 ? CurrencyFormatter::ils(fee) : QStringLiteral("مجانا عرض خاص")});
+    rows.append({texts.tr(key("032")), CurrencyFormatter::ils(numberOf(request, "totalAmount"))});
+    rows.append({texts.tr(key("044")),
+                 texts.tr(textOf(request, "sourceType") == QLatin1String("local") ? key("045") : key("046"))});
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    for (const auto& [label, value] : rows)
+        tiles->addWidget(tile(label, value, 170, panel));
+    tiles->addStretch(1);
+    panel->contentLayout()->addLayout(tiles);
+    for (const char* notes : {"customerNotes", "adminNotes"})
+        if (const QString text = textOf(request, notes).trimmed(); !text.isEmpty()) {
+            auto* box = AppTheme::label(text, AppTheme::body(), panel);
+            box->setWordWrap(true);
+            panel->contentLayout()->addWidget(box);
+        }
+    return panel;
+}
+
+void CardPrintRequestsScreen::showRequestDetails(const Json& request)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        return;
+    auto* details = new PageScaffold;
+    details->setObjectName(QStringLiteral("printRequestDetailsPage"));
+    details->setTitle(loc(this).tr(key("100")));
+    details->setBody(new ResponsiveScaffoldContainer(buildRequestDetails(request, loc(this)), 1200,
+                                                     AppTheme::pagePadding(this, 18), true));
+    navigator->pushPage(details);
+}
+
+QWidget* CardPrintRequestsScreen::buildUsageReport()
+{
+    const AppLocalizer texts = loc(this);
+    const Json& report = state.usageReport;
+    const Json* summaryValue = json::find(report, "summary");
+    const Json summary = summaryValue && summaryValue->is_object() ? *summaryValue : Json::object();
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* panel = new PelveraCard(box);
+    panel->setObjectName(QStringLiteral("usageReport"));
+    auto* head = new QHBoxLayout;
+    head->addWidget(new IconBadge("analytics"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, panel));
+    head->addWidget(AppTheme::label(QStringLiteral("تقرير استخدام البطاقات الصادرة"), AppTheme::sectionTitle(), panel), 1);
+    panel->contentLayout()->addLayout(head);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    const std::pair<const char*, const char*> figures[] = {
+        {"إجمالي البطاقات", "totalCards"}, {"المستخدمة", "usedCards"}, {"المستخدمة اليوم", "usedToday"}, {"الخاصة", "privateCards"}};
+    for (const auto& [label, name] : figures)
+        tiles->addWidget(tile(QString::fromUtf8(label), QString::number(std::int64_t(std::trunc(numberOf(summary, name)))), 178, panel));
+    tiles->addStretch(1);
+    panel->contentLayout()->addLayout(tiles);
+    column->addWidget(panel);
+
+    const Json* items = json::find(report, "items");
+    QList<Json> records;
+    if (items && items->is_array())
+        for (const Json& item : *items)
+            if (item.is_object())
+                records.append(item);
+    if (records.isEmpty()) {
+        auto* empty = new PelveraCard(box);
+        empty->setObjectName(QStringLiteral("noUsage"));
+        auto* text = AppTheme::label(QStringLiteral("لا توجد استخدامات مسجلة للبطاقات الصادرة من حسابك ضمن النطاق الحالي."),
+                                     AppTheme::body(), empty);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        empty->contentLayout()->addWidget(text);
+        column->addWidget(empty);
+        return box;
+    }
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(AppTheme::label(texts.text(QStringLiteral("آخر استخدامات البطاقات"), QStringLiteral("Recent card usage")),
+                                   AppTheme::sectionTitle(), box), 1);
+    bar->addWidget(AppTheme::label(QString::number(records.size()), AppTheme::sectionTitle(), box));
+    column->addLayout(bar);
+    for (const Json& record : records)
+        column->addWidget(buildUsageRow(record));
+    return box;
+}
+
+QWidget* CardPrintRequestsScreen::buildUsageRow(const Json& record)
+{
+    const AppLocalizer texts = loc(this);
+    const bool used = textOf(record, "status", QStringLiteral("available")) == QLatin1String("used");
+    const QColor colour = used ? AppTheme::success : AppTheme::hint;
+    const QString unused = QStringLiteral("غير مستخدمة");
+    auto* row = new PelveraCard;
+    row->setObjectName(QStringLiteral("usageRow"));
+    auto* line = new QHBoxLayout;
+    line->addWidget(new IconBadge(used ? "check-circle"_icon : "cancel-circle"_icon, colour,
+                                  AppTheme::softFill, 32, 16, row));
+    auto* details = new QVBoxLayout;
+    const QString scope = textOf(record, "visibilityScope") == QLatin1String("restricted") ? QStringLiteral("خاصة")
+                                                                                            : QStringLiteral("عامة");
+    details->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(textOf(record, "cardType", QStringLiteral("standard"))))
+                                           + QStringLiteral(" - ") + scope,
+                                       AppTheme::sectionTitle(), row));
+    auto* chips = new QHBoxLayout;
+    const QString barcode = textOf(record, "barcode");
+    chips->addWidget(chip(barcode.isEmpty() ? QStringLiteral("-") : barcode, AppTheme::mutedText, row));
+    const Json* byName = json::find(record, "redeemedByDisplayName");
+    const QString who = byName ? json::qtext(*byName) : textOf(record, "redeemedByUsername", unused);
+    chips->addWidget(chip(used ? who : unused, AppTheme::mutedText, row));
+    chips->addWidget(chip(used ? textOf(record, "redeemedAt", QStringLiteral("-")) : QStringLiteral("بانتظار الاستخدام"),
+                          AppTheme::mutedText, row));
+    chips->addStretch(1);
+    details->addLayout(chips);
+    line->addLayout(details, 1);
+    line->addWidget(AppTheme::label(used ? QStringLiteral("مستخدمة") : unused, {13, 700, colour, 1.2}, row));
+    row->contentLayout()->addLayout(line);
+    return row;
+}
+
+} // namespace pelvora

@@ -1,0 +1,258 @@
+#include "app/cards/issue/pdf_service.h"
+
+#include "app/api/http_client.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/cards/issue/card_print_layout.h"
+#include "app/core/app_theme.h"
+#include "app/platform/file_saver.h"
+#include "app/platform/platform.h"
+#include "app/platform/printing.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace pelvora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLogoTimeLimit = 8s;
+constexpr int kMaxLogoRedirects = 5;
+const QString kNoLogo = QStringLiteral("none");
+
+// Helvetica and Courier cannot be named in a PDF that embeds every font, so metric-compatible faces
+// from the assets stand in for them.
+QString loadFamily(const QString& resource)
+{
+    const int id = QFontDatabase::addApplicationFont(resource);
+    if (id < 0)
+        throw std::runtime_error(("font asset unreadable: " + resource).toStdString());
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        throw std::runtime_error(("font asset unreadable: " + resource).toStdString());
+    return families.first();
+}
+
+bool fetchableScheme(const QUrl& url)
+{
+    // Qt's network layer would also read file:, qrc: and data: addresses; a logo comes only from the web.
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+// The image at a web address, or a null image for any failure.
+QCoro::Task<QImage> fetchLogo(QUrl url)
+{
+    for (int hop = 0; hop <= kMaxLogoRedirects; ++hop) {
+        if (!fetchableScheme(url))
+            co_return QImage();
+        HttpRequest request;
+        request.url = url;
+        request.followRedirects = false;
+        const HttpResponse response = co_await NetworkClientService::client().send(request);
+        if (response.statusCode >= 300 && response.statusCode < 400 && !response.header(QStringLiteral("location")).isEmpty()) {
+            url = url.resolved(QUrl(response.header(QStringLiteral("location"))));
+            continue;
+        }
+        if (response.statusCode < 200 || response.statusCode > 299 || response.body.size() > PDFService::kMaxLogoBytes)
+            co_return QImage();
+        co_return QImage::fromData(response.body);
+    }
+    co_return QImage();
+}
+
+struct SheetWriter {
+    QByteArray bytes;
+    QBuffer buffer{&bytes};
+    QPdfWriter writer{&buffer};
+    QPainter painter;
+
+    explicit SheetWriter(const QSizeF& pagePoints)
+    {
+        buffer.open(QIODevice::WriteOnly);
+        // One device unit per point, so the layout works in the sheet's own numbers.
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setCreator(QStringLiteral("Pelvora"));
+        if (!painter.begin(&writer))
+            throw std::runtime_error("PDF writer did not start");
+    }
+
+    QByteArray finish()
+    {
+        painter.end();
+        buffer.close();
+        return bytes;
+    }
+};
+
+} // namespace
+
+PDFService& PDFService::instance()
+{
+    // Lives for the whole run, so its coroutines need no liveness check.
+    static PDFService service;
+    return service;
+}
+
+void PDFService::resetForTesting()
+{
+    settings = CardDesignSettings();
+    remoteLogo = QImage();
+    remoteLogoUrl.reset();
+}
+
+void PDFService::setDesignSettings(const CardDesignSettings& next)
+{
+    settings.showLogo = next.showLogo;
+    settings.showStamp = next.showStamp;
+    settings.logoText = next.logoText;
+    settings.printLogoUrl = next.printLogoUrl;
+    settings.stampText = next.stampText;
+    settings.valueUnitText = CardFace::limitText(next.valueUnitText.value_or(QString()), 10);
+    remoteLogoUrl.reset();
+}
+
+CardFaceFonts PDFService::faceFonts()
+{
+    if (!fonts) {
+        if (!AppTheme::ensureFontsLoaded())
+            throw std::runtime_error("Arabic font assets unreadable");
+        CardFaceFonts loaded;
+        loaded.arabic = AppTheme::fontFamily();
+        loaded.latin = loadFamily(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
+        loadFamily(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
+        loaded.mono = loadFamily(QStringLiteral(":/fonts/LiberationMono-Bold.ttf"));
+        fonts = loaded;
+    }
+    return *fonts;
+}
+
+QCoro::Task<void> PDFService::loadRemoteLogo(QString url)
+{
+    QImage image;
+    try {
+        image = co_await withTimeout(fetchLogo(QUrl(url)), kLogoTimeLimit);
+    } catch (const std::exception&) {
+        image = QImage();
+    }
+    if (image.isNull()) {
+        // The sheet still prints, with the application icon; the next sheet tries again.
+        remoteLogo = QImage();
+        remoteLogoUrl = kNoLogo;
+    } else {
+        remoteLogo = image;
+        remoteLogoUrl = url;
+    }
+}
+
+QCoro::Task<void> PDFService::loadAssets()
+{
+    faceFonts();
+    if (appIcon.isNull()) {
+        QImage icon(QStringLiteral(":/images/pelvera_app_icon.png"));
+        if (icon.isNull())
+            throw std::runtime_error("application icon asset unreadable");
+        appIcon = icon;
+    }
+    const QString url = settings.printLogoUrl.value_or(QString()).trimmed();
+    if (!url.isEmpty()) {
+        if (url == remoteLogoUrl && !remoteLogo.isNull())
+            co_return;
+        co_await loadRemoteLogo(url);
+    } else if (remoteLogoUrl != kNoLogo) {
+        remoteLogo = QImage();
+        remoteLogoUrl = kNoLogo;
+    }
+}
+
+CardFace PDFService::face(const QString& issuerName) const
+{
+    return CardFace(settings, *fonts, remoteLogo.isNull() ? appIcon : remoteLogo, issuerName);
+}
+
+QCoro::Task<QByteArray> PDFService::createMultiCardPDF(QList<VirtualCard> cards, QString issuerName)
+{
+    if (cards.isEmpty())
+        throw std::invalid_argument("لا توجد بطاقات للطباعة.");
+    co_await loadAssets();
+    const CardFace cardFace = face(issuerName);
+    SheetWriter sheet({CardPrintLayout::pageWidth, CardPrintLayout::pageHeight});
+    const double margin = CardPrintLayout::pageMargin;
+    const double inset = CardPrintLayout::cardInset / 2;
+    for (qsizetype first = 0; first < cards.size(); first += CardPrintLayout::cardsPerPage) {
+        if (first > 0)
+            sheet.writer.newPage();
+        sheet.painter.fillRect(QRectF(margin, margin, CardPrintLayout::pageWidth - 2 * margin,
+                                      CardPrintLayout::pageHeight - 2 * margin),
+                               QColor(0xF8, 0xFA, 0xFC));
+        const qsizetype end = std::min(cards.size(), first + CardPrintLayout::cardsPerPage);
+        for (qsizetype i = first; i < end; ++i) {
+            const int slot = int(i - first);
+            const int row = slot / CardPrintLayout::columns;
+            // Right to left: the first card of a row sits in its rightmost cell.
+            const int column = CardPrintLayout::columns - 1 - slot % CardPrintLayout::columns;
+            const QRectF cell(margin + column * CardPrintLayout::cellWidth, margin + row * CardPrintLayout::cellHeight,
+                              CardPrintLayout::cellWidth, CardPrintLayout::cellHeight);
+            cardFace.paint(sheet.painter, cell.adjusted(inset, inset, -inset, -inset), cards[i]);
+        }
+    }
+    co_return sheet.finish();
+}
+
+QCoro::Task<QByteArray> PDFService::createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName)
+{
+    co_await loadAssets();
+    SheetWriter sheet({CardPrintLayout::cellWidth, CardPrintLayout::cellHeight});
+    const double inset = CardPrintLayout::cardInset / 2;
+    face(issuerName).paint(sheet.painter,
+                           QRectF(inset, inset, CardPrintLayout::cardWidth, CardPrintLayout::cardHeight), card);
+    co_return sheet.finish();
+}
+
+QCoro::Task<void> PDFService::printCards(QList<VirtualCard> cards, QString issuerName)
+{
+    const QByteArray pdf = co_await createMultiCardPDF(std::move(cards), std::move(issuerName));
+    co_await printPdfBytes(pdf);
+}
+
+QCoro::Task<void> PDFService::printPdfBytes(QByteArray pdf)
+{
+    co_await platform::Platform::printing().printPdf(std::move(pdf));
+}
+
+QString PDFService::cleanFileName(const QString& suggested)
+{
+    static const QRegularExpression reserved(QStringLiteral("[\\\\/:*?\"<>|]+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString name = suggested.trimmed();
+    name.replace(reserved, QStringLiteral("_"));
+    name.replace(blanks, QStringLiteral("_"));
+    if (name.isEmpty())
+        name = QStringLiteral("pelvora_cards_") + QString::number(Clock::nowQt().toMSecsSinceEpoch());
+    return name;
+}
+
+QCoro::Task<PdfSaveResult> PDFService::savePDF(QByteArray pdf, QString suggestedName)
+{
+    const platform::FileSaveResult saved = co_await platform::Platform::fileSaver().saveFile(
+        cleanFileName(suggestedName), std::move(pdf), QStringLiteral("pdf"), platform::MimeType::pdf);
+    if (saved.isFailed())
+        throw std::runtime_error(saved.message().toStdString());
+    if (!saved.isSaved() || saved.path().isEmpty())
+        throw std::runtime_error("لم يتم اختيار مكان لحفظ الملف.");
+    co_return PdfSaveResult{saved.path()};
+}
+
+} // namespace pelvora

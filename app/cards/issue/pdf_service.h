@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/api/virtual_card.h"
+#include "app/cards/issue/card_face.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace pelvora {
+
+struct PdfSaveResult {
+    QString path;
+};
+
+// Issued cards as A4 sheets of 35 small cut-out cards, printed or saved. One shared instance for
+// the whole run: the design set by one screen stays until the next setDesignSettings, and fonts,
+// icon and remote logo are loaded once and reused.
+class PDFService {
+public:
+    static PDFService& instance();
+
+    // The sheet as PDF bytes, one page per 35 cards, filled right to left from the top right.
+    // Throws std::invalid_argument for an empty list.
+    QCoro::Task<QByteArray> createMultiCardPDF(QList<VirtualCard> cards, QString issuerName);
+    // One card on a page of one cell, drawn with the same face as the sheet.
+    QCoro::Task<QByteArray> createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName);
+    QCoro::Task<void> printCards(QList<VirtualCard> cards, QString issuerName);
+    // The system print dialog with these bytes; whether the user printed is not reported.
+    QCoro::Task<void> printPdfBytes(QByteArray pdf);
+    // Save-as under the cleaned name with the extension "pdf"; a cancelled dialog throws.
+    QCoro::Task<PdfSaveResult> savePDF(QByteArray pdf, QString suggestedName);
+
+    void setDesignSettings(const CardDesignSettings& settings);
+    const CardDesignSettings& designSettings() const { return settings; }
+
+    // The name savePDF offers: runs of path and wildcard characters and runs of white space
+    // become one "_"; nothing left gives "pelvora_cards_" and the epoch milliseconds.
+    static QString cleanFileName(const QString& suggested);
+
+    // The largest logo body read; a bigger answer counts as a failed fetch.
+    static constexpr qint64 kMaxLogoBytes = 4 * 1024 * 1024;
+
+    // Tests start from the initial design and empty caches.
+    void resetForTesting();
+
+private:
+    PDFService() = default;
+
+    QCoro::Task<void> loadAssets();
+    QCoro::Task<void> loadRemoteLogo(QString url);
+    CardFaceFonts faceFonts();
+    CardFace face(const QString& issuerName) const;
+
+    CardDesignSettings settings;
+    QImage appIcon;
+    QImage remoteLogo;
+    // The address whose image remoteLogo holds; "none" after a failed fetch or without an address;
+    // unset after every design change, so the next sheet fetches again.
+    std::optional<QString> remoteLogoUrl;
+    std::optional<CardFaceFonts> fonts;
+};
+
+} // namespace pelvora

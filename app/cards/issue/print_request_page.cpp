@@ -1,0 +1,300 @@
+#include "app/cards/issue/print_request_page.h"
+
+#include "app/api/api_service.h"
+#include "app/api/currency_formatter.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/base/async.h"
+#include "app/base/number_text.h"
+#include "app/cards/issue/card_print_requests_model.h"
+#include "app/cards/issue/print_target_users_page.h"
+#include "app/core/user_display_name.h"
+#include "app/shell/navigator.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/contact_info_service.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/error_hooks.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace pelvora {
+
+namespace {
+
+QString key(const char* number) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(number); }
+
+} // namespace
+
+PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* parent)
+    : QWidget(parent), model(owner), fields(owner->rules())
+{
+    setObjectName(QStringLiteral("printRequestPage"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    root->addWidget(page);
+    connect(owner, &CardPrintRequestsModel::changed, this, [this] {
+        // A reload of the screen changes the rules, not the offered types.
+        if (model) {
+            fields.setRules(model->rules());
+            refreshCharges();
+        }
+    });
+    rebuild();
+}
+
+QLineEdit* PrintRequestPage::field(const QString& name, const QString& label, QString* value, QVBoxLayout* into)
+{
+    into->addWidget(AppTheme::label(label, AppTheme::mutedLabel()));
+    auto* edit = new QLineEdit(*value);
+    edit->setObjectName(name);
+    connect(edit, &QLineEdit::textChanged, this, [this, value](const QString& text) {
+        *value = text;
+        refreshCharges();
+    });
+    into->addWidget(edit);
+    return edit;
+}
+
+void PrintRequestPage::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    page->setTitle(texts.tr(key("007")));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(10);
+    const PrintRequestRules& rules = fields.rules();
+    if (rules.isSubUser())
+        column->addWidget(AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body()));
+
+    if (!fields.printableTypes().isEmpty()) {
+        column->addWidget(AppTheme::label(texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
+                                          AppTheme::sectionTitle()));
+        auto* tiles = new QHBoxLayout;
+        for (const QString& type : fields.printableTypes()) {
+            auto* tile = new PelveraButton(texts.tr(PrintRequestRules::cardTypeLabelKey(type)));
+            tile->setObjectName(QStringLiteral("type_") + type);
+            tile->setButtonIcon(PrintRequestRules::cardTypeIcon(type));
+            tile->setOutlined(type != fields.cardType());
+            if (fields.printableTypes().size() > 1)
+                tile->setOnPressed([this, type] {
+                    fields.selectType(type);
+                    QTimer::singleShot(0, this, [this] { rebuild(); });
+                });
+            tiles->addWidget(tile);
+        }
+        tiles->addStretch(1);
+        column->addLayout(tiles);
+    }
+    if (fields.isBalanceType() && rules.mustCreatePrivateBalanceCards(fields.cardType()))
+        column->addWidget(AppTheme::label(QStringLiteral("سيتم إنشاء البطاقة كخاصة فقط لهذا الحساب. البطاقات العامة تحتاج صلاحية إدارية أو صلاحية إدارة طلبات الطباعة."),
+                                          AppTheme::body()));
+
+    QLineEdit* value = field(QStringLiteral("valueField"), texts.tr(fields.isBalanceType() ? key("012") : key("011")),
+                             &fields.valueText, column);
+    value->setEnabled(fields.isBalanceType());
+    field(QStringLiteral("quantityField"), texts.tr(key("013")), &fields.quantityText, column);
+    column->addWidget(AppTheme::label(texts.tr(key("095"), {{QStringLiteral("count"),
+                                                             QString::number(rules.minimumCardQuantity())}}),
+                                      AppTheme::caption()));
+    auto* summary = new PelveraCard;
+    summary->setObjectName(QStringLiteral("chargeSummary"));
+    summary->contentLayout()->addWidget(AppTheme::label(texts.tr(key("103")), AppTheme::sectionTitle(), summary));
+    chargeSummary = AppTheme::label(QString(), AppTheme::body(), summary);
+    chargeSummary->setObjectName(QStringLiteral("chargeRows"));
+    chargeSummary->setWordWrap(true);
+    summary->contentLayout()->addWidget(chargeSummary);
+    column->addWidget(summary);
+
+    if (!fields.isBalanceType()) {
+        const QString type = fields.cardType();
+        field(QStringLiteral("phoneField"), texts.tr(key("080")), &fields.phoneText, column);
+        auto* add = new PelveraButton(texts.tr(key("081")));
+        add->setObjectName(QStringLiteral("addPhoneButton"));
+        add->setOutlined(true);
+        add->setOnPressed([this] { addAllowedPhone(); });
+        column->addWidget(add);
+        if (!fields.allowedPhones().isEmpty())
+            column->addWidget(AppTheme::label(fields.allowedPhones().join(QStringLiteral("، ")), AppTheme::body()));
+        QStringList names;
+        for (const Json& user : fields.chosenUsers())
+            names.append(UserDisplayName::fromMap(user, json::qtext(json::find(user, "id")).value_or(QString())));
+        if (!names.isEmpty())
+            column->addWidget(AppTheme::label(names.join(QStringLiteral("، ")), AppTheme::body()));
+        auto* pick = new PelveraButton(texts.tr(fields.chosenUsers().isEmpty() ? key("082") : key("083")));
+        pick->setObjectName(QStringLiteral("pickUsersButton"));
+        pick->setOutlined(true);
+        pick->setOnPressed([this] { pickPrintTargetUsers(); });
+        column->addWidget(pick);
+        field(QStringLiteral("titleField"),
+              texts.tr(type == QLatin1String("appointment") ? key("084") : type == QLatin1String("queue") ? key("085") : key("086")),
+              &fields.title, column);
+        if (type == QLatin1String("appointment")) {
+            field(QStringLiteral("startsAtField"), texts.tr(key("087")), &fields.startsAt, column);
+            field(QStringLiteral("endsAtField"), texts.tr(key("088")), &fields.endsAt, column);
+        }
+        if (type == QLatin1String("appointment") || type == QLatin1String("queue"))
+            field(QStringLiteral("locationField"), texts.tr(key("089")), &fields.location, column);
+        field(QStringLiteral("validFromField"), texts.tr(key("090")), &fields.validFrom, column);
+        field(QStringLiteral("validUntilField"), texts.tr(key("092")), &fields.validUntil, column);
+        field(QStringLiteral("descriptionField"), texts.tr(key("094")), &fields.description, column);
+    }
+    field(QStringLiteral("notesField"), texts.tr(key("014")), &fields.notes, column);
+
+    auto* buttons = new QHBoxLayout;
+    cancelButton = new PelveraButton(texts.tr(key("015")));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setOutlined(true);
+    cancelButton->setOnPressed([this] { emit cancelled(); });
+    sendButton = new PelveraButton(texts.tr(key("017")));
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    sendButton->setOnPressed([this] { ErrorHooks::detach(submit()); });
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(sendButton);
+    column->addLayout(buttons);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    page->setBody(new ResponsiveScaffoldContainer(scroll, 760, AppTheme::pagePadding(this, 18), true));
+    refreshCharges();
+}
+
+void PrintRequestPage::refreshCharges()
+{
+    if (!chargeSummary)
+        return;
+    const AppLocalizer texts = loc(this);
+    const PrintRequestRules::Charges c = fields.charges();
+    QStringList rows{texts.tr(key("072")) + QStringLiteral(": ") + CurrencyFormatter::ils(c.valueCharge),
+                     texts.tr(key("073")) + QStringLiteral(": ") + CurrencyFormatter::ils(c.issueFeeNow)};
+    if (c.issueFeeOnUse > 0)
+        rows.append(texts.tr(key("074")) + QStringLiteral(": ") + CurrencyFormatter::ils(c.issueFeeOnUse));
+    if (c.requestFee > 0 || !(fields.rules().customFeePercent() > 0))
+        rows.append(texts.tr(key("021")) + QStringLiteral(": ")
+                    + (c.requestFee > 0 ? CurrencyFormatter::ils(c.requestFee) : QStringLiteral("مجانا عرض خاص")));
+    rows.append(texts.tr(key("075")) + QStringLiteral(": ") + CurrencyFormatter::ils(c.chargedNow));
+    rows.append(texts.tr(c.issueFeeOnUse > 0 ? key("076") : key("077")));
+    chargeSummary->setText(rows.join(QLatin1Char('\n')));
+    const bool busy = model && model->busy;
+    sendButton->setEnabled(!busy);
+    cancelButton->setEnabled(!busy);
+    sendButton->setLabel(texts.tr(busy ? key("016") : key("017")));
+}
+
+void PrintRequestPage::addAllowedPhone()
+{
+    const PrintRequestForm::PhoneOutcome outcome = fields.addAllowedPhone();
+    if (outcome == PrintRequestForm::PhoneOutcome::NotVerified) {
+        const AppLocalizer texts = loc(this);
+        ErrorHooks::detach(AppAlertService::showInfo(this, texts.tr(key("071")), texts.tr(key("070"))));
+        return;
+    }
+    if (outcome != PrintRequestForm::PhoneOutcome::Ignored)
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void PrintRequestPage::pickPrintTargetUsers()
+{
+    const AppLocalizer texts = loc(this);
+    if (!fields.mayPickUsers()) {
+        ErrorHooks::detach(AppAlertService::showInfo(this, texts.tr(key("097")), texts.tr(key("096"))));
+        return;
+    }
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        return;
+    auto* picker = new PrintTargetUsersPage(fields.chosenUsers());
+    QPointer<QWidget> opened(picker);
+    // Only the done button hands back a choice; leaving otherwise keeps the users chosen so far.
+    connect(picker, &PrintTargetUsersPage::done, this, [this, navigator, opened](const QList<Json>& chosen) {
+        fields.setChosenUsers(chosen);
+        if (opened && navigator->currentPage() == opened)
+            navigator->pop();
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    navigator->pushPage(picker);
+}
+
+QCoro::Task<void> PrintRequestPage::showOverLimit()
+{
+    LiveGuard self(this);
+    const ContactInfoService::Contact contact = co_await ContactInfoService::getContactInfo();
+    if (!self)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    const PrintRequestRules& rules = fields.rules();
+    // Built one by one: g++ 12 mishandles a braced list of pairs inside a coroutine.
+    TextParams params;
+    params.append({QStringLiteral("available"), CurrencyFormatter::ils(rules.availablePrintingBalance())});
+    params.append({QStringLiteral("total"), CurrencyFormatter::ils(fields.charges().chargedNow)});
+    params.append({QStringLiteral("fee"), QString::fromStdString(fixedDecimals(rules.customFeePercent(), 2))});
+    params.append({QStringLiteral("phone"), ContactInfoService::supportWhatsapp(contact)});
+    const QString text = texts.tr(key("042"), params);
+    co_await AppAlertService::showInfo(this, text, texts.tr(key("041")));
+}
+
+QCoro::Task<void> PrintRequestPage::submit()
+{
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    if (const auto error = fields.inputError()) {
+        AppAlertService::ErrorOptions options;
+        options.title = texts.tr(error->titleKey);
+        TextParams params;
+        params.append({QStringLiteral("count"), QString::number(error->count)});
+        co_await AppAlertService::showError(this, texts.tr(error->messageKey, params), options);
+        co_return;
+    }
+    if (fields.exceedsPrintableBalance()) {
+        co_await showOverLimit();
+        co_return;
+    }
+    CardPrintRequest request = fields.prepareRequest();
+    TransferSecurityOptions security;
+    security.allowOtpFallback = true;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
+    if (!self || !confirmation.approved)
+        co_return;
+    request.confirmation.otpCode = confirmation.otpCode;
+    request.confirmation.securityPin = confirmation.pin;
+    request.confirmation.localAuthMethod = confirmation.method;
+    if (model)
+        model->busy = true;
+    refreshCharges();
+    QString message;
+    std::exception_ptr failure;
+    try {
+        // The page's own client: the request outlives nothing it needs if the screen goes.
+        ApiService client;
+        const Json answer = co_await client.requestCardPrint(request);
+        message = json::qtext(json::find(answer, "message")).value_or(QString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (model)
+            model->busy = false;
+        refreshCharges();
+        AppAlertService::ErrorOptions options;
+        options.title = texts.tr(key("006"));
+        co_await AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options);
+        co_return;
+    }
+    emit sent(message.isEmpty() ? texts.tr(key("005")) : message);
+}
+
+} // namespace pelvora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/cards/issue/card_print_requests_model.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+
+// The page on which a merchant picks the users requested private cards are meant for. It works on
+// its own copy of the chosen users; only its done button hands the new choice back.
+class PrintTargetUsersPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PrintTargetUsersPage(QList<Json> chosen, QWidget* parent = nullptr);
+
+    PrintTargetUsersSearch& search() { return picker; }
+
+signals:
+    void done(QList<Json> chosen);
+
+private:
+    void refresh();
+
+    PrintTargetUsersSearch picker;
+    PageScaffold* page = nullptr;
+    QLineEdit* query = nullptr;
+    QVBoxLayout* listArea = nullptr;
+    QWidget* listBody = nullptr;
+};
+
+} // namespace pelvora

@@ -1,0 +1,137 @@
+#include "app/cards/issue/card_print_requests_screen.h"
+
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "tests/api/service_test_fixture.h"
+#include "tests/support/screenshot.h"
+
+#include <QLabel>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace pelvora;
+using test::FakeResponse;
+
+namespace {
+
+QStringList labelsIn(QWidget* root, const QString& name)
+{
+    QStringList texts;
+    for (QWidget* part : root->findChildren<QWidget*>(name))
+        for (QLabel* label : part->findChildren<QLabel*>())
+            texts.append(label->text());
+    return texts;
+}
+
+class CardPrintRequestsScreenTest : public test::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        AppTheme::applyLightTheme(*qApp);
+        AppAlertService::resetForTesting();
+        server->on("GET", "/users/me", FakeResponse::json(Json{{"user", merchant}}));
+        server->on("GET", "/admin/settings/fees", FakeResponse::json(Json{{"fees", Json::object()}}));
+        server->on("GET", "/cards/print-requests",
+                   FakeResponse::json(Json{{"requests",
+                                            {Json{{"status", "printing"}, {"cardType", "queue"}, {"quantity", 12.0},
+                                                  {"totalAmount", 30}, {"deferredIssueCostAmount", 1},
+                                                  {"createdAt", "2026-03-04 10:00"}},
+                                             Json{{"status", "rejected"}, {"statusLabel", "مرفوض لعدم الرصيد"}}}}}));
+        server->on("GET", "/cards/usage-report",
+                   FakeResponse::json(Json{{"summary", {{"totalCards", 40}, {"usedCards", 3.7}}},
+                                           {"items", {Json{{"status", "used"}, {"redeemedByUsername", "sara"},
+                                                           {"redeemedAt", "2025-03-04T07:05:00Z"}, {"barcode", "7001"}},
+                                                      Json{{"status", "available"}, {"cardType", "queue"},
+                                                           {"visibilityScope", "restricted"}}}}}));
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        ServiceTest::TearDown();
+    }
+
+    CardPrintRequestsScreen* open(const QString& language)
+    {
+        screen = std::make_unique<CardPrintRequestsScreen>();
+        test::setInterfaceLanguage(screen.get(), language);
+        screen->resize(1000, 900);
+        bool done = false;
+        QObject::connect(screen.get(), &CardPrintRequestsScreen::loaded, [&done] { done = true; });
+        screen->show();
+        EXPECT_TRUE(test::waitUntil([&] { return done; }));
+        return screen.get();
+    }
+
+    const Json merchant{{"id", 5},
+                        {"username", "sam"},
+                        {"canRequestCardPrinting", true},
+                        {"availablePrintingBalance", 250},
+                        {"printingDebtLimit", 100},
+                        {"isSubUser", true},
+                        {"subUserOperationalLimits", {{"printRequestMaxAmount", 50}}}};
+    std::unique_ptr<CardPrintRequestsScreen> screen;
+};
+
+} // namespace
+
+TEST_F(CardPrintRequestsScreenTest, ShowsTheThreeTabsInEitherLanguage)
+{
+    signIn(QStringLiteral("tok"), merchant);
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        CardPrintRequestsScreen* page = open(language);
+        ASSERT_NE(page->findChild<QTabBar*>(QStringLiteral("printRequestTabs")), nullptr);
+        const QStringList tiles = labelsIn(page, QStringLiteral("metricTile"));
+        EXPECT_EQ(tiles.size(), 4) << "balance and debt limit, label and value each";
+        EXPECT_FALSE(labelsIn(page, QStringLiteral("printInfoCard")).filter(QStringLiteral("50")).isEmpty())
+            << "the sub-user policy names the request limit";
+        test::saveScreenshot(page, QStringLiteral("card_print_requests_details_") + language);
+
+        page->selectTab(1);
+        const QStringList cards = labelsIn(page, QStringLiteral("printRequestCard"));
+        EXPECT_TRUE(cards.contains(QStringLiteral("مرفوض لعدم الرصيد"))) << "the service's status wording is the title";
+        EXPECT_TRUE(cards.contains(QStringLiteral("2026-03-04 10:00")));
+        EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("printRequestCard")).size(), 2);
+        test::saveScreenshot(page, QStringLiteral("card_print_requests_list_") + language);
+
+        ASSERT_TRUE(test::waitUntil([&] { return !page->model().usageReport.empty(); }));
+        page->selectTab(2);
+        const QStringList usage = labelsIn(page, QStringLiteral("usageRow"));
+        EXPECT_TRUE(usage.contains(QStringLiteral("sara")));
+        EXPECT_TRUE(usage.contains(QStringLiteral("2025-03-04T07:05:00Z")));
+        EXPECT_TRUE(usage.contains(QStringLiteral("بانتظار الاستخدام")));
+        EXPECT_TRUE(labelsIn(page, QStringLiteral("usageReport")).contains(QStringLiteral("3")));
+        test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_") + language);
+    }
+}
+
+TEST_F(CardPrintRequestsScreenTest, RequestDetailsShowTheFiguresAndTheFreeFee)
+{
+    const AppLocalizer texts = AppLocalizer::current();
+    std::unique_ptr<QWidget> details(CardPrintRequestsScreen::buildRequestDetails(
+        Json{{"status", "approved"}, {"cardType", "delivery"}, {"quantity", 35}, {"cardValue", 10}, {"totalAmount", 350},
+             {"sourceType", "local"}, {"adminNotes", "جاهز للاستلام"}},
+        texts));
+    QStringList shown;
+    for (QLabel* label : details->findChildren<QLabel*>())
+        shown.append(label->text());
+    for (const QString& expected :
+         {texts.tr(QStringLiteral("shared.delivery_card_payments_note")), QStringLiteral("مجانا عرض خاص"),
+          texts.tr(QStringLiteral("screens_card_print_requests_screen.045")), QStringLiteral("جاهز للاستلام"),
+          texts.tr(QStringLiteral("screens_card_print_requests_screen.036"))})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
+    EXPECT_FALSE(shown.contains(texts.tr(QStringLiteral("screens_card_print_requests_screen.073"))))
+        << "no issue fee tile without a charged fee";
+}
+
+TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
+{
+    Json plain = merchant;
+    plain["canRequestCardPrinting"] = false;
+    signIn(QStringLiteral("tok"), plain);
+    server->on("GET", "/users/me", FakeResponse::json(Json{{"user", plain}}));
+    CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("lockedPage")), nullptr);
+    EXPECT_EQ(page->findChild<QTabBar*>(), nullptr);
+}

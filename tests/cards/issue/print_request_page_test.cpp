@@ -1,0 +1,146 @@
+#include "app/cards/issue/card_print_requests_model.h"
+#include "app/cards/issue/print_request_page.h"
+#include "app/cards/issue/print_target_users_page.h"
+
+#include "app/auth/local_security_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "tests/api/service_test_fixture.h"
+#include "tests/support/screenshot.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace pelvora;
+using test::FakeResponse;
+
+namespace {
+
+class PrintRequestPageTest : public test::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        AppTheme::applyLightTheme(*qApp);
+        AppAlertService::resetForTesting();
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [this](QDialog* dialog) {
+            QStringList texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                texts.append(label->text());
+            dialogs.append(texts.join(QLatin1Char('|')));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        };
+        AppAlertService::setTestHook(hook);
+        server->on("GET", "/contact-info", FakeResponse::json(Json{{"supportWhatsapp", "+970 599 111 222"}}));
+    }
+    void TearDown() override
+    {
+        AppAlertService::clearTestHook();
+        ServiceTest::TearDown();
+    }
+
+    QStringList dialogs;
+};
+
+} // namespace
+
+TEST_F(PrintRequestPageTest, StopsBeforeSendingOnBadInputsOrAnEmptyBalance)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                      {"transferVerificationStatus", "approved"}, {"customCardPrintRequestFeePercent", 2}};
+    const AppLocalizer texts = AppLocalizer::current();
+    const auto key = [](const char* n) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(n); };
+    const struct {
+        const char* value;
+        const char* quantity;
+        QString expectedTitle;
+    } cases[] = {
+        {"abc", "35", texts.tr(key("002"))},
+        {"10", "12.5", texts.tr(key("002"))},
+        {"10", "35", texts.tr(key("041"))}, // no printable balance
+    };
+    for (const auto& c : cases) {
+        PrintRequestPage page(&model);
+        page.resize(800, 1000);
+        page.show();
+        page.findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QString::fromLatin1(c.value));
+        page.findChild<QLineEdit*>(QStringLiteral("quantityField"))->setText(QString::fromLatin1(c.quantity));
+        dialogs.clear();
+        test::await(page.submit());
+        ASSERT_EQ(dialogs.size(), 1) << c.value << " " << c.quantity;
+        EXPECT_TRUE(dialogs[0].contains(c.expectedTitle)) << dialogs[0].toStdString();
+        if (c.expectedTitle == texts.tr(key("041"))) {
+            EXPECT_TRUE(dialogs[0].contains(QStringLiteral("2.00"))) << "the fee percent with two decimals";
+            test::saveScreenshot(&page, QStringLiteral("print_request_page"));
+        }
+    }
+    EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).isEmpty());
+}
+
+TEST_F(PrintRequestPageTest, PickerPageShowsChosenUsersAndReturnsOnlyFromDone)
+{
+    signIn(QStringLiteral("tok"));
+    server->on("GET", "/users", FakeResponse::json(Json{{"users", {Json{{"id", 3}, {"username", "nour"}},
+                                                                   Json{{"id", 1}, {"displayName", "سامي"}}}}}));
+    PrintTargetUsersPage page({Json{{"id", 1}, {"displayName", "سامي"}}, Json{{"id", 2}, {"username", "lina"}}});
+    page.resize(600, 700);
+    page.show();
+    EXPECT_EQ(page.findChildren<PelveraButton*>(QStringLiteral("chosenUser")).size(), 2);
+
+    page.findChild<QLineEdit*>(QStringLiteral("searchField"))->setText(QStringLiteral("n"));
+    ASSERT_TRUE(test::waitUntil([&] { return page.findChildren<QCheckBox*>(QStringLiteral("resultRow")).size() == 2; }));
+    const QList<QCheckBox*> rows = page.findChildren<QCheckBox*>(QStringLiteral("resultRow"));
+    EXPECT_EQ(rows[0]->text(), QStringLiteral("nour\nnour")) << "no whatsapp: the username is the subtitle";
+    EXPECT_TRUE(rows[1]->isChecked()) << "already chosen by id";
+    test::saveScreenshot(&page, QStringLiteral("print_target_users"));
+
+    QList<Json> returned;
+    QObject::connect(&page, &PrintTargetUsersPage::done, [&returned](const QList<Json>& chosen) { returned = chosen; });
+    rows[0]->setChecked(true);
+    ASSERT_TRUE(test::waitUntil([&] { return page.search().chosen.size() == 3; }));
+    page.findChild<PelveraButton*>(QStringLiteral("doneButton"))->click();
+    ASSERT_EQ(returned.size(), 3);
+    EXPECT_EQ(json::qtext(returned[2]["id"]), QStringLiteral("3"));
+}
+
+TEST_F(PrintRequestPageTest, ConfirmedSendPostsOnceAndAFailedSendKeepsTheKey)
+{
+    const Json user{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true},
+                    {"transferVerificationStatus", "approved"}, {"canManageCardPrintRequests", true},
+                    {"availablePrintingBalance", 1000}};
+    signIn(QStringLiteral("tok"), user);
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    server->on("POST", "/cards/print-requests",
+               QList<FakeResponse>{FakeResponse::json(Json{{"message", "busy"}}, 500),
+                                   FakeResponse::json(Json{{"message", "تم استلام الطلب"}})});
+    CardPrintRequestsModel model;
+    model.user = user;
+    PrintRequestPage page(&model);
+    page.show();
+    page.findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("10"));
+    QString sentMessage;
+    QObject::connect(&page, &PrintRequestPage::sent, [&sentMessage](const QString& m) { sentMessage = m; });
+
+    test::await(page.submit());
+    EXPECT_TRUE(sentMessage.isEmpty());
+    EXPECT_FALSE(model.busy) << "a failed send frees the buttons";
+    test::await(page.submit());
+    EXPECT_EQ(sentMessage, QStringLiteral("تم استلام الطلب"));
+
+    const auto posts = server->requestsTo("POST", QStringLiteral("/cards/print-requests"));
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(posts[0].json()["idempotencyKey"], posts[1].json()["idempotencyKey"]) << "same content, same key";
+    EXPECT_EQ(posts[1].json()["localAuthMethod"], "biometric");
+    EXPECT_EQ(posts[1].json()["value"], 10.0);
+}
