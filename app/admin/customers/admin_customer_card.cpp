@@ -83,6 +83,7 @@ AdminCustomerCard::AdminCustomerCard(const Json& customer, std::function<void()>
         more->setIcon(icons().icon("more-vert"_icon, AppTheme::ink));
         more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         auto* menu = new QMenu(more);
         if (onResendCredentials)
             menu->addAction(cardText(this, "009"), this, onResendCredentials)->setObjectName(QStringLiteral("resendCredentials"));

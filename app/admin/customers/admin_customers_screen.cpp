@@ -317,16 +317,11 @@ QWidget* AdminCustomersScreen::buildList()
         const int columns = window() && window()->width() >= 760 ? 2 : 1;
         for (int i = 0; i < customerList.size(); ++i) {
             const Json customer = customerList[i];
-            std::function<void()> resend;
-            std::function<void()> otp;
-            if (manageUsers) {
-                // The credential actions come with the customer screen's delivery step.
-                resend = [] {};
-                otp = [] {};
-            }
+            // The card menu's credential actions are not offered yet: a menu whose entries do
+            // nothing would read as sent.
             grid->addWidget(new AdminCustomerCard(
                                 customer, [this, customer] { emit customerOpened(customer, manageUsers, manageMarketingAccounts); },
-                                resend, otp, content),
+                                {}, {}, content),
                             i / columns, i % columns);
         }
         column->addLayout(grid);

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -139,6 +140,22 @@ TEST_F(AdminCustomersScreenTest, AccessIsCheckedOnEveryLoadAndAFailedFirstLoadCa
     EXPECT_EQ(screen->face(), AdminCustomersScreen::Face::List);
     EXPECT_FALSE(find<QToolButton>("addUser")) << "without canManageUsers";
     EXPECT_FALSE(find<QToolButton>("cardMenu"));
+}
+
+TEST_F(AdminCustomersScreenTest, TheCardMenuListsOnlyTheActionsGiven)
+{
+    const Json customer{{"username", "sam"}, {"role", "admin"}, {"roleLabel", "  "}, {"balance", -5}};
+    AdminCustomerCard bare(customer, [] {}, {}, {}, window.get());
+    EXPECT_FALSE(bare.findChild<QToolButton*>("cardMenu"));
+    EXPECT_EQ(bare.findChild<QLabel*>("statusChipValue")->text(), test::arText("shared.role_admin"));
+    int sent = 0;
+    AdminCustomerCard card(customer, [] {}, {}, [&sent] { ++sent; }, window.get());
+    auto* menu = card.findChild<QToolButton*>("cardMenu");
+    ASSERT_TRUE(menu && menu->menu());
+    ASSERT_EQ(menu->menu()->actions().size(), 1);
+    EXPECT_EQ(menu->menu()->actions()[0]->text(), test::arText("widgets_admin_admin_customer_card.010"));
+    menu->menu()->actions()[0]->trigger();
+    EXPECT_EQ(sent, 1);
 }
 
 TEST(CustomerCardRules, WhatTheCardReads)
