@@ -277,7 +277,8 @@ void AdminCustomersScreen::rebuild()
 
 QWidget* AdminCustomersScreen::buildList()
 {
-    auto* content = new QWidget;
+    // Parented at once so that the cards built into it find the window's language.
+    auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);

@@ -158,6 +158,34 @@ TEST_F(AdminCustomersScreenTest, TheCardMenuListsOnlyTheActionsGiven)
     EXPECT_EQ(sent, 1);
 }
 
+class AdminCustomersScreenEnglishTest : public AdminCustomersScreenTest {
+protected:
+    void SetUp() override
+    {
+        language = QStringLiteral("en");
+        AdminCustomersScreenTest::SetUp();
+    }
+};
+
+TEST_F(AdminCustomersScreenEnglishTest, TheSummaryShowsTheServiceTotals)
+{
+    signInAdmin();
+    Json answer = customersAnswer(2);
+    answer["customers"][0].update({{"displayName", "Sam Trader"}, {"whatsapp", "970599123456"},
+                                   {"transferVerificationStatus", "approved"}, {"createdAt", "2026-03-04T05:06:07"}});
+    answer["summary"] = {{"totalCustomers", 40}, {"totalBalances", 1250.5}, {"printingDebtUsersCount", 3}};
+    server->on("GET", "/admin/customers", FakeResponse::json(answer));
+    AdminCustomersScreen* screen = openList();
+    click(find<QToolButton>("searchToggle"));
+    screen->toggleSummary();
+    settle(screen);
+    ASSERT_TRUE(find<QLabel>("totalCustomers"));
+    EXPECT_EQ(find<QLabel>("totalCustomers")->text(), "40");
+    EXPECT_EQ(find<QLabel>("printingDebtUsers")->text(), "3");
+    EXPECT_EQ(find<QLabel>("countPill")->text(), "40");
+    test::saveScreenshot(window.get(), QStringLiteral("admin_customers_summary_en"));
+}
+
 TEST(CustomerCardRules, WhatTheCardReads)
 {
     struct Case {
