@@ -26,6 +26,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QResizeEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QShortcut>
@@ -148,6 +150,18 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
     emit loadFinished();
 }
 
+void AdminCustomersScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The top bar and the grid change their arrangement at fixed widths.
+    // Rebuilt after the resize has been handled, never from inside it.
+    if (face() == Face::List && ((window()->width() >= 700) != wideBar || (width() >= 760) != twoColumns))
+        QTimer::singleShot(0, this, [this] {
+            if (face() == Face::List && ((window()->width() >= 700) != wideBar || (width() >= 760) != twoColumns))
+                rebuild();
+        });
+}
+
 void AdminCustomersScreen::refresh() { ErrorHooks::detach(loadCustomers(true)); }
 
 void AdminCustomersScreen::changeSortMode(const QString& mode)
@@ -250,22 +264,41 @@ void AdminCustomersScreen::rebuild()
     case Face::List: {
         QWidget* bar = scaffold->appBar();
         auto* barRow = qobject_cast<QBoxLayout*>(bar->layout());
-        QList<QToolButton*> actions{
-            barButton("query-stats"_icon, key("049"), QStringLiteral("summaryToggle"), bar),
-            barButton("search"_icon, showSearch ? loc(this).text(QStringLiteral("إخفاء البحث"), QStringLiteral("Hide search")) : key("040"),
-                      QStringLiteral("searchToggle"), bar)};
-        connect(actions[0], &QToolButton::clicked, this, &AdminCustomersScreen::toggleSummary);
-        connect(actions[1], &QToolButton::clicked, this, [this] {
+        wideBar = window()->width() >= 700;
+        twoColumns = width() >= 760;
+        const auto toggleSearch = [this] {
             showSearch = !showSearch;
             rebuild();
             if (showSearch && searchField)
                 searchField->setFocus();
-        });
-        if (manageUsers)
-            actions.append(barButton("person-add"_icon, key("022"), QStringLiteral("addUser"), bar));
-        auto* help = barButton("info"_icon, key("041"), QStringLiteral("help"), bar);
-        connect(help, &QToolButton::clicked, this, [this] { ErrorHooks::detach(showHelp()); });
-        actions.append(help);
+        };
+        const auto help = [this] { ErrorHooks::detach(showHelp()); };
+        QList<QToolButton*> actions;
+        if (wideBar) {
+            actions.append(barButton("query-stats"_icon, key("049"), QStringLiteral("summaryToggle"), bar));
+            connect(actions.last(), &QToolButton::clicked, this, &AdminCustomersScreen::toggleSummary);
+            actions.append(barButton("search"_icon,
+                                     showSearch ? loc(this).text(QStringLiteral("إخفاء البحث"), QStringLiteral("Hide search")) : key("040"),
+                                     QStringLiteral("searchToggle"), bar));
+            connect(actions.last(), &QToolButton::clicked, this, toggleSearch);
+            if (manageUsers)
+                actions.append(barButton("person-add"_icon, key("022"), QStringLiteral("addUser"), bar));
+            actions.append(barButton("info"_icon, key("041"), QStringLiteral("help"), bar));
+            connect(actions.last(), &QToolButton::clicked, this, help);
+        } else {
+            auto* more = barButton("more-vert"_icon, loc(this).text(QStringLiteral("إجراءات العملاء"), QStringLiteral("Customer actions")),
+                                   QStringLiteral("actionsMenu"), bar);
+            more->setPopupMode(QToolButton::InstantPopup);
+            more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+            auto* menu = new QMenu(more);
+            menu->addAction(icons().icon("search"_icon, AppTheme::ink), key("040"), this, toggleSearch);
+            menu->addAction(icons().icon("query-stats"_icon, AppTheme::ink), key("049"), this, &AdminCustomersScreen::toggleSummary);
+            if (manageUsers)
+                menu->addAction(icons().icon("person-add"_icon, AppTheme::ink), key("022"))->setObjectName(QStringLiteral("create"));
+            menu->addAction(icons().icon("info"_icon, AppTheme::ink), key("041"), this, help);
+            more->setMenu(menu);
+            actions.append(more);
+        }
         for (QToolButton* action : actions)
             barRow->insertWidget(barRow->count() - 1, action);
         scaffold->setBody(buildList());
@@ -315,7 +348,7 @@ QWidget* AdminCustomersScreen::buildList()
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(14);
         grid->setVerticalSpacing(12);
-        const int columns = window() && window()->width() >= 760 ? 2 : 1;
+        const int columns = twoColumns ? 2 : 1;
         for (int i = 0; i < customerList.size(); ++i) {
             const Json customer = customerList[i];
             // The card menu's credential actions are not offered yet: a menu whose entries do

@@ -54,6 +54,9 @@ signals:
     // A customer card was pressed, with the opener's two flags as they are now.
     void customerOpened(const Json& customer, bool canManageUsers, bool canManageMarketingAccounts);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QCoro::Task<void> loadCustomers(bool reset);
     QCoro::Task<void> showHelp();
@@ -74,6 +77,8 @@ private:
     bool manageMarketingAccounts = false;
     bool includeFinancialSummary = false;
     bool showSearch = false;
+    bool wideBar = true;
+    bool twoColumns = true;
     std::optional<QString> errorText;
     int pageValue = 1;
     int lastPageValue = 1;

@@ -122,6 +122,20 @@ TEST_F(AdminCustomersScreenTest, APageBeyondTheLastIsAskedAgainAndAnswersAreClam
     EXPECT_EQ(find<QLabel>("countPill")->text(), "7") << "no count in the summary: the customers shown";
 }
 
+TEST_F(AdminCustomersScreenTest, ANarrowTopBarFoldsItsActionsIntoOneMenu)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(1)));
+    AdminCustomersScreen* screen = openList();
+    for (const int width : {699, 700}) {
+        window->resize(width, 700);
+        drainEvents();
+        const bool wide = width >= 700;
+        EXPECT_EQ(find<QToolButton>("actionsMenu") != nullptr, !wide) << width;
+        EXPECT_EQ(find<QToolButton>("searchToggle") != nullptr, wide) << width;
+    }
+}
+
 TEST_F(AdminCustomersScreenTest, AccessIsCheckedOnEveryLoadAndAFailedFirstLoadCanBeRetried)
 {
     signInAdmin(false);
