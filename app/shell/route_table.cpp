@@ -1,5 +1,6 @@
 #include "app/shell/route_table.h"
 
+#include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
 #include "app/admin/dashboard/admin_dashboard_screen.h"
@@ -98,6 +99,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
         {AdminPermissionsScreen::routeName, &AdminPermissionsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
+        {AdminCustomersScreen::routeName, &AdminCustomersScreen::create,
+         [](const AppPermissions& p) { return p.canViewCustomers(); }},
         {SupportTicketsScreen::routeName,
          [](const QVariantMap& a) -> QWidget* { return new SupportTicketsScreen(route_args::flag(a, QStringLiteral("tracking"))); }, anyUser},
         {AdminSupportTicketsScreen::routeName, [](const QVariantMap&) -> QWidget* { return new AdminSupportTicketsScreen; },

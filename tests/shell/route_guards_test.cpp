@@ -118,6 +118,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
         {QStringLiteral("/admin-system-settings"), "pelvora::AdminSystemSettingsScreen", false, false, false, false, false},
         {QStringLiteral("/admin-permissions"), "pelvora::AdminPermissionsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-customers"), "pelvora::AdminCustomersScreen", false, false, false, false, false},
         {QStringLiteral("/support-tickets"), "pelvora::SupportTicketsScreen", true, false, false, true, true},
         {QStringLiteral("/admin-support-tickets"), "pelvora::AdminSupportTicketsScreen", false, false, false, false, false},
         // A primary trader keeps the debt book without the grant.

@@ -1,0 +1,460 @@
+#include "app/admin/customers/admin_customers_screen.h"
+
+#include "app/admin/components/admin_load_error_card.h"
+#include "app/admin/components/admin_pagination_footer.h"
+#include "app/admin/customers/admin_customer_card.h"
+#include "app/admin/customers/customer_list_rules.h"
+#include "app/api/api_service.h"
+#include "app/api/currency_formatter.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/session_store.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/error_hooks.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+
+namespace pelvora {
+
+namespace {
+
+QToolButton* barButton(const QString& icon, const QString& tooltip, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icons().icon(icon, AppTheme::ink));
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setFixedSize(44, 44);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget* centredCard(QWidget* content, const QString& name)
+{
+    auto* card = new PelveraCard;
+    card->setObjectName(name);
+    card->contentLayout()->addWidget(content);
+    return card;
+}
+
+} // namespace
+
+AdminCustomersScreen::AdminCustomersScreen(QWidget* parent) : QWidget(parent), api(std::make_shared<ApiService>())
+{
+    setObjectName(QStringLiteral("adminCustomersScreen"));
+    root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reload, &QShortcut::activated, this, &AdminCustomersScreen::refresh);
+    rebuild();
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadCustomers(true)); });
+}
+
+QWidget* AdminCustomersScreen::create(const QVariantMap&) { return new AdminCustomersScreen; }
+
+QString AdminCustomersScreen::key(const char* number) const
+{
+    return loc(this).tr(QStringLiteral("screens_admin_customers_screen.") + QLatin1String(number));
+}
+
+AdminCustomersScreen::Face AdminCustomersScreen::face() const
+{
+    if (loading)
+        return Face::Loading;
+    if (errorText && !hasAccess)
+        return Face::LoadError;
+    return hasAccess ? Face::List : Face::Locked;
+}
+
+QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
+{
+    LiveGuard self(this);
+    const int sequence = ++loadSequence;
+    if (reset) {
+        pageValue = 1;
+        errorText.reset();
+        (customerList.isEmpty() ? loading : refreshing) = true;
+    } else {
+        refreshing = true;
+    }
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        const std::optional<SessionUser> user = co_await SessionStore::currentUser();
+        if (!self)
+            co_return;
+        const AppPermissions permissions = AppPermissions::fromUser(user);
+        if (!permissions.canViewCustomers()) {
+            hasAccess = false;
+            errorText.reset();
+            loading = refreshing = false;
+            rebuild();
+            emit loadFinished();
+            co_return;
+        }
+        const std::shared_ptr<ApiService> client = api;
+        const Json answer = co_await client->getAdminCustomers(pageValue, perPage, searchText, sortMode,
+                                                               includeFinancialSummary);
+        if (!self)
+            co_return;
+        customer_list::Page read = customer_list::read(answer);
+        if (read.lastPage < pageValue) {
+            // The list shrank under us: ask again for its last page.
+            pageValue = read.lastPage;
+            co_await loadCustomers(false);
+            co_return;
+        }
+        if (sequence != loadSequence)
+            co_return;
+        hasAccess = true;
+        errorText.reset();
+        summary = std::move(read.summary);
+        customerList = std::move(read.customers);
+        pageValue = read.currentPage;
+        lastPageValue = read.lastPage;
+        manageUsers = permissions.canManageUsers();
+        manageMarketingAccounts = permissions.canManageMarketingAccounts();
+        loading = refreshing = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || sequence != loadSequence)
+        co_return;
+    if (failure) {
+        errorText = ErrorMessageService::sanitize(failure);
+        loading = refreshing = false;
+    }
+    rebuild();
+    emit loadFinished();
+}
+
+void AdminCustomersScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The top bar and the grid change their arrangement at fixed widths.
+    // Rebuilt after the resize has been handled, never from inside it.
+    if (face() == Face::List && ((window()->width() >= 700) != wideBar || (width() >= 760) != twoColumns))
+        QTimer::singleShot(0, this, [this] {
+            if (face() == Face::List && ((window()->width() >= 700) != wideBar || (width() >= 760) != twoColumns))
+                rebuild();
+        });
+}
+
+void AdminCustomersScreen::refresh() { ErrorHooks::detach(loadCustomers(true)); }
+
+void AdminCustomersScreen::changeSortMode(const QString& mode)
+{
+    if (mode == sortMode)
+        return;
+    sortMode = mode;
+    refresh();
+}
+
+void AdminCustomersScreen::submitSearch()
+{
+    if (searchField)
+        searchText = searchField->text();
+    refresh();
+}
+
+void AdminCustomersScreen::clearSearch()
+{
+    searchText.clear();
+    if (searchField)
+        searchField->clear();
+    refresh();
+}
+
+void AdminCustomersScreen::toggleSummary()
+{
+    includeFinancialSummary = !includeFinancialSummary;
+    if (includeFinancialSummary)
+        ErrorHooks::detach(loadCustomers(false));
+    else
+        rebuild();
+}
+
+void AdminCustomersScreen::goToPage(int page)
+{
+    pageValue = page;
+    ErrorHooks::detach(loadCustomers(false));
+}
+
+QCoro::Task<void> AdminCustomersScreen::showHelp()
+{
+    const QString text = key("045");
+    const QString title = key("044");
+    co_await AppAlertService::showInfo(this, text, title);
+}
+
+QString AdminCustomersScreen::countersText() const
+{
+    return key("043")
+        .replace(QStringLiteral("{shown}"), QString::number(customerList.size()))
+        .replace(QStringLiteral("{total}"), QString::number(customer_list::customerCount(summary, customerList.size())));
+}
+
+void AdminCustomersScreen::rebuild()
+{
+    // Keep what is typed in the search field across redraws.
+    if (searchField)
+        searchText = searchField->text();
+    searchField = nullptr;
+    delete pageWidget;
+    if (face() == Face::Loading) {
+        pageWidget = new PelveraPageLoadingScaffold(this);
+        root->addWidget(pageWidget);
+        return;
+    }
+    auto* scaffold = new PageScaffold(this);
+    scaffold->setTitle(key("017"));
+    pageWidget = scaffold;
+    switch (face()) {
+    case Face::Loading:
+        break;
+    case Face::LoadError: {
+        scaffold->setShellActionsEnabled(false);
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { refresh(); }, holder));
+        column->addStretch(1);
+        scaffold->setBody(new ResponsiveScaffoldContainer(holder, 620, AppTheme::pagePadding(this, 24), true));
+        break;
+    }
+    case Face::Locked: {
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->addStretch(1);
+        auto* content = new QWidget;
+        auto* inside = new QVBoxLayout(content);
+        inside->addWidget(new IconBadge("lock"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 54, 18, content), 0,
+                          Qt::AlignHCenter);
+        auto* text = AppTheme::label(key("038"), AppTheme::sectionTitle(), content);
+        text->setObjectName(QStringLiteral("lockText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        inside->addWidget(text);
+        column->addWidget(centredCard(content, QStringLiteral("lockCard")));
+        column->addStretch(1);
+        scaffold->setBody(new ResponsiveScaffoldContainer(holder, 620, AppTheme::pagePadding(this, 24), true));
+        break;
+    }
+    case Face::List: {
+        QWidget* bar = scaffold->appBar();
+        auto* barRow = qobject_cast<QBoxLayout*>(bar->layout());
+        wideBar = window()->width() >= 700;
+        twoColumns = width() >= 760;
+        const auto toggleSearch = [this] {
+            showSearch = !showSearch;
+            rebuild();
+            if (showSearch && searchField)
+                searchField->setFocus();
+        };
+        const auto help = [this] { ErrorHooks::detach(showHelp()); };
+        QList<QToolButton*> actions;
+        if (wideBar) {
+            actions.append(barButton("query-stats"_icon, key("049"), QStringLiteral("summaryToggle"), bar));
+            connect(actions.last(), &QToolButton::clicked, this, &AdminCustomersScreen::toggleSummary);
+            actions.append(barButton("search"_icon,
+                                     showSearch ? loc(this).text(QStringLiteral("إخفاء البحث"), QStringLiteral("Hide search")) : key("040"),
+                                     QStringLiteral("searchToggle"), bar));
+            connect(actions.last(), &QToolButton::clicked, this, toggleSearch);
+            if (manageUsers)
+                actions.append(barButton("person-add"_icon, key("022"), QStringLiteral("addUser"), bar));
+            actions.append(barButton("info"_icon, key("041"), QStringLiteral("help"), bar));
+            connect(actions.last(), &QToolButton::clicked, this, help);
+        } else {
+            auto* more = barButton("more-vert"_icon, loc(this).text(QStringLiteral("إجراءات العملاء"), QStringLiteral("Customer actions")),
+                                   QStringLiteral("actionsMenu"), bar);
+            more->setPopupMode(QToolButton::InstantPopup);
+            more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+            auto* menu = new QMenu(more);
+            menu->addAction(icons().icon("search"_icon, AppTheme::ink), key("040"), this, toggleSearch);
+            menu->addAction(icons().icon("query-stats"_icon, AppTheme::ink), key("049"), this, &AdminCustomersScreen::toggleSummary);
+            if (manageUsers)
+                menu->addAction(icons().icon("person-add"_icon, AppTheme::ink), key("022"))->setObjectName(QStringLiteral("create"));
+            menu->addAction(icons().icon("info"_icon, AppTheme::ink), key("041"), this, help);
+            more->setMenu(menu);
+            actions.append(more);
+        }
+        for (QToolButton* action : actions)
+            barRow->insertWidget(barRow->count() - 1, action);
+        scaffold->setBody(buildList());
+        break;
+    }
+    }
+    root->addWidget(scaffold);
+}
+
+QWidget* AdminCustomersScreen::buildList()
+{
+    // Parented at once so that the cards built into it find the window's language.
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    if (errorText)
+        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { refresh(); }, content));
+    if (refreshing) {
+        auto* progress = new QProgressBar(content);
+        progress->setObjectName(QStringLiteral("refreshBar"));
+        progress->setRange(0, 0);
+        progress->setFixedHeight(3);
+        progress->setTextVisible(false);
+        column->addWidget(progress);
+    }
+    auto* header = new QHBoxLayout;
+    header->addWidget(new IconBadge("groups"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 44, 14, content));
+    header->addWidget(AppTheme::label(key("017"), {24, 800, AppTheme::ink, 0}, content));
+    auto* count = AppTheme::label(QString::number(customer_list::customerCount(summary, customerList.size())),
+                                  {14, 800, AppTheme::primaryTeal, 0}, content);
+    count->setObjectName(QStringLiteral("countPill"));
+    header->addWidget(count);
+    header->addStretch(1);
+    column->addLayout(header);
+    if (showSearch || !searchText.trimmed().isEmpty())
+        column->addWidget(buildSearchPanel(content));
+    if (includeFinancialSummary)
+        column->addWidget(buildSummary(content));
+    if (customerList.isEmpty()) {
+        auto* empty = AppTheme::label(key(searchText.trimmed().isEmpty() ? "038" : "001"), AppTheme::sectionTitle(), content);
+        empty->setObjectName(QStringLiteral("emptyText"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        column->addWidget(centredCard(empty, QStringLiteral("emptyCard")));
+    } else {
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(14);
+        grid->setVerticalSpacing(12);
+        const int columns = twoColumns ? 2 : 1;
+        for (int i = 0; i < customerList.size(); ++i) {
+            const Json customer = customerList[i];
+            // The card menu's credential actions are not offered yet: a menu whose entries do
+            // nothing would read as sent.
+            grid->addWidget(new AdminCustomerCard(
+                                customer, [this, customer] { emit customerOpened(customer, manageUsers, manageMarketingAccounts); },
+                                {}, {}, content),
+                            i / columns, i % columns);
+        }
+        column->addLayout(grid);
+        column->addWidget(new AdminPaginationFooter(pageValue, lastPageValue, [this](int page) { goToPage(page); }, content));
+    }
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new ResponsiveScaffoldContainer(content, 1200, AppTheme::pagePadding(this, 24), true));
+    return scroll;
+}
+
+QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("searchPanel"));
+    auto* row = new QHBoxLayout;
+    searchField = new QLineEdit(card);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setPlaceholderText(key("023"));
+    searchField->setText(searchText);
+    connect(searchField, &QLineEdit::returnPressed, this, &AdminCustomersScreen::submitSearch);
+    row->addWidget(searchField, 1);
+    if (!searchText.trimmed().isEmpty()) {
+        auto* clear = barButton("close"_icon, key("039"), QStringLiteral("clearSearch"), card);
+        connect(clear, &QToolButton::clicked, this, &AdminCustomersScreen::clearSearch);
+        row->addWidget(clear);
+    }
+    auto* run = barButton("search"_icon, key("057"), QStringLiteral("runSearch"), card);
+    run->setEnabled(!refreshing);
+    connect(run, &QToolButton::clicked, this, &AdminCustomersScreen::submitSearch);
+    row->addWidget(run);
+    card->contentLayout()->addLayout(row);
+
+    auto* chips = new QHBoxLayout;
+    const AppLocalizer texts = loc(this);
+    const std::pair<QString, QString> sorts[] = {
+        {QStringLiteral("newest"), texts.text(QStringLiteral("الأحدث"), QStringLiteral("Newest"))},
+        {QStringLiteral("profit_desc"), texts.text(QStringLiteral("الأكثر ربحًا"), QStringLiteral("Most profitable"))}};
+    for (const auto& [mode, label] : sorts) {
+        auto* chip = new PelveraButton(label, card);
+        chip->setObjectName(QStringLiteral("sort.") + mode);
+        chip->setCheckable(true);
+        chip->setChecked(mode == sortMode);
+        chip->setOutlined(mode != sortMode);
+        chip->setOnPressed([this, mode] { changeSortMode(mode); });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    card->contentLayout()->addLayout(chips);
+    auto* counters = AppTheme::label(countersText(), {13, 500, AppTheme::mutedText, 0}, card);
+    counters->setObjectName(QStringLiteral("counters"));
+    card->contentLayout()->addWidget(counters);
+    return card;
+}
+
+QWidget* AdminCustomersScreen::buildSummary(QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("summaryCard"));
+    QVBoxLayout* column = card->contentLayout();
+    column->setSpacing(10);
+    column->addWidget(AppTheme::label(key("021"), AppTheme::sectionTitle(), card));
+    auto* note = AppTheme::label(key("050"), {13, 500, AppTheme::mutedText, 1.4}, card);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    const qint64 total = customer_list::customerCount(summary, customerList.size());
+    const std::optional<double> debtors = json::toDouble(json::find(summary, "printingDebtUsersCount"));
+    const struct {
+        QString label;
+        QString value;
+        QColor color;
+        const char* name;
+    } tiles[] = {
+        {key("051"), QString::number(total), AppTheme::primaryTeal, "totalCustomers"},
+        {key("052"), CurrencyFormatter::formatAmount(customer_list::summaryAmount(summary, "totalBalances")), AppTheme::success,
+         "totalBalances"},
+        {key("053"), CurrencyFormatter::formatAmount(customer_list::summaryAmount(summary, "totalPrintingDebt")), AppTheme::amber,
+         "totalPrintingDebt"},
+        {QStringLiteral("أرباح التطبيق"), CurrencyFormatter::formatAmount(customer_list::summaryAmount(summary, "totalAdminProfits")),
+         AppTheme::primaryTeal, "totalAdminProfits"},
+        {key("054"), QString::number(static_cast<qint64>(debtors.value_or(0))), AppTheme::danger, "printingDebtUsers"},
+    };
+    auto* row = new QHBoxLayout;
+    for (const auto& tile : tiles) {
+        auto* box = new QWidget(card);
+        box->setFixedWidth(170);
+        auto* inside = new QVBoxLayout(box);
+        inside->addWidget(AppTheme::label(tile.label, {12, 600, AppTheme::mutedText, 0}, box));
+        auto* value = AppTheme::label(tile.value, {18, 800, tile.color, 0}, box);
+        value->setObjectName(QLatin1String(tile.name));
+        inside->addWidget(value);
+        row->addWidget(box);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addWidget(AppTheme::label(countersText(), {13, 500, AppTheme::mutedText, 0}, card));
+    return card;
+}
+
+} // namespace pelvora

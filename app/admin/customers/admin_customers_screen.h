@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class ApiService;
+class PageScaffold;
+
+// The administrators' paged list of customer accounts (route "/admin-customers"): search, two
+// sort orders, an optional financial summary and one card per customer.
+class AdminCustomersScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/admin-customers");
+    static constexpr int perPage = 12;
+
+    enum class Face { Loading, LoadError, Locked, List };
+
+    explicit AdminCustomersScreen(QWidget* parent = nullptr);
+    static QWidget* create(const QVariantMap& arguments);
+
+    Face face() const;
+    int page() const { return pageValue; }
+    int lastPage() const { return lastPageValue; }
+    const QList<Json>& customers() const { return customerList; }
+    bool isRefreshing() const { return refreshing; }
+    bool canManageUsers() const { return manageUsers; }
+    std::optional<QString> error() const { return errorText; }
+
+    void changeSortMode(const QString& mode);
+    void submitSearch();
+    void clearSearch();
+    void toggleSummary();
+    void goToPage(int page);
+    void refresh();
+
+signals:
+    void loadFinished();
+    // A customer card was pressed, with the opener's two flags as they are now.
+    void customerOpened(const Json& customer, bool canManageUsers, bool canManageMarketingAccounts);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> loadCustomers(bool reset);
+    QCoro::Task<void> showHelp();
+    void rebuild();
+    QWidget* buildList();
+    QWidget* buildSearchPanel(QWidget* parent);
+    QWidget* buildSummary(QWidget* parent);
+    QString countersText() const;
+    QString key(const char* number) const;
+
+    std::shared_ptr<ApiService> api;
+    QList<Json> customerList;
+    Json summary = Json::object();
+    bool loading = true;
+    bool refreshing = false;
+    bool hasAccess = false;
+    bool manageUsers = false;
+    bool manageMarketingAccounts = false;
+    bool includeFinancialSummary = false;
+    bool showSearch = false;
+    bool wideBar = true;
+    bool twoColumns = true;
+    std::optional<QString> errorText;
+    int pageValue = 1;
+    int lastPageValue = 1;
+    int loadSequence = 0;
+    QString sortMode = QStringLiteral("newest");
+    QString searchText;
+
+    QVBoxLayout* root = nullptr;
+    QPointer<QWidget> pageWidget;
+    QLineEdit* searchField = nullptr;
+};
+
+} // namespace pelvora

@@ -1,0 +1,249 @@
+// The administrators' customer list driven offscreen over the fake service: the query each action
+// sends, the page correction, the access check and what a card shows.
+#include "app/admin/customers/admin_customer_card.h"
+#include "app/admin/customers/admin_customers_screen.h"
+#include "app/admin/customers/customer_list_rules.h"
+#include "app/core/app_theme.h"
+
+#include "auth/screens/screen_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimeZone>
+#include <QToolButton>
+
+namespace pelvora {
+namespace {
+
+using test::drainEvents;
+using test::FakeResponse;
+
+Json customersAnswer(int count, int currentPage = 1, int lastPage = 1)
+{
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back({{"id", 100 + i}, {"username", "user" + std::to_string(i)}, {"balance", 10 * i}});
+    return {{"customers", list}, {"pagination", {{"currentPage", currentPage}, {"lastPage", lastPage}}}};
+}
+
+class AdminCustomersScreenTest : public test::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        routes = [](const QString& name, const QVariantMap& arguments) -> QWidget* {
+            return name == AdminCustomersScreen::routeName ? AdminCustomersScreen::create(arguments) : nullptr;
+        };
+        ScreenTest::SetUp();
+    }
+    void signInAdmin(bool view = true, bool manage = true)
+    {
+        signIn(Json{{"id", 1}, {"username", "admin"}, {"permissions", {{"canViewCustomers", view}, {"canManageUsers", manage}}}});
+    }
+    AdminCustomersScreen* openList()
+    {
+        open(AdminCustomersScreen::routeName);
+        auto* screen = qobject_cast<AdminCustomersScreen*>(navigator->currentPage());
+        if (screen)
+            settle(screen);
+        return screen;
+    }
+    void settle(AdminCustomersScreen* screen)
+    {
+        waitUntil([screen] { return screen->face() != AdminCustomersScreen::Face::Loading && !screen->isRefreshing(); });
+    }
+    QList<QByteArray> queries() const
+    {
+        QList<QByteArray> sent;
+        for (const test::FakeRequest& request : server->requestsTo("GET", "/admin/customers"))
+            sent.append(request.rawQuery);
+        return sent;
+    }
+};
+
+TEST_F(AdminCustomersScreenTest, EachActionSendsItsQuery)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(3, 1, 5)));
+    AdminCustomersScreen* screen = openList();
+    ASSERT_EQ(screen->face(), AdminCustomersScreen::Face::List);
+    test::saveScreenshot(window.get(), QStringLiteral("admin_customers_ar"));
+
+    screen->goToPage(3);
+    settle(screen);
+    screen->toggleSummary();
+    settle(screen);
+    screen->toggleSummary(); // off again: only hides the card
+    screen->changeSortMode(QStringLiteral("profit_desc"));
+    settle(screen);
+    screen->changeSortMode(QStringLiteral("profit_desc")); // already chosen
+    click(find<QToolButton>("searchToggle"));
+    QLineEdit* search = find<QLineEdit>("searchField");
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, QStringLiteral("  sam  "));
+    drainEvents();
+    const qsizetype beforeEnter = queries().size();
+    QTest::keyClick(find<QLineEdit>("searchField"), Qt::Key_Return);
+    settle(screen);
+    click(find<QToolButton>("clearSearch"));
+    settle(screen);
+    drainEvents();
+
+    const QList<QByteArray> expected{
+        "page=1&perPage=12&sort=newest",
+        "page=3&perPage=12&sort=newest",
+        "page=1&perPage=12&sort=newest&includeFinancialSummary=true", // the answer's page 1 became the page
+        "page=1&perPage=12&sort=profit_desc",
+        "page=1&perPage=12&sort=profit_desc&q=sam",
+        "page=1&perPage=12&sort=profit_desc",
+    };
+    EXPECT_EQ(beforeEnter, 4) << "typing sends nothing";
+    EXPECT_EQ(queries(), expected);
+}
+
+TEST_F(AdminCustomersScreenTest, APageBeyondTheLastIsAskedAgainAndAnswersAreClamped)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers",
+               QList<FakeResponse>{FakeResponse::json(customersAnswer(2, 1, 9)), FakeResponse::json(customersAnswer(2, 5, 3)),
+                                   FakeResponse::json(customersAnswer(2, 9, 4))});
+    AdminCustomersScreen* screen = openList();
+    screen->goToPage(5);
+    settle(screen);
+    EXPECT_EQ(queries().last(), "page=3&perPage=12&sort=newest");
+    EXPECT_EQ(screen->page(), 4) << "currentPage 9 of 4 shows page 4";
+    EXPECT_EQ(screen->lastPage(), 4);
+
+    server->on("GET", "/admin/customers", FakeResponse::json({{"customers", customersAnswer(7)["customers"]}}));
+    screen->refresh();
+    settle(screen);
+    EXPECT_EQ(screen->page(), 1);
+    EXPECT_EQ(screen->lastPage(), 1);
+    EXPECT_EQ(find<QLabel>("countPill")->text(), "7") << "no count in the summary: the customers shown";
+}
+
+TEST_F(AdminCustomersScreenTest, ANarrowTopBarFoldsItsActionsIntoOneMenu)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(1)));
+    AdminCustomersScreen* screen = openList();
+    for (const int width : {699, 700}) {
+        window->resize(width, 700);
+        drainEvents();
+        const bool wide = width >= 700;
+        EXPECT_EQ(find<QToolButton>("actionsMenu") != nullptr, !wide) << width;
+        EXPECT_EQ(find<QToolButton>("searchToggle") != nullptr, wide) << width;
+    }
+}
+
+TEST_F(AdminCustomersScreenTest, AccessIsCheckedOnEveryLoadAndAFailedFirstLoadCanBeRetried)
+{
+    signInAdmin(false);
+    AdminCustomersScreen* screen = openList();
+    EXPECT_EQ(screen->face(), AdminCustomersScreen::Face::Locked);
+    EXPECT_TRUE(queries().isEmpty());
+
+    signInAdmin(true, false);
+    server->on("GET", "/admin/customers",
+               QList<FakeResponse>{FakeResponse::json({{"message", "down"}}, 500), FakeResponse::json(customersAnswer(2))});
+    screen->refresh();
+    settle(screen);
+    EXPECT_EQ(screen->face(), AdminCustomersScreen::Face::LoadError);
+    screen->refresh();
+    settle(screen);
+    EXPECT_EQ(screen->face(), AdminCustomersScreen::Face::List);
+    EXPECT_FALSE(find<QToolButton>("addUser")) << "without canManageUsers";
+    EXPECT_FALSE(find<QToolButton>("cardMenu"));
+}
+
+TEST_F(AdminCustomersScreenTest, TheCardMenuListsOnlyTheActionsGiven)
+{
+    const Json customer{{"username", "sam"}, {"role", "admin"}, {"roleLabel", "  "}, {"balance", -5}};
+    AdminCustomerCard bare(customer, [] {}, {}, {}, window.get());
+    EXPECT_FALSE(bare.findChild<QToolButton*>("cardMenu"));
+    EXPECT_EQ(bare.findChild<QLabel*>("statusChipValue")->text(), test::arText("shared.role_admin"));
+    int sent = 0;
+    AdminCustomerCard card(customer, [] {}, {}, [&sent] { ++sent; }, window.get());
+    auto* menu = card.findChild<QToolButton*>("cardMenu");
+    ASSERT_TRUE(menu && menu->menu());
+    ASSERT_EQ(menu->menu()->actions().size(), 1);
+    EXPECT_EQ(menu->menu()->actions()[0]->text(), test::arText("widgets_admin_admin_customer_card.010"));
+    menu->menu()->actions()[0]->trigger();
+    EXPECT_EQ(sent, 1);
+}
+
+class AdminCustomersScreenEnglishTest : public AdminCustomersScreenTest {
+protected:
+    void SetUp() override
+    {
+        language = QStringLiteral("en");
+        AdminCustomersScreenTest::SetUp();
+    }
+};
+
+TEST_F(AdminCustomersScreenEnglishTest, TheSummaryShowsTheServiceTotals)
+{
+    signInAdmin();
+    Json answer = customersAnswer(2);
+    answer["customers"][0].update({{"displayName", "Sam Trader"}, {"whatsapp", "970599123456"},
+                                   {"transferVerificationStatus", "approved"}, {"createdAt", "2026-03-04T05:06:07"}});
+    answer["summary"] = {{"totalCustomers", 40}, {"totalBalances", 1250.5}, {"printingDebtUsersCount", 3}};
+    server->on("GET", "/admin/customers", FakeResponse::json(answer));
+    AdminCustomersScreen* screen = openList();
+    click(find<QToolButton>("searchToggle"));
+    screen->toggleSummary();
+    settle(screen);
+    ASSERT_TRUE(find<QLabel>("totalCustomers"));
+    EXPECT_EQ(find<QLabel>("totalCustomers")->text(), "40");
+    EXPECT_EQ(find<QLabel>("printingDebtUsers")->text(), "3");
+    EXPECT_EQ(find<QLabel>("countPill")->text(), "40");
+    test::saveScreenshot(window.get(), QStringLiteral("admin_customers_summary_en"));
+}
+
+TEST(CustomerCardRules, WhatTheCardReads)
+{
+    struct Case {
+        Json customer;
+        QString contact;
+        bool admin;
+        QString status;
+    };
+    const QList<Case> cases{
+        {Json::object(), "-", false, "unverified"},
+        {{{"whatsapp", " 970599 "}}, "970599", false, "unverified"},
+        {{{"username", "a"}, {"whatsapp", "1"}, {"email", "e@x"}, {"transferVerificationStatus", "pending"}}, "a  |  1  |  e@x",
+         false, "pending"},
+        {{{"role", "Admin"}, {"transferVerificationStatus", "approved"}}, "-", false, "approved"},
+        {{{"role", " admin"}, {"transferVerificationStatus", "rejected"}}, "-", false, "unverified"},
+        {{{"role", "admin"}}, "-", true, "unverified"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(customer_list::contactLine(c.customer), c.contact) << c.customer.dump();
+        EXPECT_EQ(customer_list::isAdminAccount(c.customer), c.admin) << c.customer.dump();
+        EXPECT_EQ(customer_list::verificationStatus(c.customer), c.status) << c.customer.dump();
+    }
+    EXPECT_EQ(customer_list::formatCreatedAt(Json::object()), "-");
+    EXPECT_EQ(customer_list::formatCreatedAt({{"createdAt", "yesterday"}}), "-");
+    EXPECT_EQ(customer_list::formatCreatedAt({{"createdAt", "2026-03-04T05:06:07"}}), "2026/03/04 05:06");
+    const QDateTime utc(QDate(2026, 3, 4), QTime(23, 30), QTimeZone::utc());
+    EXPECT_EQ(customer_list::formatCreatedAt({{"createdAt", "2026-03-04T23:30:00Z"}}),
+              utc.toLocalTime().toString("yyyy/MM/dd HH:mm"));
+    EXPECT_EQ(customer_list::balanceColor(-1), AppTheme::amber);
+    EXPECT_EQ(customer_list::balanceColor(0), AppTheme::ink);
+    EXPECT_EQ(customer_list::balanceColor(2), AppTheme::primaryTeal);
+}
+
+TEST(CustomerCardRules, ACustomerBusyWithOneActionIsRefusedUntilItsOwnRequestEnds)
+{
+    customer_list::InFlight sending;
+    EXPECT_TRUE(sending.begin("1"));
+    EXPECT_TRUE(sending.begin("2"));
+    EXPECT_FALSE(sending.begin("1"));
+    sending.end("2"); // another customer's request ending frees only that customer
+    EXPECT_FALSE(sending.begin("1"));
+    sending.end("1");
+    EXPECT_TRUE(sending.begin("1"));
+}
+
+} // namespace
+} // namespace pelvora
