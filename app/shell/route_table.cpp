@@ -14,6 +14,7 @@
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
+#include "app/maintenance/maintenance_management_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
@@ -77,6 +78,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
         {AdminPermissionsScreen::routeName, &AdminPermissionsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
+        {MaintenanceManagementScreen::routeName, &MaintenanceManagementScreen::create,
+         [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
     };
 }
 

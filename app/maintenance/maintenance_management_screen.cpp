@@ -1,0 +1,641 @@
+#include "app/maintenance/maintenance_management_screen.h"
+
+#include "app/api/csv_export.h"
+#include "app/auth/session_store.h"
+#include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/number_text.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/external_transfers/external_transfer_widgets.h"
+#include "app/maintenance/maintenance_orders.h"
+#include "app/shell/error_hooks.h"
+#include "app/store/service/store_local_rules.h"
+#include "app/store/service/store_management_service.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <exception>
+
+namespace pelvora {
+namespace {
+
+constexpr int kDashboardOrders = 8;
+const QColor kProfitGreen(0x15, 0x80, 0x3D);
+
+QString textOf(const Json& record, const char* key) { return json::qtext(json::find(record, key)).value_or(QString()); }
+
+const Json& mapOf(const Json* value)
+{
+    static const Json empty = Json::object();
+    return value && value->is_object() ? *value : empty;
+}
+
+bool grants(const Json& snapshot, const char* right)
+{
+    const Json* value = json::find(mapOf(json::find(snapshot, "permissions")), right);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+QString statusIcon(const QString& status)
+{
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("received"), "download-done"_icon},   {QStringLiteral("diagnosing"), "search"_icon},
+        {QStringLiteral("waiting_customer"), "phone"_icon},   {QStringLiteral("waiting_parts"), "inventory"_icon},
+        {QStringLiteral("in_progress"), "build"_icon},        {QStringLiteral("completed"), "check-circle"_icon},
+        {QStringLiteral("delivered"), "verified"_icon},       {QStringLiteral("cancelled"), "cancel-circle"_icon},
+    };
+    return icons.value(status, "home-repair"_icon);
+}
+
+const QStringList kFilterStatuses{QString(), QStringLiteral("received"), QStringLiteral("diagnosing"),
+                                  QStringLiteral("waiting_customer"), QStringLiteral("waiting_parts"),
+                                  QStringLiteral("in_progress"), QStringLiteral("completed"), QStringLiteral("delivered")};
+
+QLabel* label(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    QLabel* made = AppTheme::label(text, style, parent);
+    made->setWordWrap(true);
+    return made;
+}
+
+// A tab's scrolling column.
+QWidget* scrollingColumn(QVBoxLayout** column)
+{
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    *column = new QVBoxLayout(inner);
+    (*column)->setSpacing(10);
+    area->setWidget(inner);
+    return area;
+}
+
+// The name of a user as written into every operation: full name, else name, else username.
+QString actorNameOf(const Json& user)
+{
+    for (const char* key : {"fullName", "name"}) {
+        const QString value = textOf(user, key).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return textOf(user, "username");
+}
+
+// "local:" ids carry the clientRef of what created them.
+std::optional<QString> refFrom(const Json& record, const std::optional<QString>& id)
+{
+    if (const std::optional<QString> clientRef = json::qtext(json::find(record, "clientRef")))
+        return clientRef;
+    if (id && id->startsWith(QLatin1String("local:")))
+        return id->mid(6);
+    return std::nullopt;
+}
+
+} // namespace
+
+MaintenanceManagementScreen::MaintenanceManagementScreen(QWidget* parent)
+    : QWidget(parent), api(std::make_shared<ApiService>()), appPermissions(AppPermissions::fromUser(Json()))
+{
+    setObjectName(QStringLiteral("maintenanceManagementScreen"));
+    syncRetry.setSingleShot(true);
+    connect(&syncRetry, &ClockTimer::timeout, this, [this] {
+        if (ConnectivityService::instance().isOnline())
+            ErrorHooks::detach(load());
+    });
+    connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
+            &MaintenanceManagementScreen::handleConnectivity);
+    buildFrame();
+    render();
+}
+
+MaintenanceManagementScreen::~MaintenanceManagementScreen() { syncRetry.stop(); }
+
+QWidget* MaintenanceManagementScreen::create(const QVariantMap&) { return new MaintenanceManagementScreen; }
+
+void MaintenanceManagementScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (started)
+        return;
+    started = true;
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(start()); });
+}
+
+QString MaintenanceManagementScreen::tr2(const char* arabic, const char* english) const
+{
+    return AppLocalizer::of(this).text(QString::fromUtf8(arabic), QString::fromUtf8(english));
+}
+
+QString MaintenanceManagementScreen::money(const Json* value, bool arabic)
+{
+    const double amount = json::toDouble(value).value_or(0);
+    return QString::fromStdString(fixedDecimals(amount, 2)) + QLatin1Char(' ')
+           + (arabic ? QStringLiteral("ش.ج") : QStringLiteral("ILS"));
+}
+
+bool MaintenanceManagementScreen::canViewReports() const { return grants(shown, "canViewStoreReports"); }
+bool MaintenanceManagementScreen::canViewProfits() const { return grants(shown, "canViewStoreProfits"); }
+
+// ---- loading ----
+
+QCoro::Task<void> MaintenanceManagementScreen::start()
+{
+    LiveGuard self(this);
+    const std::optional<SessionUser> user = co_await SessionStore::currentUser();
+    if (!self)
+        co_return;
+    appPermissions = AppPermissions::fromUser(user);
+    const std::optional<QString> id = user ? json::qtext(json::find(*user, "id")) : std::nullopt;
+    userId = id && !id->isEmpty() ? id : std::nullopt;
+    actorName = user ? actorNameOf(*user) : QString();
+    if (userId) {
+        const Json local = co_await MaintenanceOrders::getMaintenanceSnapshot(*userId);
+        if (!self)
+            co_return;
+        if (!local.empty()) {
+            shown = local;
+            loading = false;
+            render();
+        }
+    }
+    co_await load();
+}
+
+QCoro::Task<void> MaintenanceManagementScreen::load()
+{
+    if (loadInFlight)
+        co_return;
+    loadInFlight = true;
+    loading = shown.empty();
+    error.reset();
+    render();
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    try {
+        co_await runLoad();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    loadInFlight = false;
+    ++loadsDone;
+    render();
+    emit loadFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+namespace {
+
+int maintenancePending(const Json& operations)
+{
+    int count = 0;
+    for (const Json& operation : operations)
+        count += textOf(operation, "entity") == QLatin1String("maintenance") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+QCoro::Task<void> MaintenanceManagementScreen::runLoad()
+{
+    LiveGuard self(this);
+    const std::optional<QString> user = userId;
+    const std::shared_ptr<ApiService> client = api;
+    StoreManagementService store;
+    if (user) {
+        try {
+            co_await store.syncPending(*client, *user);
+            if (!self)
+                co_return;
+            syncError.reset();
+        } catch (...) {
+            if (!self)
+                co_return;
+            syncError = ErrorMessageService::sanitize(std::current_exception());
+        }
+    }
+    const QString searchText = search->text();
+    const QString status = statusFilter;
+    std::exception_ptr failure;
+    try {
+        Json section = co_await client->getMaintenanceSnapshot(searchText, status);
+        // A filtered list is shown only: caching it would hide the other orders offline.
+        if (user && searchText.trimmed().isEmpty() && status.isEmpty())
+            co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, section);
+        Json operations = Json::array();
+        if (user)
+            operations = co_await store.getPendingOperations(*user);
+        if (!self)
+            co_return;
+        shown = section.is_object() ? std::move(section) : Json::object();
+        loading = false;
+        offline = false;
+        pending = maintenancePending(operations);
+        scheduleSyncRetry();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Json local = Json::object();
+    Json operations = Json::array();
+    if (user) {
+        local = co_await MaintenanceOrders::getMaintenanceSnapshot(*user);
+        operations = co_await store.getPendingOperations(*user);
+    }
+    if (!self)
+        co_return;
+    loading = false;
+    const bool nothingLocal = local.empty();
+    if (!nothingLocal)
+        shown = std::move(local);
+    offline = true;
+    pending = maintenancePending(operations);
+    error = nothingLocal ? std::optional<QString>(ErrorMessageService::sanitize(failure)) : std::nullopt;
+    scheduleSyncRetry();
+}
+
+void MaintenanceManagementScreen::scheduleSyncRetry()
+{
+    syncRetry.stop();
+    if (ConnectivityService::instance().isOnline() && pending != 0)
+        syncRetry.start(syncRetryDelay);
+}
+
+void MaintenanceManagementScreen::handleConnectivity(bool online)
+{
+    if (online && pending > 0)
+        ErrorHooks::detach(load());
+    scheduleSyncRetry();
+    render();
+}
+
+void MaintenanceManagementScreen::setStatusFilter(const QString& status)
+{
+    statusFilter = status;
+    render();
+    ErrorHooks::detach(load());
+}
+
+QCoro::Task<QString> MaintenanceManagementScreen::queueMaintenance(QString action, Json data, Json order, Json part)
+{
+    if (!userId)
+        throw StoreStateError(QStringLiteral("لا توجد جلسة محلية صالحة."));
+    const QString user = *userId;
+    MaintenanceOrders::Refs refs;
+    refs.orderId = json::qtext(json::find(order, "id"));
+    refs.orderClientRef = refFrom(order, refs.orderId);
+    refs.partId = json::qtext(json::find(part, "id"));
+    refs.partClientRef = refFrom(part, refs.partId);
+    Json payload = data.is_object() ? data : Json::object();
+    payload["actorUserId"] = user.toStdString();
+    payload["actorName"] = actorName.toStdString();
+    if (action == QLatin1String("add_part")) {
+        const auto reference = [&](const char* list, const char* key) -> Json {
+            const QString id = textOf(payload, key);
+            for (const Json& record : StoreLocalRules::list(shown.value(list, Json()))) {
+                if (textOf(record, "id") == id) {
+                    const std::optional<QString> ref = refFrom(record, id);
+                    return ref ? Json(ref->toStdString()) : Json();
+                }
+            }
+            return id.startsWith(QLatin1String("local:")) ? Json(id.mid(6).toStdString()) : Json();
+        };
+        payload["productClientRef"] = reference("products", "productId");
+        payload["warehouseClientRef"] = reference("warehouses", "warehouseId");
+    }
+    LiveGuard self(this);
+    co_await MaintenanceOrders::queueMaintenance(action, std::move(payload), refs, user);
+    Json local = co_await MaintenanceOrders::getMaintenanceSnapshot(user);
+    if (self) {
+        shown = std::move(local);
+        ++pending;
+        render();
+    }
+    co_return AppLocalizer::current().text(QStringLiteral("تم الحفظ محليًا وستتم المزامنة تلقائيًا."),
+                                           QStringLiteral("Saved offline and will sync automatically."));
+}
+
+QCoro::Task<void> MaintenanceManagementScreen::exportCsv()
+{
+    const QByteArray bytes = MaintenanceOrders::ordersCsv(shown.value("orders", Json()));
+    co_await csv::save(MaintenanceOrders::csvFileBaseName(Clock::now()), bytes);
+}
+
+// ---- the views ----
+
+void MaintenanceManagementScreen::buildFrame()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    root->addWidget(page);
+
+    using external_transfers::barButton;
+    filterToggle = barButton("tune"_icon, QString(), "filterToggle", page->appBar());
+    connect(filterToggle, &QToolButton::clicked, this, [this] {
+        showFilters = !showFilters;
+        render();
+    });
+    pendingChip = new QToolButton(page->appBar());
+    pendingChip->setObjectName(QStringLiteral("pendingChip"));
+    pendingChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    pendingChip->setAutoRaise(true);
+    exportButton = barButton("download-done"_icon, QString(), "exportButton", page->appBar());
+    connect(exportButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(exportCsv()); });
+    refreshButton = barButton("sync"_icon, QString(), "refreshButton", page->appBar());
+    connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    if (auto* bar = qobject_cast<QBoxLayout*>(page->appBar()->layout())) {
+        for (QWidget* action : {static_cast<QWidget*>(filterToggle), static_cast<QWidget*>(pendingChip),
+                                static_cast<QWidget*>(exportButton), static_cast<QWidget*>(refreshButton)})
+            bar->insertWidget(bar->count() - 1, action);
+    }
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(12);
+
+    header = new PelveraCard(body);
+    header->setObjectName(QStringLiteral("filterHeader"));
+    auto* headerColumn = new QVBoxLayout;
+    search = new QLineEdit(header);
+    search->setObjectName(QStringLiteral("searchField"));
+    connect(search, &QLineEdit::returnPressed, this, [this] { ErrorHooks::detach(load()); });
+    headerColumn->addWidget(search);
+    auto* chips = new QWidget(header);
+    chipsRow = new QVBoxLayout(chips);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    headerColumn->addWidget(chips);
+    static_cast<PelveraCard*>(header)->contentLayout()->addLayout(headerColumn);
+    column->addWidget(header);
+
+    stack = new QStackedWidget(body);
+    stack->addWidget(new PelveraPageLoadingContent);
+    tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("maintenanceTabs"));
+    stack->addWidget(tabs);
+    auto* errorBox = new QWidget;
+    auto* errorColumn = new QVBoxLayout(errorBox);
+    errorColumn->addStretch();
+    errorLabel = label(QString(), AppTheme::body(), errorBox);
+    errorLabel->setObjectName(QStringLiteral("errorText"));
+    errorLabel->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(errorLabel);
+    auto* retry = new PelveraButton(QString(), errorBox);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
+    errorColumn->addStretch();
+    stack->addWidget(errorBox);
+    column->addWidget(stack, 1);
+    page->setBody(new ResponsiveScaffoldContainer(body, 1200));
+}
+
+void MaintenanceManagementScreen::renderHeader()
+{
+    header->setVisible(showFilters);
+    search->setPlaceholderText(tr2("رقم الصيانة، العميل، الهاتف، الجهاز، السيريال أو المكان",
+                                   "Order, customer, phone, device, serial or location"));
+    while (QLayoutItem* item = chipsRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    for (const QString& status : kFilterStatuses) {
+        auto* chip = new QPushButton(status.isEmpty() ? tr2("الكل", "All") : MaintenanceOrders::statusLabel(status), row);
+        chip->setObjectName(QStringLiteral("statusChip_") + (status.isEmpty() ? QStringLiteral("all") : status));
+        chip->setCheckable(true);
+        chip->setChecked(statusFilter == status);
+        connect(chip, &QPushButton::clicked, this, [this, status] { setStatusFilter(status); });
+        line->addWidget(chip);
+    }
+    line->addStretch();
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFixedHeight(row->sizeHint().height() + 8);
+    scroller->setWidget(row);
+    chipsRow->addWidget(scroller);
+}
+
+void MaintenanceManagementScreen::render()
+{
+    const bool arabic = AppLocalizer::of(this).isArabic();
+    setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    page->setTitle(tr2("الصيانة", "Maintenance"));
+    filterToggle->setToolTip(showFilters ? tr2("إخفاء الفلاتر", "Hide filters") : tr2("الفلاتر", "Filters"));
+    pendingChip->setVisible(offline || pending > 0);
+    const QString count = QString::number(pending);
+    if (offline) {
+        pendingChip->setIcon(icons().icon("cloud-off"_icon, AppTheme::ink));
+        pendingChip->setText(tr2("دون إنترنت • ", "Offline • ") + count + tr2(" معلّق", " pending"));
+    } else {
+        pendingChip->setIcon(icons().icon("cloud-sync"_icon, AppTheme::ink));
+        pendingChip->setText(count + tr2(" بانتظار المزامنة", " pending"));
+    }
+    pendingChip->setToolTip(syncError.value_or(QString()));
+    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
+    exportButton->setVisible(canViewReports());
+    exportButton->setEnabled(!orders.empty());
+    exportButton->setToolTip(tr2("تصدير CSV", "Export CSV"));
+    refreshButton->setToolTip(tr2("تحديث", "Refresh"));
+    renderHeader();
+
+    if (loading) {
+        stack->setCurrentIndex(0);
+        return;
+    }
+    if (error) {
+        errorLabel->setText(*error);
+        if (auto* retry = stack->widget(2)->findChild<PelveraButton*>(QStringLiteral("retryButton")))
+            retry->setText(tr2("إعادة المحاولة", "Retry"));
+        stack->setCurrentIndex(2);
+        return;
+    }
+    const int current = tabs->currentIndex();
+    while (tabs->count() > 0) {
+        QWidget* view = tabs->widget(0);
+        tabs->removeTab(0);
+        view->deleteLater();
+    }
+    tabs->addTab(dashboardView(), tr2("لوحة المتابعة", "Dashboard"));
+    tabs->addTab(ordersView(), tr2("الصيانات", "Orders"));
+    tabs->addTab(reportsView(), tr2("التقارير", "Reports"));
+    tabs->setCurrentIndex(qMax(0, current));
+    stack->setCurrentIndex(1);
+}
+
+QWidget* MaintenanceManagementScreen::orderCard(const Json& order, QWidget* parent)
+{
+    const bool arabic = AppLocalizer::of(this).isArabic();
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("orderCard"));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(label(isolate(textOf(order, "orderNumber")) + QStringLiteral(" • ") + isolate(textOf(order, "deviceType")),
+                              AppTheme::sectionTitle(), card), 1);
+    const QString status = textOf(order, "status");
+    titleRow->addWidget(external_transfers::chip(MaintenanceOrders::statusLabel(status), statusIcon(status), AppTheme::primaryTeal, card));
+    column->addLayout(titleRow);
+    TextStyle bold = AppTheme::body();
+    bold.weight = 700;
+    column->addWidget(label(textOf(order, "customerName"), bold, card));
+    column->addWidget(label(QStringLiteral("☎ ") + isolate(textOf(order, "customerPhone")), AppTheme::mutedLabel(), card));
+    const QString location = textOf(order, "location");
+    column->addWidget(label(isolate(textOf(order, "brand") + QLatin1Char(' ') + textOf(order, "model")) + QStringLiteral("  •  ")
+                                + tr2("المكان", "Location") + QStringLiteral(": ") + (location.isEmpty() ? QStringLiteral("-") : isolate(location)),
+                            AppTheme::mutedLabel(), card));
+    auto* bottom = new QHBoxLayout;
+    const Json& assigned = mapOf(json::find(order, "assignedTo"));
+    const QString technician = textOf(assigned, "name");
+    bottom->addWidget(label(tr2("الفني", "Technician") + QStringLiteral(": ") + (assigned.empty() ? QStringLiteral("-") : isolate(technician)),
+                            AppTheme::mutedLabel(), card), 1);
+    bottom->addWidget(label(money(json::find(order, "total"), arabic), bold, card));
+    column->addLayout(bottom);
+    card->contentLayout()->addLayout(column);
+    return card;
+}
+
+QWidget* MaintenanceManagementScreen::dashboardView()
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* view = scrollingColumn(&column);
+    view->setObjectName(QStringLiteral("dashboardView"));
+    column->addWidget(label(tr2("آخر الصيانات", "Latest maintenance"), AppTheme::sectionTitle(), view));
+    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
+    if (orders.empty()) {
+        auto* empty = new PelveraCard(view);
+        empty->setObjectName(QStringLiteral("noOrdersCard"));
+        empty->contentLayout()->addWidget(label(tr2("لا توجد عمليات صيانة مسجلة.", "No maintenance orders."), AppTheme::body(), empty));
+        column->addWidget(empty);
+    }
+    for (size_t i = 0; i < orders.size() && i < size_t(kDashboardOrders); ++i)
+        column->addWidget(orderCard(orders[i], view));
+    column->addStretch();
+    return view;
+}
+
+QWidget* MaintenanceManagementScreen::ordersView()
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* view = scrollingColumn(&column);
+    view->setObjectName(QStringLiteral("ordersView"));
+    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
+    if (orders.empty()) {
+        QLabel* none = label(tr2("لا توجد صيانات مطابقة.", "No matching orders."), AppTheme::body(), view);
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+    }
+    for (const Json& order : orders)
+        column->addWidget(orderCard(order, view));
+    column->addStretch();
+    return view;
+}
+
+QWidget* MaintenanceManagementScreen::periodCard(const QString& title, const Json& period, QWidget* parent)
+{
+    const bool arabic = AppLocalizer::of(this).isArabic();
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("periodCard"));
+    card->contentLayout()->addWidget(label(title, AppTheme::sectionTitle(), card));
+    auto* values = new QHBoxLayout;
+    const auto value = [&](const QString& name, const QString& text, std::optional<QColor> color) {
+        auto* box = new QVBoxLayout;
+        box->addWidget(label(name, AppTheme::mutedLabel(), card));
+        TextStyle style = AppTheme::sectionTitle();
+        if (color)
+            style.color = *color;
+        box->addWidget(label(text, style, card));
+        values->addLayout(box);
+    };
+    const Json* count = json::find(period, "count");
+    value(tr2("عدد الصيانات", "Orders"), json::hasValue(count) ? json::qtext(*count) : QStringLiteral("0"), std::nullopt);
+    value(tr2("الإيراد", "Revenue"), money(json::find(period, "revenue"), arabic), std::nullopt);
+    if (canViewProfits()) {
+        value(tr2("التكلفة", "Cost"), money(json::find(period, "cost"), arabic), std::nullopt);
+        value(tr2("الربح", "Profit"), money(json::find(period, "profit"), arabic), kProfitGreen);
+    }
+    card->contentLayout()->addLayout(values);
+    return card;
+}
+
+QWidget* MaintenanceManagementScreen::reportsView()
+{
+    const bool arabic = AppLocalizer::of(this).isArabic();
+    QVBoxLayout* column = nullptr;
+    QWidget* view = scrollingColumn(&column);
+    view->setObjectName(QStringLiteral("reportsView"));
+    if (!canViewReports()) {
+        auto* locked = new PelveraCard(view);
+        locked->setObjectName(QStringLiteral("reportsLockedCard"));
+        locked->contentLayout()->addWidget(label(tr2("لا تملك صلاحية عرض تقارير الصيانة.",
+                                                     "You do not have permission to view maintenance reports."),
+                                                 AppTheme::body(), locked));
+        column->addStretch();
+        column->addWidget(locked);
+        column->addStretch();
+        return view;
+    }
+    const Json& summary = mapOf(json::find(shown, "summary"));
+    column->addWidget(periodCard(tr2("اليوم", "Today"), mapOf(json::find(summary, "today")), view));
+    column->addWidget(periodCard(tr2("هذا الشهر", "This month"), mapOf(json::find(summary, "month")), view));
+    column->addWidget(periodCard(tr2("هذه السنة", "This year"), mapOf(json::find(summary, "year")), view));
+    column->addWidget(label(tr2("أداء فنيي الصيانة", "Technician performance"), AppTheme::sectionTitle(), view));
+    const Json rows = StoreLocalRules::list(shown.value("technicianPerformance", Json()));
+    if (rows.empty()) {
+        auto* none = new PelveraCard(view);
+        none->contentLayout()->addWidget(label(tr2("لا توجد عمليات مسندة لفنيين بعد.", "No assigned maintenance yet."), AppTheme::body(), none));
+        column->addWidget(none);
+    }
+    for (const Json& row : rows) {
+        auto* card = new PelveraCard(view);
+        card->setObjectName(QStringLiteral("technicianRow"));
+        auto* line = new QHBoxLayout;
+        auto* text = new QVBoxLayout;
+        const QString name = textOf(mapOf(json::find(row, "employee")), "name");
+        text->addWidget(label(name.isEmpty() ? QStringLiteral("-") : isolate(name), AppTheme::sectionTitle(), card));
+        const auto countOf = [&](const char* key) { const QString v = textOf(row, key); return v.isEmpty() ? QStringLiteral("0") : v; };
+        text->addWidget(label(tr2("المنجزة", "Completed") + QStringLiteral(": ") + countOf("completedCount") + QStringLiteral("  •  ")
+                                  + tr2("النشطة", "Active") + QStringLiteral(": ") + countOf("activeCount") + QStringLiteral("  •  ")
+                                  + tr2("الإيراد", "Revenue") + QStringLiteral(": ") + money(json::find(row, "revenue"), arabic),
+                              AppTheme::mutedLabel(), card));
+        line->addLayout(text, 1);
+        if (canViewProfits()) {
+            TextStyle green = AppTheme::sectionTitle();
+            green.color = kProfitGreen;
+            line->addWidget(label(money(json::find(row, "profit"), arabic), green, card));
+        }
+        card->contentLayout()->addLayout(line);
+        column->addWidget(card);
+    }
+    column->addStretch();
+    return view;
+}
+
+} // namespace pelvora

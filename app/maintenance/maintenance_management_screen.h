@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/auth/app_permissions.h"
+#include "app/base/clock_timer.h"
+#include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+
+// The repair shop's orders: a dashboard of the latest orders, the full (filtered) list and the
+// reports, fed by the service and by the local store when the service cannot be reached. Every
+// change is a store operation, applied locally at once and synchronised with the store's queue;
+// while maintenance work waits and the device is online, a load runs 20 s after the previous one.
+class MaintenanceManagementScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/maintenance-management");
+    static constexpr std::chrono::milliseconds syncRetryDelay{20000};
+
+    explicit MaintenanceManagementScreen(QWidget* parent = nullptr);
+    ~MaintenanceManagementScreen() override;
+    static QWidget* create(const QVariantMap& arguments);
+
+    // ---- state, for tests ----
+    const Json& snapshot() const { return shown; }
+    bool isLoading() const { return loading; }
+    bool isOffline() const { return offline; }
+    int pendingCount() const { return pending; }
+    std::optional<QString> errorText() const { return error; }
+    std::optional<QString> syncErrorText() const { return syncError; }
+    bool isSyncRetryArmed() const { return syncRetry.isActive(); }
+    int completedLoads() const { return loadsDone; }
+
+    // ---- what the user does ----
+    QCoro::Task<void> start();
+    QCoro::Task<void> load();
+    void setStatusFilter(const QString& status);
+    // Queues one action on the order (and part) and returns the message to show.
+    QCoro::Task<QString> queueMaintenance(QString action, Json data, Json order, Json part);
+    QCoro::Task<void> exportCsv();
+
+    // The pieces the order views share.
+    static QString money(const Json* value, bool arabic);
+
+signals:
+    void loadFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<void> runLoad();
+    void scheduleSyncRetry();
+    void handleConnectivity(bool online);
+    bool canViewReports() const;
+    bool canViewProfits() const;
+    QString tr2(const char* arabic, const char* english) const;
+
+    void buildFrame();
+    void render();
+    void renderHeader();
+    QWidget* orderCard(const Json& order, QWidget* parent);
+    QWidget* dashboardView();
+    QWidget* ordersView();
+    QWidget* reportsView();
+    QWidget* periodCard(const QString& title, const Json& period, QWidget* parent);
+
+    std::shared_ptr<ApiService> api;
+    Json shown = Json::object();
+    bool loading = true;
+    std::optional<QString> error;
+    std::optional<QString> syncError;
+    QString statusFilter;
+    std::optional<QString> userId;
+    QString actorName;
+    int pending = 0;
+    bool offline = false;
+    bool showFilters = false;
+    bool loadInFlight = false;
+    bool started = false;
+    int loadsDone = 0;
+    ClockTimer syncRetry;
+    AppPermissions appPermissions;
+
+    PageScaffold* page = nullptr;
+    QToolButton* filterToggle = nullptr;
+    QToolButton* pendingChip = nullptr;
+    QToolButton* exportButton = nullptr;
+    QToolButton* refreshButton = nullptr;
+    QWidget* header = nullptr;
+    QVBoxLayout* chipsRow = nullptr;
+    QLineEdit* search = nullptr;
+    QStackedWidget* stack = nullptr;
+    QTabWidget* tabs = nullptr;
+    QLabel* errorLabel = nullptr;
+};
+
+} // namespace pelvora

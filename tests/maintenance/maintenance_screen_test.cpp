@@ -1,0 +1,223 @@
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
+#include "app/base/clock.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/maintenance/maintenance_management_screen.h"
+#include "app/maintenance/maintenance_orders.h"
+#include "app/store/service/store_management_service.h"
+#include "app/store/service/store_storage.h"
+#include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/wait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace pelvora::test {
+namespace {
+
+using Screen = MaintenanceManagementScreen;
+const QString kUser = QStringLiteral("7");
+
+Json section(int orders = 3)
+{
+    Json list = Json::array();
+    const char* statuses[] = {"received", "waiting_parts", "on_hold", "cancelled", ""};
+    for (int i = 0; i < orders; ++i)
+        list.push_back(Json{{"id", "o" + std::to_string(i)}, {"clientRef", "c" + std::to_string(i)},
+                            {"orderNumber", "M-" + std::to_string(100 + i)}, {"deviceType", "iPhone 12"},
+                            {"status", statuses[i % 5]}, {"customerName", i ? "Ali" : "سامي"}, {"customerPhone", "0599 123"},
+                            {"brand", "Apple"}, {"model", "A2403"}, {"location", i == 1 ? "" : "رف 2"},
+                            {"total", 150.5 * i}, {"assignedTo", i ? Json{{"id", "e1"}, {"name", "Huda"}} : Json()}});
+    return Json{{"orders", list},
+                {"permissions", {{"canViewStoreReports", true}, {"canViewStoreProfits", true}}},
+                {"summary", {{"today", {{"count", 2}, {"revenue", 12.5}, {"cost", 3}, {"profit", 9.5}}}}},
+                {"technicianPerformance", Json::array({Json{{"employee", {{"name", "Huda"}}}, {"completedCount", 1},
+                                                            {"activeCount", 2}, {"revenue", 301}, {"profit", 40}}})}};
+}
+
+QStringList texts(QWidget* root, const QString& name)
+{
+    QStringList found;
+    for (QWidget* widget : root->findChildren<QWidget*>(name))
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            found.append(stripIsolates(label->text()));
+    return found;
+}
+
+class MaintenanceScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppTheme::applyLightTheme(*qApp);
+        server = new FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        fakes = installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AppAlertService::resetForTesting();
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        server->clear();
+        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"products", Json::array()}}));
+        server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "down"}}, 503));
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(section()));
+        Json payload{{"token", "token-1"}, {"user", {{"id", 7}, {"username", "owner"}, {"fullName", "Rami"}}}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
+        EXPECT_TRUE(waitUntil([] { return !ConnectivityService::instance().isProbing(); }));
+        drainEvents();
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("ar"))));
+        Clock::reset();
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    void goOffline()
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503));
+        await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+    }
+
+    Screen* open(int loads = 1)
+    {
+        screen = std::make_unique<Screen>();
+        screen->resize(900, 1100);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return screen->completedLoads() >= loads; }));
+        drainEvents();
+        return screen.get();
+    }
+    QToolButton* chip() { return screen->findChild<QToolButton*>(QStringLiteral("pendingChip")); }
+    size_t snapshotFetches() { return server->requestsTo("GET", "/maintenance-management/snapshot").size(); }
+
+    static inline FakeService* server = nullptr;
+    FakePlatform fakes;
+    std::unique_ptr<Screen> screen;
+};
+
+TEST_F(MaintenanceScreenTest, ShowsTheFetchedSectionAndCachesOnlyAnUnfilteredOne)
+{
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503));
+    open();
+    EXPECT_FALSE(screen->isOffline());
+    EXPECT_EQ(screen->snapshot()["orders"].size(), 3u);
+    EXPECT_TRUE(screen->syncErrorText().has_value()) << "the queue's sync failed and the fetch still ran";
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u);
+    EXPECT_FALSE(chip()->isVisible());
+    const QStringList cards = texts(screen.get(), QStringLiteral("orderCard"));
+    EXPECT_TRUE(cards.contains(QStringLiteral("M-101 • iPhone 12")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("Apple A2403  •  المكان: -"))) << cards.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cards.contains(QStringLiteral("الفني: -")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("301.00 ش.ج")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("on_hold")));
+    saveScreenshot(screen.get(), QStringLiteral("maintenance_orders_ar"));
+
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(section(1)));
+    screen->setStatusFilter(QStringLiteral("received"));
+    ASSERT_TRUE(waitUntil([&] { return screen->snapshot()["orders"].size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->snapshot().empty() && screen->completedLoads() >= 2; }));
+    EXPECT_EQ(server->requestsTo("GET", "/maintenance-management/snapshot").back().queryValue(QStringLiteral("status")), QStringLiteral("received"));
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u) << "a filtered list is not cached";
+}
+
+TEST_F(MaintenanceScreenTest, EnglishLabelsKeepArabicStatuses)
+{
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("en"))));
+    Json twelve = section(12);
+    twelve["permissions"] = {{"canViewStoreReports", true}};
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(twelve));
+    open();
+    auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("maintenanceTabs"));
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Orders"));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("dashboardView"))->findChildren<QWidget*>(QStringLiteral("orderCard")).size(), 8);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("ordersView"))->findChildren<QWidget*>(QStringLiteral("orderCard")).size(), 12);
+    const QStringList cards = texts(screen.get(), QStringLiteral("orderCard"));
+    EXPECT_TRUE(cards.contains(QStringLiteral("بانتظار قطع")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("ملغاة")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("-")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("150.50 ILS")));
+    const QStringList period = texts(screen.get(), QStringLiteral("periodCard"));
+    EXPECT_TRUE(period.contains(QStringLiteral("12.50 ILS")));
+    EXPECT_FALSE(period.contains(QStringLiteral("Profit"))) << "no profits right";
+    EXPECT_TRUE(texts(screen.get(), QStringLiteral("periodCard")).contains(QStringLiteral("0.00 ILS"))) << "a missing month reads 0";
+    saveScreenshot(screen.get(), QStringLiteral("maintenance_orders_en"));
+}
+
+TEST_F(MaintenanceScreenTest, OfflineOpensTheCacheOrTheErrorView)
+{
+    goOffline();
+    open();
+    EXPECT_TRUE(screen->isOffline());
+    ASSERT_TRUE(screen->errorText().has_value());
+    EXPECT_FALSE(screen->errorText()->isEmpty());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("errorText"))->text(), *screen->errorText());
+    screen.reset();
+
+    await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, section()));
+    open();
+    EXPECT_FALSE(screen->errorText().has_value());
+    EXPECT_EQ(screen->snapshot()["orders"].size(), 3u);
+    EXPECT_TRUE(chip()->isVisible());
+    EXPECT_EQ(chip()->text(), QStringLiteral("دون إنترنت • 0 معلّق"));
+    EXPECT_FALSE(screen->isSyncRetryArmed()) << "never offline";
+}
+
+TEST_F(MaintenanceScreenTest, TheRetryRunsEvery20sOnlineWhileMaintenanceWorkWaits)
+{
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19)));
+    await(StoreManagementService().enqueueAndApply(
+        kUser, Json{{"opId", "x"}, {"entity", "product"}, {"type", "upsert"}, {"clientRef", "r1"}, {"name", "Rice"}}));
+    open();
+    EXPECT_EQ(screen->pendingCount(), 0);
+    EXPECT_FALSE(screen->isSyncRetryArmed()) << "other store work does not arm it";
+
+    const QString message = await(screen->queueMaintenance(QStringLiteral("contact"), Json{{"method", "call"}}, section()["orders"][0], Json()));
+    EXPECT_EQ(message, QStringLiteral("تم الحفظ محليًا وستتم المزامنة تلقائيًا."));
+    EXPECT_EQ(screen->pendingCount(), 1);
+    const Json queued = await(StoreManagementService().getPendingOperations(kUser)).back();
+    EXPECT_EQ(queued["orderClientRef"], "c0");
+    EXPECT_EQ(queued["actorName"], "Rami");
+    await(screen->load());
+    EXPECT_TRUE(screen->isSyncRetryArmed());
+    const size_t before = snapshotFetches();
+    Clock::advance(std::chrono::seconds(19));
+    drainEvents();
+    EXPECT_EQ(snapshotFetches(), before);
+    Clock::advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return snapshotFetches() == before + 1 && screen->isSyncRetryArmed(); }));
+
+    goOffline();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSyncRetryArmed(); })) << "going offline cancels it";
+}
+
+} // namespace
+} // namespace pelvora::test
