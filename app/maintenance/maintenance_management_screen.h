@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -57,6 +58,15 @@ public:
     // Queues one action on the order (and part) and returns the message to show.
     QCoro::Task<QString> queueMaintenance(QString action, Json data, Json order, Json part);
     QCoro::Task<void> exportCsv();
+    // The order's details as they were when it was chosen; completes when the sheet closes.
+    QCoro::Task<void> details(Json order);
+    // Queues the action, tells the outcome in a snack bar and reloads; never fails.
+    QCoro::Task<void> act(QString action, Json data, Json order, Json part);
+    QCoro::Task<void> removePart(Json order, Json part);
+    // Records a call attempt on the order, then dials.
+    QCoro::Task<void> call(QString phone, QString orderId);
+    // The dialler link: "+" and the digits of the phone, never its raw text.
+    static QString telLink(const QString& phone);
 
     // The pieces the order views share.
     static QString money(const Json* value, bool arabic);
@@ -83,6 +93,7 @@ private:
     QWidget* ordersView();
     QWidget* reportsView();
     QWidget* periodCard(const QString& title, const Json& period, QWidget* parent);
+    QWidget* detailsContent(const Json& order, QDialog* sheet);
 
     std::shared_ptr<ApiService> api;
     Json shown = Json::object();

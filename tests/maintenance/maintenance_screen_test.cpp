@@ -8,6 +8,7 @@
 #include "app/core/client_error_report_service.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/foundation_testing.h"
+#include "app/core/dialogs.h"
 #include "app/maintenance/maintenance_management_screen.h"
 #include "app/maintenance/maintenance_orders.h"
 #include "app/store/service/store_management_service.h"
@@ -18,7 +19,9 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -217,6 +220,73 @@ TEST_F(MaintenanceScreenTest, TheRetryRunsEvery20sOnlineWhileMaintenanceWorkWait
 
     goOffline();
     ASSERT_TRUE(waitUntil([&] { return !screen->isSyncRetryArmed(); })) << "going offline cancels it";
+}
+
+TEST(MaintenanceTelLink, OnlyThePlusAndTheDigits)
+{
+    const struct {
+        const char* phone;
+        const char* link;
+    } cases[] = {{"+970 599-123 456", "tel:+970599123456"}, {"0599 123;ext=9?x", "tel:05991239"}, {" +1 (2) ", "tel:+12"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Screen::telLink(QString::fromUtf8(c.phone)), QString::fromLatin1(c.link)) << c.phone;
+}
+
+// The sheet of an order with a used part: it shows the order as tapped, returns the part after a
+// confirmation, and a call is noted on the order before the dialler opens.
+TEST_F(MaintenanceScreenTest, TheDetailsSheetReturnsAPartAndNotesACall)
+{
+    Json cached = section(1);
+    cached["permissions"]["canManageStoreInventory"] = true;
+    Json& order = cached["orders"][0];
+    order["reportedIssue"] = "لا يعمل الشحن";
+    order["parts"] = Json::array({Json{{"id", "pt1"}, {"productName", "Charging port"}, {"quantity", 1}, {"unitName", "حبة"},
+                                       {"productId", "p1"}, {"warehouseId", "w1"}, {"baseQuantity", 1}, {"priceTotal", 40}}});
+    order["logs"] = Json::array({Json{{"action", "created"}, {"toStatus", "received"}, {"actor", {{"name", "Rami"}}},
+                                      {"createdAt", "2026-12-19T09:00:00.000"}}});
+    order["contacts"] = Json::array({Json{{"method", "whatsapp"}, {"result", "no_answer"}, {"actor", {{"name", "Rami"}}}}});
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    for (const char* language : {"en", "ar"}) {
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(language))));
+        open();
+        QStringList seen;
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [&seen, language](QDialog* dialog) {
+            seen.append(dialog->objectName());
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard, language] {
+                if (!guard)
+                    return;
+                if (guard->objectName() == QLatin1String("orderDetailsSheet")) {
+                    saveScreenshot(guard->window(), QStringLiteral("maintenance_details_") + QLatin1String(language));
+                    guard->findChild<QAbstractButton*>(QStringLiteral("returnPartButton"))->click();
+                } else if (auto* yes = guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))) {
+                    yes->click();
+                } else {
+                    guard->accept();
+                }
+            });
+        };
+        AppAlertService::setTestHook(hook);
+        await(screen->details(screen->snapshot()["orders"][0]));
+        AppAlertService::clearTestHook();
+        ASSERT_EQ(seen.size(), 2) << seen.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(seen[0], QStringLiteral("orderDetailsSheet"));
+        const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+        ASSERT_FALSE(queue.empty());
+        EXPECT_EQ(queue.back()["action"], "remove_part");
+        EXPECT_EQ(queue.back()["partId"], "pt1");
+        screen.reset();
+        await(StoreManagementService().clearPendingOperations(kUser));
+    }
+
+    open();
+    await(screen->call(QStringLiteral(" +970 599 "), QStringLiteral("o0")));
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["action"], "contact");
+    EXPECT_EQ(queue[0]["result"], "attempted");
+    EXPECT_EQ(fakes.urlLauncher->opened, QList<QUrl>({QUrl(QStringLiteral("tel:+970599"))}));
 }
 
 } // namespace
