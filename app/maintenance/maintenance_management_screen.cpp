@@ -26,6 +26,8 @@
 #include "app/store/service/store_management_service.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QEvent>
 #include <QFrame>
 #include <QUrl>
@@ -429,7 +431,7 @@ void MaintenanceManagementScreen::buildFrame()
     errorColumn->addWidget(errorLabel);
     auto* retry = new PelveraButton(QString(), errorBox);
     retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { ErrorHooks::detach(load()); });
+    retry->setOnPressed([this] { ErrorHooks::detach(load()); });
     errorColumn->addWidget(retry, 0, Qt::AlignCenter);
     errorColumn->addStretch();
     stack->addWidget(errorBox);
@@ -530,7 +532,7 @@ QWidget* MaintenanceManagementScreen::orderCard(const Json& order, QWidget* pare
     TextStyle bold = AppTheme::body();
     bold.weight = 700;
     column->addWidget(label(textOf(order, "customerName"), bold, card));
-    column->addWidget(label(QStringLiteral("☎ ") + isolate(textOf(order, "customerPhone")), AppTheme::mutedLabel(), card));
+    column->addWidget(label(QStringLiteral("☎ ") + QChar(0x2066) + textOf(order, "customerPhone") + QChar(0x2069), AppTheme::mutedLabel(), card));
     const QString location = textOf(order, "location");
     column->addWidget(label(isolate(textOf(order, "brand") + QLatin1Char(' ') + textOf(order, "model")) + QStringLiteral("  •  ")
                                 + tr2("المكان", "Location") + QStringLiteral(": ") + (location.isEmpty() ? QStringLiteral("-") : isolate(location)),
@@ -668,6 +670,13 @@ QWidget* MaintenanceManagementScreen::reportsView()
 namespace {
 
 constexpr int kReturnPartBase = 100;
+constexpr int kEditOrder = 2;
+const QStringList kAllStatuses{QStringLiteral("received"),    QStringLiteral("diagnosing"), QStringLiteral("waiting_customer"),
+                               QStringLiteral("waiting_parts"), QStringLiteral("in_progress"), QStringLiteral("completed"),
+                               QStringLiteral("delivered"),   QStringLiteral("cancelled")};
+
+// A typed amount: surrounding blanks allowed, anything unreadable is 0.
+Json amountOf(const QString& text) { return json::parseDouble(text.trimmed()).value_or(0.0); }
 
 QString logLabel(const Json& entry, const AppLocalizer& l)
 {
@@ -814,6 +823,11 @@ QWidget* MaintenanceManagementScreen::detailsContent(const Json& order, QDialog*
     moneyCard->contentLayout()->addLayout(values);
     column->addWidget(moneyCard);
 
+    auto* update = new PelveraButton(l.text(QStringLiteral("تحديث ومتابعة"), QStringLiteral("Update")), content);
+    update->setObjectName(QStringLiteral("updateButton"));
+    update->setOnPressed([sheet] { sheet->done(kEditOrder); });
+    column->addWidget(update, 0, Qt::AlignLeading);
+
     const auto heading = [&](const QString& text) {
         column->addWidget(divider(content));
         column->addWidget(label(text, AppTheme::sectionTitle(), content));
@@ -880,6 +894,8 @@ QCoro::Task<void> MaintenanceManagementScreen::details(Json order)
     const int result = co_await AppAlertService::runDialog(QPointer<QWidget>(this), sheet, true);
     if (!self)
         co_return;
+    if (result == kEditOrder)
+        co_return co_await editOrder(std::move(order));
     const Json parts = StoreLocalRules::list(order.value("parts", Json()));
     const int index = result - kReturnPartBase;
     if (index >= 0 && index < int(parts.size()))
@@ -941,6 +957,178 @@ QCoro::Task<void> MaintenanceManagementScreen::call(QString phone, QString order
         }
     }
     co_await platform::Platform::urlLauncher().openExternal(QUrl(telLink(phone)));
+}
+
+// ---- the follow-up dialog ----
+
+QStringList MaintenanceManagementScreen::allowedNextStatuses(const Json& order, const Json& section)
+{
+    const QString current = textOf(order, "status").isEmpty() ? QStringLiteral("received") : textOf(order, "status");
+    const Json& transitions = mapOf(json::find(section, "statusTransitions"));
+    QStringList offered{current};
+    // No transitions at all allow any change; without offering them no order could be completed.
+    if (transitions.empty()) {
+        for (const QString& status : kAllStatuses)
+            if (!offered.contains(status))
+                offered.append(status);
+        return offered;
+    }
+    const Json* next = json::find(transitions, current.toStdString());
+    if (next && next->is_array())
+        for (const Json& status : *next) {
+            const QString name = json::qtext(status);
+            if (!offered.contains(name))
+                offered.append(name);
+        }
+    return offered;
+}
+
+Json MaintenanceManagementScreen::updateData(const EditForm& form, const Json& section)
+{
+    const bool sales = grants(section, "canCreateStoreSales");
+    const bool profits = grants(section, "canViewStoreProfits");
+    Json data{{"status", form.status.toStdString()},
+              {"assignedToUserId", form.technician ? Json(form.technician->toStdString()) : Json()},
+              {"diagnosis", form.diagnosis.toStdString()},
+              {"workNotes", form.workNotes.toStdString()},
+              {"location", form.location.toStdString()}};
+    if (sales)
+        data["laborPrice"] = amountOf(form.laborPrice);
+    if (profits)
+        data["otherCost"] = amountOf(form.otherCost);
+    if (sales) {
+        data["discount"] = amountOf(form.discount);
+        data["paidAmount"] = amountOf(form.paidAmount);
+    }
+    data["note"] = form.note.toStdString();
+    return data;
+}
+
+QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
+{
+    LiveGuard self(this);
+    const AppLocalizer l = AppLocalizer::of(this);
+    auto* dialog = new PelveraDialog(true, this);
+    dialog->setObjectName(QStringLiteral("editOrderDialog"));
+    dialog->setMaximumDialogWidth(600);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(label(l.text(QStringLiteral("متابعة الصيانة"), QStringLiteral("Update maintenance")), AppTheme::pageTitle(), dialog));
+
+    const auto captioned = [&](QWidget* input, const char* name) -> QLabel* {
+        QLabel* caption = label(QString(), AppTheme::mutedLabel(), dialog);
+        column->addWidget(caption);
+        input->setObjectName(QLatin1String(name));
+        column->addWidget(input);
+        QLabel* problem = label(QString(), AppTheme::caption(), dialog);
+        problem->setObjectName(QLatin1String(name) + QStringLiteral("Error"));
+        problem->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::danger.name()));
+        problem->hide();
+        column->addWidget(problem);
+        return caption;
+    };
+    const auto amountText = [&](const char* key) {
+        const Json* value = json::find(order, key);
+        return json::hasValue(value) ? json::qtext(*value) : QStringLiteral("0");
+    };
+    auto* status = new QComboBox(dialog);
+    for (const QString& code : allowedNextStatuses(order, shown))
+        status->addItem(MaintenanceOrders::statusLabel(code), code);
+    captioned(status, "statusField")->setText(l.text(QStringLiteral("الحالة"), QStringLiteral("Status")));
+    auto* technician = new QComboBox(dialog);
+    const QString assigned = textOf(mapOf(json::find(order, "assignedTo")), "id");
+    technician->addItem(QString(), QVariant());
+    for (const Json& employee : StoreLocalRules::list(shown.value("employees", Json())))
+        technician->addItem(textOf(employee, "name"), textOf(employee, "id"));
+    const int known = technician->findData(assigned);
+    technician->setCurrentIndex(qMax(0, known));
+    QLabel* technicianCaption = captioned(technician, "technicianField");
+    auto* diagnosis = new QPlainTextEdit(QString::fromStdString(json::text(order.value("diagnosis", Json()))), dialog);
+    diagnosis->setFixedHeight(64);
+    QLabel* diagnosisCaption = captioned(diagnosis, "diagnosisField");
+    auto* notes = new QPlainTextEdit(textOf(order, "workNotes"), dialog);
+    notes->setFixedHeight(64);
+    captioned(notes, "workNotesField")->setText(l.text(QStringLiteral("ملاحظات العمل"), QStringLiteral("Work notes")));
+    auto* location = new QLineEdit(textOf(order, "location"), dialog);
+    captioned(location, "locationField")->setText(l.text(QStringLiteral("مكان الجهاز *"), QStringLiteral("Device location *")));
+    auto* labor = new QLineEdit(amountText("laborPrice"), dialog);
+    // Labour is sent only with the sales right; without it an edit would be dropped and still say saved.
+    labor->setReadOnly(!grants(shown, "canCreateStoreSales"));
+    captioned(labor, "laborField")->setText(l.text(QStringLiteral("أجرة العمل"), QStringLiteral("Labor")));
+    auto* other = new QLineEdit(amountText("otherCost"), dialog);
+    QLabel* otherCaption = captioned(other, "otherCostField");
+    otherCaption->setText(l.text(QStringLiteral("تكلفة أخرى"), QStringLiteral("Other cost")));
+    other->setVisible(canViewProfits());
+    otherCaption->setVisible(canViewProfits());
+    auto* discount = new QLineEdit(amountText("discount"), dialog);
+    QLabel* discountCaption = captioned(discount, "discountField");
+    discountCaption->setText(l.text(QStringLiteral("الخصم"), QStringLiteral("Discount")));
+    auto* paid = new QLineEdit(amountText("paidAmount"), dialog);
+    QLabel* paidCaption = captioned(paid, "paidField");
+    paidCaption->setText(l.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")));
+    for (QWidget* widget : {static_cast<QWidget*>(discount), static_cast<QWidget*>(discountCaption), static_cast<QWidget*>(paid),
+                            static_cast<QWidget*>(paidCaption)})
+        widget->setVisible(grants(shown, "canCreateStoreSales"));
+    auto* note = new QLineEdit(dialog);
+    captioned(note, "noteField")->setText(l.text(QStringLiteral("ملاحظة للسجل"), QStringLiteral("Log note")));
+
+    const auto isFinal = [status] {
+        const QString code = status->currentData().toString();
+        return code == QLatin1String("completed") || code == QLatin1String("delivered");
+    };
+    const auto relabel = [=] {
+        technicianCaption->setText(isFinal() ? l.text(QStringLiteral("الفني المسؤول *"), QStringLiteral("Technician *"))
+                                             : l.text(QStringLiteral("الفني المسؤول"), QStringLiteral("Technician")));
+        diagnosisCaption->setText(isFinal() ? l.text(QStringLiteral("التشخيص *"), QStringLiteral("Diagnosis *"))
+                                            : l.text(QStringLiteral("التشخيص"), QStringLiteral("Diagnosis")));
+    };
+    relabel();
+    connect(status, &QComboBox::currentIndexChanged, dialog, relabel);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* save = new PelveraButton(l.text(QStringLiteral("حفظ"), QStringLiteral("Save")), dialog);
+    save->setObjectName(QStringLiteral("saveButton"));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    const QString required = l.text(QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("This field is required."));
+    const QString needTechnician = l.text(QStringLiteral("حدد الفني المسؤول."), QStringLiteral("Select the technician."));
+    const auto form = std::make_shared<EditForm>();
+    save->setOnPressed([=] {
+        const auto mark = [dialog](const char* name, const QString& problem) {
+            auto* shownProblem = dialog->findChild<QLabel*>(QLatin1String(name) + QStringLiteral("Error"));
+            shownProblem->setText(problem);
+            shownProblem->setVisible(!problem.isEmpty());
+            return problem.isEmpty();
+        };
+        bool ok = mark("technicianField", isFinal() && technician->currentData().toString().isEmpty() && assigned.isEmpty() ? needTechnician : QString());
+        ok = mark("diagnosisField", isFinal() && diagnosis->toPlainText().trimmed().isEmpty() ? required : QString()) && ok;
+        ok = mark("locationField", location->text().trimmed().isEmpty() ? required : QString()) && ok;
+        if (!ok)
+            return;
+        form->status = status->currentData().toString();
+        const QString chosen = technician->currentData().toString();
+        form->technician = !chosen.isEmpty() ? std::optional<QString>(chosen)
+                                             : (assigned.isEmpty() ? std::nullopt : std::optional<QString>(assigned));
+        form->diagnosis = diagnosis->toPlainText();
+        form->workNotes = notes->toPlainText();
+        form->location = location->text();
+        form->laborPrice = labor->text();
+        form->otherCost = other->text();
+        form->discount = discount->text();
+        form->paidAmount = paid->text();
+        form->note = note->text();
+        dialog->accept();
+    });
+
+    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    co_await act(QStringLiteral("update"), updateData(*form, shown), std::move(order), Json());
 }
 
 } // namespace pelvora

@@ -63,6 +63,18 @@ public:
     // Queues the action, tells the outcome in a snack bar and reloads; never fails.
     QCoro::Task<void> act(QString action, Json data, Json order, Json part);
     QCoro::Task<void> removePart(Json order, Json part);
+    // The follow-up dialog: status, technician, diagnosis, notes and money; queues an update.
+    QCoro::Task<void> editOrder(Json order);
+    // The statuses the follow-up dialog offers, the current one first. Without any transitions
+    // every status may follow; a map that lists nothing for the current status offers only it.
+    static QStringList allowedNextStatuses(const Json& order, const Json& section);
+    // The update the follow-up dialog sends; the money keys only where the section grants them.
+    struct EditForm {
+        QString status;
+        std::optional<QString> technician;
+        QString diagnosis, workNotes, location, laborPrice, otherCost, discount, paidAmount, note;
+    };
+    static Json updateData(const EditForm& form, const Json& section);
     // Records a call attempt on the order, then dials.
     QCoro::Task<void> call(QString phone, QString orderId);
     // The dialler link: "+" and the digits of the phone, never its raw text.

@@ -21,6 +21,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QLabel>
 #include <QTabWidget>
@@ -287,6 +290,74 @@ TEST_F(MaintenanceScreenTest, TheDetailsSheetReturnsAPartAndNotesACall)
     EXPECT_EQ(queue[0]["action"], "contact");
     EXPECT_EQ(queue[0]["result"], "attempted");
     EXPECT_EQ(fakes.urlLauncher->opened, QList<QUrl>({QUrl(QStringLiteral("tel:+970599"))}));
+}
+
+TEST(MaintenanceEditRules, TheStatusPickerAndTheRightsOfTheUpdate)
+{
+    const QStringList every{"received", "diagnosing", "waiting_customer", "waiting_parts", "in_progress", "completed", "delivered", "cancelled"};
+    const struct {
+        const char* name;
+        Json order;
+        Json section;
+        QStringList offered;
+    } cases[] = {
+        {"no transitions: every status, current first", Json{{"status", "in_progress"}}, Json::object(),
+         QStringList{"in_progress", "received", "diagnosing", "waiting_customer", "waiting_parts", "completed", "delivered", "cancelled"}},
+        {"an empty map", Json::object(), Json{{"statusTransitions", Json::object()}}, every},
+        {"nothing listed for the status", Json{{"status", "diagnosing"}}, Json{{"statusTransitions", {{"received", {"diagnosing"}}}}},
+         QStringList{"diagnosing"}},
+        {"a list naming the current status again", Json{{"status", "received"}},
+         Json{{"statusTransitions", {{"received", {"received", "diagnosing", "diagnosing"}}}}}, QStringList{"received", "diagnosing"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Screen::allowedNextStatuses(c.order, c.section), c.offered) << c.name;
+
+    Screen::EditForm form{"completed", std::nullopt, "Battery", "", " Shelf ", " 12.5 ", "x", "5", "", ""};
+    EXPECT_EQ(json::compact(Screen::updateData(form, Json::object())),
+              R"({"status":"completed","assignedToUserId":null,"diagnosis":"Battery","workNotes":"","location":" Shelf ","note":""})");
+    EXPECT_EQ(json::compact(Screen::updateData(form, Json{{"permissions", {{"canCreateStoreSales", true}, {"canViewStoreProfits", true}}}})),
+              R"({"status":"completed","assignedToUserId":null,"diagnosis":"Battery","workNotes":"","location":" Shelf ",)"
+              R"("laborPrice":12.5,"otherCost":0.0,"discount":5.0,"paidAmount":0.0,"note":""})");
+}
+
+TEST_F(MaintenanceScreenTest, TheFollowUpDialogChecksAFinalStatusAndQueuesTheUpdate)
+{
+    Json cached = section(1);
+    cached["employees"] = Json::array({Json{{"id", "e1"}, {"name", "Huda"}}});
+    cached["orders"][0]["assignedTo"] = nullptr;
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    open();
+    QStringList errors;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&errors](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard, &errors] {
+            if (!guard)
+                return;
+            auto* status = guard->findChild<QComboBox*>(QStringLiteral("statusField"));
+            status->setCurrentIndex(status->findData(QStringLiteral("completed")));
+            EXPECT_TRUE(guard->findChild<QLineEdit*>(QStringLiteral("laborField"))->isReadOnly()) << "no sales right";
+            auto* save = guard->findChild<QAbstractButton*>(QStringLiteral("saveButton"));
+            save->click();
+            for (const char* name : {"technicianFieldError", "diagnosisFieldError"})
+                errors.append(guard->findChild<QLabel*>(QLatin1String(name))->text());
+            saveScreenshot(guard->window(), QStringLiteral("maintenance_edit_ar"));
+            auto* technician = guard->findChild<QComboBox*>(QStringLiteral("technicianField"));
+            technician->setCurrentIndex(technician->findData(QStringLiteral("e1")));
+            guard->findChild<QPlainTextEdit*>(QStringLiteral("diagnosisField"))->setPlainText(QStringLiteral("Battery"));
+            save->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    await(screen->editOrder(screen->snapshot()["orders"][0]));
+    AppAlertService::clearTestHook();
+    EXPECT_EQ(errors, QStringList({QStringLiteral("حدد الفني المسؤول."), QStringLiteral("هذا الحقل مطلوب.")}));
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["status"], "completed");
+    EXPECT_EQ(queue[0]["assignedToUserId"], "e1");
+    EXPECT_FALSE(queue[0].contains("laborPrice"));
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"][0]["assignedTo"]["name"], "Huda");
 }
 
 } // namespace
