@@ -117,7 +117,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
         {QStringLiteral("/admin-system-settings"), "pelvora::AdminSystemSettingsScreen", false, false, false, false, false},
         {QStringLiteral("/admin-permissions"), "pelvora::AdminPermissionsScreen", false, false, false, false, false},
-        {QStringLiteral("/maintenance-management"), "pelvora::MaintenanceManagementScreen", false, false, false, false, false},
+        {QStringLiteral("/maintenance-management"), "pelvora::MaintenanceManagementScreen", false, false, false, true, true},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
