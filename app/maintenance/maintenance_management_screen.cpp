@@ -26,6 +26,8 @@
 #include "app/store/service/store_management_service.h"
 
 #include <QBoxLayout>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QEvent>
@@ -671,6 +673,7 @@ namespace {
 
 constexpr int kReturnPartBase = 100;
 constexpr int kEditOrder = 2;
+constexpr int kFinalize = 3;
 const QStringList kAllStatuses{QStringLiteral("received"),    QStringLiteral("diagnosing"), QStringLiteral("waiting_customer"),
                                QStringLiteral("waiting_parts"), QStringLiteral("in_progress"), QStringLiteral("completed"),
                                QStringLiteral("delivered"),   QStringLiteral("cancelled")};
@@ -827,6 +830,14 @@ QWidget* MaintenanceManagementScreen::detailsContent(const Json& order, QDialog*
     update->setObjectName(QStringLiteral("updateButton"));
     update->setOnPressed([sheet] { sheet->done(kEditOrder); });
     column->addWidget(update, 0, Qt::AlignLeading);
+    const bool invoiced = json::hasValue(json::find(order, "invoiceId"));
+    if (grants(shown, "canCreateStoreSales") && !invoiced
+        && (status == QLatin1String("completed") || status == QLatin1String("delivered"))) {
+        auto* invoice = new PelveraButton(l.text(QStringLiteral("إنشاء الفاتورة"), QStringLiteral("Create invoice")), content);
+        invoice->setObjectName(QStringLiteral("finalizeButton"));
+        invoice->setOnPressed([sheet] { sheet->done(kFinalize); });
+        column->addWidget(invoice, 0, Qt::AlignLeading);
+    }
 
     const auto heading = [&](const QString& text) {
         column->addWidget(divider(content));
@@ -896,6 +907,8 @@ QCoro::Task<void> MaintenanceManagementScreen::details(Json order)
         co_return;
     if (result == kEditOrder)
         co_return co_await editOrder(std::move(order));
+    if (result == kFinalize)
+        co_return co_await finalize(std::move(order));
     const Json parts = StoreLocalRules::list(order.value("parts", Json()));
     const int index = result - kReturnPartBase;
     if (index >= 0 && index < int(parts.size()))
@@ -1129,6 +1142,105 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     if (!self || answer != QDialog::Accepted)
         co_return;
     co_await act(QStringLiteral("update"), updateData(*form, shown), std::move(order), Json());
+}
+
+// ---- finalising ----
+
+Json MaintenanceManagementScreen::finalizeData(const QString& invoiceStatus, double total, const QString& amountText,
+                                               const Json& method)
+{
+    double paid = 0;
+    if (invoiceStatus == QLatin1String("paid"))
+        paid = total;
+    else if (invoiceStatus == QLatin1String("partial"))
+        paid = json::parseDouble(amountText.trimmed()).value_or(0);
+    Json data{{"paidAmount", paid}};
+    if (paid > 0) {
+        data["paymentMethodId"] = json::hasValue(json::find(method, "id")) ? Json(json::text(method["id"])) : Json();
+        data["paymentMethodClientRef"] = json::hasValue(json::find(method, "clientRef")) ? Json(json::text(method["clientRef"])) : Json();
+        data["paymentMethod"] = json::hasValue(json::find(method, "name")) ? Json(json::text(method["name"])) : Json();
+    }
+    return data;
+}
+
+QCoro::Task<void> MaintenanceManagementScreen::finalize(Json order)
+{
+    LiveGuard self(this);
+    const AppLocalizer l = AppLocalizer::of(this);
+    const double total = json::toDouble(json::find(order, "total")).value_or(0);
+    const double paidBefore = json::toDouble(json::find(order, "paidAmount")).value_or(0);
+    Json methods = Json::array();
+    for (const Json& method : StoreLocalRules::list(shown.value("paymentMethods", Json()))) {
+        const Json* active = json::find(method, "isActive");
+        if (!(active && active->is_boolean() && !active->get<bool>()))
+            methods.push_back(method);
+    }
+    auto* dialog = new PelveraDialog(true, this);
+    dialog->setObjectName(QStringLiteral("finalizeDialog"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(label(l.text(QStringLiteral("إنشاء فاتورة الصيانة"), QStringLiteral("Create maintenance invoice")), AppTheme::pageTitle(), dialog));
+    column->addWidget(label(l.text(QStringLiteral("الإجمالي"), QStringLiteral("Total")) + QStringLiteral(": ")
+                                + QString::fromStdString(json::text(order.value("total", Json(0)))), AppTheme::body(), dialog));
+    auto* invoiceStatus = new QComboBox(dialog);
+    invoiceStatus->setObjectName(QStringLiteral("invoiceStatusField"));
+    invoiceStatus->addItem(l.text(QStringLiteral("مدفوعة بالكامل"), QStringLiteral("Paid in full")), QStringLiteral("paid"));
+    invoiceStatus->addItem(l.text(QStringLiteral("مدفوعة جزئيًا"), QStringLiteral("Partially paid")), QStringLiteral("partial"));
+    invoiceStatus->addItem(l.text(QStringLiteral("غير مدفوعة"), QStringLiteral("Unpaid")), QStringLiteral("unpaid"));
+    invoiceStatus->setCurrentIndex(paidBefore >= total ? 0 : (paidBefore > 0 ? 1 : 2));
+    column->addWidget(label(l.text(QStringLiteral("حالة الفاتورة"), QStringLiteral("Invoice status")), AppTheme::mutedLabel(), dialog));
+    column->addWidget(invoiceStatus);
+    auto* amount = new QLineEdit(QString::fromStdString(numberText(paidBefore)), dialog);
+    amount->setObjectName(QStringLiteral("amountField"));
+    amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), amount));
+    QLabel* amountCaption = label(l.text(QStringLiteral("المبلغ المدفوع"), QStringLiteral("Amount paid")), AppTheme::mutedLabel(), dialog);
+    column->addWidget(amountCaption);
+    column->addWidget(amount);
+    auto* method = new QComboBox(dialog);
+    method->setObjectName(QStringLiteral("paymentMethodField"));
+    for (const Json& entry : methods)
+        method->addItem(textOf(entry, "name"), textOf(entry, "id"));
+    QLabel* methodCaption = label(l.text(QStringLiteral("طريقة الدفع"), QStringLiteral("Payment method")), AppTheme::mutedLabel(), dialog);
+    column->addWidget(methodCaption);
+    column->addWidget(method);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* create = new PelveraButton(l.text(QStringLiteral("إنشاء الفاتورة"), QStringLiteral("Create invoice")), dialog);
+    create->setObjectName(QStringLiteral("confirmButton"));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(create);
+    column->addLayout(buttons);
+    const auto form = std::make_shared<Json>();
+    const auto refresh = [=] {
+        const QString state = invoiceStatus->currentData().toString();
+        amount->setVisible(state == QLatin1String("partial"));
+        amountCaption->setVisible(state == QLatin1String("partial"));
+        method->setVisible(state != QLatin1String("unpaid"));
+        methodCaption->setVisible(state != QLatin1String("unpaid"));
+        const std::optional<double> typed = json::parseDouble(amount->text().trimmed());
+        const bool enabled = state == QLatin1String("unpaid")
+                             || (method->currentIndex() >= 0
+                                 && (state == QLatin1String("paid") || (typed && *typed > 0 && *typed < total)));
+        if (enabled)
+            create->setOnPressed([=] {
+                const Json chosen = method->currentIndex() >= 0 ? methods[size_t(method->currentIndex())] : Json::object();
+                *form = finalizeData(invoiceStatus->currentData().toString(), total, amount->text(), chosen);
+                dialog->accept();
+            });
+        else
+            create->setOnPressed({});
+    };
+    refresh();
+    connect(invoiceStatus, &QComboBox::currentIndexChanged, dialog, refresh);
+    connect(method, &QComboBox::currentIndexChanged, dialog, refresh);
+    connect(amount, &QLineEdit::textChanged, dialog, refresh);
+    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    co_await act(QStringLiteral("finalize"), *form, std::move(order), Json());
 }
 
 } // namespace pelvora

@@ -75,6 +75,11 @@ public:
         QString diagnosis, workNotes, location, laborPrice, otherCost, discount, paidAmount, note;
     };
     static Json updateData(const EditForm& form, const Json& section);
+    // Makes the order's invoice: paid in full, in part or not at all, and by which method.
+    QCoro::Task<void> finalize(Json order);
+    // The finalize data for an invoice status ("paid", "partial", "unpaid"); the method counts only
+    // when something is paid.
+    static Json finalizeData(const QString& invoiceStatus, double total, const QString& amountText, const Json& method);
     // Records a call attempt on the order, then dials.
     QCoro::Task<void> call(QString phone, QString orderId);
     // The dialler link: "+" and the digits of the phone, never its raw text.

@@ -360,5 +360,60 @@ TEST_F(MaintenanceScreenTest, TheFollowUpDialogChecksAFinalStatusAndQueuesTheUpd
     EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"][0]["assignedTo"]["name"], "Huda");
 }
 
+TEST(MaintenanceFinalize, PaidAmountAndMethodByInvoiceStatus)
+{
+    const Json cash{{"id", 3}, {"clientRef", "pm-3"}, {"name", "Cash"}};
+    const struct {
+        const char* status;
+        const char* typed;
+        const char* data;
+    } cases[] = {
+        {"paid", "1", R"({"paidAmount":80.5,"paymentMethodId":"3","paymentMethodClientRef":"pm-3","paymentMethod":"Cash"})"},
+        {"partial", " 20 ", R"({"paidAmount":20.0,"paymentMethodId":"3","paymentMethodClientRef":"pm-3","paymentMethod":"Cash"})"},
+        {"partial", "x", R"({"paidAmount":0.0})"},
+        {"unpaid", "20", R"({"paidAmount":0.0})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::compact(Screen::finalizeData(QString::fromLatin1(c.status), 80.5, QString::fromLatin1(c.typed), cash)), c.data)
+            << c.status << " " << c.typed;
+}
+
+TEST_F(MaintenanceScreenTest, FinalisingQueuesTheInvoiceWithItsMethod)
+{
+    Json cached = section(1);
+    cached["permissions"]["canCreateStoreSales"] = true;
+    cached["paymentMethods"] = Json::array({Json{{"id", "m0"}, {"name", "Old"}, {"isActive", false}}, Json{{"id", "m1"}, {"clientRef", "pmc"}, {"name", "Cash"}}});
+    cached["orders"][0].update(Json{{"status", "completed"}, {"total", 80.0}, {"laborPrice", 80}, {"paidAmount", 0}, {"diagnosis", "x"}});
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    open();
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard] {
+            if (!guard)
+                return;
+            auto* status = guard->findChild<QComboBox*>(QStringLiteral("invoiceStatusField"));
+            EXPECT_EQ(status->currentData().toString(), QStringLiteral("unpaid"));
+            EXPECT_EQ(guard->findChild<QComboBox*>(QStringLiteral("paymentMethodField"))->count(), 1) << "inactive methods are left out";
+            status->setCurrentIndex(1);
+            auto* create = guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"));
+            guard->findChild<QLineEdit*>(QStringLiteral("amountField"))->setText(QStringLiteral("80"));
+            EXPECT_FALSE(create->isEnabled()) << "a part payment is below the total";
+            guard->findChild<QLineEdit*>(QStringLiteral("amountField"))->setText(QStringLiteral("30"));
+            create->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    await(screen->finalize(screen->snapshot()["orders"][0]));
+    AppAlertService::clearTestHook();
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["paidAmount"], 30.0);
+    EXPECT_EQ(queue[0]["paymentMethodClientRef"], "pmc");
+    const Json local = await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"][0];
+    EXPECT_EQ(local["invoiceId"], "local:" + json::text(queue[0]["clientRef"]));
+    EXPECT_EQ(local["dueAmount"], 50.0);
+}
+
 } // namespace
 } // namespace pelvora::test
