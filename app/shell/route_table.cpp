@@ -27,6 +27,7 @@
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/debtbook/admin_debt_book_screen.h"
 #include "app/debtbook/debt_book_screen.h"
+#include "app/maintenance/maintenance_management_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
@@ -136,6 +137,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
         {CardPrintRequestsScreen::routeName, &CardPrintRequestsScreen::create,
          [](const AppPermissions& p) { return p.canRequestCardPrinting(); }},
+        {MaintenanceManagementScreen::routeName, &MaintenanceManagementScreen::create,
+         [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
     };
 }
 

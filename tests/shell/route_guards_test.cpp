@@ -142,6 +142,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/affiliate-center"), "pelvora::AffiliateCenterScreen", false, false, false, false, false},
         {QStringLiteral("/store-management"), "pelvora::StoreManagementScreen", false, false, false, true, true},
         {QStringLiteral("/card-print-requests"), "pelvora::CardPrintRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/maintenance-management"), "pelvora::MaintenanceManagementScreen", false, false, false, true, true},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

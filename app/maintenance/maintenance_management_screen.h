@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/api/api_service.h"
+#include "app/auth/app_permissions.h"
+#include "app/base/clock_timer.h"
+#include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class PageScaffold;
+
+// The repair shop's orders: a dashboard of the latest orders, the full (filtered) list and the
+// reports, fed by the service and by the local store when the service cannot be reached. Every
+// change is a store operation, applied locally at once and synchronised with the store's queue;
+// while maintenance work waits and the device is online, a load runs 20 s after the previous one.
+class MaintenanceManagementScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/maintenance-management");
+    static constexpr std::chrono::milliseconds syncRetryDelay{20000};
+
+    explicit MaintenanceManagementScreen(QWidget* parent = nullptr);
+    ~MaintenanceManagementScreen() override;
+    static QWidget* create(const QVariantMap& arguments);
+
+    // ---- state, for tests ----
+    const Json& snapshot() const { return shown; }
+    bool isLoading() const { return loading; }
+    bool isOffline() const { return offline; }
+    int pendingCount() const { return pending; }
+    std::optional<QString> errorText() const { return error; }
+    std::optional<QString> syncErrorText() const { return syncError; }
+    bool isSyncRetryArmed() const { return syncRetry.isActive(); }
+    int completedLoads() const { return loadsDone; }
+
+    // ---- what the user does ----
+    QCoro::Task<void> start();
+    QCoro::Task<void> load();
+    void setStatusFilter(const QString& status);
+    // Queues one action on the order (and part) and returns the message to show.
+    QCoro::Task<QString> queueMaintenance(QString action, Json data, Json order, Json part);
+    QCoro::Task<void> exportCsv();
+    // The order's details as they were when it was chosen; completes when the sheet closes.
+    QCoro::Task<void> details(Json order);
+    // Queues the action, tells the outcome in a snack bar and reloads; never fails.
+    QCoro::Task<void> act(QString action, Json data, Json order, Json part);
+    QCoro::Task<void> removePart(Json order, Json part);
+    // The follow-up dialog: status, technician, diagnosis, notes and money; queues an update.
+    QCoro::Task<void> editOrder(Json order);
+    // The statuses the follow-up dialog offers, the current one first. Without any transitions
+    // every status may follow; a map that lists nothing for the current status offers only it.
+    static QStringList allowedNextStatuses(const Json& order, const Json& section);
+    // The update the follow-up dialog sends; the money keys only where the section grants them.
+    struct EditForm {
+        QString status;
+        std::optional<QString> technician;
+        QString diagnosis, workNotes, location, laborPrice, otherCost, discount, paidAmount, note;
+    };
+    static Json updateData(const EditForm& form, const Json& section);
+    // Makes the order's invoice: paid in full, in part or not at all, and by which method.
+    QCoro::Task<void> finalize(Json order);
+    // The finalize data for an invoice status ("paid", "partial", "unpaid"); the method counts only
+    // when something is paid.
+    static Json finalizeData(const QString& invoiceStatus, double total, const QString& amountText, const Json& method);
+    // Records a call attempt on the order, then dials.
+    QCoro::Task<void> call(QString phone, QString orderId);
+    // The dialler link: "+" and the digits of the phone, never its raw text.
+    static QString telLink(const QString& phone);
+
+    // The pieces the order views share.
+    static QString money(const Json* value, bool arabic);
+
+signals:
+    void loadFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<void> runLoad();
+    void scheduleSyncRetry();
+    void handleConnectivity(bool online);
+    bool canViewReports() const;
+    bool canViewProfits() const;
+    QString tr2(const char* arabic, const char* english) const;
+
+    void buildFrame();
+    void render();
+    void renderHeader();
+    QWidget* orderCard(const Json& order, QWidget* parent);
+    QWidget* dashboardView();
+    QWidget* ordersView();
+    QWidget* reportsView();
+    QWidget* periodCard(const QString& title, const Json& period, QWidget* parent);
+    QWidget* detailsContent(const Json& order, QDialog* sheet);
+
+    std::shared_ptr<ApiService> api;
+    Json shown = Json::object();
+    bool loading = true;
+    std::optional<QString> error;
+    std::optional<QString> syncError;
+    QString statusFilter;
+    std::optional<QString> userId;
+    QString actorName;
+    int pending = 0;
+    bool offline = false;
+    bool showFilters = false;
+    bool loadInFlight = false;
+    bool started = false;
+    int loadsDone = 0;
+    ClockTimer syncRetry;
+    AppPermissions appPermissions;
+
+    PageScaffold* page = nullptr;
+    QToolButton* filterToggle = nullptr;
+    QToolButton* pendingChip = nullptr;
+    QToolButton* exportButton = nullptr;
+    QToolButton* refreshButton = nullptr;
+    QWidget* header = nullptr;
+    QVBoxLayout* chipsRow = nullptr;
+    QLineEdit* search = nullptr;
+    QStackedWidget* stack = nullptr;
+    QTabWidget* tabs = nullptr;
+    QLabel* errorLabel = nullptr;
+};
+
+} // namespace pelvora

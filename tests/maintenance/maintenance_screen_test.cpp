@@ -1,0 +1,419 @@
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
+#include "app/base/clock.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/core/dialogs.h"
+#include "app/maintenance/maintenance_management_screen.h"
+#include "app/maintenance/maintenance_orders.h"
+#include "app/store/service/store_management_service.h"
+#include "app/store/service/store_storage.h"
+#include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/wait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace pelvora::test {
+namespace {
+
+using Screen = MaintenanceManagementScreen;
+const QString kUser = QStringLiteral("7");
+
+Json section(int orders = 3)
+{
+    Json list = Json::array();
+    const char* statuses[] = {"received", "waiting_parts", "on_hold", "cancelled", ""};
+    for (int i = 0; i < orders; ++i)
+        list.push_back(Json{{"id", "o" + std::to_string(i)}, {"clientRef", "c" + std::to_string(i)},
+                            {"orderNumber", "M-" + std::to_string(100 + i)}, {"deviceType", "iPhone 12"},
+                            {"status", statuses[i % 5]}, {"customerName", i ? "Ali" : "سامي"}, {"customerPhone", "0599 123"},
+                            {"brand", "Apple"}, {"model", "A2403"}, {"location", i == 1 ? "" : "رف 2"},
+                            {"total", 150.5 * i}, {"assignedTo", i ? Json{{"id", "e1"}, {"name", "Huda"}} : Json()}});
+    return Json{{"orders", list},
+                {"permissions", {{"canViewStoreReports", true}, {"canViewStoreProfits", true}}},
+                {"summary", {{"today", {{"count", 2}, {"revenue", 12.5}, {"cost", 3}, {"profit", 9.5}}}}},
+                {"technicianPerformance", Json::array({Json{{"employee", {{"name", "Huda"}}}, {"completedCount", 1},
+                                                            {"activeCount", 2}, {"revenue", 301}, {"profit", 40}}})}};
+}
+
+QStringList texts(QWidget* root, const QString& name)
+{
+    QStringList found;
+    for (QWidget* widget : root->findChildren<QWidget*>(name))
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            found.append(stripIsolates(label->text()));
+    return found;
+}
+
+class MaintenanceScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppTheme::applyLightTheme(*qApp);
+        server = new FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        fakes = installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AppAlertService::resetForTesting();
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        server->clear();
+        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"products", Json::array()}}));
+        server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "down"}}, 503));
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(section()));
+        Json payload{{"token", "token-1"}, {"user", {{"id", 7}, {"username", "owner"}, {"fullName", "Rami"}}}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
+        EXPECT_TRUE(waitUntil([] { return !ConnectivityService::instance().isProbing(); }));
+        drainEvents();
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("ar"))));
+        Clock::reset();
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    void goOffline()
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503));
+        await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+    }
+
+    Screen* open(int loads = 1)
+    {
+        screen = std::make_unique<Screen>();
+        screen->resize(900, 1100);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return screen->completedLoads() >= loads; }));
+        drainEvents();
+        return screen.get();
+    }
+    QToolButton* chip() { return screen->findChild<QToolButton*>(QStringLiteral("pendingChip")); }
+    size_t snapshotFetches() { return server->requestsTo("GET", "/maintenance-management/snapshot").size(); }
+
+    static inline FakeService* server = nullptr;
+    FakePlatform fakes;
+    std::unique_ptr<Screen> screen;
+};
+
+TEST_F(MaintenanceScreenTest, ShowsTheFetchedSectionAndCachesOnlyAnUnfilteredOne)
+{
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503));
+    open();
+    EXPECT_FALSE(screen->isOffline());
+    EXPECT_EQ(screen->snapshot()["orders"].size(), 3u);
+    EXPECT_TRUE(screen->syncErrorText().has_value()) << "the queue's sync failed and the fetch still ran";
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u);
+    EXPECT_FALSE(chip()->isVisible());
+    const QStringList cards = texts(screen.get(), QStringLiteral("orderCard"));
+    EXPECT_TRUE(cards.contains(QStringLiteral("M-101 • iPhone 12")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("Apple A2403  •  المكان: -"))) << cards.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cards.contains(QStringLiteral("الفني: -")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("301.00 ش.ج")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("on_hold")));
+    saveScreenshot(screen.get(), QStringLiteral("maintenance_orders_ar"));
+
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(section(1)));
+    screen->setStatusFilter(QStringLiteral("received"));
+    ASSERT_TRUE(waitUntil([&] { return screen->snapshot()["orders"].size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->snapshot().empty() && screen->completedLoads() >= 2; }));
+    EXPECT_EQ(server->requestsTo("GET", "/maintenance-management/snapshot").back().queryValue(QStringLiteral("status")), QStringLiteral("received"));
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u) << "a filtered list is not cached";
+}
+
+TEST_F(MaintenanceScreenTest, EnglishLabelsKeepArabicStatuses)
+{
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("en"))));
+    Json twelve = section(12);
+    twelve["permissions"] = {{"canViewStoreReports", true}};
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(twelve));
+    open();
+    auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("maintenanceTabs"));
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Orders"));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("dashboardView"))->findChildren<QWidget*>(QStringLiteral("orderCard")).size(), 8);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("ordersView"))->findChildren<QWidget*>(QStringLiteral("orderCard")).size(), 12);
+    const QStringList cards = texts(screen.get(), QStringLiteral("orderCard"));
+    EXPECT_TRUE(cards.contains(QStringLiteral("بانتظار قطع")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("ملغاة")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("-")));
+    EXPECT_TRUE(cards.contains(QStringLiteral("150.50 ILS")));
+    const QStringList period = texts(screen.get(), QStringLiteral("periodCard"));
+    EXPECT_TRUE(period.contains(QStringLiteral("12.50 ILS")));
+    EXPECT_FALSE(period.contains(QStringLiteral("Profit"))) << "no profits right";
+    EXPECT_TRUE(texts(screen.get(), QStringLiteral("periodCard")).contains(QStringLiteral("0.00 ILS"))) << "a missing month reads 0";
+    saveScreenshot(screen.get(), QStringLiteral("maintenance_orders_en"));
+}
+
+TEST_F(MaintenanceScreenTest, OfflineOpensTheCacheOrTheErrorView)
+{
+    goOffline();
+    open();
+    EXPECT_TRUE(screen->isOffline());
+    ASSERT_TRUE(screen->errorText().has_value());
+    EXPECT_FALSE(screen->errorText()->isEmpty());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("errorText"))->text(), *screen->errorText());
+    screen.reset();
+
+    await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, section()));
+    open();
+    EXPECT_FALSE(screen->errorText().has_value());
+    EXPECT_EQ(screen->snapshot()["orders"].size(), 3u);
+    EXPECT_TRUE(chip()->isVisible());
+    EXPECT_EQ(chip()->text(), QStringLiteral("دون إنترنت • 0 معلّق"));
+    EXPECT_FALSE(screen->isSyncRetryArmed()) << "never offline";
+}
+
+TEST_F(MaintenanceScreenTest, TheRetryRunsEvery20sOnlineWhileMaintenanceWorkWaits)
+{
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19)));
+    await(StoreManagementService().enqueueAndApply(
+        kUser, Json{{"opId", "x"}, {"entity", "product"}, {"type", "upsert"}, {"clientRef", "r1"}, {"name", "Rice"}}));
+    open();
+    EXPECT_EQ(screen->pendingCount(), 0);
+    EXPECT_FALSE(screen->isSyncRetryArmed()) << "other store work does not arm it";
+
+    const QString message = await(screen->queueMaintenance(QStringLiteral("contact"), Json{{"method", "call"}}, section()["orders"][0], Json()));
+    EXPECT_EQ(message, QStringLiteral("تم الحفظ محليًا وستتم المزامنة تلقائيًا."));
+    EXPECT_EQ(screen->pendingCount(), 1);
+    const Json queued = await(StoreManagementService().getPendingOperations(kUser)).back();
+    EXPECT_EQ(queued["orderClientRef"], "c0");
+    EXPECT_EQ(queued["actorName"], "Rami");
+    await(screen->load());
+    EXPECT_TRUE(screen->isSyncRetryArmed());
+    const size_t before = snapshotFetches();
+    Clock::advance(std::chrono::seconds(19));
+    drainEvents();
+    EXPECT_EQ(snapshotFetches(), before);
+    Clock::advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return snapshotFetches() == before + 1 && screen->isSyncRetryArmed(); }));
+
+    goOffline();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSyncRetryArmed(); })) << "going offline cancels it";
+}
+
+TEST(MaintenanceTelLink, OnlyThePlusAndTheDigits)
+{
+    const struct {
+        const char* phone;
+        const char* link;
+    } cases[] = {{"+970 599-123 456", "tel:+970599123456"}, {"0599 123;ext=9?x", "tel:05991239"}, {" +1 (2) ", "tel:+12"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Screen::telLink(QString::fromUtf8(c.phone)), QString::fromLatin1(c.link)) << c.phone;
+}
+
+// The sheet of an order with a used part: it shows the order as tapped, returns the part after a
+// confirmation, and a call is noted on the order before the dialler opens.
+TEST_F(MaintenanceScreenTest, TheDetailsSheetReturnsAPartAndNotesACall)
+{
+    Json cached = section(1);
+    cached["permissions"]["canManageStoreInventory"] = true;
+    Json& order = cached["orders"][0];
+    order["reportedIssue"] = "لا يعمل الشحن";
+    order["parts"] = Json::array({Json{{"id", "pt1"}, {"productName", "Charging port"}, {"quantity", 1}, {"unitName", "حبة"},
+                                       {"productId", "p1"}, {"warehouseId", "w1"}, {"baseQuantity", 1}, {"priceTotal", 40}}});
+    order["logs"] = Json::array({Json{{"action", "created"}, {"toStatus", "received"}, {"actor", {{"name", "Rami"}}},
+                                      {"createdAt", "2026-12-19T09:00:00.000"}}});
+    order["contacts"] = Json::array({Json{{"method", "whatsapp"}, {"result", "no_answer"}, {"actor", {{"name", "Rami"}}}}});
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    for (const char* language : {"en", "ar"}) {
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(language))));
+        open();
+        QStringList seen;
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [&seen, language](QDialog* dialog) {
+            seen.append(dialog->objectName());
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard, language] {
+                if (!guard)
+                    return;
+                if (guard->objectName() == QLatin1String("orderDetailsSheet")) {
+                    saveScreenshot(guard->window(), QStringLiteral("maintenance_details_") + QLatin1String(language));
+                    guard->findChild<QAbstractButton*>(QStringLiteral("returnPartButton"))->click();
+                } else if (auto* yes = guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))) {
+                    yes->click();
+                } else {
+                    guard->accept();
+                }
+            });
+        };
+        AppAlertService::setTestHook(hook);
+        await(screen->details(screen->snapshot()["orders"][0]));
+        AppAlertService::clearTestHook();
+        ASSERT_EQ(seen.size(), 2) << seen.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(seen[0], QStringLiteral("orderDetailsSheet"));
+        const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+        ASSERT_FALSE(queue.empty());
+        EXPECT_EQ(queue.back()["action"], "remove_part");
+        EXPECT_EQ(queue.back()["partId"], "pt1");
+        screen.reset();
+        await(StoreManagementService().clearPendingOperations(kUser));
+    }
+
+    open();
+    await(screen->call(QStringLiteral(" +970 599 "), QStringLiteral("o0")));
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["action"], "contact");
+    EXPECT_EQ(queue[0]["result"], "attempted");
+    EXPECT_EQ(fakes.urlLauncher->opened, QList<QUrl>({QUrl(QStringLiteral("tel:+970599"))}));
+}
+
+TEST(MaintenanceEditRules, TheStatusPickerAndTheRightsOfTheUpdate)
+{
+    const QStringList every{"received", "diagnosing", "waiting_customer", "waiting_parts", "in_progress", "completed", "delivered", "cancelled"};
+    const struct {
+        const char* name;
+        Json order;
+        Json section;
+        QStringList offered;
+    } cases[] = {
+        {"no transitions: every status, current first", Json{{"status", "in_progress"}}, Json::object(),
+         QStringList{"in_progress", "received", "diagnosing", "waiting_customer", "waiting_parts", "completed", "delivered", "cancelled"}},
+        {"an empty map", Json::object(), Json{{"statusTransitions", Json::object()}}, every},
+        {"nothing listed for the status", Json{{"status", "diagnosing"}}, Json{{"statusTransitions", {{"received", {"diagnosing"}}}}},
+         QStringList{"diagnosing"}},
+        {"a list naming the current status again", Json{{"status", "received"}},
+         Json{{"statusTransitions", {{"received", {"received", "diagnosing", "diagnosing"}}}}}, QStringList{"received", "diagnosing"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Screen::allowedNextStatuses(c.order, c.section), c.offered) << c.name;
+
+    Screen::EditForm form{"completed", std::nullopt, "Battery", "", " Shelf ", " 12.5 ", "x", "5", "", ""};
+    EXPECT_EQ(json::compact(Screen::updateData(form, Json::object())),
+              R"({"status":"completed","assignedToUserId":null,"diagnosis":"Battery","workNotes":"","location":" Shelf ","note":""})");
+    EXPECT_EQ(json::compact(Screen::updateData(form, Json{{"permissions", {{"canCreateStoreSales", true}, {"canViewStoreProfits", true}}}})),
+              R"({"status":"completed","assignedToUserId":null,"diagnosis":"Battery","workNotes":"","location":" Shelf ",)"
+              R"("laborPrice":12.5,"otherCost":0.0,"discount":5.0,"paidAmount":0.0,"note":""})");
+}
+
+TEST_F(MaintenanceScreenTest, TheFollowUpDialogChecksAFinalStatusAndQueuesTheUpdate)
+{
+    Json cached = section(1);
+    cached["employees"] = Json::array({Json{{"id", "e1"}, {"name", "Huda"}}});
+    cached["orders"][0]["assignedTo"] = nullptr;
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    open();
+    QStringList errors;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&errors](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard, &errors] {
+            if (!guard)
+                return;
+            auto* status = guard->findChild<QComboBox*>(QStringLiteral("statusField"));
+            status->setCurrentIndex(status->findData(QStringLiteral("completed")));
+            EXPECT_TRUE(guard->findChild<QLineEdit*>(QStringLiteral("laborField"))->isReadOnly()) << "no sales right";
+            auto* save = guard->findChild<QAbstractButton*>(QStringLiteral("saveButton"));
+            save->click();
+            for (const char* name : {"technicianFieldError", "diagnosisFieldError"})
+                errors.append(guard->findChild<QLabel*>(QLatin1String(name))->text());
+            saveScreenshot(guard->window(), QStringLiteral("maintenance_edit_ar"));
+            auto* technician = guard->findChild<QComboBox*>(QStringLiteral("technicianField"));
+            technician->setCurrentIndex(technician->findData(QStringLiteral("e1")));
+            guard->findChild<QPlainTextEdit*>(QStringLiteral("diagnosisField"))->setPlainText(QStringLiteral("Battery"));
+            save->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    await(screen->editOrder(screen->snapshot()["orders"][0]));
+    AppAlertService::clearTestHook();
+    EXPECT_EQ(errors, QStringList({QStringLiteral("حدد الفني المسؤول."), QStringLiteral("هذا الحقل مطلوب.")}));
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["status"], "completed");
+    EXPECT_EQ(queue[0]["assignedToUserId"], "e1");
+    EXPECT_FALSE(queue[0].contains("laborPrice"));
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"][0]["assignedTo"]["name"], "Huda");
+}
+
+TEST(MaintenanceFinalize, PaidAmountAndMethodByInvoiceStatus)
+{
+    const Json cash{{"id", 3}, {"clientRef", "pm-3"}, {"name", "Cash"}};
+    const struct {
+        const char* status;
+        const char* typed;
+        const char* data;
+    } cases[] = {
+        {"paid", "1", R"({"paidAmount":80.5,"paymentMethodId":"3","paymentMethodClientRef":"pm-3","paymentMethod":"Cash"})"},
+        {"partial", " 20 ", R"({"paidAmount":20.0,"paymentMethodId":"3","paymentMethodClientRef":"pm-3","paymentMethod":"Cash"})"},
+        {"partial", "x", R"({"paidAmount":0.0})"},
+        {"unpaid", "20", R"({"paidAmount":0.0})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::compact(Screen::finalizeData(QString::fromLatin1(c.status), 80.5, QString::fromLatin1(c.typed), cash)), c.data)
+            << c.status << " " << c.typed;
+}
+
+TEST_F(MaintenanceScreenTest, FinalisingQueuesTheInvoiceWithItsMethod)
+{
+    Json cached = section(1);
+    cached["permissions"]["canCreateStoreSales"] = true;
+    cached["paymentMethods"] = Json::array({Json{{"id", "m0"}, {"name", "Old"}, {"isActive", false}}, Json{{"id", "m1"}, {"clientRef", "pmc"}, {"name", "Cash"}}});
+    cached["orders"][0].update(Json{{"status", "completed"}, {"total", 80.0}, {"laborPrice", 80}, {"paidAmount", 0}, {"diagnosis", "x"}});
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    open();
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard] {
+            if (!guard)
+                return;
+            auto* status = guard->findChild<QComboBox*>(QStringLiteral("invoiceStatusField"));
+            EXPECT_EQ(status->currentData().toString(), QStringLiteral("unpaid"));
+            EXPECT_EQ(guard->findChild<QComboBox*>(QStringLiteral("paymentMethodField"))->count(), 1) << "inactive methods are left out";
+            status->setCurrentIndex(1);
+            auto* create = guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"));
+            guard->findChild<QLineEdit*>(QStringLiteral("amountField"))->setText(QStringLiteral("80"));
+            EXPECT_FALSE(create->isEnabled()) << "a part payment is below the total";
+            guard->findChild<QLineEdit*>(QStringLiteral("amountField"))->setText(QStringLiteral("30"));
+            create->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    await(screen->finalize(screen->snapshot()["orders"][0]));
+    AppAlertService::clearTestHook();
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["paidAmount"], 30.0);
+    EXPECT_EQ(queue[0]["paymentMethodClientRef"], "pmc");
+    const Json local = await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"][0];
+    EXPECT_EQ(local["invoiceId"], "local:" + json::text(queue[0]["clientRef"]));
+    EXPECT_EQ(local["dueAmount"], 50.0);
+}
+
+} // namespace
+} // namespace pelvora::test
