@@ -58,7 +58,13 @@ QString MapTileView::defaultTileTemplate()
     return templateOverride().value_or(map_settings::tileUrlTemplate());
 }
 
-void MapTileView::setDefaultTileTemplate(const QString& urlTemplate) { templateOverride() = urlTemplate; }
+void MapTileView::setDefaultTileTemplate(const QString& urlTemplate)
+{
+    if (urlTemplate.isEmpty())
+        templateOverride().reset();
+    else
+        templateOverride() = urlTemplate;
+}
 
 QString MapTileView::tileUrl(const QString& urlTemplate, int zoom, int x, int y)
 {

@@ -48,7 +48,7 @@ public:
 
     explicit MapTileView(QWidget* parent = nullptr);
 
-    // The build's tile server; tests point it at a folder of their own.
+    // The build's tile server; tests point it at a folder of their own (empty goes back).
     static QString defaultTileTemplate();
     static void setDefaultTileTemplate(const QString& urlTemplate);
     void setTileTemplate(const QString& urlTemplate);
