@@ -1,3 +1,4 @@
+#include "app/locations/location_picker_screen.h"
 #include "app/locations/supported_locations_screen.h"
 #include "app/shell/error_hooks.h"
 #include "auth/screens/screen_fixture.h"
@@ -222,6 +223,45 @@ TEST_F(SupportedLocationsScreenTest, AFailedLoadKeepsWhatWasShownAndASlowPositio
     waitUntil([&] { return screen->completedLoads() > second; });
     EXPECT_FALSE(screen->position());
     EXPECT_EQ(ids(screen->locations()), (QList<int>{1, 2, 3, 4}));
+}
+
+TEST_F(SupportedLocationsScreenTest, ThePickerMovesItsMarkerOnATapAndGivesThePointBack)
+{
+    struct Case {
+        bool tap;
+        bool confirm;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.tap << c.confirm);
+        std::optional<std::optional<mercator::LatLon>> answer;
+        auto* picker = new LocationPickerScreen(31.5, 34.47, [&](std::optional<mercator::LatLon> point) { answer = point; });
+        navigator->pushPage(picker);
+        drainEvents();
+        MapTileView* map = picker->map();
+        const QPointF target = QPointF(map->width() / 2.0, map->height() / 2.0) + QPointF(120, -60);
+        const mercator::LatLon expected = map->coordinateAt(target);
+        if (c.tap) {
+            QTest::mouseClick(map, Qt::LeftButton, {}, target.toPoint());
+            EXPECT_NEAR(map->center().latitude, 31.5, 1e-9) << "the map does not recentre";
+            ASSERT_EQ(map->markers().size(), 1);
+            EXPECT_NEAR(map->markers().first().latitude, expected.latitude, 1e-4);
+        }
+        if (c.tap && c.confirm)
+            test::saveScreenshot(window.get(), QStringLiteral("location_picker_ar"));
+        if (c.confirm)
+            click(find<QWidget>(QStringLiteral("useLocationButton")));
+        else
+            navigator->pop();
+        waitUntil([&] { return answer.has_value(); });
+        ASSERT_TRUE(answer.has_value());
+        if (!c.confirm) {
+            EXPECT_FALSE(*answer) << "leaving gives none";
+            continue;
+        }
+        ASSERT_TRUE(*answer);
+        EXPECT_NEAR((*answer)->latitude, c.tap ? expected.latitude : 31.5, 1e-4);
+        EXPECT_NEAR((*answer)->longitude, c.tap ? expected.longitude : 34.47, 1e-4);
+    }
 }
 
 } // namespace
