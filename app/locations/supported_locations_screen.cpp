@@ -72,6 +72,35 @@ QWidget* iconRow(const QString& icon, const QString& value, QWidget* parent)
 
 void detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
 
+QString orDash(const QString& value) { return value.isEmpty() ? QStringLiteral("-") : value; }
+
+PelveraCard* tileCard(const QString& name, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(name);
+    card->contentLayout()->setSpacing(8);
+    return card;
+}
+
+// A page of its own: the title bar over one card; the card's layout is filled by the caller.
+PelveraCard* cardPage(QWidget* page, const QString& title)
+{
+    auto* root = new QVBoxLayout(page);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* scaffold = new PageScaffold(page);
+    scaffold->setTitle(title);
+    root->addWidget(scaffold);
+    auto* card = new PelveraCard;
+    card->contentLayout()->setSpacing(12);
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(16, 16, 16, 16);
+    bodyLayout->addWidget(card);
+    bodyLayout->addStretch(1);
+    scaffold->setBody(body);
+    return card;
+}
+
 QCoro::Task<std::optional<platform::Position>> positionWithinLimit()
 {
     try {
@@ -88,17 +117,11 @@ public:
     MerchantActionsPage(SupportedLocationsScreen* screen, const Json& location)
     {
         const AppLocalizer localizer = loc(screen);
-        auto* root = new QVBoxLayout(this);
-        root->setContentsMargins(0, 0, 0, 0);
-        auto* scaffold = new PageScaffold(this);
-        scaffold->setTitle(title(location, localizer));
-        root->addWidget(scaffold);
-        auto* card = new PelveraCard;
+        PelveraCard* card = cardPage(this, title(location, localizer));
         QVBoxLayout* layout = card->contentLayout();
-        layout->setSpacing(12);
         layout->addWidget(text(title(location, localizer), AppTheme::sectionTitle(), card));
         const QString address = textOf(location, "address");
-        layout->addWidget(iconRow("location"_icon, address.isEmpty() ? QStringLiteral("-") : address, card));
+        layout->addWidget(iconRow("location"_icon, orDash(address), card));
         auto* route = new PelveraButton(localizer.tr(key(46)), card);
         route->setButtonIcon("globe"_icon);
         QPointer<SupportedLocationsScreen> target(screen);
@@ -115,12 +138,6 @@ public:
                 detach(target->openMap(location));
         });
         layout->addWidget(maps);
-        auto* body = new QWidget;
-        auto* bodyLayout = new QVBoxLayout(body);
-        bodyLayout->setContentsMargins(16, 16, 16, 16);
-        bodyLayout->addWidget(card);
-        bodyLayout->addStretch(1);
-        scaffold->setBody(body);
     }
 };
 
@@ -334,10 +351,8 @@ MapTileView* SupportedLocationsScreen::merchantMap(QWidget* parent)
 QWidget* SupportedLocationsScreen::locationTile(const Json& location, QWidget* parent)
 {
     const AppLocalizer localizer = loc(this);
-    auto* card = new PelveraCard(parent);
-    card->setObjectName(QStringLiteral("locationTile"));
+    PelveraCard* card = tileCard(QStringLiteral("locationTile"), parent);
     QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* avatar = new QLabel(card);
     avatar->setPixmap(icons().pixmap("storefront"_icon, QSize(36, 36), AppTheme::amber, layoutDirection(),
@@ -363,7 +378,7 @@ QWidget* SupportedLocationsScreen::locationTile(const Json& location, QWidget* p
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::line.name()));
     layout->addWidget(divider);
     const QString address = textOf(location, "address");
-    layout->addWidget(iconRow("location"_icon, address.isEmpty() ? QStringLiteral("-") : address, card));
+    layout->addWidget(iconRow("location"_icon, orDash(address), card));
     const QString displayPhone = textOf(location, "displayPhone").trimmed();
     const QString displayWhatsapp = textOf(location, "displayWhatsapp").trimmed();
     if (!displayPhone.isEmpty() || !displayWhatsapp.isEmpty()) {
@@ -385,13 +400,11 @@ QWidget* SupportedLocationsScreen::locationTile(const Json& location, QWidget* p
 QWidget* SupportedLocationsScreen::myLocationTile(const Json& location, QWidget* parent)
 {
     const AppLocalizer localizer = loc(this);
-    auto* card = new PelveraCard(parent);
-    card->setObjectName(QStringLiteral("myLocationTile"));
+    PelveraCard* card = tileCard(QStringLiteral("myLocationTile"), parent);
     QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(8);
     auto* head = new QHBoxLayout;
     const QString name = textOf(location, "title");
-    head->addWidget(text(name.isEmpty() ? QStringLiteral("-") : name, AppTheme::sectionTitle(), card, 2), 1);
+    head->addWidget(text(orDash(name), AppTheme::sectionTitle(), card, 2), 1);
     const Status state = status(location);
     QLabel* statusPill = state == Status::approved ? pill(localizer.tr(key(35)), AppTheme::success, card)
         : state == Status::rejected                ? pill(localizer.tr(key(36)), AppTheme::danger, card)
@@ -400,7 +413,7 @@ QWidget* SupportedLocationsScreen::myLocationTile(const Json& location, QWidget*
     head->addWidget(statusPill, 0, Qt::AlignTop);
     layout->addLayout(head);
     const QString address = textOf(location, "address");
-    layout->addWidget(iconRow("location"_icon, address.isEmpty() ? QStringLiteral("-") : address, card));
+    layout->addWidget(iconRow("location"_icon, orDash(address), card));
     auto* chips = new QHBoxLayout;
     const Json* active = json::find(location, "isActive");
     QLabel* visibility = pill(localizer.tr(active && active->is_boolean() && active->get<bool>() ? key(49) : key(50)),
@@ -468,15 +481,9 @@ MerchantDirectionsScreen::MerchantDirectionsScreen(QString title, double latitud
     : QWidget(parent), latitude(latitude), longitude(longitude)
 {
     setObjectName(QStringLiteral("merchantDirectionsScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new PageScaffold(this);
-    scaffold->setTitle(title);
-    root->addWidget(scaffold);
     const AppLocalizer localizer = loc(this);
-    auto* card = new PelveraCard;
+    PelveraCard* card = cardPage(this, title);
     QVBoxLayout* layout = card->contentLayout();
-    layout->setSpacing(12);
     layout->addWidget(text(localizer.text(QStringLiteral("لا يتوفر عرض الطريق داخل التطبيق على هذا الجهاز."),
                                           QStringLiteral("Directions cannot be shown inside the app on this device.")),
                            AppTheme::body(), card));
@@ -485,12 +492,6 @@ MerchantDirectionsScreen::MerchantDirectionsScreen(QString title, double latitud
     search->setButtonIcon("arrow-forward"_icon);
     search->setOnPressed([this] { detach(openSearch()); });
     layout->addWidget(search);
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(16, 16, 16, 16);
-    bodyLayout->addWidget(card);
-    bodyLayout->addStretch(1);
-    scaffold->setBody(body);
 }
 
 QWidget* MerchantDirectionsScreen::create(const QVariantMap& arguments)
