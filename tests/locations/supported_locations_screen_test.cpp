@@ -135,11 +135,11 @@ TEST_F(SupportedLocationsScreenTest, NearestFirstOnTheListAndTheMap)
     ASSERT_EQ(map->markers().size(), 4) << "the device and three placed locations";
     EXPECT_EQ(map->markers().first().style, MapTileView::MarkerStyle::device);
     test::waitUntil([&] { return map->loadedTileCount() >= 4; });
-    test::saveScreenshot(window.get(), QStringLiteral("supported_locations_map_ar"), QSize(1000, 1800));
+    test::saveScreenshot(window.get(), QStringLiteral("supported_locations_map_ar"), QSize(1000, 1300));
     test::setInterfaceLanguage(window.get(), QStringLiteral("en"));
     drainEvents();
     waitUntil([&] { return screen->map() && screen->map()->loadedTileCount() >= 4; });
-    test::saveScreenshot(window.get(), QStringLiteral("supported_locations_map_en"), QSize(1000, 1800));
+    test::saveScreenshot(window.get(), QStringLiteral("supported_locations_map_en"), QSize(1000, 1300));
 
     // A tap on the nearest merchant's marker opens its actions; the external search gets its point.
     map = screen->map();
