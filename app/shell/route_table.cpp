@@ -24,6 +24,7 @@
 #include "app/core/screens/contact_us_screen.h"
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
+#include "app/locations/supported_locations_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/debtbook/admin_debt_book_screen.h"
 #include "app/debtbook/debt_book_screen.h"
@@ -68,6 +69,7 @@ bool anyUser(const AppPermissions&) { return true; }
 bool canScan(const AppPermissions& p) { return p.canOpenCardTools() || p.canReviewCards(); }
 bool canScanOffline(const AppPermissions& p) { return p.canOfflineCardScan(); }
 bool canManageDebtBook(const AppPermissions& p) { return p.canManageDebtBook(); }
+bool canViewLocations(const AppPermissions& p) { return p.canViewLocations(); }
 
 QList<RouteDefinition> makeRoutes()
 {
@@ -92,6 +94,9 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
+        {SupportedLocationsScreen::routeName, &SupportedLocationsScreen::create, canViewLocations},
+        {SupportedLocationsScreen::merchantsRouteName, &SupportedLocationsScreen::create, canViewLocations},
+        {SupportedLocationsScreen::directionsRouteName, &MerchantDirectionsScreen::create, canViewLocations},
         {ExternalTransferFollowupsScreen::routeName, &ExternalTransferFollowupsScreen::create,
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,

@@ -97,6 +97,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
     };
     const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false},
                         {"canViewAccountSettings", false}};
+                        {"canViewLocations", false}};
     const QList<Row> rows{
         {QStringLiteral("/app-shell"), "pelvora::AppLifecycleShell", false, false, false, true, true},
         {QStringLiteral("/login"), "pelvora::LoginScreen", true, true, false, true, true},
@@ -114,6 +115,9 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/scan-card-offline"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/scan-card-offline-camera"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
+        {QStringLiteral("/supported-locations"), "pelvora::SupportedLocationsScreen", false, false, false, true, false},
+        {QStringLiteral("/approved-merchants"), "pelvora::SupportedLocationsScreen", false, false, false, true, false},
+        {QStringLiteral("/merchant-directions"), "pelvora::MerchantDirectionsScreen", false, false, false, true, false},
         {QStringLiteral("/external-transfers"), "pelvora::ExternalTransferFollowupsScreen", false, false, false, true, true},
         {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
         {QStringLiteral("/admin-system-settings"), "pelvora::AdminSystemSettingsScreen", false, false, false, false, false},
