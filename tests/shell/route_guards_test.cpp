@@ -96,8 +96,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         bool refusedUser;    // a signed-in user with the route's grant refused
     };
     const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false},
-                        {"canViewAccountSettings", false}};
-                        {"canViewLocations", false}};
+                        {"canViewAccountSettings", false}, {"canViewLocations", false}};
     const QList<Row> rows{
         {QStringLiteral("/app-shell"), "pelvora::AppLifecycleShell", false, false, false, true, true},
         {QStringLiteral("/login"), "pelvora::LoginScreen", true, true, false, true, true},
