@@ -9,6 +9,7 @@
 #include "app/shell/navigator.h"
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
+#include "support/held_answer.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -23,33 +24,6 @@
 #include <future>
 
 namespace pelvora::test {
-
-// An answer of the fake service held back until the test lets it go (or the test ends).
-class HeldAnswer {
-public:
-    explicit HeldAnswer(FakeResponse answer) : response(std::move(answer)), released(gate.get_future().share()) {}
-    ~HeldAnswer() { release(); }
-    FakeService::Handler handler()
-    {
-        return [response = response, released = released](const FakeRequest&) {
-            released.wait();
-            return response;
-        };
-    }
-    void release()
-    {
-        if (!done) {
-            done = true;
-            gate.set_value();
-        }
-    }
-
-private:
-    FakeResponse response;
-    std::promise<void> gate;
-    std::shared_future<void> released;
-    bool done = false;
-};
 
 // Types `text` into the rejection-reason dialog and confirms it.
 inline bool confirmReason(QDialog* dialog, const QString& text)
@@ -78,6 +52,9 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
+        // Answers are held back on purpose here: the calls with a time limit (a code request)
+        // must not give up on a held answer on a busy machine.
+        TimeLimits::setScaleForTesting(1.0);
         ConnectivityService::instance().resetForTesting();
         AppSidebar::resetRefreshClockForTesting();
         server->on("GET", "/notifications/summary", FakeResponse::json(Json{{"summary", {{"unreadCount", 0}}}}));

@@ -4,6 +4,7 @@
 // platform fakes and session, and the dialogs answered by a script the test writes.
 
 #include "app/api/api_service.h"
+#include "support/held_answer.h"
 #include "app/api/http_client.h"
 #include "app/api/time_limits.h"
 #include "app/auth/local_security_service.h"
@@ -49,50 +50,6 @@ inline QString arText(const QString& key, const TextParams& params)
 {
     return AppLocalizer(QLocale(QLocale::Arabic)).tr(key, params);
 }
-
-// An answer the fake service holds back until the test lets it go, so that the screen waiting
-// for it can be taken away first. Register it with `server->on(method, path, held.handler())`.
-class HeldAnswer {
-public:
-    explicit HeldAnswer(FakeResponse response) : state(std::make_shared<State>()) { state->response = std::move(response); }
-    ~HeldAnswer() { release(); }
-    HeldAnswer(const HeldAnswer&) = delete;
-    HeldAnswer& operator=(const HeldAnswer&) = delete;
-
-    FakeService::Handler handler() const
-    {
-        return [state = state](const FakeRequest&) {
-            std::unique_lock lock(state->mutex);
-            state->arrived = true;
-            // Capped, so a test that forgets to let go does not hold the server for ever.
-            state->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state->released; });
-            return state->response;
-        };
-    }
-    bool arrived() const
-    {
-        std::lock_guard lock(state->mutex);
-        return state->arrived;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(state->mutex);
-            state->released = true;
-        }
-        state->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool arrived = false;
-        bool released = false;
-        FakeResponse response;
-    };
-    std::shared_ptr<State> state;
-};
 
 // What a dialog showed when it opened.
 struct ShownDialog {
