@@ -242,6 +242,8 @@ QWidget* AdminCustomerScreen::buildOverview()
     }
     column->addWidget(buildMetrics());
     column->addWidget(buildContact());
+    if (manageUsers)
+        column->addWidget(buildBalanceCard());
     column->addStretch(1);
     return overview;
 }
@@ -317,6 +319,34 @@ QWidget* AdminCustomerScreen::buildMetrics()
            QString::number(checks) + QStringLiteral(" / ") + (limit == 0 ? QStringLiteral("∞") : QString::number(limit)),
            blocked ? AppTheme::danger : AppTheme::amber);
     return holder;
+}
+
+QWidget* AdminCustomerScreen::buildBalanceCard()
+{
+    auto* card = new PelveraCard;
+    card->setObjectName(QStringLiteral("balanceCard"));
+    card->setShadowLevel(PelveraShadowLevel::soft);
+    card->contentLayout()->addWidget(AppTheme::label(key("092"), AppTheme::sectionTitle()));
+    const double balance = json::toDouble(json::find(customerValue, "balance")).value_or(0);
+    QLabel* current = AppTheme::label(
+        loc(this).tr(QStringLiteral("screens_admin_customer_screen.093"), {{QStringLiteral("amount"), CurrencyFormatter::ils(balance)}}),
+        AppTheme::mutedLabel());
+    current->setObjectName(QStringLiteral("balanceLine"));
+    card->contentLayout()->addWidget(current);
+    auto* row = new QHBoxLayout;
+    const std::pair<QString, QString> buttons[] = {
+        {QStringLiteral("addBalance"), loc(this).text(QStringLiteral("إضافة رصيد"), QStringLiteral("Add balance"))},
+        {QStringLiteral("deductBalance"), loc(this).text(QStringLiteral("سحب رصيد"), QStringLiteral("Deduct balance"))}};
+    for (const auto& [name, label] : buttons) {
+        auto* button = new PelveraButton(label);
+        button->setObjectName(name);
+        button->setFixedSize(180, 48);
+        button->setEnabled(!busy);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    card->contentLayout()->addLayout(row);
+    return card;
 }
 
 QWidget* AdminCustomerScreen::buildContact()

@@ -57,6 +57,7 @@ private:
     QWidget* buildProfileHero();
     QWidget* buildMetrics();
     QWidget* buildContact();
+    QWidget* buildBalanceCard();
     QString key(const char* number) const;
 
     std::shared_ptr<ApiService> api;

@@ -2,6 +2,7 @@
 // all-or-nothing apply, the tabs and what the overview shows.
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
+#include "app/admin/customers/balance_adjustment_rules.h"
 
 #include "auth/screens/screen_fixture.h"
 
@@ -73,6 +74,7 @@ TEST_F(AdminCustomerScreenTest, TheOpenersFlagsDecideTabsAndLoads)
         EXPECT_EQ(screen->verificationRequest().has_value(), c.users);
         EXPECT_EQ(screen->imageHeaders().isEmpty(), !c.users);
         EXPECT_EQ(bool(screen->findChild<QWidget*>("quickActions")), c.users);
+        EXPECT_EQ(bool(screen->findChild<QWidget*>("balanceCard")), c.users);
         if (c.users)
             test::saveScreenshot(window.get(), QStringLiteral("admin_customer_ar"));
         navigator->pop();
@@ -139,6 +141,17 @@ TEST_F(AdminCustomerScreenTest, OpeningACustomerFromTheListPushesItsPage)
     ASSERT_TRUE(page);
     EXPECT_EQ(page->customer()["username"], "sam");
     EXPECT_TRUE(page->canManageAccountControls());
+}
+
+TEST(BalanceAdjustmentRules, OnlyAPositiveNumberLeavesTheForm)
+{
+    const QList<std::pair<QString, std::optional<double>>> cases{
+        {"12,5", 12.5}, {"  7 ", 7.0}, {"0", std::nullopt}, {"-3", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt}, {"Infinity", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(balance_adjustment::validAmount(text), expected) << qPrintable(text);
+    EXPECT_EQ(balance_adjustment::sentAmount("oops"), 0.0);
 }
 
 } // namespace
