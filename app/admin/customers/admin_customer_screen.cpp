@@ -1,6 +1,8 @@
 #include "app/admin/customers/admin_customer_screen.h"
 
+#include "app/admin/customers/balance_adjustment_rules.h"
 #include "app/api/api_service.h"
+#include "app/auth/transfer_security_service.h"
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
@@ -162,6 +164,50 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
     loading = busy = false;
     rebuild();
     emit loadFinished();
+}
+
+QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QString amountText, QString notes)
+{
+    if (!manageUsers || busy)
+        co_return;
+    LiveGuard self(this);
+    const double amount = balance_adjustment::sentAmount(amountText);
+    const QString trimmedNotes = notes.trimmed();
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self || !approval.approved)
+        co_return;
+    const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
+    const QString id = json::qtext(json::find(customerValue, "id")).value_or(QString());
+    busy = true;
+    rebuild();
+    const std::shared_ptr<ApiService> client = api;
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        if (adding)
+            reply = co_await client->addAdminUserBalance(id, amount, trimmedNotes, confirmation);
+        else
+            reply = co_await client->deductAdminUserBalance(id, amount, trimmedNotes, confirmation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        busy = false;
+        rebuild();
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    co_await loadCustomer(true);
+    if (!self)
+        co_return;
+    const std::optional<QString> given = json::qtext(json::find(reply, "message"));
+    const QString text = given && !given->isEmpty() ? *given : balance_adjustment::fallbackSuccessText(adding);
+    co_await AppAlertService::showSuccess(this, text);
 }
 
 void AdminCustomerScreen::resizeEvent(QResizeEvent* event)

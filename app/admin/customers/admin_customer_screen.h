@@ -43,6 +43,9 @@ public:
 
     void reload(bool full = false);
     void toggleTransactionFilter();
+    // The balance entry once its form was accepted: the confirmation, the request, the reload and
+    // the result dialog.
+    QCoro::Task<void> submitBalanceAdjustment(bool adding, QString amountText, QString notes);
 
 signals:
     void loadFinished();

@@ -143,6 +143,36 @@ TEST_F(AdminCustomerScreenTest, OpeningACustomerFromTheListPushesItsPage)
     EXPECT_TRUE(page->canManageAccountControls());
 }
 
+TEST_F(AdminCustomerScreenTest, ABalanceEntryIsConfirmedSentAndReloads)
+{
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
+    server->on("POST", "/admin/users/7/add-balance", FakeResponse::json({{"message", "added"}}));
+    server->on("POST", "/admin/users/7/deduct-balance",
+               QList<FakeResponse>{FakeResponse::json(Json::object()), FakeResponse::json({{"message", "refused"}}, 422)});
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+
+    test::await(screen->submitBalanceAdjustment(true, QStringLiteral("12,5"), QStringLiteral(" note ")));
+    test::await(screen->submitBalanceAdjustment(false, QStringLiteral(" 7 "), QString()));
+    const int loads = requests("/admin/customers/7/transactions");
+    test::await(screen->submitBalanceAdjustment(false, QStringLiteral("9"), QString()));
+
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/7/add-balance").first().json(),
+              (Json{{"amount", 12.5}, {"notes", "note"}, {"localAuthMethod", "biometric"}}));
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/7/deduct-balance").first().json(),
+              (Json{{"amount", 7.0}, {"notes", ""}, {"localAuthMethod", "biometric"}}));
+    EXPECT_EQ(loads, 3) << "each entry reloads the customer";
+    EXPECT_EQ(requests("/admin/customers/7/transactions"), loads) << "a refused entry does not";
+    EXPECT_FALSE(screen->isBusy());
+    ASSERT_EQ(dialogs.size(), 3);
+    EXPECT_EQ(dialogs[0].message, "added");
+    EXPECT_EQ(dialogs[1].message, QStringLiteral("تم سحب الرصيد بنجاح."));
+    EXPECT_TRUE(dialogs[2].message.contains("refused"));
+}
+
 TEST(BalanceAdjustmentRules, OnlyAPositiveNumberLeavesTheForm)
 {
     const QList<std::pair<QString, std::optional<double>>> cases{
