@@ -3,6 +3,7 @@
 #include "app/admin/components/admin_load_error_card.h"
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/admin/customers/admin_customer_card.h"
+#include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
@@ -21,6 +22,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -68,6 +70,11 @@ AdminCustomersScreen::AdminCustomersScreen(QWidget* parent) : QWidget(parent), a
     root->setContentsMargins(0, 0, 0, 0);
     auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reload, &QShortcut::activated, this, &AdminCustomersScreen::refresh);
+    // The customer's page is pushed and not awaited: nothing here reloads when it closes.
+    connect(this, &AdminCustomersScreen::customerOpened, this, [](const Json& customer, bool users, bool marketing) {
+        if (Navigator* navigator = AppAlertService::navigator())
+            navigator->pushPage(new AdminCustomerScreen(customer, users, marketing));
+    });
     rebuild();
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadCustomers(true)); });
 }

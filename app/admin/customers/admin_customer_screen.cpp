@@ -1,0 +1,420 @@
+#include "app/admin/customers/admin_customer_screen.h"
+
+#include "app/admin/customers/balance_adjustment_rules.h"
+#include "app/api/api_service.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/api/currency_formatter.h"
+#include "app/base/async.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/error_hooks.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace pelvora {
+
+namespace {
+
+// Answers of the three requests that only administrators who manage users send.
+struct UserExtras {
+    Json devices = Json::object();
+    Json verification = Json::object();
+    QMap<QString, QString> headers;
+};
+
+QString valueOrDash(const Json& map, std::string_view name)
+{
+    const std::optional<QString> value = json::qtext(json::find(map, name));
+    return value && !value->isEmpty() ? *value : QStringLiteral("-");
+}
+
+bool isTrue(const Json& map, std::string_view name)
+{
+    const Json* value = json::find(map, name);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+QWidget* scrolled(QWidget* content)
+{
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(new ResponsiveScaffoldContainer(content, 1200, QMargins(16, 16, 16, 28)));
+    return area;
+}
+
+} // namespace
+
+AdminCustomerScreen::AdminCustomerScreen(Json customer, bool canManageUsers, bool canManageMarketingAccounts,
+                                         QWidget* parent)
+    : QWidget(parent), api(std::make_shared<ApiService>()), manageUsers(canManageUsers),
+      manageMarketingAccounts(canManageMarketingAccounts), customerValue(std::move(customer))
+{
+    setObjectName(QStringLiteral("adminCustomerScreen"));
+    root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadCustomer(true)); });
+}
+
+QString AdminCustomerScreen::key(const char* number) const
+{
+    return loc(this).tr(QStringLiteral("screens_admin_customer_screen.") + QLatin1String(number));
+}
+
+QString AdminCustomerScreen::customerDisplayName() const
+{
+    const std::optional<QString> username = json::qtext(json::find(customerValue, "username"));
+    return UserDisplayName::fromMap(customerValue, username ? *username : QStringLiteral("-"));
+}
+
+void AdminCustomerScreen::reload(bool full) { ErrorHooks::detach(loadCustomer(full)); }
+
+void AdminCustomerScreen::toggleTransactionFilter()
+{
+    showTransactionFilter = !showTransactionFilter;
+    rebuild();
+}
+
+QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
+{
+    LiveGuard self(this);
+    (full ? loading : busy) = true;
+    rebuild();
+    const std::optional<QString> idText = json::qtext(json::find(customerValue, "id"));
+    const QString id = idText.value_or(QString());
+    const std::shared_ptr<ApiService> client = api;
+    const bool withUserExtras = manageUsers;
+    std::exception_ptr failure;
+    Json answer;
+    UserExtras extras;
+    // All requests start before the first is awaited, so they run side by side; every one is
+    // awaited even after a failure, and nothing is applied unless all of them succeed.
+    QCoro::Task<Json> transactionsCall = client->getAdminCustomerTransactions(id, locationFilter);
+    std::optional<QCoro::Task<Json>> devicesCall;
+    std::optional<QCoro::Task<Json>> verificationCall;
+    std::optional<QCoro::Task<HttpHeaders>> headersCall;
+    if (withUserExtras) {
+        devicesCall.emplace(client->getAdminUserDevices(id));
+        verificationCall.emplace(client->getAdminUserVerification(id));
+        headersCall.emplace(client->authenticatedHeaders());
+    }
+    try {
+        answer = co_await std::move(transactionsCall);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (withUserExtras) {
+        try {
+            extras.devices = co_await std::move(*devicesCall);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        try {
+            extras.verification = co_await std::move(*verificationCall);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        try {
+            const HttpHeaders sent = co_await std::move(*headersCall);
+            for (const HttpHeaders::Entry& entry : sent.entries())
+                extras.headers.insert(entry.first, entry.second);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        loading = busy = false;
+        rebuild();
+        emit loadFinished();
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    if (const Json* customer = json::find(answer, "customer"); customer && customer->is_object())
+        customerValue = *customer;
+    const Json* list = json::find(answer, "transactions");
+    transactionList = list && list->is_array() ? *list : Json::array();
+    const Json* devices = json::find(extras.devices, "devices");
+    deviceList = withUserExtras && devices && devices->is_array() ? *devices : Json::array();
+    const Json* request = json::find(extras.verification, "verificationRequest");
+    verification.reset();
+    if (withUserExtras && request && request->is_object())
+        verification = *request;
+    headers = withUserExtras ? extras.headers : QMap<QString, QString>();
+    transactionsPageValue = 1;
+    loading = busy = false;
+    rebuild();
+    emit loadFinished();
+}
+
+QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QString amountText, QString notes)
+{
+    if (!manageUsers || busy)
+        co_return;
+    LiveGuard self(this);
+    const double amount = balance_adjustment::sentAmount(amountText);
+    const QString trimmedNotes = notes.trimmed();
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self || !approval.approved)
+        co_return;
+    const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
+    const QString id = json::qtext(json::find(customerValue, "id")).value_or(QString());
+    busy = true;
+    rebuild();
+    const std::shared_ptr<ApiService> client = api;
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        if (adding)
+            reply = co_await client->addAdminUserBalance(id, amount, trimmedNotes, confirmation);
+        else
+            reply = co_await client->deductAdminUserBalance(id, amount, trimmedNotes, confirmation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        busy = false;
+        rebuild();
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    co_await loadCustomer(true);
+    if (!self)
+        co_return;
+    const std::optional<QString> given = json::qtext(json::find(reply, "message"));
+    const QString text = given && !given->isEmpty() ? *given : balance_adjustment::fallbackSuccessText(adding);
+    co_await AppAlertService::showSuccess(this, text);
+}
+
+void AdminCustomerScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The profile card changes its arrangement at a fixed width; rebuilt after the resize.
+    if (!loading && (width() >= 640) != wideHero)
+        QTimer::singleShot(0, this, [this] {
+            if (!loading && (width() >= 640) != wideHero)
+                rebuild();
+        });
+}
+
+void AdminCustomerScreen::rebuild()
+{
+    const int shownTab = tabWidget ? tabWidget->currentIndex() : 0;
+    if (pageWidget)
+        pageWidget->deleteLater();
+    tabWidget = nullptr;
+    wideHero = width() >= 640;
+    if (loading) {
+        auto* page = new PelveraPageLoadingScaffold(this);
+        pageWidget = page;
+        root->addWidget(page);
+        return;
+    }
+    auto* page = new PageScaffold(this);
+    page->setObjectName(QStringLiteral("customerPage"));
+    page->setTitle(customerDisplayName());
+    pageWidget = page;
+
+    tabWidget = new QTabWidget;
+    tabWidget->setObjectName(QStringLiteral("customerTabs"));
+    tabWidget->setUsesScrollButtons(true);
+    tabWidget->addTab(scrolled(buildOverview()), key("007"));
+    tabWidget->addTab(scrolled(new QWidget), key("008"));
+    if (canManageAccountControls())
+        tabWidget->addTab(new QWidget, key("009"));
+    if (manageUsers) {
+        tabWidget->addTab(new QWidget, key("010"));
+        tabWidget->addTab(new QWidget, key("011"));
+        tabWidget->addTab(new QWidget, QStringLiteral("توثيق الحساب"));
+    }
+    if (shownTab < tabWidget->count())
+        tabWidget->setCurrentIndex(shownTab);
+    page->setBody(tabWidget);
+    root->addWidget(page);
+}
+
+QWidget* AdminCustomerScreen::buildOverview()
+{
+    auto* overview = new QWidget;
+    auto* column = new QVBoxLayout(overview);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(buildProfileHero());
+    if (manageUsers) {
+        auto* card = new PelveraCard;
+        card->setObjectName(QStringLiteral("quickActions"));
+        card->setShadowLevel(PelveraShadowLevel::soft);
+        card->contentLayout()->addWidget(AppTheme::label(key("012"), AppTheme::sectionTitle()));
+        QLabel* note = AppTheme::label(key("068"), AppTheme::mutedLabel());
+        note->setWordWrap(true);
+        card->contentLayout()->addWidget(note);
+        auto* row = new QHBoxLayout;
+        const QStringList labels{loc(this).text(QStringLiteral("إنشاء بطاقة دفع مسبق"), QStringLiteral("Create prepaid card")),
+                                 key("075"), loc(this).text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP"))};
+        for (int i = 0; i < labels.size(); ++i) {
+            auto* button = new PelveraButton(labels[i]);
+            button->setObjectName(QStringLiteral("quickAction%1").arg(i));
+            button->setEnabled(!busy);
+            if (i == 1)
+                button->setLoading(busy);
+            row->addWidget(button);
+        }
+        card->contentLayout()->addLayout(row);
+        column->addWidget(card);
+    }
+    column->addWidget(buildMetrics());
+    column->addWidget(buildContact());
+    if (manageUsers)
+        column->addWidget(buildBalanceCard());
+    column->addStretch(1);
+    return overview;
+}
+
+QWidget* AdminCustomerScreen::buildProfileHero()
+{
+    auto* card = new PelveraCard;
+    card->setObjectName(QStringLiteral("profileHero"));
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setColorAt(0, AppTheme::primaryTeal);
+    gradient.setColorAt(1, AppTheme::linkTeal);
+    card->setGradient(gradient);
+    auto* holder = new QWidget;
+    QBoxLayout* line = wideHero ? static_cast<QBoxLayout*>(new QHBoxLayout(holder)) : new QVBoxLayout(holder);
+    line->setObjectName(QStringLiteral("profileLine"));
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* avatar = new QLabel(UserDisplayName::initialFromMap(customerValue, QStringLiteral("U")));
+    avatar->setObjectName(QStringLiteral("avatar"));
+    avatar->setFixedSize(56, 56);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: white; color: #0F766E; border-radius: 28px; font-weight: 700; font-size: 22px;"));
+    line->addWidget(avatar);
+    auto* texts = new QVBoxLayout;
+    TextStyle white = AppTheme::sectionTitle();
+    white.color = Qt::white;
+    QLabel* name = AppTheme::label(customerDisplayName(), white);
+    name->setObjectName(QStringLiteral("profileName"));
+    texts->addWidget(name);
+    const std::optional<QString> role = json::qtext(json::find(customerValue, "roleLabel"));
+    TextStyle soft = AppTheme::body();
+    soft.color = Qt::white;
+    QLabel* roleLabel = AppTheme::label(role && !role->isEmpty() ? *role : key("022"), soft);
+    roleLabel->setObjectName(QStringLiteral("profileRole"));
+    texts->addWidget(roleLabel);
+    line->addLayout(texts, 1);
+    if (isTrue(customerValue, "isVerified")) {
+        auto* badge = new QLabel(QStringLiteral("✔"));
+        badge->setObjectName(QStringLiteral("verifiedBadge"));
+        badge->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
+        line->addWidget(badge);
+    }
+    card->contentLayout()->addWidget(holder);
+    return card;
+}
+
+QWidget* AdminCustomerScreen::buildMetrics()
+{
+    auto* holder = new QWidget;
+    QBoxLayout* flow = AppTheme::isPhone(this) ? static_cast<QBoxLayout*>(new QVBoxLayout(holder)) : new QHBoxLayout(holder);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto metric = [flow](const QString& name, const QString& label, const QString& value, const QColor& colour) {
+        auto* card = new PelveraCard;
+        card->setObjectName(name);
+        card->setShadowLevel(PelveraShadowLevel::soft);
+        card->setBorderColor(colour);
+        card->contentLayout()->addWidget(AppTheme::label(label, AppTheme::mutedLabel()));
+        TextStyle big = AppTheme::pageTitle();
+        big.color = colour;
+        QLabel* shown = AppTheme::label(value, big);
+        shown->setObjectName(name + QStringLiteral("Value"));
+        card->contentLayout()->addWidget(shown);
+        flow->addWidget(card);
+    };
+    const double balance = json::toDouble(json::find(customerValue, "balance")).value_or(0);
+    metric(QStringLiteral("balanceMetric"), key("013"), CurrencyFormatter::ils(balance), AppTheme::primaryTeal);
+    const bool disabled = isTrue(customerValue, "isDisabled");
+    metric(QStringLiteral("statusMetric"), key("014"), disabled ? key("015") : key("016"),
+           disabled ? AppTheme::danger : AppTheme::success);
+    const std::int64_t checks = json::toInt(json::find(customerValue, "cardScanChecksWithoutRedeem")).value_or(0);
+    const std::int64_t limit = json::toInt(json::find(customerValue, "effectiveCardScanLimit")).value_or(0);
+    const bool blocked = json::hasValue(json::find(customerValue, "cardScanLimitBlockedAt"));
+    metric(QStringLiteral("scanMetric"), QStringLiteral("فحوصات بدون سحب"),
+           QString::number(checks) + QStringLiteral(" / ") + (limit == 0 ? QStringLiteral("∞") : QString::number(limit)),
+           blocked ? AppTheme::danger : AppTheme::amber);
+    return holder;
+}
+
+QWidget* AdminCustomerScreen::buildBalanceCard()
+{
+    auto* card = new PelveraCard;
+    card->setObjectName(QStringLiteral("balanceCard"));
+    card->setShadowLevel(PelveraShadowLevel::soft);
+    card->contentLayout()->addWidget(AppTheme::label(key("092"), AppTheme::sectionTitle()));
+    const double balance = json::toDouble(json::find(customerValue, "balance")).value_or(0);
+    QLabel* current = AppTheme::label(
+        loc(this).tr(QStringLiteral("screens_admin_customer_screen.093"), {{QStringLiteral("amount"), CurrencyFormatter::ils(balance)}}),
+        AppTheme::mutedLabel());
+    current->setObjectName(QStringLiteral("balanceLine"));
+    card->contentLayout()->addWidget(current);
+    auto* row = new QHBoxLayout;
+    const std::pair<QString, QString> buttons[] = {
+        {QStringLiteral("addBalance"), loc(this).text(QStringLiteral("إضافة رصيد"), QStringLiteral("Add balance"))},
+        {QStringLiteral("deductBalance"), loc(this).text(QStringLiteral("سحب رصيد"), QStringLiteral("Deduct balance"))}};
+    for (const auto& [name, label] : buttons) {
+        auto* button = new PelveraButton(label);
+        button->setObjectName(name);
+        button->setFixedSize(180, 48);
+        button->setEnabled(!busy);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    card->contentLayout()->addLayout(row);
+    return card;
+}
+
+QWidget* AdminCustomerScreen::buildContact()
+{
+    auto* card = new PelveraCard;
+    card->setObjectName(QStringLiteral("contactCard"));
+    card->setShadowLevel(PelveraShadowLevel::soft);
+    card->contentLayout()->addWidget(AppTheme::label(key("017"), AppTheme::sectionTitle()));
+    const bool sideBySide = width() >= 560;
+    const std::pair<const char*, std::string_view> rows[] = {
+        {"018", "username"}, {"019", "fullName"}, {"020", "whatsapp"}, {"021", "createdAt"}};
+    for (const auto& [label, name] : rows) {
+        auto* line = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+        line->addWidget(AppTheme::label(key(label), AppTheme::mutedLabel()));
+        if (sideBySide)
+            line->addStretch(1);
+        QLabel* value = AppTheme::label(valueOrDash(customerValue, name), AppTheme::body());
+        value->setObjectName(QStringLiteral("contact_") + QString::fromUtf8(name.data(), qsizetype(name.size())));
+        line->addWidget(value);
+        card->contentLayout()->addLayout(line);
+    }
+    return card;
+}
+
+} // namespace pelvora

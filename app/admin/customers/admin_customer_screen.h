@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QTabWidget;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class ApiService;
+
+// The administrators' page of one customer account, pushed by its openers with the customer's
+// map and their evaluation of the two management permissions. One load routine fills it, and one
+// page-wide busy flag keeps its actions one at a time.
+class AdminCustomerScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    AdminCustomerScreen(Json customer, bool canManageUsers, bool canManageMarketingAccounts,
+                        QWidget* parent = nullptr);
+
+    const Json& customer() const { return customerValue; }
+    const Json& transactions() const { return transactionList; }
+    const Json& devices() const { return deviceList; }
+    const std::optional<Json>& verificationRequest() const { return verification; }
+    const QMap<QString, QString>& imageHeaders() const { return headers; }
+    bool isLoading() const { return loading; }
+    bool isBusy() const { return busy; }
+    int transactionsPage() const { return transactionsPageValue; }
+    bool showsTransactionFilter() const { return showTransactionFilter; }
+    bool canManageAccountControls() const { return manageUsers || manageMarketingAccounts; }
+    QString customerDisplayName() const;
+    QTabWidget* tabs() const { return tabWidget; }
+
+    void reload(bool full = false);
+    void toggleTransactionFilter();
+    // The balance entry once its form was accepted: the confirmation, the request, the reload and
+    // the result dialog.
+    QCoro::Task<void> submitBalanceAdjustment(bool adding, QString amountText, QString notes);
+
+signals:
+    void loadFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> loadCustomer(bool full);
+    void rebuild();
+    QWidget* buildOverview();
+    QWidget* buildProfileHero();
+    QWidget* buildMetrics();
+    QWidget* buildContact();
+    QWidget* buildBalanceCard();
+    QString key(const char* number) const;
+
+    std::shared_ptr<ApiService> api;
+    const bool manageUsers;
+    const bool manageMarketingAccounts;
+    Json customerValue;
+    Json transactionList = Json::array();
+    Json deviceList = Json::array();
+    std::optional<Json> verification;
+    QMap<QString, QString> headers;
+    bool loading = true;
+    bool busy = false;
+    int transactionsPageValue = 1;
+    QString locationFilter = QStringLiteral("all");
+    bool showTransactionFilter = false;
+    bool wideHero = true;
+
+    QVBoxLayout* root = nullptr;
+    QPointer<QWidget> pageWidget;
+    QTabWidget* tabWidget = nullptr;
+};
+
+} // namespace pelvora
