@@ -682,6 +682,7 @@ namespace {
 constexpr int kReturnPartBase = 100;
 constexpr int kEditOrder = 2;
 constexpr int kFinalize = 3;
+constexpr int kAddPart = 4;
 const QStringList kAllStatuses{QStringLiteral("received"),    QStringLiteral("diagnosing"), QStringLiteral("waiting_customer"),
                                QStringLiteral("waiting_parts"), QStringLiteral("in_progress"), QStringLiteral("completed"),
                                QStringLiteral("delivered"),   QStringLiteral("cancelled")};
@@ -846,6 +847,12 @@ QWidget* MaintenanceManagementScreen::detailsContent(const Json& order, QDialog*
         invoice->setOnPressed([sheet] { sheet->done(kFinalize); });
         column->addWidget(invoice, 0, Qt::AlignLeading);
     }
+    if (grants(shown, "canManageStoreInventory") && !invoiced) {
+        auto* usePart = new PelveraButton(l.text(QStringLiteral("سحب قطعة"), QStringLiteral("Use part")), content);
+        usePart->setObjectName(QStringLiteral("usePartButton"));
+        usePart->setOnPressed([sheet] { sheet->done(kAddPart); });
+        column->addWidget(usePart, 0, Qt::AlignLeading);
+    }
 
     const auto heading = [&](const QString& text) {
         column->addWidget(divider(content));
@@ -917,6 +924,8 @@ QCoro::Task<void> MaintenanceManagementScreen::details(Json order)
         co_return co_await editOrder(std::move(order));
     if (result == kFinalize)
         co_return co_await finalize(std::move(order));
+    if (result == kAddPart)
+        co_return co_await addPart(std::move(order));
     const Json parts = StoreLocalRules::list(order.value("parts", Json()));
     const int index = result - kReturnPartBase;
     if (index >= 0 && index < int(parts.size()))
@@ -1342,6 +1351,111 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
     if (!self || answer != QDialog::Accepted)
         co_return;
     co_await act(QStringLiteral("create"), *data, Json(), Json());
+}
+
+// ---- the add-part dialog ----
+
+QCoro::Task<void> MaintenanceManagementScreen::addPart(Json order)
+{
+    LiveGuard self(this);
+    const AppLocalizer l = AppLocalizer::of(this);
+    auto* dialog = new PelveraDialog(true, this);
+    dialog->setObjectName(QStringLiteral("addPartDialog"));
+    dialog->setMaximumDialogWidth(520);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(label(l.text(QStringLiteral("سحب قطعة من المخزن"), QStringLiteral("Use inventory part")), AppTheme::pageTitle(), dialog));
+    const auto captioned = [&](QVBoxLayout* into, QWidget* input, const char* name, const QString& caption) {
+        into->addWidget(label(caption, AppTheme::mutedLabel(), dialog));
+        input->setObjectName(QLatin1String(name));
+        into->addWidget(input);
+        into->addSpacing(10);
+    };
+    auto* product = new QComboBox(dialog);
+    product->addItem(QString(), QVariant());
+    for (const Json& entry : StoreLocalRules::list(shown.value("products", Json())))
+        if (entry.is_object())
+            product->addItem(textOf(entry, "name"), textOf(entry, "id"));
+    captioned(column, product, "productField", l.text(QStringLiteral("الصنف"), QStringLiteral("Product")));
+    auto* warehouse = new QComboBox(dialog);
+    warehouse->addItem(QString(), QVariant());
+    for (const Json& entry : StoreLocalRules::list(shown.value("warehouses", Json())))
+        if (entry.is_object())
+            warehouse->addItem(textOf(entry, "name"), textOf(entry, "id"));
+    captioned(column, warehouse, "warehouseField", l.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")));
+    auto* row = new QHBoxLayout;
+    auto* quantityColumn = new QVBoxLayout;
+    auto* priceColumn = new QVBoxLayout;
+    auto* quantity = new QLineEdit(QStringLiteral("1"), dialog);
+    quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    captioned(quantityColumn, quantity, "quantityField", l.text(QStringLiteral("الكمية"), QStringLiteral("Quantity")));
+    auto* price = new QLineEdit(dialog);
+    price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    captioned(priceColumn, price, "salePriceField", l.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price")));
+    row->addLayout(quantityColumn);
+    row->addLayout(priceColumn);
+    column->addLayout(row);
+    QLabel* available = label(QString(), AppTheme::body(), dialog);
+    available->setObjectName(QStringLiteral("availableText"));
+    column->addWidget(available);
+
+    // The products and warehouses are read from the snapshot on show at each change: a background
+    // reload may have replaced it meanwhile.
+    const auto productOf = [this](const QString& id) -> Json {
+        for (const Json& entry : StoreLocalRules::list(shown.value("products", Json())))
+            if (entry.is_object() && textOf(entry, "id") == id)
+                return entry;
+        return Json();
+    };
+    const auto showAvailable = [=, this] {
+        const Json chosen = productOf(product->currentData().toString());
+        const QString where = warehouse->currentData().toString();
+        available->setVisible(!chosen.is_null() && !product->currentData().toString().isEmpty() && !where.isEmpty());
+        QString held = QStringLiteral("0");
+        const Json* stocks = json::find(chosen, "stocks");
+        for (const Json& stock : StoreLocalRules::list(stocks ? *stocks : Json()))
+            if (textOf(stock, "warehouseId") == where && json::hasValue(json::find(stock, "quantity")))
+                held = json::qtext(stock["quantity"]);
+        available->setText(l.text(QStringLiteral("المتوفر"), QStringLiteral("Available")) + QStringLiteral(": ") + held);
+    };
+    showAvailable();
+    connect(product, &QComboBox::currentIndexChanged, dialog, [=] {
+        const Json chosen = productOf(product->currentData().toString());
+        const Json* salePrice = json::find(chosen, "salePrice");
+        price->setText(json::hasValue(salePrice) ? json::qtext(*salePrice) : QStringLiteral("0"));
+        showAvailable();
+    });
+    connect(warehouse, &QComboBox::currentIndexChanged, dialog, showAvailable);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* use = new PelveraButton(l.text(QStringLiteral("سحب وإضافة"), QStringLiteral("Use part")), dialog);
+    use->setObjectName(QStringLiteral("confirmButton"));
+    // Read on the press: the dialog and its inputs are gone once it closes.
+    const auto data = std::make_shared<Json>();
+    use->setOnPressed([=] {
+        const QString productId = product->currentData().toString();
+        const QString warehouseId = warehouse->currentData().toString();
+        if (!productId.isEmpty() && !warehouseId.isEmpty())
+            *data = Json{{"productId", productId.toStdString()},
+                         {"warehouseId", warehouseId.toStdString()},
+                         {"quantity", amountOf(quantity->text())},
+                         {"unitPrice", amountOf(price->text())}};
+        dialog->accept();
+    });
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(use);
+    column->addLayout(buttons);
+
+    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    if (data->is_null())
+        co_return;
+    co_await act(QStringLiteral("add_part"), *data, std::move(order), Json());
 }
 
 // ---- finalising ----

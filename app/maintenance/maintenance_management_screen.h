@@ -79,6 +79,8 @@ public:
         QString diagnosis, workNotes, location, laborPrice, otherCost, discount, paidAmount, note;
     };
     static Json updateData(const EditForm& form, const Json& section);
+    // Takes a part out of a warehouse's stock into the order; queues add_part.
+    QCoro::Task<void> addPart(Json order);
     // Makes the order's invoice: paid in full, in part or not at all, and by which method.
     QCoro::Task<void> finalize(Json order);
     // The finalize data for an invoice status ("paid", "partial", "unpaid"); the method counts only

@@ -420,6 +420,67 @@ TEST_F(MaintenanceScreenTest, TheIntakeDialogChecksTheRequiredFieldsAndQueuesThe
     EXPECT_EQ(local["orders"][0]["status"], "received");
 }
 
+TEST_F(MaintenanceScreenTest, TheAddPartDialogFillsThePriceShowsTheStockAndQueuesThePart)
+{
+    Json cached = section(1);
+    cached["permissions"]["canManageStoreInventory"] = true;
+    cached["products"] = Json::array({Json{{"id", "p1"}, {"name", "Screen"}, {"salePrice", 40.5}, {"costPrice", 10},
+                                           {"stocks", Json::array({Json{{"warehouseId", "w1"}, {"quantity", 3}}})}},
+                                      Json{{"id", "p2"}, {"name", "Cable"}}});
+    cached["warehouses"] = Json::array({Json{{"id", "w1"}, {"name", "Main"}}, Json{{"id", "w2"}, {"name", "Back"}}});
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    open();
+    QStringList prices, available;
+    bool pressAtOnce = true;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [&, guard] {
+            if (!guard)
+                return;
+            auto* use = guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"));
+            if (pressAtOnce) {
+                use->click();
+                return;
+            }
+            auto* product = guard->findChild<QComboBox*>(QStringLiteral("productField"));
+            auto* warehouse = guard->findChild<QComboBox*>(QStringLiteral("warehouseField"));
+            auto* price = guard->findChild<QLineEdit*>(QStringLiteral("salePriceField"));
+            auto* stock = guard->findChild<QLabel*>(QStringLiteral("availableText"));
+            const auto note = [&] { available.append(stock->isVisibleTo(guard) ? stock->text() : QStringLiteral("-")); };
+            product->setCurrentIndex(product->findData(QStringLiteral("p2")));
+            prices.append(price->text());
+            note();
+            warehouse->setCurrentIndex(warehouse->findData(QStringLiteral("w1")));
+            note();
+            product->setCurrentIndex(product->findData(QStringLiteral("p1")));
+            note();
+            prices.append(price->text());
+            warehouse->setCurrentIndex(warehouse->findData(QStringLiteral("w2")));
+            note();
+            warehouse->setCurrentIndex(warehouse->findData(QStringLiteral("w1")));
+            guard->findChild<QLineEdit*>(QStringLiteral("quantityField"))->setText(QStringLiteral(" 2 "));
+            saveScreenshot(guard->window(), QStringLiteral("maintenance_add_part_ar"));
+            use->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    const Json order = screen->snapshot()["orders"][0];
+    await(screen->addPart(order));
+    EXPECT_TRUE(await(StoreManagementService().getPendingOperations(kUser)).empty()) << "nothing chosen, nothing queued";
+    pressAtOnce = false;
+    await(screen->addPart(order));
+    AppAlertService::clearTestHook();
+    EXPECT_EQ(prices, QStringList({QStringLiteral("0"), QStringLiteral("40.5")}));
+    EXPECT_EQ(available, QStringList({QStringLiteral("-"), QStringLiteral("المتوفر: 0"), QStringLiteral("المتوفر: 3"), QStringLiteral("المتوفر: 0")}));
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["action"], "add_part") << queue[0].dump();
+    EXPECT_EQ(queue[0]["quantity"], 2.0);
+    EXPECT_EQ(queue[0]["unitPrice"], 40.5);
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["products"][0]["stocks"][0]["quantity"], 1);
+}
+
 TEST(MaintenanceFinalize, PaidAmountAndMethodByInvoiceStatus)
 {
     const Json cash{{"id", 3}, {"clientRef", "pm-3"}, {"name", "Cash"}};
