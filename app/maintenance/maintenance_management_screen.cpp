@@ -688,6 +688,23 @@ const QStringList kAllStatuses{QStringLiteral("received"),    QStringLiteral("di
                                QStringLiteral("delivered"),   QStringLiteral("cancelled")};
 
 // A typed amount: surrounding blanks allowed, anything unreadable is 0.
+// Cancel and the confirming button at the foot of a maintenance dialog.
+PelveraButton* dialogButtons(QDialog* dialog, QWidget* parent, QVBoxLayout* column, const QString& confirm, const char* name)
+{
+    const AppLocalizer l = AppLocalizer::of(parent);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), parent);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* button = new PelveraButton(confirm, parent);
+    button->setObjectName(QLatin1String(name));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(button);
+    column->addLayout(buttons);
+    return button;
+}
+
 Json amountOf(const QString& text) { return json::parseDouble(text.trimmed()).value_or(0.0); }
 
 QString logLabel(const Json& entry, const AppLocalizer& l)
@@ -1115,16 +1132,7 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     relabel();
     connect(status, &QComboBox::currentIndexChanged, dialog, relabel);
 
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* save = new PelveraButton(l.text(QStringLiteral("حفظ"), QStringLiteral("Save")), dialog);
-    save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
+    auto* save = dialogButtons(dialog, dialog, column, l.text(QStringLiteral("حفظ"), QStringLiteral("Save")), "saveButton");
     const QString required = l.text(QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("This field is required."));
     const QString needTechnician = l.text(QStringLiteral("حدد الفني المسؤول."), QStringLiteral("Select the technician."));
     const auto form = std::make_shared<EditForm>();
@@ -1305,16 +1313,7 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
     showExtra(false);
     connect(more, &QPushButton::clicked, dialog, [=] { showExtra(!extra->isVisibleTo(body)); });
 
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), body);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* save = new PelveraButton(l.text(QStringLiteral("حفظ الاستلام"), QStringLiteral("Save receipt")), body);
-    save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
+    auto* save = dialogButtons(dialog, body, column, l.text(QStringLiteral("حفظ الاستلام"), QStringLiteral("Save receipt")), "saveButton");
     const QString requiredText = l.text(QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("This field is required."));
     const auto data = std::make_shared<Json>();
     save->setOnPressed([=] {
@@ -1517,16 +1516,7 @@ QCoro::Task<void> MaintenanceManagementScreen::finalize(Json order)
     QLabel* methodCaption = label(l.text(QStringLiteral("طريقة الدفع"), QStringLiteral("Payment method")), AppTheme::mutedLabel(), dialog);
     column->addWidget(methodCaption);
     column->addWidget(method);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* create = new PelveraButton(l.text(QStringLiteral("إنشاء الفاتورة"), QStringLiteral("Create invoice")), dialog);
-    create->setObjectName(QStringLiteral("confirmButton"));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(create);
-    column->addLayout(buttons);
+    auto* create = dialogButtons(dialog, dialog, column, l.text(QStringLiteral("إنشاء الفاتورة"), QStringLiteral("Create invoice")), "confirmButton");
     const auto form = std::make_shared<Json>();
     const auto refresh = [=] {
         const QString state = invoiceStatus->currentData().toString();
