@@ -22,6 +22,7 @@
 #include "app/maintenance/maintenance_orders.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
 
@@ -438,6 +439,11 @@ void MaintenanceManagementScreen::buildFrame()
     errorColumn->addStretch();
     stack->addWidget(errorBox);
     column->addWidget(stack, 1);
+    auto* receive = new PelveraButton(QString(), body);
+    receive->setObjectName(QStringLiteral("receiveButton"));
+    receive->setButtonIcon("add-circle"_icon);
+    receive->setOnPressed([this] { ErrorHooks::detach(newOrder()); });
+    column->addWidget(receive, 0, Qt::AlignTrailing);
     page->setBody(new ResponsiveScaffoldContainer(body, 1200));
 }
 
@@ -492,6 +498,8 @@ void MaintenanceManagementScreen::render()
     exportButton->setEnabled(!orders.empty());
     exportButton->setToolTip(tr2("تصدير CSV", "Export CSV"));
     refreshButton->setToolTip(tr2("تحديث", "Refresh"));
+    if (auto* receive = findChild<PelveraButton*>(QStringLiteral("receiveButton")))
+        receive->setText(tr2("استلام جهاز", "Receive device"));
     renderHeader();
 
     if (loading) {
@@ -674,11 +682,29 @@ namespace {
 constexpr int kReturnPartBase = 100;
 constexpr int kEditOrder = 2;
 constexpr int kFinalize = 3;
+constexpr int kAddPart = 4;
 const QStringList kAllStatuses{QStringLiteral("received"),    QStringLiteral("diagnosing"), QStringLiteral("waiting_customer"),
                                QStringLiteral("waiting_parts"), QStringLiteral("in_progress"), QStringLiteral("completed"),
                                QStringLiteral("delivered"),   QStringLiteral("cancelled")};
 
 // A typed amount: surrounding blanks allowed, anything unreadable is 0.
+// Cancel and the confirming button at the foot of a maintenance dialog.
+PelveraButton* dialogButtons(QDialog* dialog, QWidget* parent, QVBoxLayout* column, const QString& confirm, const char* name)
+{
+    const AppLocalizer l = AppLocalizer::of(parent);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), parent);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* button = new PelveraButton(confirm, parent);
+    button->setObjectName(QLatin1String(name));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(button);
+    column->addLayout(buttons);
+    return button;
+}
+
 Json amountOf(const QString& text) { return json::parseDouble(text.trimmed()).value_or(0.0); }
 
 QString logLabel(const Json& entry, const AppLocalizer& l)
@@ -838,6 +864,12 @@ QWidget* MaintenanceManagementScreen::detailsContent(const Json& order, QDialog*
         invoice->setOnPressed([sheet] { sheet->done(kFinalize); });
         column->addWidget(invoice, 0, Qt::AlignLeading);
     }
+    if (grants(shown, "canManageStoreInventory") && !invoiced) {
+        auto* usePart = new PelveraButton(l.text(QStringLiteral("سحب قطعة"), QStringLiteral("Use part")), content);
+        usePart->setObjectName(QStringLiteral("usePartButton"));
+        usePart->setOnPressed([sheet] { sheet->done(kAddPart); });
+        column->addWidget(usePart, 0, Qt::AlignLeading);
+    }
 
     const auto heading = [&](const QString& text) {
         column->addWidget(divider(content));
@@ -909,6 +941,8 @@ QCoro::Task<void> MaintenanceManagementScreen::details(Json order)
         co_return co_await editOrder(std::move(order));
     if (result == kFinalize)
         co_return co_await finalize(std::move(order));
+    if (result == kAddPart)
+        co_return co_await addPart(std::move(order));
     const Json parts = StoreLocalRules::list(order.value("parts", Json()));
     const int index = result - kReturnPartBase;
     if (index >= 0 && index < int(parts.size()))
@@ -1098,16 +1132,7 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     relabel();
     connect(status, &QComboBox::currentIndexChanged, dialog, relabel);
 
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* save = new PelveraButton(l.text(QStringLiteral("حفظ"), QStringLiteral("Save")), dialog);
-    save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
+    auto* save = dialogButtons(dialog, dialog, column, l.text(QStringLiteral("حفظ"), QStringLiteral("Save")), "saveButton");
     const QString required = l.text(QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("This field is required."));
     const QString needTechnician = l.text(QStringLiteral("حدد الفني المسؤول."), QStringLiteral("Select the technician."));
     const auto form = std::make_shared<EditForm>();
@@ -1142,6 +1167,294 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     if (!self || answer != QDialog::Accepted)
         co_return;
     co_await act(QStringLiteral("update"), updateData(*form, shown), std::move(order), Json());
+}
+
+// ---- the intake dialog ----
+
+void MaintenanceManagementScreen::fillTechnicians(QComboBox* picker) const
+{
+    const QVariant chosen = picker->currentData();
+    picker->clear();
+    picker->addItem(QString(), QVariant());
+    for (const Json& employee : StoreLocalRules::list(shown.value("employees", Json()))) {
+        const QString name = textOf(employee, "name");
+        const QString phone = textOf(employee, "phone");
+        picker->addItem(phone.trimmed().isEmpty() ? name : name + QStringLiteral(" • ") + phone, textOf(employee, "id"));
+    }
+    picker->setCurrentIndex(qMax(0, picker->findData(chosen)));
+}
+
+QCoro::Task<void> MaintenanceManagementScreen::openEmployees(QPointer<QComboBox> picker)
+{
+    LiveGuard self(this);
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        co_return;
+    co_await navigator->pushAndWait(QStringLiteral("/sub-users"));
+    if (!self)
+        co_return;
+    co_await load();
+    // Employees added meanwhile join the choices; what was typed and chosen stays.
+    if (self && picker)
+        fillTechnicians(picker);
+}
+
+QCoro::Task<void> MaintenanceManagementScreen::newOrder()
+{
+    LiveGuard self(this);
+    const AppLocalizer l = AppLocalizer::of(this);
+    auto* dialog = new PelveraDialog(true, this);
+    dialog->setObjectName(QStringLiteral("newOrderDialog"));
+    dialog->setMaximumDialogWidth(620);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(dialog);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 24);
+    scroller->setWidget(body);
+    outer->addWidget(scroller);
+    column->addWidget(label(l.text(QStringLiteral("استلام جهاز للصيانة"), QStringLiteral("Receive a device")), AppTheme::pageTitle(), body));
+    column->addWidget(label(l.text(QStringLiteral("الحقول المميزة بنجمة (*) إلزامية لضمان استلام واضح وقابل للمتابعة."),
+                                   QStringLiteral("Fields marked (*) are required for a clear, traceable receipt.")),
+                            AppTheme::caption(), body));
+
+    QList<QWidget*> requiredInputs;
+    const auto field = [&](QVBoxLayout* into, QWidget* input, const char* name, const QString& caption, bool required) {
+        into->addWidget(label(caption, AppTheme::mutedLabel(), body));
+        input->setObjectName(QLatin1String(name));
+        into->addWidget(input);
+        QLabel* problem = label(QString(), AppTheme::caption(), body);
+        problem->setObjectName(QLatin1String(name) + QStringLiteral("Error"));
+        problem->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::danger.name()));
+        problem->hide();
+        into->addWidget(problem);
+        into->addSpacing(10);
+        if (required)
+            requiredInputs.append(input);
+    };
+    auto* phone = new QLineEdit(body);
+    phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    field(column, phone, "phoneField", l.text(QStringLiteral("رقم الجوال *"), QStringLiteral("Mobile number *")), true);
+    auto* name = new QLineEdit(body);
+    field(column, name, "nameField", l.text(QStringLiteral("اسم العميل *"), QStringLiteral("Customer name *")), true);
+    auto* device = new QLineEdit(body);
+    field(column, device, "deviceTypeField", l.text(QStringLiteral("نوع الجهاز *"), QStringLiteral("Device type *")), true);
+    auto* issue = new QPlainTextEdit(body);
+    issue->setFixedHeight(64);
+    field(column, issue, "issueField", l.text(QStringLiteral("العطل حسب العميل *"), QStringLiteral("Reported issue *")), true);
+    auto* condition = new QLineEdit(body);
+    field(column, condition, "conditionField", l.text(QStringLiteral("حالة الجهاز عند الاستلام *"), QStringLiteral("Condition at receipt *")), true);
+    auto* location = new QLineEdit(body);
+    field(column, location, "locationField", l.text(QStringLiteral("مكان الحفظ *"), QStringLiteral("Storage location *")), true);
+
+    auto* more = new QPushButton(body);
+    more->setObjectName(QStringLiteral("moreToggle"));
+    column->addWidget(more, 0, Qt::AlignLeading);
+    auto* extra = new QWidget(body);
+    auto* extraColumn = new QVBoxLayout(extra);
+    extraColumn->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(extra);
+    auto* brand = new QLineEdit(body);
+    auto* model = new QLineEdit(body);
+    if (grants(shown, "canCreateStoreSales")) {
+        auto* row = new QHBoxLayout;
+        auto* brandColumn = new QVBoxLayout;
+        auto* modelColumn = new QVBoxLayout;
+        field(brandColumn, brand, "brandField", l.text(QStringLiteral("الماركة"), QStringLiteral("Brand")), false);
+        field(modelColumn, model, "modelField", l.text(QStringLiteral("الموديل"), QStringLiteral("Model")), false);
+        row->addLayout(brandColumn);
+        row->addLayout(modelColumn);
+        extraColumn->addLayout(row);
+    } else {
+        brand->hide();
+        model->hide();
+    }
+    auto* serial = new QLineEdit(body);
+    field(extraColumn, serial, "serialField", l.text(QStringLiteral("الرقم التسلسلي"), QStringLiteral("Serial number")), false);
+    auto* accessories = new QLineEdit(body);
+    field(extraColumn, accessories, "accessoriesField", l.text(QStringLiteral("الملحقات المستلمة"), QStringLiteral("Received accessories")), false);
+    auto* technicianRow = new QHBoxLayout;
+    auto* technicianColumn = new QVBoxLayout;
+    auto* technician = new QComboBox(body);
+    fillTechnicians(technician);
+    field(technicianColumn, technician, "technicianField", l.text(QStringLiteral("الفني أو المسؤول"), QStringLiteral("Technician or assignee")), false);
+    technicianRow->addLayout(technicianColumn, 1);
+    extraColumn->addLayout(technicianRow);
+    if (appPermissions.canViewSubUsers()) {
+        const bool manage = appPermissions.canManageSubUsers();
+        auto* employees = new QToolButton(body);
+        employees->setObjectName(QStringLiteral("employeesButton"));
+        employees->setAutoRaise(true);
+        employees->setIcon(icons().icon(manage ? "person-add"_icon : "groups"_icon, AppTheme::ink));
+        employees->setToolTip(manage ? l.text(QStringLiteral("إضافة فني أو مسؤول"), QStringLiteral("Add technician or assignee"))
+                                     : l.text(QStringLiteral("عرض الموظفين"), QStringLiteral("View employees")));
+        connect(employees, &QToolButton::clicked, this, [this, technician] {
+            ErrorHooks::detach(openEmployees(QPointer<QComboBox>(technician)));
+        });
+        technicianRow->addWidget(employees, 0, Qt::AlignVCenter);
+        QLabel* hint = label(l.text(QStringLiteral("يُضاف الفني أو المسؤول من حسابات الموظفين، ثم يظهر هنا مباشرة بعد العودة."),
+                                    QStringLiteral("Add technicians or assignees from employee accounts; they appear here after returning.")),
+                             AppTheme::caption(), body);
+        hint->setObjectName(QStringLiteral("employeesHint"));
+        hint->setWordWrap(true);
+        extraColumn->addWidget(hint);
+    }
+    auto* cost = new QLineEdit(body);
+    cost->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field(extraColumn, cost, "estimatedCostField", l.text(QStringLiteral("التكلفة التقديرية"), QStringLiteral("Estimated cost")), false);
+    const auto showExtra = [=](bool shownNow) {
+        extra->setVisible(shownNow);
+        more->setText(shownNow ? l.text(QStringLiteral("إخفاء البيانات الإضافية"), QStringLiteral("Hide additional details"))
+                               : l.text(QStringLiteral("إضافة بيانات أخرى (اختياري)"), QStringLiteral("Add more details (optional)")));
+    };
+    showExtra(false);
+    connect(more, &QPushButton::clicked, dialog, [=] { showExtra(!extra->isVisibleTo(body)); });
+
+    auto* save = dialogButtons(dialog, body, column, l.text(QStringLiteral("حفظ الاستلام"), QStringLiteral("Save receipt")), "saveButton");
+    const QString requiredText = l.text(QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("This field is required."));
+    const auto data = std::make_shared<Json>();
+    save->setOnPressed([=] {
+        bool ok = true;
+        for (QWidget* input : requiredInputs) {
+            const auto* edit = qobject_cast<QLineEdit*>(input);
+            const QString text = edit ? edit->text() : static_cast<QPlainTextEdit*>(input)->toPlainText();
+            auto* problem = body->findChild<QLabel*>(input->objectName() + QStringLiteral("Error"));
+            const bool missing = text.trimmed().isEmpty();
+            problem->setText(missing ? requiredText : QString());
+            problem->setVisible(missing);
+            ok = ok && !missing;
+        }
+        if (!ok)
+            return;
+        const QString chosen = technician->currentData().toString();
+        *data = Json{{"customerName", name->text().toStdString()},
+                     {"customerPhone", phone->text().toStdString()},
+                     {"deviceType", device->text().toStdString()},
+                     {"brand", brand->text().toStdString()},
+                     {"model", model->text().toStdString()},
+                     {"serialNumber", serial->text().toStdString()},
+                     {"reportedIssue", issue->toPlainText().toStdString()},
+                     {"deviceCondition", condition->text().toStdString()},
+                     {"accessories", accessories->text().toStdString()},
+                     {"location", location->text().toStdString()},
+                     {"assignedToUserId", chosen.isEmpty() ? Json() : Json(chosen.toStdString())},
+                     {"estimatedCost", amountOf(cost->text())}};
+        dialog->accept();
+    });
+    phone->setFocus();
+
+    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    co_await act(QStringLiteral("create"), *data, Json(), Json());
+}
+
+// ---- the add-part dialog ----
+
+QCoro::Task<void> MaintenanceManagementScreen::addPart(Json order)
+{
+    LiveGuard self(this);
+    const AppLocalizer l = AppLocalizer::of(this);
+    auto* dialog = new PelveraDialog(true, this);
+    dialog->setObjectName(QStringLiteral("addPartDialog"));
+    dialog->setMaximumDialogWidth(520);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(label(l.text(QStringLiteral("سحب قطعة من المخزن"), QStringLiteral("Use inventory part")), AppTheme::pageTitle(), dialog));
+    const auto captioned = [&](QVBoxLayout* into, QWidget* input, const char* name, const QString& caption) {
+        into->addWidget(label(caption, AppTheme::mutedLabel(), dialog));
+        input->setObjectName(QLatin1String(name));
+        into->addWidget(input);
+        into->addSpacing(10);
+    };
+    auto* product = new QComboBox(dialog);
+    product->addItem(QString(), QVariant());
+    for (const Json& entry : StoreLocalRules::list(shown.value("products", Json())))
+        if (entry.is_object())
+            product->addItem(textOf(entry, "name"), textOf(entry, "id"));
+    captioned(column, product, "productField", l.text(QStringLiteral("الصنف"), QStringLiteral("Product")));
+    auto* warehouse = new QComboBox(dialog);
+    warehouse->addItem(QString(), QVariant());
+    for (const Json& entry : StoreLocalRules::list(shown.value("warehouses", Json())))
+        if (entry.is_object())
+            warehouse->addItem(textOf(entry, "name"), textOf(entry, "id"));
+    captioned(column, warehouse, "warehouseField", l.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")));
+    auto* row = new QHBoxLayout;
+    auto* quantityColumn = new QVBoxLayout;
+    auto* priceColumn = new QVBoxLayout;
+    auto* quantity = new QLineEdit(QStringLiteral("1"), dialog);
+    quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    captioned(quantityColumn, quantity, "quantityField", l.text(QStringLiteral("الكمية"), QStringLiteral("Quantity")));
+    auto* price = new QLineEdit(dialog);
+    price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    captioned(priceColumn, price, "salePriceField", l.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price")));
+    row->addLayout(quantityColumn);
+    row->addLayout(priceColumn);
+    column->addLayout(row);
+    QLabel* available = label(QString(), AppTheme::body(), dialog);
+    available->setObjectName(QStringLiteral("availableText"));
+    column->addWidget(available);
+
+    // The products and warehouses are read from the snapshot on show at each change: a background
+    // reload may have replaced it meanwhile.
+    const auto productOf = [this](const QString& id) -> Json {
+        for (const Json& entry : StoreLocalRules::list(shown.value("products", Json())))
+            if (entry.is_object() && textOf(entry, "id") == id)
+                return entry;
+        return Json();
+    };
+    const auto showAvailable = [=, this] {
+        const Json chosen = productOf(product->currentData().toString());
+        const QString where = warehouse->currentData().toString();
+        available->setVisible(!chosen.is_null() && !product->currentData().toString().isEmpty() && !where.isEmpty());
+        QString held = QStringLiteral("0");
+        const Json* stocks = json::find(chosen, "stocks");
+        for (const Json& stock : StoreLocalRules::list(stocks ? *stocks : Json()))
+            if (textOf(stock, "warehouseId") == where && json::hasValue(json::find(stock, "quantity")))
+                held = json::qtext(stock["quantity"]);
+        available->setText(l.text(QStringLiteral("المتوفر"), QStringLiteral("Available")) + QStringLiteral(": ") + held);
+    };
+    showAvailable();
+    connect(product, &QComboBox::currentIndexChanged, dialog, [=] {
+        const Json chosen = productOf(product->currentData().toString());
+        const Json* salePrice = json::find(chosen, "salePrice");
+        price->setText(json::hasValue(salePrice) ? json::qtext(*salePrice) : QStringLiteral("0"));
+        showAvailable();
+    });
+    connect(warehouse, &QComboBox::currentIndexChanged, dialog, showAvailable);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* use = new PelveraButton(l.text(QStringLiteral("سحب وإضافة"), QStringLiteral("Use part")), dialog);
+    use->setObjectName(QStringLiteral("confirmButton"));
+    // Read on the press: the dialog and its inputs are gone once it closes.
+    const auto data = std::make_shared<Json>();
+    use->setOnPressed([=] {
+        const QString productId = product->currentData().toString();
+        const QString warehouseId = warehouse->currentData().toString();
+        if (!productId.isEmpty() && !warehouseId.isEmpty())
+            *data = Json{{"productId", productId.toStdString()},
+                         {"warehouseId", warehouseId.toStdString()},
+                         {"quantity", amountOf(quantity->text())},
+                         {"unitPrice", amountOf(price->text())}};
+        dialog->accept();
+    });
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(use);
+    column->addLayout(buttons);
+
+    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    if (data->is_null())
+        co_return;
+    co_await act(QStringLiteral("add_part"), *data, std::move(order), Json());
 }
 
 // ---- finalising ----
@@ -1203,16 +1516,7 @@ QCoro::Task<void> MaintenanceManagementScreen::finalize(Json order)
     QLabel* methodCaption = label(l.text(QStringLiteral("طريقة الدفع"), QStringLiteral("Payment method")), AppTheme::mutedLabel(), dialog);
     column->addWidget(methodCaption);
     column->addWidget(method);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* create = new PelveraButton(l.text(QStringLiteral("إنشاء الفاتورة"), QStringLiteral("Create invoice")), dialog);
-    create->setObjectName(QStringLiteral("confirmButton"));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(create);
-    column->addLayout(buttons);
+    auto* create = dialogButtons(dialog, dialog, column, l.text(QStringLiteral("إنشاء الفاتورة"), QStringLiteral("Create invoice")), "confirmButton");
     const auto form = std::make_shared<Json>();
     const auto refresh = [=] {
         const QString state = invoiceStatus->currentData().toString();

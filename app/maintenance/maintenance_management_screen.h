@@ -6,6 +6,7 @@
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -63,6 +65,8 @@ public:
     // Queues the action, tells the outcome in a snack bar and reloads; never fails.
     QCoro::Task<void> act(QString action, Json data, Json order, Json part);
     QCoro::Task<void> removePart(Json order, Json part);
+    // The intake dialog: receives a device into a new order; queues a create.
+    QCoro::Task<void> newOrder();
     // The follow-up dialog: status, technician, diagnosis, notes and money; queues an update.
     QCoro::Task<void> editOrder(Json order);
     // The statuses the follow-up dialog offers, the current one first. Without any transitions
@@ -75,6 +79,8 @@ public:
         QString diagnosis, workNotes, location, laborPrice, otherCost, discount, paidAmount, note;
     };
     static Json updateData(const EditForm& form, const Json& section);
+    // Takes a part out of a warehouse's stock into the order; queues add_part.
+    QCoro::Task<void> addPart(Json order);
     // Makes the order's invoice: paid in full, in part or not at all, and by which method.
     QCoro::Task<void> finalize(Json order);
     // The finalize data for an invoice status ("paid", "partial", "unpaid"); the method counts only
@@ -111,6 +117,8 @@ private:
     QWidget* reportsView();
     QWidget* periodCard(const QString& title, const Json& period, QWidget* parent);
     QWidget* detailsContent(const Json& order, QDialog* sheet);
+    void fillTechnicians(QComboBox* picker) const;
+    QCoro::Task<void> openEmployees(QPointer<QComboBox> picker);
 
     std::shared_ptr<ApiService> api;
     Json shown = Json::object();

@@ -360,6 +360,127 @@ TEST_F(MaintenanceScreenTest, TheFollowUpDialogChecksAFinalStatusAndQueuesTheUpd
     EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"][0]["assignedTo"]["name"], "Huda");
 }
 
+TEST_F(MaintenanceScreenTest, TheIntakeDialogChecksTheRequiredFieldsAndQueuesTheOrder)
+{
+    Json cached = section(1);
+    cached["employees"] = Json::array({Json{{"id", "e1"}, {"name", "Huda"}, {"phone", "  "}}, Json{{"id", "e2"}, {"phone", "0599"}}});
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    open();
+    QStringList errors, technicians;
+    bool brandShown = true, employeesShown = true;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [&, guard] {
+            if (!guard)
+                return;
+            const auto edit = [&](const char* name) { return guard->findChild<QLineEdit*>(QLatin1String(name)); };
+            guard->findChild<QAbstractButton*>(QStringLiteral("moreToggle"))->click();
+            brandShown = edit("brandField") && edit("brandField")->isVisible();
+            employeesShown = guard->findChild<QWidget*>(QStringLiteral("employeesButton")) != nullptr;
+            auto* technician = guard->findChild<QComboBox*>(QStringLiteral("technicianField"));
+            for (int i = 0; i < technician->count(); ++i)
+                technicians.append(technician->itemText(i));
+            edit("serialField")->setText(QStringLiteral("SN1"));
+            edit("estimatedCostField")->setText(QStringLiteral(" 12.5 "));
+            saveScreenshot(guard->window(), QStringLiteral("maintenance_intake_ar"));
+            guard->findChild<QAbstractButton*>(QStringLiteral("moreToggle"))->click();
+            edit("phoneField")->setText(QStringLiteral("0599 111"));
+            edit("nameField")->setText(QStringLiteral(" Sara "));
+            edit("deviceTypeField")->setText(QStringLiteral("   "));
+            guard->findChild<QPlainTextEdit*>(QStringLiteral("issueField"))->setPlainText(QStringLiteral("No power"));
+            edit("conditionField")->setText(QStringLiteral("Scratched"));
+            auto* save = guard->findChild<QAbstractButton*>(QStringLiteral("saveButton"));
+            save->click();
+            for (const char* name : {"phoneFieldError", "deviceTypeFieldError", "locationFieldError"})
+                errors.append(guard->findChild<QLabel*>(QLatin1String(name))->text());
+            edit("deviceTypeField")->setText(QStringLiteral("Laptop"));
+            edit("locationField")->setText(QStringLiteral("Shelf 1"));
+            save->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    await(screen->newOrder());
+    AppAlertService::clearTestHook();
+    EXPECT_EQ(errors, QStringList({QString(), QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("هذا الحقل مطلوب.")}));
+    EXPECT_FALSE(brandShown) << "no sales right";
+    EXPECT_FALSE(employeesShown) << "no employee right";
+    EXPECT_EQ(technicians, QStringList({QString(), QStringLiteral("Huda"), QStringLiteral(" • 0599")}));
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    const Json& queued = queue[0];
+    EXPECT_EQ(queued["action"], "create") << queued.dump();
+    const Json expected{{"customerName", " Sara "}, {"customerPhone", "0599 111"}, {"deviceType", "Laptop"},
+                        {"brand", ""}, {"serialNumber", "SN1"}, {"location", "Shelf 1"},
+                        {"assignedToUserId", nullptr}, {"estimatedCost", 12.5}};
+    for (const auto& [key, value] : expected.items())
+        EXPECT_EQ(queued.value(key, Json("absent")), value) << key;
+    const Json local = await(MaintenanceOrders::getMaintenanceSnapshot(kUser));
+    ASSERT_EQ(local["orders"].size(), 2u);
+    EXPECT_EQ(local["orders"][0]["status"], "received");
+}
+
+TEST_F(MaintenanceScreenTest, TheAddPartDialogFillsThePriceShowsTheStockAndQueuesThePart)
+{
+    Json cached = section(1);
+    cached["permissions"]["canManageStoreInventory"] = true;
+    cached["products"] = Json::array({Json{{"id", "p1"}, {"name", "Screen"}, {"salePrice", 40.5}, {"costPrice", 10},
+                                           {"stocks", Json::array({Json{{"warehouseId", "w1"}, {"quantity", 3}}})}},
+                                      Json{{"id", "p2"}, {"name", "Cable"}}});
+    cached["warehouses"] = Json::array({Json{{"id", "w1"}, {"name", "Main"}}, Json{{"id", "w2"}, {"name", "Back"}}});
+    server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
+    open();
+    QStringList prices, available;
+    bool pressAtOnce = true;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [&, guard] {
+            if (!guard)
+                return;
+            auto* use = guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"));
+            if (pressAtOnce) {
+                use->click();
+                return;
+            }
+            auto* product = guard->findChild<QComboBox*>(QStringLiteral("productField"));
+            auto* warehouse = guard->findChild<QComboBox*>(QStringLiteral("warehouseField"));
+            auto* price = guard->findChild<QLineEdit*>(QStringLiteral("salePriceField"));
+            auto* stock = guard->findChild<QLabel*>(QStringLiteral("availableText"));
+            const auto note = [&] { available.append(stock->isVisibleTo(guard) ? stock->text() : QStringLiteral("-")); };
+            product->setCurrentIndex(product->findData(QStringLiteral("p2")));
+            prices.append(price->text());
+            note();
+            warehouse->setCurrentIndex(warehouse->findData(QStringLiteral("w1")));
+            note();
+            product->setCurrentIndex(product->findData(QStringLiteral("p1")));
+            note();
+            prices.append(price->text());
+            warehouse->setCurrentIndex(warehouse->findData(QStringLiteral("w2")));
+            note();
+            warehouse->setCurrentIndex(warehouse->findData(QStringLiteral("w1")));
+            guard->findChild<QLineEdit*>(QStringLiteral("quantityField"))->setText(QStringLiteral(" 2 "));
+            saveScreenshot(guard->window(), QStringLiteral("maintenance_add_part_ar"));
+            use->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    const Json order = screen->snapshot()["orders"][0];
+    await(screen->addPart(order));
+    EXPECT_TRUE(await(StoreManagementService().getPendingOperations(kUser)).empty()) << "nothing chosen, nothing queued";
+    pressAtOnce = false;
+    await(screen->addPart(order));
+    AppAlertService::clearTestHook();
+    EXPECT_EQ(prices, QStringList({QStringLiteral("0"), QStringLiteral("40.5")}));
+    EXPECT_EQ(available, QStringList({QStringLiteral("-"), QStringLiteral("المتوفر: 0"), QStringLiteral("المتوفر: 3"), QStringLiteral("المتوفر: 0")}));
+    const Json queue = await(StoreManagementService().getPendingOperations(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["action"], "add_part") << queue[0].dump();
+    EXPECT_EQ(queue[0]["quantity"], 2.0);
+    EXPECT_EQ(queue[0]["unitPrice"], 40.5);
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["products"][0]["stocks"][0]["quantity"], 1);
+}
+
 TEST(MaintenanceFinalize, PaidAmountAndMethodByInvoiceStatus)
 {
     const Json cash{{"id", 3}, {"clientRef", "pm-3"}, {"name", "Cash"}};
