@@ -124,6 +124,7 @@ TEST_F(AccountEndpointsTest, VerificationPatchesTheStatusItAnswers)
 TEST_F(AccountEndpointsTest, StoreCallsGiveUpAfterTheirLimitAndTheDebtBookWaits)
 {
     // The limits are a fiftieth here: 6 s is 120 ms.
+    TimeLimits::setScaleForTesting(0.02);
     const FakeResponse late = FakeResponse::json({{"ok", true}}).withDelay(std::chrono::milliseconds(400));
     server->on("GET", "/store-management/snapshot", late);
     server->on("POST", "/store-management/sync", late);

@@ -42,7 +42,10 @@ protected:
         ApiService::clearNotificationSummaryCache();
         ApiService::replaceCachedAuthSettings(std::nullopt);
         testonly::setApiBaseUrl(server->baseUrl().toString());
-        TimeLimits::setScaleForTesting(0.02);
+        // Limits a tenth of their length: a test that waits one out stays short, while a busy
+        // machine still answers every other call well inside them (at a fiftieth, a sign-in
+        // answer took longer than its 200 ms).
+        TimeLimits::setScaleForTesting(0.1);
         server->clear();
         server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
     }
