@@ -537,26 +537,26 @@ QWidget* AccountSettingsScreen::buildProfileTab()
     lockedNotice = locked;
     layout->addWidget(lockedNotice);
 
-    struct Spec {
+    struct FieldRow {
         const char* name;
         const char* label;
         QString icon;
     };
-    const QList<Spec> basic{{"businessName", "080", "storefront"_icon}, {"fullName", "020", "person"_icon},
+    const QList<FieldRow> basic{{"businessName", "080", "storefront"_icon}, {"fullName", "020", "person"_icon},
                             {"username", "021", "badge"_icon},          {"whatsapp", "022", "phone"_icon},
                             {"email", "023", "email"_icon},             {"address", "024", "location"_icon}};
-    const QList<Spec> identity{{"nationalId", "026", "credit-card"_icon}, {"birthDate", "027", "calendar"_icon},
+    const QList<FieldRow> identity{{"nationalId", "026", "credit-card"_icon}, {"birthDate", "027", "calendar"_icon},
                                {"referralPhone", "028", "groups"_icon}};
     auto* cards = new QHBoxLayout;
     cards->setSpacing(16);
-    const auto card = [&](const char* title, const QList<Spec>& specs, int stretch) {
+    const auto card = [&](const char* title, const QList<FieldRow>& rows, int stretch) {
         auto* box = new PelveraCard(column);
         box->setPadding(QMargins(20, 20, 20, 20));
         box->contentLayout()->setSpacing(12);
         box->contentLayout()->addWidget(account::heading(words.tr(key(title)), box));
-        for (const Spec& spec : specs) {
-            account::Field made = account::field(words.tr(key(spec.label)), spec.icon, spec.name, box);
-            profileFields.insert(QLatin1String(spec.name), made);
+        for (const FieldRow& row : rows) {
+            account::Field made = account::field(words.tr(key(row.label)), row.icon, row.name, box);
+            profileFields.insert(QLatin1String(row.name), made);
             box->contentLayout()->addWidget(made.box);
         }
         cards->addWidget(box, stretch, Qt::AlignTop);
