@@ -16,6 +16,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/split_row.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/app_top_actions.h"
 #include "app/shell/error_hooks.h"
@@ -547,9 +548,7 @@ QWidget* AccountSettingsScreen::buildProfileTab()
                             {"email", "023", "email"_icon},             {"address", "024", "location"_icon}};
     const QList<FieldRow> identity{{"nationalId", "026", "credit-card"_icon}, {"birthDate", "027", "calendar"_icon},
                                {"referralPhone", "028", "groups"_icon}};
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(16);
-    const auto card = [&](const char* title, const QList<FieldRow>& rows, int stretch) {
+    const auto card = [&](const char* title, const QList<FieldRow>& rows) {
         auto* box = new PelveraCard(column);
         box->setPadding(QMargins(20, 20, 20, 20));
         box->contentLayout()->setSpacing(12);
@@ -559,11 +558,16 @@ QWidget* AccountSettingsScreen::buildProfileTab()
             profileFields.insert(QLatin1String(row.name), made);
             box->contentLayout()->addWidget(made.box);
         }
-        cards->addWidget(box, stretch, Qt::AlignTop);
+        return box;
     };
-    card("019", basic, 3);
-    card("025", identity, 2);
-    layout->addLayout(cards);
+    SplitRow::Options cardsSplit;
+    cardsSplit.minWidthBeside = 760;
+    cardsSplit.shares = {3, 2};
+    cardsSplit.spacing = 16;
+    cardsSplit.basis = SplitRow::Basis::Window;
+    auto* cards = new SplitRow(card("019", basic), card("025", identity), cardsSplit, column);
+    cards->setObjectName(QStringLiteral("profileCards"));
+    layout->addWidget(cards);
     QLineEdit* birthDate = profileFields[QStringLiteral("birthDate")].input;
     birthDate->setReadOnly(true);
     QAction* pick = birthDate->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal), QLineEdit::TrailingPosition);
@@ -577,7 +581,7 @@ QWidget* AccountSettingsScreen::buildProfileTab()
     saveButton->setButtonHeight(54);
     layout->addWidget(saveButton);
     layout->addStretch(1);
-    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28));
+    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28), true);
 }
 
 QWidget* AccountSettingsScreen::buildPasswordTab()
@@ -600,7 +604,7 @@ QWidget* AccountSettingsScreen::buildPasswordTab()
     passwordButton->setOnPressed([this] { detach(changePassword()); });
     layout->addWidget(passwordButton);
     layout->addStretch(1);
-    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28));
+    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28), true);
 }
 
 QWidget* AccountSettingsScreen::protectionTile(const char* objectName, QLabel** status, QLabel** description,
@@ -647,8 +651,6 @@ QWidget* AccountSettingsScreen::buildAccountTab()
     panel->contentLayout()->addWidget(account::heading(words.tr(key("074")), panel));
     protectionStatus = line(QString(), {14, 800, AppTheme::success, 1.3}, "protectionStatus", panel);
     panel->contentLayout()->addWidget(protectionStatus);
-    auto* tilesRow = new QHBoxLayout;
-    tilesRow->setSpacing(12);
     QWidget* pinTile = protectionTile("pinTile", &pinStatus, &pinDescription, &pinButton, &pinRemoveButton, panel);
     pinTile->findChild<QLabel*>(QStringLiteral("tileTitle"))->setText(words.tr(key("075")));
     pinButton->setButtonIcon("password"_icon);
@@ -658,9 +660,13 @@ QWidget* AccountSettingsScreen::buildAccountTab()
     QWidget* biometricTile = protectionTile("biometricTile", &biometricStatus, &biometricDescription, &biometricButton, nullptr, panel);
     biometricTile->findChild<QLabel*>(QStringLiteral("tileTitle"))->setText(words.tr(key("076")));
     biometricButton->setButtonIcon("fingerprint"_icon);
-    tilesRow->addWidget(pinTile, 1);
-    tilesRow->addWidget(biometricTile, 1);
-    panel->contentLayout()->addLayout(tilesRow);
+    SplitRow::Options tilesSplit;
+    tilesSplit.minWidthBeside = 680;
+    tilesSplit.spacing = 12;
+    tilesSplit.measured = panel;
+    auto* tiles = new SplitRow(pinTile, biometricTile, tilesSplit, panel);
+    tiles->setObjectName(QStringLiteral("protectionTiles"));
+    panel->contentLayout()->addWidget(tiles);
     layout->addWidget(panel);
 
     auto* logoutCard = new PelveraCard(column);
@@ -689,7 +695,7 @@ QWidget* AccountSettingsScreen::buildAccountTab()
     deleteCard->contentLayout()->addWidget(deleteButton, 0, Qt::AlignLeading);
     layout->addWidget(deleteCard);
     layout->addStretch(1);
-    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28));
+    return centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28), true);
 }
 
 void AccountSettingsScreen::refresh()
@@ -702,6 +708,8 @@ void AccountSettingsScreen::refresh()
         QStringLiteral("Your session is saved and you were not signed out. Retry when the connection is stable."))));
     page->setTitle(shown == View::SessionRecovery ? words.text(QStringLiteral("استعادة الجلسة"), QStringLiteral("Restore session"))
                                                   : words.tr(key("008")));
+    // Without a loaded user there is no one to sign out or to offer the side menu to.
+    page->setChromeShown(shown != View::SessionRecovery && shown != View::SignIn);
 
     for (auto it = profileFields.cbegin(); it != profileFields.cend(); ++it)
         account::setFieldEnabled(it.value(), state.canEditField(it.key()));

@@ -8,9 +8,11 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/split_row.h"
 #include "app/core/widgets/spinner.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
@@ -267,22 +269,38 @@ void AccountVerificationScreen::build()
     auto* header = new PelveraCard(column);
     header->setColor(AppTheme::ink);
     header->setPadding(QMargins(22, 22, 22, 22));
-    auto* headerRow = new QHBoxLayout;
-    headerRow->addWidget(new IconTile("verified-user"_icon, 48, Qt::white, header));
-    headerRow->addWidget(AppTheme::label(words.tr(key("005")), {22, 800, Qt::white, 1.3}, header), 1);
-    header->contentLayout()->addLayout(headerRow);
+    SplitRow::Options beside;
+    beside.minWidthBeside = 680;
+    beside.shares = {0, 1};
+    beside.measured = header;
+    beside.stackAtLeadingEdge = true;
+    auto* headerRow = new SplitRow(new IconTile("verified-user"_icon, 48, Qt::white),
+                                   AppTheme::label(words.tr(key("005")), {22, 800, Qt::white, 1.3}), beside, header);
+    headerRow->setObjectName(QStringLiteral("headerRow"));
+    header->contentLayout()->addWidget(headerRow);
     layout->addWidget(header);
 
     auto* statusCard = new PelveraCard(column);
     statusCard->setObjectName(QStringLiteral("statusCard"));
     statusCard->setPadding(QMargins(20, 20, 20, 20));
-    statusTitle = account::heading(QString(), statusCard, "statusTitle");
-    statusText = wrappedLabel(QString(), AppTheme::body(), Qt::AlignLeading, statusCard);
+    auto* statusTexts = new QWidget;
+    auto* statusColumn = new QVBoxLayout(statusTexts);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->setSpacing(6);
+    statusTitle = account::heading(QString(), statusTexts, "statusTitle");
+    statusText = wrappedLabel(QString(), AppTheme::body(), Qt::AlignLeading, statusTexts);
     statusText->setObjectName(QStringLiteral("statusText"));
-    roleLine = wrappedLabel(QString(), AppTheme::mutedLabel(), Qt::AlignLeading, statusCard);
+    roleLine = wrappedLabel(QString(), AppTheme::mutedLabel(), Qt::AlignLeading, statusTexts);
     roleLine->setObjectName(QStringLiteral("roleLine"));
     for (QWidget* widget : {static_cast<QWidget*>(statusTitle), static_cast<QWidget*>(statusText), static_cast<QWidget*>(roleLine)})
-        statusCard->contentLayout()->addWidget(widget);
+        statusColumn->addWidget(widget);
+    statusIcon = new IconBadge("info"_icon, AppTheme::primaryTeal, AppTheme::withAlpha(AppTheme::primaryTeal, 0.12), 52, 18);
+    statusIcon->setObjectName(QStringLiteral("statusIcon"));
+    beside.minWidthBeside = 640;
+    beside.measured = statusCard;
+    auto* statusRow = new SplitRow(statusIcon, statusTexts, beside, statusCard);
+    statusRow->setObjectName(QStringLiteral("statusRow"));
+    statusCard->contentLayout()->addWidget(statusRow);
     reasonBox = new QWidget(statusCard);
     reasonBox->setObjectName(QStringLiteral("reasonBox"));
     auto* reasonColumn = new QVBoxLayout(reasonBox);
@@ -307,7 +325,7 @@ void AccountVerificationScreen::build()
     checklist->setSpacing(8);
     uploadColumn->addLayout(checklist);
     uploadColumn->addWidget(AppTheme::label(words.tr(QStringLiteral("account_verification.post_verification_role")), AppTheme::sectionTitle(), upload));
-    auto* roleRow = new QHBoxLayout;
+    QList<QWidget*> roleChoices;
     for (const Role& item : roles) {
         auto* button = new PelveraButton(words.tr(QLatin1String(item.labelKey)), upload);
         button->setObjectName(QStringLiteral("role:") + QLatin1String(item.value));
@@ -316,9 +334,17 @@ void AccountVerificationScreen::build()
         const QString value = QLatin1String(item.value);
         button->setOnPressed([this, value] { setRequestedRole(value); });
         roleButtons.append(button);
-        roleRow->addWidget(button, 1);
+        roleChoices.append(button);
     }
-    uploadColumn->addLayout(roleRow);
+    // Wide, a segmented row; narrow, stacked choice cards where the chosen one carries a check.
+    SplitRow::Options roleSplit;
+    roleSplit.minWidthBeside = 520;
+    roleSplit.spacing = 8;
+    roleSplit.measured = upload;
+    roleRow = new SplitRow(roleChoices, roleSplit, upload);
+    roleRow->setObjectName(QStringLiteral("roleChoice"));
+    connect(roleRow, &SplitRow::arrangementChanged, this, [this] { refresh(); });
+    uploadColumn->addWidget(roleRow);
     roleNote = wrappedLabel(QString(), AppTheme::body(), Qt::AlignLeading, upload);
     roleNote->setObjectName(QStringLiteral("roleNote"));
     uploadColumn->addWidget(roleNote);
@@ -388,7 +414,7 @@ void AccountVerificationScreen::build()
     uploadColumn->addWidget(submitButton);
     layout->addWidget(upload);
     layout->addStretch(1);
-    views->addWidget(centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28)));
+    views->addWidget(centeredScrollPage(column, 1200, nullptr, QMargins(20, 18, 20, 28), true));
     page->setBody(views);
 }
 
@@ -401,6 +427,8 @@ void AccountVerificationScreen::refresh()
     const bool pending = current == QLatin1String("pending");
     const bool rejected = current == QLatin1String("rejected");
     const QColor color = pending ? AppTheme::amber : rejected ? AppTheme::danger : AppTheme::primaryTeal;
+    statusIcon->setIcon(pending ? "hourglass"_icon : rejected ? "cancel-circle"_icon : "info"_icon, color,
+                        AppTheme::withAlpha(color, 0.12));
     statusTitle->setText(words.tr(key(pending ? "006" : rejected ? "007" : "008")));
     statusTitle->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     statusText->setText(words.tr(key(pending ? "019" : rejected ? "020" : "021")));
@@ -437,8 +465,13 @@ void AccountVerificationScreen::refresh()
                                     item.flagged && !item.complete ? QStringLiteral("800") : QStringLiteral("600")));
         checklist->addWidget(row);
     }
-    for (int i = 0; i < roleButtons.size(); ++i)
-        roleButtons[i]->setOutlined(role != QLatin1String(roles[std::size_t(i)].value));
+    const bool segmented = roleRow->isSideBySide();
+    for (int i = 0; i < roleButtons.size(); ++i) {
+        const Role& item = roles[std::size_t(i)];
+        const bool chosen = role == QLatin1String(item.value);
+        roleButtons[i]->setOutlined(!chosen);
+        roleButtons[i]->setButtonIcon(!segmented && chosen ? "check"_icon : QString::fromLatin1(item.icon));
+    }
     roleNote->setText(words.tr(QLatin1String(roleOf(role).noteKey)));
     nameField.input->setStyleSheet(hasFourPartFullName(nameField.input->text()) ? QString()
                                                                               : QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(AppTheme::danger.name()));

@@ -18,7 +18,9 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class IconBadge;
 class PageScaffold;
+class SplitRow;
 class PelveraButton;
 
 // Asks the service to verify the account: the account type wanted, the four-part personal name,
@@ -84,7 +86,9 @@ private:
 
     PageScaffold* page = nullptr;
     QStackedWidget* views = nullptr;
+    IconBadge* statusIcon = nullptr;
     QLabel* statusTitle = nullptr;
+    SplitRow* roleRow = nullptr;
     QLabel* statusText = nullptr;
     QLabel* roleLine = nullptr;
     QWidget* reasonBox = nullptr;

@@ -15,6 +15,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/split_row.h"
 #include "app/shell/error_hooks.h"
 
 #include <QHBoxLayout>
@@ -307,8 +308,8 @@ void SubUsersScreen::build()
     cards->setSpacing(12);
     listLayout->addLayout(cards);
     listLayout->addStretch(1);
-    tabs->addTab(centeredScrollPage(listColumn, 1200, nullptr, QMargins(20, 18, 20, 28)), words.tr(key("096")));
-    editorTab = centeredScrollPage(buildEditor(), 1200, nullptr, QMargins(20, 18, 20, 28));
+    tabs->addTab(centeredScrollPage(listColumn, 1200, nullptr, QMargins(20, 18, 20, 28), true), words.tr(key("096")));
+    editorTab = centeredScrollPage(buildEditor(), 1200, nullptr, QMargins(20, 18, 20, 28), true);
     views->addWidget(tabs);
     page->setBody(views);
 }
@@ -323,9 +324,6 @@ QWidget* SubUsersScreen::buildEditor()
     column->setSpacing(14);
     editorTitle = account::heading(QString(), editorCard, "editorTitle");
     column->addWidget(editorTitle);
-    auto* panels = new QHBoxLayout;
-    panels->setSpacing(16);
-
     auto* identity = new QWidget(editorCard);
     auto* identityColumn = new QVBoxLayout(identity);
     identityColumn->setContentsMargins(0, 0, 0, 0);
@@ -356,24 +354,34 @@ QWidget* SubUsersScreen::buildEditor()
     disabledLayout->addWidget(disabledSwitch);
     identityColumn->addWidget(disabledRow);
     identityColumn->addStretch(1);
-    panels->addWidget(identity, 5);
-    panels->addWidget(buildPermissionsPanel(editorCard), 6);
-    column->addLayout(panels);
+    // The card's content is its width less the padding of 20 on each side: beside from 900.
+    SplitRow::Options panelSplit;
+    panelSplit.minWidthBeside = 900 + 40;
+    panelSplit.shares = {5, 6};
+    panelSplit.spacing = 16;
+    panelSplit.measured = editorCard;
+    auto* panels = new SplitRow(identity, buildPermissionsPanel(editorCard), panelSplit, editorCard);
+    panels->setObjectName(QStringLiteral("editorPanels"));
+    column->addWidget(panels);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(12);
     saveButton = new PelveraButton(QString(), editorCard);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setButtonHeight(54);
-    actions->addWidget(saveButton, 1);
+    saveButton->setButtonWidth(PelveraButton::fullWidth);
     cancelEditButton = new PelveraButton(words.tr(key("055")), editorCard);
     cancelEditButton->setObjectName(QStringLiteral("cancelEditButton"));
     cancelEditButton->setOutlined(true);
     cancelEditButton->setButtonIcon("close"_icon);
     cancelEditButton->setButtonHeight(54);
     cancelEditButton->setOnPressed([this] { resetForm(); });
-    actions->addWidget(cancelEditButton, 1);
-    column->addLayout(actions);
+    cancelEditButton->setButtonWidth(PelveraButton::fullWidth);
+    SplitRow::Options actionSplit;
+    actionSplit.minWidthBeside = 700;
+    actionSplit.spacing = 12;
+    actionSplit.basis = SplitRow::Basis::Window;
+    auto* actions = new SplitRow(saveButton, cancelEditButton, actionSplit, editorCard);
+    actions->setObjectName(QStringLiteral("editorActions"));
+    column->addWidget(actions);
     return editorCard;
 }
 
@@ -482,7 +490,9 @@ QWidget* SubUsersScreen::card(const Json& record, QWidget* parent)
     const QString handle = json::qtext(json::find(record, "username")).value_or(QString());
     QLabel* title = AppTheme::label(UserDisplayName::fromMap(record, handle), AppTheme::sectionTitle(), box);
     title->setObjectName(QStringLiteral("cardTitle"));
-    textColumn->addWidget(title);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(title, 1);
+    textColumn->addLayout(titleRow);
     textColumn->addWidget(AppTheme::label(QStringLiteral("@") + handle, AppTheme::caption(), box));
     auto* chips = new WrappingButtonRow(Qt::AlignLeading, 6, box);
     const Json* permissions = json::find(record, "permissions");
@@ -494,7 +504,7 @@ QWidget* SubUsersScreen::card(const Json& record, QWidget* parent)
     textColumn->addWidget(chips);
     row->addLayout(textColumn, 1);
     auto* side = new QVBoxLayout;
-    side->addWidget(chip(words.tr(key(disabled ? "127" : "128")), disabled ? AppTheme::amber : AppTheme::success, "statusChip", box), 0, Qt::AlignTrailing | Qt::AlignTop);
+    QWidget* statusChip = chip(words.tr(key(disabled ? "127" : "128")), disabled ? AppTheme::amber : AppTheme::success, "statusChip", box);
     auto* menuButton = new QToolButton(box);
     menuButton->setObjectName(QStringLiteral("actionsButton"));
     menuButton->setToolTip(words.tr(key("125")));
@@ -519,9 +529,25 @@ QWidget* SubUsersScreen::card(const Json& record, QWidget* parent)
     connect(menuButton, &QToolButton::clicked, menuButton, [menuButton, menu] {
         menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
     });
-    side->addWidget(menuButton, 0, Qt::AlignTrailing);
     row->addLayout(side);
     box->contentLayout()->addLayout(row);
+    auto* bottomRow = new QHBoxLayout;
+    box->contentLayout()->addLayout(bottomRow);
+    // From 720 wide the chip and the menu stand one above the other at the trailing edge; narrower,
+    // the chip closes the title row and the menu moves under the card's texts, at the start.
+    new WidthSwitch(box, 720, [=](bool wide) {
+        for (QBoxLayout* from : std::initializer_list<QBoxLayout*>{side, titleRow, bottomRow}) {
+            from->removeWidget(statusChip);
+            from->removeWidget(menuButton);
+        }
+        if (wide) {
+            side->addWidget(statusChip, 0, Qt::AlignTrailing | Qt::AlignTop);
+            side->addWidget(menuButton, 0, Qt::AlignTrailing);
+        } else {
+            titleRow->addWidget(statusChip, 0, Qt::AlignTrailing | Qt::AlignTop);
+            bottomRow->addWidget(menuButton, 0, Qt::AlignLeading);
+        }
+    });
     return box;
 }
 

@@ -136,11 +136,23 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QToolTip { color: #ffffff; background: %2; border: none; padding: 6px 10px; border-radius: 8px; }
 QFrame[role="divider"] { background: %3; max-height: 1px; min-height: 1px; border: none; }
+QTabWidget::pane { border: none; border-top: 1px solid %7; }
+QTabBar { qproperty-drawBase: 0; }
+QTabBar::tab {
+    color: %6; background: transparent; border: 1px solid transparent; border-radius: 16px;
+    padding: 10px 18px; margin: 4px 3px; font-weight: 600; font-size: %11px;
+}
+QTabBar::tab:selected {
+    color: %4; font-weight: 700; border: 1px solid %12;
+    background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffffff, stop: 1 #f2fffc);
+}
+QTabBar::tab:pressed { background: %13; }
 )")
         .arg(hex(inputFill), hex(ink), hex(line), hex(primaryTeal), hex(danger), hex(mutedText), hex(softFill),
              hex(linkTeal), rgba(withAlpha(primaryTeal, 0.06)))
         .arg(rgba(withAlpha(hint, 0.6)))
-        .arg(qMax(1, qRound(14 * appliedTextScale)));
+        .arg(qMax(1, qRound(14 * appliedTextScale)))
+        .arg(rgba(withAlpha(primaryTeal, 0.1)), rgba(withAlpha(primaryTeal, 0.05)));
 }
 
 void AppTheme::applyLightTheme(QApplication& app)

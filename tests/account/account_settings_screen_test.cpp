@@ -1,8 +1,13 @@
 #include "account_fixture.h"
 
 #include "app/auth/local_security_service.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/split_row.h"
 #include "app/shell/error_hooks.h"
+
+#include <QTabWidget>
+#include <QToolButton>
 
 namespace pelvora::test {
 namespace {
@@ -70,6 +75,56 @@ TEST_F(AccountSettingsScreenTest, WithoutAUserTheScreenOffersRecoveryOrSignIn)
     screen = openScreen();
     EXPECT_EQ(screen->view(), View::SessionRecovery);
     EXPECT_TRUE(find(QStringLiteral("retryButton"))->isVisible());
+}
+
+TEST_F(AccountSettingsScreenTest, ShellChromeShowsOnlyWhileAUserIsHeld)
+{
+    const PageScaffold::ShellChrome before = PageScaffold::shellChrome();
+    PageScaffold::ShellChrome chrome;
+    chrome.appBarActions = [](QWidget* bar) {
+        auto* bell = new QToolButton(bar);
+        bell->setObjectName(QStringLiteral("bell"));
+        return QList<QWidget*>{bell};
+    };
+    chrome.drawer = [](QWidget* page, const QString&) { return new QWidget(page); };
+    PageScaffold::setShellChrome(chrome);
+
+    fakes.secureStorage->entries.insert(SessionStore::kTokenKey, QStringLiteral("token-1"));
+    server->on("GET", "/auth/me", FakeResponse::json({{"message", "down"}}, 503));
+    AccountSettingsScreen* screen = openScreen();
+    ASSERT_EQ(screen->view(), View::SessionRecovery);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), QStringLiteral("استعادة الجلسة"));
+    EXPECT_FALSE(find(QStringLiteral("bell"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("drawerButton"))->isVisible());
+
+    server->on("GET", "/auth/me", FakeResponse::json({{"user", {{"id", 7}, {"username", "sam"}}}}));
+    click(find(QStringLiteral("retryButton")));
+    waitUntil([screen] { return screen->view() == View::Tabs; });
+    EXPECT_TRUE(find(QStringLiteral("bell"))->isVisible());
+    EXPECT_TRUE(find(QStringLiteral("drawerButton"))->isVisible());
+    PageScaffold::setShellChrome(before);
+}
+
+TEST_F(AccountSettingsScreenTest, CardsAndTilesStandSideBySideOnlyWhenWideEnough)
+{
+    signIn(Json{{"id", 7}, {"username", "sam"}});
+    AccountSettingsScreen* screen = openScreen();
+    ASSERT_EQ(screen->view(), View::Tabs);
+    auto* cards = find<SplitRow>(QStringLiteral("profileCards"));
+    auto* tiles = find<SplitRow>(QStringLiteral("protectionTiles"));
+    struct Case {
+        int windowWidth;
+        bool cardsBeside;
+        bool tilesBeside;
+    };
+    // The cards follow the window (760); the tiles follow their panel (680), which is narrower.
+    for (const Case& step : {Case{1000, true, true}, Case{760, true, true}, Case{759, false, true}, Case{700, false, false}}) {
+        window->resize(step.windowWidth, 760);
+        find<QTabWidget>(QStringLiteral("tabs"))->setCurrentIndex(2);
+        waitUntil([&] { return tiles->isSideBySide() == step.tilesBeside && cards->isSideBySide() == step.cardsBeside; });
+        EXPECT_EQ(cards->isSideBySide(), step.cardsBeside) << step.windowWidth;
+        EXPECT_EQ(tiles->isSideBySide(), step.tilesBeside) << step.windowWidth;
+    }
 }
 
 TEST_F(AccountSettingsScreenTest, PinIsSetWithoutConfirmationForAnAccountWithoutPhoneAndKeptOnlyOnceAccepted)

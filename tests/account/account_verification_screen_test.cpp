@@ -1,5 +1,7 @@
 #include "account_fixture.h"
 
+#include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/split_row.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBuffer>
@@ -86,6 +88,21 @@ TEST_F(AccountVerificationScreenTest, RejectedRequestFlagsTheImagesAndAResubmiss
     EXPECT_EQ(body["birthDate"], "1990-03-07");
     EXPECT_EQ(body["fullName"], "Sami Khaled Odeh Nasser");
     EXPECT_EQ(AuthService::peekCurrentUser().value_or(Json())["transferVerificationStatus"], "pending");
+}
+
+TEST_F(AccountVerificationScreenTest, NarrowWindowsStackTheRoleChoiceAndTheStatusIcon)
+{
+    openScreen(Json{{"status", "pending"}});
+    auto* roles = find<SplitRow>(QStringLiteral("roleChoice"));
+    auto* status = find<SplitRow>(QStringLiteral("statusRow"));
+    EXPECT_TRUE(roles->isSideBySide());
+    EXPECT_TRUE(status->isSideBySide());
+    EXPECT_EQ(find<IconBadge>(QStringLiteral("statusIcon"))->icon(), QStringLiteral("hourglass"));
+    window->resize(480, 760);
+    waitUntil([&] { return !roles->isSideBySide() && !status->isSideBySide(); });
+    shoot(QStringLiteral("account_verification_narrow"));
+    EXPECT_FALSE(roles->isSideBySide());
+    EXPECT_FALSE(status->isSideBySide());
 }
 
 TEST_F(AccountVerificationScreenTest, SubmissionChecksComeInOrder)

@@ -4,6 +4,8 @@
 #include "app/shell/error_hooks.h"
 
 #include <QMenu>
+
+#include <tuple>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -109,6 +111,37 @@ TEST_F(SubUsersScreenTest, EditUpdatesWithTheDisabledFlagAndATrimmedOptionalPass
     EXPECT_FALSE(puts[0].json().contains("username"));
     EXPECT_EQ(puts[0].json()["permissions"].size(), 23u);
     EXPECT_EQ(puts[0].json()["permissions"]["storeMaxDiscountPercent"], 15.0);
+}
+
+TEST_F(SubUsersScreenTest, NarrowCardsMoveTheChipIntoTheTitleRowAndTheMenuBelow)
+{
+    SubUsersScreen* screen = openScreen();
+    QWidget* card = screen->findChildren<QWidget*>(QStringLiteral("subUserCard")).value(0);
+    ASSERT_TRUE(card);
+    const auto parts = [card] {
+        const auto box = [card](const char* name, bool tool) {
+            QWidget* part = tool ? static_cast<QWidget*>(card->findChild<QToolButton*>(QLatin1String(name)))
+                                 : card->findChild<QLabel*>(QLatin1String(name));
+            return QRect(part->mapTo(card, QPoint(0, 0)), part->size());
+        };
+        return std::tuple{box("cardTitle", false), box("statusChip", false), box("actionsButton", true)};
+    };
+    for (const int width : {1000, 700}) {
+        window->resize(width, 760);
+        waitUntil([&] { return (card->width() >= 720) == (width == 1000) && card->layout()->geometry().width() == card->width(); });
+        drainEvents();
+        const auto [title, chip, menu] = parts();
+        SCOPED_TRACE(width);
+        EXPECT_GE(menu.top(), chip.bottom()); // the menu stands under the chip in both
+        if (width == 1000) {
+            EXPECT_LT(chip.right(), card->width() / 2); // both at the trailing (left) edge, beside the texts
+            EXPECT_LT(menu.right(), card->width() / 2);
+        } else {
+            EXPECT_LT(std::abs(chip.center().y() - title.center().y()), title.height()); // the chip closes the title row
+            EXPECT_GT(menu.left(), card->width() / 2); // the menu at the start (right)
+        }
+    }
+    shoot(QStringLiteral("sub_users_list_narrow"));
 }
 
 TEST_F(SubUsersScreenTest, ViewOnlyUserSeesOneTabAndNoActions)

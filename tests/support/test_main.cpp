@@ -1,3 +1,4 @@
+#include "app/core/app_theme.h"
 #include "app/core/foundation_testing.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName("PelvoraTests");
     QApplication::setApplicationName("pelvora-tests");
+    // Screens are tested on the application's theme, as the program shows them.
+    pelvora::AppTheme::applyLightTheme(app);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoClientKeyPerTest);
     return RUN_ALL_TESTS();

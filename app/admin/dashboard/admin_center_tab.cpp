@@ -9,6 +9,7 @@
 #include "app/core/connectivity_service.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/split_row.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/error_hooks.h"
@@ -447,9 +448,11 @@ QWidget* AdminDashboardScreen::buildAdminCenterTab()
     column->addWidget(periodCard);
 
     // 7. Operations and their distribution.
-    column->addWidget(new admin_page::SplitRow(
-        operationsList(objectsAt(periodReport, "recentOperations"), periodLabel, texts),
-        breakdownList(objectsAt(periodReport, "transactionTypeBreakdown"), texts), 900));
+    SplitRow::Options split;
+    split.minWidthBeside = 901;
+    split.shares = {3, 2};
+    column->addWidget(new SplitRow(operationsList(objectsAt(periodReport, "recentOperations"), periodLabel, texts),
+                                   breakdownList(objectsAt(periodReport, "transactionTypeBreakdown"), texts), split));
     return page;
 }
 

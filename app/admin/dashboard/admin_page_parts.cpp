@@ -337,29 +337,4 @@ void FlowRow::replace()
     }
 }
 
-// ---- SplitRow ---------------------------------------------------------------------------------
-
-SplitRow::SplitRow(QWidget* firstPart, QWidget* secondPart, int threshold, QWidget* parent)
-    : QWidget(parent), first(firstPart), second(secondPart), threshold(threshold)
-{
-    row = new QBoxLayout(QBoxLayout::TopToBottom, this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    row->addWidget(first, 3, Qt::AlignTop);
-    row->addWidget(second, 2, Qt::AlignTop);
-}
-
-void SplitRow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    const bool side = event->size().width() > threshold;
-    if (side == sideBySide)
-        return;
-    sideBySide = side;
-    row->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    // Stacked, each part takes the whole width.
-    row->setAlignment(first, side ? Qt::AlignTop : Qt::Alignment());
-    row->setAlignment(second, side ? Qt::AlignTop : Qt::Alignment());
-}
-
 } // namespace pelvora::admin_page

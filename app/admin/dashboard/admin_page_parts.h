@@ -109,25 +109,6 @@ private:
     int placedHeight = -1;
 };
 
-// Two parts side by side in a share of 3 to 2 when wider than `threshold`, else one under the other.
-class SplitRow : public QWidget {
-    Q_OBJECT
-
-public:
-    SplitRow(QWidget* first, QWidget* second, int threshold, QWidget* parent = nullptr);
-    bool isSideBySide() const { return sideBySide; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QBoxLayout* row;
-    QWidget* first;
-    QWidget* second;
-    int threshold;
-    bool sideBySide = false;
-};
-
 } // namespace admin_page
 
 } // namespace pelvora

@@ -259,7 +259,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 
 // ---- Helpers ----
 
-QWidget* centeredScrollPage(QWidget* column, int maxWidth, QWidget* parent, QMargins padding)
+QWidget* centeredScrollPage(QWidget* column, int maxWidth, QWidget* parent, QMargins padding, bool atTop)
 {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
@@ -268,7 +268,8 @@ QWidget* centeredScrollPage(QWidget* column, int maxWidth, QWidget* parent, QMar
     auto* canvas = new QWidget;
     auto* rows = new QVBoxLayout(canvas);
     rows->setContentsMargins(padding);
-    rows->addStretch(1);
+    if (!atTop)
+        rows->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     column->setMaximumWidth(maxWidth);

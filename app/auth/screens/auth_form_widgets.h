@@ -142,9 +142,10 @@ private:
     bool on = false;
 };
 
-// A page that scrolls a column of at most `maxWidth`, centred both ways while it fits.
+// A page that scrolls a column of at most `maxWidth`, centred both ways while it fits (only
+// across with `atTop`: a content page starts under its title bar).
 QWidget* centeredScrollPage(QWidget* column, int maxWidth, QWidget* parent = nullptr,
-                            QMargins padding = QMargins(20, 32, 20, 32));
+                            QMargins padding = QMargins(20, 32, 20, 32), bool atTop = false);
 
 // A flat text button in the link colour.
 QPushButton* textButton(const QString& label, QWidget* parent = nullptr);

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pelvora {
 
 namespace {
@@ -118,6 +120,28 @@ void PageScaffold::installChrome()
     const int side = qMax(actionsBox->sizeHint().width(), drawerWidget ? menuButton->width() : 0);
     leadingBox->setFixedWidth(side);
     actionsBox->setFixedWidth(side);
+    setChromeShown(chromeShown);
+}
+
+void PageScaffold::setChromeShown(bool shown)
+{
+    chromeShown = shown;
+    if (!shown)
+        closeDrawer();
+    // The boxes keep their width, so the title does not move when the chrome comes and goes. Only
+    // what this hid is shown again: an action its owner hid stays hidden.
+    if (shown) {
+        for (const QPointer<QWidget>& action : std::exchange(hiddenActions, {}))
+            if (action)
+                action->show();
+    } else {
+        for (QWidget* action : actionsBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!action->isHidden()) {
+                hiddenActions.append(action);
+                action->hide();
+            }
+    }
+    menuButton->setVisible(shown && drawerWidget);
 }
 
 void PageScaffold::addPageAction(QWidget* action)
@@ -145,7 +169,7 @@ void PageScaffold::setBody(QWidget* body)
 
 void PageScaffold::openDrawer()
 {
-    if (!drawerWidget)
+    if (!drawerWidget || !chromeShown)
         return;
     if (!scrim)
         scrim = new Scrim(this, [this] { closeDrawer(); });

@@ -48,6 +48,10 @@ public:
     void setShellChromeEnabled(bool enabled) { chromeWanted = enabled; }
     // Only the app-bar actions off: the side menu stays.
     void setShellActionsEnabled(bool enabled) { actionsWanted = enabled; }
+    // Hides or shows again the app-bar actions and the side menu once they are in, for a page that
+    // switches to a view without them (a signed-out or recovery view); the title stays centred.
+    void setChromeShown(bool shown);
+    bool isChromeShown() const { return chromeShown; }
 
     static constexpr int toolbarHeight = 70;
 
@@ -73,6 +77,8 @@ private:
     bool chromeInstalled = false;
     bool chromeWanted = true;
     bool actionsWanted = true;
+    bool chromeShown = true;
+    QList<QPointer<QWidget>> hiddenActions;
 };
 
 } // namespace pelvora
