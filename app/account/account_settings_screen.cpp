@@ -9,6 +9,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
@@ -206,8 +207,8 @@ QCoro::Task<void> AccountSettingsScreen::pickBirthDate()
     if (!state.canEditField(QStringLiteral("birthDate")))
         co_return;
     LiveGuard self(this);
-    const std::optional<QDate> picked = co_await account::pickDate(QPointer<QWidget>(this), QDate(2000, 1, 1),
-                                                                   QDate(1950, 1, 1), QDate::currentDate());
+    const choice_dialogs::DateChoice choice = account::birthDateChoice();
+    const std::optional<QDate> picked = co_await choice_dialogs::pickDate(QPointer<QWidget>(this), choice);
     if (!self || !picked)
         co_return;
     profileFields[QStringLiteral("birthDate")].input->setText(AccountSettingsController::dateText(*picked));
@@ -254,7 +255,7 @@ QCoro::Task<std::optional<QString>> AccountSettingsScreen::askPin(QPointer<QWidg
 {
     const AppLocalizer words = texts();
     QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = account::dialogFrame(QStringLiteral("accountPinDialog"),
+    PelveraDialog* dialog = choice_dialogs::frame(QStringLiteral("accountPinDialog"),
                                                  change ? QStringLiteral("تعديل PIN") : QStringLiteral("تفعيل PIN"), 420, &column);
     const auto pinInput = [dialog, column](const QString& label, const QString& icon, const char* name) {
         account::Field made = account::field(label, icon, name, dialog, true);
@@ -274,7 +275,7 @@ QCoro::Task<std::optional<QString>> AccountSettingsScreen::askPin(QPointer<QWidg
     column->insertWidget(column->indexOf(first->parentWidget()) + 1, error);
     QLineEdit* second = pinInput(words.text(QStringLiteral("تأكيد PIN"), QStringLiteral("Confirm PIN")), "verified-user"_icon, "confirmPin");
     auto result = std::make_shared<std::optional<QString>>();
-    account::addDialogActions(dialog, column, words.tr(QStringLiteral("shared.cancel")),
+    choice_dialogs::addActions(dialog, column, words.tr(QStringLiteral("shared.cancel")),
                               words.text(QStringLiteral("حفظ"), QStringLiteral("Save")), false,
                               [result, first, second, error] {
                                   *result = AccountSettingsController::acceptPin(first->text(), second->text());
@@ -339,11 +340,14 @@ QCoro::Task<void> AccountSettingsScreen::removePin()
     if (!self || !confirmation.approved)
         co_return;
     const AppLocalizer words = texts();
-    const bool yes = co_await account::confirm(
-        QPointer<QWidget>(this), words.text(QStringLiteral("إلغاء PIN"), QStringLiteral("Disable PIN")),
-        words.text(QStringLiteral("سيتم إلغاء استخدام PIN في حماية الدخول والعمليات."),
-                   QStringLiteral("PIN will be disabled from protecting login and transactions.")),
-        words.tr(QStringLiteral("shared.cancel")), words.text(QStringLiteral("إلغاء PIN"), QStringLiteral("Disable PIN")), true);
+    choice_dialogs::Question question;
+    question.title = words.text(QStringLiteral("إلغاء PIN"), QStringLiteral("Disable PIN"));
+    question.text = words.text(QStringLiteral("سيتم إلغاء استخدام PIN في حماية الدخول والعمليات."),
+                               QStringLiteral("PIN will be disabled from protecting login and transactions."));
+    question.backLabel = words.tr(QStringLiteral("shared.cancel"));
+    question.goLabel = question.title;
+    question.destructive = true;
+    const bool yes = co_await choice_dialogs::ask(QPointer<QWidget>(this), question);
     if (!self || !yes)
         co_return;
     setBusy(true);
@@ -405,8 +409,13 @@ QCoro::Task<void> AccountSettingsScreen::deleteAccount()
         co_return;
     LiveGuard self(this);
     const AppLocalizer words = texts();
-    const bool yes = co_await account::confirm(QPointer<QWidget>(this), words.tr(key("056")), words.tr(key("057")),
-                                               words.tr(key("058")), words.tr(key("056")), true);
+    choice_dialogs::Question question;
+    question.title = words.tr(key("056"));
+    question.text = words.tr(key("057"));
+    question.backLabel = words.tr(key("058"));
+    question.goLabel = words.tr(key("056"));
+    question.destructive = true;
+    const bool yes = co_await choice_dialogs::ask(QPointer<QWidget>(this), question);
     if (!self || !yes)
         co_return;
     setBusy(true);

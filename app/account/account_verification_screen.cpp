@@ -7,6 +7,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -231,8 +232,8 @@ void AccountVerificationScreen::clearPickedImage(bool identity)
 QCoro::Task<void> AccountVerificationScreen::pickBirthDate()
 {
     LiveGuard self(this);
-    const std::optional<QDate> picked = co_await account::pickDate(QPointer<QWidget>(this), QDate(2000, 1, 1),
-                                                                   QDate(1950, 1, 1), QDate::currentDate());
+    const choice_dialogs::DateChoice choice = account::birthDateChoice();
+    const std::optional<QDate> picked = co_await choice_dialogs::pickDate(QPointer<QWidget>(this), choice);
     if (!self || !picked)
         co_return;
     birthDateField.input->setText(AccountSettingsController::dateText(*picked));

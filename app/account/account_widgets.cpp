@@ -40,77 +40,13 @@ QCoro::Task<void> showFailure(QPointer<QWidget> context, ErrorValue error, QStri
     co_await AppAlertService::showError(std::move(context), std::move(error), options);
 }
 
-PelveraDialog* dialogFrame(const QString& objectName, const QString& title, int width, QVBoxLayout** column)
+choice_dialogs::DateChoice birthDateChoice()
 {
-    auto* dialog = new PelveraDialog(true);
-    dialog->setObjectName(objectName);
-    dialog->setLayoutDirection(AppLocalizer::current().textDirection());
-    dialog->setMaximumDialogWidth(width);
-    *column = new QVBoxLayout(dialog);
-    (*column)->setContentsMargins(22, 22, 22, 18);
-    (*column)->setSpacing(14);
-    QLabel* title_ = AppTheme::label(title, AppTheme::sectionTitle(), dialog);
-    title_->setObjectName(QStringLiteral("dialogTitle"));
-    title_->setWordWrap(true);
-    (*column)->addWidget(title_);
-    return dialog;
-}
-
-void addDialogActions(PelveraDialog* dialog, QVBoxLayout* column, const QString& back, const QString& go,
-                      bool destructive, std::function<bool()> onConfirm)
-{
-    auto* actions = new WrappingButtonRow(Qt::AlignTrailing, 12, dialog);
-    QPushButton* cancel = textButton(back, dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* go_ = new PelveraButton(go, dialog);
-    go_->setObjectName(QStringLiteral("confirmButton"));
-    go_->setButtonHeight(46);
-    go_->setDestructive(destructive);
-    go_->setOnPressed([dialog, onConfirm = std::move(onConfirm)] {
-        if (!onConfirm || onConfirm())
-            dialog->accept();
-    });
-    actions->addButton(cancel);
-    actions->addButton(go_);
-    column->addWidget(actions);
-}
-
-QCoro::Task<bool> confirm(QPointer<QWidget> context, QString title, QString text, QString backLabel, QString goLabel,
-                          bool destructive)
-{
-    QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = dialogFrame(QStringLiteral("confirmDialog"), title, 480, &column);
-    QLabel* body = AppTheme::label(text, AppTheme::body(), dialog);
-    body->setObjectName(QStringLiteral("dialogText"));
-    body->setWordWrap(true);
-    column->addWidget(body);
-    addDialogActions(dialog, column, backLabel, goLabel, destructive);
-    const int answer = co_await AppAlertService::runDialog(context, dialog, true);
-    co_return answer == QDialog::Accepted;
-}
-
-QCoro::Task<std::optional<QDate>> pickDate(QPointer<QWidget> context, QDate initial, QDate first, QDate last)
-{
-    const AppLocalizer texts = AppLocalizer::current();
-    QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = dialogFrame(QStringLiteral("datePicker"), texts.text(QStringLiteral("اختر التاريخ"), QStringLiteral("Pick a date")), 420, &column);
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setMinimumDate(first);
-    calendar->setMaximumDate(last);
-    calendar->setSelectedDate(initial);
-    calendar->setLocale(texts.locale());
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    column->addWidget(calendar);
-    auto result = std::make_shared<std::optional<QDate>>();
-    addDialogActions(dialog, column, texts.tr(QStringLiteral("shared.cancel")), texts.text(QStringLiteral("تم"), QStringLiteral("Done")), false,
-                     [result, calendar] {
-                         *result = calendar->selectedDate();
-                         return true;
-                     });
-    co_await AppAlertService::runDialog(context, dialog, true);
-    co_return *result;
+    choice_dialogs::DateChoice choice;
+    choice.initial = QDate(2000, 1, 1);
+    choice.first = QDate(1950, 1, 1);
+    choice.last = QDate::currentDate();
+    return choice;
 }
 
 Field field(const QString& label, const QString& icon, const char* objectName, QWidget* parent, bool obscure)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/choice_dialogs.h"
 #include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroTask>
@@ -44,17 +45,8 @@ private:
 // The error dialog of an action under its title; `report` false for a check the user can mend.
 QCoro::Task<void> showFailure(QPointer<QWidget> context, ErrorValue error, QString title, bool report = true);
 
-// A dialog of the account pages in the interface's direction, with its title; `column` takes the content.
-PelveraDialog* dialogFrame(const QString& objectName, const QString& title, int width, QVBoxLayout** column);
-// Cancel and confirm at the end of a dialog. Confirm runs `onConfirm`; it closes the dialog unless
-// `onConfirm` answers false.
-void addDialogActions(PelveraDialog* dialog, QVBoxLayout* column, const QString& back, const QString& go,
-                      bool destructive, std::function<bool()> onConfirm = {});
-// A question; true only for the confirm button. Dismissing answers no.
-QCoro::Task<bool> confirm(QPointer<QWidget> context, QString title, QString text, QString backLabel,
-                          QString goLabel, bool destructive);
-// A calendar between `first` and `last`; none when cancelled or dismissed.
-QCoro::Task<std::optional<QDate>> pickDate(QPointer<QWidget> context, QDate initial, QDate first, QDate last);
+// The birth-date picker of the account pages: 1 January 2000 first shown, from 1950 to today.
+choice_dialogs::DateChoice birthDateChoice();
 
 // A labelled input of the account forms: a disabled one shows a lock and a light fill.
 struct Field {

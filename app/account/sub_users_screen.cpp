@@ -8,6 +8,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/dialogs.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
@@ -185,14 +186,14 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
     LiveGuard self(this);
     const AppLocalizer words = texts();
     QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = account::dialogFrame(QStringLiteral("subUserTransferDialog"),
+    PelveraDialog* dialog = choice_dialogs::frame(QStringLiteral("subUserTransferDialog"),
                                                  words.tr(key(direction == QLatin1String("to_sub") ? "083" : "084")), 440, &column);
     account::Field amount = account::field(words.tr(key("085")), "payments"_icon, "amountField", dialog);
     amount.input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     account::Field notes = account::field(words.tr(key("086")), "document"_icon, "notesField", dialog);
     column->addWidget(amount.box);
     column->addWidget(notes.box);
-    account::addDialogActions(dialog, column, words.tr(QStringLiteral("screens_security_settings_screen.050")),
+    choice_dialogs::addActions(dialog, column, words.tr(QStringLiteral("screens_security_settings_screen.050")),
                               words.tr(key("087")), false);
     QPointer<QLineEdit> amountInput(amount.input);
     QPointer<QLineEdit> notesInput(notes.input);

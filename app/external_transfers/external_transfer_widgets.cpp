@@ -3,17 +3,16 @@
 #include "app/auth/screens/auth_form_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/external_transfers/external_transfer_rows.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,102 +20,42 @@
 
 namespace pelvora::external_transfers {
 
-namespace {
-
-// A dialog of the subsystem: fixed Arabic texts, right to left.
-PelveraDialog* frame(const QString& objectName, const QString& title, int width, QVBoxLayout** column)
-{
-    auto* dialog = new PelveraDialog(true);
-    dialog->setObjectName(objectName);
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setMaximumDialogWidth(width);
-    *column = new QVBoxLayout(dialog);
-    (*column)->setContentsMargins(22, 22, 22, 18);
-    (*column)->setSpacing(14);
-    QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), dialog);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setWordWrap(true);
-    (*column)->addWidget(heading);
-    return dialog;
-}
-
-// Cancel and confirm at the end of a dialog; confirm runs `onConfirm` and accepts.
-void addActions(PelveraDialog* dialog, QVBoxLayout* column, const QString& back, const QString& go,
-                bool destructive, std::function<void()> onConfirm)
-{
-    auto* actions = new WrappingButtonRow(Qt::AlignTrailing, 12, dialog);
-    QPushButton* cancel = textButton(back, dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* confirm = new PelveraButton(go, dialog);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setButtonHeight(46);
-    confirm->setDestructive(destructive);
-    confirm->setOnPressed([dialog, onConfirm = std::move(onConfirm)] {
-        if (onConfirm)
-            onConfirm();
-        dialog->accept();
-    });
-    actions->addButton(cancel);
-    actions->addButton(confirm);
-    column->addWidget(actions);
-}
-
-} // namespace
-
 QCoro::Task<std::optional<QDate>> pickDate(QPointer<QWidget> context, QDate initial)
 {
-    QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = frame(QStringLiteral("datePicker"), QStringLiteral("اختر التاريخ"), 420, &column);
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setMinimumDate(firstPickableDate());
-    calendar->setMaximumDate(lastPickableDate());
-    calendar->setSelectedDate(initial);
-    calendar->setLocale(QLocale(QLocale::Arabic));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    column->addWidget(calendar);
-    auto result = std::make_shared<std::optional<QDate>>();
-    addActions(dialog, column, QStringLiteral("إلغاء"), QStringLiteral("تم"), false,
-               [result, calendar] { *result = calendar->selectedDate(); });
-    co_await AppAlertService::runDialog(context, dialog, true);
-    co_return *result;
+    choice_dialogs::DateChoice choice;
+    choice.initial = initial;
+    choice.first = firstPickableDate();
+    choice.last = lastPickableDate();
+    choice.texts = choice_dialogs::Texts::FixedArabic;
+    co_return co_await choice_dialogs::pickDate(std::move(context), choice);
 }
 
 QCoro::Task<std::optional<QTime>> pickTime(QPointer<QWidget> context, QTime initial)
 {
-    QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = frame(QStringLiteral("timePicker"), QStringLiteral("اختر الوقت"), 360, &column);
-    auto* edit = new QTimeEdit(initial, dialog);
-    edit->setObjectName(QStringLiteral("timeEdit"));
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    edit->setLayoutDirection(Qt::LeftToRight);
-    column->addWidget(edit);
-    auto result = std::make_shared<std::optional<QTime>>();
-    addActions(dialog, column, QStringLiteral("إلغاء"), QStringLiteral("تم"), false,
-               [result, edit] { *result = QTime(edit->time().hour(), edit->time().minute()); });
-    co_await AppAlertService::runDialog(context, dialog, true);
-    co_return *result;
+    choice_dialogs::TimeChoice choice;
+    choice.initial = initial;
+    choice.texts = choice_dialogs::Texts::FixedArabic;
+    co_return co_await choice_dialogs::pickTime(std::move(context), choice);
 }
 
 QCoro::Task<bool> confirm(QPointer<QWidget> context, QString title, QString text, QString backLabel, QString goLabel,
                           bool destructive)
 {
-    QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = frame(QStringLiteral("confirmDialog"), title, 460, &column);
-    QLabel* body = AppTheme::label(text, AppTheme::body(), dialog);
-    body->setObjectName(QStringLiteral("dialogText"));
-    body->setWordWrap(true);
-    column->addWidget(body);
-    addActions(dialog, column, backLabel, goLabel, destructive, {});
-    const int answer = co_await AppAlertService::runDialog(context, dialog, true);
-    co_return answer == QDialog::Accepted;
+    choice_dialogs::Question question;
+    question.title = std::move(title);
+    question.text = std::move(text);
+    question.backLabel = std::move(backLabel);
+    question.goLabel = std::move(goLabel);
+    question.destructive = destructive;
+    question.texts = choice_dialogs::Texts::FixedArabic;
+    question.width = 460;
+    co_return co_await choice_dialogs::ask(std::move(context), question);
 }
 
 QCoro::Task<void> showLines(QPointer<QWidget> context, QString objectName, QString title, QStringList lines, int width)
 {
     QVBoxLayout* column = nullptr;
-    PelveraDialog* dialog = frame(objectName, title, width, &column);
+    PelveraDialog* dialog = choice_dialogs::frame(objectName, title, width, &column, choice_dialogs::Texts::FixedArabic);
     auto* content = new QWidget;
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 0);

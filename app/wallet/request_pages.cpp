@@ -9,6 +9,7 @@
 #include "app/base/number_text.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
@@ -18,14 +19,11 @@
 #include "app/wallet/wallet_rules.h"
 
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimeEdit>
 
 namespace pelvora {
 
@@ -131,22 +129,6 @@ std::pair<PelveraButton*, PelveraButton*> addButtons(QVBoxLayout* page, const Ap
     row->addWidget(submit, 1);
     page->addLayout(row);
     return {cancel, submit};
-}
-
-// A picker dialog: `editor` above OK and Cancel, awaited; true when OK closed it.
-QCoro::Task<bool> runPicker(QPointer<QWidget> context, PelveraDialog* dialog, QWidget* editor)
-{
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(20, 20, 20, 16);
-    column->addWidget(editor);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("confirmButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
-    co_return code == QDialog::Accepted;
 }
 
 } // namespace
@@ -295,31 +277,28 @@ void TopupRequestPage::refresh()
 QCoro::Task<void> TopupRequestPage::pickTransferDate()
 {
     const QDateTime now = Clock::nowQt();
-    auto* dialog = new PelveraDialog(true);
-    dialog->setObjectName(QStringLiteral("transferDatePicker"));
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setDateRange(now.addSecs(-31536000).date(), now.addSecs(2592000).date());
-    calendar->setSelectedDate(when.date());
+    choice_dialogs::DateChoice choice;
+    choice.initial = when.date();
+    choice.first = now.addSecs(-31536000).date();
+    choice.last = now.addSecs(2592000).date();
+    choice.objectName = QStringLiteral("transferDatePicker");
     LiveGuard self(this);
-    const bool picked = co_await runPicker(this, dialog, calendar);
+    const std::optional<QDate> picked = co_await choice_dialogs::pickDate(QPointer<QWidget>(this), choice);
     if (!self || !picked)
         co_return;
-    setTransferTime(QDateTime(calendar->selectedDate(), QTime(when.time().hour(), when.time().minute())));
+    setTransferTime(QDateTime(*picked, QTime(when.time().hour(), when.time().minute())));
 }
 
 QCoro::Task<void> TopupRequestPage::pickTransferTime()
 {
-    auto* dialog = new PelveraDialog(true);
-    dialog->setObjectName(QStringLiteral("transferTimePicker"));
-    auto* editor = new QTimeEdit(QTime(when.time().hour(), when.time().minute()), dialog);
-    editor->setObjectName(QStringLiteral("timeEditor"));
-    editor->setDisplayFormat(QStringLiteral("HH:mm"));
+    choice_dialogs::TimeChoice choice;
+    choice.initial = when.time();
+    choice.objectName = QStringLiteral("transferTimePicker");
     LiveGuard self(this);
-    const bool picked = co_await runPicker(this, dialog, editor);
+    const std::optional<QTime> picked = co_await choice_dialogs::pickTime(QPointer<QWidget>(this), choice);
     if (!self || !picked)
         co_return;
-    setTransferTime(QDateTime(when.date(), QTime(editor->time().hour(), editor->time().minute(), 0)));
+    setTransferTime(QDateTime(when.date(), *picked));
 }
 
 QCoro::Task<void> TopupRequestPage::submit()

@@ -1,6 +1,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/cashier_sound.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/dialogs.h"
 #include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimeEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -431,6 +434,62 @@ TEST_F(DialogKeyboardTest, ASnackBarLeavesTheKeyboardWithThePage)
     QTest::keyClick(page->windowHandle(), Qt::Key_Return);
     QTest::mouseClick(lookupButton, Qt::LeftButton);
     EXPECT_EQ(lookups, 2);
+}
+
+TEST_F(DialogTest, ChoiceDialogsAnswerOnlyThroughTheirConfirmButton)
+{
+    // Each step: what to do with the dialog, then which button closes it ("" dismisses with Esc).
+    QString pressed;
+    std::function<void(QDialog*)> edit;
+    QStringList seen;
+    AppAlertService::setTestHook({[&](QDialog* dialog) {
+                                      seen.append(dialog->objectName() + QLatin1Char(':') +
+                                                  dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text());
+                                      if (edit)
+                                          edit(dialog);
+                                      if (pressed.isEmpty())
+                                          QTest::keyClick(dialog, Qt::Key_Escape);
+                                      else
+                                          QTest::mouseClick(dialog->findChild<QWidget*>(pressed), Qt::LeftButton);
+                                  },
+                                  {}});
+
+    choice_dialogs::DateChoice date;
+    date.initial = QDate(2000, 1, 1);
+    date.first = QDate(1950, 1, 1);
+    date.last = QDate(2026, 12, 19);
+    edit = [](QDialog* dialog) {
+        auto* calendar = dialog->findChild<QCalendarWidget*>(QStringLiteral("calendar"));
+        EXPECT_EQ(calendar->minimumDate(), QDate(1950, 1, 1));
+        EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1));
+        calendar->setSelectedDate(QDate(1990, 3, 7));
+    };
+    pressed = QStringLiteral("confirmButton");
+    EXPECT_EQ(test::await(choice_dialogs::pickDate(QPointer<QWidget>(page.get()), date)), QDate(1990, 3, 7));
+    pressed = QStringLiteral("cancelButton");
+    EXPECT_EQ(test::await(choice_dialogs::pickDate(QPointer<QWidget>(page.get()), date)), std::nullopt);
+    pressed.clear();
+    EXPECT_EQ(test::await(choice_dialogs::pickDate(QPointer<QWidget>(page.get()), date)), std::nullopt);
+
+    choice_dialogs::TimeChoice time;
+    time.initial = QTime(9, 30, 45);
+    time.texts = choice_dialogs::Texts::FixedArabic;
+    edit = [](QDialog* dialog) {
+        EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft); // Arabic texts in an English interface
+        EXPECT_EQ(dialog->findChild<QTimeEdit*>(QStringLiteral("timeEdit"))->time(), QTime(9, 30));
+    };
+    pressed = QStringLiteral("confirmButton");
+    EXPECT_EQ(test::await(choice_dialogs::pickTime(QPointer<QWidget>(page.get()), time)), QTime(9, 30));
+
+    choice_dialogs::Question question;
+    question.title = QStringLiteral("Delete?");
+    edit = {};
+    EXPECT_TRUE(test::await(choice_dialogs::ask(QPointer<QWidget>(page.get()), question)));
+    pressed = QStringLiteral("cancelButton");
+    EXPECT_FALSE(test::await(choice_dialogs::ask(QPointer<QWidget>(page.get()), question)));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("datePicker:Pick a date"), QStringLiteral("datePicker:Pick a date"),
+                                 QStringLiteral("datePicker:Pick a date"), QStringLiteral("timePicker:اختر الوقت"),
+                                 QStringLiteral("confirmDialog:Delete?"), QStringLiteral("confirmDialog:Delete?")}));
 }
 
 } // namespace

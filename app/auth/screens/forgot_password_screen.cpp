@@ -7,6 +7,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/choice_dialogs.h"
 #include "app/base/async.h"
 #include "app/core/contact_info_service.h"
 #include "app/core/country_selector.h"
@@ -20,7 +21,6 @@
 #include "app/shell/navigator.h"
 
 #include <QAction>
-#include <QCalendarWidget>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,52 +37,6 @@ namespace pelvora {
 namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_forgot_password_screen.") + QLatin1String(number); }
-
-// The toolkit's calendar in a dialog, with the help text as its title.
-class BirthDatePicker : public PelveraDialog {
-public:
-    BirthDatePicker(const AppLocalizer& texts, const QDate& initial, const QDate& last,
-                    std::shared_ptr<std::optional<QDate>> result)
-        : PelveraDialog(true), result(std::move(result))
-    {
-        setObjectName(QStringLiteral("birthDatePicker"));
-        setLayoutDirection(texts.textDirection());
-        setMaximumDialogWidth(420);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(22, 22, 22, 18);
-        column->setSpacing(14);
-        QLabel* title = AppTheme::label(texts.tr(key("004")), AppTheme::sectionTitle(), this);
-        title->setObjectName(QStringLiteral("dialogTitle"));
-        column->addWidget(title);
-        calendar = new QCalendarWidget(this);
-        calendar->setObjectName(QStringLiteral("calendar"));
-        calendar->setMinimumDate(ForgotPasswordController::firstPickerDate());
-        calendar->setMaximumDate(last);
-        calendar->setSelectedDate(initial);
-        calendar->setLocale(texts.locale());
-        calendar->setGridVisible(false);
-        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        column->addWidget(calendar);
-        auto* actions = new WrappingButtonRow(Qt::AlignTrailing, 12, this);
-        QPushButton* cancel = textButton(texts.tr(key("005")), this);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto* confirm = new PelveraButton(texts.tr(key("006")), this);
-        confirm->setObjectName(QStringLiteral("confirmButton"));
-        confirm->setButtonHeight(46);
-        confirm->setOnPressed([this] {
-            *this->result = calendar->selectedDate();
-            accept();
-        });
-        actions->addButton(cancel);
-        actions->addButton(confirm);
-        column->addWidget(actions);
-    }
-
-private:
-    std::shared_ptr<std::optional<QDate>> result;
-    QCalendarWidget* calendar = nullptr;
-};
 
 PelveraButton* stepButton(std::optional<QString> icon, QWidget* parent)
 {
@@ -309,11 +263,18 @@ QCoro::Task<void> ForgotPasswordScreen::pickBirthDate()
     LiveGuard<QWidget> self(this);
     const QDate today = QDate::currentDate();
     const QDate initial = ForgotPasswordController::initialPickerDate(birthDateField->text(), today);
-    auto result = std::make_shared<std::optional<QDate>>();
-    auto* picker = new BirthDatePicker(loc(this), initial, today, result);
-    co_await AppAlertService::runDialog(QPointer<QWidget>(this), picker, true);
-    if (self && *result)
-        birthDateField->setText(ForgotPasswordController::formatDate(**result));
+    const AppLocalizer texts = loc(this);
+    choice_dialogs::DateChoice choice;
+    choice.initial = initial;
+    choice.first = ForgotPasswordController::firstPickerDate();
+    choice.last = today;
+    choice.title = texts.tr(key("004"));
+    choice.backLabel = texts.tr(key("005"));
+    choice.goLabel = texts.tr(key("006"));
+    choice.objectName = QStringLiteral("birthDatePicker");
+    const std::optional<QDate> picked = co_await choice_dialogs::pickDate(QPointer<QWidget>(this), choice);
+    if (self && picked)
+        birthDateField->setText(ForgotPasswordController::formatDate(*picked));
 }
 
 QCoro::Task<void> ForgotPasswordScreen::lookupAccount()
