@@ -219,54 +219,18 @@ QString topupReportFileName()
     return QStringLiteral("pelvera_transfer_report_") + Clock::nowQt().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-TopupRequestsScreen::TopupRequestsScreen(QWidget* parent) : QWidget(parent)
+TopupRequestsScreen::TopupRequestsScreen(QWidget* parent) : ReviewQueueScreen(QStringLiteral("topupRequestsScreen"), parent)
 {
-    setObjectName(QStringLiteral("topupRequestsScreen"));
-    stack = new QStackedLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    loader = new PelveraPageLoadingScaffold(this);
-    stack->addWidget(loader);
-    frame = new PageScaffold(this);
-    frame->setObjectName(QStringLiteral("topupRequestsScaffold"));
-    stack->addWidget(frame);
-    filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
-    connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
-    search = new DebouncedSearch(this);
-    connect(search, &DebouncedSearch::submitted, this, [this] {
-        currentPage = 1;
-        reload(true);
-    });
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
-    rebuild();
-    QTimer::singleShot(0, this, [this] { reload(false); });
+    start();
 }
 
 TopupRequestsScreen::~TopupRequestsScreen() = default;
 
 QWidget* TopupRequestsScreen::create(const QVariantMap&) { return new TopupRequestsScreen; }
 
-void TopupRequestsScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
-}
-
-void TopupRequestsScreen::reload(bool preserveContent) { ErrorHooks::detach(load(preserveContent)); }
-
-QCoro::Task<void> TopupRequestsScreen::load(bool preserveContent)
+QCoro::Task<std::optional<Json>> TopupRequestsScreen::fetchPage(int requestedPage, QString query)
 {
     LiveGuard self(this);
-    const int sequence = ++loadSequence;
-    const int requestedPage = currentPage;
-    if (preserveContent && !rows.isEmpty())
-        refreshing = true;
-    else
-        loading = true;
-    rebuild();
-    std::exception_ptr failure;
-    Json answer;
-    bool permitted = false;
     AuthService auth;
     try {
         co_await auth.tryRefreshCurrentUser();
@@ -274,91 +238,39 @@ QCoro::Task<void> TopupRequestsScreen::load(bool preserveContent)
         // The stored user decides.
     }
     if (!self)
-        co_return;
-    try {
-        const std::optional<SessionUser> user = co_await auth.currentUser();
-        administrator = json::qtext(json::find(user.value_or(Json::object()), "role")).value_or(QString()).toLower()
-            == QLatin1String("admin");
-        permitted = AppPermissions::fromUser(user).canReviewTopups();
-        if (permitted) {
-            static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
-            static const char* const accountings[] = {nullptr, "unreviewed", "settled"};
-            std::optional<QString> statusValue;
-            if (const char* name = statuses[int(status)])
-                statusValue = QLatin1String(name);
-            std::optional<QString> accountingValue;
-            if (const char* name = accountings[int(accounting)])
-                accountingValue = QLatin1String(name);
-            const QString query = search->text().trimmed();
-            ApiService client;
-            answer = co_await client.getTopupRequests(requestedPage, statusValue, accountingValue, query);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || sequence != loadSequence)
-        co_return;
-    if (failure) {
-        loading = false;
-        refreshing = false;
-        rebuild();
-        co_await showFailure(this, failure, loc(this).tr(key("036")));
-        co_return;
-    }
-    if (!permitted) {
-        reviewer = false;
-        loading = false;
-        refreshing = false;
-        rebuild();
-        co_return;
-    }
-    const QueuePage queue = readQueuePage(answer, requestedPage);
-    if (queue.paging.reloadAt) {
-        currentPage = *queue.paging.reloadAt;
-        co_await load(false);
-        co_return;
-    }
-    rows = queue.rows;
-    reviewer = true;
-    currentPage = queue.paging.currentPage;
-    pageCount = queue.paging.lastPage;
-    totalCount = queue.total;
-    loading = false;
-    refreshing = false;
-    rebuild();
+        co_return std::nullopt;
+    const std::optional<SessionUser> user = co_await auth.currentUser();
+    if (!self)
+        co_return std::nullopt;
+    administrator = json::qtext(json::find(user.value_or(Json::object()), "role")).value_or(QString()).toLower()
+        == QLatin1String("admin");
+    if (!AppPermissions::fromUser(user).canReviewTopups())
+        co_return std::nullopt;
+    static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
+    static const char* const accountings[] = {nullptr, "unreviewed", "settled"};
+    std::optional<QString> statusValue;
+    if (const char* name = statuses[int(status)])
+        statusValue = QLatin1String(name);
+    std::optional<QString> accountingValue;
+    if (const char* name = accountings[int(accounting)])
+        accountingValue = QLatin1String(name);
+    ApiService client;
+    co_return co_await client.getTopupRequests(requestedPage, statusValue, accountingValue, query);
 }
-
-void TopupRequestsScreen::editSearch(const QString& text) { search->edit(text); }
-
-void TopupRequestsScreen::submitSearch() { search->submit(); }
 
 void TopupRequestsScreen::chooseStatus(StatusFilter value)
 {
     if (value == status)
         return;
     status = value;
-    currentPage = 1;
-    reload(true);
+    refilter();
 }
 
 void TopupRequestsScreen::chooseAccounting(AccountingFilter value)
 {
     // The chosen chip again reloads from the first page too.
     accounting = value;
-    currentPage = 1;
-    reload(true);
-}
-
-void TopupRequestsScreen::choosePage(int value)
-{
-    currentPage = value;
-    reload(false);
-}
-
-void TopupRequestsScreen::setFiltersShown(bool shown)
-{
-    filtersShown = shown;
-    rebuild();
+    refilter();
 }
 
 Json* TopupRequestsScreen::requestById(const QString& id)
@@ -599,40 +511,32 @@ QCoro::Task<void> TopupRequestsScreen::exportTransferReport()
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void TopupRequestsScreen::rebuild()
+QString TopupRequestsScreen::title() const { return loc(this).tr(key(reviewer ? "002" : "001")); }
+
+QString TopupRequestsScreen::loadFailureTitle() const { return loc(this).tr(key("036")); }
+
+QString TopupRequestsScreen::unavailableText() const
 {
     const AppLocalizer texts = loc(this);
-    stack->setCurrentWidget(loading ? loader : frame);
-    frame->setTitle(texts.tr(key(reviewer ? "002" : "001")));
-    filterButton->setVisible(reviewer);
-    filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
-    filterButton->setToolTip(filtersShown ? texts.text(QStringLiteral("إخفاء الفلاتر"), QStringLiteral("Hide filters"))
-                                          : texts.text(QStringLiteral("الفلاتر"), QStringLiteral("Filters")));
-    if (loading)
-        return;
-    if (!reviewer) {
-        frame->setBody(disabledNotice(QStringLiteral("accessUnavailableCard"),
-                                      texts.tr(key("036")) + QStringLiteral("\n") + texts.tr(key("037"))));
-        return;
-    }
-    frame->setBody(buildList());
+    return texts.tr(key("036")) + QStringLiteral("\n") + texts.tr(key("037"));
 }
 
-QWidget* TopupRequestsScreen::buildList()
+QWidget* TopupRequestsScreen::emptyView(QWidget*) { return disabledNotice(QStringLiteral("emptyRequests"), loc(this).tr(key("019"))); }
+
+QStringList TopupRequestsScreen::overviewLabels() const
 {
     const AppLocalizer texts = loc(this);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(12);
-    if (refreshing)
-        column->addWidget(thinProgressBar(content));
+    return {texts.tr(key("038")), texts.tr(key("039")), texts.tr(key("040"))};
+}
+
+QList<QWidget*> TopupRequestsScreen::overviewTools(QWidget* parent)
+{
     QList<QWidget*> tools;
     for (const auto& [name, icon, tip, run] :
          QList<std::tuple<QString, QString, QString, QCoro::Task<void> (TopupRequestsScreen::*)()>>{
              {QStringLiteral("reportButton"), "analytics"_icon, QStringLiteral("تقارير التحويلات"), &TopupRequestsScreen::showTransferReport},
              {QStringLiteral("exportButton"), "download"_icon, QStringLiteral("تصدير التقرير"), &TopupRequestsScreen::exportTransferReport}}) {
-        auto* button = new QToolButton(content);
+        auto* button = new QToolButton(parent);
         button->setObjectName(name);
         button->setAutoRaise(true);
         button->setIcon(icons().icon(icon, AppTheme::primaryTeal));
@@ -640,55 +544,37 @@ QWidget* TopupRequestsScreen::buildList()
         connect(button, &QToolButton::clicked, this, [this, run = run] { ErrorHooks::detach((this->*run)()); });
         tools.append(button);
     }
-    const int pending = int(std::count_if(rows.begin(), rows.end(),
-                                           [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
-    column->addWidget(queueOverview({texts.tr(key("038")), texts.tr(key("039")), texts.tr(key("040"))}, totalCount, pending,
-                                    currentPage, pageCount, texts, tools, content));
+    return tools;
+}
 
-    if (filtersShown) {
-        auto* panel = new PelveraCard(content);
-        auto* panelBody = new QWidget(panel);
-        auto* panelColumn = new QVBoxLayout(panelBody);
-        panelColumn->setContentsMargins(0, 0, 0, 0);
-        QLineEdit* field = queueSearchField(search, texts.tr(key("028")), panelBody);
-        panelColumn->addWidget(field);
-        auto* statusRow = new QHBoxLayout;
-        const QList<std::pair<StatusFilter, const char*>> statuses{
-            {StatusFilter::all, "004"}, {StatusFilter::pending, "005"}, {StatusFilter::approved, "006"}, {StatusFilter::rejected, "007"}};
-        for (const auto& [value, label] : statuses) {
-            auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == status, panelBody);
-            connect(chip, &QAbstractButton::clicked, this,
-                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseStatus(value); }); });
-            statusRow->addWidget(chip);
-        }
-        statusRow->addStretch(1);
-        panelColumn->addLayout(statusRow);
-        auto* accountingRow = new QHBoxLayout;
-        const QList<std::pair<AccountingFilter, QString>> accountings{{AccountingFilter::all, QStringLiteral("كل المحاسبة")},
-                                                                      {AccountingFilter::unreviewed, QStringLiteral("غير مراجعة")},
-                                                                      {AccountingFilter::settled, QStringLiteral("تمت المحاسبة")}};
-        for (const auto& [value, label] : accountings) {
-            auto* chip = new WalletChoiceChip(label, value == accounting, panelBody);
-            connect(chip, &QAbstractButton::clicked, this,
-                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseAccounting(value); }); });
-            accountingRow->addWidget(chip);
-        }
-        accountingRow->addStretch(1);
-        panelColumn->addLayout(accountingRow);
-        panel->setChild(panelBody);
-        column->addWidget(panel);
-    }
+QString TopupRequestsScreen::searchHint() const { return loc(this).tr(key("028")); }
 
-    if (rows.isEmpty()) {
-        column->addWidget(disabledNotice(QStringLiteral("emptyRequests"), texts.tr(key("019"))));
-    } else {
-        for (const Json& request : rows)
-            column->addWidget(buildTile(request, content));
-        if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, content))
-            column->addWidget(pager);
+void TopupRequestsScreen::addFilters(QVBoxLayout* panel, QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    auto* statusRow = new QHBoxLayout;
+    const QList<std::pair<StatusFilter, const char*>> statuses{
+        {StatusFilter::all, "004"}, {StatusFilter::pending, "005"}, {StatusFilter::approved, "006"}, {StatusFilter::rejected, "007"}};
+    for (const auto& [value, label] : statuses) {
+        auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == status, parent);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseStatus(value); }); });
+        statusRow->addWidget(chip);
     }
-    column->addStretch(1);
-    return walletPageBody(content, 1200, this);
+    statusRow->addStretch(1);
+    panel->addLayout(statusRow);
+    auto* accountingRow = new QHBoxLayout;
+    const QList<std::pair<AccountingFilter, QString>> accountings{{AccountingFilter::all, QStringLiteral("كل المحاسبة")},
+                                                                  {AccountingFilter::unreviewed, QStringLiteral("غير مراجعة")},
+                                                                  {AccountingFilter::settled, QStringLiteral("تمت المحاسبة")}};
+    for (const auto& [value, label] : accountings) {
+        auto* chip = new WalletChoiceChip(label, value == accounting, parent);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseAccounting(value); }); });
+        accountingRow->addWidget(chip);
+    }
+    accountingRow->addStretch(1);
+    panel->addLayout(accountingRow);
 }
 
 QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/wallet/review_queue.h"
 #include "app/wallet/wallet_widgets.h"
 
 #include <QCoro/QCoroTask>
@@ -10,12 +11,8 @@
 
 #include <optional>
 
-class QStackedLayout;
-class QToolButton;
 
 namespace pelvora {
-
-class PageScaffold;
 
 // The day's transfer report per employee as CSV: every data cell quoted, as received.
 QByteArray topupReportCsv(const Json& report);
@@ -26,7 +23,7 @@ QString topupReportFileName();
 // A reviewer approves a pending request with a proof image (behind the device's confirmation) or
 // rejects it with a reason, and records whether the money arrived; an administrator also settles
 // the employee's profit and deletes records that were not approved. One action at a time.
-class TopupRequestsScreen : public QWidget {
+class TopupRequestsScreen : public ReviewQueueScreen {
     Q_OBJECT
 
 public:
@@ -38,22 +35,10 @@ public:
     ~TopupRequestsScreen() override;
     static QWidget* create(const QVariantMap& arguments);
 
-    const QList<Json>& requests() const { return rows; }
-    bool isLoading() const { return loading; }
-    bool isRefreshing() const { return refreshing; }
-    bool canReview() const { return reviewer; }
     bool isAdministrator() const { return administrator; }
-    std::optional<QString> busyRequest() const { return busyId; }
-    int page() const { return currentPage; }
-    int total() const { return totalCount; }
 
-    QCoro::Task<void> load(bool preserveContent = false);
-    void editSearch(const QString& text);
-    void submitSearch();
     void chooseStatus(StatusFilter filter);
     void chooseAccounting(AccountingFilter filter);
-    void choosePage(int page);
-    void setFiltersShown(bool shown);
 
     QCoro::Task<void> approve(QString id);
     QCoro::Task<void> reject(QString id);
@@ -64,35 +49,24 @@ public:
     QCoro::Task<void> exportTransferReport();
 
 protected:
-    void changeEvent(QEvent* event) override;
+    QCoro::Task<std::optional<Json>> fetchPage(int page, QString query) override;
+    QString title() const override;
+    QString loadFailureTitle() const override;
+    QString unavailableText() const override;
+    QWidget* emptyView(QWidget* parent) override;
+    QStringList overviewLabels() const override;
+    QList<QWidget*> overviewTools(QWidget* parent) override;
+    QString searchHint() const override;
+    void addFilters(QVBoxLayout* panel, QWidget* parent) override;
+    QWidget* buildTile(const Json& request, QWidget* parent) override;
 
 private:
     QCoro::Task<void> decide(QString id, bool approving);
     Json* requestById(const QString& id);
-    void reload(bool preserveContent);
-    void rebuild();
-    QWidget* buildList();
-    QWidget* buildTile(const Json& request, QWidget* parent);
 
-    QList<Json> rows;
-    bool loading = true;
-    bool refreshing = false;
-    bool reviewer = false;
     bool administrator = false;
-    bool filtersShown = false;
-    std::optional<QString> busyId;
     StatusFilter status = StatusFilter::all;
     AccountingFilter accounting = AccountingFilter::all;
-    int currentPage = 1;
-    int pageCount = 1;
-    int totalCount = 0;
-    int loadSequence = 0;
-    DebouncedSearch* search = nullptr;
-
-    QStackedLayout* stack = nullptr;
-    QWidget* loader = nullptr;
-    PageScaffold* frame = nullptr;
-    QToolButton* filterButton = nullptr;
 };
 
 } // namespace pelvora

@@ -19,6 +19,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/shell/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
+#include "app/wallet/wallet_widgets.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -56,125 +57,37 @@ QString formatDate(const QString& text)
 
 // ---- The queue ----------------------------------------------------------------------------------
 
-WithdrawalRequestsScreen::WithdrawalRequestsScreen(QWidget* parent) : QWidget(parent)
+WithdrawalRequestsScreen::WithdrawalRequestsScreen(QWidget* parent)
+    : ReviewQueueScreen(QStringLiteral("withdrawalRequestsScreen"), parent)
 {
-    setObjectName(QStringLiteral("withdrawalRequestsScreen"));
-    stack = new QStackedLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    loader = new PelveraPageLoadingScaffold(this);
-    stack->addWidget(loader);
-    frame = new PageScaffold(this);
-    frame->setObjectName(QStringLiteral("withdrawalRequestsScaffold"));
-    stack->addWidget(frame);
-    filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
-    connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
-    search = new DebouncedSearch(this);
-    connect(search, &DebouncedSearch::submitted, this, [this] {
-        currentPage = 1;
-        reload(true);
-    });
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
-    rebuild();
-    QTimer::singleShot(0, this, [this] { reload(false); });
+    start();
 }
 
 WithdrawalRequestsScreen::~WithdrawalRequestsScreen() = default;
 
 QWidget* WithdrawalRequestsScreen::create(const QVariantMap&) { return new WithdrawalRequestsScreen; }
 
-void WithdrawalRequestsScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
-}
-
-void WithdrawalRequestsScreen::reload(bool preserveContent) { ErrorHooks::detach(load(preserveContent)); }
-
-QCoro::Task<void> WithdrawalRequestsScreen::load(bool preserveContent)
+QCoro::Task<std::optional<Json>> WithdrawalRequestsScreen::fetchPage(int requestedPage, QString query)
 {
     LiveGuard self(this);
-    const int sequence = ++loadSequence;
-    const int requestedPage = currentPage;
-    if (preserveContent && !rows.isEmpty())
-        refreshing = true;
-    else
-        loading = true;
-    rebuild();
-    std::exception_ptr failure;
-    Json answer;
-    bool permitted = false;
-    try {
-        AuthService auth;
-        const std::optional<SessionUser> user = co_await auth.currentUser();
-        permitted = AppPermissions::fromUser(user).canReviewWithdrawals();
-        if (permitted) {
-            static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
-            std::optional<QString> status;
-            if (const char* name = statuses[int(filter)])
-                status = QLatin1String(name);
-            const QString query = search->text().trimmed();
-            ApiService client;
-            answer = co_await client.getWithdrawalRequests(requestedPage, status, query);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || sequence != loadSequence)
-        co_return;
-    if (failure) {
-        loading = false;
-        refreshing = false;
-        rebuild();
-        co_await showFailure(this, failure, loc(this).tr(key("033")));
-        co_return;
-    }
-    if (!permitted) {
-        reviewer = false;
-        loading = false;
-        refreshing = false;
-        rebuild();
-        co_return;
-    }
-    const QueuePage queue = readQueuePage(answer, requestedPage);
-    if (queue.paging.reloadAt) {
-        currentPage = *queue.paging.reloadAt;
-        co_await load(false);
-        co_return;
-    }
-    rows = queue.rows;
-    reviewer = true;
-    currentPage = queue.paging.currentPage;
-    pageCount = queue.paging.lastPage;
-    totalCount = queue.total;
-    loading = false;
-    refreshing = false;
-    rebuild();
+    AuthService auth;
+    const std::optional<SessionUser> user = co_await auth.currentUser();
+    if (!self || !AppPermissions::fromUser(user).canReviewWithdrawals())
+        co_return std::nullopt;
+    static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
+    std::optional<QString> status;
+    if (const char* name = statuses[int(filter)])
+        status = QLatin1String(name);
+    ApiService client;
+    co_return co_await client.getWithdrawalRequests(requestedPage, status, query);
 }
-
-void WithdrawalRequestsScreen::editSearch(const QString& text) { search->edit(text); }
-
-void WithdrawalRequestsScreen::submitSearch() { search->submit(); }
 
 void WithdrawalRequestsScreen::chooseFilter(StatusFilter value)
 {
     if (value == filter)
         return;
     filter = value;
-    currentPage = 1;
-    reload(true);
-}
-
-void WithdrawalRequestsScreen::choosePage(int value)
-{
-    currentPage = value;
-    reload(false);
-}
-
-void WithdrawalRequestsScreen::setFiltersShown(bool shown)
-{
-    filtersShown = shown;
-    rebuild();
+    refilter();
 }
 
 QCoro::Task<void> WithdrawalRequestsScreen::approve(QString id) { return decide(std::move(id), true); }
@@ -253,80 +166,52 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void WithdrawalRequestsScreen::rebuild()
+QString WithdrawalRequestsScreen::title() const { return loc(this).tr(key("001")); }
+
+QString WithdrawalRequestsScreen::loadFailureTitle() const { return loc(this).tr(key("033")); }
+
+QString WithdrawalRequestsScreen::unavailableText() const
 {
     const AppLocalizer texts = loc(this);
-    stack->setCurrentWidget(loading ? loader : frame);
-    frame->setTitle(texts.tr(key("001")));
-    filterButton->setVisible(reviewer);
-    filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
-    filterButton->setToolTip(filtersShown ? texts.text(QStringLiteral("إخفاء الفلاتر"), QStringLiteral("Hide filters"))
-                                          : texts.text(QStringLiteral("الفلاتر"), QStringLiteral("Filters")));
-    if (loading)
-        return;
-    if (!reviewer) {
-        frame->setBody(disabledNotice(QStringLiteral("accessUnavailableCard"),
-                                      texts.tr(key("033")) + QStringLiteral("\n") + texts.tr(key("034"))));
-        return;
-    }
-    frame->setBody(buildList());
+    return texts.tr(key("033")) + QStringLiteral("\n") + texts.tr(key("034"));
 }
 
-QWidget* WithdrawalRequestsScreen::buildList()
+QStringList WithdrawalRequestsScreen::overviewLabels() const
 {
     const AppLocalizer texts = loc(this);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(12);
-    if (refreshing)
-        column->addWidget(thinProgressBar(content));
-    const int pending = int(std::count_if(rows.begin(), rows.end(),
-                                           [](const Json& r) { return textOf(r, "status") == QLatin1String("pending"); }));
-    column->addWidget(queueOverview({texts.tr(key("035")), texts.tr(key("036")), texts.tr(key("037"))}, totalCount, pending,
-                                    currentPage, pageCount, texts, {}, content));
+    return {texts.tr(key("035")), texts.tr(key("036")), texts.tr(key("037"))};
+}
 
-    if (filtersShown) {
-        auto* panel = new PelveraCard(content);
-        auto* panelBody = new QWidget(panel);
-        auto* panelColumn = new QVBoxLayout(panelBody);
-        panelColumn->setContentsMargins(0, 0, 0, 0);
-        QLineEdit* field = queueSearchField(search, texts.tr(key("004")), panelBody);
-        panelColumn->addWidget(field);
-        auto* chipRow = new QHBoxLayout;
-        const QList<std::pair<StatusFilter, const char*>> filters{
-            {StatusFilter::all, "005"}, {StatusFilter::pending, "006"}, {StatusFilter::approved, "007"}, {StatusFilter::rejected, "008"}};
-        for (const auto& [value, label] : filters) {
-            auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == filter, panelBody);
-            connect(chip, &QAbstractButton::clicked, this,
-                    [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseFilter(value); }); });
-            chipRow->addWidget(chip);
-        }
-        chipRow->addStretch(1);
-        panelColumn->addLayout(chipRow);
-        panel->setChild(panelBody);
-        column->addWidget(panel);
-    }
+QString WithdrawalRequestsScreen::searchHint() const { return loc(this).tr(key("004")); }
 
-    if (rows.isEmpty()) {
-        auto* empty = new PelveraCard(content);
-        empty->setObjectName(QStringLiteral("emptyRequests"));
-        auto* emptyBody = new QWidget(empty);
-        auto* emptyColumn = new QVBoxLayout(emptyBody);
-        emptyColumn->addWidget(tintedIcon("inventory"_icon, AppTheme::primaryTeal, 52, 0.12, emptyBody), 0, Qt::AlignHCenter);
-        QLabel* text = AppTheme::label(texts.tr(key("019")), {16, 800, AppTheme::ink, 0}, emptyBody);
-        text->setAlignment(Qt::AlignCenter);
-        emptyColumn->addWidget(text);
-        empty->setChild(emptyBody);
-        column->addWidget(empty);
-    } else {
-        for (const Json& request : rows)
-            column->addWidget(buildTile(request, content));
-        if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, content))
-            column->addWidget(pager);
+void WithdrawalRequestsScreen::addFilters(QVBoxLayout* panel, QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    auto* chipRow = new QHBoxLayout;
+    const QList<std::pair<StatusFilter, const char*>> filters{
+        {StatusFilter::all, "005"}, {StatusFilter::pending, "006"}, {StatusFilter::approved, "007"}, {StatusFilter::rejected, "008"}};
+    for (const auto& [value, label] : filters) {
+        auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == filter, parent);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseFilter(value); }); });
+        chipRow->addWidget(chip);
     }
-    column->addStretch(1);
-    return walletPageBody(content, 1200, this);
+    chipRow->addStretch(1);
+    panel->addLayout(chipRow);
+}
+
+QWidget* WithdrawalRequestsScreen::emptyView(QWidget* parent)
+{
+    auto* empty = new PelveraCard(parent);
+    empty->setObjectName(QStringLiteral("emptyRequests"));
+    auto* emptyBody = new QWidget(empty);
+    auto* emptyColumn = new QVBoxLayout(emptyBody);
+    emptyColumn->addWidget(tintedIcon("inventory"_icon, AppTheme::primaryTeal, 52, 0.12, emptyBody), 0, Qt::AlignHCenter);
+    QLabel* text = AppTheme::label(loc(this).tr(key("019")), {16, 800, AppTheme::ink, 0}, emptyBody);
+    text->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(text);
+    empty->setChild(emptyBody);
+    return empty;
 }
 
 QWidget* WithdrawalRequestsScreen::buildTile(const Json& request, QWidget* parent)

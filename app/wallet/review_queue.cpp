@@ -1,0 +1,186 @@
+#include "app/wallet/review_queue.h"
+
+#include "app/base/async.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/shell/error_hooks.h"
+#include "app/wallet/wallet_rules.h"
+#include "app/wallet/wallet_widgets.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLineEdit>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+
+namespace pelvora {
+
+ReviewQueueScreen::ReviewQueueScreen(const QString& objectName, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    loader = new PelveraPageLoadingScaffold(this);
+    stack->addWidget(loader);
+    frame = new PageScaffold(this);
+    frame->setObjectName(QString(objectName).replace(QStringLiteral("Screen"), QStringLiteral("Scaffold")));
+    stack->addWidget(frame);
+    filterButton = addAppBarTool(frame, QStringLiteral("filterButton"));
+    connect(filterButton, &QToolButton::clicked, this, [this] { setFiltersShown(!filtersShown); });
+    search = new DebouncedSearch(this);
+    connect(search, &DebouncedSearch::submitted, this, [this] {
+        currentPage = 1;
+        reload(true);
+    });
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+}
+
+void ReviewQueueScreen::start()
+{
+    rebuild();
+    QTimer::singleShot(0, this, [this] { reload(false); });
+}
+
+void ReviewQueueScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void ReviewQueueScreen::reload(bool preserveContent) { ErrorHooks::detach(load(preserveContent)); }
+
+QCoro::Task<void> ReviewQueueScreen::load(bool preserveContent)
+{
+    LiveGuard self(this);
+    const int sequence = ++loadSequence;
+    const int requestedPage = currentPage;
+    if (preserveContent && !rows.isEmpty())
+        refreshing = true;
+    else
+        loading = true;
+    rebuild();
+    std::exception_ptr failure;
+    std::optional<Json> answer;
+    try {
+        answer = co_await fetchPage(requestedPage, search->text().trimmed());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || sequence != loadSequence)
+        co_return;
+    if (failure) {
+        loading = false;
+        refreshing = false;
+        rebuild();
+        co_await showFailure(this, failure, loadFailureTitle());
+        co_return;
+    }
+    if (!answer) {
+        reviewer = false;
+        loading = false;
+        refreshing = false;
+        rebuild();
+        co_return;
+    }
+    const QueuePage queue = readQueuePage(*answer, requestedPage);
+    if (queue.paging.reloadAt) {
+        currentPage = *queue.paging.reloadAt;
+        co_await load(false);
+        co_return;
+    }
+    rows = queue.rows;
+    reviewer = true;
+    currentPage = queue.paging.currentPage;
+    pageCount = queue.paging.lastPage;
+    totalCount = queue.total;
+    loading = false;
+    refreshing = false;
+    rebuild();
+}
+
+void ReviewQueueScreen::editSearch(const QString& text) { search->edit(text); }
+
+void ReviewQueueScreen::submitSearch() { search->submit(); }
+
+void ReviewQueueScreen::refilter()
+{
+    currentPage = 1;
+    reload(true);
+}
+
+void ReviewQueueScreen::choosePage(int value)
+{
+    currentPage = value;
+    reload(false);
+}
+
+void ReviewQueueScreen::setFiltersShown(bool shown)
+{
+    filtersShown = shown;
+    rebuild();
+}
+
+QList<QWidget*> ReviewQueueScreen::overviewTools(QWidget*) { return {}; }
+
+void ReviewQueueScreen::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    stack->setCurrentWidget(loading ? loader : frame);
+    frame->setTitle(title());
+    filterButton->setVisible(reviewer);
+    filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
+    filterButton->setToolTip(filtersShown ? texts.text(QStringLiteral("إخفاء الفلاتر"), QStringLiteral("Hide filters"))
+                                          : texts.text(QStringLiteral("الفلاتر"), QStringLiteral("Filters")));
+    if (loading)
+        return;
+    if (!reviewer) {
+        frame->setBody(disabledNotice(QStringLiteral("accessUnavailableCard"), unavailableText()));
+        return;
+    }
+    frame->setBody(buildList());
+}
+
+QWidget* ReviewQueueScreen::buildList()
+{
+    const AppLocalizer texts = loc(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(12);
+    if (refreshing)
+        column->addWidget(thinProgressBar(content));
+    const int pending = int(std::count_if(rows.begin(), rows.end(), [](const Json& r) {
+        return json::qtext(json::find(r, "status")).value_or(QString()) == QLatin1String("pending");
+    }));
+    column->addWidget(queueOverview(overviewLabels(), totalCount, pending, currentPage, pageCount, texts,
+                                    overviewTools(content), content));
+    if (filtersShown) {
+        auto* panel = new PelveraCard(content);
+        auto* panelBody = new QWidget(panel);
+        auto* panelColumn = new QVBoxLayout(panelBody);
+        panelColumn->setContentsMargins(0, 0, 0, 0);
+        panelColumn->addWidget(queueSearchField(search, searchHint(), panelBody));
+        addFilters(panelColumn, panelBody);
+        panel->setChild(panelBody);
+        column->addWidget(panel);
+    }
+    if (rows.isEmpty()) {
+        column->addWidget(emptyView(content));
+    } else {
+        for (const Json& request : rows)
+            column->addWidget(buildTile(request, content));
+        if (QWidget* pager = walletPager(currentPage, pageCount, [this](int chosen) { choosePage(chosen); }, content))
+            column->addWidget(pager);
+    }
+    column->addStretch(1);
+    return walletPageBody(content, 1200, this);
+}
+
+} // namespace pelvora
