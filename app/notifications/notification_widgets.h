@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/base/json.h"
+#include "app/core/dialogs.h"
+#include "app/notifications/notification_presentation.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QLabel;
+
+namespace pelvora {
+
+class PelveraButton;
+
+// A pill with an icon in the chip's colour and one line of dark text, cut with an ellipsis.
+class NotificationChipView : public QFrame {
+    Q_OBJECT
+
+public:
+    NotificationChipView(const NotificationChip& chip, QWidget* parent = nullptr);
+    const NotificationChip& chip() const { return value; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    NotificationChip value;
+    QLabel* text = nullptr;
+};
+
+// The list row of one notification: the kind's icon tile, the title (with a dot while unread),
+// the details and the meta line, and a chevron. A click or Enter runs the row's action.
+class NotificationCard : public QFrame {
+    Q_OBJECT
+
+public:
+    NotificationCard(Json item, std::function<void()> onTap, QWidget* parent = nullptr);
+    const Json& item() const { return itemValue; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Json itemValue;
+    std::function<void()> tap;
+};
+
+// The details sheet of one notification: title, body, chips, the texts of its data, the stack
+// trace, the copy of the error report and the way to the screen it concerns.
+class NotificationDetailsSheet : public PelveraDialog {
+    Q_OBJECT
+
+public:
+    explicit NotificationDetailsSheet(Json item, QWidget* parent = nullptr);
+    std::optional<QRect> placementIn(const QRect& area) const override;
+
+    const Json& item() const { return itemValue; }
+    PelveraButton* openButton() const { return open; }
+    PelveraButton* copyButton() const { return copy; }
+
+private:
+    Json itemValue;
+    PelveraButton* open = nullptr;
+    PelveraButton* copy = nullptr;
+};
+
+} // namespace pelvora
