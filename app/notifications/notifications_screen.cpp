@@ -178,6 +178,10 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : QWidget(parent)
     frame->setShellActionsEnabled(false);
     spinner = new PelveraSpinner(20, 2.5);
     spinner->setObjectName(QStringLiteral("refreshSpinner"));
+    // The app bar sizes its actions once: the spinner keeps its place while it is hidden.
+    QSizePolicy keepPlace = spinner->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    spinner->setSizePolicy(keepPlace);
     frame->addPageAction(spinner);
     toolsButton = appBarTool(QStringLiteral("toolsButton"), "tune"_icon, this);
     connect(toolsButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(openNotificationTools()); });
