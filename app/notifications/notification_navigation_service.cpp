@@ -7,6 +7,7 @@
 #include "app/base/clock_timer.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/core/app_alert_service.h"
+#include "app/notifications/realtime_notification_service.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 
@@ -307,6 +308,12 @@ std::optional<QString> NotificationNavigationService::actionRouteForNotification
 }
 
 // ---- Opening ----
+
+void NotificationNavigationService::receiveOpenedPushMessages()
+{
+    RealtimeNotificationService::setOpenedPayloadHandler(
+        [](const Json& data) { ErrorHooks::detach(openFromPushPayload(data)); });
+}
 
 QCoro::Task<void> NotificationNavigationService::openFromPushPayload(Json data)
 {

@@ -28,6 +28,8 @@ public:
     static std::optional<QString> actionRouteForNotificationItem(const Json& item);
     // "/unlock" while the local lock must be passed first.
     static std::optional<QString> requiredLocalSecurityRoute();
+    // Makes this the destination of the push messages the user opens (once, at start-up).
+    static void receiveOpenedPushMessages();
 
     // ---- The rules, for the screens and the tests ----
     // Top-level nulls dropped; maps, lists and texts that hold JSON decoded, recursively.

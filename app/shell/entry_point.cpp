@@ -3,7 +3,6 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/notifications/notification_navigation_service.h"
-#include "app/notifications/realtime_notification_service.h"
 #include "app/platform/platform.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/app_root.h"
@@ -58,8 +57,7 @@ void installApplicationServices()
          }});
     AppSidebar::setLogoutAction(&QuickLogoutAction::logout);
     // An opened push message leads to the screen it concerns.
-    RealtimeNotificationService::setOpenedPayloadHandler(
-        [](const Json& data) { ErrorHooks::detach(NotificationNavigationService::openFromPushPayload(data)); });
+    NotificationNavigationService::receiveOpenedPushMessages();
 
     PageScaffold::ShellChrome chrome = PageScaffold::shellChrome();
     chrome.drawer = [](QWidget* page, const QString& currentRouteName) -> QWidget* {

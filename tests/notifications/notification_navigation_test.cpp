@@ -2,6 +2,7 @@
 // look-ups against the fake service, and the unlock deferral and retry queue on the set clock.
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/notifications/notification_navigation_service.h"
+#include "app/notifications/realtime_notification_service.h"
 #include "app/shell/error_hooks.h"
 
 #include "auth/screens/screen_fixture.h"
@@ -130,6 +131,8 @@ protected:
     }
     void TearDown() override
     {
+        test::await(RealtimeNotificationService::stop());
+        RealtimeNotificationService::setOpenedPayloadHandler(nullptr);
         Service::resetForTesting();
         ScreenTest::TearDown();
     }
@@ -194,6 +197,18 @@ TEST_F(NotificationOpeningTest, TheRouteOnTopIsNotPushedAgain)
     test::await(Service::openFromPushPayload(Json::object()));
     EXPECT_EQ(navigator->depth(), 1) << "an empty push opens nothing";
     openPush({{"type", "topup"}});
+    EXPECT_TRUE(waitForTop(QStringLiteral("/transactions")));
+}
+
+TEST_F(NotificationOpeningTest, AnOpenedPushMessageLeadsToItsScreen)
+{
+    signIn({{"id", 1}, {"isSubUser", true}});
+    Service::receiveOpenedPushMessages();
+    test::await(RealtimeNotificationService::start());
+    ASSERT_TRUE(RealtimeNotificationService::pushAvailable());
+    platform::PushMessage opened;
+    opened.data = Json{{"type", "transfer_in"}, {"metadata", "{\"a\": 1}"}};
+    fakes.pushMessaging->openMessage(opened);
     EXPECT_TRUE(waitForTop(QStringLiteral("/transactions")));
 }
 
