@@ -13,9 +13,7 @@
 
 #include <QBoxLayout>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 
@@ -85,26 +83,53 @@ void NotificationChipView::resizeEvent(QResizeEvent* event)
 
 // ---- Row ----
 
+namespace {
+
+// The text in at most `lines` lines of `width`, the last one cut with an ellipsis when it goes on.
+QString elidedLines(const QString& text, const QFontMetrics& metrics, int width, int lines)
+{
+    QStringList kept;
+    QString rest = text.simplified();
+    while (!rest.isEmpty() && kept.size() < lines - 1) {
+        if (metrics.horizontalAdvance(rest) <= width)
+            break;
+        // The longest start that fits, broken at a space where there is one.
+        qsizetype fits = rest.size();
+        while (fits > 1 && metrics.horizontalAdvance(rest.left(fits)) > width)
+            --fits;
+        const qsizetype space = rest.left(fits + 1).lastIndexOf(QLatin1Char(' '));
+        const qsizetype cut = space > 0 ? space : fits;
+        kept.append(rest.left(cut));
+        rest = rest.mid(cut).trimmed();
+    }
+    if (!rest.isEmpty())
+        kept.append(metrics.elidedText(rest, Qt::ElideRight, width));
+    return kept.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 NotificationCard::NotificationCard(Json item, std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), itemValue(std::move(item)), tap(std::move(onTap))
+    : PelveraCard(parent), itemValue(std::move(item))
 {
     const AppLocalizer texts = loc(parent ? parent : this);
     const bool unread = !NotificationList::isRead(itemValue);
     const NotificationKind kind = NotificationPresentation::kind(itemValue);
     const QColor color = NotificationPresentation::rowColor(kind);
     setObjectName(unread ? QStringLiteral("unreadNotification") : QStringLiteral("readNotification"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 20px; }")
-                      .arg(objectName(), unread ? unreadGround.name() : QStringLiteral("white"),
-                           unread ? QStringLiteral("#99F6E4") : AppTheme::line.name()));
+    setColor(unread ? unreadGround : QColor(Qt::white));
+    setShadowLevel(unread ? PelveraShadowLevel::medium : PelveraShadowLevel::soft);
+    setBorderRadius(20);
+    setPadding(QMargins(14, 12, 14, 12));
+    setOnTap(std::move(onTap));
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 12, 14, 12);
+    auto* content = new QWidget(this);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     QColor tint = color;
     tint.setAlphaF(0.12);
-    auto* tile = new IconBadge(NotificationPresentation::visualIcon(itemValue), color, tint, 48, 14, this);
+    auto* tile = new IconBadge(NotificationPresentation::visualIcon(itemValue), color, tint, 48, 14, content);
     tile->setObjectName(QStringLiteral("notificationIcon"));
     row->addWidget(tile, 0, Qt::AlignTop);
 
@@ -112,62 +137,66 @@ NotificationCard::NotificationCard(Json item, std::function<void()> onTap, QWidg
     lines->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    QString title = NotificationPresentation::listTitle(itemValue).trimmed();
-    if (title.isEmpty())
-        title = NotificationPresentation::categoryLabel(kind, texts);
-    QLabel* titleLabel = AppTheme::label(title.section(QLatin1Char('\n'), 0, 0), {15, 800, unread ? unreadTitle : AppTheme::ink, 0}, this);
+    fullTitle = NotificationPresentation::listTitle(itemValue).trimmed();
+    if (fullTitle.isEmpty())
+        fullTitle = NotificationPresentation::categoryLabel(kind, texts);
+    titleLabel = AppTheme::label(fullTitle, {15, 800, unread ? unreadTitle : AppTheme::ink, 0}, content);
     titleLabel->setObjectName(QStringLiteral("notificationTitle"));
-    titleLabel->setToolTip(title);
+    titleLabel->setToolTip(fullTitle);
     titleLabel->setMinimumWidth(40);
     AppTheme::keepToStart(titleLabel);
     titleRow->addWidget(titleLabel);
     if (unread)
-        titleRow->addWidget(dot(dotRed, 10, QStringLiteral("unreadDot"), this), 0, Qt::AlignVCenter);
+        titleRow->addWidget(dot(dotRed, 10, QStringLiteral("unreadDot"), content), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     lines->addLayout(titleRow);
 
-    if (const QString details = NotificationPresentation::rowDetailsLine(itemValue); !details.isEmpty()) {
-        QLabel* detailsLabel = wrapped(details, {13, 500, AppTheme::mutedText, 0}, QStringLiteral("notificationDetails"), this);
-        const int lineHeight = detailsLabel->fontMetrics().lineSpacing();
-        detailsLabel->setMaximumHeight(2 * lineHeight + 2); // two lines at most
+    fullDetails = NotificationPresentation::rowDetailsLine(itemValue);
+    if (!fullDetails.isEmpty()) {
+        detailsLabel = AppTheme::label(fullDetails, {13, 500, AppTheme::mutedText, 0}, content);
+        detailsLabel->setObjectName(QStringLiteral("notificationDetails"));
+        detailsLabel->setMinimumWidth(40);
+        detailsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        AppTheme::keepToStart(detailsLabel);
         lines->addWidget(detailsLabel);
     }
 
     auto* meta = new QHBoxLayout;
     meta->setSpacing(6);
-    meta->addWidget(iconLabel(NotificationPresentation::kindIcon(kind), color, 14, this));
-    QLabel* typeLabel = AppTheme::label(NotificationPresentation::typeLabel(itemValue, texts), {12, 800, AppTheme::mutedText, 0}, this);
+    meta->addWidget(iconLabel(NotificationPresentation::kindIcon(kind), color, 14, content));
+    QLabel* typeLabel = AppTheme::label(NotificationPresentation::typeLabel(itemValue, texts), {12, 800, AppTheme::mutedText, 0}, content);
     typeLabel->setObjectName(QStringLiteral("notificationType"));
     meta->addWidget(typeLabel);
     QString rest = QStringLiteral(" • ") + NotificationPresentation::categoryLabel(kind, texts);
     if (const QString created = json::qtext(json::find(itemValue, "createdAt")).value_or(QString()); !created.trimmed().isEmpty())
         rest += QStringLiteral(" • ") + isolate(created);
-    QLabel* restLabel = AppTheme::label(rest, {12, 500, AppTheme::mutedText, 0}, this);
+    QLabel* restLabel = AppTheme::label(rest, {12, 500, AppTheme::mutedText, 0}, content);
     restLabel->setObjectName(QStringLiteral("notificationMeta"));
     meta->addWidget(restLabel);
     if (const std::optional<QString> status = NotificationPresentation::statusValue(itemValue);
         status && NotificationPresentation::statusLabel(*status, texts))
-        meta->addWidget(dot(NotificationPresentation::statusColor(*status), 8, QStringLiteral("statusDot"), this), 0, Qt::AlignVCenter);
+        meta->addWidget(dot(NotificationPresentation::statusColor(*status), 8, QStringLiteral("statusDot"), content), 0, Qt::AlignVCenter);
     meta->addStretch(1);
     lines->addLayout(meta);
     row->addLayout(lines, 1);
-    row->addWidget(iconLabel("chevron-forward"_icon, AppTheme::hint, 20, this), 0, Qt::AlignVCenter);
+    row->addWidget(iconLabel("chevron-forward"_icon, AppTheme::hint, 20, content), 0, Qt::AlignVCenter);
+    setChild(content);
 }
 
-void NotificationCard::mouseReleaseEvent(QMouseEvent* event)
+void NotificationCard::resizeEvent(QResizeEvent* event)
 {
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && tap)
-        tap();
+    PelveraCard::resizeEvent(event);
+    elide();
 }
 
-void NotificationCard::keyPressEvent(QKeyEvent* event)
+void NotificationCard::elide()
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && tap) {
-        tap();
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    // The title keeps to one line and the details to two, each cut with an ellipsis.
+    const int room = qMax(40, width() - 14 - 14 - 48 - 12 - 20 - 12 - (NotificationList::isRead(itemValue) ? 0 : 18));
+    titleLabel->setMaximumWidth(room);
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(fullTitle.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, room));
+    if (detailsLabel)
+        detailsLabel->setText(elidedLines(fullDetails, detailsLabel->fontMetrics(), room, 2));
 }
 
 // ---- Details sheet ----

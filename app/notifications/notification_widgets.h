@@ -2,6 +2,7 @@
 
 #include "app/base/json.h"
 #include "app/core/dialogs.h"
+#include "app/core/widgets/pelvera_card.h"
 #include "app/notifications/notification_presentation.h"
 
 #include <QFrame>
@@ -31,21 +32,27 @@ private:
 };
 
 // The list row of one notification: the kind's icon tile, the title (with a dot while unread),
-// the details and the meta line, and a chevron. A click or Enter runs the row's action.
-class NotificationCard : public QFrame {
+// the details and the meta line, and a chevron. A click runs the row's action.
+class NotificationCard : public PelveraCard {
     Q_OBJECT
 
 public:
     NotificationCard(Json item, std::function<void()> onTap, QWidget* parent = nullptr);
     const Json& item() const { return itemValue; }
+    QString title() const { return fullTitle; }
+    QString details() const { return fullDetails; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void elide();
+
     Json itemValue;
-    std::function<void()> tap;
+    QString fullTitle;
+    QString fullDetails;
+    QLabel* titleLabel = nullptr;
+    QLabel* detailsLabel = nullptr;
 };
 
 // The details sheet of one notification: title, body, chips, the texts of its data, the stack

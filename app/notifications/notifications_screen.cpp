@@ -434,7 +434,8 @@ QWidget* NotificationsScreen::buildLoadErrorState(QWidget* parent)
 
 QWidget* NotificationsScreen::buildList()
 {
-    auto* content = new QWidget;
+    // Made inside the screen, so that the rows take its language and direction as they are built.
+    auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("notificationsList"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
