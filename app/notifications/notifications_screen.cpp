@@ -76,9 +76,9 @@ PelveraButton* refreshButton(const QString& name, const AppLocalizer& texts, std
 
 // The tools sheet: the five filters, a refresh and "mark all read". Drawn again whenever the
 // screen changes while it is open.
-class NotificationToolsSheet : public PelveraDialog {
+class NotificationToolsSheet : public NotificationSheet {
 public:
-    explicit NotificationToolsSheet(NotificationsScreen* screen) : PelveraDialog(true), screen(screen)
+    explicit NotificationToolsSheet(NotificationsScreen* screen) : NotificationSheet(0.42, 0.72, 0.92), screen(screen)
     {
         setObjectName(QStringLiteral("notificationToolsSheet"));
         setMaximumDialogWidth(900);
@@ -88,14 +88,6 @@ public:
         content = new QWidget(this);
         column->addWidget(content, 1);
         refresh();
-    }
-
-    std::optional<QRect> placementIn(const QRect& area) const override
-    {
-        // Opens at 72 % of the height, at the bottom.
-        const int height = int(area.height() * 0.72);
-        const int width = qMin(area.width(), maximumDialogWidth());
-        return QRect(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
     }
 
     void refresh()

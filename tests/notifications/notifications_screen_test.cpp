@@ -303,6 +303,16 @@ TEST_F(NotificationsScreenEnglishTest, ShowsRowsAndTheirSheet)
     test::saveScreenshot(window.get(), QStringLiteral("notification_error_sheet_en"));
     click(sheet->copyButton());
     EXPECT_TRUE(fakes.clipboard->text().value_or(QString()).startsWith(QStringLiteral("عنوان الإشعار: Scanner crashed")));
+
+    // Dragged by its top, the sheet stays between 42 % and 94 % of the window's height.
+    EXPECT_DOUBLE_EQ(sheet->heightShare(), 0.78);
+    const int opened = sheet->height();
+    sheet->dragBy(-76);
+    EXPECT_GT(sheet->height(), opened);
+    sheet->dragBy(-10000);
+    EXPECT_DOUBLE_EQ(sheet->heightShare(), 0.94);
+    sheet->dragBy(10000);
+    EXPECT_DOUBLE_EQ(sheet->heightShare(), 0.42);
     sheet->reject();
 }
 
