@@ -176,7 +176,14 @@ TEST_F(NotificationsScreenTest, OpeningMarksReadFirstAndOnlyWhenThereIsSomething
     EXPECT_EQ(sent[1].path, QStringLiteral("/notifications")) << "the silent reload before the sheet opens";
     EXPECT_GE(events, 1);
     test::saveScreenshot(window.get(), QStringLiteral("notification_details_ar"));
-    screen->detailsSheet()->reject();
+
+    // The sheet's way on closes it and opens where the notification leads.
+    PelveraButton* onwards = screen->detailsSheet()->openButton();
+    ASSERT_TRUE(onwards);
+    EXPECT_EQ(onwards->label(), test::arText(QStringLiteral("screens_notifications_screen.059")));
+    click(onwards);
+    EXPECT_TRUE(waitForRoute(QStringLiteral("/transactions")));
+    waitUntil([&] { return screen->detailsSheet() == nullptr; });
 }
 
 TEST_F(NotificationsScreenTest, MarkAllReadFiltersAndTheStream)
