@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/widgets/page_scaffold.h"
+#include "app/notifications/notification_navigation_service.h"
 #include "app/platform/platform.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/app_root.h"
@@ -55,6 +56,8 @@ void installApplicationServices()
                  menu->setCurrentRouteName(route);
          }});
     AppSidebar::setLogoutAction(&QuickLogoutAction::logout);
+    // An opened push message leads to the screen it concerns.
+    NotificationNavigationService::receiveOpenedPushMessages();
 
     PageScaffold::ShellChrome chrome = PageScaffold::shellChrome();
     chrome.drawer = [](QWidget* page, const QString& currentRouteName) -> QWidget* {

@@ -240,6 +240,13 @@ QCoro::Task<void> Navigator::pushAndWait(QString name, QVariantMap arguments)
     co_await left->wait();
 }
 
+QCoro::Task<void> Navigator::pushPageAndWait(QWidget* page)
+{
+    pushPage(page);
+    const std::shared_ptr<detail::Event> left = routes.last().left;
+    co_await left->wait();
+}
+
 bool Navigator::pop()
 {
     if (!canPop())

@@ -63,6 +63,8 @@ public:
     // Pushes and completes once that route has left the stack (popped, replaced or removed);
     // throws std::runtime_error when nothing could be opened.
     QCoro::Task<void> pushAndWait(QString name, QVariantMap arguments = {});
+    // pushPage, completing once that page has left the stack.
+    QCoro::Task<void> pushPageAndWait(QWidget* page);
     // Removes the top route; the last route stays. False when there was nothing to pop.
     bool pop();
     // Pops until the top route's name is `name` (or one route is left).

@@ -29,6 +29,8 @@
 #include "app/debtbook/admin_debt_book_screen.h"
 #include "app/debtbook/debt_book_screen.h"
 #include "app/maintenance/maintenance_management_screen.h"
+#include "app/notifications/admin_notifications_screen.h"
+#include "app/notifications/notifications_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
@@ -144,6 +146,10 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canRequestCardPrinting(); }},
         {MaintenanceManagementScreen::routeName, &MaintenanceManagementScreen::create,
          [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
+        {NotificationsScreen::routeName, &NotificationsScreen::create,
+         [](const AppPermissions& p) { return p.canViewTransactions() || p.canViewBalance(); }},
+        {AdminNotificationsScreen::routeName, &AdminNotificationsScreen::create,
+         [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
     };
 }
 

@@ -557,6 +557,80 @@ const Entry entries[] = {
          line(s, 18.5, 2.5, 18.5, 8.5);
          line(s, 15.5, 5.5, 21.5, 5.5);
      }},
+    {"notifications", [](QPainterPath& s, QPainterPath&) { bell(s, 4); }},
+    // A bell struck through: nothing to show.
+    {"notifications-off",
+     [](QPainterPath& s, QPainterPath&) {
+         bell(s, 4);
+         line(s, 3.5, 3.5, 20.5, 20.5);
+     }},
+    // A shield with a person inside: the administrators.
+    {"admin-panel-settings",
+     [](QPainterPath& s, QPainterPath&) {
+         shield(s);
+         circle(s, 12, 10, 2.2);
+         s.moveTo(8.6, 16.2);
+         s.quadTo(9, 13.4, 12, 13.4);
+         s.quadTo(15, 13.4, 15.4, 16.2);
+     }},
+    {"open-in-new",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{11, 4.5}, {6, 4.5}, {4.5, 6}, {4.5, 18}, {6, 19.5}, {18, 19.5}, {19.5, 18}, {19.5, 13}});
+         polyline(s, {{14, 4.5}, {19.5, 4.5}, {19.5, 10}});
+         line(s, 19.5, 4.5, 11, 13);
+     }},
+    {"bug-report",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 7.5, 8, 9, 12, 4.5);
+         circle(s, 12, 5.8, 2.3);
+         line(s, 12, 11, 12, 20);
+         line(s, 7.5, 12, 4, 10.5);
+         line(s, 16.5, 12, 20, 10.5);
+         line(s, 7.5, 16, 4, 17.5);
+         line(s, 16.5, 16, 20, 17.5);
+     }},
+    {"priority-high",
+     [](QPainterPath& s, QPainterPath& f) {
+         line(s, 12, 4, 12, 15);
+         circle(f, 12, 19.5, 1.7);
+     }},
+    {"percent",
+     [](QPainterPath& s, QPainterPath&) {
+         circle(s, 7, 7, 2.5);
+         circle(s, 17, 17, 2.5);
+         line(s, 18.5, 5.5, 5.5, 18.5);
+     }},
+    // A map pin holding a person.
+    {"person-pin",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(12, 21.5);
+         s.lineTo(8.5, 18);
+         s.lineTo(6, 18);
+         s.quadTo(4, 18, 4, 16);
+         s.lineTo(4, 5);
+         s.quadTo(4, 3, 6, 3);
+         s.lineTo(18, 3);
+         s.quadTo(20, 3, 20, 5);
+         s.lineTo(20, 16);
+         s.quadTo(20, 18, 18, 18);
+         s.lineTo(15.5, 18);
+         s.closeSubpath();
+         person(s, 12, 8, 2.3, 12.2, 4, 15);
+     }},
+    {"category",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{12, 3}, {16.5, 10}, {7.5, 10}});
+         s.closeSubpath();
+         circle(s, 17, 17, 3.5);
+         rounded(s, 3.5, 13.5, 7, 7, 1);
+     }},
+    {"checklist",
+     [](QPainterPath& s, QPainterPath&) {
+         polyline(s, {{3, 7}, {5, 9}, {8.5, 5}});
+         polyline(s, {{3, 16}, {5, 18}, {8.5, 14}});
+         line(s, 12, 7, 21, 7);
+         line(s, 12, 16.5, 21, 16.5);
+     }},
 
     // Places and time
     {"home",
