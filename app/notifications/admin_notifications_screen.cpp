@@ -15,6 +15,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/split_row.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/notifications/realtime_notification_service.h"
@@ -50,26 +51,14 @@ QList<Json> mapsOf(const Json& map, std::string_view name)
 }
 
 // Two fields side by side from 760 wide, one above the other below that.
-class FieldPair : public QWidget {
-public:
-    FieldPair(QWidget* first, QWidget* second, QWidget* parent) : QWidget(parent), row(new QBoxLayout(QBoxLayout::TopToBottom, this))
-    {
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        row->addWidget(first, 1);
-        row->addWidget(second, 1);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        row->setDirection(event->size().width() >= 760 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    }
-
-private:
-    QBoxLayout* row;
-};
+// Two fields side by side from 760 wide, else one under the other.
+SplitRow* fieldPair(QWidget* first, QWidget* second, QWidget* parent)
+{
+    SplitRow::Options options;
+    options.minWidthBeside = 760;
+    options.spacing = 12;
+    return new SplitRow(first, second, options, parent);
+}
 
 QLabel* caption(const QString& text, QWidget* parent) { return AppTheme::label(text, {13.5, 700, AppTheme::ink, 0}, parent); }
 
@@ -533,9 +522,9 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
     priorityPicker = picker(QStringLiteral("priorityPicker"), AdminNotificationComposer::priorities(texts), form.priority);
     connect(priorityPicker, &QComboBox::activated, this,
             [this](int index) { form.selectPriority(priorityPicker->itemData(index).toString()); });
-    column->addWidget(new FieldPair(labelled(texts.tr(key("013")), targetPicker, nullptr, body),
+    column->addWidget(fieldPair(labelled(texts.tr(key("013")), targetPicker, nullptr, body),
                                     labelled(texts.tr(key("022")), categoryPicker, nullptr, body), body));
-    column->addWidget(new FieldPair(labelled(texts.tr(key("028")), typePicker, nullptr, body),
+    column->addWidget(fieldPair(labelled(texts.tr(key("028")), typePicker, nullptr, body),
                                     labelled(texts.tr(key("029")), priorityPicker, nullptr, body), body));
 
     auto* target = new QWidget(body);
@@ -584,7 +573,7 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
     labelEdit = lineField(QStringLiteral("actionLabelField"));
     labelEdit->setText(form.actionLabel);
     connect(labelEdit, &QLineEdit::textChanged, this, [this](const QString& text) { form.actionLabel = text; });
-    column->addWidget(new FieldPair(labelled(texts.tr(key("035")), routeEdit, nullptr, body),
+    column->addWidget(fieldPair(labelled(texts.tr(key("035")), routeEdit, nullptr, body),
                                     labelled(texts.tr(key("036")), labelEdit, nullptr, body), body));
 
     sendButton = new PelveraButton(texts.tr(key("041")), body);
