@@ -1,5 +1,6 @@
 #include "app/shell/route_table.h"
 
+#include "app/admin/cards/admin_card_print_requests_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
@@ -144,6 +145,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canRequestCardPrinting(); }},
         {MaintenanceManagementScreen::routeName, &MaintenanceManagementScreen::create,
          [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
+        {AdminCardPrintRequestsScreen::routeName, &AdminCardPrintRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canManageCardPrintRequests(); }},
     };
 }
 
