@@ -1,6 +1,7 @@
 #include "app/shell/route_table.h"
 
 #include "app/admin/cards/admin_card_print_requests_screen.h"
+#include "app/admin/cards/issued_card_usage_report_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
@@ -147,6 +148,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
         {AdminCardPrintRequestsScreen::routeName, &AdminCardPrintRequestsScreen::create,
          [](const AppPermissions& p) { return p.canManageCardPrintRequests(); }},
+        {IssuedCardUsageReportScreen::routeName, &IssuedCardUsageReportScreen::create,
+         [](const AppPermissions& p) { return p.canIssueCards() || p.canRequestCardPrinting() || p.canViewInventory(); }},
     };
 }
 
