@@ -147,6 +147,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/card-print-requests"), "pelvora::CardPrintRequestsScreen", false, false, false, false, false},
         {QStringLiteral("/maintenance-management"), "pelvora::MaintenanceManagementScreen", false, false, false, true, true},
         {QStringLiteral("/admin-card-print-requests"), "pelvora::AdminCardPrintRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-card-scan-reports"), "pelvora::AdminCardScanReportsScreen", false, false, false, false, false},
         {QStringLiteral("/card-usage-report"), "pelvora::IssuedCardUsageReportScreen", false, false, false, false, false},
     };
     QStringList names;

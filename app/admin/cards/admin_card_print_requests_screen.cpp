@@ -603,7 +603,7 @@ void AdminCardPrintRequestsScreen::refreshBody()
     } else {
         for (const Json& request : list)
             column->addWidget(buildRequestCard(request));
-        column->addWidget(new AdminPaginationFooter(pageValue, lastPageValue, [this](int page) { goToPage(page); }));
+        column->addWidget(new AdminPaginationFooter(pageValue, lastPageValue, [this](int page) { goToPage(page); }, this));
     }
     // Room under the last card for the floating button.
     column->addSpacing(88);
