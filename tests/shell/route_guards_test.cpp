@@ -149,6 +149,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/admin-card-print-requests"), "pelvora::AdminCardPrintRequestsScreen", false, false, false, false, false},
         {QStringLiteral("/admin-card-scan-reports"), "pelvora::AdminCardScanReportsScreen", false, false, false, false, false},
         {QStringLiteral("/card-usage-report"), "pelvora::IssuedCardUsageReportScreen", false, false, false, false, false},
+        {QStringLiteral("/subscriptions"), "pelvora::SubscriptionManagementScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
