@@ -1,6 +1,7 @@
 #include "app/admin/cards/admin_card_print_requests_screen.h"
 
 #include "app/admin/cards/admin_print_request_dialog.h"
+#include "app/admin/cards/card_admin_parts.h"
 #include "app/admin/cards/print_request_rules.h"
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/admin/dashboard/admin_dialogs.h"
@@ -58,15 +59,6 @@ QCoro::Task<std::optional<Json>> refreshAndReadCurrentUser()
         co_await auth.tryRefreshCurrentUser();
     } catch (...) {
     }
-    co_return co_await auth.currentUser();
-}
-
-QCoro::Task<std::optional<Json>> userForCheck()
-{
-    std::optional<Json> user = AuthService::peekCurrentUser();
-    if (user)
-        co_return user;
-    AuthService auth;
     co_return co_await auth.currentUser();
 }
 
@@ -152,15 +144,7 @@ void AdminCardPrintRequestsScreen::resizeEvent(QResizeEvent* event)
     placeCreateButton();
 }
 
-void AdminCardPrintRequestsScreen::placeCreateButton()
-{
-    if (!createButton || !createButton->isVisible())
-        return;
-    const QSize hint = createButton->sizeHint();
-    const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - hint.width() - 24;
-    createButton->setGeometry(x, height() - hint.height() - 24, hint.width(), hint.height());
-    createButton->raise();
-}
+void AdminCardPrintRequestsScreen::placeCreateButton() { card_admin::placeFloatingButton(createButton, this); }
 
 // ---- Loading ----------------------------------------------------------------------------------
 
@@ -175,7 +159,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::load(bool preserveContent)
         loading = true;
     rebuild();
     try {
-        const std::optional<Json> user = co_await userForCheck();
+        const std::optional<Json> user = co_await card_admin::peekOrReadCurrentUser();
         if (!self)
             co_return;
         if (!AppPermissions::fromUser(user).canManageCardPrintRequests()) {

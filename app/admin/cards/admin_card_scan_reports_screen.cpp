@@ -1,6 +1,7 @@
 #include "app/admin/cards/admin_card_scan_reports_screen.h"
 
 #include "app/account/account_widgets.h"
+#include "app/admin/cards/card_admin_parts.h"
 #include "app/admin/components/admin_load_error_card.h"
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/admin/dashboard/admin_page_parts.h"
@@ -191,13 +192,9 @@ QCoro::Task<void> AdminCardScanReportsScreen::load(std::optional<int> page)
     loading = rows.isEmpty();
     rebuild();
     try {
-        std::optional<Json> user = AuthService::peekCurrentUser();
-        if (!user) {
-            AuthService auth;
-            user = co_await auth.currentUser();
-            if (!self)
-                co_return;
-        }
+        const std::optional<Json> user = co_await card_admin::peekOrReadCurrentUser();
+        if (!self)
+            co_return;
         const AppPermissions permissions = AppPermissions::fromUser(user);
         if (!permissions.hasAdminWorkspaceAccess() || !permissions.canManageUsers()) {
             authorised = false;
@@ -287,9 +284,14 @@ void AdminCardScanReportsScreen::clearAttendanceFilters()
     ErrorHooks::detach(load(1));
 }
 
-QCoro::Task<void> AdminCardScanReportsScreen::exportAttendance()
+QCoro::Task<void> AdminCardScanReportsScreen::exportAttendance() { co_await runExport(false); }
+
+QCoro::Task<void> AdminCardScanReportsScreen::exportAttendanceDailySummary() { co_await runExport(true); }
+
+QCoro::Task<void> AdminCardScanReportsScreen::runExport(bool daily)
 {
-    if (rows.isEmpty() || exporting)
+    const QList<Json> days = attendanceDailySummaries();
+    if ((daily ? days.isEmpty() : rows.isEmpty()) || exporting)
         co_return;
     LiveGuard self(this);
     exporting = true;
@@ -297,76 +299,43 @@ QCoro::Task<void> AdminCardScanReportsScreen::exportAttendance()
     const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
     try {
-        // The listing's page count at 25 a page bounds the walk at 100 a page.
-        const int pages = std::clamp(pageCountValue, 1, exportPageLimit);
         Json collected = Json::array();
-        for (int page = 1; page <= pages; ++page) {
-            const Json answer = co_await client->getAdminAttendanceCardReports(page, exportPageSize, fromText->text(), toText->text(),
-                                                                               searchText->text());
-            if (!self)
-                co_return;
-            const Json* items = json::find(answer, "items");
-            if (!items || !items->is_array() || items->empty())
-                break;
-            for (const Json& item : *items) {
-                if (!item.is_object())
-                    throw ResponseTypeError("TypeError: a report row is not an object");
-                collected.push_back(item);
+        platform::FileSaveResult saved;
+        if (daily) {
+            for (const Json& day : days)
+                collected.push_back(day);
+            saved = co_await client->exportAttendanceDailySummaryCsv(collected);
+        } else {
+            // The listing's page count at 25 a page bounds the walk at 100 a page.
+            const int pages = std::clamp(pageCountValue, 1, exportPageLimit);
+            for (int page = 1; page <= pages; ++page) {
+                const Json answer = co_await client->getAdminAttendanceCardReports(page, exportPageSize, fromText->text(),
+                                                                                   toText->text(), searchText->text());
+                if (!self)
+                    co_return;
+                const Json* items = json::find(answer, "items");
+                if (!items || !items->is_array() || items->empty())
+                    break;
+                for (const Json& item : *items) {
+                    if (!item.is_object())
+                        throw ResponseTypeError("TypeError: a report row is not an object");
+                    collected.push_back(item);
+                }
             }
+            saved = co_await client->exportAttendanceCardReportsCsv(collected);
         }
-        const platform::FileSaveResult saved = co_await client->exportAttendanceCardReportsCsv(collected);
         if (!self)
             co_return;
         // Only a file that was written is reported; a cancelled save dialog says nothing.
         if (saved.isFailed())
             throw std::runtime_error(saved.message().toStdString());
-        if (saved.isSaved())
-            AppAlertService::showSnack(this, loc(this).text(QStringLiteral("تم تصدير %1 سجل من تقرير الحضور والانصراف."),
-                                                            QStringLiteral("Exported %1 records from the attendance report."))
-                                                 .arg(collected.size()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = text("تعذر التصدير", "Export failed");
-        const QString message = ErrorMessageService::sanitize(failure);
-        try {
-            co_await AppAlertService::showError(this, message, options);
-        } catch (...) {
+        if (saved.isSaved()) {
+            const QString done = daily ? loc(this).text(QStringLiteral("تم تصدير %1 سجل من الملخص اليومي."),
+                                                        QStringLiteral("Exported %1 records from the daily summary."))
+                                       : loc(this).text(QStringLiteral("تم تصدير %1 سجل من تقرير الحضور والانصراف."),
+                                                        QStringLiteral("Exported %1 records from the attendance report."));
+            AppAlertService::showSnack(this, done.arg(collected.size()));
         }
-        if (!self)
-            co_return;
-    }
-    exporting = false;
-    rebuild();
-}
-
-QCoro::Task<void> AdminCardScanReportsScreen::exportAttendanceDailySummary()
-{
-    const QList<Json> daily = attendanceDailySummaries();
-    if (daily.isEmpty() || exporting)
-        co_return;
-    LiveGuard self(this);
-    exporting = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    try {
-        Json list = Json::array();
-        for (const Json& item : daily)
-            list.push_back(item);
-        const platform::FileSaveResult saved = co_await client->exportAttendanceDailySummaryCsv(list);
-        if (!self)
-            co_return;
-        if (saved.isFailed())
-            throw std::runtime_error(saved.message().toStdString());
-        if (saved.isSaved())
-            AppAlertService::showSnack(this, loc(this).text(QStringLiteral("تم تصدير %1 سجل من الملخص اليومي."),
-                                                            QStringLiteral("Exported %1 records from the daily summary."))
-                                                 .arg(daily.size()));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -374,7 +343,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::exportAttendanceDailySummary()
         co_return;
     if (failure) {
         AppAlertService::ErrorOptions options;
-        options.title = text("تعذر تصدير الملخص", "Failed to export summary");
+        options.title = daily ? text("تعذر تصدير الملخص", "Failed to export summary") : text("تعذر التصدير", "Export failed");
         const QString message = ErrorMessageService::sanitize(failure);
         try {
             co_await AppAlertService::showError(this, message, options);

@@ -80,6 +80,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Both exports: the daily summaries as they stand, or the events fetched again page by page.
+    QCoro::Task<void> runExport(bool daily);
     void rebuild();
     QWidget* buildReportPage();
     QWidget* buildToolRow();

@@ -1,5 +1,6 @@
 #include "app/admin/cards/issued_card_usage_report_screen.h"
 
+#include "app/admin/cards/card_admin_parts.h"
 #include "app/admin/components/admin_load_error_card.h"
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
@@ -181,13 +182,9 @@ QCoro::Task<void> IssuedCardUsageReportScreen::load(std::optional<int> page)
     LiveGuard self(this);
     const int asked = page.value_or(currentPage);
     try {
-        std::optional<Json> user = AuthService::peekCurrentUser();
-        if (!user) {
-            AuthService auth;
-            user = co_await auth.currentUser();
-            if (!self)
-                co_return;
-        }
+        const std::optional<Json> user = co_await card_admin::peekOrReadCurrentUser();
+        if (!self)
+            co_return;
         const AppPermissions permissions = AppPermissions::fromUser(user);
         if (!permissions.canIssueCards() && !permissions.canRequestCardPrinting() && !permissions.canViewInventory()) {
             authorised = false;

@@ -1,5 +1,7 @@
 #include "app/admin/cards/subscription_management_screen.h"
 
+#include "app/admin/cards/card_admin_parts.h"
+
 #include "app/admin/dashboard/admin_dialogs.h"
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
@@ -230,15 +232,7 @@ void SubscriptionManagementScreen::resizeEvent(QResizeEvent* event)
     placeCreateButton();
 }
 
-void SubscriptionManagementScreen::placeCreateButton()
-{
-    if (!createButton || !createButton->isVisible())
-        return;
-    const QSize hint = createButton->sizeHint();
-    const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - hint.width() - 24;
-    createButton->setGeometry(x, height() - hint.height() - 24, hint.width(), hint.height());
-    createButton->raise();
-}
+void SubscriptionManagementScreen::placeCreateButton() { card_admin::placeFloatingButton(createButton, this); }
 
 QCoro::Task<void> SubscriptionManagementScreen::load()
 {
