@@ -429,6 +429,7 @@ TEST_F(StaffRequestTest, AChosenFeePayerStaysAndNoOwnerSendsNothing)
         ASSERT_TRUE(pick(dialog->ownerBox(), QStringLiteral("o")));
         dialog->findChild<QComboBox*>(QStringLiteral("cardTypeField"))->setCurrentIndex(1);
         dialog->findChild<QLineEdit*>(QStringLiteral("cardValueField"))->clear();
+        screenshot(QStringLiteral("admin_print_request_dialog_ar"), QSize(1280, 900));
     });
     ASSERT_TRUE(waitUntil([&] { return bodies().size() == 1 && !screen->isCreating(); }));
     EXPECT_EQ(bodies()[0].at("chargeUserId"), "50");

@@ -246,9 +246,16 @@ TEST_F(ScanReportsTest, SummariesShowTheirChipsAndTheDailyExportWritesEveryDay)
     const test::FakeFileSaver::Save& save = fakes.fileSaver->saves.first();
     EXPECT_EQ(save.name, QStringLiteral("attendance_daily_summary"));
     EXPECT_EQ(save.extension, QStringLiteral("csv"));
-    const QList<QByteArray> lines = save.bytes.split('\n');
-    EXPECT_EQ(lines.size(), 12) << "header, ten days and the empty text after the last line feed";
-    EXPECT_EQ(lines[1], "\"2025-03-01\",\"B\"\"1\",\" Ali \",\"E1\",\"\",\"\",\"08:00\",\"\",125,2,\"complete\"");
+    QByteArray expected = kMark + "date,barcode,employee_name,employee_code,department,attendance_system,first_check_in,"
+                                  "last_check_out,worked_minutes,scan_count,status\n"
+                                  "\"2025-03-01\",\"B\"\"1\",\" Ali \",\"E1\",\"\",\"\",\"08:00\",\"\",125,2,\"complete\"\n";
+    for (int i = 1; i < 10; ++i)
+        expected += QStringLiteral("\"2025-03-0%1\",\"\",\"\",\"E%2\",\"\",\"\",\"\",\"\",%3,,\"\"\n")
+                        .arg(i % 9 + 1)
+                        .arg(i)
+                        .arg(i == 1 ? QStringLiteral("59") : QString())
+                        .toUtf8();
+    EXPECT_EQ(save.bytes, expected) << "all ten days, not the eight shown";
     EXPECT_EQ(snacks.last(), QStringLiteral("تم تصدير 10 سجل من الملخص اليومي."));
 }
 
