@@ -283,10 +283,12 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::handleAction(Json request, QStri
     std::exception_ptr failure;
     try {
         const std::shared_ptr<ApiService> client = api;
+        // Approve and complete go out without a note.
+        const QString noNote;
         if (action == QLatin1String("approve"))
-            co_await client->approveCardPrintRequest(id);
+            co_await client->approveCardPrintRequest(id, noNote);
         else if (action == QLatin1String("complete"))
-            co_await client->completeCardPrintRequest(id);
+            co_await client->completeCardPrintRequest(id, noNote);
         else
             co_await client->rejectCardPrintRequest(id, reason);
         if (!self)
@@ -472,8 +474,9 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::createRequest()
     try {
         const std::shared_ptr<ApiService> client = api;
         const MoneyRequestConfirmation proof{confirmation.otpCode, confirmation.pin, confirmation.method};
-        co_await client->createAdminCardPrintRequest(ownerId, value, quantity, values->cardType, payerId.trimmed(), values->notes,
-                                                     *requestKey, proof);
+        const QString chargeUserId = payerId.trimmed();
+        const QString key = *requestKey;
+        co_await client->createAdminCardPrintRequest(ownerId, value, quantity, values->cardType, chargeUserId, values->notes, key, proof);
         if (!self)
             co_return;
         lastFingerprint.reset();

@@ -206,9 +206,11 @@ QCoro::Task<void> AdminCardScanReportsScreen::load(std::optional<int> page)
         authorised = true;
         const std::shared_ptr<ApiService> client = api;
         Json answer;
+        const QString from = fromText->text();
+        const QString to = toText->text();
+        const QString query = searchText->text();
         if (attendance)
-            answer = co_await client->getAdminAttendanceCardReports(asked, attendancePageSize, fromText->text(), toText->text(),
-                                                                    searchText->text());
+            answer = co_await client->getAdminAttendanceCardReports(asked, attendancePageSize, from, to, query);
         else
             answer = co_await client->getAdminCardScanReportUsers(asked, pageSizeValue);
         if (!self)
@@ -269,7 +271,8 @@ QCoro::Task<void> AdminCardScanReportsScreen::pickAttendanceDate(QPointer<QLineE
     if (!initial.isValid())
         initial = today;
     const QDate last = toQDateTime(Clock::nowLocal()).addSecs(31'536'000).date();
-    const std::optional<QDate> picked = co_await account::pickDate(this, initial, QDate(2020, 1, 1), last);
+    const QDate first(2020, 1, 1);
+    const std::optional<QDate> picked = co_await account::pickDate(this, initial, first, last);
     if (!self || !field || !picked)
         co_return;
     field->setText(picked->toString(Qt::ISODate));
@@ -309,8 +312,11 @@ QCoro::Task<void> AdminCardScanReportsScreen::runExport(bool daily)
             // The listing's page count at 25 a page bounds the walk at 100 a page.
             const int pages = std::clamp(pageCountValue, 1, exportPageLimit);
             for (int page = 1; page <= pages; ++page) {
-                const Json answer = co_await client->getAdminAttendanceCardReports(page, exportPageSize, fromText->text(),
-                                                                                   toText->text(), searchText->text());
+                // The filters as they stand now, read again for each page.
+                const QString from = fromText->text();
+                const QString to = toText->text();
+                const QString query = searchText->text();
+                const Json answer = co_await client->getAdminAttendanceCardReports(page, exportPageSize, from, to, query);
                 if (!self)
                     co_return;
                 const Json* items = json::find(answer, "items");

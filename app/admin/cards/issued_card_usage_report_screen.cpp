@@ -196,7 +196,11 @@ QCoro::Task<void> IssuedCardUsageReportScreen::load(std::optional<int> page)
         errorText.reset();
         rebuild();
         const std::shared_ptr<ApiService> client = api;
-        const Json answer = co_await client->getMyIssuedCardUsageReport(perPage, scopeValue, asked, fromText, toText, searchText);
+        const QString scope = scopeValue;
+        const std::optional<QString> from = fromText;
+        const std::optional<QString> to = toText;
+        const std::optional<QString> query = searchText;
+        const Json answer = co_await client->getMyIssuedCardUsageReport(perPage, scope, asked, from, to, query);
         if (!self)
             co_return;
         const Json* pagination = json::find(answer, "pagination");

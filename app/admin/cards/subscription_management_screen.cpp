@@ -255,7 +255,8 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
         access = true;
         const std::shared_ptr<ApiService> client = api;
         // Only the first 100 cards are looked at; there is no further paging.
-        CardListPage page = co_await client->getMyCards(1, pageSize);
+        const std::optional<QString> anyStatus;
+        CardListPage page = co_await client->getMyCards(1, pageSize, anyStatus);
         if (!self)
             co_return;
         list = subscriptionsOf(std::move(page.cards));
