@@ -154,6 +154,14 @@ TEST_F(AdminCardPrintRequestsTest, APageBeyondTheLastIsAskedForAgainAndShown)
     EXPECT_EQ(screen->page(), 2);
     EXPECT_EQ(screen->lastPage(), 2);
     EXPECT_EQ(screen->requests().size(), 3);
+
+    // A failed load keeps the page and the list it had.
+    server->on("GET", kList, FakeResponse::json(Json{{"message", "queue offline"}}, 500));
+    screen->goToPage(1);
+    ASSERT_TRUE(waitUntil([&] { return dialogs.size() == 1 && !screen->isLoading(); }));
+    EXPECT_EQ(dialogs.last().title, loc(screen).tr(QStringLiteral("screens_admin_card_print_requests_screen.load_error_title")));
+    EXPECT_EQ(dialogs.last().message, QStringLiteral("queue offline"));
+    EXPECT_EQ(screen->requests().size(), 3);
 }
 
 TEST_F(AdminCardPrintRequestsTest, CardsShowTheirFiguresAndTheButtonsTheirStatusAllows)
