@@ -1,5 +1,9 @@
 #include "app/shell/route_table.h"
 
+#include "app/admin/cards/admin_card_print_requests_screen.h"
+#include "app/admin/cards/admin_card_scan_reports_screen.h"
+#include "app/admin/cards/issued_card_usage_report_screen.h"
+#include "app/admin/cards/subscription_management_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
@@ -150,6 +154,14 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canViewTransactions() || p.canViewBalance(); }},
         {AdminNotificationsScreen::routeName, &AdminNotificationsScreen::create,
          [](const AppPermissions& p) { return p.canManageSystemSettings(); }},
+        {AdminCardPrintRequestsScreen::routeName, &AdminCardPrintRequestsScreen::create,
+         [](const AppPermissions& p) { return p.canManageCardPrintRequests(); }},
+        {AdminCardScanReportsScreen::routeName, &AdminCardScanReportsScreen::create,
+         [](const AppPermissions& p) { return p.canManageUsers(); }},
+        {IssuedCardUsageReportScreen::routeName, &IssuedCardUsageReportScreen::create,
+         [](const AppPermissions& p) { return p.canIssueCards() || p.canRequestCardPrinting() || p.canViewInventory(); }},
+        {SubscriptionManagementScreen::routeName, &SubscriptionManagementScreen::create,
+         [](const AppPermissions& p) { return p.canManageSubscriptions(); }},
     };
 }
 

@@ -148,6 +148,10 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/maintenance-management"), "pelvora::MaintenanceManagementScreen", false, false, false, true, true},
         {QStringLiteral("/notifications"), "pelvora::NotificationsScreen", false, false, false, false, false},
         {QStringLiteral("/admin-notifications"), "pelvora::AdminNotificationsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-card-print-requests"), "pelvora::AdminCardPrintRequestsScreen", false, false, false, false, false},
+        {QStringLiteral("/admin-card-scan-reports"), "pelvora::AdminCardScanReportsScreen", false, false, false, false, false},
+        {QStringLiteral("/card-usage-report"), "pelvora::IssuedCardUsageReportScreen", false, false, false, false, false},
+        {QStringLiteral("/subscriptions"), "pelvora::SubscriptionManagementScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

@@ -437,6 +437,8 @@ std::unique_ptr<platform::CameraScannerController> FakeCameraScanner::createCont
 QCoro::Task<bool> FakePrinting::printPdf(QByteArray pdf)
 {
     printed.append(pdf);
+    if (const std::shared_ptr<pelvora::detail::Event> hold = holdPrint)
+        co_await hold->wait();
     co_return printAnswer;
 }
 

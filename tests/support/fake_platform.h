@@ -3,6 +3,7 @@
 // In-memory stand-ins for every platform service. installFakePlatform() puts a fresh set into the
 // registry and hands them back so a test can set answers and read what the code under test did.
 
+#include "app/base/async.h"
 #include "app/platform/platform.h"
 #include "app/platform/subscription.h"
 
@@ -321,6 +322,8 @@ public:
 
     QList<QByteArray> printed;
     bool printAnswer = true;
+    // When set, the print dialog stays open (printPdf does not return) until it is fired.
+    std::shared_ptr<pelvora::detail::Event> holdPrint;
     struct Share {
         QByteArray pdf;
         QString fileName;
