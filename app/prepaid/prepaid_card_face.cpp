@@ -103,12 +103,11 @@ QString PrepaidCardFace::barcodeText(const Json& card)
     }
 }
 
-PrepaidCardFace::PrepaidCardFace(const Content& content, std::function<void()> onTap, QWidget* parent)
+PrepaidCardFace::PrepaidCardFace(const Content& content, const AppLocalizer& texts, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), tap(std::move(onTap)), large(content.large)
 {
     setObjectName(QStringLiteral("prepaidCardFace"));
     setCursor(Qt::PointingHandCursor);
-    const AppLocalizer texts = loc(parent ? parent : this);
     const Measures m = measuresFor(content.large);
     const Json& card = content.card;
     const QString raw = prepaidResolvedRawCardNumber(card);
@@ -237,7 +236,7 @@ void PrepaidCardFace::paintEvent(QPaintEvent*)
     const qreal circle = height() * 0.7;
     painter.drawEllipse(QRectF(rtl ? -circle / 3 : width() - circle * 2 / 3, -circle / 3, circle, circle));
     const qreal dotsX = rtl ? m.padding : width() - m.padding - m.dots * 1.6;
-    const qreal dotsY = height() - m.padding - m.dots - 30;
+    const qreal dotsY = height() - m.padding - m.dots - 62;
     painter.setBrush(AppTheme::withAlpha(QColor(0xF5, 0x9E, 0x0B), 0.85));
     painter.drawEllipse(QRectF(dotsX, dotsY, m.dots, m.dots));
     painter.setBrush(AppTheme::withAlpha(kBadgeRed, 0.85));

@@ -8,6 +8,8 @@
 
 namespace pelvora {
 
+class AppLocalizer;
+
 // Black Code128 bars of a text on white; where Code128 cannot encode the text (Arabic in a
 // payload's label) it shows the faded reader icon instead, as a masked card does.
 class PrepaidBarcodeBox : public QWidget {
@@ -42,7 +44,7 @@ public:
         QString ownerName;
         QString issuerPhone;
     };
-    PrepaidCardFace(const Content& content, std::function<void()> onTap, QWidget* parent = nullptr);
+    PrepaidCardFace(const Content& content, const AppLocalizer& texts, std::function<void()> onTap, QWidget* parent = nullptr);
 
     // What the barcode box encodes when revealed: the raw number, else the payment payload for
     // 0, else nothing.

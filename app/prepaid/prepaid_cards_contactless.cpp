@@ -376,7 +376,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCardForDirectPayment(Json card
     const std::optional<SessionUser> user = AuthService::peekCurrentUser();
     face.ownerName = user ? UserDisplayName::fromMap(*user, QString()) : QString();
     face.issuerPhone = user ? PhoneNumberService::localDisplay(json::qtext(json::find(*user, "whatsapp"))) : QString();
-    column->addWidget(new PrepaidCardFace(face, {}, dialog));
+    column->addWidget(new PrepaidCardFace(face, texts, {}, dialog));
     QLabel* hint = AppTheme::label(texts.text(QStringLiteral("اعرض هذا الرمز للتاجر. المبلغ وتاريخ الانتهاء مرفقان تلقائيًا، والتاجر يدخل كود البطاقة الثلاثي فقط."),
                                               QStringLiteral("Show this code to the merchant. The amount and expiry are included automatically; the merchant only needs to enter the 3-digit card code.")),
                                    {13, 500, AppTheme::mutedText, 1.5}, content);

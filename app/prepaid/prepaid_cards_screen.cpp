@@ -11,6 +11,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
@@ -68,6 +69,13 @@ void PrepaidMultipayCardsScreen::showEvent(QShowEvent* event)
     started = true;
     buildFrame();
     ErrorHooks::detach(load());
+}
+
+void PrepaidMultipayCardsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && started && builtLocale != locale().name())
+        buildFrame();
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
@@ -362,6 +370,7 @@ void PrepaidMultipayCardsScreen::changed()
 void PrepaidMultipayCardsScreen::buildFrame()
 {
     const AppLocalizer texts = loc(this);
+    builtLocale = locale().name();
     frame = new PageScaffold;
     frame->setTitle(texts.tr(QStringLiteral("screens_prepaid_multipay_cards_screen.050")));
     printButton = admin_page::addAppBarButton(frame, "printer"_icon, texts.text(QStringLiteral("طباعة 35 بطاقة لكل A4"),
@@ -548,11 +557,11 @@ QWidget* PrepaidMultipayCardsScreen::buildCardListItem(const Json& card)
     line->addWidget(new IconBadge("credit-card"_icon, color, AppTheme::withAlpha(color, 0.10), 52, 14, content), 0, Qt::AlignTop);
     auto* middle = new QVBoxLayout;
     middle->setSpacing(4);
-    middle->addWidget(AppTheme::label(textOf(card, "label"), {16, 800, AppTheme::ink, 0}, content));
+    middle->addWidget(AppTheme::label(isolate(textOf(card, "label")), {16, 800, AppTheme::ink, 0}, content));
     const QString number = textOf(card, "cardNumber");
     const QString expiry = textOf(card, "expiryLabel");
-    QLabel* numbers = AppTheme::label((number.isEmpty() ? QStringLiteral("-") : number) + QStringLiteral("  |  ")
-                                          + (expiry.isEmpty() ? QStringLiteral("-") : expiry),
+    QLabel* numbers = AppTheme::label((number.isEmpty() ? QStringLiteral("-") : isolate(number)) + QStringLiteral("  |  ")
+                                          + (expiry.isEmpty() ? QStringLiteral("-") : isolate(expiry)),
                                       {12, 500, AppTheme::mutedText, 0}, content);
     numbers->setObjectName(QStringLiteral("cardRowNumbers"));
     middle->addWidget(numbers);
@@ -629,7 +638,7 @@ QWidget* PrepaidMultipayCardsScreen::buildCardDetailsPane(const Json& card)
         const std::optional<SessionUser> user = AuthService::peekCurrentUser();
         face.ownerName = user ? UserDisplayName::fromMap(*user, QString()) : QString();
         face.issuerPhone = user ? PhoneNumberService::localDisplay(json::qtext(json::find(*user, "whatsapp"))) : QString();
-        column->addWidget(new PrepaidCardFace(face, [this, card] { ErrorHooks::detach(toggleCardNumber(card)); }, pane));
+        column->addWidget(new PrepaidCardFace(face, texts, [this, card] { ErrorHooks::detach(toggleCardNumber(card)); }, pane));
         gap(16);
     }
     column->addWidget(financialOverview(card, texts));

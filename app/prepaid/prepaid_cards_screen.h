@@ -100,6 +100,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A change of language draws the page again in the new one.
+    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<void> runLoad();
@@ -131,6 +133,7 @@ private:
     PrepaidCardsState model;
     ApiService api;
     bool started = false;
+    QString builtLocale;
     int finishedLoads = 0;
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;

@@ -4,6 +4,7 @@
 #include "app/api/currency_formatter.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -130,11 +131,11 @@ QWidget* paymentRow(const Json& payment, const AppLocalizer& texts)
 
     QString title;
     if (!note.isEmpty())
-        title = note;
+        title = isolate(note);
     else if (incoming)
         title = texts.text(QStringLiteral("دفعة مستلمة"), QStringLiteral("Payment Received"));
     else if (!merchant.isEmpty())
-        title = texts.text(QStringLiteral("دفع إلى"), QStringLiteral("Payment to")) + QLatin1Char(' ') + merchant;
+        title = texts.text(QStringLiteral("دفع إلى"), QStringLiteral("Payment to")) + QLatin1Char(' ') + isolate(merchant);
     else
         title = texts.text(QStringLiteral("دفع بالبطاقة المسبقة"), QStringLiteral("Prepaid Card Payment"));
 
@@ -154,9 +155,9 @@ QWidget* paymentRow(const Json& payment, const AppLocalizer& texts)
     if (!cardLabel.isEmpty() || !merchant.isEmpty()) {
         QStringList parts;
         if (!cardLabel.isEmpty())
-            parts << cardLabel;
+            parts << isolate(cardLabel);
         if (!merchant.isEmpty() && !title.contains(merchant))
-            parts << merchant;
+            parts << isolate(merchant);
         QLabel* second = elidedLine(parts.join(QStringLiteral(" | ")), {12, 500, AppTheme::mutedText, 0}, row);
         second->setObjectName(QStringLiteral("paymentSecondLine"));
         middle->addWidget(second);
@@ -165,7 +166,10 @@ QWidget* paymentRow(const Json& payment, const AppLocalizer& texts)
     line->addLayout(middle, 1);
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(2);
-    QLabel* amountLabel = AppTheme::label((incoming ? QStringLiteral("+") : QStringLiteral("-")) + money(amount), {14, 800, color, 0}, row);
+    // The sign inside the amount's own left-to-right run, so it stays in front of the digits.
+    const QString signedAmount = QChar(0x2066) + (incoming ? QStringLiteral("+") : QStringLiteral("-"))
+                                 + CurrencyFormatter::formatAmount(amount) + QChar(0x2069);
+    QLabel* amountLabel = AppTheme::label(signedAmount, {14, 800, color, 0}, row);
     amountLabel->setObjectName(QStringLiteral("paymentAmount"));
     amountLabel->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     trailing->addWidget(amountLabel);
@@ -259,7 +263,7 @@ QWidget* detailsBlock(const Json& card, const PrepaidCardsState& state, const QL
     auto* grid = new admin_page::TileGrid([](int width) { return std::pair{detailsColumns(width), 76}; }, 10);
     const auto orDash = [&card](const char* key) {
         const QString value = textOf(card, key);
-        return value.isEmpty() ? QStringLiteral("-") : value;
+        return value.isEmpty() ? QStringLiteral("-") : isolate(value);
     };
     grid->addTile(detailTile(texts.text(QStringLiteral("الرصيد المتاح"), QStringLiteral("Available Balance")), money(realOf(card, "balance"))));
     grid->addTile(detailTile(texts.text(QStringLiteral("إجمالي الشحن"), QStringLiteral("Total Loaded")), money(realOf(card, "loadedAmount"))));
@@ -317,6 +321,7 @@ QWidget* detailsBlock(const Json& card, const PrepaidCardsState& state, const QL
             QString title = textOf(entry, "label");
             if (title.isEmpty())
                 title = type.isEmpty() ? QStringLiteral("-") : type;
+            title = isolate(title);
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("activityRow"));
             row->setAttribute(Qt::WA_StyledBackground);
@@ -330,7 +335,7 @@ QWidget* detailsBlock(const Json& card, const PrepaidCardsState& state, const QL
             middle->addWidget(elidedLine(title, {14, 800, AppTheme::ink, 0}, row));
             const QString note = textOf(entry, "note");
             if (!note.isEmpty())
-                middle->addWidget(elidedLine(note, {12, 500, AppTheme::mutedText, 0}, row));
+                middle->addWidget(elidedLine(isolate(note), {12, 500, AppTheme::mutedText, 0}, row));
             middle->addWidget(AppTheme::label(formatDateTime(textOf(entry, "createdAt")), {12, 500, AppTheme::mutedText, 0}, row));
             line->addLayout(middle, 1);
             QLabel* value = AppTheme::label(amount == 0 ? QStringLiteral("-") : money(amount), {14, 800, color, 0}, row);

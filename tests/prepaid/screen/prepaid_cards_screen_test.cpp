@@ -163,7 +163,9 @@ TEST_F(PrepaidCardsScreenTest, ListDetailsRevealAndTheDeviceCopy)
     EXPECT_TRUE(child(screen->window(), QStringLiteral("topAddCard"))->isVisibleTo(screen->window()));
     EXPECT_FALSE(child(screen->window(), QStringLiteral("printSelected"))->isVisibleTo(screen->window()));
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("paymentRow")).size(), 1);
-    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("paymentTitle"))->text(), QStringLiteral("دفع إلى shop1"));
+    EXPECT_EQ(stripIsolates(child<QLabel>(screen, QStringLiteral("paymentTitle"))->text()), QStringLiteral("دفع إلى shop1"));
+    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("paymentSecondLine"))->text(), QString()) << "the merchant is in the title already";
+    EXPECT_EQ(stripIsolates(child<QLabel>(screen, QStringLiteral("paymentAmount"))->text()), QStringLiteral("-12.50"));
 
     // The answer is kept for this user.
     const auto snapshot = test::await(PrepaidMultipayOfflineCacheService::load(QStringLiteral("17")));
@@ -178,6 +180,7 @@ TEST_F(PrepaidCardsScreenTest, ListDetailsRevealAndTheDeviceCopy)
     EXPECT_EQ(print->text(), QStringLiteral("2"));
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         test::setInterfaceLanguage(&window, language);
+        test::drainEvents();
         screenshot(QStringLiteral("prepaid_cards_list_") + language, QSize(1280, 900));
     }
     test::setInterfaceLanguage(&window, QStringLiteral("ar"));
@@ -205,7 +208,7 @@ TEST_F(PrepaidCardsScreenTest, ListDetailsRevealAndTheDeviceCopy)
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("activityRow")).size(), 2);
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         test::setInterfaceLanguage(&window, language);
-        screen->setActivityFilter(QStringLiteral("all"));
+        test::drainEvents();
         screenshot(QStringLiteral("prepaid_cards_details_") + language, QSize(1280, 2000));
     }
     screen->setActivityFilter(QStringLiteral("security"));
