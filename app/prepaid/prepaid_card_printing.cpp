@@ -109,7 +109,7 @@ void paintFace(QPainter& painter, const QPointF& origin, const PrepaidPrintFace&
         // Right to left: the logo leads at the right, the balance follows to its left.
         const QRectF logo(start + textWidth + 3, logoRow.top() + (logoRow.height() - logoSide) / 2, logoSide, logoSide);
         painter.drawImage(logo, fonts.logo);
-        drawFitted(painter, QRectF(logoRow.left(), logoRow.top(), logo.left() - 3 - logoRow.left(), logoRow.height()), face.balance,
+        drawFitted(painter, QRectF(start, logoRow.top(), textWidth, logoRow.height()), face.balance,
                    fontOf(fonts.arabic, 16, true), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
     } else {
         drawFitted(painter, logoRow, face.balance, fontOf(fonts.arabic, 16, true), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
