@@ -130,20 +130,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        answer = co_await api.createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::optional<Json> answer = co_await sendRequest(
+        api.createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), texts.tr(key("024")));
+    if (!self || !answer)
         co_return;
-    if (failure) {
-        co_await showFailure(texts.tr(key("024")), failure);
-        co_return;
-    }
-    model.selectedCardId = answerCardId(answer);
+    model.selectedCardId = answerCardId(*answer);
     model.viewMode = QStringLiteral("details");
     co_await load();
     if (self)
@@ -185,19 +176,12 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
         co_return;
     model.reloading = true;
     changed();
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        answer = co_await api.reloadPrepaidMultipayCard(idOf(card), value, *confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<Json> answer =
+        co_await sendRequest(api.reloadPrepaidMultipayCard(idOf(card), value, *confirmation), texts.tr(key("009")));
     if (!self)
         co_return;
-    if (failure) {
-        co_await showFailure(texts.tr(key("009")), failure);
-    } else {
-        model.selectedCardId = answerCardId(answer).value_or(idOf(card));
+    if (answer) {
+        model.selectedCardId = answerCardId(*answer).value_or(idOf(card));
         model.viewMode = QStringLiteral("details");
         co_await load();
         if (!self)
@@ -257,20 +241,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::editCardDetails(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        answer = co_await api.updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::optional<Json> answer =
+        co_await sendRequest(api.updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), texts.tr(key("043")));
+    if (!self || !answer)
         co_return;
-    if (failure) {
-        co_await showFailure(texts.tr(key("043")), failure);
-        co_return;
-    }
-    if (const std::optional<QString> id = answerCardId(answer))
+    if (const std::optional<QString> id = answerCardId(*answer))
         model.selectedCardId = id;
     co_await load();
     if (self)
@@ -287,20 +262,10 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::renewCard(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        answer = co_await api.renewPrepaidMultipayCard(idOf(card), *confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::optional<Json> answer = co_await sendRequest(api.renewPrepaidMultipayCard(idOf(card), *confirmation), texts.tr(key("030")));
+    if (!self || !answer)
         co_return;
-    if (failure) {
-        co_await showFailure(texts.tr(key("030")), failure);
-        co_return;
-    }
-    model.selectedCardId = answerCardId(answer).value_or(idOf(card));
+    model.selectedCardId = answerCardId(*answer).value_or(idOf(card));
     co_await load();
     if (self)
         co_await showSuccess(texts.tr(key("028")), texts.tr(key("029")));
@@ -318,18 +283,10 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::updateStatus(Json card, QString ac
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await api.updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::optional<Json> answer =
+        co_await sendRequest(api.updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), texts.tr(key("038")));
+    if (!self || !answer)
         co_return;
-    if (failure) {
-        co_await showFailure(texts.tr(key("038")), failure);
-        co_return;
-    }
     co_await load();
 }
 
@@ -361,18 +318,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeSecurityCode(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await api.changePrepaidMultipayCardPin(idOf(card), input->code, input->newCode, *confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::optional<Json> answer =
+        co_await sendRequest(api.changePrepaidMultipayCardPin(idOf(card), input->code, input->newCode, *confirmation),
+                             texts.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")));
+    if (!self || !answer)
         co_return;
-    if (failure) {
-        co_await showFailure(texts.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")), failure);
-        co_return;
-    }
     co_await load();
     if (self)
         co_await showSuccess(texts.text(QStringLiteral("تم تحديث الكود"), QStringLiteral("Code Updated")),

@@ -113,18 +113,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (failure)
-        co_await showFailure(texts.text(QStringLiteral("تعذر تجهيز الجهاز"), QStringLiteral("Could Not Set Up Device")), failure);
-    else
-        co_await showSuccess(texts.text(QStringLiteral("تم تجهيز الجهاز"), QStringLiteral("Device Set Up")),
+    if (self)
+        co_await finishContactlessFlow(&PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر تجهيز الجهاز"), QStringLiteral("Could Not Set Up Device")),
+                                       texts.text(QStringLiteral("تم تجهيز الجهاز"), QStringLiteral("Device Set Up")),
                              texts.text(QStringLiteral("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة."),
                                         QStringLiteral("This device is now authorized to create contactless payment authorizations for this card.")));
-    if (!self)
-        co_return;
-    model.nfcActivating = false;
-    changed();
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
@@ -154,18 +147,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (failure)
-        co_await showFailure(texts.text(QStringLiteral("تعذر إلغاء ربط الجهاز"), QStringLiteral("Could Not Unlink Device")), failure);
-    else
-        co_await showSuccess(texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
+    if (self)
+        co_await finishContactlessFlow(&PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر إلغاء ربط الجهاز"), QStringLiteral("Could Not Unlink Device")),
+                                       texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
                              texts.text(QStringLiteral("تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز."),
                                         QStringLiteral("Contactless payment for this card on this device has been disabled.")));
-    if (!self)
-        co_return;
-    model.nfcActivating = false;
-    changed();
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
@@ -201,18 +187,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (failure)
-        co_await showFailure(texts.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")), failure);
-    else
-        co_await showSuccess(texts.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")),
+    if (self)
+        co_await finishContactlessFlow(&PrepaidCardsState::nfcWriting, failure, texts.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")),
+                                       texts.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")),
                              texts.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."),
                                         QStringLiteral("Card data has been saved to the tag successfully.")));
-    if (!self)
-        co_return;
-    model.nfcWriting = false;
-    changed();
 }
 
 QCoro::Task<std::optional<PrepaidNfcPaymentInput>> PrepaidMultipayCardsScreen::showNfcPaymentInput()
@@ -307,22 +286,16 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
     }
     if (!self)
         co_return;
-    if (failure) {
-        co_await showFailure(texts.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment")), failure);
-    } else {
-        const QString until = formatDateTime(DateTime{authorization.expiresAt, false});
-        const QString message = texts.text(QStringLiteral("قرّب هذا الهاتف من هاتف التاجر قبل ") + until
-                                               + QStringLiteral(". يستخدم التاجر اختصار قبول الدفع بدون تلامس."),
-                                           QStringLiteral("Hold this phone near the merchant's phone before ") + until
-                                               + QStringLiteral(". The merchant uses the contactless payment acceptance shortcut."));
-        const QString title = builtOffline ? texts.text(QStringLiteral("تم تجهيز دفع محفوظ محليًا"), QStringLiteral("Offline Payment Prepared"))
-                                           : texts.text(QStringLiteral("تم تجهيز دفع بدون تلامس"), QStringLiteral("Contactless Payment Prepared"));
-        co_await showSuccess(title, message);
-    }
-    if (!self)
-        co_return;
-    model.nfcPublishing = false;
-    changed();
+    const QString until = formatDateTime(DateTime{authorization.expiresAt, false});
+    const QString message = texts.text(QStringLiteral("قرّب هذا الهاتف من هاتف التاجر قبل ") + until
+                                           + QStringLiteral(". يستخدم التاجر اختصار قبول الدفع بدون تلامس."),
+                                       QStringLiteral("Hold this phone near the merchant's phone before ") + until
+                                           + QStringLiteral(". The merchant uses the contactless payment acceptance shortcut."));
+    const QString title = builtOffline ? texts.text(QStringLiteral("تم تجهيز دفع محفوظ محليًا"), QStringLiteral("Offline Payment Prepared"))
+                                       : texts.text(QStringLiteral("تم تجهيز دفع بدون تلامس"), QStringLiteral("Contactless Payment Prepared"));
+    co_await finishContactlessFlow(&PrepaidCardsState::nfcPublishing, failure,
+                                   texts.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment")),
+                                   title, message);
 }
 
 // ---- Direct payment -----------------------------------------------------------------------------

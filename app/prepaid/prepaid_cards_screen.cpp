@@ -358,6 +358,40 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showSuccess(QString title, QString
     co_await AppAlertService::showSuccess(this, std::move(message), std::move(title));
 }
 
+QCoro::Task<std::optional<Json>> PrepaidMultipayCardsScreen::sendRequest(QCoro::Task<Json> request, QString failureTitle)
+{
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    std::optional<Json> answer;
+    try {
+        answer = co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (failure) {
+        co_await showFailure(std::move(failureTitle), failure);
+        co_return std::nullopt;
+    }
+    co_return answer;
+}
+
+QCoro::Task<void> PrepaidMultipayCardsScreen::finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure,
+                                                                    QString errorTitle, QString successTitle,
+                                                                    QString successMessage)
+{
+    LiveGuard self(this);
+    if (failure)
+        co_await showFailure(std::move(errorTitle), failure);
+    else
+        co_await showSuccess(std::move(successTitle), std::move(successMessage));
+    if (!self)
+        co_return;
+    model.*busy = false;
+    changed();
+}
+
 // ---- Frame --------------------------------------------------------------------------------------
 
 void PrepaidMultipayCardsScreen::changed()

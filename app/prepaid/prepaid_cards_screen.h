@@ -116,6 +116,11 @@ private:
     QCoro::Task<void> showError(QString title, ErrorValue error);
     QCoro::Task<void> showFailure(QString title, std::exception_ptr failure);
     QCoro::Task<void> showSuccess(QString title, QString message);
+    // An action's request: its answer, or none once its failure has been shown under `failureTitle`.
+    QCoro::Task<std::optional<Json>> sendRequest(QCoro::Task<Json> request, QString failureTitle);
+    // The end of a contactless flow: its error or success dialog, then its busy flag off.
+    QCoro::Task<void> finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure, QString errorTitle,
+                                            QString successTitle, QString successMessage);
     QCoro::Task<void> ensurePdfFonts();
 
     void changed();
