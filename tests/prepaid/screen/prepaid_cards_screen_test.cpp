@@ -2,6 +2,8 @@
 
 #include "admin/dashboard/admin_screen_fixture.h"
 #include "app/auth/local_security_service.h"
+#include "app/core/app_localizer.h"
+#include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/qr_code_view.h"
 #include "app/prepaid/prepaid_card_face.h"
@@ -376,6 +378,40 @@ TEST_F(PrepaidCardsScreenTest, CreateReloadAndStatusActions)
     EXPECT_EQ(dialogs.last().title, QStringLiteral("كود غير صالح"));
 }
 
+TEST_F(PrepaidCardsScreenTest, ReloadByBarcodeReloadsTheLastCardFound)
+{
+    server->on("GET", "/prepaid-multipay-cards/lookup/6000999/reload", FakeResponse::json(Json{{"message", "not found"}}, 404));
+    server->on("GET", "/prepaid-multipay-cards/lookup/6000123412340001/reload",
+               FakeResponse::json(Json{{"card", {{"id", 44}, {"label", " "}, {"balance", 20}}}}));
+    PrepaidMultipayCardsScreen* screen = openScreen();
+    QPointer<BarcodeScannerDialog> scanner;
+    answer = [&](QDialog* dialog) {
+        scanner = qobject_cast<BarcodeScannerDialog*>(dialog);
+        return scanner != nullptr;
+    };
+    screen->scanAndReloadPrepaidCard();
+    ASSERT_TRUE(waitUntil([&] { return scanner != nullptr; }));
+    EXPECT_NE(scanner->findChild<QWidget*>(QStringLiteral("cameraErrorView")), nullptr) << "no camera here";
+    // A failed lookup shows in the scanner; a found card is kept for after it closes.
+    scanner->handleDetect({QStringLiteral("6000999")});
+    ASSERT_TRUE(waitUntil([&] { return !scanner->isResolving() && scanner->currentResult(); }));
+    test::await(scanner->resetScanner());
+    scanner->handleDetect({QStringLiteral("6000123412340001")});
+    ASSERT_TRUE(waitUntil([&] { return !scanner->isResolving() && scanner->currentResult() && scanner->currentResult()->onPrimaryAction; }));
+    EXPECT_EQ(scanner->currentResult()->title, QStringLiteral("بطاقة دفع مسبق"));
+    EXPECT_EQ(stripIsolates(scanner->currentResult()->message), QStringLiteral("الرصيد الحالي: 20"));
+    test::await(scanner->runPrimaryAction());
+    PrepaidFormPage* page = formPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("شحن البطاقة"));
+    server->on("POST", "/prepaid-multipay-cards/44/reload", FakeResponse::json(Json{{"card", {{"id", 44}}}}));
+    fillAndConfirm(page, {{"amountField", "5"}});
+    ASSERT_TRUE(waitUntil([&] { return dialogTitles().contains(QStringLiteral("تم شحن البطاقة")); }));
+    EXPECT_EQ(server->requestsTo("POST", "/prepaid-multipay-cards/44/reload").first().json().at("amount"), 5);
+    EXPECT_EQ(screen->state().selectedCardId, QStringLiteral("1")) << "card 44 is not in the list: the first";
+    EXPECT_TRUE(waitUntil([&] { return !screen->state().reloading; })) << "free once the dialog is dismissed";
+}
+
 TEST_F(PrepaidCardsScreenTest, ContactlessOnThisDesktop)
 {
     server->on("POST", "/prepaid-multipay-cards/1/nfc/prepare",
@@ -438,6 +474,33 @@ TEST_F(PrepaidCardsScreenTest, ContactlessOnThisDesktop)
         test::await((screen->*flow)(activeCard()));
         EXPECT_EQ(dialogs.last().title, QStringLiteral("الدفع بدون تلامس غير مفعل"));
     }
+}
+
+// A revealed face without a number encodes the payment text, which Code128 cannot carry (it is
+// longer than a Code128 symbol holds, and Arabic besides): the reader icon shows, not a failure.
+TEST(PrepaidCardFaceTest, BarcodeOrPlaceholder)
+{
+    const AppLocalizer english(QLocale(QLocale::English));
+    const struct {
+        const char* name;
+        Json card;
+        bool revealed;
+        bool bars;
+    } rows[] = {
+        {"masked", activeCard(), false, false},
+        {"revealed number", activeCard(), true, true},
+        {"payload, Latin label", Json{{"id", 5}, {"label", "Gift"}}, true, false},
+        {"payload, Arabic label", Json{{"id", 5}, {"label", "هدية"}}, true, false},
+    };
+    for (const auto& row : rows) {
+        PrepaidCardFace face({row.card, row.revealed, false, {}, {}}, english, {});
+        face.resize(600, 420);
+        face.grab();
+        auto* box = face.findChild<PrepaidBarcodeBox*>();
+        EXPECT_EQ(box->drewBars(), row.bars) << row.name;
+    }
+    EXPECT_EQ(PrepaidCardFace::barcodeText(Json{{"label", "Gift"}}),
+              QStringLiteral(R"({"type":"prepaid_multipay_card","cardNumber":"","expiryMonth":null,"expiryYear":null,"amount":0.0,"label":"Gift"})"));
 }
 
 TEST_F(PrepaidCardsScreenTest, DirectPaymentAmountPageAndReadyDialog)
