@@ -10,6 +10,7 @@
 #include "app/prepaid/prepaid_form_page.h"
 #include "app/prepaid/prepaid_multipay_nfc.h"
 #include "app/prepaid/prepaid_offline_cache.h"
+#include "app/prepaid/prepaid_screen_parts.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -152,6 +153,15 @@ protected:
             fillAndConfirm(dialog, fields);
             return true;
         };
+    }
+
+    // The reachability probe's answer decides.
+    void setOnline(bool online)
+    {
+        server->on("GET", "/health", FakeResponse::json(Json::object(), online ? 200 : 503));
+        Clock::advance(std::chrono::seconds(10));
+        test::await(ConnectivityService::instance().checkNow());
+        ASSERT_EQ(ConnectivityService::instance().isOnline(), online);
     }
 
     QList<std::pair<QString, QVariantMap>> opened;
@@ -455,6 +465,31 @@ TEST_F(PrepaidCardsScreenTest, ContactlessOnThisDesktop)
     EXPECT_EQ(binding->lastSequence, 8);
     EXPECT_FALSE(screen->state().nfcPublishing);
 
+    // Offline, the device builds the authorization from its binding and takes the next sequence.
+    setOnline(false);
+    answerForm({{"amountField", "5"}, {"codeField", "007"}});
+    test::await(screen->publishHcePaymentAuthorization(activeCard()));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("تعذر تجهيز دفع بدون وسم"));
+    EXPECT_EQ(test::await(Nfc::paymentBinding("1"))->lastSequence, 9);
+    EXPECT_EQ(server->requestsTo("POST", "/prepaid-multipay-cards/1/nfc/prepare").size(), 1);
+
+    // A refused online preparation: offline only when the device dropped out meanwhile.
+    setOnline(true);
+    for (const bool dropped : {false, true}) {
+        test::HeldAnswer held(FakeResponse::json(Json{{"message", "rejected"}}, 422));
+        server->on("POST", "/prepaid-multipay-cards/1/nfc/prepare", held.handler());
+        answerForm({{"amountField", "5"}, {"codeField", "007"}});
+        auto flow = screen->publishHcePaymentAuthorization(activeCard());
+        ASSERT_TRUE(waitUntil([&] { return held.arrived(); }));
+        if (dropped)
+            setOnline(false);
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return !screen->state().nfcPublishing; }));
+        EXPECT_EQ(dialogs.last().message, dropped ? QStringLiteral("دفع NFC بدون وسم مدعوم على Android فقط.") : QStringLiteral("rejected"));
+        EXPECT_EQ(test::await(Nfc::paymentBinding("1"))->lastSequence, dropped ? 10 : 9);
+    }
+    setOnline(true);
+
     // Set-up where the tag reader works: an answer without a card reference stores no binding.
     fakes.nfc->state = platform::NfcAvailability::Enabled;
     test::await(Nfc::deleteSigningKeyPair("1"));
@@ -501,6 +536,34 @@ TEST(PrepaidCardFaceTest, BarcodeOrPlaceholder)
     }
     EXPECT_EQ(PrepaidCardFace::barcodeText(Json{{"label", "Gift"}}),
               QStringLiteral(R"({"type":"prepaid_multipay_card","cardNumber":"","expiryMonth":null,"expiryYear":null,"amount":0.0,"label":"Gift"})"));
+}
+
+// Three columns from 600 pixels, else two; a lone button on the last row takes the whole row.
+TEST(PrepaidActionGridTest, ColumnsAndTheLoneLastButton)
+{
+    const struct {
+        int buttons;
+        int width;
+        int lastWidth;
+        int rows;
+    } cases[] = {{10, 900, 900, 4}, {6, 900, 294, 2}, {5, 599, 599, 3}, {4, 599, 295, 2}, {1, 700, 700, 1}};
+    for (const auto& row : cases) {
+        QList<QWidget*> buttons;
+        for (int i = 0; i < row.buttons; ++i)
+            buttons.append(new PelveraButton(QStringLiteral("x")));
+        prepaid_parts::ActionGrid grid(buttons);
+        grid.setLayoutDirection(Qt::LeftToRight);
+        grid.resize(row.width, grid.heightForWidth(row.width));
+        grid.show();
+        EXPECT_EQ(buttons.last()->width(), row.lastWidth) << row.buttons << " at " << row.width;
+        if (row.buttons > 1)
+            EXPECT_EQ(buttons.first()->width(), row.width >= 600 ? (row.width - 16) / 3 : (row.width - 8) / 2)
+            << row.buttons << " at " << row.width;
+        QSet<int> tops;
+        for (QWidget* button : buttons)
+            tops.insert(button->y());
+        EXPECT_EQ(tops.size(), row.rows) << row.buttons << " at " << row.width;
+    }
 }
 
 TEST_F(PrepaidCardsScreenTest, DirectPaymentAmountPageAndReadyDialog)
