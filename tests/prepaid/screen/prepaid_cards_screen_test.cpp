@@ -304,6 +304,8 @@ TEST_F(PrepaidCardsScreenTest, OfflineCopyByCause)
             EXPECT_EQ(child(screen->window(), QStringLiteral("topAddCard"))->isVisibleTo(screen->window()), false);
             EXPECT_TRUE(screen->findChildren<QCheckBox*>(QStringLiteral("printTick")).isEmpty());
             EXPECT_NE(child(screen, QStringLiteral("limitNotice")), nullptr);
+            if (!row.requested && row.arguments.isEmpty() && row.user == holder())
+                screenshot(QStringLiteral("prepaid_cards_offline_ar"), QSize(1280, 800));
         }
         navigator.pop();
         test::drainEvents();
