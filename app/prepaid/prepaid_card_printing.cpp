@@ -249,6 +249,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::printPrepaidCard(Json card)
     std::exception_ptr failure;
     try {
         co_await ensurePdfFonts();
+        if (!self)
+            co_return;
         const QByteArray pdf = prepaid_print::oneCardPdf(face, *pdfFonts,
                                                          QStringLiteral("prepaid_multipay_card_") + idOf(card));
         co_await platform::Platform::printing().printPdf(pdf);
@@ -282,6 +284,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::printSelectedPrepaidCards()
     std::exception_ptr failure;
     try {
         co_await ensurePdfFonts();
+        if (!self)
+            co_return;
         const QString holder = holderName();
         QList<PrepaidPrintFace> faces;
         for (const Json& card : chosen) {

@@ -101,6 +101,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
         const PrepaidSigningKeyPair keys = co_await Nfc::getOrCreateSigningKeyPair(cardId);
         const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
         const QString deviceName = co_await LocalSecurityService::currentDeviceDisplayName();
+        if (!self)
+            co_return;
         const Json answer = co_await api.registerPrepaidMultipayNfcDevice(cardId, deviceId, deviceName, keys.publicKey,
                                                                           QStringLiteral("ed25519"), *confirmation);
         const Json* deviceValue = objectAt(answer, "device");
@@ -142,6 +144,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
     try {
         const QString cardId = idOf(card);
         const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
+        if (!self)
+            co_return;
         co_await api.revokePrepaidMultipayNfcDevice(cardId, deviceId, *confirmation);
         co_await Nfc::deleteSigningKeyPair(cardId);
     } catch (...) {
@@ -257,6 +261,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
         const QString cardId = idOf(card);
         const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
         const QString version = co_await AppVersionService::currentVersion();
+        if (!self)
+            co_return;
         bool built = false;
         if (ConnectivityService::instance().isOnline()) {
             std::exception_ptr onlineFailure;

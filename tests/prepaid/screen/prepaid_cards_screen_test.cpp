@@ -253,6 +253,8 @@ TEST_F(PrepaidCardsScreenTest, OfflineCopyByCause)
         {"offline only with a copy", true, holder(), {{"offlineOnly", true}}, FakeResponse::json(cardsAnswer()), true, false, false},
         {"offline only without a copy", false, holder(), {{"offlineOnly", true}}, FakeResponse::json(cardsAnswer()), false, false, false},
         {"no rights with a copy", true, other, {}, FakeResponse::json(cardsAnswer()), true, false, false},
+        {"no user id", true, Json{{"username", "maha"}, {"permissions", {{"canUsePrepaidMultipayCards", true}}}}, {},
+         FakeResponse::json(cardsAnswer()), false, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -511,6 +513,20 @@ TEST_F(PrepaidCardsScreenTest, ContactlessOnThisDesktop)
         test::await((screen->*flow)(activeCard()));
         EXPECT_EQ(dialogs.last().title, QStringLiteral("الدفع بدون تلامس غير مفعل"));
     }
+
+    // Unlink asks nothing of the switch; refused by the service, the keys and binding stay.
+    test::await(Nfc::savePaymentBinding("1", "ref-1", "device", 2));
+    server->onPrefix("DELETE", "/prepaid-multipay-cards/1/nfc/devices/", FakeResponse::json(Json{{"message", "locked"}}, 409));
+    answerForm({});
+    test::await(screen->revokeThisNfcDevice(activeCard()));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("تعذر إلغاء ربط الجهاز"));
+    EXPECT_TRUE(test::await(Nfc::paymentBinding("1")));
+    EXPECT_TRUE(fakes.secureStorage->entries.contains(Nfc::privateKeyKey("1")));
+    server->onPrefix("DELETE", "/prepaid-multipay-cards/1/nfc/devices/", FakeResponse::json(Json::object()));
+    test::await(screen->revokeThisNfcDevice(activeCard()));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("تم إلغاء الربط"));
+    EXPECT_FALSE(test::await(Nfc::paymentBinding("1")));
+    EXPECT_FALSE(fakes.secureStorage->entries.contains(Nfc::privateKeyKey("1")));
 }
 
 // A revealed face without a number encodes the payment text, which Code128 cannot carry (it is
