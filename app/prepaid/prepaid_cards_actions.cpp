@@ -130,8 +130,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer = co_await sendRequest(
-        api.createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), texts.tr(key("024")));
+    const std::optional<Json> answer = co_await sendRequest(api, api->createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), texts.tr(key("024")));
     if (!self || !answer)
         co_return;
     model.selectedCardId = answerCardId(*answer);
@@ -177,7 +176,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
     model.reloading = true;
     changed();
     const std::optional<Json> answer =
-        co_await sendRequest(api.reloadPrepaidMultipayCard(idOf(card), value, *confirmation), texts.tr(key("009")));
+        co_await sendRequest(api, api->reloadPrepaidMultipayCard(idOf(card), value, *confirmation), texts.tr(key("009")));
     if (!self)
         co_return;
     if (answer) {
@@ -242,7 +241,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::editCardDetails(Json card)
     if (!self || !confirmation)
         co_return;
     const std::optional<Json> answer =
-        co_await sendRequest(api.updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), texts.tr(key("043")));
+        co_await sendRequest(api, api->updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), texts.tr(key("043")));
     if (!self || !answer)
         co_return;
     if (const std::optional<QString> id = answerCardId(*answer))
@@ -262,7 +261,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::renewCard(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer = co_await sendRequest(api.renewPrepaidMultipayCard(idOf(card), *confirmation), texts.tr(key("030")));
+    const std::optional<Json> answer = co_await sendRequest(api, api->renewPrepaidMultipayCard(idOf(card), *confirmation), texts.tr(key("030")));
     if (!self || !answer)
         co_return;
     model.selectedCardId = answerCardId(*answer).value_or(idOf(card));
@@ -284,7 +283,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::updateStatus(Json card, QString ac
     if (!self || !confirmation)
         co_return;
     const std::optional<Json> answer =
-        co_await sendRequest(api.updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), texts.tr(key("038")));
+        co_await sendRequest(api, api->updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), texts.tr(key("038")));
     if (!self || !answer)
         co_return;
     co_await load();
@@ -319,7 +318,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeSecurityCode(Json card)
     if (!self || !confirmation)
         co_return;
     const std::optional<Json> answer =
-        co_await sendRequest(api.changePrepaidMultipayCardPin(idOf(card), input->code, input->newCode, *confirmation),
+        co_await sendRequest(api, api->changePrepaidMultipayCardPin(idOf(card), input->code, input->newCode, *confirmation),
                              texts.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")));
     if (!self || !answer)
         co_return;

@@ -95,6 +95,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
         co_return;
     model.nfcActivating = true;
     changed();
+    const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
     try {
         const QString cardId = idOf(card);
@@ -103,7 +104,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
         const QString deviceName = co_await LocalSecurityService::currentDeviceDisplayName();
         if (!self)
             co_return;
-        const Json answer = co_await api.registerPrepaidMultipayNfcDevice(cardId, deviceId, deviceName, keys.publicKey,
+        const Json answer = co_await client->registerPrepaidMultipayNfcDevice(cardId, deviceId, deviceName, keys.publicKey,
                                                                           QStringLiteral("ed25519"), *confirmation);
         const Json* deviceValue = objectAt(answer, "device");
         const Json device = deviceValue ? *deviceValue : Json::object();
@@ -140,13 +141,14 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
         co_return;
     model.nfcActivating = true;
     changed();
+    const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
     try {
         const QString cardId = idOf(card);
         const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
         if (!self)
             co_return;
-        co_await api.revokePrepaidMultipayNfcDevice(cardId, deviceId, *confirmation);
+        co_await client->revokePrepaidMultipayNfcDevice(cardId, deviceId, *confirmation);
         co_await Nfc::deleteSigningKeyPair(cardId);
     } catch (...) {
         failure = std::current_exception();
@@ -254,6 +256,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
         co_return;
     model.nfcPublishing = true;
     changed();
+    const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
     bool builtOffline = false;
     PrepaidMultipayNfcPaymentAuthorization authorization;
@@ -267,7 +270,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
         if (ConnectivityService::instance().isOnline()) {
             std::exception_ptr onlineFailure;
             try {
-                const Json answer = co_await api.preparePrepaidMultipayNfcPayment(cardId, input->amount, input->code, deviceId,
+                const Json answer = co_await client->preparePrepaidMultipayNfcPayment(cardId, input->amount, input->code, deviceId,
                                                                                   version, *confirmation);
                 const Json* given = objectAt(answer, "authorization");
                 const Json payload = given ? *given : Json::object();

@@ -140,7 +140,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::runLoad()
             }
             co_return;
         }
-        const Json response = co_await api.getPrepaidMultipayCards();
+        const std::shared_ptr<ApiService> client = api;
+        const Json response = co_await client->getPrepaidMultipayCards();
         if (!self)
             co_return;
         model.applyOnline(response, rights);
@@ -358,7 +359,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showSuccess(QString title, QString
     co_await AppAlertService::showSuccess(this, std::move(message), std::move(title));
 }
 
-QCoro::Task<std::optional<Json>> PrepaidMultipayCardsScreen::sendRequest(QCoro::Task<Json> request, QString failureTitle)
+QCoro::Task<std::optional<Json>> PrepaidMultipayCardsScreen::sendRequest(std::shared_ptr<ApiService> client,
+                                                                          QCoro::Task<Json> request, QString failureTitle)
 {
     LiveGuard self(this);
     std::exception_ptr failure;

@@ -12,6 +12,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <memory>
+
 #include <optional>
 
 class QScrollArea;
@@ -117,7 +119,9 @@ private:
     QCoro::Task<void> showFailure(QString title, std::exception_ptr failure);
     QCoro::Task<void> showSuccess(QString title, QString message);
     // An action's request: its answer, or none once its failure has been shown under `failureTitle`.
-    QCoro::Task<std::optional<Json>> sendRequest(QCoro::Task<Json> request, QString failureTitle);
+    // `client` is the one `request` was made on, kept until the request ends.
+    QCoro::Task<std::optional<Json>> sendRequest(std::shared_ptr<ApiService> client, QCoro::Task<Json> request,
+                                                 QString failureTitle);
     // The end of a contactless flow: its error or success dialog, then its busy flag off.
     QCoro::Task<void> finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure, QString errorTitle,
                                             QString successTitle, QString successMessage);
@@ -136,7 +140,8 @@ private:
 
     Flags flagValues;
     PrepaidCardsState model;
-    ApiService api;
+    // Shared with the requests in flight: a request may end after the screen has gone.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     bool started = false;
     QString builtLocale;
     int finishedLoads = 0;

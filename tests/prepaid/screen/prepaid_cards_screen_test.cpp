@@ -426,6 +426,42 @@ TEST_F(PrepaidCardsScreenTest, ReloadByBarcodeReloadsTheLastCardFound)
     EXPECT_TRUE(waitUntil([&] { return !screen->state().reloading; })) << "free once the dialog is dismissed";
 }
 
+TEST_F(PrepaidCardsScreenTest, AnswersAfterTheScreenHasGoneAreIgnored)
+{
+    // A load in flight.
+    {
+        test::HeldAnswer held(FakeResponse::json(cardsAnswer()));
+        server->on("GET", kCards, held.handler());
+        signIn(QStringLiteral("t1"), holder());
+        window.show();
+        navigator.push(PrepaidMultipayCardsScreen::routeName);
+        ASSERT_TRUE(waitUntil([&] { return held.arrived(); }));
+        QPointer<QWidget> screen = navigator.currentPage();
+        navigator.pushReplacement(QStringLiteral("/home"));
+        ASSERT_TRUE(waitUntil([&] { return !screen; }));
+        held.release();
+    }
+    ASSERT_TRUE(waitUntil([&] { return ApiService::detachedWorkInFlight() == 0; }));
+    test::drainEvents();
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_FALSE(test::await(PrepaidMultipayOfflineCacheService::load("17"))) << "nothing saved for a screen that is gone";
+
+    // An action in flight.
+    server->on("GET", kCards, FakeResponse::json(cardsAnswer()));
+    QPointer<PrepaidMultipayCardsScreen> screen = openScreen();
+    test::HeldAnswer renew(FakeResponse::json(Json{{"card", {{"id", 1}}}}));
+    server->on("POST", "/prepaid-multipay-cards/1/renew", renew.handler());
+    answerForm({});
+    auto flow = screen->renewCard(activeCard());
+    ASSERT_TRUE(waitUntil([&] { return renew.arrived(); }));
+    const qsizetype shown = dialogs.size();
+    navigator.pushReplacement(QStringLiteral("/home"));
+    ASSERT_TRUE(waitUntil([&] { return !screen; }));
+    renew.release();
+    test::await(std::move(flow));
+    EXPECT_EQ(dialogs.size(), shown) << "no success dialog over another screen";
+}
+
 TEST_F(PrepaidCardsScreenTest, ContactlessOnThisDesktop)
 {
     server->on("POST", "/prepaid-multipay-cards/1/nfc/prepare",
