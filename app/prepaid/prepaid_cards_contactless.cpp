@@ -117,10 +117,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
         failure = std::current_exception();
     }
     if (self)
-        co_await finishContactlessFlow(&PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر تجهيز الجهاز"), QStringLiteral("Could Not Set Up Device")),
-                                       texts.text(QStringLiteral("تم تجهيز الجهاز"), QStringLiteral("Device Set Up")),
-                             texts.text(QStringLiteral("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة."),
-                                        QStringLiteral("This device is now authorized to create contactless payment authorizations for this card.")));
+        co_await finishContactlessFlow(
+            &PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر تجهيز الجهاز"), QStringLiteral("Could Not Set Up Device")),
+            texts.text(QStringLiteral("تم تجهيز الجهاز"), QStringLiteral("Device Set Up")),
+            texts.text(QStringLiteral("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة."),
+                       QStringLiteral("This device is now authorized to create contactless payment authorizations for this card.")));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
@@ -154,10 +155,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
         failure = std::current_exception();
     }
     if (self)
-        co_await finishContactlessFlow(&PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر إلغاء ربط الجهاز"), QStringLiteral("Could Not Unlink Device")),
-                                       texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
-                             texts.text(QStringLiteral("تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز."),
-                                        QStringLiteral("Contactless payment for this card on this device has been disabled.")));
+        co_await finishContactlessFlow(
+            &PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر إلغاء ربط الجهاز"), QStringLiteral("Could Not Unlink Device")),
+            texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
+            texts.text(QStringLiteral("تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز."),
+                       QStringLiteral("Contactless payment for this card on this device has been disabled.")));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
@@ -194,10 +196,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
         failure = std::current_exception();
     }
     if (self)
-        co_await finishContactlessFlow(&PrepaidCardsState::nfcWriting, failure, texts.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")),
-                                       texts.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")),
-                             texts.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."),
-                                        QStringLiteral("Card data has been saved to the tag successfully.")));
+        co_await finishContactlessFlow(
+            &PrepaidCardsState::nfcWriting, failure, texts.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")),
+            texts.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")),
+            texts.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."),
+                       QStringLiteral("Card data has been saved to the tag successfully.")));
 }
 
 QCoro::Task<std::optional<PrepaidNfcPaymentInput>> PrepaidMultipayCardsScreen::showNfcPaymentInput()

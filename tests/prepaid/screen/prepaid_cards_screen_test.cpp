@@ -657,6 +657,21 @@ TEST_F(PrepaidCardsScreenTest, DirectPaymentAmountPageAndReadyDialog)
     test::await(screen->showCardForDirectPayment(Json{{"id", 3}, {"status", "active"}}));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("بيانات البطاقة غير متاحة"));
     EXPECT_EQ(navigator.depth(), pages);
+
+    // A merchant scans the code as a merchant: the scan screen opens on it.
+    navigator.pop();
+    PrepaidMultipayCardsScreen* merchant = openScreen(holder(Json{{"canAcceptPrepaidMultipayPayments", true}}));
+    answer = [](QDialog* dialog) {
+        if (dialog->objectName() != QStringLiteral("directPaymentReady"))
+            return false;
+        dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->click();
+        return true;
+    };
+    merchant->showCardForDirectPayment(activeCard());
+    fillAndConfirm(formPage(), {{"amountField", "12.125"}});
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened.last().first, QStringLiteral("/scan-card"));
+    EXPECT_TRUE(opened.last().second.value("initialBarcode").toString().contains(QStringLiteral("\"amount\":12.13,")));
 }
 
 TEST_F(PrepaidCardsScreenTest, PrintingRevealsOnceAndSkipsCardsWithoutNumbers)
