@@ -30,11 +30,18 @@ PrepaidFormPage::PrepaidFormPage(const QString& title, const QString& cancelLabe
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* outer = new QWidget;
-    auto* centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(24, 24, 24, 24);
+    auto* page = new QVBoxLayout(outer);
+    page->setContentsMargins(24, 24, 24, 24);
+    auto* centring = new QHBoxLayout;
     auto* box = new QWidget(outer);
     box->setMaximumWidth(560);
-    centring->addWidget(box, 1, Qt::AlignTop | Qt::AlignHCenter);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // At most 560 wide, centred, at the top.
+    centring->addStretch(1);
+    centring->addWidget(box, 100);
+    centring->addStretch(1);
+    page->addLayout(centring);
+    page->addStretch(1);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

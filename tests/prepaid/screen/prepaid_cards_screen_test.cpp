@@ -387,6 +387,28 @@ TEST_F(PrepaidCardsScreenTest, CreateReloadAndStatusActions)
     EXPECT_EQ(screen->loadsFinished(), loads + 1);
     EXPECT_EQ(dialogs.last().name, QStringLiteral("prepaidQuestion")) << "no success dialog";
 
+    // Edit: the name is required; the duration starts from the card's expiry.
+    server->on("PUT", "/prepaid-multipay-cards/1", FakeResponse::json(Json{{"card", {{"id", 1}}}}));
+    Json expiring = activeCard();
+    expiring["expiresAt"] = "2099-01-01T00:00:00";
+    int shownYears = 0;
+    for (const char* name : {" ", "Family Plus"}) {
+        answer = [&, name](QDialog* dialog) {
+            if (dialog->objectName() != QStringLiteral("adminFormDialog"))
+                return false;
+            shownYears = dialog->findChild<QComboBox*>(QStringLiteral("yearsField"))->currentData().toInt();
+            fillAndConfirm(dialog, {{"nameField", name}});
+            return true;
+        };
+        test::await(screen->editCardDetails(expiring));
+    }
+    EXPECT_EQ(shownYears, 5);
+    EXPECT_TRUE(dialogTitles().contains(QStringLiteral("اسم البطاقة مطلوب")));
+    const Json edited = server->requestsTo("PUT", "/prepaid-multipay-cards/1").first().json();
+    EXPECT_EQ(edited.at("label"), "Family Plus");
+    EXPECT_EQ(edited.at("validityYears"), 5);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("تم تعديل البطاقة"));
+
     answerForm({{"currentCodeField", "12"}, {"newCodeField", "456"}});
     test::await(screen->changeSecurityCode(activeCard()));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("كود غير صالح"));
@@ -637,6 +659,8 @@ TEST_F(PrepaidCardsScreenTest, DirectPaymentAmountPageAndReadyDialog)
     screen->showCardForDirectPayment(activeCard());
     PrepaidFormPage* page = formPage();
     auto* error = page->findChild<QLabel*>(QStringLiteral("amountError"));
+    fillAndConfirm(page, {{"amountField", "50.01"}});
+    screenshot(QStringLiteral("prepaid_direct_payment_amount_ar"), QSize(1000, 700));
     for (const auto& [typed, message] : {std::pair{"50.01", "المبلغ أكبر من الرصيد المتاح."}, std::pair{"0", "أدخل مبلغًا صحيحًا."},
                                          std::pair{"", "أدخل مبلغًا صحيحًا."}, std::pair{"12,5", "أدخل مبلغًا صحيحًا."}}) {
         fillAndConfirm(page, {{"amountField", typed}});
