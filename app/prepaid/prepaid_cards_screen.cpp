@@ -446,7 +446,10 @@ void PrepaidMultipayCardsScreen::refreshBody()
     if (!body)
         return;
     const AppLocalizer texts = loc(this);
-    const int scrolled = scroll ? scroll->verticalScrollBar()->value() : 0;
+    // A redraw keeps the reading place; moving between the list and a card starts at the top.
+    const QString shownView = model.viewMode + model.selectedCardId.value_or(QString());
+    const int scrolled = scroll && shownView == lastShownView ? scroll->verticalScrollBar()->value() : 0;
+    lastShownView = shownView;
     auto* column = static_cast<QVBoxLayout*>(body->layout());
     admin_page::clearLayout(column);
     if (model.loading) {

@@ -144,6 +144,7 @@ private:
     std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     bool started = false;
     QString builtLocale;
+    QString lastShownView;
     int finishedLoads = 0;
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;
