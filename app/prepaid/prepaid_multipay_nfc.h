@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/iso_time.h"
+#include "app/base/crypto.h"
 #include "app/base/json.h"
 #include "app/platform/nfc.h"
 
@@ -59,6 +60,20 @@ struct PrepaidMultipayNfcPaymentAuthorization {
     static PrepaidMultipayNfcPaymentAuthorization fromJson(const Json& object);
 };
 
+// A card's Ed25519 key pair on this device: base64 (standard, padded) of the 32-byte private key
+// (the RFC 8032 seed) and of the 32-byte public key.
+struct PrepaidSigningKeyPair {
+    QString privateKey;
+    QString publicKey;
+};
+
+// What this device keeps once the service has accepted it for a card.
+struct PrepaidPaymentBinding {
+    QString cardRef;
+    QString deviceId;
+    qint64 lastSequence = 0;
+};
+
 struct PrepaidMultipayNfcReadResult {
     enum class Kind { Card, Payment };
     Kind kind = Kind::Card;
@@ -82,6 +97,38 @@ public:
     // This desktop has no card emulation: fails at once.
     static QCoro::Task<void> publishHcePaymentAuthorization(PrepaidMultipayNfcPaymentAuthorization authorization);
 
+    // ---- Signing keys, binding and signed authorizations ----
+    static inline const QString noBindingMessage =
+        QStringLiteral("يجب تجهيز الجهاز للدفع بدون تلامس مرة واحدة أثناء الاتصال بالإنترنت.");
+    static constexpr std::chrono::seconds offlineAuthorizationLifetime{60};
+
+    static QString privateKeyKey(const QString& cardId);
+    static QString publicKeyKey(const QString& cardId);
+    static QString bindingKey(const QString& cardId);
+
+    // The stored pair when both halves are there; otherwise a new pair, stored and given. Calls
+    // for one card that overlap share one generation, so the stored halves always match.
+    static QCoro::Task<PrepaidSigningKeyPair> getOrCreateSigningKeyPair(QString cardId);
+    // Private key, public key, then the binding.
+    static QCoro::Task<void> deleteSigningKeyPair(QString cardId);
+    // Writes nothing when the trimmed card id, device id or card reference is empty; the stored
+    // sequence never goes down.
+    static QCoro::Task<void> savePaymentBinding(QString cardId, QString cardRef, QString deviceId, qint64 sequence);
+    // None for an absent or unreadable entry; storage failures reach the caller.
+    static QCoro::Task<std::optional<PrepaidPaymentBinding>> paymentBinding(QString cardId);
+    static QCoro::Task<void> rememberPaymentSequence(QString cardId, qint64 sequence);
+    // Signs the canonical compact text of `payload`, which then travels unchanged.
+    static QCoro::Task<PrepaidMultipayNfcPaymentAuthorization> signAuthorization(Json payload, QString cardId);
+    // Built on the device from the binding, valid for a minute; takes the next sequence number.
+    static QCoro::Task<PrepaidMultipayNfcPaymentAuthorization> buildOfflinePaymentAuthorization(QString appVersion,
+                                                                                                QString cardId,
+                                                                                                double amount);
+
+    // Keys sorted by UTF-16 code unit, nested objects too; objects inside arrays keep their order.
+    static Json canonicalize(const Json& object);
+    // 32 lower-case hexadecimal digits from 16 secure random bytes.
+    static QString randomHex();
+
     // The first media record of either type holding a JSON object, decoded.
     static PrepaidMultipayNfcReadResult readResultFromMessage(const platform::NdefMessage& message);
     // One media record with the card type, an empty id and the compact JSON as payload.
@@ -89,6 +136,8 @@ public:
 
 private:
     static QCoro::Task<void> ensureAvailable();
+    static QCoro::Task<PrepaidSigningKeyPair> readOrCreateKeyPair(QString cardId);
+    static QCoro::Task<crypto::Ed25519KeyPair> keyPairForCard(QString cardId);
 };
 
 } // namespace pelvora

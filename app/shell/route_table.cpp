@@ -35,6 +35,7 @@
 #include "app/maintenance/maintenance_management_screen.h"
 #include "app/notifications/admin_notifications_screen.h"
 #include "app/notifications/notifications_screen.h"
+#include "app/prepaid/prepaid_cards_screen.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/home/home_screen.h"
 #include "app/shell/route_guards.h"
@@ -98,6 +99,8 @@ QList<RouteDefinition> makeRoutes()
         {QStringLiteral("/scan-card-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-camera"), a); }, canScan},
         {QStringLiteral("/scan-card-offline"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline"), a); }, canScanOffline},
         {QStringLiteral("/scan-card-offline-camera"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/scan-card-offline-camera"), a); }, canScanOffline},
+        {PrepaidMultipayCardsScreen::routeName, &PrepaidMultipayCardsScreen::create,
+         [](const AppPermissions& p) { return p.canOpenPrepaidMultipayCards(); }},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), [](const QVariantMap& a) { return ScanCardScreen::create(QStringLiteral("/prepaid-multipay-contactless-accept"), a); },
          [](const AppPermissions& p) { return p.canAcceptPrepaidMultipayContactless(); }},
         {SupportedLocationsScreen::routeName, &SupportedLocationsScreen::create, canViewLocations},

@@ -113,6 +113,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/scan-card-camera"), "pelvora::ScanCardScreen", false, false, false, false, false},
         {QStringLiteral("/scan-card-offline"), "pelvora::ScanCardScreen", false, false, true, false, false},
         {QStringLiteral("/scan-card-offline-camera"), "pelvora::ScanCardScreen", false, false, true, false, false},
+        {QStringLiteral("/prepaid-multipay-cards"), "pelvora::PrepaidMultipayCardsScreen", false, false, false, false, false},
         {QStringLiteral("/prepaid-multipay-contactless-accept"), "pelvora::ScanCardScreen", false, false, false, false, false},
         {QStringLiteral("/supported-locations"), "pelvora::SupportedLocationsScreen", false, false, false, true, false},
         {QStringLiteral("/approved-merchants"), "pelvora::SupportedLocationsScreen", false, false, false, true, false},

@@ -92,9 +92,11 @@ void drawBox(QPainter& painter, const QRectF& box, double radius, const QColor& 
     }
 }
 
-// Code128 bars from zint, as vectors stretched over `box`; no human-readable text.
-void drawCode128(QPainter& painter, const QRectF& box, const QString& code)
+// Code128 bars from zint, as vectors stretched over `box`; no human-readable text. False (and
+// nothing drawn) when zint cannot encode the text.
+bool code128Bars(QPainter& painter, const QRectF& box, const QString& code)
 {
+    bool drawn = false;
     zint_symbol* symbol = ZBarcode_Create();
     symbol->symbology = BARCODE_CODE128;
     symbol->show_hrt = 0;
@@ -110,8 +112,10 @@ void drawCode128(QPainter& painter, const QRectF& box, const QString& code)
         for (const zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)
             bars.addRect(QRectF(box.x() + rect->x * sx, box.y() + rect->y * sy, rect->width * sx, rect->height * sy));
         painter.fillPath(bars, Qt::black);
+        drawn = true;
     }
     ZBarcode_Delete(symbol);
+    return drawn;
 }
 
 bool isBalanceForStamp(const VirtualCard& card)
@@ -251,6 +255,11 @@ Qt::LayoutDirection CardFace::directionFor(const QString& text)
 }
 
 QString CardFace::webAddress() { return QStringLiteral(PELVORA_WEB_HOST); }
+
+bool CardFace::drawCode128(QPainter& painter, const QRectF& box, const QString& code)
+{
+    return code128Bars(painter, box, code);
+}
 
 CardFace::Palette CardFace::paletteFor(double value)
 {

@@ -61,6 +61,9 @@ public:
     static Qt::LayoutDirection directionFor(const QString& text);
     // The host name printed at the foot of every card.
     static QString webAddress();
+    // Black Code128 bars of `code` stretched over `box`, without text; false (nothing drawn) when
+    // Code128 cannot encode it.
+    static bool drawCode128(QPainter& painter, const QRectF& box, const QString& code);
 
     struct Palette {
         QColor accent;
