@@ -144,6 +144,18 @@ private:
     QWidget* actionBox = nullptr;
     QPointer<store_screen::StoreSearchField> inventoryField;
     QPointer<store_screen::StoreSearchField> accountsField;
+
+public:
+    // ---- For the invoice dialog and the invoices tab ----
+    const std::optional<Json>& signedInUser() const { return user; }
+    ApiService apiClient() const { return api; }
+    // A staff sale the service confirmed: its snapshot (kept redacted) and queue in one redraw.
+    void showSynchronised(const Json& storedSnapshot, const Json& queue)
+    {
+        keep(storedSnapshot);
+        pending = queue;
+        rebuild();
+    }
 };
 
 } // namespace pelvora

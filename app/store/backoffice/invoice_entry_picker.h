@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/base/json.h"
+#include "app/store/backoffice/invoice_draft.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace pelvora::store_invoice {
+
+struct EntryPickerSetup {
+    QString title;
+    QString hint;
+    QString addLabel;
+    Json entries = Json::array();
+    // Runs after the sheet has closed with nothing.
+    std::function<void()> addAction;
+};
+
+// A searchable sheet from the bottom of the window: the chosen entry, or none when it is closed or
+// its add button is used.
+QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, EntryPickerSetup setup);
+
+// The camera scanner: the code it read, trimmed; none without a code. On a desktop without a
+// camera the scanner shows its error state and the user closes it.
+QCoro::Task<std::optional<QString>> scanBarcode(QPointer<QWidget> context, QString hint, QString title);
+
+// The form of an item outside the catalogue: its accepted fields, or none when cancelled.
+QCoro::Task<std::optional<ManualItemInput>> askManualItem(QPointer<QWidget> context, bool purchase, bool withSalePrice);
+
+} // namespace pelvora::store_invoice
