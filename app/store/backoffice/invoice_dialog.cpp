@@ -5,6 +5,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/cashier_sound.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/error_message_service.h"
@@ -225,7 +226,7 @@ QCoro::Task<void> scanIntoInvoice(State state)
     const std::optional<ProductUnit> match = state->rules().findByBarcode(*code);
     if (!match) {
         if (state->shown())
-            showMessage(state->page, tr(state, "لا يوجد صنف بهذا الباركود", "No item found with barcode") + QStringLiteral(": ") + *code);
+            showMessage(state->page, tr(state, "لا يوجد صنف بهذا الباركود", "No item found with barcode") + QStringLiteral(": ") + isolate(*code));
         co_return;
     }
     addItem(state, match->product, match->unit, false);
@@ -746,11 +747,17 @@ QCoro::Task<bool> saveInvoice(State state)
     }
 
     if (screen && (!notice.outOfStock.isEmpty() || !notice.low.isEmpty())) {
+        const auto names = [](const QStringList& list) {
+            QStringList isolated;
+            for (const QString& name : list)
+                isolated.append(isolate(name));
+            return isolated.join(QStringLiteral("، "));
+        };
         QStringList lines;
         if (!notice.outOfStock.isEmpty())
-            lines.append(tr(state, "نفد رصيد", "Out of stock") + QStringLiteral(": ") + notice.outOfStock.join(QStringLiteral("، ")));
+            lines.append(tr(state, "نفد رصيد", "Out of stock") + QStringLiteral(": ") + names(notice.outOfStock));
         if (!notice.low.isEmpty())
-            lines.append(tr(state, "أصبح منخفضًا", "Low stock") + QStringLiteral(": ") + notice.low.join(QStringLiteral("، ")));
+            lines.append(tr(state, "أصبح منخفضًا", "Low stock") + QStringLiteral(": ") + names(notice.low));
         AppAlertService::SnackAction review;
         review.label = tr(state, "مراجعة", "Review");
         review.run = [screen] {

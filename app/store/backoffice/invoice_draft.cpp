@@ -2,6 +2,7 @@
 
 #include "app/base/number_text.h"
 #include "app/base/uuid.h"
+#include "app/core/bidi_text.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/service/store_local_rules.h"
 
@@ -335,7 +336,8 @@ bool InvoiceRules::addLine(InvoiceDraft& draft, const Json& product, const std::
     const double quantity = (existing ? numberOf(*existing, "quantity") : 0) + 1;
     const double factor = unitFactor(unit ? &*unit : nullptr);
     const double available = availableStockForWarehouse(product, draft.warehouseId);
-    const QString name = textOf(product, "name");
+    // Isolated: a Latin name keeps its order inside an Arabic sentence, and the reverse.
+    const QString name = isolate(textOf(product, "name"));
     if (draft.isSale() && quantity * factor > available + kQuantitySlack) {
         draft.status = StatusLine{texts.text(QStringLiteral("الكمية المتاحة من ") + name + QStringLiteral(" غير كافية في هذا المخزن."),
                                              QStringLiteral("Not enough ") + name + QStringLiteral(" is available in this warehouse.")),
@@ -350,7 +352,7 @@ bool InvoiceRules::addLine(InvoiceDraft& draft, const Json& product, const std::
         line["productClientRef"] = textOrNull(textOrNone(product, "clientRef"));
         line["unitId"] = textOrNull(unitId);
         line["unitClientRef"] = textOrNull(unit ? textOrNone(*unit, "clientRef") : std::nullopt);
-        line["name"] = utf8(name);
+        line["name"] = utf8(textOf(product, "name"));
         line["unitName"] = utf8(unit ? textOf(*unit, "name") : unitName(textOf(product, "baseUnit")));
         line["quantity"] = 1.0;
         line["unitPrice"] = defaultPrice(draft.invoiceType, product, unit ? &*unit : nullptr);
@@ -403,7 +405,7 @@ QStringList InvoiceRules::stockValidationMessages(const InvoiceDraft& draft) con
     for (const Requested& item : requestedBase(*this, draft)) {
         const double available = availableStockForWarehouse(item.product, draft.warehouseId);
         if (item.base > available + kQuantitySlack)
-            messages.append(textOf(item.product, "name") + QStringLiteral(": ") + texts.text(QStringLiteral("المطلوب"), QStringLiteral("requested")) +
+            messages.append(isolate(textOf(item.product, "name")) + QStringLiteral(": ") + texts.text(QStringLiteral("المطلوب"), QStringLiteral("requested")) +
                             QLatin1Char(' ') + plainNumber(item.base) + QStringLiteral(" • ") +
                             texts.text(QStringLiteral("المتوفر"), QStringLiteral("available")) + QLatin1Char(' ') + plainNumber(available));
     }

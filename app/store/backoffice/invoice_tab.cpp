@@ -4,6 +4,7 @@
 #include "app/base/number_text.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
@@ -124,11 +125,11 @@ QWidget* toolRow(StoreManagementScreen* screen, const AppPermissions& rights, co
     QLabel* note = AppTheme::label(texts.text(QStringLiteral("تنقل: Alt+1…6 • حفظ: F6 أو Ctrl+Enter"), QStringLiteral("Navigate: Alt+1…6 • Save: F6 or Ctrl+Enter")),
                                    AppTheme::caption(), box);
     note->setObjectName(QStringLiteral("invoicesKeysNote"));
-    second->addWidget(note);
     first->addStretch(1);
     second->addStretch(1);
     rows->addLayout(first);
     rows->addLayout(second);
+    rows->addWidget(note);
     return box;
 }
 
@@ -207,13 +208,13 @@ QWidget* invoiceCards(StoreManagementScreen* screen, const Json& invoices, const
                            json::find(invoice, "isQuickSale")->is_boolean();
         TextStyle bold = AppTheme::body();
         bold.weight = 700;
-        QLabel* title = AppTheme::label((quick ? texts.text(QStringLiteral("بيع سريع يومي"), QStringLiteral("Daily quick sale")) : textOf(invoice, "invoiceNumber")) +
-                                            QStringLiteral(" • ") + textOf(invoice, "partyName"),
+        QLabel* title = AppTheme::label((quick ? texts.text(QStringLiteral("بيع سريع يومي"), QStringLiteral("Daily quick sale")) : isolate(textOf(invoice, "invoiceNumber"))) +
+                                            QStringLiteral(" • ") + isolate(textOf(invoice, "partyName")),
                                         bold, card);
         title->setObjectName(QStringLiteral("invoiceCardTitle"));
         title->setWordWrap(true);
         QLabel* subtitle = AppTheme::label(
-            texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")) + QStringLiteral(": ") + textOf(invoice, "cashierName") + QLatin1Char('\n') +
+            texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")) + QStringLiteral(": ") + isolate(textOf(invoice, "cashierName")) + QLatin1Char('\n') +
                 (hidden ? texts.text(QStringLiteral("تفاصيل أسعار الشراء خاصة بالحساب الرئيسي"), QStringLiteral("Purchase prices are private to the primary account"))
                         : texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QStringLiteral(": ") + money(json::find(invoice, "dueAmount"))) +
                 QStringLiteral(" • ") + syncLabel(invoice),
@@ -330,7 +331,7 @@ QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, J
     if (!methods.empty())
         form->method = 0;
     store_screen::StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("تسجيل دفعة"), QStringLiteral("Record payment")) + QLatin1Char(' ') + textOf(invoice, "invoiceNumber");
+    setup.title = texts.text(QStringLiteral("تسجيل دفعة"), QStringLiteral("Record payment")) + QLatin1Char(' ') + isolate(textOf(invoice, "invoiceNumber"));
     setup.saveLabel = texts.text(QStringLiteral("حفظ الدفعة"), QStringLiteral("Save payment"));
     const QString note = hidden ? texts.text(QStringLiteral("أدخل المبلغ المطلوب سداده؛ سيتحقق النظام من الرصيد."),
                                              QStringLiteral("Enter the payment amount; the system will validate the balance."))

@@ -3,6 +3,7 @@
 #include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/client_error_report_service.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/foundation_testing.h"
@@ -251,16 +252,16 @@ TEST_F(InvoiceDialogTest, AQuickSaleByBarcodeAndEnterIsQueuedAndShown)
     EXPECT_EQ(find<QListWidget>(QStringLiteral("invoiceSuggestions"))->count(), 1);
     typeText(QApplication::focusWidget(), QStringLiteral("ي"));
     press(Qt::Key_Return);
-    EXPECT_EQ(statusLine(), QStringLiteral("أضيف شاي للفاتورة • المتبقي 9.0"));
+    EXPECT_EQ(statusLine(), QStringLiteral("أضيف ") + isolate("شاي") + QStringLiteral(" للفاتورة • المتبقي 9.0"));
     EXPECT_EQ(QApplication::focusWidget(), find(QStringLiteral("invoiceSearchField"))) << "the field keeps the keys";
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("invoiceSearchField"))->text().isEmpty());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
     press(Qt::Key_Return);
-    EXPECT_EQ(statusLine(), QStringLiteral("أضيف شاي للفاتورة • المتبقي 8.0"));
+    EXPECT_EQ(statusLine(), QStringLiteral("أضيف ") + isolate("شاي") + QStringLiteral(" للفاتورة • المتبقي 8.0"));
     ASSERT_EQ(find<QLineEdit>(QStringLiteral("qty-1-11"))->text(), QStringLiteral("2.0")) << "one line, one more";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nothing"));
     press(Qt::Key_Return);
-    EXPECT_EQ(statusLine(), QStringLiteral("أضيف شاي للفاتورة • المتبقي 8.0")) << "no match, no suggestion: nothing";
+    EXPECT_EQ(statusLine(), QStringLiteral("أضيف ") + isolate("شاي") + QStringLiteral(" للفاتورة • المتبقي 8.0")) << "no match, no suggestion: nothing";
 
     type(QStringLiteral("qty-1-11"), QStringLiteral("3.50"));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("qty-1-11"))->text(), QStringLiteral("3.50")) << "the typed text stays as typed";
@@ -278,7 +279,15 @@ TEST_F(InvoiceDialogTest, AQuickSaleByBarcodeAndEnterIsQueuedAndShown)
     EXPECT_EQ(queued[0]["partyName"], "زبون عام");
     ASSERT_EQ(queued[0]["items"].size(), 1u);
     EXPECT_EQ(queued[0]["items"][0]["quantity"], 3.5);
-    EXPECT_TRUE(snackSaid(QStringLiteral("أصبح منخفضًا: شاي"))) << "10 less 3.5 is under the minimum of 8";
+    EXPECT_TRUE(snackSaid(QStringLiteral("أصبح منخفضًا: ") + isolate("شاي"))) << "10 less 3.5 is under the minimum of 8";
+
+    // The notice's action leads to the stock alerts.
+    QWidget* snack = navigator.window()->findChild<QWidget*>(QStringLiteral("pelveraSnackBar"));
+    ASSERT_NE(snack, nullptr);
+    snack->findChild<QAbstractButton*>(QStringLiteral("snackAction"))->click();
+    drainEvents();
+    EXPECT_EQ(screen->currentTab(), Screen::Inventory);
+    EXPECT_EQ(screen->inventoryStockFilter(), QStringLiteral("all"));
 
     press(Qt::Key_4, Qt::AltModifier);
     ASSERT_EQ(screen->snapshot()["invoices"].size(), 3u);
@@ -339,7 +348,7 @@ TEST_F(InvoiceDialogTest, ARefusedSaveTellsWhyAndNamesNoStock)
     find<QLineEdit>(QStringLiteral("invoiceSearchField"))->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("777"));
     press(Qt::Key_Return);
-    ASSERT_EQ(statusLine(), QStringLiteral("أضيف Rice للفاتورة • المتبقي 0")) << "a purchase is not held to the stock";
+    ASSERT_EQ(statusLine(), QStringLiteral("أضيف ") + isolate("Rice") + QStringLiteral(" للفاتورة • المتبقي 0")) << "a purchase is not held to the stock";
     answerDialog = [](QDialog* sheet) { emit sheet->findChild<QListWidget*>(QStringLiteral("pickerList"))->itemClicked(
                                            sheet->findChild<QListWidget*>(QStringLiteral("pickerList"))->item(0)); };
     find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->click();
@@ -455,7 +464,7 @@ TEST_F(InvoiceDialogTest, ManualItemsAndTheScannerAddOnlyWhatTheyShould)
     waitSaved();
     const Json queued = queuedInvoices();
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_TRUE(snackSaid(QStringLiteral("Out of stock: Pen"))) << "a quick sale's unlisted item is sold below stock";
+    EXPECT_TRUE(snackSaid(QStringLiteral("Out of stock: ") + isolate("Pen"))) << "a quick sale's unlisted item is sold below stock";
 }
 
 TEST_F(InvoiceDialogTest, APaymentOnAnInvoiceStillDueIsQueued)

@@ -1,4 +1,6 @@
+#include "app/core/bidi_text.h"
 #include "app/store/backoffice/invoice_draft.h"
+#include "app/store/backoffice/invoice_tab.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -159,17 +161,17 @@ TEST(InvoiceRules, AddingMergesLinesAndRefusesWhatASaleCannotTake)
     InvoiceDraft sale = rules.open(false, "sale");
     const Json soap = product(store, 2);
     ASSERT_TRUE(rules.addLine(sale, soap, std::nullopt));
-    EXPECT_EQ(sale.status->text, QStringLiteral("Added Soap • 0.0 remaining"));
+    EXPECT_EQ(sale.status->text, QStringLiteral("Added ") + isolate("Soap") + QStringLiteral(" • 0.0 remaining"));
     EXPECT_EQ(sale.lines[0]["unitName"], "كرتونة") << "the base unit's display name without a unit";
     EXPECT_FALSE(rules.addLine(sale, soap, std::nullopt));
     EXPECT_TRUE(sale.status->error);
-    EXPECT_EQ(sale.status->text, QStringLiteral("Not enough Soap is available in this warehouse."));
+    EXPECT_EQ(sale.status->text, QStringLiteral("Not enough ") + isolate("Soap") + QStringLiteral(" is available in this warehouse."));
     EXPECT_EQ(sale.lines.size(), 1u);
     EXPECT_EQ(sale.lines[0]["quantity"], 1.0);
 
     const Json tea = product(store, 0);
     ASSERT_TRUE(rules.addLine(sale, tea, unit(store, 0, 1)));
-    EXPECT_EQ(sale.status->text, QStringLiteral("Added Tea • 6.0 remaining"));
+    EXPECT_EQ(sale.status->text, QStringLiteral("Added ") + isolate("Tea") + QStringLiteral(" • 6.0 remaining"));
     EXPECT_FALSE(rules.addLine(sale, tea, unit(store, 0, 1))) << "48 is more than 30.000001";
     ASSERT_TRUE(rules.addLine(sale, tea, unit(store, 0, 0)));
     ASSERT_TRUE(rules.addLine(sale, tea, unit(store, 0, 0)));
@@ -183,14 +185,14 @@ TEST(InvoiceRules, AddingMergesLinesAndRefusesWhatASaleCannotTake)
     Json two = soap;
     two["stockQuantity"] = 2;
     ASSERT_TRUE(rules.addLine(purchase, two, std::nullopt));
-    EXPECT_EQ(purchase.status->text, QStringLiteral("Added Soap • 1.0 remaining"));
+    EXPECT_EQ(purchase.status->text, QStringLiteral("Added ") + isolate("Soap") + QStringLiteral(" • 1.0 remaining"));
     ASSERT_TRUE(rules.addLine(purchase, two, std::nullopt));
     ASSERT_TRUE(rules.addLine(purchase, two, std::nullopt));
-    EXPECT_EQ(purchase.status->text, QStringLiteral("Added Soap • 0 remaining"));
+    EXPECT_EQ(purchase.status->text, QStringLiteral("Added ") + isolate("Soap") + QStringLiteral(" • 0 remaining"));
 
     InvoiceDraft arabic = InvoiceRules(store, rightsOf(owner()), kArabic).open(false, "sale");
     InvoiceRules(store, rightsOf(owner()), kArabic).addLine(arabic, tea, unit(store, 0, 0));
-    EXPECT_EQ(arabic.status->text, QStringLiteral("أضيف Tea للفاتورة • المتبقي 29.0"));
+    EXPECT_EQ(arabic.status->text, QStringLiteral("أضيف ") + isolate("Tea") + QStringLiteral(" للفاتورة • المتبقي 29.0"));
 }
 
 TEST(InvoiceRules, StockChecksAddUpUnitsPerProductInTheChosenWarehouse)
@@ -200,10 +202,10 @@ TEST(InvoiceRules, StockChecksAddUpUnitsPerProductInTheChosenWarehouse)
     const InvoiceRules rules(store, rightsOf(owner()), kEnglish);
     InvoiceDraft draft = rules.open(false, "sale");
     draft.lines = Json::array({line(1, 1, 2, "11"), line(1, 1, 48, "12")});
-    EXPECT_EQ(rules.stockValidationMessages(draft), QStringList{"Tea: requested 25.0 • available 24.0"});
+    EXPECT_EQ(rules.stockValidationMessages(draft), QStringList{isolate("Tea") + ": requested 25.0 • available 24.0"});
     EXPECT_FALSE(rules.canSaveInvoice(draft));
     draft.warehouseId = "w2";
-    EXPECT_EQ(rules.stockValidationMessages(draft), QStringList{"Tea: requested 25.0 • available 0.0"});
+    EXPECT_EQ(rules.stockValidationMessages(draft), QStringList{isolate("Tea") + ": requested 25.0 • available 0.0"});
     draft.warehouseId.reset();
     EXPECT_TRUE(rules.stockValidationMessages(draft).isEmpty()) << "no warehouse: the total stock of 30";
     EXPECT_TRUE(rules.canSaveInvoice(draft));
@@ -221,7 +223,7 @@ TEST(InvoiceRules, ALineWhoseProductIsGoneIsFoundByItsReferenceOrBlocksSaving)
     moved["productClientRef"] = "p-tea";
     draft.lines = Json::array({moved});
     ASSERT_TRUE(rules.lineProduct(draft.lines[0]));
-    EXPECT_EQ(rules.stockValidationMessages(draft), QStringList{"Tea: requested 31.0 • available 30.0"})
+    EXPECT_EQ(rules.stockValidationMessages(draft), QStringList{isolate("Tea") + ": requested 31.0 • available 30.0"})
         << "the synchronised id no longer matches; the client reference does";
 
     Json gone = line("local:p-gone", 1, 4);
@@ -520,6 +522,53 @@ TEST(InvoiceRules, TheManualItemFormRefusesEachFieldOnItsOwn)
     purchase.invoiceType = "purchase";
     EXPECT_EQ(manualLine({.name = "Pen", .minimumStock = "4", .unitPrice = "3", .salePrice = "5"}, purchase, false)["salePrice"], 0.0);
     EXPECT_EQ(manualLine({.name = "Pen", .minimumStock = "4", .unitPrice = "3", .salePrice = "5"}, purchase, true)["salePrice"], 5.0);
+}
+
+} // namespace
+} // namespace pelvora::test
+
+namespace pelvora::test {
+namespace {
+
+TEST(InvoiceTabRules, PaymentsFollowTheDebtsRightAndHiddenAmounts)
+{
+    using namespace store_invoice;
+    const Json debtsStaff = staff({{"canManageStoreDebts", true}});
+    const Json sale{{"id", "local:i-1"}, {"clientRef", "i-1"}, {"type", "sale"}, {"partyId", "c1"}, {"dueAmount", 12.5}};
+    const Json settled{{"type", "sale"}, {"dueAmount", 0}};
+    const Json purchase{{"id", 5}, {"type", "purchase"}, {"partyId", "s1"}, {"dueAmount", nullptr}};
+    struct Case {
+        const char* name;
+        Json invoice;
+        Json user;
+        bool hidden;
+        bool payable;
+    } cases[] = {
+        {"sale due, owner", sale, owner(), false, true},
+        {"nothing due", settled, owner(), false, false},
+        {"staff purchase with the debts right", purchase, debtsStaff, true, true},
+        {"staff purchase without it", purchase, staff(), true, false},
+        {"owner purchase, nothing due", purchase, owner(), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(amountsHidden(c.invoice, rightsOf(c.user)), c.hidden) << c.name;
+        EXPECT_EQ(canRecordPayment(c.invoice, rightsOf(c.user)), c.payable) << c.name;
+    }
+    EXPECT_EQ(invoiceDateText(Json{{"occurredAt", "2024-03-05T10:00:00"}}), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(invoiceDateText(Json{{"occurredAt", "soon"}}), QString());
+
+    const Json store = fixtureStore();
+    const StorePaymentRequest in = invoicePaymentRequest(sale, store, Json{{"id", "m1"}, {"clientRef", "mc-1"}, {"name", "Cash"}}, 20, "7", "Sami");
+    EXPECT_EQ(in.direction, QStringLiteral("in"));
+    EXPECT_EQ(in.amount, 20) << "not held to the amount due";
+    EXPECT_EQ(in.partyClientRef, QStringLiteral("pc-1"));
+    EXPECT_EQ(in.invoiceClientRef, QStringLiteral("i-1"));
+    EXPECT_EQ(in.method, QStringLiteral("Cash"));
+    const StorePaymentRequest out = invoicePaymentRequest(purchase, store, Json{{"id", "m2"}}, 5, "7", "Sami");
+    EXPECT_EQ(out.direction, QStringLiteral("out"));
+    EXPECT_EQ(out.method, QStringLiteral("كاش")) << "a method without a name";
+    EXPECT_EQ(out.partyClientRef, QStringLiteral("ps-1"));
+    EXPECT_EQ(invoicePaymentRequest(Json{{"partyId", "zz"}}, store, Json::object(), 1, "7", "").partyClientRef, std::nullopt);
 }
 
 } // namespace
