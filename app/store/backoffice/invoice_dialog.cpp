@@ -67,9 +67,7 @@ struct DialogState {
     QPointer<QListWidget> suggestionList;
     std::function<void()> redraw;
     int widthClass = -1;
-    // The search list, made again when the products it was made from are no longer the screen's.
-    std::unique_ptr<InvoiceSearchIndex> index;
-    Json indexed;
+    InvoiceSearchCache search_;
 
     const Json& snapshot() const { return screen ? screen->snapshot() : kept; }
     AppPermissions currentRights() const { return screen ? screen->permissions() : rights; }
@@ -85,16 +83,7 @@ struct DialogState {
             redraw();
     }
 
-    const InvoiceSearchIndex& searchIndex()
-    {
-        const Json* products = json::find(snapshot(), "products");
-        const Json current = products ? *products : Json();
-        if (!index || current != indexed) {
-            indexed = current;
-            index = std::make_unique<InvoiceSearchIndex>(snapshot());
-        }
-        return *index;
-    }
+    const InvoiceSearchIndex& searchIndex() { return search_.over(snapshot()); }
 };
 
 using State = std::shared_ptr<DialogState>;
@@ -160,37 +149,11 @@ void addItem(const State& state, Json product, std::optional<Json> unit, bool fr
 
 void fillSuggestions(const State& state)
 {
-    QListWidget* list = state->suggestionList;
-    if (!list)
+    if (!state->suggestionList)
         return;
-    list->clear();
-    const InvoiceSearchIndex& index = state->searchIndex();
-    state->suggestions = index.search(state->search);
+    state->suggestions = fillSuggestionList(state->suggestionList, state->searchIndex(), state->search, state->highlight);
     if (state->highlight >= state->suggestions.size())
         state->highlight = 0;
-    for (int row = 0; row < state->suggestions.size(); ++row) {
-        const Json& product = index.product(state->suggestions[row]);
-        const Json& unit = index.unit(state->suggestions[row]);
-        auto* item = new QListWidgetItem(list);
-        auto* cell = new QWidget;
-        auto* line = new QHBoxLayout(cell);
-        line->setContentsMargins(10, 4, 10, 4);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(0);
-        names->addWidget(AppTheme::label(textOf(product, "name"), {14, 700, AppTheme::ink, 0}, cell));
-        names->addWidget(AppTheme::label(textOf(unit, "name") + QStringLiteral(" • ") + textOf(unit, "barcode"), AppTheme::caption(), cell));
-        line->addLayout(names, 1);
-        const Json* price = json::find(unit, "salePrice");
-        line->addWidget(AppTheme::label(money(json::hasValue(price) ? price : json::find(product, "defaultSalePrice")),
-                                        {14, 700, AppTheme::primaryTeal, 0}, cell));
-        item->setSizeHint(QSize(0, 52));
-        item->setData(Qt::UserRole, row);
-        list->setItemWidget(item, cell);
-    }
-    if (!state->suggestions.isEmpty())
-        list->setCurrentRow(state->highlight);
-    list->setFixedHeight(std::min(300, int(state->suggestions.size()) * 54 + 4));
-    list->setVisible(!state->suggestions.isEmpty());
 }
 
 void chooseSuggestion(const State& state, int row)
@@ -413,6 +376,7 @@ int widthClassOf(int width) { return (width >= 760) + (width >= 720) + (width >=
 QWidget* buildPage(const State& state, QWidget* page)
 {
     state->page = page;
+    state->search_.recheck();
     const InvoiceRules rules = state->rules();
     InvoiceDraft& draft = state->draft;
     const AppPermissions rights = rules.rights();

@@ -708,6 +708,19 @@ const Json& InvoiceSearchIndex::unit(int match) const
     return (*json::find(products[std::size_t(entry.product)], "units"))[std::size_t(entry.unit)];
 }
 
+const InvoiceSearchIndex& InvoiceSearchCache::over(const Json& snapshot)
+{
+    static const Json none;
+    const Json* products = json::find(snapshot, "products");
+    const Json& current = products ? *products : none;
+    if (!index || (!checked && current != indexed)) {
+        indexed = current;
+        index = std::make_unique<InvoiceSearchIndex>(snapshot);
+    }
+    checked = true;
+    return *index;
+}
+
 EntryFilter::EntryFilter(const Json& entries) : list(StoreLocalRules::list(entries))
 {
     for (const Json& entry : list)

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pelvora::store_invoice {
 
@@ -175,6 +177,21 @@ private:
     };
     Json products;
     std::vector<Entry> entries;
+};
+
+// The search list of the snapshot the dialog shows, made again only when its products changed
+// (a synchronisation or an item added while the dialog is open).
+// The products are compared once after each redraw of the dialog (which reads the snapshot
+// afresh anyway), not at every keystroke.
+class InvoiceSearchCache {
+public:
+    const InvoiceSearchIndex& over(const Json& snapshot);
+    void recheck() { checked = false; }
+
+private:
+    std::unique_ptr<InvoiceSearchIndex> index;
+    Json indexed;
+    bool checked = false;
 };
 
 // The entry picker's matching: the query trimmed and lower-cased is contained in the lower-cased

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -26,6 +28,49 @@ using store_screen::textOf;
 namespace {
 
 constexpr int kAddChosen = 20;
+constexpr int kSubtitleRole = Qt::UserRole + 1;
+constexpr int kPriceRole = Qt::UserRole + 2;
+
+// One suggestion: the product's name over the unit line, the price at the end; painted rather
+// than built from widgets, so that a keystroke only fills a dozen rows.
+class SuggestionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        const bool current = option.state & QStyle::State_Selected || (option.state & QStyle::State_HasFocus);
+        if (current)
+            painter->fillRect(option.rect, AppTheme::selectedFill);
+        painter->setPen(AppTheme::line);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        const QRect inner = option.rect.adjusted(12, 4, -12, -4);
+        const Qt::LayoutDirection direction = option.direction;
+        const Qt::Alignment start = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        const Qt::Alignment end = (direction == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+        const QString price = index.data(kPriceRole).toString();
+        painter->setFont(AppTheme::font(14, 700));
+        const int priceWidth = painter->fontMetrics().horizontalAdvance(price) + 12;
+        painter->setPen(AppTheme::primaryTeal);
+        painter->drawText(inner, end, price);
+        QRect names = inner;
+        if (direction == Qt::RightToLeft)
+            names.setLeft(inner.left() + priceWidth);
+        else
+            names.setRight(inner.right() - priceWidth);
+        const QRect top(names.left(), names.top(), names.width(), names.height() / 2);
+        const QRect bottom(names.left(), names.top() + names.height() / 2, names.width(), names.height() - names.height() / 2);
+        painter->setPen(AppTheme::ink);
+        painter->drawText(top, start, painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, top.width()));
+        painter->setFont(AppTheme::font(12, 500));
+        painter->setPen(AppTheme::mutedText);
+        painter->drawText(bottom, start, painter->fontMetrics().elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight, bottom.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(0, 52); }
+};
 
 class EntryPickerSheet : public PelveraDialog {
 public:
@@ -154,6 +199,32 @@ void showError(const FormField& field, const std::optional<QString>& message)
 }
 
 } // namespace
+
+QList<int> fillSuggestionList(QListWidget* list, const InvoiceSearchIndex& index, const QString& query, int highlight)
+{
+    if (!dynamic_cast<SuggestionDelegate*>(list->itemDelegate()))
+        list->setItemDelegate(new SuggestionDelegate(list));
+    list->setUpdatesEnabled(false);
+    list->clear();
+    const QList<int> matches = index.search(query);
+    for (int row = 0; row < matches.size(); ++row) {
+        const Json& product = index.product(matches[row]);
+        const Json& unit = index.unit(matches[row]);
+        auto* item = new QListWidgetItem(textOf(product, "name"), list);
+        item->setData(kSubtitleRole, textOf(unit, "name") + QStringLiteral(" • ") + textOf(unit, "barcode"));
+        const Json* price = json::find(unit, "salePrice");
+        item->setData(kPriceRole, store_screen::money(json::hasValue(price) ? price : json::find(product, "defaultSalePrice")));
+        item->setData(Qt::UserRole, row);
+    }
+    if (!matches.isEmpty())
+        list->setCurrentRow(highlight < matches.size() ? highlight : 0);
+    list->setFixedHeight(std::min(300, int(matches.size()) * 52 + 4));
+    list->setVisible(!matches.isEmpty());
+    list->setUpdatesEnabled(true);
+    return matches;
+}
+
+QDialog* makeEntryPickerSheet(const EntryPickerSetup& setup, const AppLocalizer& texts) { return new EntryPickerSheet(setup, texts); }
 
 QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, EntryPickerSetup setup)
 {

@@ -11,7 +11,15 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
+class QListWidget;
+
 namespace pelvora::store_invoice {
+
+// The dialog's suggestions under its search field: the matches of the query (at most 12), each
+// with the product's name, the unit's name and barcode and its sale price, the highlighted one
+// marked. Gives the matches shown.
+QList<int> fillSuggestionList(QListWidget* list, const InvoiceSearchIndex& index, const QString& query, int highlight);
 
 struct EntryPickerSetup {
     QString title;
@@ -21,6 +29,9 @@ struct EntryPickerSetup {
     // Runs after the sheet has closed with nothing.
     std::function<void()> addAction;
 };
+
+// The picker's sheet as the picker opens it, not yet opened (its search field is "pickerSearch").
+QDialog* makeEntryPickerSheet(const EntryPickerSetup& setup, const AppLocalizer& texts);
 
 // A searchable sheet from the bottom of the window: the chosen entry, or none when it is closed or
 // its add button is used.

@@ -250,6 +250,7 @@ TEST_F(InvoiceDialogTest, AQuickSaleByBarcodeAndEnterIsQueuedAndShown)
     ASSERT_EQ(QApplication::focusWidget(), find(QStringLiteral("invoiceSearchField")));
     typeText(QApplication::focusWidget(), QStringLiteral("شا"));
     EXPECT_EQ(find<QListWidget>(QStringLiteral("invoiceSuggestions"))->count(), 1);
+    saveScreenshot(navigator.window(), QStringLiteral("invoice_suggestions_ar"));
     typeText(QApplication::focusWidget(), QStringLiteral("ي"));
     press(Qt::Key_Return);
     EXPECT_EQ(statusLine(), QStringLiteral("أضيف ") + isolate("شاي") + QStringLiteral(" للفاتورة • المتبقي 9.0"));
@@ -323,6 +324,7 @@ TEST_F(InvoiceDialogTest, APurchaseSwitchesTypeAccountAndPricesAndSavesWithTheSu
         auto* list = sheet->findChild<QListWidget*>(QStringLiteral("pickerList"));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 1) << "suppliers only";
+        saveScreenshot(sheet->window(), QStringLiteral("invoice_supplier_picker_en"));
         emit list->itemClicked(list->item(0));
     };
     find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->click();
