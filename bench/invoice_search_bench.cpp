@@ -1,8 +1,9 @@
 // Typing into the invoice dialog's search field and into the entry picker over a shop of 10,000
 // products (two units each): one keystroke is the search over the prepared texts (and, for the
 // dialog, the check that the products are still the ones it indexed) and the synchronous repaint of
-// the list it fills. The products are compared with the indexed ones once per redraw of the
-// dialog, which the first keystroke after one pays. Goal: every keystroke under 16 ms, one frame.
+// the list it fills. The search texts are prepared once per version of the shown snapshot; making
+// them (after a synchronisation, paid by the next keystroke) is measured on its own.
+// Goal: every keystroke under 16 ms, one frame.
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/store/backoffice/invoice_draft.h"
@@ -69,18 +70,15 @@ void BM_DialogSearchKeystroke(benchmark::State& state)
 {
     const Json snapshot = shop();
     InvoiceSearchCache cache;
-    cache.over(snapshot); // made once, when the dialog first searches
+    cache.over(snapshot, 1); // made once, when the dialog first searches
     QListWidget list;
     list.resize(620, 300);
     list.show();
     int at = 0;
     double worst = 0;
     for (auto _ : state) {
-        // Every tenth keystroke follows a redraw of the dialog (a line added, a quantity typed).
-        if (at % 10 == 0)
-            cache.recheck();
         const auto start = SteadyClock::now();
-        const QList<int> shown = fillSuggestionList(&list, cache.over(snapshot), kQueries[at++ % kQueries.size()], 0);
+        const QList<int> shown = fillSuggestionList(&list, cache.over(snapshot, 1), kQueries[at++ % kQueries.size()], 0);
         list.repaint();
         worst = std::max(worst, millis(SteadyClock::now() - start));
         benchmark::DoNotOptimize(shown);
@@ -88,6 +86,17 @@ void BM_DialogSearchKeystroke(benchmark::State& state)
     recordWorst(state, worst);
 }
 BENCHMARK(BM_DialogSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The first keystroke after the shown snapshot changed: the search texts are made again.
+void BM_SearchTextsAfterASync(benchmark::State& state)
+{
+    const Json snapshot = shop();
+    InvoiceSearchCache cache;
+    std::uint64_t version = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(&cache.over(snapshot, ++version));
+}
+BENCHMARK(BM_SearchTextsAfterASync)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PickerSearchKeystroke(benchmark::State& state)
 {
@@ -122,6 +131,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const std::optional<bench::SummaryReporter::Result> texts = reporter.find("BM_SearchTextsAfterASync"))
+        std::printf("BM_SearchTextsAfterASync: %.2f ms to prepare the search texts of 10,000 products\n", texts->realTime);
     for (const char* name : {"BM_DialogSearchKeystroke", "BM_PickerSearchKeystroke"}) {
         const std::optional<bench::SummaryReporter::Result> result = reporter.find(name);
         if (result)

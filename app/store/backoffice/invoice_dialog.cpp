@@ -83,7 +83,8 @@ struct DialogState {
             redraw();
     }
 
-    const InvoiceSearchIndex& searchIndex() { return search_.over(snapshot()); }
+    // Without the screen, the snapshot kept at opening never changes.
+    const InvoiceSearchIndex& searchIndex() { return search_.over(snapshot(), screen ? screen->snapshotVersion() : 0); }
 };
 
 using State = std::shared_ptr<DialogState>;
@@ -376,7 +377,9 @@ int widthClassOf(int width) { return (width >= 760) + (width >= 720) + (width >=
 QWidget* buildPage(const State& state, QWidget* page)
 {
     state->page = page;
-    state->search_.recheck();
+    // Prepared with the page, so that no keystroke waits for it (nothing to do while the snapshot
+    // has not changed).
+    state->searchIndex();
     const InvoiceRules rules = state->rules();
     InvoiceDraft& draft = state->draft;
     const AppPermissions rights = rules.rights();

@@ -664,26 +664,41 @@ PreparedInvoice InvoiceRules::prepare(const InvoiceDraft& draft, const QString& 
 
 // ---- Search ----
 
-InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot) : products(listOf(snapshot, "products"))
+InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot) : products(json::find(snapshot, "products"))
 {
-    for (int p = 0; p < int(products.size()); ++p) {
-        const Json& product = products[std::size_t(p)];
+    if (!products || !products->is_array())
+        return;
+    // The normalised parts joined by single spaces read as the normalised whole text.
+    const auto joined = [](const QString& head, const QString& tail) {
+        if (head.isEmpty() || tail.isEmpty())
+            return head.isEmpty() ? tail : head;
+        return head + QLatin1Char(' ') + tail;
+    };
+    const auto parts = [](const Json& record, std::initializer_list<const char*> keys) {
+        QString text;
+        for (const char* key : keys) {
+            const Json* value = json::find(record, key);
+            if (!json::hasValue(value))
+                continue;
+            if (!text.isEmpty())
+                text.append(QLatin1Char(' '));
+            text.append(json::qtext(*value));
+        }
+        return store_screen::normalizeSearch(text);
+    };
+    entries.reserve(products->size() * 2);
+    for (int p = 0; p < int(products->size()); ++p) {
+        const Json& product = (*products)[std::size_t(p)];
+        if (!product.is_object())
+            continue;
         const Json* units = json::find(product, "units");
         if (!units || !units->is_array())
             continue;
-        QStringList head;
-        for (const char* key : {"name", "sku"})
-            if (json::hasValue(json::find(product, key)))
-                head.append(textOf(product, key));
+        const QString head = parts(product, {"name", "sku"});
         for (int u = 0; u < int(units->size()); ++u) {
             const Json& unit = (*units)[std::size_t(u)];
-            if (!unit.is_object())
-                continue;
-            QStringList parts = head;
-            for (const char* key : {"name", "code", "barcode"})
-                if (json::hasValue(json::find(unit, key)))
-                    parts.append(textOf(unit, key));
-            entries.push_back({p, u, store_screen::normalizeSearch(parts.join(QLatin1Char(' ')))});
+            if (unit.is_object())
+                entries.push_back({p, u, joined(head, parts(unit, {"name", "code", "barcode"}))});
         }
     }
 }
@@ -700,24 +715,20 @@ QList<int> InvoiceSearchIndex::search(const QString& query, int limit) const
     return found;
 }
 
-const Json& InvoiceSearchIndex::product(int match) const { return products[std::size_t(entries[std::size_t(match)].product)]; }
+const Json& InvoiceSearchIndex::product(int match) const { return (*products)[std::size_t(entries[std::size_t(match)].product)]; }
 
 const Json& InvoiceSearchIndex::unit(int match) const
 {
     const Entry& entry = entries[std::size_t(match)];
-    return (*json::find(products[std::size_t(entry.product)], "units"))[std::size_t(entry.unit)];
+    return (*json::find((*products)[std::size_t(entry.product)], "units"))[std::size_t(entry.unit)];
 }
 
-const InvoiceSearchIndex& InvoiceSearchCache::over(const Json& snapshot)
+const InvoiceSearchIndex& InvoiceSearchCache::over(const Json& snapshot, std::uint64_t version)
 {
-    static const Json none;
-    const Json* products = json::find(snapshot, "products");
-    const Json& current = products ? *products : none;
-    if (!index || (!checked && current != indexed)) {
-        indexed = current;
+    if (!index || version != indexedVersion) {
         index = std::make_unique<InvoiceSearchIndex>(snapshot);
+        indexedVersion = version;
     }
-    checked = true;
     return *index;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -162,6 +163,8 @@ double lineTotal(const Json& line);
 // snapshot so that a keystroke only scans prepared texts.
 class InvoiceSearchIndex {
 public:
+    // Refers to the snapshot's products: the snapshot outlives the index and does not change under
+    // it (InvoiceSearchCache keeps that promise).
     explicit InvoiceSearchIndex(const Json& snapshot);
     // Indexes of the matches, at most `limit`, in snapshot order.
     QList<int> search(const QString& query, int limit = 12) const;
@@ -175,23 +178,19 @@ private:
         int unit;
         QString text;
     };
-    Json products;
+    const Json* products = nullptr;
     std::vector<Entry> entries;
 };
 
-// The search list of the snapshot the dialog shows, made again only when its products changed
-// (a synchronisation or an item added while the dialog is open).
-// The products are compared once after each redraw of the dialog (which reads the snapshot
-// afresh anyway), not at every keystroke.
+// The search list of the snapshot the dialog shows, kept while the snapshot's version is the one
+// it was made from (a synchronisation or an item added while the dialog is open renews it).
 class InvoiceSearchCache {
 public:
-    const InvoiceSearchIndex& over(const Json& snapshot);
-    void recheck() { checked = false; }
+    const InvoiceSearchIndex& over(const Json& snapshot, std::uint64_t version);
 
 private:
     std::unique_ptr<InvoiceSearchIndex> index;
-    Json indexed;
-    bool checked = false;
+    std::uint64_t indexedVersion = 0;
 };
 
 // The entry picker's matching: the query trimmed and lower-cased is contained in the lower-cased

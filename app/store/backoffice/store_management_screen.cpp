@@ -213,6 +213,7 @@ QString StoreManagementScreen::title() const
 void StoreManagementScreen::keep(const Json& storedSnapshot)
 {
     shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(storedSnapshot, permissions().canViewStoreProfits());
+    ++shownVersion;
 }
 
 // ---- Loading and synchronisation ----

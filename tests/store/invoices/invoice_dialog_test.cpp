@@ -469,6 +469,50 @@ TEST_F(InvoiceDialogTest, ManualItemsAndTheScannerAddOnlyWhatTheyShould)
     EXPECT_TRUE(snackSaid(QStringLiteral("Out of stock: ") + isolate("Pen"))) << "a quick sale's unlisted item is sold below stock";
 }
 
+TEST_F(InvoiceDialogTest, OfflineWithoutAWarehouseTheMainOneIsQueuedFirstAndNothingSynchronises)
+{
+    Json bare = shop();
+    bare["warehouses"] = Json::array();
+    bare["products"][0]["warehouseStocks"] = Json::array();
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(bare));
+    openScreen(owner(), bare);
+    server->on("GET", "/health", FakeResponse::json(Json{{"ok", false}}, 503));
+    ASSERT_FALSE(await(ConnectivityService::instance().checkNow()));
+    openDialog(false, QStringLiteral("purchase"));
+    EXPECT_NE(find(QStringLiteral("invoiceMainWarehouseNote")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("invoiceWarehouse")), nullptr);
+
+    // The picker's add button closes it and opens the new product form instead; nothing is chosen.
+    QStringList actions;
+    QObject::connect(screen, &Screen::actionRequested, [&](const QString& action) { actions.append(action); });
+    answerDialog = [](QDialog* sheet) { sheet->findChild<PelveraButton*>(QStringLiteral("pickerAdd"))->click(); };
+    find<PelveraButton>(QStringLiteral("invoiceChooseItem"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !actions.isEmpty(); }));
+    EXPECT_EQ(actions, QStringList{"addProduct"});
+    EXPECT_NE(find(QStringLiteral("invoiceLinesPlaceholder")), nullptr);
+    answerDialog = [](QDialog* sheet) { emit sheet->findChild<QListWidget*>(QStringLiteral("pickerList"))->itemClicked(
+                                           sheet->findChild<QListWidget*>(QStringLiteral("pickerList"))->item(0)); };
+    find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->text() == QStringLiteral("Omar Trading"); }));
+    answerDialog = nullptr;
+
+    find<QLineEdit>(QStringLiteral("invoiceSearchField"))->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
+    press(Qt::Key_Return);
+    const int posts = int(server->requestsTo("POST", "/store-management/sync").size());
+    press(Qt::Key_F6);
+    waitSaved();
+    const Json queue = await(StoreManagementService().getPendingOperations(screen->userId()));
+    ASSERT_EQ(queue.size(), 2u) << (snacks.isEmpty() ? std::string() : snacks.last().text.toStdString());
+    EXPECT_EQ(queue[0]["entity"], "warehouse");
+    EXPECT_EQ(queue[0]["code"], "MAIN");
+    EXPECT_EQ(queue[0]["name"], "المخزن الرئيسي");
+    EXPECT_EQ(queue[1]["entity"], "invoice");
+    EXPECT_EQ(queue[1]["warehouseClientRef"], queue[0]["clientRef"]) << "the invoice goes to the new warehouse";
+    EXPECT_EQ(int(server->requestsTo("POST", "/store-management/sync").size()), posts) << "offline: no synchronisation";
+    EXPECT_EQ(screen->snapshot()["invoices"].size(), 3u) << "shown at once from the local store";
+}
+
 TEST_F(InvoiceDialogTest, APaymentOnAnInvoiceStillDueIsQueued)
 {
     openScreen(owner(), shop(), QStringLiteral("en"));
