@@ -388,6 +388,8 @@ TEST_F(InvoiceDialogTest, AStaffSaleWaitsForTheServiceAndAnUnconfirmedOneBlocksT
     press(Qt::Key_F6);
     waitSaved();
     EXPECT_TRUE(snackSaid(QStringLiteral("جارٍ تأكيد الفاتورة من الخادم قبل اعتماد البيع…")));
+    for (QWidget* snack : navigator.window()->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar")))
+        EXPECT_FALSE(snack->isVisible()) << "the confirmation notice goes once the service took the sale";
     EXPECT_TRUE(queuedInvoices().empty());
     EXPECT_EQ(screen->title(), QStringLiteral("from the service"));
     EXPECT_FALSE(snackSaid(QStringLiteral("تعذر حفظ الفاتورة")));
