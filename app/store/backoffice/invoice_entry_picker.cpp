@@ -1,5 +1,6 @@
 #include "app/store/backoffice/invoice_entry_picker.h"
 
+#include "app/base/async.h"
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -7,6 +8,8 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/navigator.h"
 #include "app/store/backoffice/store_screen_rules.h"
 
 #include <QComboBox>
@@ -242,12 +245,86 @@ QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, Entry
     co_return code == QDialog::Accepted ? *result : std::nullopt;
 }
 
+namespace {
+
+// The camera scanner as a full-screen page over the current one: it closes with the first code
+// the scanner reads, or with nothing from the scanner's close button.
+class ScanPage : public QWidget {
+public:
+    struct Outcome {
+        detail::Event closed;
+        std::optional<QString> code;
+    };
+
+    ScanPage(const QString& title, const QString& hint, int screenHeight, QWidget* context) : QWidget(nullptr)
+    {
+        setObjectName(QStringLiteral("storeScanPage"));
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, AppTheme::pageBackground);
+        setPalette(palette);
+        if (context) {
+            setLayoutDirection(context->layoutDirection());
+            setLocale(context->locale());
+        }
+        auto* root = new QVBoxLayout(this);
+        root->setContentsMargins(0, 0, 0, 0);
+        // The scanner's own close button leaves the page without a code.
+        BarcodeScannerDialogOptions options;
+        options.title = title;
+        options.hint = hint;
+        options.embedded = true;
+        options.scannerHeight = int(screenHeight * 0.56);
+        scanner = new BarcodeScannerDialog(std::move(options), this);
+        scanner->setWindowFlags(Qt::Widget);
+        connect(scanner, &QDialog::finished, this, [this] { finish(scanner->scannedCode()); });
+        root->addWidget(new ResponsiveScaffoldContainer(scanner, 1200, QMargins(16, 0, 16, 16), false), 1);
+    }
+    ~ScanPage() override { result->closed.fire(); }
+
+    std::shared_ptr<Outcome> outcome() const { return result; }
+
+private:
+    void finish(std::optional<QString> code)
+    {
+        if (done)
+            return;
+        done = true;
+        result->code = std::move(code);
+        Navigator* navigator = AppAlertService::navigator();
+        if (navigator && navigator->currentPage() == this)
+            navigator->pop();
+        else
+            deleteLater();
+        result->closed.fire();
+    }
+
+    BarcodeScannerDialog* scanner = nullptr;
+    std::shared_ptr<Outcome> result = std::make_shared<Outcome>();
+    bool done = false;
+};
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> scanBarcode(QPointer<QWidget> context, QString hint, QString title)
 {
-    BarcodeScannerDialogOptions options;
-    options.title = title;
-    options.hint = hint;
-    const std::optional<QString> code = co_await BarcodeScannerDialog::open(context, std::move(options));
+    QWidget* window = context ? context->window() : nullptr;
+    const int height = window ? window->height() : 800;
+    auto* page = new ScanPage(title, hint, height, context.data());
+    const std::shared_ptr<ScanPage::Outcome> outcome = page->outcome();
+    if (Navigator* navigator = AppAlertService::navigator()) {
+        navigator->pushPage(page);
+    } else if (window) {
+        page->setParent(window);
+        page->setGeometry(window->rect());
+        page->show();
+        page->raise();
+    } else {
+        delete page;
+        co_return std::nullopt;
+    }
+    co_await outcome->closed.wait();
+    const std::optional<QString> code = outcome->code;
     if (!code || code->trimmed().isEmpty())
         co_return std::nullopt;
     co_return code->trimmed();

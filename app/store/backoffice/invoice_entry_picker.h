@@ -37,8 +37,8 @@ QDialog* makeEntryPickerSheet(const EntryPickerSetup& setup, const AppLocalizer&
 // its add button is used.
 QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, EntryPickerSetup setup);
 
-// The camera scanner: the code it read, trimmed; none without a code. On a desktop without a
-// camera the scanner shows its error state and the user closes it.
+// The camera scanner on a full-screen page: the code it read, trimmed; none without a code. On a
+// desktop without a camera the scanner shows its error state and the user closes the page.
 QCoro::Task<std::optional<QString>> scanBarcode(QPointer<QWidget> context, QString hint, QString title);
 
 // The form of an item outside the catalogue: its accepted fields, or none when cancelled.

@@ -1,4 +1,5 @@
 #include "app/api/api_service.h"
+#include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
@@ -450,17 +451,16 @@ TEST_F(InvoiceDialogTest, ManualItemsAndTheScannerAddOnlyWhatTheyShould)
     EXPECT_EQ(unit->text(), QStringLiteral("kg")) << "a manual line shows its unit code";
 
     // No camera on this desktop: the scanner shows its error state and closing it adds nothing.
-    bool scannerClosed = false;
-    answerDialog = [&scannerClosed](QDialog* scanner) {
-        QPointer<QDialog> guard(scanner);
-        QTimer::singleShot(0, scanner, [guard, &scannerClosed] {
-            if (guard)
-                guard->reject();
-            scannerClosed = true;
-        });
-    };
+    StoreFormPage* invoice = dialog();
+    answerDialog = nullptr;
     press(Qt::Key_F4);
-    ASSERT_TRUE(waitUntil([&] { return scannerClosed; }));
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() && navigator.currentPage()->objectName() == QStringLiteral("storeScanPage"); }));
+    auto* scanner = navigator.currentPage()->findChild<BarcodeScannerDialog*>();
+    ASSERT_NE(scanner, nullptr);
+    drainEvents();
+    saveScreenshot(navigator.window(), QStringLiteral("invoice_scan_page_en"));
+    scanner->findChild<QAbstractButton*>(QStringLiteral("closeButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == invoice; }));
     drainEvents();
     EXPECT_EQ(dialog()->findChildren<QLabel*>(QStringLiteral("lineUnit")).size(), 1);
     answerDialog = nullptr;
