@@ -1,5 +1,6 @@
 #include "app/store/backoffice/invoice_lines_editor.h"
 
+#include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
 
 #include <QLabel>
@@ -101,9 +102,16 @@ TEST(InvoiceLinesEditor, LayoutsFollowTheWidth)
 {
     Editor wide(threeLines(), QStringLiteral("sale"), 760);
     EXPECT_NE(wide.find<QWidget>(QStringLiteral("invoiceLinesTable")), nullptr);
-    Editor narrow(threeLines(), QStringLiteral("sale"), 759);
+    Editor narrow(threeLines(), QStringLiteral("purchase"), 430);
+    narrow.setup.canEditStorePrices = true;
+    narrow.view->setLayoutDirection(Qt::RightToLeft);
+    narrow.build();
+    narrow.view->setLayoutDirection(Qt::RightToLeft);
     EXPECT_EQ(narrow.find<QWidget>(QStringLiteral("invoiceLinesTable")), nullptr);
     EXPECT_EQ(narrow.view->findChildren<QWidget*>(QStringLiteral("invoiceLineCard")).size(), 3);
+    saveScreenshot(narrow.view.get(), QStringLiteral("invoice_line_cards_ar"));
+    Editor below(threeLines(), QStringLiteral("sale"), 759);
+    EXPECT_EQ(below.find<QWidget>(QStringLiteral("invoiceLinesTable")), nullptr);
     EXPECT_NEAR(cardFieldWidth(440), 141.33, 0.01);
     EXPECT_DOUBLE_EQ(cardFieldWidth(439), 215.5);
 
