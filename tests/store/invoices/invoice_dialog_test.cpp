@@ -312,6 +312,24 @@ TEST_F(InvoiceDialogTest, APurchaseSwitchesTypeAccountAndPricesAndSavesWithTheSu
     type(QStringLiteral("price-1-11"), QStringLiteral("10"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("summarySubtotal"))->text(), QStringLiteral("10.00 ₪"));
 
+    // The status decides the fields: a part paid asks for the amount, a debt for no method.
+    const auto status = [&](const QString& value) {
+        auto* box = find<QComboBox>(QStringLiteral("invoiceStatus"));
+        box->setCurrentIndex(box->findData(value));
+        emit box->activated(box->currentIndex());
+        drainEvents();
+    };
+    status(QStringLiteral("partial"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("invoicePartyLabel"))->text(), QStringLiteral("Customer required for a balance due"));
+    type(QStringLiteral("invoicePaidAmount"), QStringLiteral("4"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("summaryDue"))->text(), QStringLiteral("6.00 ₪"));
+    status(QStringLiteral("debt"));
+    EXPECT_EQ(find(QStringLiteral("invoicePaidAmount")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("invoicePaymentMethod")), nullptr);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("summaryDue"))->text(), QStringLiteral("10.00 ₪"));
+    status(QStringLiteral("paid"));
+    EXPECT_NE(find(QStringLiteral("invoicePaymentMethod")), nullptr);
+
     find<QAbstractButton>(QStringLiteral("invoiceTypePurchase"))->click();
     drainEvents();
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->text(), QStringLiteral("Tap to choose"));
