@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -83,8 +84,11 @@ struct DialogState {
             redraw();
     }
 
-    // Without the screen, the snapshot kept at opening never changes.
-    const InvoiceSearchIndex& searchIndex() { return search_.over(snapshot(), screen ? screen->snapshotVersion() : 0); }
+    // Without the screen, the snapshot kept at opening: a version of its own, which never changes.
+    const InvoiceSearchIndex& searchIndex()
+    {
+        return search_.over(snapshot(), screen ? screen->snapshotVersion() : std::numeric_limits<std::uint64_t>::max());
+    }
 };
 
 using State = std::shared_ptr<DialogState>;
@@ -159,10 +163,13 @@ void fillSuggestions(const State& state)
 
 void chooseSuggestion(const State& state, int row)
 {
-    if (row < 0 || row >= state->suggestions.size())
-        return;
+    // Matched again: a synchronisation since the list was filled makes a new index, whose entries
+    // the shown rows no longer number.
     const InvoiceSearchIndex& index = state->searchIndex();
-    const int match = state->suggestions[row];
+    const QList<int> matches = index.search(state->search);
+    if (row < 0 || row >= matches.size())
+        return;
+    const int match = matches[row];
     addItem(state, index.product(match), index.unit(match), true);
 }
 
