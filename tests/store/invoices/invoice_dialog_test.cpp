@@ -533,6 +533,42 @@ TEST_F(InvoiceDialogTest, OfflineWithoutAWarehouseTheMainOneIsQueuedFirstAndNoth
     EXPECT_EQ(screen->snapshot()["invoices"].size(), 3u) << "shown at once from the local store";
 }
 
+TEST_F(InvoiceDialogTest, ASynchronisationWhileTheDialogIsOpenKeepsItsLinesOnTheirItems)
+{
+    Json local = shop();
+    local["products"][0]["id"] = "local:p-tea";
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503));
+    openScreen(owner(), local);
+    openDialog(false, QStringLiteral("sale"));
+    find<QLineEdit>(QStringLiteral("invoiceSearchField"))->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
+    press(Qt::Key_Return);
+    ASSERT_NE(find(QStringLiteral("qty-local:p-tea-11")), nullptr);
+
+    // The service's copy gives the item its own id: the line still finds it by its reference.
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(shop()));
+    await(screen->sync());
+    ASSERT_EQ(screen->snapshot()["products"][0]["id"], 1);
+    type(QStringLiteral("qty-local:p-tea-11"), QStringLiteral("11"));
+    EXPECT_NE(find(QStringLiteral("invoiceStockBox")), nullptr) << "checked against the item's stock of 10";
+    type(QStringLiteral("qty-local:p-tea-11"), QStringLiteral("2"));
+    EXPECT_EQ(find(QStringLiteral("invoiceStockBox")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("invoiceUnknownBox")), nullptr);
+    EXPECT_TRUE(dialog()->saveButton()->hasOnPressed());
+
+    // Gone from the store: never priced or checked as another item, and the invoice waits.
+    Json without = shop();
+    without["products"].erase(0);
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(without));
+    await(screen->sync());
+    type(QStringLiteral("qty-local:p-tea-11"), QStringLiteral("3"));
+    EXPECT_NE(find(QStringLiteral("invoiceUnknownBox")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("invoiceStockBox")), nullptr);
+    EXPECT_FALSE(dialog()->saveButton()->hasOnPressed());
+    dialog()->close(false);
+    waitSaved();
+}
+
 TEST_F(InvoiceDialogTest, APaymentOnAnInvoiceStillDueIsQueued)
 {
     openScreen(owner(), shop(), QStringLiteral("en"));
