@@ -1,8 +1,8 @@
 // Typing into the invoice dialog's search field and into the entry picker over a shop of 10,000
 // products (two units each): one keystroke is the search over the prepared texts (and, for the
 // dialog, the check that the products are still the ones it indexed) and the synchronous repaint of
-// the list it fills. The search texts are prepared once per version of the shown snapshot; making
-// them (after a synchronisation, paid by the next keystroke) is measured on its own.
+// the list it fills. The search texts are prepared once per version of the shown snapshot, when
+// the dialog draws its page or a synchronisation ends; making them is measured on its own.
 // Goal: every keystroke under 16 ms, one frame.
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"

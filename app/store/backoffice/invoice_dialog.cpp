@@ -625,6 +625,15 @@ QWidget* buildPage(const State& state, QWidget* page)
     // A width that changes the layout draws the page again.
     if (!page->property("invoiceWidthWatch").toBool()) {
         page->setProperty("invoiceWidthWatch", true);
+        // A synchronisation brings a new snapshot: its search texts are made then, not at the
+        // next keystroke.
+        if (state->screen) {
+            std::weak_ptr<DialogState> weak = state;
+            QObject::connect(state->screen, &StoreManagementScreen::syncFinished, page, [weak] {
+                if (const State held = weak.lock())
+                    held->searchIndex();
+            });
+        }
         struct Watch : QObject {
             std::weak_ptr<DialogState> state;
             using QObject::QObject;
