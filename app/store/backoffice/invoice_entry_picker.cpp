@@ -9,8 +9,8 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/shell/navigator.h"
 #include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/backoffice/store_screen_widgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -291,11 +291,7 @@ private:
             return;
         done = true;
         result->code = std::move(code);
-        Navigator* navigator = AppAlertService::navigator();
-        if (navigator && navigator->currentPage() == this)
-            navigator->pop();
-        else
-            deleteLater();
+        store_screen::leaveFullScreenPage(this);
         result->closed.fire();
     }
 
@@ -312,17 +308,8 @@ QCoro::Task<std::optional<QString>> scanBarcode(QPointer<QWidget> context, QStri
     const int height = window ? window->height() : 800;
     auto* page = new ScanPage(title, hint, height, context.data());
     const std::shared_ptr<ScanPage::Outcome> outcome = page->outcome();
-    if (Navigator* navigator = AppAlertService::navigator()) {
-        navigator->pushPage(page);
-    } else if (window) {
-        page->setParent(window);
-        page->setGeometry(window->rect());
-        page->show();
-        page->raise();
-    } else {
-        delete page;
+    if (!store_screen::showFullScreenPage(context, page))
         co_return std::nullopt;
-    }
     co_await outcome->closed.wait();
     const std::optional<QString> code = outcome->code;
     if (!code || code->trimmed().isEmpty())
