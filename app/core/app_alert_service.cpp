@@ -161,7 +161,8 @@ public:
 // soft colour and the text in dark bold type.
 class SnackBar : public QWidget {
 public:
-    SnackBar(QWidget* window, const QString& text, AppAlertType type, std::chrono::milliseconds duration)
+    SnackBar(QWidget* window, const QString& text, AppAlertType type, std::chrono::milliseconds duration,
+             const AppAlertService::SnackAction* action = nullptr)
         : QWidget(window), style(AppAlertService::styleFor(type))
     {
         setObjectName(QStringLiteral("pelveraSnackBar"));
@@ -178,9 +179,38 @@ public:
         label->setObjectName(QStringLiteral("snackText"));
         label->setWordWrap(true);
         row->addWidget(label, 1);
+        if (action) {
+            auto* button = new QPushButton(action->label, this);
+            button->setObjectName(QStringLiteral("snackAction"));
+            button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:700;border:none;padding:4px 8px;}")
+                                      .arg(AppTheme::primaryTeal.name()));
+            const std::function<void()> run = action->run;
+            connect(button, &QPushButton::clicked, this, [this, run] {
+                hide();
+                deleteLater();
+                if (run)
+                    run();
+            });
+            row->addWidget(button, 0, Qt::AlignVCenter);
+            if (duration.count() == 0) {
+                auto* close = new QPushButton(this);
+                close->setObjectName(QStringLiteral("snackClose"));
+                close->setFlat(true);
+                close->setIcon(icons().icon("close"_icon, AppTheme::mutedText));
+                close->setCursor(Qt::PointingHandCursor);
+                connect(close, &QPushButton::clicked, this, [this] {
+                    hide();
+                    deleteLater();
+                });
+                row->addWidget(close, 0, Qt::AlignVCenter);
+            }
+        }
         window->installEventFilter(this);
         // On the clock, so a test can let its time pass.
-        ClockTimer::singleShot(duration, this, [this] { deleteLater(); });
+        if (duration.count() > 0)
+            ClockTimer::singleShot(duration, this, [this] { deleteLater(); });
         place();
     }
 
@@ -431,6 +461,27 @@ QCoro::Task<void> AppAlertService::showInfo(QPointer<QWidget> context, QString m
 void AppAlertService::showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
                                 AppAlertType type)
 {
+    showSnackBar(context, message, duration, type, nullptr);
+}
+
+void AppAlertService::showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
+                                AppAlertType type, SnackAction action)
+{
+    showSnackBar(context, message, duration, type, &action);
+}
+
+void AppAlertService::hideSnack(QWidget* context)
+{
+    if (QWidget* window = context ? context->window() : nullptr)
+        for (QWidget* old : window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar"), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+}
+
+void AppAlertService::showSnackBar(QWidget* context, const QString& message, std::chrono::milliseconds duration,
+                                   AppAlertType type, const SnackAction* action)
+{
     const QString text = ErrorMessageService::sanitize(ErrorValue(message));
     const QString fingerprint = typeName(type) + QLatin1Char('|') + text.trimmed();
     SnackState& state = snackState();
@@ -447,13 +498,13 @@ void AppAlertService::showSnack(QWidget* context, const QString& message, std::c
             old->hide();
             old->deleteLater();
         }
-        auto* snack = new SnackBar(window, text, type, duration);
+        auto* snack = new SnackBar(window, text, type, duration, action);
         snack->setLayoutDirection(loc(context).textDirection());
         snack->show();
         snack->raise();
     }
     if (testHook().snackShown)
-        testHook().snackShown({text, type, duration, window != nullptr});
+        testHook().snackShown({text, type, duration, window != nullptr, action ? action->label : QString()});
 }
 
 // ---- Leaving the session ----

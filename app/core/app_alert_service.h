@@ -51,6 +51,16 @@ public:
     static void showSnack(QWidget* context, const QString& message,
                           std::chrono::milliseconds duration = std::chrono::seconds(3),
                           AppAlertType type = AppAlertType::info);
+    // A snack bar with one action button; it closes when the action is used. A zero duration
+    // keeps it until the action or its close button is pressed.
+    struct SnackAction {
+        QString label;
+        std::function<void()> run;
+    };
+    static void showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
+                          AppAlertType type, SnackAction action);
+    // Takes the snack bar of the context's window away at once, if one shows.
+    static void hideSnack(QWidget* context);
 
     // Opens `dialog` inside the window of `context` (else the navigator's) above a dimming barrier,
     // tells the test hook, and completes with the dialog's result code once it has finished. The
@@ -100,6 +110,7 @@ public:
         AppAlertType type = AppAlertType::info;
         std::chrono::milliseconds duration{0};
         bool shown = false; // false when there was no window to show it in
+        QString actionLabel; // empty without an action
     };
     struct TestHook {
         // Called from the event loop just after a dialog has opened; answer it by pressing its
@@ -118,6 +129,8 @@ public:
     enum DialogAnswer { Acknowledged = 1, SignInAgain = 2 };
 
 private:
+    static void showSnackBar(QWidget* context, const QString& message, std::chrono::milliseconds duration,
+                             AppAlertType type, const SnackAction* action);
     static QCoro::Task<void> show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
                                   std::optional<Json> extraContext, bool reportVisibleError);
 };

@@ -19,6 +19,8 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/error_hooks.h"
+#include "app/store/backoffice/invoice_dialog.h"
+#include "app/store/backoffice/invoice_tab.h"
 #include "app/store/backoffice/store_accounts.h"
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_reports.h"
@@ -211,6 +213,7 @@ QString StoreManagementScreen::title() const
 void StoreManagementScreen::keep(const Json& storedSnapshot)
 {
     shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(storedSnapshot, permissions().canViewStoreProfits());
+    ++shownVersion;
 }
 
 // ---- Loading and synchronisation ----
@@ -428,8 +431,7 @@ void StoreManagementScreen::openStockAlerts(const QString& filter)
 
 void StoreManagementScreen::createInvoice(bool quickSale, const QString& initialType)
 {
-    emit actionRequested(quickSale ? QStringLiteral("quickSale")
-                                   : QStringLiteral("createInvoice") + (initialType.isEmpty() ? QString() : QLatin1Char(':') + initialType));
+    ErrorHooks::detach(store_invoice::createInvoice(this, quickSale, initialType));
 }
 void StoreManagementScreen::addProduct() { emit actionRequested(QStringLiteral("addProduct")); }
 void StoreManagementScreen::addWarehouse() { emit actionRequested(QStringLiteral("addWarehouse")); }
@@ -771,11 +773,7 @@ QWidget* StoreManagementScreen::warehousesView()
 
 QWidget* StoreManagementScreen::invoicesView()
 {
-    // The invoices tab and its payments are later work.
-    const AppLocalizer texts = AppLocalizer::of(this);
-    return emptyState(texts.text(QStringLiteral("الفواتير"), QStringLiteral("Invoices")) + QStringLiteral(": ") +
-                          QString::number(listOf(shownSnapshot, "invoices").size()),
-                      nullptr);
+    return store_invoice::invoicesTab(this, content ? content->width() : width());
 }
 
 QWidget* StoreManagementScreen::partiesView()

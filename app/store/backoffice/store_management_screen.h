@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 
 class QLabel;
@@ -144,6 +145,24 @@ private:
     QWidget* actionBox = nullptr;
     QPointer<store_screen::StoreSearchField> inventoryField;
     QPointer<store_screen::StoreSearchField> accountsField;
+
+public:
+    // ---- For the invoice dialog and the invoices tab ----
+    const std::optional<Json>& signedInUser() const { return user; }
+    // Renewed by every change of the shown snapshot, so that what is worked out from it can be kept
+    // exactly as long as it holds.
+    std::uint64_t snapshotVersion() const { return shownVersion; }
+    ApiService apiClient() const { return api; }
+    // A staff sale the service confirmed: its snapshot (kept redacted) and queue in one redraw.
+    void showSynchronised(const Json& storedSnapshot, const Json& queue)
+    {
+        keep(storedSnapshot);
+        pending = queue;
+        rebuild();
+    }
+
+private:
+    std::uint64_t shownVersion = 0;
 };
 
 } // namespace pelvora

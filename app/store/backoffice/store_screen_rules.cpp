@@ -3,7 +3,6 @@
 #include "app/base/number_text.h"
 #include "app/store/service/store_local_rules.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -38,10 +37,20 @@ QString normalizeSearch(const QString& text)
     QString key = text.trimmed().toLower();
     QString out;
     out.reserve(key.size());
+    // One pass, no regular expression: the invoice search prepares the texts of every product.
+    bool inSpace = false;
     for (const QChar c : key) {
         const char16_t u = c.unicode();
         if (u >= 0x064B && u <= 0x065F)
             continue;
+        // A run of white space becomes one space (the ASCII white space of "\\s").
+        if (u == u' ' || (u >= u'\t' && u <= u'\r')) {
+            if (!inSpace)
+                out.append(QLatin1Char(' '));
+            inSpace = true;
+            continue;
+        }
+        inSpace = false;
         if (u == u'أ' || u == u'إ' || u == u'آ')
             out.append(QChar(u'ا'));
         else if (u == u'ة')
@@ -49,8 +58,7 @@ QString normalizeSearch(const QString& text)
         else
             out.append(c);
     }
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    return out.replace(spaces, QStringLiteral(" "));
+    return out;
 }
 
 bool searchMatches(const QString& candidate, const QString& query)

@@ -319,12 +319,37 @@ void StoreFormPage::close(bool saved)
     closing = true;
     result->saved = saved;
     // Off the stack first, so that the form's caller resumes over the store screen.
+    leaveFullScreenPage(this);
+    result->closed.fire();
+}
+
+bool showFullScreenPage(QPointer<QWidget> context, QWidget* page)
+{
+    if (Navigator* navigator = AppAlertService::navigator()) {
+        navigator->pushPage(page);
+        return true;
+    }
+    if (!context) {
+        delete page;
+        return false;
+    }
+    // Without a navigator (a screen shown on its own), the page covers the screen's window.
+    QWidget* window = context->window();
+    page->setParent(window);
+    page->setGeometry(window->rect());
+    page->show();
+    page->raise();
+    page->setFocus();
+    return true;
+}
+
+void leaveFullScreenPage(QWidget* page)
+{
     Navigator* navigator = AppAlertService::navigator();
-    if (navigator && navigator->currentPage() == this)
+    if (navigator && navigator->currentPage() == page)
         navigator->pop();
     else
-        deleteLater();
-    result->closed.fire();
+        page->deleteLater();
 }
 
 QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSetup setup)
@@ -335,21 +360,8 @@ QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, S
     if (context)
         page->setLocale(context->locale());
     const std::shared_ptr<StoreFormPage::Outcome> outcome = page->outcome();
-    Navigator* navigator = AppAlertService::navigator();
-    if (navigator) {
-        navigator->pushPage(page);
-    } else if (context) {
-        // Without a navigator (a screen shown on its own), the page covers the screen's window.
-        QWidget* window = context->window();
-        page->setParent(window);
-        page->setGeometry(window->rect());
-        page->show();
-        page->raise();
-        page->setFocus();
-    } else {
-        delete page;
+    if (!showFullScreenPage(context, page))
         co_return std::nullopt;
-    }
     co_await outcome->closed.wait();
     co_return outcome->saved;
 }

@@ -112,6 +112,12 @@ private:
     bool closing = false;
 };
 
+// A full-screen page of the store over `context`: pushed on the application's navigator, else laid
+// over the context's window. False when there is neither (the page is then deleted).
+bool showFullScreenPage(QPointer<QWidget> context, QWidget* page);
+// Takes such a page away: off the navigator's stack when it is on top, else deleted later.
+void leaveFullScreenPage(QWidget* page);
+
 // Opens the page over `context` (on the application's navigator) and completes when it closes:
 // true saved, false closed or cancelled, none left by other means. Callers act only on true.
 QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSetup setup);

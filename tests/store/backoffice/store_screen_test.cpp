@@ -242,7 +242,10 @@ TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
     press(Qt::Key_6, Qt::AltModifier);
     EXPECT_EQ(screen->currentTab(), Screen::Reports);
     press(Qt::Key_F2);
-    EXPECT_EQ(actions.last(), QStringLiteral("quickSale"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage()) != nullptr; }))
+        << "F2 opens the quick sale";
+    qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage())->close(false);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen && !screen->isInvoiceDialogOpen(); }));
     screen->openStockAlerts();
     EXPECT_EQ(screen->currentTab(), Screen::Inventory);
     EXPECT_EQ(screen->inventoryStockFilter(), QStringLiteral("all"));

@@ -1,0 +1,144 @@
+// Typing into the invoice dialog's search field and into the entry picker over a shop of 10,000
+// products (two units each): one keystroke is the search over the prepared texts (and, for the
+// dialog, the check that the products are still the ones it indexed) and the synchronous repaint of
+// the list it fills. The search texts are prepared once per version of the shown snapshot, when
+// the dialog draws its page or a synchronisation ends; making them is measured on its own.
+// Goal: every keystroke under 16 ms, one frame.
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/store/backoffice/invoice_draft.h"
+#include "app/store/backoffice/invoice_entry_picker.h"
+#include "bench/bench_summary.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace pelvora;
+using namespace pelvora::store_invoice;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kProducts = 10000;
+
+std::string numbered(const char* prefix, int n) { return std::string(prefix) + std::to_string(n); }
+
+Json shop()
+{
+    Json products = Json::array();
+    for (int j = 0; j < kProducts; ++j)
+        products.push_back({{"id", 1000 + j},
+                            {"name", numbered("صنف رقم ", j)},
+                            {"sku", numbered("SKU-", j)},
+                            {"baseUnit", "piece"},
+                            {"stockQuantity", 100},
+                            {"defaultSalePrice", 4.0 + j % 9},
+                            {"units",
+                             {{{"id", 50000 + 2 * j}, {"name", "حبة"}, {"code", "piece"}, {"factorToBase", 1},
+                               {"barcode", numbered("629", 1000000 + j)}, {"salePrice", 4.0}, {"isBase", true}},
+                              {{"id", 50001 + 2 * j}, {"name", "كرتونة"}, {"code", "carton"}, {"factorToBase", 12},
+                               {"barcode", nullptr}, {"salePrice", 45.0}}}}});
+    return Json{{"products", std::move(products)}};
+}
+
+// What a cashier types, one keystroke at a time: a name that narrows slowly, a barcode, and a text
+// that matches nothing (the whole list is scanned).
+const QStringList kQueries = [] {
+    QStringList queries;
+    for (const QString& typed : {QStringLiteral("صنف رقم 9999"), QStringLiteral("6291009876"), QStringLiteral("لا يوجد")}) {
+        for (int n = 1; n <= typed.size(); ++n)
+            queries.append(typed.left(n));
+    }
+    return queries;
+}();
+
+double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void recordWorst(benchmark::State& state, double worst)
+{
+    state.counters["worst_ms"] = worst;
+    state.counters["under_16ms"] = worst < 16 ? 1 : 0;
+}
+
+void BM_DialogSearchKeystroke(benchmark::State& state)
+{
+    const Json snapshot = shop();
+    InvoiceSearchCache cache;
+    cache.over(snapshot, 1); // made once, when the dialog first searches
+    QListWidget list;
+    list.resize(620, 300);
+    list.show();
+    int at = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = SteadyClock::now();
+        const QList<int> shown = fillSuggestionList(&list, cache.over(snapshot, 1), kQueries[at++ % kQueries.size()], 0);
+        list.repaint();
+        worst = std::max(worst, millis(SteadyClock::now() - start));
+        benchmark::DoNotOptimize(shown);
+    }
+    recordWorst(state, worst);
+}
+BENCHMARK(BM_DialogSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The first keystroke after the shown snapshot changed: the search texts are made again.
+void BM_SearchTextsAfterASync(benchmark::State& state)
+{
+    const Json snapshot = shop();
+    InvoiceSearchCache cache;
+    std::uint64_t version = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(&cache.over(snapshot, ++version));
+}
+BENCHMARK(BM_SearchTextsAfterASync)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PickerSearchKeystroke(benchmark::State& state)
+{
+    const Json snapshot = shop();
+    EntryPickerSetup setup;
+    setup.title = QStringLiteral("اختيار المنتج");
+    setup.entries = snapshot["products"];
+    QDialog* sheet = makeEntryPickerSheet(setup, AppLocalizer(QLocale(QLocale::Arabic)));
+    sheet->resize(720, 700);
+    sheet->show();
+    auto* search = sheet->findChild<QLineEdit*>(QStringLiteral("pickerSearch"));
+    int at = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = SteadyClock::now();
+        search->setText(kQueries[at++ % kQueries.size()]);
+        sheet->repaint();
+        worst = std::max(worst, millis(SteadyClock::now() - start));
+    }
+    recordWorst(state, worst);
+    delete sheet;
+}
+BENCHMARK(BM_PickerSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    AppTheme::applyLightTheme(app);
+    benchmark::Initialize(&argc, argv);
+    bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const std::optional<bench::SummaryReporter::Result> texts = reporter.find("BM_SearchTextsAfterASync"))
+        std::printf("BM_SearchTextsAfterASync: %.2f ms to prepare the search texts of 10,000 products\n", texts->realTime);
+    for (const char* name : {"BM_DialogSearchKeystroke", "BM_PickerSearchKeystroke"}) {
+        const std::optional<bench::SummaryReporter::Result> result = reporter.find(name);
+        if (result)
+            std::printf("%s: mean %.2f ms, worst %.2f ms per keystroke (goal: under 16 ms)\n", name, result->realTime,
+                        result->counter("worst_ms"));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
