@@ -18,6 +18,7 @@
 #include "app/auth/screens/register_screen.h"
 #include "app/auth/screens/security_settings_screen.h"
 #include "app/cards/issue/card_print_requests_screen.h"
+#include "app/cards/issue/create_card_screen.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/cards/scan/scan_card_screen.h"
@@ -144,6 +145,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canRequestCardPrinting(); }},
         {MaintenanceManagementScreen::routeName, &MaintenanceManagementScreen::create,
          [](const AppPermissions& p) { return p.canAccessStoreManagement(); }},
+        {CreateCardScreen::routeName, &CreateCardScreen::create, [](const AppPermissions& p) { return p.canIssueCards(); }},
+        {CreateCardScreen::quickRouteName, &CreateCardScreen::createQuick, [](const AppPermissions& p) { return p.canIssueCards(); }},
     };
 }
 

@@ -146,6 +146,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/store-management"), "pelvora::StoreManagementScreen", false, false, false, true, true},
         {QStringLiteral("/card-print-requests"), "pelvora::CardPrintRequestsScreen", false, false, false, false, false},
         {QStringLiteral("/maintenance-management"), "pelvora::MaintenanceManagementScreen", false, false, false, true, true},
+        {QStringLiteral("/create-card"), "pelvora::CreateCardScreen", false, false, false, false, false},
+        {QStringLiteral("/create-card-quick"), "pelvora::CreateCardScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())
