@@ -92,8 +92,9 @@ void drawBox(QPainter& painter, const QRectF& box, double radius, const QColor& 
     }
 }
 
-// Code128 bars from zint, as vectors stretched over `box`; no human-readable text.
-void drawCode128(QPainter& painter, const QRectF& box, const QString& code)
+} // namespace
+
+void CardFace::paintCode128(QPainter& painter, const QRectF& box, const QString& code)
 {
     zint_symbol* symbol = ZBarcode_Create();
     symbol->symbology = BARCODE_CODE128;
@@ -113,6 +114,8 @@ void drawCode128(QPainter& painter, const QRectF& box, const QString& code)
     }
     ZBarcode_Delete(symbol);
 }
+
+namespace {
 
 bool isBalanceForStamp(const VirtualCard& card)
 {
@@ -325,7 +328,7 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
              Fit::Natural);
     const QRectF barBox = row(y + numberHeight + 0.7, boxHeight).adjusted(2, 0, -2, 0);
     drawBox(painter, barBox, 4, Qt::white, 0.9, palette.border);
-    drawCode128(painter, barBox.adjusted(0.9 + 1.5, 0.9 + 1, -0.9 - 1.5, -0.9 - 1), code);
+    paintCode128(painter, barBox.adjusted(0.9 + 1.5, 0.9 + 1, -0.9 - 1.5, -0.9 - 1), code);
     y += 24.5;
 
     if (design.showStamp) {

@@ -59,6 +59,8 @@ public:
     // Trims, makes each white-space run one blank, keeps at most `length` characters, trims again.
     static QString limitText(const QString& text, int length);
     static Qt::LayoutDirection directionFor(const QString& text);
+    // Code128 bars from zint, as vectors stretched over `box`; no human-readable line.
+    static void paintCode128(QPainter& painter, const QRectF& box, const QString& code);
     // The host name printed at the foot of every card.
     static QString webAddress();
 

@@ -7,6 +7,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/qr_code_view.h"
 #include "app/shell/navigator.h"
@@ -232,11 +233,11 @@ QuickOfflineTransferCardDialog::QuickOfflineTransferCardDialog(QString qrText, d
     countdown->setObjectName(QStringLiteral("countdown"));
     countdown->setAlignment(Qt::AlignCenter);
     boxLayout->addWidget(countdown);
-    auto* ends = AppTheme::label(QStringLiteral("تنتهي: ") + transferDateText(expiry, QStringLiteral(" ")), AppTheme::caption(), box);
+    auto* ends = AppTheme::label(QStringLiteral("تنتهي: ") + isolate(transferDateText(expiry, QStringLiteral(" "))), AppTheme::caption(), box);
     ends->setAlignment(Qt::AlignCenter);
     boxLayout->addWidget(ends);
     column->addWidget(box);
-    countdown->setText(QStringLiteral("متبقي للاستخدام: ") + transferCountdownText(remaining));
+    countdown->setText(QStringLiteral("متبقي للاستخدام: ") + isolate(transferCountdownText(remaining)));
     timer = new ClockTimer(this);
     timer->setInterval(std::chrono::seconds(1));
     connect(timer, &ClockTimer::timeout, this, &QuickOfflineTransferCardDialog::tick);
@@ -254,7 +255,7 @@ void QuickOfflineTransferCardDialog::tick()
         return;
     }
     remaining = next;
-    countdown->setText(QStringLiteral("متبقي للاستخدام: ") + transferCountdownText(remaining));
+    countdown->setText(QStringLiteral("متبقي للاستخدام: ") + isolate(transferCountdownText(remaining)));
 }
 
 } // namespace pelvora

@@ -322,7 +322,7 @@ TEST_F(CreateCardScreenTest, QuickOfflineCardSignsASlotAndClosesAtItsExpiry)
     };
     press(screen.get(), QStringLiteral("quickCreateButton"));
     ASSERT_TRUE(test::waitUntil([&] { return !qrDialog.isNull(); }));
-    EXPECT_TRUE(countdown.endsWith(QStringLiteral("01:30"))) << countdown.toStdString();
+    EXPECT_TRUE(stripIsolates(countdown).endsWith(QStringLiteral("01:30"))) << countdown.toStdString();
     test::saveScreenshot(qrDialog->window(), QStringLiteral("create_card_quick_offline_qr_ar"));
     EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/issue")).isEmpty());
 
