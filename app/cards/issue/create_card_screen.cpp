@@ -109,6 +109,27 @@ QLineEdit* lineField(const QString& name, const QString& text, const QString& pl
     return edit;
 }
 
+// What the device confirmation proves, as the request carries it.
+MoneyRequestConfirmation proofOf(const TransferSecurityResult& confirmation)
+{
+    MoneyRequestConfirmation proof;
+    proof.otpCode = confirmation.otpCode;
+    proof.securityPin = confirmation.pin;
+    proof.localAuthMethod = confirmation.method;
+    return proof;
+}
+
+// A panel's heading: its icon and title on one line.
+QHBoxLayout* headingRow(const QString& icon, const QString& title)
+{
+    auto* heading = new QHBoxLayout;
+    auto* picture = new QLabel;
+    picture->setPixmap(icons().pixmap(icon, QSize(22, 22), AppTheme::primaryTeal));
+    heading->addWidget(picture);
+    heading->addWidget(AppTheme::label(title, AppTheme::sectionTitle()), 1);
+    return heading;
+}
+
 QString issuedCountMessage(const AppLocalizer& texts, qsizetype count)
 {
     TextParams params;
@@ -1197,11 +1218,7 @@ QCoro::Task<std::optional<QList<VirtualCard>>> CreateCardScreen::issueCardsAfter
         co_return std::nullopt;
     for (int attempt = 0;; ++attempt) {
         setLoadingState(true, texts.tr(key("125")), texts.tr(key("126")));
-        MoneyRequestConfirmation proof;
-        proof.otpCode = confirmation.otpCode;
-        proof.securityPin = confirmation.pin;
-        proof.localAuthMethod = confirmation.method;
-        const CardIssueRequest request = state.issueRequest(quantity, value, proof, texts);
+        const CardIssueRequest request = state.issueRequest(quantity, value, proofOf(confirmation), texts);
         QList<VirtualCard> cards;
         std::exception_ptr failure;
         try {
@@ -1271,14 +1288,7 @@ QWidget* CreateCardScreen::buildQuickIssuedCard(const VirtualCard& card, const A
 {
     auto* ready = panel(QStringLiteral("quickIssuedCard"));
     QVBoxLayout* column = ready->contentLayout();
-    auto* heading = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(icons().pixmap("bolt"_icon, QSize(22, 22), AppTheme::primaryTeal));
-    heading->addWidget(icon);
-    heading->addWidget(AppTheme::label(texts.text(QStringLiteral("البطاقة جاهزة للاستخدام المباشر"), QStringLiteral("Card Ready for Direct Use")),
-                                       AppTheme::sectionTitle()),
-                       1);
-    column->addLayout(heading);
+    column->addLayout(headingRow("bolt"_icon, texts.text(QStringLiteral("البطاقة جاهزة للاستخدام المباشر"), QStringLiteral("Card Ready for Direct Use"))));
     column->addWidget(buildPreview(card, texts));
     column->addWidget(summaryRow(texts.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card Number")), isolate(card.barcode)));
     column->addWidget(summaryRow(texts.text(QStringLiteral("القيمة"), QStringLiteral("Value")), CurrencyFormatter::ils(card.value)));
@@ -1359,10 +1369,7 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     setLoadingState(true);
     std::exception_ptr failure;
     try {
-        MoneyRequestConfirmation proof;
-        proof.otpCode = confirmation.otpCode;
-        proof.securityPin = confirmation.pin;
-        proof.localAuthMethod = confirmation.method;
+        const MoneyRequestConfirmation proof = proofOf(confirmation);
         ApiService client;
         co_await client.deleteCard(card.id, proof);
     } catch (...) {
@@ -1400,12 +1407,7 @@ QWidget* CreateCardScreen::buildRecent(const AppLocalizer& texts)
 {
     auto* latest = panel(QStringLiteral("latestIssuancePanel"));
     QVBoxLayout* column = latest->contentLayout();
-    auto* heading = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(icons().pixmap("clock"_icon, QSize(22, 22), AppTheme::primaryTeal));
-    heading->addWidget(icon);
-    heading->addWidget(AppTheme::label(texts.tr(key("060")), AppTheme::sectionTitle()), 1);
-    column->addLayout(heading);
+    column->addLayout(headingRow("clock"_icon, texts.tr(key("060"))));
     const VirtualCard& first = recent.first();
     TextParams count;
     count.append({QStringLiteral("count"), QString::number(recent.size())});
@@ -1545,10 +1547,7 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     Json answer;
     std::exception_ptr failure;
     try {
-        MoneyRequestConfirmation proof;
-        proof.otpCode = confirmation.otpCode;
-        proof.securityPin = confirmation.pin;
-        proof.localAuthMethod = confirmation.method;
+        const MoneyRequestConfirmation proof = proofOf(confirmation);
         ApiService client;
         answer = co_await client.requestExistingCardsPrint(ids, idempotencyKey, notes, proof);
     } catch (...) {
@@ -1583,12 +1582,7 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
     outer->setSpacing(16);
     auto* quick = panel(QStringLiteral("quickPanel"));
     QVBoxLayout* column = quick->contentLayout();
-    auto* heading = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(icons().pixmap("bolt"_icon, QSize(24, 24), AppTheme::primaryTeal));
-    heading->addWidget(icon);
-    heading->addWidget(AppTheme::label(texts.text(QStringLiteral("بطاقة جاهزة للاستخدام"), QStringLiteral("Card Ready for Use")), AppTheme::sectionTitle()), 1);
-    column->addLayout(heading);
+    column->addLayout(headingRow("bolt"_icon, texts.text(QStringLiteral("بطاقة جاهزة للاستخدام"), QStringLiteral("Card Ready for Use"))));
     column->addWidget(wrapped(texts.text(QStringLiteral("أدخل القيمة فقط، ثم استخدم البطاقة مباشرة من الشاشة."),
                                          QStringLiteral("Enter the value only, then use the card directly from the screen.")),
                               AppTheme::caption()));

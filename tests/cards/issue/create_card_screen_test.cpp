@@ -212,6 +212,21 @@ TEST_F(CreateCardScreenTest, RouteTypeStepsAndAnIssueThatCachesTheCardsAndReload
     EXPECT_EQ(platform::Platform::preferences().getString(QStringLiteral("create_card.last_details_title")), QStringLiteral("شباك 3"));
 }
 
+TEST_F(CreateCardScreenTest, RouteArgumentsGiveTheTypeAsTextAndQuickModeWithoutOne)
+{
+    signInIssuer();
+    std::unique_ptr<QWidget> numbered(CreateCardScreen::create({{QStringLiteral("cardType"), 7}}));
+    EXPECT_EQ(static_cast<CreateCardScreen*>(numbered.get())->form().initialCardType, QStringLiteral("7"));
+    std::unique_ptr<CreateCardScreen> refused = open({{QStringLiteral("cardType"), QStringLiteral("subscription")}});
+    EXPECT_EQ(refused->form().step, 0) << "a type the account may not issue opens on the type step";
+    EXPECT_TRUE(refused->form().selectedType.isEmpty());
+    std::unique_ptr<CreateCardScreen> quick = open({}, true, QLocale(QLocale::English));
+    EXPECT_TRUE(quick->form().quickMode);
+    EXPECT_EQ(quick->form().quantityText, QStringLiteral("1"));
+    EXPECT_EQ(child<PelveraCard>(quick.get(), QStringLiteral("latestIssuancePanel")), nullptr);
+    test::saveScreenshot(quick.get(), QStringLiteral("create_card_quick_en"));
+}
+
 TEST_F(CreateCardScreenTest, AnswerWithoutCardsAndOneRetryAfterAFreshConfirmation)
 {
     signInIssuer();
