@@ -29,6 +29,8 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
+#include "app/platform/platform.h"
+#include "app/platform/printing.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/shell/route_table.h"
@@ -42,7 +44,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
@@ -262,7 +263,10 @@ QCoro::Task<void> CreateCardScreen::handleStepContinue(bool isLastStep)
         if (const std::optional<QString> message = state.propertiesStepValidationMessage(texts)) {
             AppAlertService::ErrorOptions options;
             options.title = texts.text(QStringLiteral("تحقق من البيانات"), QStringLiteral("Check Data"));
-            { const QString shownMessage = *message; co_await AppAlertService::showError(this, shownMessage, options); }
+            {
+                const QString shownMessage = *message;
+                co_await AppAlertService::showError(this, shownMessage, options);
+            }
             co_return;
         }
     }
@@ -596,6 +600,8 @@ QWidget* CreateCardScreen::buildTypeSelector(const AppLocalizer& texts)
             change->setObjectName(QStringLiteral("changeCardTypeButton"));
             change->setButtonIcon("close"_icon);
             change->setOutlined(true);
+            change->setButtonWidth(40);
+            change->setButtonHeight(40);
             change->setToolTip(texts.text(QStringLiteral("تغيير نوع البطاقة"), QStringLiteral("Change Card Type")));
             change->setOnPressed([this] { clearSelectedCardType(); });
             top->addWidget(change);
@@ -615,6 +621,7 @@ QWidget* CreateCardScreen::buildTypeSelector(const AppLocalizer& texts)
             card->setOnTap([this, type] { selectCardType(type); });
         grid->addWidget(card, i / perRow, i % perRow);
     }
+    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addLayout(grid);
     return selector;
 }
@@ -760,6 +767,8 @@ QWidget* CreateCardScreen::buildDateField(const AppLocalizer& texts, const QStri
         clear->setObjectName(QStringLiteral("clearDateButton"));
         clear->setButtonIcon("close"_icon);
         clear->setOutlined(true);
+        clear->setButtonWidth(40);
+        clear->setButtonHeight(40);
         clear->setOnPressed([this, field] {
             state.setDate(field, std::nullopt);
             scheduleRebuild();
@@ -906,9 +915,11 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     const CardIssueForm::PhoneCheck check = state.checkRecipientPhone(typed, &phone);
     if (check == CardIssueForm::PhoneCheck::invalid) {
         AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number"));
-        { const QString shownMessage = texts.text(QStringLiteral("أدخل رقم الهاتف مع اختيار الدولة أولًا."),
-                                                             QStringLiteral("Enter the phone number after selecting the country.")); co_await AppAlertService::showError(this, shownMessage, options); }
+        options.title = texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number")); {
+    const QString shownMessage = texts.text(QStringLiteral("أدخل رقم الهاتف مع اختيار الدولة أولًا."),
+        QStringLiteral("Enter the phone number after selecting the country."));
+    co_await AppAlertService::showError(this, shownMessage, options);
+}
         co_return;
     }
     if (check == CardIssueForm::PhoneCheck::alreadyListed) {
@@ -930,17 +941,25 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     if (failure) {
         AppAlertService::ErrorOptions options;
         options.title = texts.text(QStringLiteral("تعذر إضافة المستفيد"), QStringLiteral("Could Not Add Recipient"));
-        { const QString shownMessage = ErrorMessageService::sanitize(failure); co_await AppAlertService::showError(this, shownMessage, options); }
+        {
+            const QString shownMessage = ErrorMessageService::sanitize(failure);
+            co_await AppAlertService::showError(this, shownMessage, options);
+        }
     } else {
         const bool found = state.acceptLookupAnswer(answer, phone);
         recipientPhoneText.clear();
         rebuild();
-        if (found)
-            { const QString shownMessage = texts.text(QStringLiteral("تم العثور على الحساب وإضافته للمستفيدين."),
-                                                                   QStringLiteral("The account was found and added as a recipient.")); const std::optional<QString> shownTitle = texts.text(QStringLiteral("تم اختيار الحساب"), QStringLiteral("Account Selected")); co_await AppAlertService::showSuccess(this, shownMessage, shownTitle); }
-        else
-            { const QString shownMessage = texts.text(QStringLiteral("لا يوجد حساب بهذا الرقم حاليًا. تم إرسال دعوة واتساب له، وسيبقى الرقم ضمن المستفيدين عند التسجيل بنفس الرقم."),
-                                                                QStringLiteral("No account exists for this number yet. A WhatsApp invitation was sent, and the number remains allowed when they register with it.")); const QString shownTitle = texts.text(QStringLiteral("تم إرسال دعوة"), QStringLiteral("Invitation Sent")); co_await AppAlertService::showInfo(this, shownMessage, shownTitle); }
+        if (found) {
+            const QString shownMessage = texts.text(QStringLiteral("تم العثور على الحساب وإضافته للمستفيدين."),
+                QStringLiteral("The account was found and added as a recipient."));
+            const std::optional<QString> shownTitle = texts.text(QStringLiteral("تم اختيار الحساب"), QStringLiteral("Account Selected"));
+            co_await AppAlertService::showSuccess(this, shownMessage, shownTitle);
+        } else {
+            const QString shownMessage = texts.text(QStringLiteral("لا يوجد حساب بهذا الرقم حاليًا. تم إرسال دعوة واتساب له، وسيبقى الرقم ضمن المستفيدين عند التسجيل بنفس الرقم."),
+                QStringLiteral("No account exists for this number yet. A WhatsApp invitation was sent, and the number remains allowed when they register with it."));
+            const QString shownTitle = texts.text(QStringLiteral("تم إرسال دعوة"), QStringLiteral("Invitation Sent"));
+            co_await AppAlertService::showInfo(this, shownMessage, shownTitle);
+        }
     }
     if (!self)
         co_return;
@@ -1065,16 +1084,7 @@ QWidget* CreateCardScreen::buildPreview(const VirtualCard& card, const AppLocali
 QCoro::Task<QByteArray> CreateCardScreen::renderCardPreviewPng(VirtualCard card, QString issuerName)
 {
     const QByteArray pdf = co_await PDFService::instance().createSmallCardSheetPreviewPDF(card, issuerName);
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.pageCount() < 1)
-        co_return QByteArray();
-    const QSizeF points = document.pagePointSize(0);
-    const QSize pixels((points * 220.0 / 72.0).toSize());
-    const QImage raster = document.render(0, pixels);
+    const QImage raster = co_await platform::Platform::printing().rasterizePage(pdf, 0, 220);
     QByteArray png;
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
@@ -1176,7 +1186,10 @@ QCoro::Task<void> CreateCardScreen::createCards()
     if (const std::optional<CardIssueProblem> problem = state.issueProblem(texts)) {
         AppAlertService::ErrorOptions options;
         options.title = problem->title;
-        { const QString shownMessage = problem->message; co_await AppAlertService::showError(this, shownMessage, options); }
+        {
+            const QString shownMessage = problem->message;
+            co_await AppAlertService::showError(this, shownMessage, options);
+        }
         co_return;
     }
     const int quantity = state.quantity();
@@ -1253,7 +1266,10 @@ QCoro::Task<std::optional<QList<VirtualCard>>> CreateCardScreen::issueCardsAfter
         }
         AppAlertService::ErrorOptions options;
         options.title = texts.tr(key("018"));
-        { const QString shownMessage = message; co_await AppAlertService::showError(this, shownMessage, options); }
+        {
+            const QString shownMessage = message;
+            co_await AppAlertService::showError(this, shownMessage, options);
+        }
         co_return std::nullopt;
     }
 }
@@ -1347,9 +1363,11 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     const AppLocalizer texts = loc(this);
     if (card.status != CardStatus::unused) {
         AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card"));
-        { const QString shownMessage = texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
-                                                             QStringLiteral("The card can only be cancelled before use.")); co_await AppAlertService::showError(this, shownMessage, options); }
+        options.title = texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card")); {
+        const QString shownMessage = texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
+            QStringLiteral("The card can only be cancelled before use."));
+        co_await AppAlertService::showError(this, shownMessage, options);
+    }
         co_return;
     }
     const QString askTitle = texts.text(QStringLiteral("تأكيد إلغاء البطاقة"), QStringLiteral("Confirm Card Cancellation"));
@@ -1380,7 +1398,10 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     if (failure) {
         AppAlertService::ErrorOptions options;
         options.title = texts.text(QStringLiteral("تعذر إلغاء البطاقة"), QStringLiteral("Failed to Cancel Card"));
-        { const QString shownMessage = ErrorMessageService::sanitize(failure); co_await AppAlertService::showError(this, shownMessage, options); }
+        {
+            const QString shownMessage = ErrorMessageService::sanitize(failure);
+            co_await AppAlertService::showError(this, shownMessage, options);
+        }
     } else {
         QList<VirtualCard> kept;
         for (const VirtualCard& issued : recent)
@@ -1392,9 +1413,12 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
         } catch (...) {
         }
         if (!self)
-            co_return;
-        { const QString shownMessage = texts.text(QStringLiteral("تم إلغاء البطاقة غير المستخدمة واسترجاع الرصيد حسب النظام."),
-                                                               QStringLiteral("The unused card has been cancelled and balance refunded per system policy.")); const std::optional<QString> shownTitle = texts.text(QStringLiteral("تم إلغاء البطاقة"), QStringLiteral("Card Cancelled")); co_await AppAlertService::showSuccess(this, shownMessage, shownTitle); }
+            co_return; {
+            const QString shownMessage = texts.text(QStringLiteral("تم إلغاء البطاقة غير المستخدمة واسترجاع الرصيد حسب النظام."),
+                QStringLiteral("The unused card has been cancelled and balance refunded per system policy."));
+            const std::optional<QString> shownTitle = texts.text(QStringLiteral("تم إلغاء البطاقة"), QStringLiteral("Card Cancelled"));
+            co_await AppAlertService::showSuccess(this, shownMessage, shownTitle);
+        }
     }
     if (!self)
         co_return;
@@ -1449,17 +1473,15 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
         const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer);
         if (pdf.isEmpty())
             throw std::runtime_error("تعذر توليد ملف الطباعة.");
-        {
-            // Probe the document before the print dialog opens: an unreadable sheet fails here.
-            QBuffer buffer;
-            buffer.setData(pdf);
-            buffer.open(QIODevice::ReadOnly);
-            QPdfDocument document;
-            document.load(&buffer);
-            const QSize probe = (document.pageCount() > 0 ? document.pagePointSize(0) * 110.0 / 72.0 : QSizeF()).toSize();
-            if (document.pageCount() < 1 || document.render(0, probe).isNull())
-                throw std::runtime_error("تعذر تجهيز معاينة الطباعة. يرجى المحاولة لاحقاً.");
+        // Probe the document before the print dialog opens: an unreadable sheet fails here.
+        QImage probe;
+        try {
+            probe = co_await platform::Platform::printing().rasterizePage(pdf, 0, 110);
+        } catch (...) {
+            probe = QImage();
         }
+        if (probe.isNull())
+            throw std::runtime_error("تعذر تجهيز معاينة الطباعة. يرجى المحاولة لاحقاً.");
         co_await PDFService::instance().printPdfBytes(pdf);
     } catch (...) {
         failure = std::current_exception();
@@ -1468,7 +1490,10 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
         co_return;
     AppAlertService::ErrorOptions options;
     options.title = texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title"));
-    { const QString shownMessage = ErrorMessageService::sanitize(failure); co_await AppAlertService::showError(this, shownMessage, options); }
+    {
+        const QString shownMessage = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, shownMessage, options);
+    }
 }
 
 QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
@@ -1494,10 +1519,17 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
     if (failure) {
         AppAlertService::ErrorOptions options;
         options.title = texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title"));
-        { const QString shownMessage = ErrorMessageService::sanitize(failure); co_await AppAlertService::showError(this, shownMessage, options); }
+        {
+            const QString shownMessage = ErrorMessageService::sanitize(failure);
+            co_await AppAlertService::showError(this, shownMessage, options);
+        }
         co_return;
     }
-    { const QString shownMessage = texts.text(QStringLiteral("تم تنزيل الملف في:\n"), QStringLiteral("File downloaded to:\n")) + path; const QString shownTitle = texts.text(QStringLiteral("تم حفظ نسخة PDF"), QStringLiteral("PDF Copy Saved")); co_await AppAlertService::showInfo(this, shownMessage, shownTitle); }
+    {
+        const QString shownMessage = texts.text(QStringLiteral("تم تنزيل الملف في:\n"), QStringLiteral("File downloaded to:\n")) + path;
+        const QString shownTitle = texts.text(QStringLiteral("تم حفظ نسخة PDF"), QStringLiteral("PDF Copy Saved"));
+        co_await AppAlertService::showInfo(this, shownMessage, shownTitle);
+    }
 }
 
 QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
@@ -1513,9 +1545,11 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
             ids.append(id);
     if (ids.isEmpty()) {
         AppAlertService::ErrorOptions options;
-        options.title = failedTitle;
-        { const QString shownMessage = texts.text(QStringLiteral("لا توجد بطاقات صالحة لإرسالها للإدارة."),
-                                                             QStringLiteral("No valid cards to send to the admin.")); co_await AppAlertService::showError(this, shownMessage, options); }
+        options.title = failedTitle; {
+        const QString shownMessage = texts.text(QStringLiteral("لا توجد بطاقات صالحة لإرسالها للإدارة."),
+            QStringLiteral("No valid cards to send to the admin."));
+        co_await AppAlertService::showError(this, shownMessage, options);
+    }
         co_return;
     }
     const PrintRequestMemory::Estimate estimate = PrintRequestMemory::estimate(int(ids.size()));
@@ -1560,14 +1594,20 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
         // The key stays, so sending the same cards again is the same request to the service.
         AppAlertService::ErrorOptions options;
         options.title = failedTitle;
-        { const QString shownMessage = ErrorMessageService::sanitize(failure); co_await AppAlertService::showError(this, shownMessage, options); }
+        {
+            const QString shownMessage = ErrorMessageService::sanitize(failure);
+            co_await AppAlertService::showError(this, shownMessage, options);
+        }
         co_return;
     }
     printRequests.forget();
-    const QString message = json::qtext(json::find(answer, "message")).value_or(QString()).trimmed();
-    { const QString shownMessage = message.isEmpty() ? texts.text(QStringLiteral("تم إرسال الطلب إلى الإدارة وبانتظار المراجعة."),
-                                                                         QStringLiteral("Request sent to admin and awaiting review."))
-                                                            : message; const std::optional<QString> shownTitle = texts.text(QStringLiteral("تم إرسال طلب الطباعة"), QStringLiteral("Print Request Sent")); co_await AppAlertService::showSuccess(this, shownMessage, shownTitle); }
+    const QString message = json::qtext(json::find(answer, "message")).value_or(QString()).trimmed(); {
+            const QString shownMessage = message.isEmpty() ? texts.text(QStringLiteral("تم إرسال الطلب إلى الإدارة وبانتظار المراجعة."),
+                QStringLiteral("Request sent to admin and awaiting review."))
+                : message;
+            const std::optional<QString> shownTitle = texts.text(QStringLiteral("تم إرسال طلب الطباعة"), QStringLiteral("Print Request Sent"));
+            co_await AppAlertService::showSuccess(this, shownMessage, shownTitle);
+        }
 }
 
 // ---- Quick mode ----
@@ -1656,9 +1696,11 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
         co_return;
     if (!AppPermissions::fromUser(state.user).canTransfer()) {
         AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable"));
-        { const QString shownMessage = texts.text(QStringLiteral("إنشاء بطاقة أوفلاين يحتاج صلاحية التحويل لأن المستلم سيستلم القيمة مباشرة عند مسح الرمز وهو متصل."),
-                                                             QStringLiteral("Offline card creation requires transfer permission because the recipient receives the value directly when scanning the code while online.")); co_await AppAlertService::showError(this, shownMessage, options); }
+        options.title = texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable")); {
+    const QString shownMessage = texts.text(QStringLiteral("إنشاء بطاقة أوفلاين يحتاج صلاحية التحويل لأن المستلم سيستلم القيمة مباشرة عند مسح الرمز وهو متصل."),
+        QStringLiteral("Offline card creation requires transfer permission because the recipient receives the value directly when scanning the code while online."));
+    co_await AppAlertService::showError(this, shownMessage, options);
+}
         co_return;
     }
     const TransferSecurityOptions security;
@@ -1676,9 +1718,12 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
     if (!slot) {
         co_await refreshOfflineSlots();
         if (!self)
-            co_return;
-        { const QString shownMessage = texts.text(QStringLiteral("افتح هذه الشاشة مرة واحدة أثناء الاتصال ليتم تجهيز بطاقات أوفلاين آمنة مرتبطة بهذا الجهاز."),
-                                                            QStringLiteral("Open this screen once while connected to prepare secure offline cards linked to this device.")); const QString shownTitle = texts.text(QStringLiteral("لا توجد بطاقات أوفلاين جاهزة"), QStringLiteral("No Offline Cards Ready")); co_await AppAlertService::showInfo(this, shownMessage, shownTitle); }
+            co_return; {
+            const QString shownMessage = texts.text(QStringLiteral("افتح هذه الشاشة مرة واحدة أثناء الاتصال ليتم تجهيز بطاقات أوفلاين آمنة مرتبطة بهذا الجهاز."),
+                QStringLiteral("Open this screen once while connected to prepare secure offline cards linked to this device."));
+            const QString shownTitle = texts.text(QStringLiteral("لا توجد بطاقات أوفلاين جاهزة"), QStringLiteral("No Offline Cards Ready"));
+            co_await AppAlertService::showInfo(this, shownMessage, shownTitle);
+        }
         co_return;
     }
     // The slot is used up either way; an expired or incomplete one signs nothing.

@@ -220,6 +220,8 @@ TEST_F(CreateCardScreenTest, RouteArgumentsGiveTheTypeAsTextAndQuickModeWithoutO
     std::unique_ptr<CreateCardScreen> refused = open({{QStringLiteral("cardType"), QStringLiteral("subscription")}});
     EXPECT_EQ(refused->form().step, 0) << "a type the account may not issue opens on the type step";
     EXPECT_TRUE(refused->form().selectedType.isEmpty());
+    EXPECT_NE(child<PelveraCard>(refused.get(), QStringLiteral("typeCard_queue")), nullptr);
+    test::saveScreenshot(refused.get(), QStringLiteral("create_card_types_ar"));
     std::unique_ptr<CreateCardScreen> quick = open({}, true, QLocale(QLocale::English));
     EXPECT_TRUE(quick->form().quickMode);
     EXPECT_EQ(quick->form().quantityText, QStringLiteral("1"));
@@ -359,4 +361,88 @@ TEST_F(CreateCardScreenTest, QuickOfflineCardSignsASlotAndClosesAtItsExpiry)
     EXPECT_FALSE(qrDialog.isNull()) << "still a second left";
     Clock::advance(1s);
     EXPECT_TRUE(test::waitUntil([&] { return qrDialog.isNull() || !qrDialog->isVisible(); }));
+}
+
+TEST_F(CreateCardScreenTest, RecipientLookupSendsTheNumberAsTypedAndKeepsItNormalised)
+{
+    signInIssuer();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", false}}, 404));
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    type(screen.get(), QStringLiteral("recipientPhoneField"), QStringLiteral(" 0599123456 "));
+    test::await(screen->addAllowedPhoneFromInput());
+    const auto lookups = server->requestsTo("GET", QStringLiteral("/users/lookup-by-phone"));
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("phone")), QStringLiteral("0599123456"));
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("countryCode")), QStringLiteral("970"));
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("invite")), QStringLiteral("1"));
+    EXPECT_EQ(screen->form().recipientPhones, QStringList{QStringLiteral("970599123456")});
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("Invitation Sent"))) << dialogs.last().toStdString();
+    EXPECT_NE(child<PelveraButton>(screen.get(), QStringLiteral("phoneChip_970599123456")), nullptr);
+    EXPECT_FALSE(screen->isBusy());
+
+    dialogs.clear();
+    type(screen.get(), QStringLiteral("recipientPhoneField"), QStringLiteral("+1"));
+    test::await(screen->addAllowedPhoneFromInput());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].contains(QStringLiteral("Invalid Number")));
+    EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/users/lookup-by-phone")).size(), 1);
+}
+
+TEST_F(CreateCardScreenTest, SavingAndPrintingUseTheCurrentDesign)
+{
+    signInIssuer();
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("Desk"));
+    const QList<VirtualCard> cards{VirtualCard::fromMap(issuedCard("c1", "1111222233334444"))};
+    test::await(screen->saveCardsPdf(cards));
+    ASSERT_EQ(fakes.fileSaver->saves.size(), 1);
+    EXPECT_TRUE(fakes.fileSaver->saves[0].name.startsWith(QStringLiteral("pelvora_cards_"))) << fakes.fileSaver->saves[0].name.toStdString();
+    EXPECT_FALSE(fakes.fileSaver->saves[0].name.contains(QLatin1Char(':')));
+    EXPECT_TRUE(fakes.fileSaver->saves[0].bytes.startsWith("%PDF"));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("PDF Copy Saved"))) << dialogs.last().toStdString();
+
+    fakes.printing->rasters.clear();
+    test::await(screen->printCards(cards));
+    ASSERT_EQ(fakes.printing->printed.size(), 1);
+    ASSERT_FALSE(fakes.printing->rasters.isEmpty());
+    EXPECT_DOUBLE_EQ(fakes.printing->rasters.last().dpi, 110) << "the sheet is probed before the print dialog";
+
+    fakes.printing->rasterError = QStringLiteral("broken");
+    dialogs.clear();
+    test::await(screen->printCards(cards));
+    EXPECT_EQ(fakes.printing->printed.size(), 1);
+    ASSERT_FALSE(dialogs.isEmpty());
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تعذر تجهيز معاينة الطباعة"))) << dialogs.last().toStdString();
+}
+
+TEST_F(CreateCardScreenTest, QuickOnlineCardShowsTheReadyCardAndCanBeCancelled)
+{
+    signInIssuer();
+    Json card = issuedCard("q1", "9999888877776666", 25);
+    card["cardType"] = "standard";
+    card["visibilityScope"] = "general";
+    server->on("POST", "/cards/issue", FakeResponse::json(Json{{"cards", {card}}}));
+    server->on("DELETE", "/cards/q1", FakeResponse::json(Json{{"balance", 250}}));
+    std::unique_ptr<CreateCardScreen> screen = open({}, true, QLocale(QLocale::English));
+    answer = [](QDialog* dialog) {
+        const QString name = dialog->objectName();
+        if (name == QLatin1String("quickIssueConfirmation") || name == QLatin1String("scanConfirmDialog")) {
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+            return true;
+        }
+        if (name == QLatin1String("issueSuccessDialog")) {
+            EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("quickIssuedCard")), nullptr);
+            QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<PelveraButton*>(QStringLiteral("cancelCardButton"))->click(); });
+            return true;
+        }
+        return false;
+    };
+    type(screen.get(), QStringLiteral("valueField"), QStringLiteral("25"));
+    press(screen.get(), QStringLiteral("quickCreateButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !server->requestsTo("DELETE", QStringLiteral("/cards/q1")).isEmpty(); }));
+    ASSERT_TRUE(dialogOpened(QStringLiteral("alertDialog:Card Cancelled")));
+    EXPECT_TRUE(test::waitUntil([&] { return screen->recentIssuedCards().isEmpty() && !screen->isBusy(); }));
+    const Json body = server->requestsTo("POST", QStringLiteral("/cards/issue"))[0].json();
+    EXPECT_EQ(body["quantity"], 1);
+    EXPECT_EQ(body["cardDetails"], (Json{{"quickIssue", true}}));
 }
