@@ -538,8 +538,9 @@ QWidget* CreateCardScreen::buildStepControls(const AppLocalizer& texts)
     forward->setButtonHeight(54);
     forward->setButtonWidth(last ? 210 : 160);
     forward->setLoading(busy);
-    forward->setEnabled(state.hasSelectedType() && !busy);
-    forward->setOnPressed([this, last] { ErrorHooks::detach(handleStepContinue(last)); });
+    // A button without an action is the design system's disabled button.
+    if (state.hasSelectedType() && !busy)
+        forward->setOnPressed([this, last] { ErrorHooks::detach(handleStepContinue(last)); });
     line->addWidget(forward);
     if (state.step >= 1) {
         auto* back = new PelveraButton(texts.text(QStringLiteral("السابق"), QStringLiteral("Previous")));
@@ -865,8 +866,8 @@ QWidget* CreateCardScreen::buildPrivacySection(const AppLocalizer& texts)
     add->setObjectName(QStringLiteral("addRecipientButton"));
     add->setButtonIcon("person-add"_icon);
     add->setButtonHeight(48);
-    add->setEnabled(!busy);
-    add->setOnPressed([this] { ErrorHooks::detach(addAllowedPhoneFromInput()); });
+    if (!busy)
+        add->setOnPressed([this] { ErrorHooks::detach(addAllowedPhoneFromInput()); });
     input->addWidget(add);
     rows->addLayout(input);
     const auto chip = [this](const QString& name, const QString& text, const QString& icon, std::function<void()> remove) {
@@ -1648,9 +1649,9 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
         create->setObjectName(QStringLiteral("quickCreateButton"));
         create->setButtonIcon(online ? "add-card"_icon : "qr-code"_icon);
         const std::optional<double> typed = json::parseDouble(state.valueText);
-        create->setEnabled(typed && *typed > 0 && !busy);
         create->setLoading(busy);
-        create->setOnPressed([this] { ErrorHooks::detach(createCards()); });
+        if (typed && *typed > 0 && !busy)
+            create->setOnPressed([this] { ErrorHooks::detach(createCards()); });
         column->addWidget(create);
     } else {
         auto* another = new PelveraButton(texts.text(QStringLiteral("إنشاء بطاقة أخرى"), QStringLiteral("Create Another Card")));

@@ -221,6 +221,9 @@ TEST_F(CreateCardScreenTest, RouteArgumentsGiveTheTypeAsTextAndQuickModeWithoutO
     EXPECT_EQ(refused->form().step, 0) << "a type the account may not issue opens on the type step";
     EXPECT_TRUE(refused->form().selectedType.isEmpty());
     EXPECT_NE(child<PelveraCard>(refused.get(), QStringLiteral("typeCard_queue")), nullptr);
+    EXPECT_FALSE(child<PelveraButton>(refused.get(), QStringLiteral("forwardButton"))->hasOnPressed()) << "no type, no way on";
+    refused->openStepHeader(1);
+    EXPECT_EQ(refused->form().step, 0);
     test::saveScreenshot(refused.get(), QStringLiteral("create_card_types_ar"));
     std::unique_ptr<CreateCardScreen> quick = open({}, true, QLocale(QLocale::English));
     EXPECT_TRUE(quick->form().quickMode);
