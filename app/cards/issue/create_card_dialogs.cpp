@@ -19,6 +19,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace pelvora {
@@ -104,38 +105,62 @@ QCoro::Task<bool> showQuickIssueConfirmation(QPointer<QWidget> context, QString 
     co_return code == QDialog::Accepted;
 }
 
-QCoro::Task<std::optional<QDateTime>> pickIssueDateTime(QPointer<QWidget> context, QDateTime initial, QDate first, QDate last)
+namespace {
+
+// A picker dialog around `field`; `read` takes its value when Done is pressed.
+template <typename Value>
+QCoro::Task<std::optional<Value>> runPicker(QPointer<QWidget> context, PelveraDialog* dialog, QVBoxLayout* column,
+                                           std::function<Value()> read)
 {
     const AppLocalizer texts = textsFor(context);
-    auto* dialog = new PelveraDialog(true);
-    QVBoxLayout* column = dialogColumn(dialog, texts, QStringLiteral("issueDateTimePicker"), 420);
-    column->addWidget(dialogTitle(texts.text(QStringLiteral("اختر التاريخ والوقت"), QStringLiteral("Select date and time")), dialog));
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(QStringLiteral("dateField"));
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(initial.date());
-    column->addWidget(calendar);
-    auto* time = new QTimeEdit(QTime(initial.time().hour(), initial.time().minute()), dialog);
-    time->setObjectName(QStringLiteral("timeField"));
-    time->setDisplayFormat(QStringLiteral("HH:mm"));
-    column->addWidget(time);
-    auto chosen = std::make_shared<QDateTime>();
+    auto chosen = std::make_shared<std::optional<Value>>();
     auto* actions = new QHBoxLayout;
     PelveraButton* cancel = dialogButton(QStringLiteral("cancelButton"), texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
     cancel->setOutlined(true);
     cancel->setOnPressed([dialog] { dialog->reject(); });
     PelveraButton* confirm = dialogButton(QStringLiteral("confirmButton"), texts.text(QStringLiteral("تم"), QStringLiteral("Done")), dialog);
-    confirm->setOnPressed([dialog, calendar, time, chosen] {
-        *chosen = QDateTime(calendar->selectedDate(), QTime(time->time().hour(), time->time().minute()));
+    confirm->setOnPressed([dialog, read, chosen] {
+        *chosen = read();
         dialog->accept();
     });
     actions->addWidget(cancel, 1);
     actions->addWidget(confirm, 1);
     column->addLayout(actions);
     const int code = co_await AppAlertService::runDialog(context, dialog, true);
-    if (code != QDialog::Accepted || !chosen->isValid())
+    if (code != QDialog::Accepted)
         co_return std::nullopt;
-    co_return QDateTime(*chosen);
+    co_return std::optional<Value>(*chosen);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QDate>> pickIssueDate(QPointer<QWidget> context, QDate initial, QDate first, QDate last)
+{
+    const AppLocalizer texts = textsFor(context);
+    auto* dialog = new PelveraDialog(true);
+    QVBoxLayout* column = dialogColumn(dialog, texts, QStringLiteral("issueDatePicker"), 420);
+    column->addWidget(dialogTitle(texts.text(QStringLiteral("اختر التاريخ"), QStringLiteral("Select date")), dialog));
+    auto* calendar = new QCalendarWidget(dialog);
+    calendar->setObjectName(QStringLiteral("dateField"));
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial);
+    column->addWidget(calendar);
+    std::function<QDate()> read = [calendar] { return calendar->selectedDate(); };
+    co_return co_await runPicker<QDate>(context, dialog, column, read);
+}
+
+QCoro::Task<std::optional<QTime>> pickIssueTime(QPointer<QWidget> context, QTime initial)
+{
+    const AppLocalizer texts = textsFor(context);
+    auto* dialog = new PelveraDialog(true);
+    QVBoxLayout* column = dialogColumn(dialog, texts, QStringLiteral("issueTimePicker"), 360);
+    column->addWidget(dialogTitle(texts.text(QStringLiteral("اختر الوقت"), QStringLiteral("Select time")), dialog));
+    auto* time = new QTimeEdit(QTime(initial.hour(), initial.minute()), dialog);
+    time->setObjectName(QStringLiteral("timeField"));
+    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    column->addWidget(time);
+    std::function<QTime()> read = [time] { return QTime(time->time().hour(), time->time().minute()); };
+    co_return co_await runPicker<QTime>(context, dialog, column, read);
 }
 
 QCoro::Task<IssueSuccessChoice> showIssueSuccess(QPointer<QWidget> context, QString message, QWidget* content,

@@ -21,9 +21,10 @@ class ClockTimer;
 // One card about to be made: its value and what it takes from the balance. Dismissing answers no.
 QCoro::Task<bool> showQuickIssueConfirmation(QPointer<QWidget> context, QString valueText, QString deductionText);
 
-// A day in [first, last] and a time of day; none when cancelled. Seconds are 0.
-QCoro::Task<std::optional<QDateTime>> pickIssueDateTime(QPointer<QWidget> context, QDateTime initial, QDate first,
-                                                        QDate last);
+// A day in [first, last]; none when cancelled.
+QCoro::Task<std::optional<QDate>> pickIssueDate(QPointer<QWidget> context, QDate initial, QDate first, QDate last);
+// An hour and minute; none when cancelled.
+QCoro::Task<std::optional<QTime>> pickIssueTime(QPointer<QWidget> context, QTime initial);
 
 // What the user chose in the success dialog of an issue.
 enum class IssueSuccessChoice { later, savePdf, cancelCard, requestPrint, openInventory };

@@ -786,11 +786,18 @@ QCoro::Task<void> CreateCardScreen::pickDate(CardIssueForm::DateField field)
     LiveGuard self(this);
     const QDateTime now = Clock::nowQt();
     const QDateTime initial = state.pickerStart(field).value_or(now).toLocalTime();
-    const auto [first, last] = CardIssueForm::pickerRange(now.date());
-    const std::optional<QDateTime> picked = co_await pickIssueDateTime(this, initial, first, last);
-    if (!self || !picked)
+    const std::pair<QDate, QDate> range = CardIssueForm::pickerRange(now.date());
+    const QDate first = range.first;
+    const QDate last = range.second;
+    const QDate initialDay = initial.date();
+    const std::optional<QDate> day = co_await pickIssueDate(this, initialDay, first, last);
+    if (!self || !day)
         co_return;
-    state.setDate(field, picked);
+    const QTime initialTime = initial.time();
+    const std::optional<QTime> time = co_await pickIssueTime(this, initialTime);
+    if (!self || !time)
+        co_return;
+    state.setDate(field, QDateTime(*day, QTime(time->hour(), time->minute())));
     rebuild();
 }
 

@@ -19,6 +19,8 @@
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTimeEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +217,8 @@ TEST_F(CreateCardScreenTest, RouteTypeStepsAndAnIssueThatCachesTheCardsAndReload
 TEST_F(CreateCardScreenTest, RouteArgumentsGiveTheTypeAsTextAndQuickModeWithoutOne)
 {
     signInIssuer();
+    for (const auto& [available, width] : {std::pair{900, 292}, std::pair{1200, 320}, std::pair{600, 600}, std::pair{700, 240}})
+        EXPECT_EQ(CreateCardScreen::typeCardWidth(available), width) << available;
     std::unique_ptr<QWidget> numbered(CreateCardScreen::create({{QStringLiteral("cardType"), 7}}));
     EXPECT_EQ(static_cast<CreateCardScreen*>(numbered.get())->form().initialCardType, QStringLiteral("7"));
     std::unique_ptr<CreateCardScreen> refused = open({{QStringLiteral("cardType"), QStringLiteral("subscription")}});
@@ -445,7 +449,52 @@ TEST_F(CreateCardScreenTest, QuickOnlineCardShowsTheReadyCardAndCanBeCancelled)
     ASSERT_TRUE(test::waitUntil([&] { return !server->requestsTo("DELETE", QStringLiteral("/cards/q1")).isEmpty(); }));
     ASSERT_TRUE(dialogOpened(QStringLiteral("alertDialog:Card Cancelled")));
     EXPECT_TRUE(test::waitUntil([&] { return screen->recentIssuedCards().isEmpty() && !screen->isBusy(); }));
+    VirtualCard used = VirtualCard::fromMap(card);
+    used.status = CardStatus::used;
+    dialogs.clear();
+    test::await(screen->cancelIssuedCard(used));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].contains(QStringLiteral("The card can only be cancelled before use.")));
+    EXPECT_EQ(server->requestsTo("DELETE", QStringLiteral("/cards/q1")).size(), 1) << "nothing more sent";
     const Json body = server->requestsTo("POST", QStringLiteral("/cards/issue"))[0].json();
     EXPECT_EQ(body["quantity"], 1);
     EXPECT_EQ(body["cardDetails"], (Json{{"quickIssue", true}}));
+}
+
+TEST_F(CreateCardScreenTest, PickingADateThenATimeFillsTheAppointmentAndAnEmptyValidityStart)
+{
+    Json user = issuer();
+    user["canIssueAppointmentTickets"] = true;
+    signInIssuer(user);
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("appointment")}}, false, QLocale(QLocale::English));
+    QDate minimum;
+    QDate maximum;
+    bool refuseTime = false;
+    answer = [&](QDialog* dialog) {
+        if (dialog->objectName() == QLatin1String("issueDatePicker")) {
+            auto* calendar = dialog->findChild<QCalendarWidget*>(QStringLiteral("dateField"));
+            minimum = calendar->minimumDate();
+            maximum = calendar->maximumDate();
+            calendar->setSelectedDate(QDate(Clock::nowQt().date().year(), 5, 4));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->click(); });
+            return true;
+        }
+        if (dialog->objectName() == QLatin1String("issueTimePicker") && !refuseTime) {
+            dialog->findChild<QTimeEdit*>(QStringLiteral("timeField"))->setTime(QTime(9, 30));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->click(); });
+            return true;
+        }
+        return false;
+    };
+    test::await(screen->pickDate(CardIssueForm::DateField::appointmentStart));
+    const int year = Clock::nowQt().date().year();
+    EXPECT_EQ(minimum, QDate(year - 1, 1, 1));
+    EXPECT_EQ(maximum, QDate(year + 5, 1, 1));
+    const QDateTime expected(QDate(year, 5, 4), QTime(9, 30));
+    EXPECT_EQ(screen->form().appointmentStart, expected);
+    EXPECT_EQ(screen->form().validFrom, expected);
+
+    refuseTime = true;
+    test::await(screen->pickDate(CardIssueForm::DateField::appointmentEnd));
+    EXPECT_FALSE(screen->form().appointmentEnd.has_value()) << "cancelling the time picker changes nothing";
 }
