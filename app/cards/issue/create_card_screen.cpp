@@ -76,16 +76,17 @@ PelveraCard* panel(const QString& name, QColor fill = Qt::white)
     return card;
 }
 
-// A label at the start side and its value bold at the end side.
-QWidget* summaryRow(const QString& label, const QString& value, const QString& name = {})
+// A label at the start side and its value bold at the end side; stacked, the label above the value.
+QWidget* summaryRow(const QString& label, const QString& value, const QString& name = {}, bool stacked = false)
 {
     auto* row = new QWidget;
     if (!name.isEmpty())
         row->setObjectName(name);
-    auto* line = new QHBoxLayout(row);
+    auto* line = new QBoxLayout(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, row);
     line->setContentsMargins(0, 2, 0, 2);
     line->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), row));
-    line->addStretch(1);
+    if (!stacked)
+        line->addStretch(1);
     QLabel* shown = AppTheme::label(value, {14, 800, AppTheme::ink, 1.3}, row);
     shown->setObjectName(QStringLiteral("value"));
     line->addWidget(shown);
@@ -1441,18 +1442,23 @@ QWidget* CreateCardScreen::buildRecent(const AppLocalizer& texts)
     QVBoxLayout* column = latest->contentLayout();
     column->addLayout(headingRow("clock"_icon, texts.tr(key("060"))));
     const VirtualCard& first = recent.first();
+    // Side by side from 320 logical pixels of panel width, else the label above its value.
+    const bool stacked = width() - 64 < 320;
+    const auto row = [stacked](const QString& label, const QString& value, const QString& name = {}) {
+        return summaryRow(label, value, name, stacked);
+    };
     TextParams count;
     count.append({QStringLiteral("count"), QString::number(recent.size())});
-    column->addWidget(summaryRow(texts.tr(key("061")), texts.tr(key("062"), count)));
-    column->addWidget(summaryRow(texts.tr(key("063")), texts.tr(first.isPrivate() ? key("010") : key("011"))));
-    column->addWidget(summaryRow(QStringLiteral("النوع"), first.isTrial() ? QStringLiteral("بطاقة تجريبية") : texts.tr(CardIssueForm::cardTypeLabelKey(first.cardType))));
-    column->addWidget(summaryRow(texts.tr(key("064")), first.isAppointment() && !(first.value > 0) ? QStringLiteral("بدون قيمة مالية")
+    column->addWidget(row(texts.tr(key("061")), texts.tr(key("062"), count)));
+    column->addWidget(row(texts.tr(key("063")), texts.tr(first.isPrivate() ? key("010") : key("011"))));
+    column->addWidget(row(QStringLiteral("النوع"), first.isTrial() ? QStringLiteral("بطاقة تجريبية") : texts.tr(CardIssueForm::cardTypeLabelKey(first.cardType))));
+    column->addWidget(row(texts.tr(key("064")), first.isAppointment() && !(first.value > 0) ? QStringLiteral("بدون قيمة مالية")
                                                                                                 : CurrencyFormatter::ils(first.value),
                                  QStringLiteral("recentValueRow")));
     if (const QString title = first.title().value_or(QString()).trimmed(); !title.isEmpty())
-        column->addWidget(summaryRow(QStringLiteral("العنوان"), isolate(title)));
+        column->addWidget(row(QStringLiteral("العنوان"), isolate(title)));
     if (first.validUntil)
-        column->addWidget(summaryRow(QStringLiteral("تنتهي"), CardIssueForm::formatDateTime(first.validUntil)));
+        column->addWidget(row(QStringLiteral("تنتهي"), CardIssueForm::formatDateTime(first.validUntil)));
     auto* reprint = new PelveraButton(texts.tr(key("065")));
     reprint->setObjectName(QStringLiteral("recentReprintButton"));
     reprint->setOutlined(true);
