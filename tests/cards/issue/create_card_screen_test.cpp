@@ -498,3 +498,39 @@ TEST_F(CreateCardScreenTest, PickingADateThenATimeFillsTheAppointmentAndAnEmptyV
     test::await(screen->pickDate(CardIssueForm::DateField::appointmentEnd));
     EXPECT_FALSE(screen->form().appointmentEnd.has_value()) << "cancelling the time picker changes nothing";
 }
+
+TEST_F(CreateCardScreenTest, OfflineQuickCardWithoutASlotOrWithoutTransferRightStopsWithItsMessage)
+{
+    const struct {
+        bool canTransfer;
+        const char* message;
+    } cases[] = {
+        {true, "No Offline Cards Ready"},
+        {false, "Offline Creation Unavailable"},
+    };
+    for (const auto& c : cases) {
+        Json user = issuer();
+        user["canTransfer"] = c.canTransfer;
+        signInIssuer(user);
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        ConnectivityService::instance().resetForTesting();
+        test::await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+        std::unique_ptr<CreateCardScreen> screen = open({}, true, QLocale(QLocale::English));
+        fakes.localAuthentication->prompts.clear();
+        answer = [](QDialog* dialog) {
+            if (dialog->objectName() != QLatin1String("quickIssueConfirmation"))
+                return false;
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+            return true;
+        };
+        type(screen.get(), QStringLiteral("valueField"), QStringLiteral("10"));
+        dialogs.clear();
+        test::await(screen->createCards());
+        ASSERT_EQ(dialogs.size(), 2) << dialogs.join('\n').toStdString();
+        EXPECT_TRUE(dialogs[1].contains(QString::fromLatin1(c.message))) << dialogs[1].toStdString();
+        EXPECT_EQ(fakes.localAuthentication->prompts.size(), c.canTransfer ? 1 : 0)
+            << "the permission is checked before the device confirmation";
+        EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/issue")).isEmpty());
+    }
+}
