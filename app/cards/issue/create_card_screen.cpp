@@ -611,7 +611,6 @@ QWidget* CreateCardScreen::buildTypeSelector(const AppLocalizer& texts)
         card->contentLayout()->addLayout(top);
         card->contentLayout()->addWidget(wrapped(texts.tr(CardIssueForm::cardTypeDescriptionKey(type)), AppTheme::caption()));
         const double fee = state.issueFeePerCardForType(type, state.isPrivateIssuance());
-        TextParams none;
         QLabel* feeLine = wrapped(fee > 0 ? texts.text(QStringLiteral("رسوم الإصدار: %1 لكل بطاقة"), QStringLiteral("Issue fee: %1 per card"))
                                                 .arg(CurrencyFormatter::ils(fee))
                                           : texts.text(QStringLiteral("بدون رسوم إصدار مباشرة"), QStringLiteral("No direct issue fees")),
