@@ -923,7 +923,8 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     const CardIssueForm::PhoneCheck check = state.checkRecipientPhone(typed, &phone);
     if (check == CardIssueForm::PhoneCheck::invalid) {
         AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number")); {
+        options.title = texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number"));
+{
     const QString shownMessage = texts.text(QStringLiteral("أدخل رقم الهاتف مع اختيار الدولة أولًا."),
         QStringLiteral("Enter the phone number after selecting the country."));
     co_await AppAlertService::showError(this, shownMessage, options);
@@ -1371,7 +1372,8 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     const AppLocalizer texts = loc(this);
     if (card.status != CardStatus::unused) {
         AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card")); {
+        options.title = texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card"));
+    {
         const QString shownMessage = texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
             QStringLiteral("The card can only be cancelled before use."));
         co_await AppAlertService::showError(this, shownMessage, options);
@@ -1421,7 +1423,8 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
         } catch (...) {
         }
         if (!self)
-            co_return; {
+            co_return;
+        {
             const QString shownMessage = texts.text(QStringLiteral("تم إلغاء البطاقة غير المستخدمة واسترجاع الرصيد حسب النظام."),
                 QStringLiteral("The unused card has been cancelled and balance refunded per system policy."));
             const std::optional<QString> shownTitle = texts.text(QStringLiteral("تم إلغاء البطاقة"), QStringLiteral("Card Cancelled"));
@@ -1558,7 +1561,8 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
             ids.append(id);
     if (ids.isEmpty()) {
         AppAlertService::ErrorOptions options;
-        options.title = failedTitle; {
+        options.title = failedTitle;
+    {
         const QString shownMessage = texts.text(QStringLiteral("لا توجد بطاقات صالحة لإرسالها للإدارة."),
             QStringLiteral("No valid cards to send to the admin."));
         co_await AppAlertService::showError(this, shownMessage, options);
@@ -1614,7 +1618,8 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
         co_return;
     }
     printRequests.forget();
-    const QString message = json::qtext(json::find(answer, "message")).value_or(QString()).trimmed(); {
+    const QString message = json::qtext(json::find(answer, "message")).value_or(QString()).trimmed();
+        {
             const QString shownMessage = message.isEmpty() ? texts.text(QStringLiteral("تم إرسال الطلب إلى الإدارة وبانتظار المراجعة."),
                 QStringLiteral("Request sent to admin and awaiting review."))
                 : message;
@@ -1709,7 +1714,8 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
         co_return;
     if (!AppPermissions::fromUser(state.user).canTransfer()) {
         AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable")); {
+        options.title = texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable"));
+{
     const QString shownMessage = texts.text(QStringLiteral("إنشاء بطاقة أوفلاين يحتاج صلاحية التحويل لأن المستلم سيستلم القيمة مباشرة عند مسح الرمز وهو متصل."),
         QStringLiteral("Offline card creation requires transfer permission because the recipient receives the value directly when scanning the code while online."));
     co_await AppAlertService::showError(this, shownMessage, options);
@@ -1731,7 +1737,8 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
     if (!slot) {
         co_await refreshOfflineSlots();
         if (!self)
-            co_return; {
+            co_return;
+        {
             const QString shownMessage = texts.text(QStringLiteral("افتح هذه الشاشة مرة واحدة أثناء الاتصال ليتم تجهيز بطاقات أوفلاين آمنة مرتبطة بهذا الجهاز."),
                 QStringLiteral("Open this screen once while connected to prepare secure offline cards linked to this device."));
             const QString shownTitle = texts.text(QStringLiteral("لا توجد بطاقات أوفلاين جاهزة"), QStringLiteral("No Offline Cards Ready"));
