@@ -22,6 +22,7 @@
 #include "app/auth/screens/register_screen.h"
 #include "app/auth/screens/security_settings_screen.h"
 #include "app/cards/issue/card_print_requests_screen.h"
+#include "app/cards/issue/create_card_screen.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/cards/scan/scan_card_screen.h"
@@ -165,6 +166,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canIssueCards() || p.canRequestCardPrinting() || p.canViewInventory(); }},
         {SubscriptionManagementScreen::routeName, &SubscriptionManagementScreen::create,
          [](const AppPermissions& p) { return p.canManageSubscriptions(); }},
+        {CreateCardScreen::routeName, &CreateCardScreen::create, [](const AppPermissions& p) { return p.canIssueCards(); }},
+        {CreateCardScreen::quickRouteName, &CreateCardScreen::createQuick, [](const AppPermissions& p) { return p.canIssueCards(); }},
     };
 }
 

@@ -153,6 +153,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/admin-card-scan-reports"), "pelvora::AdminCardScanReportsScreen", false, false, false, false, false},
         {QStringLiteral("/card-usage-report"), "pelvora::IssuedCardUsageReportScreen", false, false, false, false, false},
         {QStringLiteral("/subscriptions"), "pelvora::SubscriptionManagementScreen", false, false, false, false, false},
+        {QStringLiteral("/create-card"), "pelvora::CreateCardScreen", false, false, false, false, false},
+        {QStringLiteral("/create-card-quick"), "pelvora::CreateCardScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

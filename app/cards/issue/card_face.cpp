@@ -334,7 +334,7 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
              Fit::Natural);
     const QRectF barBox = row(y + numberHeight + 0.7, boxHeight).adjusted(2, 0, -2, 0);
     drawBox(painter, barBox, 4, Qt::white, 0.9, palette.border);
-    drawCode128(painter, barBox.adjusted(0.9 + 1.5, 0.9 + 1, -0.9 - 1.5, -0.9 - 1), code);
+    code128Bars(painter, barBox.adjusted(0.9 + 1.5, 0.9 + 1, -0.9 - 1.5, -0.9 - 1), code);
     y += 24.5;
 
     if (design.showStamp) {

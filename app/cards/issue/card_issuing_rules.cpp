@@ -80,7 +80,7 @@ bool CardIssuingState::mustCreatePrivateBalanceCard(const QString& type) const
     return !(canIssueGeneralBalanceCards() && role != QLatin1String("driver") && isVerifiedAccount());
 }
 
-QString CardIssuingState::sentVisibilityScope() const
+QString CardIssuingState::effectiveVisibilityScope() const
 {
     return mustCreatePrivateBalanceCard(selectedType) || requiresTargetedPrivateCard() ? QStringLiteral("restricted")
                                                                                         : visibilityScope;
@@ -148,7 +148,7 @@ void CardIssuingState::applyLoaded(std::optional<Json> loadedUser, Json fees, co
     canIssue = AppPermissions::fromUser(user).canIssueCards();
     if (printTitle.trimmed().isEmpty() || printTitle == defaultTitle)
         printTitle = UserDisplayName::fromMap(user.value_or(Json::object()), defaultTitle);
-    hasPrintLogo = user && !json::qtext(json::find(*user, "printLogoUrl")).value_or(QString()).trimmed().isEmpty();
+    useAccountLogo = user && !json::qtext(json::find(*user, "printLogoUrl")).value_or(QString()).trimmed().isEmpty();
     const QStringList types = issuableCardTypesFromUser(user);
     if (initialCardType && types.contains(*initialCardType)) {
         applyCardTypeDefaults(*initialCardType);
@@ -168,7 +168,7 @@ void CardIssuingState::applyLoaded(std::optional<Json> loadedUser, Json fees, co
         quantityText = QStringLiteral("1");
         step = 1;
     }
-    if (!selectedType.isEmpty() && !isBalanceCard(selectedType))
+    if (!isBalanceCard(selectedType))
         visibilityScope = QStringLiteral("restricted");
     loading = false;
 }

@@ -3,6 +3,7 @@
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,11 +36,12 @@ public:
     QString detailsTitle;
     QString detailsDescription;
     QString location;
-    std::optional<QString> appointmentStart;
-    std::optional<QString> appointmentEnd;
+    std::optional<QDateTime> appointmentStart;
+    std::optional<QDateTime> appointmentEnd;
     QList<Json> recipients;
     QStringList recipientPhones;
-    bool hasPrintLogo = true;
+    // Print with the account's own logo; the load sets it to whether the account has one.
+    bool useAccountLogo = true;
     int step = 0;
     bool loading = true;
     bool quickMode = false;
@@ -54,9 +56,11 @@ public:
     bool canIssueGeneralBalanceCards() const;
     // The private-balance rule.
     bool mustCreatePrivateBalanceCard(const QString& type) const;
-    bool requiresTargetedPrivateCard() const { return !selectedType.isEmpty() && !isBalanceCard(selectedType); }
-    // The scope sent with the cards.
-    QString sentVisibilityScope() const;
+    // Every type but the balance ones is private by nature; so is the wizard before a type is chosen.
+    bool requiresTargetedPrivateCard() const { return !isBalanceCard(selectedType); }
+    // The scope the cards carry: "restricted" when the type or the account leaves no choice, else
+    // the user's choice.
+    QString effectiveVisibilityScope() const;
 
     // How the route opens the wizard: its own card type, else the arguments' "cardType"; quick
     // mode from the route or an argument "quick" that is exactly true.

@@ -1,5 +1,7 @@
 #include "app/cards/issue/print_request_rules.h"
 
+#include "app/cards/issue/card_issue_form.h"
+
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
 #include "app/base/number_text.h"
@@ -130,18 +132,7 @@ QString PrintRequestRules::cardTypeUsageNoteKey(const QString& type)
     return type == kDelivery ? QStringLiteral("shared.delivery_card_payments_note") : QString();
 }
 
-QString PrintRequestRules::cardTypeIcon(const QString& type)
-{
-    if (type == kSingleUse)
-        return "receipt"_icon;
-    if (type == kAppointment)
-        return "calendar"_icon;
-    if (type == kQueue)
-        return "groups"_icon;
-    if (type == kDelivery)
-        return "payments"_icon;
-    return "credit-card"_icon;
-}
+QString PrintRequestRules::cardTypeIcon(const QString& type) { return CardIssueForm::cardTypeIcon(type); }
 
 bool PrintRequestRules::isVerifiedAccount() const
 {

@@ -74,7 +74,7 @@ TEST(CardIssuingState, LoadSelectsTheOnlyTypeAndQuickMode)
     EXPECT_EQ(unverified.visibilityScope, QStringLiteral("restricted"));
     EXPECT_EQ(unverified.step, 1);
     EXPECT_EQ(unverified.printTitle, QStringLiteral("متجر النور"));
-    EXPECT_FALSE(unverified.hasPrintLogo);
+    EXPECT_FALSE(unverified.useAccountLogo);
 
     CardIssuingState quick;
     quick.open(QString(), Json{{"quick", true}, {"cardType", "queue"}}, false);

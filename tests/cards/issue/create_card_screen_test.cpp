@@ -1,0 +1,536 @@
+#include "app/cards/issue/create_card_screen.h"
+
+#include "app/auth/local_security_service.h"
+#include "app/base/clock.h"
+#include "app/cards/issue/create_card_dialogs.h"
+#include "app/cards/issue/pdf_service.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/cards/scan/temporary_transfer.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/qr_code_view.h"
+#include "app/shell/route_table.h"
+#include "tests/api/service_test_fixture.h"
+#include "tests/support/screenshot.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QTimeEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <openssl/hmac.h>
+
+#include <functional>
+
+using namespace pelvora;
+using namespace std::chrono_literals;
+using test::FakeResponse;
+
+namespace {
+
+Json issuer()
+{
+    return Json{{"id", 5},
+                {"username", "noor"},
+                {"displayName", "متجر النور"},
+                {"role", "admin"},
+                {"canIssueCards", true},
+                {"canIssuePrivateCards", true},
+                {"canIssueQueueTickets", true},
+                {"canRequestCardPrinting", true},
+                {"canTransfer", true},
+                {"transferVerificationStatus", "approved"},
+                {"balance", 250}};
+}
+
+Json issuedCard(const std::string& id, const std::string& barcode, double value = 10)
+{
+    return Json{{"id", id}, {"barcode", barcode}, {"value", value}, {"cardType", "queue"}, {"visibilityScope", "restricted"},
+                {"status", "unused"}, {"issueCost", 0.5}, {"createdAt", "2026-03-01T10:00:00Z"}};
+}
+
+QString dialogText(QDialog* dialog)
+{
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts.append(stripIsolates(label->text()));
+    return texts.join(QLatin1Char('|'));
+}
+
+class CreateCardScreenTest : public test::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        AppTheme::applyLightTheme(*qApp);
+        AppAlertService::resetForTesting();
+        PDFService::instance().resetForTesting();
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [this](QDialog* dialog) {
+            dialogs.append(dialog->objectName() + QLatin1Char(':') + dialogText(dialog));
+            if (answer && answer(dialog))
+                return;
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        };
+        AppAlertService::setTestHook(hook);
+        server->on("GET", "/admin/settings/fees", FakeResponse::json(Json{{"fees", {{"queueTicketIssueCost", 0.5}}}}));
+    }
+    void TearDown() override
+    {
+        AppAlertService::clearTestHook();
+        ConnectivityService::instance().resetForTesting();
+        ServiceTest::TearDown();
+    }
+
+    // Biometrics approve every device confirmation.
+    void signInIssuer(Json user = issuer())
+    {
+        signIn(QStringLiteral("tok"), user);
+        fakes.localAuthentication->deviceSupported = true;
+        fakes.localAuthentication->biometrics = true;
+        fakes.localAuthentication->answer = true;
+        test::await(LocalSecurityService::setBiometricEnabled(true));
+    }
+
+    std::unique_ptr<CreateCardScreen> open(QVariantMap arguments, bool quick = false, QLocale locale = QLocale(QLocale::Arabic))
+    {
+        std::unique_ptr<QWidget> built(quick ? CreateCardScreen::createQuick(arguments) : CreateCardScreen::create(arguments));
+        std::unique_ptr<CreateCardScreen> screen(static_cast<CreateCardScreen*>(built.release()));
+        screen->setLocale(locale);
+        screen->setLayoutDirection(locale.language() == QLocale::Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        screen->resize(1000, 900);
+        screen->show();
+        bool done = false;
+        QObject scope;
+        QObject::connect(screen.get(), &CreateCardScreen::loaded, &scope, [&done] { done = true; });
+        EXPECT_TRUE(test::waitUntil([&] { return done; }));
+        test::drainEvents();
+        return screen;
+    }
+
+    template <typename T>
+    static T* child(QWidget* screen, const QString& name)
+    {
+        test::drainEvents();
+        return screen->findChild<T*>(name);
+    }
+
+    static void type(QWidget* screen, const QString& field, const QString& text)
+    {
+        auto* edit = child<QLineEdit>(screen, field);
+        ASSERT_NE(edit, nullptr) << field.toStdString();
+        edit->setText(text);
+        emit edit->textEdited(text);
+        test::drainEvents();
+    }
+
+    static void press(QWidget* screen, const QString& name)
+    {
+        auto* button = child<PelveraButton>(screen, name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        button->click();
+        test::drainEvents();
+    }
+
+    bool dialogOpened(const QString& prefix)
+    {
+        return test::waitUntil([&] {
+            for (const QString& d : dialogs)
+                if (d.startsWith(prefix))
+                    return true;
+            return false;
+        });
+    }
+
+    QStringList dialogs;
+    std::function<bool(QDialog*)> answer;
+};
+
+} // namespace
+
+TEST_F(CreateCardScreenTest, RouteTypeStepsAndAnIssueThatCachesTheCardsAndReloads)
+{
+    signInIssuer();
+    server->on("POST", "/cards/issue",
+               FakeResponse::json(Json{{"cards", {issuedCard("c1", "1111222233334444"), issuedCard("c2", "5555666677778888")}}}));
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Arabic)}) {
+        const QString suffix = locale.language() == QLocale::English ? QStringLiteral("_en") : QStringLiteral("_ar");
+        std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, locale);
+        EXPECT_EQ(screen->form().selectedType, QStringLiteral("queue"));
+        EXPECT_EQ(screen->form().step, 1);
+        test::saveScreenshot(screen.get(), QStringLiteral("create_card_step1") + suffix);
+
+        // Without the ticket title only steps 0 and 1 open.
+        screen->openStepHeader(2);
+        EXPECT_EQ(screen->form().step, 1);
+        screen->openStepHeader(0);
+        EXPECT_EQ(screen->form().step, 0);
+        test::saveScreenshot(screen.get(), QStringLiteral("create_card_step0") + suffix);
+        screen->goToStep(1);
+        dialogs.clear();
+        press(screen.get(), QStringLiteral("forwardButton"));
+        ASSERT_TRUE(dialogOpened(QString())) << suffix.toStdString();
+        EXPECT_TRUE(dialogs.join("\n").contains(locale.language() == QLocale::English ? QStringLiteral("Check Data") : QStringLiteral("تحقق من البيانات")));
+        EXPECT_EQ(screen->form().step, 1);
+
+        type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("شباك 3"));
+        type(screen.get(), QStringLiteral("quantityField"), QStringLiteral("2"));
+        press(screen.get(), QStringLiteral("forwardButton"));
+        ASSERT_TRUE(test::waitUntil([&] { return screen->form().step == 2; }));
+        ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>(screen.get(), QStringLiteral("previewImage")) != nullptr; }));
+        test::saveScreenshot(screen.get(), QStringLiteral("create_card_step2") + suffix);
+        press(screen.get(), QStringLiteral("forwardButton"));
+        ASSERT_EQ(screen->form().step, 3);
+        test::saveScreenshot(screen.get(), QStringLiteral("create_card_step3") + suffix);
+    }
+
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}});
+    type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("شباك 3"));
+    type(screen.get(), QStringLiteral("quantityField"), QStringLiteral("2"));
+    screen->goToStep(3);
+    const int feeReads = int(server->requestsTo("GET", QStringLiteral("/admin/settings/fees")).size());
+    dialogs.clear();
+    press(screen.get(), QStringLiteral("forwardButton"));
+    ASSERT_TRUE(dialogOpened(QStringLiteral("issueSuccessDialog")));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("2"))) << dialogs.last().toStdString();
+    EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/admin/settings/fees")).size(), feeReads + 1) << "reloaded after the issue";
+    const auto posts = server->requestsTo("POST", QStringLiteral("/cards/issue"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].json()["cardDetails"], (Json{{"title", "شباك 3"}, {"ticketKind", "queue"}}));
+    EXPECT_EQ(posts[0].json()["localAuthMethod"], "biometric");
+    const QList<VirtualCard> cached = test::await(OfflineCardService().getCachedCards(QStringLiteral("5")));
+    EXPECT_EQ(cached.size(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return child<PelveraCard>(screen.get(), QStringLiteral("latestIssuancePanel")) != nullptr; }));
+    EXPECT_EQ(screen->recentIssuedCards().size(), 2);
+    EXPECT_EQ(screen->form().step, 3) << "the wizard keeps its step";
+    EXPECT_EQ(platform::Platform::preferences().getString(QStringLiteral("create_card.last_details_title")), QStringLiteral("شباك 3"));
+}
+
+TEST_F(CreateCardScreenTest, RouteArgumentsGiveTheTypeAsTextAndQuickModeWithoutOne)
+{
+    signInIssuer();
+    for (const auto& [available, width] : {std::pair{900, 292}, std::pair{1200, 320}, std::pair{600, 600}, std::pair{700, 240}})
+        EXPECT_EQ(CreateCardScreen::typeCardWidth(available), width) << available;
+    std::unique_ptr<QWidget> numbered(CreateCardScreen::create({{QStringLiteral("cardType"), 7}}));
+    EXPECT_EQ(static_cast<CreateCardScreen*>(numbered.get())->form().initialCardType, QStringLiteral("7"));
+    std::unique_ptr<CreateCardScreen> refused = open({{QStringLiteral("cardType"), QStringLiteral("subscription")}});
+    EXPECT_EQ(refused->form().step, 0) << "a type the account may not issue opens on the type step";
+    EXPECT_TRUE(refused->form().selectedType.isEmpty());
+    EXPECT_NE(child<PelveraCard>(refused.get(), QStringLiteral("typeCard_queue")), nullptr);
+    EXPECT_FALSE(child<PelveraButton>(refused.get(), QStringLiteral("forwardButton"))->hasOnPressed()) << "no type, no way on";
+    refused->openStepHeader(1);
+    EXPECT_EQ(refused->form().step, 0);
+    test::saveScreenshot(refused.get(), QStringLiteral("create_card_types_ar"));
+    std::unique_ptr<CreateCardScreen> quick = open({}, true, QLocale(QLocale::English));
+    EXPECT_TRUE(quick->form().quickMode);
+    EXPECT_EQ(quick->form().quantityText, QStringLiteral("1"));
+    EXPECT_EQ(child<PelveraCard>(quick.get(), QStringLiteral("latestIssuancePanel")), nullptr);
+    test::saveScreenshot(quick.get(), QStringLiteral("create_card_quick_en"));
+}
+
+TEST_F(CreateCardScreenTest, AnswerWithoutCardsAndOneRetryAfterAFreshConfirmation)
+{
+    signInIssuer();
+    server->on("POST", "/cards/issue",
+               QList<FakeResponse>{FakeResponse::json(Json{{"message", "Please confirm with your PIN or OTP"}}, 400),
+                                   FakeResponse::json(Json::object())});
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("Desk"));
+    type(screen.get(), QStringLiteral("quantityField"), QStringLiteral("1"));
+    screen->goToStep(3);
+    press(screen.get(), QStringLiteral("forwardButton"));
+    ASSERT_TRUE(dialogOpened(QStringLiteral("issueSuccessDialog")));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("Created 0 cards"))) << dialogs.last().toStdString();
+    EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/cards/issue")).size(), 2);
+    EXPECT_EQ(child<PelveraCard>(screen.get(), QStringLiteral("latestIssuancePanel")), nullptr);
+    for (const QString& d : dialogs)
+        EXPECT_FALSE(d.contains(QStringLiteral("Unable to issue cards"))) << "the first refusal is retried silently";
+}
+
+TEST_F(CreateCardScreenTest, CompactFlowBelow560AndPreviewRenderedOnlyWhenItsSignatureChanges)
+{
+    signInIssuer();
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}});
+    type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("شباك"));
+    screen->goToStep(2);
+    ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>(screen.get(), QStringLiteral("previewImage")) != nullptr; }));
+    const int renders = screen->previewRenderCount();
+    screen->goToStep(1);
+    type(screen.get(), QStringLiteral("quantityField"), QStringLiteral("7"));
+    screen->goToStep(2);
+    EXPECT_EQ(screen->previewRenderCount(), renders) << "the quantity is not drawn";
+    type(screen.get(), QStringLiteral("stampTextField"), QStringLiteral("مدفوع"));
+    EXPECT_EQ(screen->previewRenderCount(), renders + 1);
+    ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>(screen.get(), QStringLiteral("previewImage")) != nullptr; }));
+
+    screen->resize(500, 900);
+    ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(screen.get(), QStringLiteral("compactCreationFlow")) != nullptr; }));
+    int filled = 0;
+    for (int i = 0; i < 4; ++i)
+        filled += child<QWidget>(screen.get(), QStringLiteral("progressSegment%1").arg(i))->property("filled").toBool();
+    EXPECT_EQ(filled, 3);
+    EXPECT_EQ(screen->form().step, 2);
+    test::saveScreenshot(screen.get(), QStringLiteral("create_card_compact_preview_ar"));
+}
+
+TEST_F(CreateCardScreenTest, PrintRequestEstimateAndTheKeyKeptAfterAFailure)
+{
+    signInIssuer();
+    server->on("POST", "/cards/print-requests/existing",
+               QList<FakeResponse>{FakeResponse::json(Json{{"message", "busy"}}, 500), FakeResponse::json(Json{{"message", "تم"}})});
+    std::unique_ptr<CreateCardScreen> screen = open({}, false, QLocale(QLocale::English));
+    QList<VirtualCard> cards;
+    for (int i = 0; i < 36; ++i)
+        cards.append(VirtualCard::fromMap(issuedCard("p" + std::to_string(i), "1000" + std::to_string(i))));
+    answer = [](QDialog* dialog) {
+        if (dialog->objectName() != QLatin1String("scanConfirmDialog"))
+            return false;
+        QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        return true;
+    };
+    test::await(screen->requestCardsPrint(cards));
+    ASSERT_TRUE(dialogOpened(QStringLiteral("scanConfirmDialog")));
+    EXPECT_TRUE(dialogs.first().contains(QStringLiteral("36 cards will be sent to admin and printing fees deducted per system settings.\n"
+                                                        "Current estimate: 2 A4 page(s), approx. 1 shekel.")))
+        << dialogs.first().toStdString();
+    EXPECT_TRUE(screen->printRequestMemory().key().has_value()) << "kept after the failure";
+    test::await(screen->requestCardsPrint(cards));
+    const auto posts = server->requestsTo("POST", QStringLiteral("/cards/print-requests/existing"));
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(posts[0].json()["idempotencyKey"], posts[1].json()["idempotencyKey"]);
+    EXPECT_EQ(posts[1].json()["cardIds"].size(), 36u);
+    EXPECT_FALSE(screen->printRequestMemory().key().has_value()) << "forgotten once sent";
+}
+
+TEST_F(CreateCardScreenTest, QuickOfflineCardSignsASlotAndClosesAtItsExpiry)
+{
+    signInIssuer();
+    Clock::set(Clock::now());
+    server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+    test::await(ConnectivityService::instance().checkNow());
+    ASSERT_FALSE(ConnectivityService::instance().isOnline());
+    const TimePoint expiry = Clock::now() + 90s;
+    const Json slot{{"id", "slot-1"}, {"publicToken", "tok-1"}, {"signingSecret", "s3cret"},
+                    {"expiresAt", isoUtc(expiry)}};
+    test::await(OfflineTransferCodeService::replaceSlots(QStringLiteral("5"), {slot}));
+
+    std::unique_ptr<CreateCardScreen> screen = open({}, true);
+    EXPECT_EQ(screen->form().selectedType, QStringLiteral("standard"));
+    EXPECT_EQ(screen->offlineSlotCount(), 1);
+    type(screen.get(), QStringLiteral("valueField"), QStringLiteral("25"));
+    test::saveScreenshot(screen.get(), QStringLiteral("create_card_quick_ar"));
+
+    QPointer<QDialog> qrDialog;
+    QString qrText;
+    QString countdown;
+    answer = [&](QDialog* dialog) {
+        if (dialog->objectName() == QLatin1String("quickIssueConfirmation")) {
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+            return true;
+        }
+        if (dialog->objectName() == QLatin1String("quickOfflineTransferCardDialog")) {
+            qrDialog = dialog;
+            qrText = dialog->findChild<QrCodeView*>()->text();
+            countdown = dialog->findChild<QLabel*>(QStringLiteral("countdown"))->text();
+            return true; // left open: it closes itself
+        }
+        return false;
+    };
+    press(screen.get(), QStringLiteral("quickCreateButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !qrDialog.isNull(); }));
+    EXPECT_TRUE(stripIsolates(countdown).endsWith(QStringLiteral("01:30"))) << countdown.toStdString();
+    test::saveScreenshot(qrDialog->window(), QStringLiteral("create_card_quick_offline_qr_ar"));
+    EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/issue")).isEmpty());
+
+    const Json payload = Json::parse(qrText.toStdString());
+    EXPECT_NE(qrText.indexOf(QStringLiteral("\"amount\":25.0,")), -1) << qrText.toStdString();
+    EXPECT_EQ(payload.back(), "quick_card_offline");
+    EXPECT_EQ(std::prev(payload.end()).key(), "source");
+    const std::string message = "slot-1|tok-1|25.00|" + payload["signedAt"].get<std::string>() + "|"
+                                + payload["expiresAt"].get<std::string>();
+    unsigned char digest[32];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), "s3cret", 6, reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+    QByteArray hex = QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+    EXPECT_EQ(payload["signature"].get<std::string>(), hex.toStdString());
+    EXPECT_EQ(test::await(OfflineTransferCodeService::countAvailableSlots(QStringLiteral("5"))), 0) << "the slot is used up";
+
+    Clock::advance(89s);
+    test::drainEvents();
+    EXPECT_FALSE(qrDialog.isNull()) << "still a second left";
+    Clock::advance(1s);
+    EXPECT_TRUE(test::waitUntil([&] { return qrDialog.isNull() || !qrDialog->isVisible(); }));
+}
+
+TEST_F(CreateCardScreenTest, RecipientLookupSendsTheNumberAsTypedAndKeepsItNormalised)
+{
+    signInIssuer();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", false}}, 404));
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    type(screen.get(), QStringLiteral("recipientPhoneField"), QStringLiteral(" 0599123456 "));
+    test::await(screen->addAllowedPhoneFromInput());
+    const auto lookups = server->requestsTo("GET", QStringLiteral("/users/lookup-by-phone"));
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("phone")), QStringLiteral("0599123456"));
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("countryCode")), QStringLiteral("970"));
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("invite")), QStringLiteral("1"));
+    EXPECT_EQ(screen->form().recipientPhones, QStringList{QStringLiteral("970599123456")});
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("Invitation Sent"))) << dialogs.last().toStdString();
+    EXPECT_NE(child<PelveraButton>(screen.get(), QStringLiteral("phoneChip_970599123456")), nullptr);
+    EXPECT_FALSE(screen->isBusy());
+
+    dialogs.clear();
+    type(screen.get(), QStringLiteral("recipientPhoneField"), QStringLiteral("+1"));
+    test::await(screen->addAllowedPhoneFromInput());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].contains(QStringLiteral("Invalid Number")));
+    EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/users/lookup-by-phone")).size(), 1);
+}
+
+TEST_F(CreateCardScreenTest, SavingAndPrintingUseTheCurrentDesign)
+{
+    signInIssuer();
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("Desk"));
+    const QList<VirtualCard> cards{VirtualCard::fromMap(issuedCard("c1", "1111222233334444"))};
+    test::await(screen->saveCardsPdf(cards));
+    ASSERT_EQ(fakes.fileSaver->saves.size(), 1);
+    EXPECT_TRUE(fakes.fileSaver->saves[0].name.startsWith(QStringLiteral("pelvora_cards_"))) << fakes.fileSaver->saves[0].name.toStdString();
+    EXPECT_FALSE(fakes.fileSaver->saves[0].name.contains(QLatin1Char(':')));
+    EXPECT_TRUE(fakes.fileSaver->saves[0].bytes.startsWith("%PDF"));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("PDF Copy Saved"))) << dialogs.last().toStdString();
+
+    fakes.printing->rasters.clear();
+    test::await(screen->printCards(cards));
+    ASSERT_EQ(fakes.printing->printed.size(), 1);
+    ASSERT_FALSE(fakes.printing->rasters.isEmpty());
+    EXPECT_DOUBLE_EQ(fakes.printing->rasters.last().dpi, 110) << "the sheet is probed before the print dialog";
+
+    fakes.printing->rasterError = QStringLiteral("broken");
+    dialogs.clear();
+    test::await(screen->printCards(cards));
+    EXPECT_EQ(fakes.printing->printed.size(), 1);
+    ASSERT_FALSE(dialogs.isEmpty());
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تعذر تجهيز معاينة الطباعة"))) << dialogs.last().toStdString();
+}
+
+TEST_F(CreateCardScreenTest, QuickOnlineCardShowsTheReadyCardAndCanBeCancelled)
+{
+    signInIssuer();
+    Json card = issuedCard("q1", "9999888877776666", 25);
+    card["cardType"] = "standard";
+    card["visibilityScope"] = "general";
+    server->on("POST", "/cards/issue", FakeResponse::json(Json{{"cards", {card}}}));
+    server->on("DELETE", "/cards/q1", FakeResponse::json(Json{{"balance", 250}}));
+    std::unique_ptr<CreateCardScreen> screen = open({}, true, QLocale(QLocale::English));
+    answer = [](QDialog* dialog) {
+        const QString name = dialog->objectName();
+        if (name == QLatin1String("quickIssueConfirmation") || name == QLatin1String("scanConfirmDialog")) {
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+            return true;
+        }
+        if (name == QLatin1String("issueSuccessDialog")) {
+            EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("quickIssuedCard")), nullptr);
+            QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<PelveraButton*>(QStringLiteral("cancelCardButton"))->click(); });
+            return true;
+        }
+        return false;
+    };
+    type(screen.get(), QStringLiteral("valueField"), QStringLiteral("25"));
+    press(screen.get(), QStringLiteral("quickCreateButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !server->requestsTo("DELETE", QStringLiteral("/cards/q1")).isEmpty(); }));
+    ASSERT_TRUE(dialogOpened(QStringLiteral("alertDialog:Card Cancelled")));
+    EXPECT_TRUE(test::waitUntil([&] { return screen->recentIssuedCards().isEmpty() && !screen->isBusy(); }));
+    VirtualCard used = VirtualCard::fromMap(card);
+    used.status = CardStatus::used;
+    dialogs.clear();
+    test::await(screen->cancelIssuedCard(used));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].contains(QStringLiteral("The card can only be cancelled before use.")));
+    EXPECT_EQ(server->requestsTo("DELETE", QStringLiteral("/cards/q1")).size(), 1) << "nothing more sent";
+    const Json body = server->requestsTo("POST", QStringLiteral("/cards/issue"))[0].json();
+    EXPECT_EQ(body["quantity"], 1);
+    EXPECT_EQ(body["cardDetails"], (Json{{"quickIssue", true}}));
+}
+
+TEST_F(CreateCardScreenTest, PickingADateThenATimeFillsTheAppointmentAndAnEmptyValidityStart)
+{
+    Json user = issuer();
+    user["canIssueAppointmentTickets"] = true;
+    signInIssuer(user);
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("appointment")}}, false, QLocale(QLocale::English));
+    QDate minimum;
+    QDate maximum;
+    bool refuseTime = false;
+    answer = [&](QDialog* dialog) {
+        if (dialog->objectName() == QLatin1String("issueDatePicker")) {
+            auto* calendar = dialog->findChild<QCalendarWidget*>(QStringLiteral("dateField"));
+            minimum = calendar->minimumDate();
+            maximum = calendar->maximumDate();
+            calendar->setSelectedDate(QDate(Clock::nowQt().date().year(), 5, 4));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->click(); });
+            return true;
+        }
+        if (dialog->objectName() == QLatin1String("issueTimePicker") && !refuseTime) {
+            dialog->findChild<QTimeEdit*>(QStringLiteral("timeField"))->setTime(QTime(9, 30));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->click(); });
+            return true;
+        }
+        return false;
+    };
+    test::await(screen->pickDate(CardIssueForm::DateField::appointmentStart));
+    const int year = Clock::nowQt().date().year();
+    EXPECT_EQ(minimum, QDate(year - 1, 1, 1));
+    EXPECT_EQ(maximum, QDate(year + 5, 1, 1));
+    const QDateTime expected(QDate(year, 5, 4), QTime(9, 30));
+    EXPECT_EQ(screen->form().appointmentStart, expected);
+    EXPECT_EQ(screen->form().validFrom, expected);
+
+    refuseTime = true;
+    test::await(screen->pickDate(CardIssueForm::DateField::appointmentEnd));
+    EXPECT_FALSE(screen->form().appointmentEnd.has_value()) << "cancelling the time picker changes nothing";
+}
+
+TEST_F(CreateCardScreenTest, OfflineQuickCardWithoutASlotOrWithoutTransferRightStopsWithItsMessage)
+{
+    const struct {
+        bool canTransfer;
+        const char* message;
+    } cases[] = {
+        {true, "No Offline Cards Ready"},
+        {false, "Offline Creation Unavailable"},
+    };
+    for (const auto& c : cases) {
+        Json user = issuer();
+        user["canTransfer"] = c.canTransfer;
+        signInIssuer(user);
+        server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+        ConnectivityService::instance().resetForTesting();
+        test::await(ConnectivityService::instance().checkNow());
+        ASSERT_FALSE(ConnectivityService::instance().isOnline());
+        std::unique_ptr<CreateCardScreen> screen = open({}, true, QLocale(QLocale::English));
+        fakes.localAuthentication->prompts.clear();
+        answer = [](QDialog* dialog) {
+            if (dialog->objectName() != QLatin1String("quickIssueConfirmation"))
+                return false;
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+            return true;
+        };
+        type(screen.get(), QStringLiteral("valueField"), QStringLiteral("10"));
+        dialogs.clear();
+        test::await(screen->createCards());
+        ASSERT_EQ(dialogs.size(), 2) << dialogs.join('\n').toStdString();
+        EXPECT_TRUE(dialogs[1].contains(QString::fromLatin1(c.message))) << dialogs[1].toStdString();
+        EXPECT_EQ(fakes.localAuthentication->prompts.size(), c.canTransfer ? 1 : 0)
+            << "the permission is checked before the device confirmation";
+        EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/issue")).isEmpty());
+    }
+}
