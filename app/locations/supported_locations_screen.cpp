@@ -136,10 +136,7 @@ public:
         auto* maps = new PelveraButton(localizer.tr(key(10)), card);
         maps->setButtonIcon("arrow-forward"_icon);
         maps->setOutlined(true);
-        maps->setOnPressed([target, location] {
-            if (target)
-                detach(target->openMap(location));
-        });
+        maps->setOnPressed([location] { detach(openMapSearch(location)); });
         layout->addWidget(maps);
     }
 };
@@ -466,17 +463,6 @@ void SupportedLocationsScreen::openDirections(const Json& location)
         arguments.insert(QStringLiteral("originLongitude"), devicePosition->longitude);
     }
     navigator->push(directionsRouteName, arguments);
-}
-
-QCoro::Task<void> SupportedLocationsScreen::openMap(Json location)
-{
-    const Json* latitude = json::find(location, "latitude");
-    const Json* longitude = json::find(location, "longitude");
-    if (!json::hasValue(latitude) || !json::hasValue(longitude))
-        co_return;
-    // The launcher's answer changes nothing here.
-    co_await platform::Platform::urlLauncher().openExternal(
-        map_settings::searchUrl(json::qtext(*latitude), json::qtext(*longitude)));
 }
 
 // ---- The merchant's dialogs ----

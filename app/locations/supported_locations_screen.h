@@ -56,7 +56,6 @@ public:
     void setView(View view);
     // The actions page of a location: directions and the external map search.
     void showMerchantActions(const Json& location);
-    QCoro::Task<void> openMap(Json location);
     void openDirections(const Json& location);
     // The merchant's dialogs: a new location for moderation, and the display settings of one of
     // their own. Both complete when the dialog closes.

@@ -24,6 +24,7 @@
 #include "app/core/screens/contact_us_screen.h"
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
+#include "app/locations/admin_locations_screen.h"
 #include "app/locations/supported_locations_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/debtbook/admin_debt_book_screen.h"
@@ -97,6 +98,8 @@ QList<RouteDefinition> makeRoutes()
         {SupportedLocationsScreen::routeName, &SupportedLocationsScreen::create, canViewLocations},
         {SupportedLocationsScreen::merchantsRouteName, &SupportedLocationsScreen::create, canViewLocations},
         {SupportedLocationsScreen::directionsRouteName, &MerchantDirectionsScreen::create, canViewLocations},
+        {AdminLocationsScreen::routeName, &AdminLocationsScreen::create,
+         [](const AppPermissions& p) { return p.canManageLocations(); }},
         {ExternalTransferFollowupsScreen::routeName, &ExternalTransferFollowupsScreen::create,
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
