@@ -25,6 +25,7 @@
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
 #include "app/locations/admin_locations_screen.h"
+#include "app/locations/external_card_store_screen.h"
 #include "app/locations/supported_locations_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/debtbook/admin_debt_book_screen.h"
@@ -100,6 +101,8 @@ QList<RouteDefinition> makeRoutes()
         {SupportedLocationsScreen::directionsRouteName, &MerchantDirectionsScreen::create, canViewLocations},
         {AdminLocationsScreen::routeName, &AdminLocationsScreen::create,
          [](const AppPermissions& p) { return p.canManageLocations(); }},
+        {ExternalCardStoreScreen::routeName, &ExternalCardStoreScreen::create,
+         [](const AppPermissions& p) { return p.canOpenExternalCardStore(); }},
         {ExternalTransferFollowupsScreen::routeName, &ExternalTransferFollowupsScreen::create,
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,

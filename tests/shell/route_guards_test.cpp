@@ -118,6 +118,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/approved-merchants"), "pelvora::SupportedLocationsScreen", false, false, false, true, false},
         {QStringLiteral("/merchant-directions"), "pelvora::MerchantDirectionsScreen", false, false, false, true, false},
         {QStringLiteral("/admin-locations"), "pelvora::AdminLocationsScreen", false, false, false, false, false},
+        {QStringLiteral("/external-card-store"), "pelvora::ExternalCardStoreScreen", false, false, false, false, false},
         {QStringLiteral("/external-transfers"), "pelvora::ExternalTransferFollowupsScreen", false, false, false, true, true},
         {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
         {QStringLiteral("/admin-system-settings"), "pelvora::AdminSystemSettingsScreen", false, false, false, false, false},
