@@ -26,6 +26,7 @@
 #include "app/external_transfers/external_transfer_accounting_screen.h"
 #include "app/locations/admin_locations_screen.h"
 #include "app/locations/external_card_store_screen.h"
+#include "app/locations/public_stores_screen.h"
 #include "app/locations/supported_locations_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/debtbook/admin_debt_book_screen.h"
@@ -103,6 +104,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canManageLocations(); }},
         {ExternalCardStoreScreen::routeName, &ExternalCardStoreScreen::create,
          [](const AppPermissions& p) { return p.canOpenExternalCardStore(); }},
+        {PublicStoresScreen::routeName, &PublicStoresScreen::create,
+         [](const AppPermissions& p) { return p.canViewPublicStores(); }},
         {ExternalTransferFollowupsScreen::routeName, &ExternalTransferFollowupsScreen::create,
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,
