@@ -297,26 +297,14 @@ QCoro::Task<void> AdminLocationsScreen::saveLocation(QPointer<LocationFormDialog
         co_await showLocationError(dialog.data(), texts.tr(key("required_fields")), texts.tr(key("002")), false);
         co_return;
     }
-    dialog->setBusy(true);
     const std::shared_ptr<ApiService> client = screen->api;
-    std::exception_ptr failure;
-    JsonRecords changed;
-    try {
-        changed = co_await client->saveAdminSupportedLocation(form.id, form.body());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!dialog)
+    auto request = client->saveAdminSupportedLocation(form.id, form.body());
+    const std::optional<JsonRecords> changed = co_await sendLocationForm(dialog, std::move(request), texts.tr(key("003")));
+    if (!changed)
         co_return;
-    if (failure) {
-        dialog->setBusy(false);
-        co_await showLocationError(dialog.data(), failure, texts.tr(key("003")));
-        co_return;
-    }
-    dialog->accept();
     if (!screen)
         co_return;
-    screen->list = std::move(changed);
+    screen->list = std::move(*changed);
     screen->rebuild();
 }
 

@@ -1,4 +1,5 @@
 #include "app/locations/external_card_store_screen.h"
+#include "app/locations/store_widgets.h"
 
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/dashboard/admin_dialogs.h"
@@ -35,6 +36,9 @@
 namespace pelvora {
 
 using namespace external_card_store;
+using store_widgets::TappableCard;
+using store_widgets::chip;
+using store_widgets::wrapped;
 
 namespace {
 
@@ -43,35 +47,6 @@ void detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
 QString orText(const QString& value, const char* fallback)
 {
     return value.isEmpty() ? QString::fromUtf8(fallback) : value;
-}
-
-QLabel* wrapped(const QString& text, const TextStyle& style, QWidget* parent, int maxLines = 0)
-{
-    QLabel* label = AppTheme::label(text, style, parent);
-    label->setWordWrap(true);
-    if (maxLines > 0)
-        label->setMaximumHeight(label->fontMetrics().lineSpacing() * maxLines + 4);
-    return label;
-}
-
-// A card holding one centred line: the empty and no-match states.
-QWidget* lineCard(const QString& text, const QString& name)
-{
-    QWidget* card = admin_page::noticeCard(text);
-    card->setObjectName(name);
-    return card;
-}
-
-QWidget* spinnerCard()
-{
-    auto* card = new PelveraCard;
-    card->setObjectName(QStringLiteral("levelLoading"));
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(new PelveraSpinner(28, 3, card));
-    row->addStretch(1);
-    card->contentLayout()->addLayout(row);
-    return card;
 }
 
 QCoro::Task<void> loadImageInto(QPointer<QLabel> target, QString address)
@@ -98,15 +73,6 @@ QLabel* imageBox(const QString& url, const QString& fallbackIcon, int height, QW
     if (!url.trimmed().isEmpty())
         detach(loadImageInto(box, url.trimmed()));
     return box;
-}
-
-QWidget* chip(const QString& text, const QColor& color, QWidget* parent)
-{
-    QLabel* label = AppTheme::label(text, {12, 700, color, 0}, parent);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; }")
-                             .arg(color.name(), AppTheme::withAlpha(color, 0.12).name(QColor::HexArgb)));
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
 }
 
 // The delivered card data, one selectable row per value that has text.
@@ -184,27 +150,6 @@ public:
         column->addLayout(actions);
         Q_UNUSED(context);
     }
-};
-
-// A tile that opens on a click anywhere on it.
-class TappableCard : public PelveraCard {
-public:
-    explicit TappableCard(std::function<void()> onTap, QWidget* parent) : PelveraCard(parent), tap(std::move(onTap))
-    {
-        if (tap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        PelveraCard::mouseReleaseEvent(event);
-        if (tap && rect().contains(event->position().toPoint()))
-            tap();
-    }
-
-private:
-    std::function<void()> tap;
 };
 
 MoneyRequestConfirmation proofOf(const TransferSecurityResult& confirmation)
@@ -606,7 +551,7 @@ QWidget* ExternalCardStoreScreen::buildLevel()
     const JsonRecords cards = shownCards();
     if (!category) {
         if (categories.isEmpty() && cards.isEmpty()) {
-            column->addWidget(lineCard(queryText.isEmpty() ? QStringLiteral("لا توجد أقسام أو بطاقات متاحة حالياً.")
+            column->addWidget(store_widgets::notice(queryText.isEmpty() ? QStringLiteral("لا توجد أقسام أو بطاقات متاحة حالياً.")
                                                            : QStringLiteral("لا توجد نتيجة مطابقة للبحث."),
                                        QStringLiteral("levelEmpty")));
             return level;
@@ -618,7 +563,7 @@ QWidget* ExternalCardStoreScreen::buildLevel()
         return level;
     }
     if (categoryLoading) {
-        column->addWidget(spinnerCard());
+        column->addWidget(store_widgets::spinnerBox(QStringLiteral("levelLoading")));
         return level;
     }
     auto* header = new PelveraCard(level);
@@ -647,7 +592,7 @@ QWidget* ExternalCardStoreScreen::buildLevel()
     header->contentLayout()->addLayout(headerRow);
     column->addWidget(header);
     if (categories.isEmpty() && cards.isEmpty()) {
-        column->addWidget(lineCard(queryText.isEmpty() ? QStringLiteral("لا توجد أقسام فرعية أو بطاقات متاحة في هذا القسم حالياً.")
+        column->addWidget(store_widgets::notice(queryText.isEmpty() ? QStringLiteral("لا توجد أقسام فرعية أو بطاقات متاحة في هذا القسم حالياً.")
                                                        : QStringLiteral("لا توجد نتيجة مطابقة للبحث داخل هذا القسم."),
                                    QStringLiteral("levelEmpty")));
         return level;
@@ -696,13 +641,6 @@ QWidget* ExternalCardStoreScreen::buildTrail()
 
 QWidget* ExternalCardStoreScreen::buildCategoriesSection(const JsonRecords& categories)
 {
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QHBoxLayout;
-    heading->addWidget(AppTheme::label(QStringLiteral("الأقسام الفرعية"), AppTheme::sectionTitle(), section), 1);
-    heading->addWidget(AppTheme::label(QString::number(categories.size()) + QStringLiteral(" قسم"), AppTheme::mutedLabel(), section));
-    column->addLayout(heading);
     constexpr int gap = 12;
     auto* grid = new admin_page::TileGrid(
         [](int width) {
@@ -715,8 +653,7 @@ QWidget* ExternalCardStoreScreen::buildCategoriesSection(const JsonRecords& cate
     grid->setObjectName(QStringLiteral("categoryGrid"));
     for (const Json& item : categories)
         grid->addTile(categoryTile(item));
-    column->addWidget(grid);
-    return section;
+    return store_widgets::section(QStringLiteral("الأقسام الفرعية"), QString::number(categories.size()) + QStringLiteral(" قسم"), grid);
 }
 
 QWidget* ExternalCardStoreScreen::categoryTile(const Json& item)
@@ -744,20 +681,12 @@ QWidget* ExternalCardStoreScreen::categoryTile(const Json& item)
 
 QWidget* ExternalCardStoreScreen::buildCardsSection(const JsonRecords& cards)
 {
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QHBoxLayout;
-    heading->addWidget(AppTheme::label(QStringLiteral("البطاقات المتاحة"), AppTheme::sectionTitle(), section), 1);
-    heading->addWidget(AppTheme::label(QString::number(cards.size()) + QStringLiteral(" بطاقة"), AppTheme::mutedLabel(), section));
-    column->addLayout(heading);
     auto* grid = new admin_page::TileGrid(
         [](int width) { return std::pair{width >= 1040 ? 3 : width >= 680 ? 2 : 1, 430}; }, 12);
     grid->setObjectName(QStringLiteral("cardGrid"));
     for (const Json& card : cards)
         grid->addTile(cardTile(card));
-    column->addWidget(grid);
-    return section;
+    return store_widgets::section(QStringLiteral("البطاقات المتاحة"), QString::number(cards.size()) + QStringLiteral(" بطاقة"), grid);
 }
 
 QWidget* ExternalCardStoreScreen::cardTile(const Json& card)
@@ -833,11 +762,7 @@ QWidget* ExternalCardStoreScreen::buildOrders()
     heading->addWidget(refresh);
     column->addLayout(heading);
     if (ordersLoading) {
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(new PelveraSpinner(28, 3, card));
-        row->addStretch(1);
-        column->addLayout(row);
+        column->addWidget(store_widgets::spinnerBox(QStringLiteral("ordersLoading")));
         return card;
     }
     if (orderItems.isEmpty()) {

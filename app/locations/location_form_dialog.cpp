@@ -170,4 +170,27 @@ QCoro::Task<void> showLocationError(QPointer<QWidget> context, ErrorValue error,
     co_await AppAlertService::showError(std::move(context), std::move(error), std::move(options));
 }
 
+QCoro::Task<std::optional<JsonRecords>> sendLocationForm(QPointer<LocationFormDialog> dialog,
+                                                         QCoro::Task<JsonRecords> request, QString failureTitle)
+{
+    if (dialog)
+        dialog->setBusy(true);
+    std::exception_ptr failure;
+    JsonRecords answer;
+    try {
+        answer = co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!dialog)
+        co_return std::nullopt;
+    if (failure) {
+        dialog->setBusy(false);
+        co_await showLocationError(dialog.data(), failure, std::move(failureTitle));
+        co_return std::nullopt;
+    }
+    dialog->accept();
+    co_return answer;
+}
+
 } // namespace pelvora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/api/endpoints/endpoint_types.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 
@@ -67,5 +68,11 @@ private:
 // An error dialog over `context` under a title of the form's own; the error's text is cleaned
 // the usual way. `report`: false for the form's own checks, which are no fault.
 QCoro::Task<void> showLocationError(QPointer<QWidget> context, ErrorValue error, QString title, bool report = true);
+
+// Waits for the form's request with the dialog busy. Success closes the dialog and gives the
+// answer; a failure frees the dialog and shows the error under `failureTitle`, the values kept.
+// A dialog closed meanwhile gives none, without a word.
+QCoro::Task<std::optional<JsonRecords>> sendLocationForm(QPointer<LocationFormDialog> dialog,
+                                                         QCoro::Task<JsonRecords> request, QString failureTitle);
 
 } // namespace pelvora

@@ -1,4 +1,5 @@
 #include "app/locations/public_stores_screen.h"
+#include "app/locations/store_widgets.h"
 
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
@@ -31,59 +32,13 @@
 namespace pelvora {
 
 using namespace public_stores;
+using store_widgets::wrapped;
 
 namespace {
 
 void detach(QCoro::Task<void> task) { ErrorHooks::detach(std::move(task)); }
 
 QString orText(const QString& value, const QString& fallback) { return value.trimmed().isEmpty() ? fallback : value; }
-
-QLabel* wrapped(const QString& text, const TextStyle& style, QWidget* parent, int maxLines = 0)
-{
-    QLabel* label = AppTheme::label(text, style, parent);
-    label->setWordWrap(true);
-    if (maxLines > 0)
-        label->setMaximumHeight(label->fontMetrics().lineSpacing() * maxLines + 4);
-    return label;
-}
-
-QWidget* emptyCard(const QString& text, const QString& name)
-{
-    QWidget* card = admin_page::noticeCard(text);
-    card->setObjectName(name);
-    return card;
-}
-
-QWidget* spinnerRow()
-{
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("loadingIndicator"));
-    auto* row = new QHBoxLayout(box);
-    row->addStretch(1);
-    row->addWidget(new PelveraSpinner(28, 3, box));
-    row->addStretch(1);
-    return box;
-}
-
-// A store card opens its store on a click anywhere on it.
-class StoreCard : public PelveraCard {
-public:
-    StoreCard(std::function<void()> onTap, QWidget* parent) : PelveraCard(parent), tap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        PelveraCard::mouseReleaseEvent(event);
-        if (tap && rect().contains(event->position().toPoint()))
-            tap();
-    }
-
-private:
-    std::function<void()> tap;
-};
 
 QToolButton* stepButton(const QString& name, const QString& icon, bool enabled, QWidget* parent)
 {
@@ -442,7 +397,7 @@ QWidget* PublicStoresScreen::buildHeader()
 QWidget* PublicStoresScreen::buildStores()
 {
     if (!canView() && !storesLoading)
-        return emptyCard(loc(this).text(QStringLiteral("هذه الشاشة غير متاحة حسب صلاحيات حسابك."),
+        return store_widgets::notice(loc(this).text(QStringLiteral("هذه الشاشة غير متاحة حسب صلاحيات حسابك."),
                                         QStringLiteral("This screen is not available based on your account permissions.")),
                          QStringLiteral("unavailableCard"));
     auto* box = new QWidget;
@@ -452,11 +407,11 @@ QWidget* PublicStoresScreen::buildStores()
     if (!orderItems.isEmpty())
         column->addWidget(buildOrdersPanel());
     if (storesLoading) {
-        column->addWidget(spinnerRow());
+        column->addWidget(store_widgets::spinnerBox(QStringLiteral("loadingIndicator")));
         return box;
     }
     if (storeItems.isEmpty()) {
-        column->addWidget(emptyCard(QStringLiteral("لا توجد متاجر ظاهرة للعامة حاليًا."), QStringLiteral("noStoresCard")));
+        column->addWidget(store_widgets::notice(QStringLiteral("لا توجد متاجر ظاهرة للعامة حاليًا."), QStringLiteral("noStoresCard")));
         return box;
     }
     auto* grid = new admin_page::TileGrid(
@@ -470,7 +425,7 @@ QWidget* PublicStoresScreen::buildStores()
 
 QWidget* PublicStoresScreen::storeCard(const Json& store)
 {
-    auto* card = new StoreCard([this, store] {
+    auto* card = new store_widgets::TappableCard([this, store] {
         QMetaObject::invokeMethod(this, [this, store] { detach(openStore(store)); }, Qt::QueuedConnection);
     }, this);
     card->setObjectName(QStringLiteral("storeCard"));
@@ -480,12 +435,9 @@ QWidget* PublicStoresScreen::storeCard(const Json& store)
     column->addWidget(wrapped(orText(textOf(store, "description"), QStringLiteral("منتجات متاحة للشراء من خلال التطبيق.")),
                               AppTheme::mutedLabel(), card, 3));
     column->addStretch(1);
-    QLabel* count = AppTheme::label(orText(textOf(store, "productsCount"), QStringLiteral("0")) + QStringLiteral(" صنف"),
-                                    {12, 700, AppTheme::primaryTeal, 0}, card);
+    QLabel* count = store_widgets::chip(orText(textOf(store, "productsCount"), QStringLiteral("0")) + QStringLiteral(" صنف"),
+                                        AppTheme::primaryTeal, card);
     count->setObjectName(QStringLiteral("productsCount"));
-    count->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; }")
-                             .arg(AppTheme::primaryTeal.name(), AppTheme::selectedFill.name()));
-    count->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     column->addWidget(count);
     return card;
 }
@@ -555,9 +507,9 @@ QWidget* PublicStoresScreen::buildOrdersPanel()
 QWidget* PublicStoresScreen::buildProducts()
 {
     if (productsLoading)
-        return spinnerRow();
+        return store_widgets::spinnerBox(QStringLiteral("loadingIndicator"));
     if (productItems.isEmpty())
-        return emptyCard(QStringLiteral("لا توجد منتجات متاحة للبيع في هذا المتجر."), QStringLiteral("noProductsCard"));
+        return store_widgets::notice(QStringLiteral("لا توجد منتجات متاحة للبيع في هذا المتجر."), QStringLiteral("noProductsCard"));
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);

@@ -535,27 +535,14 @@ QCoro::Task<void> SupportedLocationsScreen::submitAdd(QPointer<LocationFormDialo
         co_await showLocationError(dialog.data(), localizer.tr(key(16)), localizer.tr(key(15)), false);
         co_return;
     }
-    dialog->setBusy(true);
     const std::shared_ptr<ApiService> client = screen->api;
-    std::exception_ptr failure;
-    JsonRecords mine;
-    try {
-        mine = co_await client->submitSupportedLocation(form.body());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Closed meanwhile: the answer is dropped without a word.
-    if (!dialog)
+    auto request = client->submitSupportedLocation(form.body());
+    const std::optional<JsonRecords> mine = co_await sendLocationForm(dialog, std::move(request), localizer.tr(key(19)));
+    if (!mine)
         co_return;
-    if (failure) {
-        dialog->setBusy(false);
-        co_await showLocationError(dialog.data(), failure, localizer.tr(key(19)));
-        co_return;
-    }
-    dialog->accept();
     if (!screen)
         co_return;
-    screen->ownLocations = mine;
+    screen->ownLocations = *mine;
     screen->rebuild();
     co_await AppAlertService::showSuccess(screen.data(), localizer.tr(key(18)), localizer.tr(key(17)));
 }
@@ -602,26 +589,14 @@ QCoro::Task<void> SupportedLocationsScreen::saveEdit(QPointer<LocationFormDialog
                                {&form.latitude, "latitude"}, {&form.longitude, "longitude"}})
         *field = dialog->value(QLatin1String(name));
     form.active = dialog->switchValue();
-    dialog->setBusy(true);
     const std::shared_ptr<ApiService> client = screen->api;
-    std::exception_ptr failure;
-    JsonRecords mine;
-    try {
-        mine = co_await client->saveMySupportedLocation(form.id, form.body());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!dialog)
+    auto request = client->saveMySupportedLocation(form.id, form.body());
+    const std::optional<JsonRecords> mine = co_await sendLocationForm(dialog, std::move(request), localizer.tr(key(61)));
+    if (!mine)
         co_return;
-    if (failure) {
-        dialog->setBusy(false);
-        co_await showLocationError(dialog.data(), failure, localizer.tr(key(61)));
-        co_return;
-    }
-    dialog->accept();
     if (!screen)
         co_return;
-    screen->ownLocations = mine;
+    screen->ownLocations = *mine;
     screen->rebuild();
     co_await screen->load();
     if (!screen)
