@@ -49,9 +49,12 @@ QString orText(const QString& value, const char* fallback)
     return value.isEmpty() ? QString::fromUtf8(fallback) : value;
 }
 
-QCoro::Task<void> loadImageInto(QPointer<QLabel> target, QString address)
+QCoro::Task<void> loadImageInto(QPointer<QLabel> target, QPointer<QWidget> spinner, QString address)
 {
     const std::optional<QImage> image = co_await RemoteImage::load(address);
+    // A picture that does not come keeps the fallback icon.
+    if (spinner)
+        spinner->deleteLater();
     if (!target || !image)
         co_return;
     const QSize size = target->size();
@@ -59,7 +62,7 @@ QCoro::Task<void> loadImageInto(QPointer<QLabel> target, QString address)
                                              .copy(QRect(QPoint(0, 0), size))));
 }
 
-// The picture of a tile: the fallback icon on a tint until (and unless) the image arrives.
+// The picture of a tile: the fallback icon on a tint, with a small spinner while the image loads.
 QLabel* imageBox(const QString& url, const QString& fallbackIcon, int height, QWidget* parent)
 {
     auto* box = new QLabel(parent);
@@ -70,8 +73,14 @@ QLabel* imageBox(const QString& url, const QString& fallbackIcon, int height, QW
                            .arg(AppTheme::withAlpha(AppTheme::primaryTeal, 0.08).name(QColor::HexArgb)));
     box->setPixmap(icons().pixmap(fallbackIcon, QSize(36, 36), AppTheme::primaryTeal, parent->layoutDirection(),
                                   parent->devicePixelRatioF()));
-    if (!url.trimmed().isEmpty())
-        detach(loadImageInto(box, url.trimmed()));
+    if (!url.trimmed().isEmpty()) {
+        auto* corner = new QHBoxLayout(box);
+        corner->setContentsMargins(8, 8, 8, 8);
+        auto* spinner = new PelveraSpinner(16, 2, box);
+        corner->addWidget(spinner, 0, Qt::AlignTop | Qt::AlignLeading);
+        corner->addStretch(1);
+        detach(loadImageInto(box, spinner, url.trimmed()));
+    }
     return box;
 }
 

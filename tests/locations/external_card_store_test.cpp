@@ -5,6 +5,10 @@
 #include "app/locations/external_card_store_screen.h"
 #include "auth/screens/screen_fixture.h"
 
+#include "app/core/widgets/spinner.h"
+#include "app/shell/home/remote_image.h"
+
+#include <QBuffer>
 #include <QToolButton>
 
 namespace pelvora {
@@ -84,7 +88,7 @@ Json catalogFor(const QString& id)
     return level(Json::array({Json{{"id", 5}, {"title", "ألعاب"}, {"description", "بطاقات الألعاب"}},
                               Json{{"id", "abc"}, {"title", "Broken id"}}}),
                  Json::array({Json{{"ean", "111"}, {"title", "مكتبه"}, {"price", 10}, {"discountedPrice", 8},
-                                   {"providerPriceUsd", 2.5}},
+                                   {"providerPriceUsd", 2.5}, {"imageUrl", " /api/images/111.png "}},
                               Json{{"title", "No code"}, {"price", 3}},
                               Json{{"ean", "333"}, {"title", "Gone"}, {"available", false}, {"availabilityLabel", "نفدت"}}}));
 }
@@ -104,6 +108,14 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        RemoteImage::clearCacheForTesting();
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(QColor(0xE1, 0x1D, 0x48));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        server->on("GET", "/images/111.png", FakeResponse::bytes(png, "image/png"));
         routes = [](const QString& name, const QVariantMap& arguments) -> QWidget* {
             return name == ExternalCardStoreScreen::routeName ? ExternalCardStoreScreen::create(arguments) : nullptr;
         };
@@ -157,6 +169,10 @@ TEST_F(ExternalCardStoreScreenTest, LevelsOpenWithATrailAndBackReturnsWithoutARe
     const FakeRequest orders = server->requestsTo("GET", "/external-card-store/orders").first();
     EXPECT_EQ(std::pair(orders.queryValue("page"), orders.queryValue("perPage")),
               std::pair(std::optional(QStringLiteral("1")), std::optional(QStringLiteral("12"))));
+    // The card's picture replaces its fallback once it has come; the others keep theirs.
+    QLabel* picture = all(QStringLiteral("cardTile")).first()->findChild<QLabel*>(QStringLiteral("tileImage"));
+    waitUntil([&] { return picture->findChildren<PelveraSpinner*>().isEmpty(); });
+    EXPECT_EQ(picture->pixmap().toImage().pixelColor(2, 2), QColor(0xE1, 0x1D, 0x48));
     test::saveScreenshot(window.get(), QStringLiteral("external_card_store_ar"), QSize(1100, 1400));
 
     // A typed query searches this level; opening a category then clears it and sends no q.
