@@ -3,6 +3,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/locations/external_card_store.h"
 #include "app/locations/external_card_store_screen.h"
+#include "app/shell/error_hooks.h"
 #include "auth/screens/screen_fixture.h"
 
 #include "app/core/widgets/spinner.h"
@@ -257,6 +258,21 @@ TEST_F(ExternalCardStoreScreenTest, TheSearchWaitsForTheLastChangeAndIsDroppedOf
     Clock::advance(ExternalCardStoreScreen::searchDelay);
     drainEvents();
     EXPECT_EQ(catalogRequests().size(), 3) << "dropped, and not repeated later";
+
+    // Nor while a level loads.
+    test::HeldAnswer held(FakeResponse::json(catalogFor(QStringLiteral("5"))));
+    server->on("GET", "/external-card-store/catalog", held.handler());
+    ErrorHooks::detach(screen->openCategory(Json{{"id", 5}, {"title", "ألعاب"}}));
+    waitUntil([&] { return held.arrived(); });
+    EXPECT_TRUE(screen->searchField()->text().isEmpty()) << "opening a level clears the search";
+    screen->searchField()->setText(QStringLiteral("level"));
+    Clock::advance(ExternalCardStoreScreen::searchDelay);
+    drainEvents();
+    deliver(held, QStringLiteral("/external-card-store/catalog"));
+    settle(screen);
+    Clock::advance(ExternalCardStoreScreen::searchDelay);
+    drainEvents();
+    EXPECT_EQ(catalogRequests().size(), 4);
 }
 
 TEST_F(ExternalCardStoreScreenTest, APurchaseIsConfirmedTwiceSendsItsBodyAndOpensThePurchases)

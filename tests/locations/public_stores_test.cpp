@@ -249,5 +249,41 @@ TEST_F(PublicStoresScreenTest, OrderingNeedsTheBuyPermissionAndOnlyShippedOrders
     EXPECT_TRUE(server->requestsTo("POST", "/public-stores/orders").isEmpty());
 }
 
+TEST_F(PublicStoresScreenTest, FailuresShowInTheBannerOrASnackAndKeepWhatWasThere)
+{
+    PublicStoresScreen* screen = openLoaded();
+    server->on("GET", "/public-stores", FakeResponse::json(Json{{"message", "Stores are resting"}}, 503));
+    test::await(screen->loadStores(true));
+    drainEvents();
+    EXPECT_EQ(screen->error(), QStringLiteral("Stores are resting"));
+    EXPECT_EQ(screen->stores().size(), 2) << "the previous list stays";
+    EXPECT_TRUE(find(QStringLiteral("errorBanner")));
+
+    // A failed order keeps the cart; the message comes as a snack bar.
+    server->on("POST", "/public-stores/orders", FakeResponse::json(Json{{"message", "Merchant is closed"}}, 422));
+    openFirstStore(screen);
+    EXPECT_FALSE(screen->error()) << "opening a store clears the banner";
+    for (int i = 0; i < 3; ++i)
+        press(QStringLiteral("plusButton"), 0);
+    press(QStringLiteral("plusButton"), 1);
+    press(QStringLiteral("plusButton"), 1);
+    press(QStringLiteral("plusButton"), 1);
+    click(find(QStringLiteral("submitOrderButton")));
+    waitUntil([&] { return !snacks.isEmpty() && !screen->isSubmitting(); });
+    EXPECT_EQ(snacks.last(), QStringLiteral("Merchant is closed"));
+    EXPECT_EQ(screen->cart().count(), 2);
+
+    // A store that fails to open stays selected with its empty card; back returns to the list.
+    server->on("GET", "/public-stores/11", FakeResponse::json(Json{{"message", "Store is hidden"}}, 404));
+    test::await(screen->openStore(*screen->selectedStore()));
+    drainEvents();
+    EXPECT_EQ(screen->error(), QStringLiteral("Store is hidden"));
+    EXPECT_TRUE(find(QStringLiteral("noProductsCard")));
+    EXPECT_TRUE(screen->cart().isEmpty());
+    click(find(QStringLiteral("backToStoresButton")));
+    waitUntil([&] { return !screen->selectedStore(); });
+    EXPECT_EQ(screen->stores().size(), 2);
+}
+
 } // namespace
 } // namespace pelvora
