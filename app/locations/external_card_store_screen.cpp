@@ -27,7 +27,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -49,30 +50,62 @@ QString orText(const QString& value, const char* fallback)
     return value.isEmpty() ? QString::fromUtf8(fallback) : value;
 }
 
-QCoro::Task<void> loadImageInto(QPointer<QLabel> target, QPointer<QWidget> spinner, QString address)
+// The picture of a tile: the fallback icon on a tint, with a small spinner while the image
+// loads; the image, once it has come, covers the whole area (cropped, never stretched).
+class ImageBox : public QLabel {
+public:
+    ImageBox(const QString& fallbackIcon, int height, QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("tileImage"));
+        setFixedHeight(height);
+        setAlignment(Qt::AlignCenter);
+        setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }")
+                          .arg(AppTheme::withAlpha(AppTheme::primaryTeal, 0.08).name(QColor::HexArgb)));
+        setPixmap(icons().pixmap(fallbackIcon, QSize(36, 36), AppTheme::primaryTeal, parent->layoutDirection(),
+                                 parent->devicePixelRatioF()));
+    }
+    void setCover(const QImage& image)
+    {
+        cover = image;
+        setProperty("hasImage", true);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (cover.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 14, 14);
+        painter.setClipPath(clip);
+        const QSize scaled = cover.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+        painter.drawImage(target, cover);
+    }
+
+private:
+    QImage cover;
+};
+
+QCoro::Task<void> loadImageInto(QPointer<ImageBox> target, QPointer<QWidget> spinner, QString address)
 {
     const std::optional<QImage> image = co_await RemoteImage::load(address);
     // A picture that does not come keeps the fallback icon.
     if (spinner)
         spinner->deleteLater();
-    if (!target || !image)
-        co_return;
-    const QSize size = target->size();
-    target->setPixmap(QPixmap::fromImage(image->scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                                             .copy(QRect(QPoint(0, 0), size))));
+    if (target && image)
+        target->setCover(*image);
 }
 
-// The picture of a tile: the fallback icon on a tint, with a small spinner while the image loads.
 QLabel* imageBox(const QString& url, const QString& fallbackIcon, int height, QWidget* parent)
 {
-    auto* box = new QLabel(parent);
-    box->setObjectName(QStringLiteral("tileImage"));
-    box->setFixedHeight(height);
-    box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }")
-                           .arg(AppTheme::withAlpha(AppTheme::primaryTeal, 0.08).name(QColor::HexArgb)));
-    box->setPixmap(icons().pixmap(fallbackIcon, QSize(36, 36), AppTheme::primaryTeal, parent->layoutDirection(),
-                                  parent->devicePixelRatioF()));
+    auto* box = new ImageBox(fallbackIcon, height, parent);
     if (!url.trimmed().isEmpty()) {
         auto* corner = new QHBoxLayout(box);
         corner->setContentsMargins(8, 8, 8, 8);

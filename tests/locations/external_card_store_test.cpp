@@ -173,7 +173,10 @@ TEST_F(ExternalCardStoreScreenTest, LevelsOpenWithATrailAndBackReturnsWithoutARe
     // The card's picture replaces its fallback once it has come; the others keep theirs.
     QLabel* picture = all(QStringLiteral("cardTile")).first()->findChild<QLabel*>(QStringLiteral("tileImage"));
     waitUntil([&] { return picture->findChildren<PelveraSpinner*>().isEmpty(); });
-    EXPECT_EQ(picture->pixmap().toImage().pixelColor(2, 2), QColor(0xE1, 0x1D, 0x48));
+    EXPECT_TRUE(picture->property("hasImage").toBool());
+    EXPECT_EQ(picture->grab().toImage().pixelColor(picture->width() / 2, picture->height() / 2), QColor(0xE1, 0x1D, 0x48));
+    QLabel* fallback = all(QStringLiteral("cardTile"))[1]->findChild<QLabel*>(QStringLiteral("tileImage"));
+    EXPECT_FALSE(fallback->property("hasImage").toBool()) << "no address, no picture";
     test::saveScreenshot(window.get(), QStringLiteral("external_card_store_ar"), QSize(1100, 1400));
 
     // A typed query searches this level; opening a category then clears it and sends no q.
