@@ -286,6 +286,7 @@ TEST_F(SupportedLocationsScreenTest, TheAddDialogChecksPicksAndSubmitsForReview)
     here.latitude = 31.6;
     here.longitude = 34.4;
     fakes.geolocation->position = here;
+    writeTiles(tiles.path(), int(LocationPickerScreen::zoom), 31.6, 34.45, 3);
     server->on("POST", "/supported-locations/submissions",
                QList<FakeResponse>{FakeResponse::json(Json{{"message", "Address is outside the service"}}, 422),
                                    FakeResponse::json(Json{{"myLocations", Json::array({Json{{"id", 30}, {"title", "Corner"}}})}})});
@@ -323,6 +324,8 @@ TEST_F(SupportedLocationsScreenTest, TheAddDialogChecksPicksAndSubmitsForReview)
     ASSERT_TRUE(pickerScreen);
     EXPECT_NEAR(pickerScreen->map()->center().latitude, 31.6, 1e-9);
     EXPECT_NEAR(pickerScreen->map()->center().longitude, 34.45, 1e-9);
+    test::waitUntil([&] { return pickerScreen->map()->loadedTileCount() >= 4; });
+    test::saveScreenshot(window.get(), QStringLiteral("location_picker_over_form_ar"));
     pressButton(picker, QStringLiteral("useLocationButton"));
     waitUntil([&] { return dialog->value(QStringLiteral("latitude")) == QStringLiteral("31.6000000"); });
     EXPECT_EQ(dialog->value(QStringLiteral("longitude")), QStringLiteral("34.4500000"));
