@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 #include <memory>
@@ -115,6 +116,10 @@ public:
         column->addWidget(picker, 1);
     }
     std::optional<QRect> placementIn(const QRect& area) const override { return area; }
+
+protected:
+    // A page, not a card: square corners on the page background.
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::pageBackground); }
 };
 
 } // namespace
