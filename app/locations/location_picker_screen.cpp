@@ -8,8 +8,14 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/navigator.h"
 
+#include "app/core/dialogs.h"
+
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+#include <memory>
 
 namespace pelvora {
 
@@ -20,7 +26,7 @@ LocationPickerScreen::LocationPickerScreen(double latitude, double longitude, Do
     const AppLocalizer localizer = loc(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new PageScaffold(this);
+    scaffold = new PageScaffold(this);
     scaffold->setTitle(localizer.tr(QStringLiteral("screens_supported_locations_screen.039")));
     root->addWidget(scaffold);
 
@@ -67,6 +73,64 @@ void LocationPickerScreen::confirm()
         std::exchange(done, {})(selection);
     if (Navigator* navigator = AppAlertService::navigator(); navigator && navigator->currentPage() == this)
         navigator->pop();
+}
+
+void LocationPickerScreen::setShellChromeEnabled(bool enabled) { scaffold->setShellChromeEnabled(enabled); }
+
+namespace {
+
+// The picker as a full-window page of the dialog service, with a back button of its own.
+class PickerPage : public PelveraDialog {
+public:
+    PickerPage(double latitude, double longitude, std::shared_ptr<std::optional<mercator::LatLon>> answer,
+               QWidget* textContext)
+        : PelveraDialog(true)
+    {
+        setObjectName(QStringLiteral("locationPickerPage"));
+        setLayoutDirection(loc(textContext).textDirection());
+        setLocale(loc(textContext).locale());
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* bar = new QHBoxLayout;
+        bar->setContentsMargins(12, 8, 12, 0);
+        auto* back = new QToolButton(this);
+        back->setObjectName(QStringLiteral("pickerBackButton"));
+        back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, layoutDirection()));
+        back->setIconSize(QSize(22, 22));
+        back->setAutoRaise(true);
+        back->setFixedSize(44, 44);
+        back->setCursor(Qt::PointingHandCursor);
+        connect(back, &QToolButton::clicked, this, &QDialog::reject);
+        bar->addWidget(back);
+        bar->addStretch(1);
+        column->addLayout(bar);
+        auto* picker = new LocationPickerScreen(latitude, longitude, [this, answer](std::optional<mercator::LatLon> point) {
+            // Also called with none while the page is taken down.
+            if (point) {
+                *answer = point;
+                accept();
+            }
+        });
+        picker->setShellChromeEnabled(false);
+        column->addWidget(picker, 1);
+    }
+    std::optional<QRect> placementIn(const QRect& area) const override { return area; }
+
+protected:
+    // A page, not a card: square corners on the page background.
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::pageBackground); }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<mercator::LatLon>> pickLocationFromMap(QPointer<QWidget> context, double latitude,
+                                                                 double longitude)
+{
+    auto answer = std::make_shared<std::optional<mercator::LatLon>>();
+    auto* page = new PickerPage(latitude, longitude, answer, context.data());
+    co_await AppAlertService::runDialog(context, page, true);
+    co_return *answer;
 }
 
 } // namespace pelvora

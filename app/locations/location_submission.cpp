@@ -89,6 +89,45 @@ MySupportedLocation EditForm::body() const
     return location;
 }
 
+AdminForm AdminForm::fromRecord(const std::optional<Json>& location)
+{
+    AdminForm form;
+    if (!location)
+        return form;
+    const auto textOr = [&](const char* key, const QString& fallback) {
+        const QString value = textOf(*location, key);
+        return value.isEmpty() ? fallback : value;
+    };
+    const QString id = textOf(*location, "id");
+    form.id = id;
+    form.title = textOf(*location, "title");
+    form.address = textOf(*location, "address");
+    form.phone = textOf(*location, "phone");
+    form.type = textOr("type", form.type);
+    form.latitude = textOr("latitude", form.latitude);
+    form.longitude = textOr("longitude", form.longitude);
+    form.sortOrder = textOr("sortOrder", form.sortOrder);
+    const Json* active = json::find(*location, "isActive");
+    form.active = !(active && active->is_boolean() && !active->get<bool>());
+    return form;
+}
+
+bool AdminForm::isComplete() const { return !title.trimmed().isEmpty() && !address.trimmed().isEmpty(); }
+
+AdminSupportedLocation AdminForm::body() const
+{
+    AdminSupportedLocation location;
+    location.title = title;
+    location.address = address;
+    location.phone = phone;
+    location.type = type.trimmed().isEmpty() ? QStringLiteral("branch") : type.trimmed();
+    location.latitude = parsedCoordinate(latitude, fallbackLatitude);
+    location.longitude = parsedCoordinate(longitude, fallbackLongitude);
+    location.sortOrder = int(json::parseInt(sortOrder.trimmed().toStdString()).value_or(0));
+    location.isActive = active;
+    return location;
+}
+
 std::pair<double, double> pickerStart(const QString& latitude, const QString& longitude,
                                       const std::optional<platform::Position>& position)
 {

@@ -42,6 +42,20 @@ struct EditForm {
     MySupportedLocation body() const;
 };
 
+// The administrators' form of a branch, for creating one (no id) or editing one.
+struct AdminForm {
+    std::optional<QString> id;
+    QString title, address, phone, type = QStringLiteral("branch"), latitude = QStringLiteral("31.5"),
+                                      longitude = QStringLiteral("34.47"), sortOrder = QStringLiteral("0");
+    bool active = true;
+
+    // Values in their textual form; active unless "isActive" is exactly false.
+    static AdminForm fromRecord(const std::optional<Json>& location);
+    bool isComplete() const;
+    // Texts as typed; an empty type is a branch; a sort order that is not a whole number is 0.
+    AdminSupportedLocation body() const;
+};
+
 // Where the picker opens for the typed fields: a field that does not parse takes the device
 // coordinate when known, else the default point.
 std::pair<double, double> pickerStart(const QString& latitude, const QString& longitude,

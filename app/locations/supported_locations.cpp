@@ -2,6 +2,8 @@
 
 #include "app/base/number_text.h"
 #include "app/core/app_localizer.h"
+#include "app/locations/map_settings.h"
+#include "app/platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +76,16 @@ Status status(const Json& location)
     if (value == QLatin1String("rejected"))
         return Status::rejected;
     return Status::pending;
+}
+
+QCoro::Task<void> openMapSearch(Json location)
+{
+    const Json* latitude = json::find(location, "latitude");
+    const Json* longitude = json::find(location, "longitude");
+    if (!json::hasValue(latitude) || !json::hasValue(longitude))
+        co_return;
+    co_await platform::Platform::urlLauncher().openExternal(
+        map_settings::searchUrl(json::qtext(*latitude), json::qtext(*longitude)));
 }
 
 } // namespace pelvora::supported_location

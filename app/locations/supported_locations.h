@@ -4,6 +4,7 @@
 #include "app/base/json.h"
 #include "app/platform/geolocation.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -38,6 +39,10 @@ JsonRecords orderedByDistance(JsonRecords locations, const std::optional<platfor
 
 // "350 m" below 1,000 m (whole metres, halves away from zero), else "1.2 km" (one decimal).
 QString distanceText(double metres, const AppLocalizer& localizer);
+
+// The external map search for the location's point; nothing without both coordinates. The
+// launcher's answer changes nothing.
+QCoro::Task<void> openMapSearch(Json location);
 
 enum class Status { pending, approved, rejected };
 // A missing or unknown status is pending.

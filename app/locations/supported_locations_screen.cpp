@@ -14,6 +14,9 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/locations/location_form_dialog.h"
+#include "app/locations/location_picker_screen.h"
+#include "app/locations/location_submission.h"
 #include "app/locations/map_settings.h"
 #include "app/locations/map_tile_view.h"
 #include "app/locations/supported_locations.h"
@@ -133,10 +136,7 @@ public:
         auto* maps = new PelveraButton(localizer.tr(key(10)), card);
         maps->setButtonIcon("arrow-forward"_icon);
         maps->setOutlined(true);
-        maps->setOnPressed([target, location] {
-            if (target)
-                detach(target->openMap(location));
-        });
+        maps->setOnPressed([location] { detach(openMapSearch(location)); });
         layout->addWidget(maps);
     }
 };
@@ -293,6 +293,7 @@ QWidget* SupportedLocationsScreen::viewCard(QWidget* parent)
         add->setObjectName(QStringLiteral("addLocationButton"));
         add->setIcon(icons().icon("add-card"_icon, AppTheme::primaryTeal));
         add->setToolTip(localizer.tr(key(30)));
+        connect(add, &QToolButton::clicked, this, [this] { detach(showAddLocationDialog()); });
         heading->addWidget(add);
     }
     layout->addLayout(heading);
@@ -430,6 +431,7 @@ QWidget* SupportedLocationsScreen::myLocationTile(const Json& location, QWidget*
     auto* edit = new PelveraButton(localizer.tr(key(51)), card);
     edit->setObjectName(QStringLiteral("editLocationButton"));
     edit->setOutlined(true);
+    edit->setOnPressed([this, location] { detach(showEditMyLocationDialog(location)); });
     layout->addWidget(edit);
     const QString reason = textOf(location, "rejectionReason").trimmed();
     if (state == Status::rejected && !reason.isEmpty()) {
@@ -463,15 +465,143 @@ void SupportedLocationsScreen::openDirections(const Json& location)
     navigator->push(directionsRouteName, arguments);
 }
 
-QCoro::Task<void> SupportedLocationsScreen::openMap(Json location)
+// ---- The merchant's dialogs ----
+
+namespace {
+
+const QString latitudeField = QStringLiteral("latitude");
+const QString longitudeField = QStringLiteral("longitude");
+
+void addCoordinateRows(LocationFormDialog* dialog, const AppLocalizer& localizer, const QString& latitude,
+                       const QString& longitude, std::function<void()> pick)
 {
-    const Json* latitude = json::find(location, "latitude");
-    const Json* longitude = json::find(location, "longitude");
-    if (!json::hasValue(latitude) || !json::hasValue(longitude))
+    dialog->addButton(QStringLiteral("pickButton"), localizer.tr(key(39)), "globe"_icon, std::move(pick));
+    dialog->addFieldPair(latitudeField, localizer.tr(key(25)), latitude, longitudeField, localizer.tr(key(26)),
+                         longitude);
+}
+
+} // namespace
+
+QCoro::Task<void> SupportedLocationsScreen::pickInto(QPointer<LocationFormDialog> dialog,
+                                                     std::optional<platform::Position> position)
+{
+    if (!dialog)
         co_return;
-    // The launcher's answer changes nothing here.
-    co_await platform::Platform::urlLauncher().openExternal(
-        map_settings::searchUrl(json::qtext(*latitude), json::qtext(*longitude)));
+    const auto [latitude, longitude] =
+        location_submission::pickerStart(dialog->value(latitudeField), dialog->value(longitudeField), position);
+    const std::optional<mercator::LatLon> point = co_await pickLocationFromMap(dialog.data(), latitude, longitude);
+    if (!dialog || !point)
+        co_return;
+    dialog->setValue(latitudeField, location_submission::coordinateText(point->latitude));
+    dialog->setValue(longitudeField, location_submission::coordinateText(point->longitude));
+}
+
+QCoro::Task<void> SupportedLocationsScreen::showAddLocationDialog()
+{
+    LiveGuard self(this);
+    const AppLocalizer localizer = loc(this);
+    const location_submission::AddForm form = location_submission::AddForm::initial(user, devicePosition);
+    auto* dialog = new LocationFormDialog(localizer.tr(key(20)), 520, localizer.tr(key(27)), localizer.tr(key(29)),
+                                          localizer.tr(key(28)), this);
+    dialog->setObjectName(QStringLiteral("addLocationDialog"));
+    dialog->addField(QStringLiteral("title"), localizer.tr(key(21)), form.title);
+    dialog->addField(QStringLiteral("address"), localizer.tr(key(22)), form.address);
+    dialog->addField(QStringLiteral("phone"), localizer.tr(key(23)), form.phone, Qt::ImhDialableCharactersOnly);
+    dialog->addField(QStringLiteral("type"), localizer.tr(key(24)), form.type);
+    QPointer<LocationFormDialog> guarded(dialog);
+    const std::optional<platform::Position> position = devicePosition;
+    addCoordinateRows(dialog, localizer, form.latitude, form.longitude,
+                      [guarded, position] { detach(pickInto(guarded, position)); });
+    dialog->addHint(localizer.tr(key(40)));
+    QPointer<SupportedLocationsScreen> screen(this);
+    dialog->setSubmit([guarded, screen] { detach(submitAdd(guarded, screen)); });
+    co_await AppAlertService::runDialog(this, dialog, false);
+}
+
+QCoro::Task<void> SupportedLocationsScreen::submitAdd(QPointer<LocationFormDialog> dialog,
+                                                      QPointer<SupportedLocationsScreen> screen)
+{
+    if (!dialog || dialog->isBusy() || !screen)
+        co_return;
+    const AppLocalizer localizer = loc(dialog);
+    location_submission::AddForm form;
+    form.title = dialog->value(QStringLiteral("title"));
+    form.address = dialog->value(QStringLiteral("address"));
+    form.phone = dialog->value(QStringLiteral("phone"));
+    form.type = dialog->value(QStringLiteral("type"));
+    form.latitude = dialog->value(latitudeField);
+    form.longitude = dialog->value(longitudeField);
+    if (!form.isComplete()) {
+        co_await showLocationError(dialog.data(), localizer.tr(key(16)), localizer.tr(key(15)), false);
+        co_return;
+    }
+    const std::shared_ptr<ApiService> client = screen->api;
+    auto request = client->submitSupportedLocation(form.body());
+    const std::optional<JsonRecords> mine = co_await sendLocationForm(dialog, std::move(request), localizer.tr(key(19)));
+    if (!mine)
+        co_return;
+    if (!screen)
+        co_return;
+    screen->ownLocations = *mine;
+    screen->rebuild();
+    co_await AppAlertService::showSuccess(screen.data(), localizer.tr(key(18)), localizer.tr(key(17)));
+}
+
+QCoro::Task<void> SupportedLocationsScreen::showEditMyLocationDialog(Json location)
+{
+    LiveGuard self(this);
+    const AppLocalizer localizer = loc(this);
+    const location_submission::EditForm form = location_submission::EditForm::fromRecord(location);
+    auto* dialog = new LocationFormDialog(localizer.tr(key(51)), 540, localizer.tr(key(27)), localizer.tr(key(62)),
+                                          QString(), this);
+    dialog->setObjectName(QStringLiteral("editLocationDialog"));
+    dialog->addSwitch(localizer.tr(key(52)), localizer.tr(key(53)), form.active);
+    dialog->addField(QStringLiteral("displayName"), localizer.tr(key(54)), form.displayName);
+    dialog->addField(QStringLiteral("displayPhone"), localizer.tr(key(55)), form.displayPhone,
+                     Qt::ImhDialableCharactersOnly);
+    dialog->addField(QStringLiteral("displayWhatsapp"), localizer.tr(key(56)), form.displayWhatsapp,
+                     Qt::ImhDialableCharactersOnly);
+    dialog->addField(QStringLiteral("title"), localizer.tr(key(57)), form.title);
+    dialog->addField(QStringLiteral("address"), localizer.tr(key(22)), form.address);
+    dialog->addField(QStringLiteral("phone"), localizer.tr(key(58)), form.phone, Qt::ImhDialableCharactersOnly);
+    dialog->addField(QStringLiteral("type"), localizer.tr(key(24)), form.type);
+    QPointer<LocationFormDialog> guarded(dialog);
+    const std::optional<platform::Position> position = devicePosition;
+    addCoordinateRows(dialog, localizer, form.latitude, form.longitude,
+                      [guarded, position] { detach(pickInto(guarded, position)); });
+    QPointer<SupportedLocationsScreen> screen(this);
+    const QString id = form.id;
+    dialog->setSubmit([guarded, screen, id] { detach(saveEdit(guarded, screen, id)); });
+    co_await AppAlertService::runDialog(this, dialog, false);
+}
+
+QCoro::Task<void> SupportedLocationsScreen::saveEdit(QPointer<LocationFormDialog> dialog,
+                                                     QPointer<SupportedLocationsScreen> screen, QString id)
+{
+    if (!dialog || dialog->isBusy() || !screen)
+        co_return;
+    const AppLocalizer localizer = loc(dialog);
+    location_submission::EditForm form;
+    form.id = id;
+    for (auto [field, name] : {std::pair{&form.displayName, "displayName"}, {&form.displayPhone, "displayPhone"},
+                               {&form.displayWhatsapp, "displayWhatsapp"}, {&form.title, "title"},
+                               {&form.address, "address"}, {&form.phone, "phone"}, {&form.type, "type"},
+                               {&form.latitude, "latitude"}, {&form.longitude, "longitude"}})
+        *field = dialog->value(QLatin1String(name));
+    form.active = dialog->switchValue();
+    const std::shared_ptr<ApiService> client = screen->api;
+    auto request = client->saveMySupportedLocation(form.id, form.body());
+    const std::optional<JsonRecords> mine = co_await sendLocationForm(dialog, std::move(request), localizer.tr(key(61)));
+    if (!mine)
+        co_return;
+    if (!screen)
+        co_return;
+    screen->ownLocations = *mine;
+    screen->rebuild();
+    co_await screen->load();
+    if (!screen)
+        co_return;
+    co_await AppAlertService::showSuccess(screen.data(), localizer.tr(key(60)), localizer.tr(key(59)));
 }
 
 // ---- Directions ----

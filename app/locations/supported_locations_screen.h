@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class ApiService;
+class LocationFormDialog;
 class PageScaffold;
 class PelveraButton;
 
@@ -55,8 +56,11 @@ public:
     void setView(View view);
     // The actions page of a location: directions and the external map search.
     void showMerchantActions(const Json& location);
-    QCoro::Task<void> openMap(Json location);
     void openDirections(const Json& location);
+    // The merchant's dialogs: a new location for moderation, and the display settings of one of
+    // their own. Both complete when the dialog closes.
+    QCoro::Task<void> showAddLocationDialog();
+    QCoro::Task<void> showEditMyLocationDialog(Json location);
 
 signals:
     void loadFinished();
@@ -71,6 +75,10 @@ private:
     QWidget* locationTile(const Json& location, QWidget* parent);
     QWidget* myLocationTile(const Json& location, QWidget* parent);
     MapTileView* merchantMap(QWidget* parent);
+    static QCoro::Task<void> pickInto(QPointer<LocationFormDialog> dialog, std::optional<platform::Position> position);
+    static QCoro::Task<void> submitAdd(QPointer<LocationFormDialog> dialog, QPointer<SupportedLocationsScreen> screen);
+    static QCoro::Task<void> saveEdit(QPointer<LocationFormDialog> dialog, QPointer<SupportedLocationsScreen> screen,
+                                      QString id);
 
     std::shared_ptr<ApiService> api;
     JsonRecords publicLocations;

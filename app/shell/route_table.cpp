@@ -29,6 +29,9 @@
 #include "app/core/screens/contact_us_screen.h"
 #include "app/core/screens/usage_policy_screen.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
+#include "app/locations/admin_locations_screen.h"
+#include "app/locations/external_card_store_screen.h"
+#include "app/locations/public_stores_screen.h"
 #include "app/locations/supported_locations_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/debtbook/admin_debt_book_screen.h"
@@ -107,6 +110,12 @@ QList<RouteDefinition> makeRoutes()
         {SupportedLocationsScreen::routeName, &SupportedLocationsScreen::create, canViewLocations},
         {SupportedLocationsScreen::merchantsRouteName, &SupportedLocationsScreen::create, canViewLocations},
         {SupportedLocationsScreen::directionsRouteName, &MerchantDirectionsScreen::create, canViewLocations},
+        {AdminLocationsScreen::routeName, &AdminLocationsScreen::create,
+         [](const AppPermissions& p) { return p.canManageLocations(); }},
+        {ExternalCardStoreScreen::routeName, &ExternalCardStoreScreen::create,
+         [](const AppPermissions& p) { return p.canOpenExternalCardStore(); }},
+        {PublicStoresScreen::routeName, &PublicStoresScreen::create,
+         [](const AppPermissions& p) { return p.canViewPublicStores(); }},
         {ExternalTransferFollowupsScreen::routeName, &ExternalTransferFollowupsScreen::create,
          [](const AppPermissions& p) { return p.canViewExternalTransfers(); }},
         {ExternalTransferAccountingScreen::routeName, &ExternalTransferAccountingScreen::create,

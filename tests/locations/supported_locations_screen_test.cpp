@@ -1,5 +1,7 @@
+#include "app/locations/location_form_dialog.h"
 #include "app/locations/location_picker_screen.h"
 #include "app/locations/supported_locations_screen.h"
+#include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
 #include "auth/screens/screen_fixture.h"
 
@@ -110,6 +112,18 @@ protected:
         for (const Json& record : records)
             result.append(record["id"].get<int>());
         return result;
+    }
+
+    // A step that keeps the dialog for the test to drive.
+    static DialogStep keep(QPointer<QDialog>& slot)
+    {
+        return [&slot](QDialog* dialog) { slot = dialog; };
+    }
+    static void setField(QDialog* dialog, const QString& name, const QString& text)
+    {
+        QWidget* box = dialog->findChild<QWidget*>(name);
+        ASSERT_TRUE(box) << qPrintable(name);
+        box->findChild<QLineEdit*>()->setText(text);
     }
 
     QTemporaryDir tiles;
@@ -262,6 +276,128 @@ TEST_F(SupportedLocationsScreenTest, ThePickerMovesItsMarkerOnATapAndGivesThePoi
         EXPECT_NEAR((*answer)->latitude, c.tap ? expected.latitude : 31.5, 1e-4);
         EXPECT_NEAR((*answer)->longitude, c.tap ? expected.longitude : 34.47, 1e-4);
     }
+}
+
+TEST_F(SupportedLocationsScreenTest, TheAddDialogChecksPicksAndSubmitsForReview)
+{
+    signIn(Json{{"id", 8}, {"username", "clerk"}, {"parentUserId", 7}, {"whatsapp", "970599123456"}});
+    server->on("GET", "/supported-locations/dashboard", FakeResponse::json(dashboard(true)));
+    platform::Position here;
+    here.latitude = 31.6;
+    here.longitude = 34.4;
+    fakes.geolocation->position = here;
+    writeTiles(tiles.path(), int(LocationPickerScreen::zoom), 31.6, 34.45, 3);
+    server->on("POST", "/supported-locations/submissions",
+               QList<FakeResponse>{FakeResponse::json(Json{{"message", "Address is outside the service"}}, 422),
+                                   FakeResponse::json(Json{{"myLocations", Json::array({Json{{"id", 30}, {"title", "Corner"}}})}})});
+    SupportedLocationsScreen* screen = openLoaded();
+    QPointer<QDialog> form;
+    steps.append(keep(form));
+    click(find<QToolButton>(QStringLiteral("addLocationButton")));
+    waitUntil([&] { return !form.isNull(); });
+    auto* dialog = qobject_cast<LocationFormDialog*>(form.data());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->value(QStringLiteral("latitude")), QStringLiteral("31.6000000"));
+    EXPECT_EQ(dialog->value(QStringLiteral("type")), QStringLiteral("shop"));
+    EXPECT_FALSE(dialog->value(QStringLiteral("phone")).isEmpty()) << "the user's WhatsApp number";
+    test::saveScreenshot(window.get(), QStringLiteral("location_add_dialog_ar"));
+
+    // Title and address first: nothing is sent, the dialog stays.
+    pressButton(dialog, QStringLiteral("submitButton"));
+    expectDialogs(2);
+    EXPECT_EQ(dialogs[1].title, test::arText("screens_supported_locations_screen.015"));
+    EXPECT_EQ(dialogs[1].message, test::arText("screens_supported_locations_screen.016"));
+    EXPECT_TRUE(server->requestsTo("POST", "/supported-locations/submissions").isEmpty());
+
+    // A latitude that does not parse: the picker opens at the device's; confirming it untouched
+    // writes the point back with 7 decimals.
+    setField(dialog, QStringLiteral("title"), QStringLiteral(" Corner "));
+    setField(dialog, QStringLiteral("address"), QStringLiteral("Omar St."));
+    setField(dialog, QStringLiteral("type"), QString());
+    setField(dialog, QStringLiteral("latitude"), QStringLiteral("north"));
+    setField(dialog, QStringLiteral("longitude"), QStringLiteral("34.45"));
+    QPointer<QDialog> picker;
+    steps.append(keep(picker));
+    pressButton(dialog, QStringLiteral("pickButton"));
+    waitUntil([&] { return !picker.isNull(); });
+    auto* pickerScreen = picker->findChild<LocationPickerScreen*>();
+    ASSERT_TRUE(pickerScreen);
+    EXPECT_NEAR(pickerScreen->map()->center().latitude, 31.6, 1e-9);
+    EXPECT_NEAR(pickerScreen->map()->center().longitude, 34.45, 1e-9);
+    test::waitUntil([&] { return pickerScreen->map()->loadedTileCount() >= 4; });
+    test::saveScreenshot(window.get(), QStringLiteral("location_picker_over_form_ar"));
+    pressButton(picker, QStringLiteral("useLocationButton"));
+    waitUntil([&] { return dialog->value(QStringLiteral("latitude")) == QStringLiteral("31.6000000"); });
+    EXPECT_EQ(dialog->value(QStringLiteral("longitude")), QStringLiteral("34.4500000"));
+
+    // A refusal: the service's message under the dialog's failure title; the values stay.
+    pressButton(dialog, QStringLiteral("submitButton"));
+    expectDialogs(4);
+    EXPECT_EQ(dialogs[3].title, test::arText("screens_supported_locations_screen.019"));
+    EXPECT_TRUE(dialogs[3].message.contains(QStringLiteral("Address is outside the service")));
+    waitUntil([&] { return !dialog->isBusy(); });
+    EXPECT_EQ(dialog->value(QStringLiteral("title")), QStringLiteral(" Corner "));
+
+    pressButton(dialog, QStringLiteral("submitButton"));
+    expectDialogs(5);
+    EXPECT_EQ(dialogs[4].title, test::arText("screens_supported_locations_screen.017"));
+    EXPECT_TRUE(form.isNull()) << "closed on success";
+    EXPECT_EQ(ids(screen->myLocations()), (QList<int>{30}));
+    EXPECT_EQ(server->requestsTo("GET", "/supported-locations/dashboard").size(), 1) << "the public list is not reloaded";
+    const Json body = server->requestsTo("POST", "/supported-locations/submissions").last().json();
+    EXPECT_EQ(body["type"], "shop");
+    EXPECT_EQ(body["title"], "Corner");
+    EXPECT_EQ(body["displayName"], "Corner");
+    EXPECT_EQ(body["latitude"], 31.6);
+    EXPECT_EQ(body["displayWhatsapp"], body["phone"]);
+}
+
+TEST_F(SupportedLocationsScreenTest, TheEditDialogSavesDisplaySettingsAndReloadsTheScreen)
+{
+    language = QStringLiteral("en");
+    test::setInterfaceLanguage(window.get(), language);
+    Json reply = dashboard();
+    reply["myLocations"][0] = Json{{"id", 9}, {"title", "My Shop"}, {"address", "Home"}, {"displayName", "Shown"},
+                                   {"linkedWhatsapp", "970599111222"}, {"isActive", true}, {"status", "rejected"},
+                                   {"latitude", 31.25}};
+    server->on("GET", "/supported-locations/dashboard", FakeResponse::json(reply));
+    server->on("PUT", "/supported-locations/my/9",
+               QList<FakeResponse>{FakeResponse::json(Json{{"message", "Display name taken"}}, 422),
+                                   FakeResponse::json(Json{{"myLocations", Json::array({Json{{"id", 9}, {"title", "Renamed"}}})}})});
+    SupportedLocationsScreen* screen = openLoaded();
+    QPointer<QDialog> form;
+    steps.append(keep(form));
+    click(find<PelveraButton>(QStringLiteral("editLocationButton")));
+    waitUntil([&] { return !form.isNull(); });
+    auto* dialog = qobject_cast<LocationFormDialog*>(form.data());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->value(QStringLiteral("displayName")), QStringLiteral("Shown"));
+    EXPECT_EQ(dialog->value(QStringLiteral("displayWhatsapp")), QStringLiteral("970599111222"));
+    EXPECT_EQ(dialog->value(QStringLiteral("latitude")), QStringLiteral("31.2500000"));
+    EXPECT_EQ(dialog->value(QStringLiteral("longitude")), QStringLiteral("34.4700000"));
+    EXPECT_TRUE(dialog->switchValue());
+    test::saveScreenshot(window.get(), QStringLiteral("location_edit_dialog_en"));
+
+    // Nothing is required; an empty type goes out empty.
+    setField(dialog, QStringLiteral("title"), QString());
+    setField(dialog, QStringLiteral("type"), QString());
+    click(dialog->findChild<QWidget*>(QStringLiteral("activeSwitch")));
+    pressButton(dialog, QStringLiteral("submitButton"));
+    expectDialogs(2);
+    const QString failureTitle = AppLocalizer(QLocale(QLocale::English)).tr("screens_supported_locations_screen.061");
+    EXPECT_EQ(dialogs[1].title, failureTitle);
+    waitUntil([&] { return !dialog->isBusy(); });
+
+    const int loads = screen->completedLoads();
+    pressButton(dialog, QStringLiteral("submitButton"));
+    expectDialogs(3);
+    EXPECT_EQ(dialogs[2].title, AppLocalizer(QLocale(QLocale::English)).tr("screens_supported_locations_screen.059"));
+    EXPECT_GT(screen->completedLoads(), loads) << "the whole screen reloaded before the message";
+    const Json body = server->requestsTo("PUT", "/supported-locations/my/9").last().json();
+    EXPECT_EQ(body["type"], "");
+    EXPECT_EQ(body["title"], "");
+    EXPECT_EQ(body["isActive"], false);
+    EXPECT_EQ(body["latitude"], 31.25);
 }
 
 } // namespace

@@ -96,7 +96,8 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         bool refusedUser;    // a signed-in user with the route's grant refused
     };
     const Json refusing{{"canViewContact", false}, {"canViewUsagePolicy", false}, {"canViewSecuritySettings", false},
-                        {"canViewAccountSettings", false}, {"canViewLocations", false}};
+                        {"canViewAccountSettings", false}, {"canViewLocations", false},
+                        {"canViewPublicStores", false}};
     const QList<Row> rows{
         {QStringLiteral("/app-shell"), "pelvora::AppLifecycleShell", false, false, false, true, true},
         {QStringLiteral("/login"), "pelvora::LoginScreen", true, true, false, true, true},
@@ -118,6 +119,9 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/supported-locations"), "pelvora::SupportedLocationsScreen", false, false, false, true, false},
         {QStringLiteral("/approved-merchants"), "pelvora::SupportedLocationsScreen", false, false, false, true, false},
         {QStringLiteral("/merchant-directions"), "pelvora::MerchantDirectionsScreen", false, false, false, true, false},
+        {QStringLiteral("/admin-locations"), "pelvora::AdminLocationsScreen", false, false, false, false, false},
+        {QStringLiteral("/external-card-store"), "pelvora::ExternalCardStoreScreen", false, false, false, false, false},
+        {QStringLiteral("/public-stores"), "pelvora::PublicStoresScreen", false, false, false, true, false},
         {QStringLiteral("/external-transfers"), "pelvora::ExternalTransferFollowupsScreen", false, false, false, true, true},
         {QStringLiteral("/external-transfer-accounting"), "pelvora::ExternalTransferAccountingScreen", false, false, false, true, true},
         {QStringLiteral("/admin-system-settings"), "pelvora::AdminSystemSettingsScreen", false, false, false, false, false},
