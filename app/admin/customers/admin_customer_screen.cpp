@@ -1,6 +1,7 @@
 #include "app/admin/customers/admin_customer_screen.h"
 
 #include "app/admin/customers/balance_adjustment_rules.h"
+#include "app/admin/customers/customer_forms.h"
 #include "app/api/api_service.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/api/currency_formatter.h"
@@ -164,6 +165,20 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
     loading = busy = false;
     rebuild();
     emit loadFinished();
+}
+
+QCoro::Task<void> AdminCustomerScreen::showBalanceAdjustmentDialog(bool adding)
+{
+    if (!manageUsers || busy)
+        co_return;
+    LiveGuard self(this);
+    const QString username = json::qtext(json::find(customerValue, "username")).value_or(QString());
+    auto* form = new BalanceFormPage(adding, username, this);
+    const std::shared_ptr<const BalanceFormPage::Values> entries = form->values();
+    const bool yes = co_await CustomerFormPage::open(form);
+    if (!self || !yes)
+        co_return;
+    co_await submitBalanceAdjustment(adding, entries->amount, entries->notes);
 }
 
 QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QString amountText, QString notes)
@@ -387,7 +402,11 @@ QWidget* AdminCustomerScreen::buildBalanceCard()
         auto* button = new PelveraButton(label);
         button->setObjectName(name);
         button->setFixedSize(180, 48);
-        button->setEnabled(!busy);
+        const bool adding = name == QLatin1String("addBalance");
+        button->setButtonIcon(adding ? "add-card"_icon : "remove-circle"_icon);
+        button->setDestructive(!adding);
+        if (!busy)
+            button->setOnPressed([this, adding] { ErrorHooks::detach(showBalanceAdjustmentDialog(adding)); });
         row->addWidget(button);
     }
     row->addStretch(1);

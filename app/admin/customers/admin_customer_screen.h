@@ -43,6 +43,8 @@ public:
 
     void reload(bool full = false);
     void toggleTransactionFilter();
+    // The balance card's two buttons: the form page, then the entry.
+    QCoro::Task<void> showBalanceAdjustmentDialog(bool adding);
     // The balance entry once its form was accepted: the confirmation, the request, the reload and
     // the result dialog.
     QCoro::Task<void> submitBalanceAdjustment(bool adding, QString amountText, QString notes);

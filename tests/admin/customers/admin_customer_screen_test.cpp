@@ -7,6 +7,7 @@
 #include "auth/screens/screen_fixture.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 namespace pelvora {
@@ -42,6 +43,10 @@ protected:
     {
         auto* label = screen->findChild<QLabel*>(name);
         return label ? label->text() : QStringLiteral("<none>");
+    }
+    bool waitForForm(const QString& name)
+    {
+        return test::waitUntil([this, name] { return navigator->currentPage() && navigator->currentPage()->objectName() == name; });
     }
     int requests(const QString& path) const { return int(server->requestsTo("GET", path).size()); }
 };
@@ -171,6 +176,44 @@ TEST_F(AdminCustomerScreenTest, ABalanceEntryIsConfirmedSentAndReloads)
     EXPECT_EQ(dialogs[0].message, "added");
     EXPECT_EQ(dialogs[1].message, QStringLiteral("تم سحب الرصيد بنجاح."));
     EXPECT_TRUE(dialogs[2].message.contains("refused"));
+}
+
+TEST_F(AdminCustomerScreenTest, TheBalanceFormStaysOpenUntilTheAmountReads)
+{
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
+    server->on("POST", "/admin/users/7/deduct-balance", FakeResponse::json({{"message", "done"}}));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}, {"username", "sam"}}, true, false);
+
+    // Cancelled: nothing is sent.
+    click(screen->findChild<QWidget*>("deductBalance"));
+    ASSERT_TRUE(waitForForm("balanceFormPage"));
+    EXPECT_TRUE(find<QWidget>("deductWarning"));
+    click(find<QWidget>("formCancel"));
+    waitUntil([this, screen] { return navigator->currentPage() == screen; });
+
+    click(screen->findChild<QWidget*>("deductBalance"));
+    ASSERT_TRUE(waitForForm("balanceFormPage"));
+    EXPECT_EQ(find<QPlainTextEdit>("notesField")->toPlainText(), test::arText("screens_admin_customer_screen.082"));
+    test::saveScreenshot(window.get(), QStringLiteral("admin_customer_balance_form_ar"));
+    for (const QString& refused : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc")}) {
+        find<QLineEdit>("amountField")->setText(refused);
+        click(find<QWidget>("formConfirm"));
+        EXPECT_TRUE(find<QWidget>("amountError")->isVisible()) << qPrintable(refused);
+        EXPECT_EQ(navigator->currentPage()->objectName(), "balanceFormPage");
+    }
+    find<QLineEdit>("amountField")->setText(QStringLiteral("12,5"));
+    find<QPlainTextEdit>("notesField")->setPlainText(QString(300, QLatin1Char('n')));
+    click(find<QWidget>("formConfirm"));
+    expectDialogs(1);
+    const QList<test::FakeRequest> sent = server->requestsTo("POST", "/admin/users/7/deduct-balance");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].json()["amount"], 12.5);
+    EXPECT_EQ(sent[0].json()["notes"].get<std::string>().size(), 250u);
+    EXPECT_EQ(dialogs[0].message, "done");
 }
 
 TEST(BalanceAdjustmentRules, OnlyAPositiveNumberLeavesTheForm)
