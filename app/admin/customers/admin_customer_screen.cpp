@@ -29,6 +29,8 @@ namespace pelvora {
 
 namespace {
 
+using customer_page::isTrue;
+
 // Answers of the three requests that only administrators who manage users send.
 struct UserExtras {
     Json devices = Json::object();
@@ -42,13 +44,9 @@ QString valueOrDash(const Json& map, std::string_view name)
     return value && !value->isEmpty() ? *value : QStringLiteral("-");
 }
 
-bool isTrue(const Json& map, std::string_view name)
-{
-    const Json* value = json::find(map, name);
-    return value && value->is_boolean() && value->get<bool>();
-}
+} // namespace
 
-QWidget* scrolled(QWidget* content)
+QWidget* AdminCustomerScreen::scrolled(QWidget* content)
 {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
@@ -56,8 +54,6 @@ QWidget* scrolled(QWidget* content)
     area->setWidget(new ResponsiveScaffoldContainer(content, 1200, QMargins(16, 16, 16, 28)));
     return area;
 }
-
-} // namespace
 
 AdminCustomerScreen::AdminCustomerScreen(Json customer, bool canManageUsers, bool canManageMarketingAccounts,
                                          QWidget* parent)
@@ -67,6 +63,7 @@ AdminCustomerScreen::AdminCustomerScreen(Json customer, bool canManageUsers, boo
     setObjectName(QStringLiteral("adminCustomerScreen"));
     root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    syncFields();
     rebuild();
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadCustomer(true)); });
 }
@@ -162,6 +159,7 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
         verification = *request;
     headers = withUserExtras ? extras.headers : QMap<QString, QString>();
     transactionsPageValue = 1;
+    syncFields();
     loading = busy = false;
     rebuild();
     emit loadFinished();
@@ -239,8 +237,11 @@ void AdminCustomerScreen::resizeEvent(QResizeEvent* event)
 void AdminCustomerScreen::rebuild()
 {
     const int shownTab = tabWidget ? tabWidget->currentIndex() : 0;
-    if (pageWidget)
+    // Later, as a rebuild may come from a control inside the page; hidden at once.
+    if (pageWidget) {
+        pageWidget->hide();
         pageWidget->deleteLater();
+    }
     tabWidget = nullptr;
     wideHero = width() >= 640;
     if (loading) {
@@ -260,7 +261,7 @@ void AdminCustomerScreen::rebuild()
     tabWidget->addTab(scrolled(buildOverview()), key("007"));
     tabWidget->addTab(scrolled(new QWidget), key("008"));
     if (canManageAccountControls())
-        tabWidget->addTab(new QWidget, key("009"));
+        tabWidget->addTab(scrolled(buildManagementTab()), key("009"));
     if (manageUsers) {
         tabWidget->addTab(new QWidget, key("010"));
         tabWidget->addTab(new QWidget, key("011"));

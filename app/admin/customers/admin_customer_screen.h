@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/admin/customers/customer_page_rules.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -49,6 +50,13 @@ public:
     // the result dialog.
     QCoro::Task<void> submitBalanceAdjustment(bool adding, QString amountText, QString notes);
 
+    // The management tab: its working copy, the logo and date pickers and the confirmed save.
+    const customer_page::Editors& editors() const { return editorValues; }
+    bool isMarketingManagerOnly() const { return manageMarketingAccounts && !manageUsers; }
+    QCoro::Task<void> pickAdminBirthDate();
+    QCoro::Task<void> pickAdminPrintLogo();
+    QCoro::Task<void> updateAccount();
+
 signals:
     void loadFinished();
 
@@ -63,6 +71,12 @@ private:
     QWidget* buildMetrics();
     QWidget* buildContact();
     QWidget* buildBalanceCard();
+    static QWidget* scrolled(QWidget* content);
+    QWidget* buildManagementTab();
+    QWidget* buildProfileDataCard();
+    QWidget* buildPrintLogoCard();
+    QWidget* buildAccountControlsCard();
+    void syncFields();
     QString key(const char* number) const;
 
     std::shared_ptr<ApiService> api;
@@ -79,6 +93,7 @@ private:
     QString locationFilter = QStringLiteral("all");
     bool showTransactionFilter = false;
     bool wideHero = true;
+    customer_page::Editors editorValues;
 
     QVBoxLayout* root = nullptr;
     QPointer<QWidget> pageWidget;

@@ -11,8 +11,6 @@
 
 namespace pelvora::customer_page {
 
-namespace {
-
 bool isTrue(const Json& map, std::string_view name)
 {
     const Json* value = json::find(map, name);
@@ -20,6 +18,8 @@ bool isTrue(const Json& map, std::string_view name)
 }
 
 QString textOf(const Json& map, std::string_view name) { return json::qtext(json::find(map, name)).value_or(QString()); }
+
+namespace {
 
 // A typed whole number, surrounding blanks ignored.
 std::optional<int> wholeNumber(const QString& text)

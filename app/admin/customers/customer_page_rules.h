@@ -16,6 +16,11 @@ namespace pelvora {
 // with, what its requests carry and how its texts are chosen.
 namespace customer_page {
 
+// A flag of a server map counts only when it is the boolean true.
+bool isTrue(const Json& map, std::string_view name);
+// A member's text; "" when absent or null.
+QString textOf(const Json& map, std::string_view name);
+
 // ---- Prepaid card -------------------------------------------------------------------------------
 
 struct PrepaidCardEntry {

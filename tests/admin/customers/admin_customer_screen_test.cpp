@@ -3,9 +3,11 @@
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/customers/balance_adjustment_rules.h"
+#include "app/admin/customers/customer_page_rules.h"
 
 #include "auth/screens/screen_fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -214,6 +216,129 @@ TEST_F(AdminCustomerScreenTest, TheBalanceFormStaysOpenUntilTheAmountReads)
     EXPECT_EQ(sent[0].json()["amount"], 12.5);
     EXPECT_EQ(sent[0].json()["notes"].get<std::string>().size(), 250u);
     EXPECT_EQ(dialogs[0].message, "done");
+}
+
+TEST_F(AdminCustomerScreenTest, AccountControlsAreSavedInOneConfirmedBodyForBothAdmins)
+{
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    const Json stored{{"id", 7},
+                      {"username", "sam"},
+                      {"role", "super_admin"},
+                      {"customTopupFeePercent", 3},
+                      {"customWithdrawFeePercent", 2.5},
+                      {"customTransferFeePercent", nullptr},
+                      {"customCardScanLimit", 9},
+                      {"printLogoUrl", "https://example.invalid/logo.png"}};
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json({{"customer", stored}}));
+    server->on("PUT", "/admin/users/7/account-controls",
+               FakeResponse::json({{"user", {{"id", 7}, {"username", "saved"}, {"maxDevices", 4}}}}));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    screen->tabs()->setCurrentIndex(2);
+    EXPECT_EQ(screen->findChild<QLineEdit*>("printingDebtLimit")->text(), "5.00");
+    EXPECT_EQ(screen->findChild<QLineEdit*>("fee:customWithdrawFeePercent")->text(), "2.50");
+    EXPECT_EQ(screen->findChild<QComboBox*>("accountRole")->currentIndex(), -1) << "a role outside the list";
+    EXPECT_EQ(screen->findChild<QComboBox*>("accountRole")->count(), 7);
+    test::saveScreenshot(window.get(), QStringLiteral("admin_customer_management_ar"));
+    QTest::keyClicks(screen->findChild<QLineEdit*>("scanLimit"), QStringLiteral("abc"));
+    QTest::keyClicks(screen->findChild<QLineEdit*>("profile:fullName"), QStringLiteral(" Sam "));
+    click(screen->findChild<QWidget*>("removeLogo"));
+    click(screen->findChild<QWidget*>("saveAccount"));
+    expectDialogs(1);
+    const QList<test::FakeRequest> sent = server->requestsTo("PUT", "/admin/users/7/account-controls");
+    ASSERT_EQ(sent.size(), 1);
+    const Json full{{"removePrintLogo", true},
+                    {"isDisabled", false},
+                    {"transferVerificationStatus", "unverified"},
+                    {"role", "super_admin"},
+                    {"printingDebtLimit", 5.0},
+                    {"customTopupFeePercent", 3.0},
+                    {"customWithdrawFeePercent", 2.5},
+                    {"customTransferFeePercent", nullptr},
+                    {"customCardRedeemFeePercent", nullptr},
+                    {"customCardResellFeePercent", nullptr},
+                    {"customCardPrintRequestFeePercent", nullptr},
+                    {"customCardScanLimit", nullptr},
+                    {"cardScanLimitExempt", false},
+                    {"resetCardScanCounter", false},
+                    {"cardAutoRedeemOnScanForced", false},
+                    {"localAuthMethod", "biometric"},
+                    {"businessName", ""},
+                    {"fullName", " Sam "},
+                    {"username", "sam"},
+                    {"whatsapp", ""},
+                    {"email", ""},
+                    {"address", ""},
+                    {"nationalId", ""},
+                    {"birthDate", ""},
+                    {"referralPhone", ""}};
+    EXPECT_EQ(sent[0].json().dump(), full.dump());
+    EXPECT_EQ(dialogs[0].message, test::arText("screens_admin_customer_screen.065"));
+    EXPECT_EQ(screen->customerDisplayName(), "saved");
+    EXPECT_EQ(screen->editors().maxDevices, "4") << "the saved account refills the editors";
+    navigator->pop();
+
+    // A marketing manager: four roles, no profile, no logo removal; a staff account is locked.
+    server->clear();
+    server->on("GET", "/admin/customers/7/transactions",
+               FakeResponse::json({{"customer", {{"id", 7}, {"role", "basic"}, {"printingDebtLimit", 2}}}}));
+    server->on("PUT", "/admin/users/7/account-controls", FakeResponse::json({{"message", "no user"}}));
+    screen = openCustomer(Json{{"id", 7}}, false, true);
+    screen->tabs()->setCurrentIndex(2);
+    EXPECT_EQ(screen->findChild<QComboBox*>("accountRole")->count(), 4);
+    EXPECT_FALSE(screen->findChild<QWidget*>("profileDataCard"));
+    EXPECT_TRUE(screen->findChild<QWidget*>("marketerNote"));
+    screen->findChild<QLineEdit*>("printingDebtLimit")->clear();
+    Q_EMIT screen->findChild<QLineEdit*>("printingDebtLimit")->textEdited(QString());
+    click(screen->findChild<QWidget*>("saveAccount"));
+    expectDialogs(2);
+    const Json marketing = server->requestsTo("PUT", "/admin/users/7/account-controls").value(0).json();
+    EXPECT_EQ(marketing["removePrintLogo"], false);
+    EXPECT_EQ(marketing["printingDebtLimit"], 0.0);
+    EXPECT_EQ(marketing["role"], "basic");
+    EXPECT_FALSE(marketing.contains("username"));
+    EXPECT_FALSE(screen->isBusy()) << "an answer without the account is a failure";
+    navigator->pop();
+
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json({{"customer", {{"id", 7}, {"role", " Marketer"}}}}));
+    screen = openCustomer(Json{{"id", 7}}, false, true);
+    EXPECT_TRUE(screen->findChild<QWidget*>("lockedControls"));
+    EXPECT_FALSE(screen->findChild<QWidget*>("saveAccount"));
+}
+
+TEST(CustomerPageRules, EditorsShowWhatTheServiceSentAndReadBackStrictly)
+{
+    const QList<std::pair<Json, QString>> percents{
+        {3, "3"}, {2.5, "2.50"}, {2.499, "2.50"}, {nullptr, ""}, {Json(), ""}};
+    for (const auto& [value, shown] : percents)
+        EXPECT_EQ(customer_page::formatPct(&value), shown) << value.dump();
+    EXPECT_EQ(customer_page::formatPct(nullptr), "");
+
+    customer_page::Editors editors = customer_page::syncFields(Json{{"maxDevices", 2.7}});
+    EXPECT_EQ(editors.maxDevices, "2");
+    EXPECT_EQ(editors.role, "restricted");
+    EXPECT_EQ(editors.printingDebtLimit, "5.00");
+    editors.printingDebtLimit = "12,5";
+    editors.fees[0] = "Infinity";
+    editors.fees[1] = " 1,5 ";
+    editors.scanLimit = " 12 ";
+    AccountControls controls = customer_page::accountControls(editors, Json::object(), true);
+    EXPECT_EQ(controls.printingDebtLimit, 12.5);
+    EXPECT_EQ(controls.customTopupFeePercent, std::nullopt) << "a non-finite percent is unreadable";
+    EXPECT_EQ(controls.customWithdrawFeePercent, 1.5);
+    EXPECT_EQ(controls.customCardScanLimit, 12);
+    editors.scanLimit = "12abc";
+    EXPECT_EQ(customer_page::accountControls(editors, Json::object(), true).customCardScanLimit, std::nullopt);
+
+    EXPECT_TRUE(customer_page::dataUri("logo.JPEG", "ab").startsWith("data:image/jpeg;base64,YWI="));
+    EXPECT_TRUE(customer_page::dataUri("logo.gif", "ab").startsWith("data:image/png;base64,"));
+    EXPECT_TRUE(customer_page::dataUri("a.webp", "ab").startsWith("data:image/webp;base64,"));
+    EXPECT_EQ(customer_page::birthDatePickerStart(" 1985-03-07 "), QDate(1985, 3, 7));
+    EXPECT_EQ(customer_page::birthDatePickerStart("1985-03-07T10:00:00"), QDate(1985, 3, 7));
+    EXPECT_EQ(customer_page::birthDatePickerStart("07/03/1985"), QDate(2000, 1, 1));
+    EXPECT_EQ(customer_page::birthDatePickerStart(""), QDate(2000, 1, 1));
 }
 
 TEST(BalanceAdjustmentRules, OnlyAPositiveNumberLeavesTheForm)
