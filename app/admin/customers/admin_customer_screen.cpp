@@ -223,6 +223,147 @@ QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QStr
     co_await AppAlertService::showSuccess(this, text);
 }
 
+QCoro::Task<void> AdminCustomerScreen::createPrepaidCardForUser()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    auto* form = new PrepaidCardFormPage(customerDisplayName(), this);
+    const std::shared_ptr<const PrepaidCardFormPage::Values> entries = form->values();
+    const bool yes = co_await CustomerFormPage::open(form);
+    if (!self || !yes)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    const std::optional<customer_page::PrepaidCardEntry> card =
+        customer_page::readPrepaidCard(entries->name, entries->amount, entries->pin, entries->validityYears);
+    if (!card) {
+        AppAlertService::ErrorOptions options;
+        options.title = texts.text(QStringLiteral("بيانات غير صالحة"), QStringLiteral("Invalid data"));
+        options.reportVisibleError = false;
+        const QString message = texts.text(QStringLiteral("أدخل اسم البطاقة والمبلغ ورمزًا مكوّنًا من 3 أرقام."),
+                                           QStringLiteral("Enter card name, amount and a 3-digit PIN."));
+        co_await AppAlertService::showError(this, message, options);
+        co_return;
+    }
+    TransferSecurityOptions security;
+    security.allowOtpFallback = true;
+    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, security);
+    if (!self || !approval.approved || busy)
+        co_return;
+    const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
+    busy = true;
+    rebuild();
+    const std::shared_ptr<ApiService> client = api;
+    const QString id = customer_page::textOf(customerValue, "id");
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await client->adminCreatePrepaidMultipayCardForUser(id, card->label, card->amount, card->pin,
+                                                                      card->validityYears, confirmation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        busy = false;
+        rebuild();
+        AppAlertService::ErrorOptions options;
+        options.title = texts.text(QStringLiteral("تعذر إنشاء البطاقة"), QStringLiteral("Card creation failed"));
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message, options);
+        co_return;
+    }
+    co_await loadCustomer(true);
+    if (!self)
+        co_return;
+    const QString given = customer_page::textOf(reply, "message");
+    const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إنشاء بطاقة الدفع المسبق للمستخدم بنجاح."),
+                                                      QStringLiteral("Prepaid card created for user successfully."))
+                                         : given;
+    const QString title = texts.text(QStringLiteral("تم إنشاء البطاقة"), QStringLiteral("Card created"));
+    co_await AppAlertService::showSuccess(this, text, title);
+}
+
+QCoro::Task<void> AdminCustomerScreen::sendOtpToUser()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    const QString title = texts.text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP"));
+    SendQuestion question{title, QStringLiteral("سيتم إرسال رمز تحقق عبر قناة واحدة فقط. كل إعادة إرسال تستخدم القناة التالية حتى تصل إلى SMS. هل تريد المتابعة؟"),
+                          key("002"), key("003")};
+    const std::optional<QString> yes = co_await askToSend(this, question);
+    if (!self || !yes || busy)
+        co_return;
+    busy = true;
+    rebuild();
+    const std::shared_ptr<ApiService> client = api;
+    const QString id = customer_page::textOf(customerValue, "id");
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await client->sendAdminUserOtp(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    busy = false;
+    rebuild();
+    if (failure) {
+        AppAlertService::ErrorOptions options;
+        options.title = title;
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message, options);
+        co_return;
+    }
+    const QString given = customer_page::textOf(reply, "message");
+    const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إرسال رمز التحقق للمستخدم."), QStringLiteral("OTP sent to user.")) : given;
+    co_await AppAlertService::showSuccess(this, text, title);
+}
+
+QCoro::Task<void> AdminCustomerScreen::resendAccountDetails()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    SendQuestion question{key("001"), key("066"), key("002"), key("003"), true};
+    const std::optional<QString> channel = co_await askToSend(this, question);
+    if (!self || !channel || busy)
+        co_return;
+    busy = true;
+    rebuild();
+    const std::shared_ptr<ApiService> client = api;
+    const QString id = customer_page::textOf(customerValue, "id");
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await client->resendAdminUserAccountDetails(id, *channel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    busy = false;
+    rebuild();
+    if (failure) {
+        AppAlertService::ErrorOptions options;
+        options.title = key("005");
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message, options);
+        co_return;
+    }
+    const QString given = customer_page::textOf(reply, "message");
+    const QString text = given.isEmpty() ? key("067") : given;
+    const QString title = key("004");
+    co_await AppAlertService::showSuccess(this, text, title);
+    if (!self)
+        co_return;
+    co_await loadCustomer(true);
+}
+
 void AdminCustomerScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -291,10 +432,18 @@ QWidget* AdminCustomerScreen::buildOverview()
         auto* row = new QHBoxLayout;
         const QStringList labels{loc(this).text(QStringLiteral("إنشاء بطاقة دفع مسبق"), QStringLiteral("Create prepaid card")),
                                  key("075"), loc(this).text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP"))};
+        const std::function<void()> actions[] = {
+            [this] { ErrorHooks::detach(createPrepaidCardForUser()); },
+            [this] { ErrorHooks::detach(resendAccountDetails()); },
+            [this] { ErrorHooks::detach(sendOtpToUser()); },
+        };
+        const char* names[] = {"createPrepaidCard", "resendDetails", "sendOtp"};
         for (int i = 0; i < labels.size(); ++i) {
             auto* button = new PelveraButton(labels[i]);
-            button->setObjectName(QStringLiteral("quickAction%1").arg(i));
-            button->setEnabled(!busy);
+            button->setObjectName(QLatin1String(names[i]));
+            // Disabled while anything of the page runs; the details button shows it.
+            if (!busy)
+                button->setOnPressed(actions[i]);
             if (i == 1)
                 button->setLoading(busy);
             row->addWidget(button);

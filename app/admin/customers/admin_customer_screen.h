@@ -50,6 +50,13 @@ public:
     // the result dialog.
     QCoro::Task<void> submitBalanceAdjustment(bool adding, QString amountText, QString notes);
 
+    // The quick action of a prepaid card that belongs to the customer: the form page, the check,
+    // the confirmation, the request and the reload.
+    QCoro::Task<void> createPrepaidCardForUser();
+    // The quick actions: a one-time code, or the account details with a new password.
+    QCoro::Task<void> sendOtpToUser();
+    QCoro::Task<void> resendAccountDetails();
+
     // The management tab: its working copy, the logo and date pickers and the confirmed save.
     const customer_page::Editors& editors() const { return editorValues; }
     bool isMarketingManagerOnly() const { return manageMarketingAccounts && !manageUsers; }

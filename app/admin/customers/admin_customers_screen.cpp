@@ -4,6 +4,7 @@
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/admin/customers/admin_customer_card.h"
 #include "app/admin/customers/admin_customer_screen.h"
+#include "app/admin/customers/customer_forms.h"
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
@@ -216,6 +217,82 @@ QCoro::Task<void> AdminCustomersScreen::showHelp()
     co_await AppAlertService::showInfo(this, text, title);
 }
 
+QCoro::Task<void> AdminCustomersScreen::sendCustomerOtp(Json customer)
+{
+    LiveGuard self(this);
+    const QString id = json::qtext(json::find(customer, "id")).value_or(QString());
+    if (id.isEmpty()) {
+        const QString message = key("027");
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    if (sendingOtp.contains(id))
+        co_return;
+    const AppLocalizer texts = loc(this);
+    SendQuestion question{texts.text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP")),
+                          QStringLiteral("سيتم إرسال رمز تحقق عبر قناة واحدة فقط. كل إعادة إرسال تستخدم القناة التالية حتى تصل إلى SMS. هل تريد المتابعة؟"),
+                          key("014"), key("015")};
+    const std::optional<QString> yes = co_await askToSend(this, question);
+    if (!self || !yes || !sendingOtp.begin(id))
+        co_return;
+    const std::shared_ptr<ApiService> client = api;
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await client->sendAdminUserOtp(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // Only this customer's marker goes: another request for someone else may still run.
+    sendingOtp.end(id);
+    if (failure) {
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    const QString given = json::qtext(json::find(reply, "message")).value_or(QString());
+    const QString text = given.isEmpty() ? QStringLiteral("تم إرسال رمز التحقق للمستخدم.") : given;
+    co_await AppAlertService::showSuccess(this, text);
+}
+
+QCoro::Task<void> AdminCustomersScreen::resendCustomerCredentials(Json customer)
+{
+    LiveGuard self(this);
+    const QString id = json::qtext(json::find(customer, "id")).value_or(QString());
+    if (id.isEmpty()) {
+        const QString message = key("027");
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    if (resendingDetails.contains(id))
+        co_return;
+    SendQuestion question{key("013"), key("028"), key("014"), key("015"), true, true};
+    const std::optional<QString> channel = co_await askToSend(this, question);
+    if (!self || !channel || !resendingDetails.begin(id))
+        co_return;
+    const std::shared_ptr<ApiService> client = api;
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await client->resendAdminUserAccountDetails(id, *channel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    resendingDetails.end(id);
+    if (failure) {
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    const QString given = json::qtext(json::find(reply, "message")).value_or(QString());
+    const QString text = given.isEmpty() ? key("016") : given;
+    co_await AppAlertService::showSuccess(this, text);
+}
+
 QString AdminCustomersScreen::countersText() const
 {
     return key("043")
@@ -358,11 +435,15 @@ QWidget* AdminCustomersScreen::buildList()
         const int columns = twoColumns ? 2 : 1;
         for (int i = 0; i < customerList.size(); ++i) {
             const Json customer = customerList[i];
-            // The card menu's credential actions are not offered yet: a menu whose entries do
-            // nothing would read as sent.
+            std::function<void()> resend;
+            std::function<void()> sendOtp;
+            if (manageUsers) {
+                resend = [this, customer] { ErrorHooks::detach(resendCustomerCredentials(customer)); };
+                sendOtp = [this, customer] { ErrorHooks::detach(sendCustomerOtp(customer)); };
+            }
             grid->addWidget(new AdminCustomerCard(
                                 customer, [this, customer] { emit customerOpened(customer, manageUsers, manageMarketingAccounts); },
-                                {}, {}, content),
+                                resend, sendOtp, content),
                             i / columns, i % columns);
         }
         column->addLayout(grid);

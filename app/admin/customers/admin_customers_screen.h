@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/admin/customers/customer_list_rules.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,9 @@ public:
     void toggleSummary();
     void goToPage(int page);
     void refresh();
+    // The card menu's credential actions; each refuses a customer it is still serving.
+    QCoro::Task<void> sendCustomerOtp(Json customer);
+    QCoro::Task<void> resendCustomerCredentials(Json customer);
 
 signals:
     void loadFinished();
@@ -85,6 +89,8 @@ private:
     int loadSequence = 0;
     QString sortMode = QStringLiteral("newest");
     QString searchText;
+    customer_list::InFlight sendingOtp;
+    customer_list::InFlight resendingDetails;
 
     QVBoxLayout* root = nullptr;
     QPointer<QWidget> pageWidget;

@@ -1,6 +1,7 @@
 #include "app/admin/customers/customer_forms.h"
 
 #include "app/admin/customers/balance_adjustment_rules.h"
+#include "app/admin/dashboard/admin_dialogs.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -145,6 +146,26 @@ DeliveryMethodSelector::DeliveryMethodSelector(const QWidget* textContext, QWidg
         group->addButton(part);
         row->addWidget(part, 1);
     }
+}
+
+QCoro::Task<std::optional<QString>> askToSend(QPointer<QWidget> context, SendQuestion question)
+{
+    auto* dialog = new AdminFormDialog(question.title, question.text, question.cancelLabel, question.confirmLabel, context);
+    dialog->setObjectName(QStringLiteral("sendQuestion"));
+    dialog->setConfirmIcon("send"_icon);
+    if (question.largeConfirm)
+        dialog->confirmButton()->setFixedSize(120, 54);
+    auto channel = std::make_shared<QString>();
+    if (question.withChannel) {
+        auto* selector = new DeliveryMethodSelector(context, dialog);
+        *channel = selector->method();
+        QObject::connect(selector, &DeliveryMethodSelector::changed, dialog, [channel](const QString& method) { *channel = method; });
+        dialog->content()->addWidget(selector);
+    }
+    const bool yes = co_await runAdminFormDialog(context, dialog);
+    if (!yes)
+        co_return std::nullopt;
+    co_return *channel;
 }
 
 // ---- Balance ------------------------------------------------------------------------------------

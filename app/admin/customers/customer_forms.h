@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -67,6 +68,19 @@ signals:
 private:
     QString chosen = QStringLiteral("whatsapp");
 };
+
+// The question before a code or the account details are sent: the title, the text, and with
+// `withChannel` the channel choice under it. None when not confirmed, else the chosen channel
+// ("" without the choice).
+struct SendQuestion {
+    QString title;
+    QString text;
+    QString cancelLabel;
+    QString confirmLabel;
+    bool withChannel = false;
+    bool largeConfirm = false; // the 120 by 54 confirm button of the list's question
+};
+QCoro::Task<std::optional<QString>> askToSend(QPointer<QWidget> context, SendQuestion question);
 
 // The add or deduct form of a customer's balance. Confirm checks the amount and closes with yes
 // only when it reads; the entries outlive the page in `values`.

@@ -5,6 +5,8 @@
 #include "app/admin/customers/balance_adjustment_rules.h"
 #include "app/admin/customers/customer_page_rules.h"
 
+#include "app/shell/error_hooks.h"
+
 #include "auth/screens/screen_fixture.h"
 
 #include <QComboBox>
@@ -15,6 +17,7 @@
 namespace pelvora {
 namespace {
 
+using test::drainEvents;
 using test::FakeResponse;
 
 class AdminCustomerScreenTest : public test::ScreenTest {
@@ -49,6 +52,17 @@ protected:
     bool waitForForm(const QString& name)
     {
         return test::waitUntil([this, name] { return navigator->currentPage() && navigator->currentPage()->objectName() == name; });
+    }
+    // A picture once the page change has finished drawing over the pages.
+    void screenshot(const QString& name)
+    {
+        waitUntil([this] {
+            for (QWidget* child : navigator->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible() && !navigator->pages().contains(child))
+                    return false;
+            return true;
+        });
+        test::saveScreenshot(window.get(), name);
     }
     int requests(const QString& path) const { return int(server->requestsTo("GET", path).size()); }
 };
@@ -200,7 +214,7 @@ TEST_F(AdminCustomerScreenTest, TheBalanceFormStaysOpenUntilTheAmountReads)
     click(screen->findChild<QWidget*>("deductBalance"));
     ASSERT_TRUE(waitForForm("balanceFormPage"));
     EXPECT_EQ(find<QPlainTextEdit>("notesField")->toPlainText(), test::arText("screens_admin_customer_screen.082"));
-    test::saveScreenshot(window.get(), QStringLiteral("admin_customer_balance_form_ar"));
+    screenshot(QStringLiteral("admin_customer_balance_form_ar"));
     for (const QString& refused : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc")}) {
         find<QLineEdit>("amountField")->setText(refused);
         click(find<QWidget>("formConfirm"));
@@ -306,6 +320,70 @@ TEST_F(AdminCustomerScreenTest, AccountControlsAreSavedInOneConfirmedBodyForBoth
     screen = openCustomer(Json{{"id", 7}}, false, true);
     EXPECT_TRUE(screen->findChild<QWidget*>("lockedControls"));
     EXPECT_FALSE(screen->findChild<QWidget*>("saveAccount"));
+}
+
+TEST_F(AdminCustomerScreenTest, QuickActionsSendCredentialsAndCreateAPrepaidCard)
+{
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
+    server->on("POST", "/admin/users/7/send-otp", FakeResponse::json(Json::object()));
+    server->on("POST", "/admin/users/7/resend-account-details", FakeResponse::json({{"message", "sent"}}));
+    server->on("POST", "/admin/users/7/prepaid-multipay-cards", FakeResponse::json(Json::object()));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}, {"username", "sam"}}, true, false);
+
+    steps = {press("cancelButton")};
+    click(screen->findChild<QWidget*>("sendOtp"));
+    expectDialogs(1);
+    drainEvents();
+    EXPECT_FALSE(screen->isBusy());
+    steps = {press("confirmButton")};
+    test::await(screen->sendOtpToUser());
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/7/send-otp").size(), 1);
+    EXPECT_EQ(dialogs.last().message, QStringLiteral("تم إرسال رمز التحقق للمستخدم."));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("إرسال OTP"));
+
+    const int loads = requests("/admin/customers/7/transactions");
+    steps = {press("confirmButton")};
+    test::await(screen->resendAccountDetails());
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/7/resend-account-details").value(0).json()["deliveryMethod"], "whatsapp");
+    EXPECT_EQ(dialogs.last().message, "sent");
+    EXPECT_EQ(requests("/admin/customers/7/transactions"), loads + 1) << "the details are followed by a full reload";
+
+    // The card form checks nothing itself; the page refuses the entries once it has closed.
+    struct Card {
+        QString name, amount, pin;
+        int validityIndex;
+        bool sent;
+    };
+    const QList<Card> cards{
+        {"Gift", "25,5", "12", 0, false},     {"Gift", "25,5", "١٢٣", 0, false}, {"Gift", "25,5", "abc", 0, false},
+        {"  ", "25,5", "123", 0, false},      {"Gift", "0", "123", 0, false},    {"", "", "", 0, false},
+        {" Gift ", " 25,5 ", "123", 2, true},
+    };
+    for (const Card& card : cards) {
+        const qsizetype before = dialogs.size();
+        ErrorHooks::detach(screen->createPrepaidCardForUser());
+        ASSERT_TRUE(waitForForm("prepaidCardFormPage"));
+        find<QLineEdit>("cardNameField")->setText(card.name);
+        find<QLineEdit>("cardAmountField")->setText(card.amount);
+        find<QLineEdit>("cardPinField")->setText(card.pin);
+        find<QComboBox>("cardValidityField")->setCurrentIndex(card.validityIndex);
+        if (card.sent)
+            screenshot(QStringLiteral("admin_customer_prepaid_form_ar"));
+        click(find<QWidget>("formConfirm"));
+        expectDialogs(int(before) + 1);
+        waitUntil([screen] { return !screen->isBusy() && !screen->isLoading(); });
+        EXPECT_EQ(dialogs.last().title, card.sent ? QStringLiteral("تم إنشاء البطاقة") : QStringLiteral("بيانات غير صالحة"))
+            << qPrintable(card.pin);
+    }
+    const QList<test::FakeRequest> created = server->requestsTo("POST", "/admin/users/7/prepaid-multipay-cards");
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0].json(), (Json{{"label", "Gift"}, {"amount", 25.5}, {"pin", "123"}, {"validityYears", 3},
+                                       {"localAuthMethod", "biometric"}}));
+    EXPECT_EQ(dialogs.last().message, QStringLiteral("تم إنشاء بطاقة الدفع المسبق للمستخدم بنجاح."));
 }
 
 TEST(CustomerPageRules, EditorsShowWhatTheServiceSentAndReadBackStrictly)

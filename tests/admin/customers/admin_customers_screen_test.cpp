@@ -5,6 +5,8 @@
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/core/app_theme.h"
 
+#include "app/shell/error_hooks.h"
+
 #include "auth/screens/screen_fixture.h"
 
 #include <QLabel>
@@ -170,6 +172,49 @@ TEST_F(AdminCustomersScreenTest, TheCardMenuListsOnlyTheActionsGiven)
     EXPECT_EQ(menu->menu()->actions()[0]->text(), test::arText("widgets_admin_admin_customer_card.010"));
     menu->menu()->actions()[0]->trigger();
     EXPECT_EQ(sent, 1);
+}
+
+TEST_F(AdminCustomersScreenTest, TheCardMenuSendsCredentialsOncePerCustomerAtATime)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(2)));
+    test::HeldAnswer held(FakeResponse::json(Json::object()));
+    server->on("POST", "/admin/users/100/send-otp", held.handler());
+    server->on("POST", "/admin/users/101/send-otp", FakeResponse::json(Json::object(), 405));
+    server->on("GET", "/admin/users/101/send-otp", FakeResponse::json({{"message", "by get"}}));
+    server->on("POST", "/admin/users/100/resend-account-details", FakeResponse::json(Json::object()));
+    AdminCustomersScreen* screen = openList();
+    ASSERT_TRUE(find<QToolButton>("cardMenu"));
+
+    // Cancelled: nothing sent, nothing held.
+    steps = {press("cancelButton")};
+    test::await(screen->sendCustomerOtp(screen->customers()[0]));
+    EXPECT_TRUE(server->requestsTo("POST", "/admin/users/100/send-otp").isEmpty());
+
+    steps = {press("confirmButton")};
+    ErrorHooks::detach(screen->sendCustomerOtp(screen->customers()[0]));
+    waitUntil([&held] { return held.arrived(); });
+    test::await(screen->sendCustomerOtp(screen->customers()[0])); // still being served: no question
+    steps = {press("confirmButton")};
+    test::await(screen->sendCustomerOtp(screen->customers()[1])); // another customer goes at once
+    EXPECT_EQ(server->requestsTo("GET", "/admin/users/101/send-otp").size(), 1) << "a 405 is asked again as GET";
+    deliver(held, "/admin/users/100/send-otp");
+    expectDialogs(5);
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/100/send-otp").size(), 1);
+    EXPECT_EQ(dialogs[3].message, "by get");
+    EXPECT_EQ(dialogs[4].message, QStringLiteral("تم إرسال رمز التحقق للمستخدم."));
+
+    steps = {[](QDialog* dialog) {
+        click(dialog->findChild<QWidget*>("delivery:sms"));
+        pressButton(dialog, "confirmButton");
+    }};
+    test::await(screen->resendCustomerCredentials(screen->customers()[0]));
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/100/resend-account-details").value(0).json(),
+              (Json{{"regeneratePassword", true}, {"deliveryMethod", "sms"}}));
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen.016"));
+
+    test::await(screen->resendCustomerCredentials(Json{{"username", "no id"}}));
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen.027"));
 }
 
 class AdminCustomersScreenEnglishTest : public AdminCustomersScreenTest {
