@@ -1,5 +1,7 @@
 #include "app/admin/customers/admin_customer_screen.h"
 
+#include "app/admin/components/admin_pagination_footer.h"
+#include "app/admin/components/admin_section_header.h"
 #include "app/admin/customers/balance_adjustment_rules.h"
 #include "app/admin/customers/customer_forms.h"
 #include "app/api/api_service.h"
@@ -13,12 +15,15 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/spinner.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -87,6 +92,64 @@ void AdminCustomerScreen::toggleTransactionFilter()
     rebuild();
 }
 
+void AdminCustomerScreen::setLocationFilter(AdminTransactionAuditFilter filter)
+{
+    locationFilterValue = filter;
+    reload(false);
+}
+
+void AdminCustomerScreen::setTransactionsPage(int page)
+{
+    transactionsPageValue = std::clamp(page, 1, transaction_audit::pageCount(qsizetype(transactionList.size())));
+    rebuild();
+}
+
+QWidget* AdminCustomerScreen::buildTransactionsTab()
+{
+    auto* tab = new QWidget;
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QComboBox* filter = nullptr;
+    if (showTransactionFilter) {
+        filter = new QComboBox;
+        filter->setObjectName(QStringLiteral("locationFilter"));
+        const std::pair<AdminTransactionAuditFilter, const char*> choices[] = {
+            {AdminTransactionAuditFilter::all, "024"},
+            {AdminTransactionAuditFilter::nearBranch, "025"},
+            {AdminTransactionAuditFilter::outsideBranches, "026"}};
+        for (const auto& [value, label] : choices) {
+            filter->addItem(key(label), int(value));
+            if (value == locationFilterValue)
+                filter->setCurrentIndex(filter->count() - 1);
+        }
+        connect(filter, &QComboBox::activated, this, [this, filter](int index) {
+            setLocationFilter(static_cast<AdminTransactionAuditFilter>(filter->itemData(index).toInt()));
+        });
+    }
+    column->addWidget(new AdminSectionHeader(key("023"), key("076"), "clock"_icon, filter));
+    if (busy) {
+        auto* spinner = new PelveraSpinner(28, 3);
+        spinner->setObjectName(QStringLiteral("transactionsSpinner"));
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else if (transactionList.empty()) {
+        QLabel* empty = AppTheme::label(key("027"), AppTheme::mutedLabel());
+        empty->setObjectName(QStringLiteral("noTransactions"));
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+    } else {
+        // Only the cards of the page shown are built.
+        const std::size_t first = std::size_t(transactionsPageValue - 1) * transaction_audit::perPage;
+        for (std::size_t i = first; i < transactionList.size() && i < first + transaction_audit::perPage; ++i)
+            column->addWidget(new AdminTransactionAuditCard(transactionList[i], this));
+        column->addWidget(new AdminPaginationFooter(transactionsPageValue,
+                                                    transaction_audit::pageCount(qsizetype(transactionList.size())),
+                                                    [this](int page) { setTransactionsPage(page); }));
+    }
+    column->addStretch(1);
+    return tab;
+}
+
 QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
 {
     LiveGuard self(this);
@@ -101,7 +164,7 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
     UserExtras extras;
     // All requests start before the first is awaited, so they run side by side; every one is
     // awaited even after a failure, and nothing is applied unless all of them succeed.
-    QCoro::Task<Json> transactionsCall = client->getAdminCustomerTransactions(id, locationFilter);
+    QCoro::Task<Json> transactionsCall = client->getAdminCustomerTransactions(id, transaction_audit::filterValue(locationFilterValue));
     std::optional<QCoro::Task<Json>> devicesCall;
     std::optional<QCoro::Task<Json>> verificationCall;
     std::optional<QCoro::Task<HttpHeaders>> headersCall;
@@ -395,12 +458,20 @@ void AdminCustomerScreen::rebuild()
     page->setObjectName(QStringLiteral("customerPage"));
     page->setTitle(customerDisplayName());
     pageWidget = page;
+    auto* filterToggle = new QToolButton;
+    filterToggle->setObjectName(QStringLiteral("filterToggle"));
+    filterToggle->setIcon(icons().icon(showTransactionFilter ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
+    filterToggle->setIconSize(QSize(22, 22));
+    filterToggle->setAutoRaise(true);
+    filterToggle->setToolTip(key(showTransactionFilter ? "073" : "074"));
+    connect(filterToggle, &QToolButton::clicked, this, &AdminCustomerScreen::toggleTransactionFilter);
+    page->addPageAction(filterToggle);
 
     tabWidget = new QTabWidget;
     tabWidget->setObjectName(QStringLiteral("customerTabs"));
     tabWidget->setUsesScrollButtons(true);
     tabWidget->addTab(scrolled(buildOverview()), key("007"));
-    tabWidget->addTab(scrolled(new QWidget), key("008"));
+    tabWidget->addTab(scrolled(buildTransactionsTab()), key("008"));
     if (canManageAccountControls())
         tabWidget->addTab(scrolled(buildManagementTab()), key("009"));
     if (manageUsers) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/admin/customers/customer_page_rules.h"
+#include "app/admin/customers/transaction_audit.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -44,6 +45,10 @@ public:
 
     void reload(bool full = false);
     void toggleTransactionFilter();
+    // The transactions tab: a new filter reloads everything from the service; a page is local.
+    void setLocationFilter(AdminTransactionAuditFilter filter);
+    AdminTransactionAuditFilter locationFilter() const { return locationFilterValue; }
+    void setTransactionsPage(int page);
     // The balance card's two buttons: the form page, then the entry.
     QCoro::Task<void> showBalanceAdjustmentDialog(bool adding);
     // The balance entry once its form was accepted: the confirmation, the request, the reload and
@@ -79,6 +84,7 @@ private:
     QWidget* buildContact();
     QWidget* buildBalanceCard();
     static QWidget* scrolled(QWidget* content);
+    QWidget* buildTransactionsTab();
     QWidget* buildManagementTab();
     QWidget* buildProfileDataCard();
     QWidget* buildPrintLogoCard();
@@ -97,7 +103,7 @@ private:
     bool loading = true;
     bool busy = false;
     int transactionsPageValue = 1;
-    QString locationFilter = QStringLiteral("all");
+    AdminTransactionAuditFilter locationFilterValue = AdminTransactionAuditFilter::all;
     bool showTransactionFilter = false;
     bool wideHero = true;
     customer_page::Editors editorValues;

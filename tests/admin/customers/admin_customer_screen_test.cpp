@@ -4,6 +4,11 @@
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/customers/balance_adjustment_rules.h"
 #include "app/admin/customers/customer_page_rules.h"
+#include "app/admin/customers/transaction_audit.h"
+#include "app/admin/components/admin_pagination_footer.h"
+#include "app/api/currency_formatter.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 
 #include "app/shell/error_hooks.h"
 
@@ -62,6 +67,7 @@ protected:
                     return false;
             return true;
         });
+        drainEvents();
         test::saveScreenshot(window.get(), name);
     }
     int requests(const QString& path) const { return int(server->requestsTo("GET", path).size()); }
@@ -384,6 +390,102 @@ TEST_F(AdminCustomerScreenTest, QuickActionsSendCredentialsAndCreateAPrepaidCard
     EXPECT_EQ(created[0].json(), (Json{{"label", "Gift"}, {"amount", 25.5}, {"pin", "123"}, {"validityYears", 3},
                                        {"localAuthMethod", "biometric"}}));
     EXPECT_EQ(dialogs.last().message, QStringLiteral("تم إنشاء بطاقة الدفع المسبق للمستخدم بنجاح."));
+}
+
+TEST_F(AdminCustomerScreenTest, TransactionsArePagedHereAndFilteredByTheService)
+{
+    Json list = Json::array();
+    for (int i = 0; i < 25; ++i)
+        list.push_back({{"id", i}, {"type", "topup"}, {"amount", 5}});
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json({{"transactions", list}}));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, false, false);
+    screen->tabs()->setCurrentIndex(1);
+    const auto cards = [screen] { return screen->tabs()->widget(1)->findChildren<AdminTransactionAuditCard*>().size(); };
+    EXPECT_EQ(cards(), 10);
+    screen->setTransactionsPage(3);
+    EXPECT_EQ(cards(), 5);
+    EXPECT_EQ(screen->transactionsPage(), 3);
+
+    click(screen->findChild<QWidget*>("filterToggle"));
+    auto* filter = screen->findChild<QComboBox*>("locationFilter");
+    ASSERT_TRUE(filter);
+    filter->setCurrentIndex(2);
+    Q_EMIT filter->activated(2);
+    waitUntil([screen] { return !screen->isBusy(); });
+    EXPECT_EQ(screen->transactionsPage(), 1) << "a load starts from page 1";
+    screenshot(QStringLiteral("admin_customer_transactions_ar"));
+    screen->setLocationFilter(AdminTransactionAuditFilter::all);
+    waitUntil([screen] { return !screen->isBusy(); });
+    QList<QByteArray> queries;
+    for (const test::FakeRequest& request : server->requestsTo("GET", "/admin/customers/7/transactions"))
+        queries.append(request.rawQuery);
+    EXPECT_EQ(queries, (QList<QByteArray>{"", "locationFilter=outside_branches", ""}));
+
+    EXPECT_EQ(transaction_audit::pageCount(0), 1);
+    EXPECT_EQ(transaction_audit::pageCount(10), 1);
+    EXPECT_EQ(transaction_audit::pageCount(25), 3);
+    EXPECT_EQ(transaction_audit::pageCount(100000), 999);
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json({{"transactions", Json::array()}}));
+    screen->reload();
+    waitUntil([screen] { return !screen->isBusy(); });
+    EXPECT_TRUE(screen->tabs()->widget(1)->findChild<QLabel*>("noTransactions"));
+    EXPECT_FALSE(screen->tabs()->widget(1)->findChild<AdminPaginationFooter*>());
+}
+
+TEST(TransactionAuditCard, EachTypeHasItsOwnLabelIconAndLines)
+{
+    const AppLocalizer en(QLocale(QLocale::English));
+    struct Case {
+        Json transaction;
+        QString label;
+        QString icon;
+        QColor accent;
+        QStringList lines; // after the time line, isolates removed
+        bool rejected = false;
+    };
+    const QList<Case> cases{
+        {{{"type", "topup"}, {"amount", -20}}, "Top-up", "call-received", AppTheme::amber, {}},
+        {{{"type", "mystery"}, {"amount", 5}}, "mystery", "add-circle", AppTheme::primaryTeal, {}},
+        {{{"type", "mystery"}, {"amount", 0}}, "mystery", "remove-circle", AppTheme::primaryTeal, {}},
+        {{{"amount", 1}}, "Unknown transaction", "add-circle", AppTheme::primaryTeal, {}},
+        {{{"type", "withdrawal_request"}, {"status", "rejected"}}, "Withdrawal request", "block", AppTheme::danger,
+         {"Waiting for withdrawal review"}, true},
+        {{{"type", "transfer_out"}, {"metadata", {{"recipientUsername", "@lee"}}}}, "Transfer sent", "call-made",
+         AppTheme::amber, {"Sent to @lee"}},
+        {{{"type", "transfer_out"}, {"metadata", {{"recipientDisplayName", "Lee"}, {"recipientUsername", "lee"}}}},
+         "Transfer sent", "call-made", AppTheme::amber, {"Sent to @Lee"}},
+        {{{"type", "redeem_card"}, {"metadata", {{"customerName", " Nour "}, {"byUsername", "ali"}}}}, "Card redeemed",
+         "call-received", AppTheme::primaryTeal, {"For customer Nour", "By: @ali"}},
+        {{{"type", "issue_cards"}, {"metadata", {{"usedPrintingDebt", 12}}}}, "Cards issued", "add-card", AppTheme::primaryTeal,
+         {"Used printing debt amount: " + stripIsolates(CurrencyFormatter::ils(12))}},
+        {{{"type", "balance_credit"}, {"metadata", {{"sourceType", "printing_debt_settlement"}, {"cardUsedAt", "today"}}}},
+         "Printing debt settlement", "call-received", AppTheme::primaryTeal, {"Source: Printing debt settlement"}},
+        {{{"type", "app_fee_credit"}, {"amount", 2}, {"metadata", {{"sourceType", "transfer"}, {"cardBarcode", "B1"}}}},
+         "Application fee credit", "add-circle", AppTheme::primaryTeal,
+         {"Source: transfer fees", "Source: Balance transfer", "Fee source: Balance transfer - Card: B1", "Card: B1"}},
+    };
+    for (const Case& c : cases) {
+        const transaction_audit::Presentation shown = transaction_audit::present(c.transaction, en);
+        SCOPED_TRACE(c.transaction.dump());
+        EXPECT_EQ(shown.label, c.label);
+        EXPECT_EQ(shown.icon, c.icon);
+        EXPECT_EQ(shown.accent, c.accent);
+        EXPECT_EQ(shown.rejected, c.rejected);
+        QStringList lines;
+        for (const QString& line : shown.lines.mid(1))
+            lines.append(stripIsolates(line));
+        EXPECT_EQ(lines, c.lines);
+    }
+    // A bare top-up: outside branches, the time line only, the two money chips only.
+    const transaction_audit::Presentation bare = transaction_audit::present({{"type", "topup"}}, en);
+    EXPECT_FALSE(bare.nearBranch);
+    EXPECT_EQ(bare.lines, QStringList{"Transaction time: -"});
+    EXPECT_EQ(bare.chips.size(), 2);
+    const transaction_audit::Presentation near = transaction_audit::present(
+        {{"id", 9}, {"cardId", " c1 "}, {"metadata", {{"locationAudit", {{"isNearSupportedBranch", true}}}}}}, en);
+    EXPECT_TRUE(near.nearBranch);
+    ASSERT_EQ(near.chips.size(), 4);
+    EXPECT_EQ(near.chips[2].second, "c1");
 }
 
 TEST(CustomerPageRules, EditorsShowWhatTheServiceSentAndReadBackStrictly)
