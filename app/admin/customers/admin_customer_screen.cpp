@@ -475,8 +475,8 @@ void AdminCustomerScreen::rebuild()
     if (canManageAccountControls())
         tabWidget->addTab(scrolled(buildManagementTab()), key("009"));
     if (manageUsers) {
-        tabWidget->addTab(new QWidget, key("010"));
-        tabWidget->addTab(new QWidget, key("011"));
+        tabWidget->addTab(scrolled(buildPermissionsTab()), key("010"));
+        tabWidget->addTab(scrolled(buildDevicesTab()), key("011"));
         tabWidget->addTab(new QWidget, QStringLiteral("توثيق الحساب"));
     }
     if (shownTab < tabWidget->count())

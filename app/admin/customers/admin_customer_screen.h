@@ -69,6 +69,13 @@ public:
     QCoro::Task<void> pickAdminPrintLogo();
     QCoro::Task<void> updateAccount();
 
+    // The permissions tab: the whole set saved on every flip, or the role's defaults restored.
+    QCoro::Task<void> savePermissions(Json working);
+    QCoro::Task<void> restoreDefaultPermissions();
+    // The devices tab.
+    QCoro::Task<void> saveDevicePolicy();
+    QCoro::Task<void> releaseDevice(Json device);
+
 signals:
     void loadFinished();
 
@@ -86,6 +93,8 @@ private:
     static QWidget* scrolled(QWidget* content);
     QWidget* buildTransactionsTab();
     QWidget* buildManagementTab();
+    QWidget* buildPermissionsTab();
+    QWidget* buildDevicesTab();
     QWidget* buildProfileDataCard();
     QWidget* buildPrintLogoCard();
     QWidget* buildAccountControlsCard();

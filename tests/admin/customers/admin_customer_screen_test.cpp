@@ -4,6 +4,7 @@
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/customers/balance_adjustment_rules.h"
 #include "app/admin/customers/customer_page_rules.h"
+#include "app/auth/screens/auth_form_widgets.h"
 #include "app/admin/customers/transaction_audit.h"
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/api/currency_formatter.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTabWidget>
 
 namespace pelvora {
@@ -486,6 +488,104 @@ TEST(TransactionAuditCard, EachTypeHasItsOwnLabelIconAndLines)
     EXPECT_TRUE(near.nearBranch);
     ASSERT_EQ(near.chips.size(), 4);
     EXPECT_EQ(near.chips[2].second, "c1");
+}
+
+TEST_F(AdminCustomerScreenTest, AFlippedPermissionSendsTheWholeSetAndRestoreSendsNoOverrides)
+{
+    const Json customer{{"id", 7}, {"permissions", {{"canIssueCards", true}, {"canScanCards", false}, {"canTransfer", "true"}}}};
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json({{"customer", customer}}));
+    server->on("PUT", "/admin/users/7/card-permissions",
+               QList<FakeResponse>{FakeResponse::json({{"user", {{"id", 7}, {"permissions", {{"canScanCards", true}}}}}}),
+                                   FakeResponse::json({{"message", "refused"}}, 422),
+                                   FakeResponse::json({{"user", {{"id", 7}}}})});
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    screen->tabs()->setCurrentIndex(3);
+    const auto toggle = [screen](const char* permission) {
+        return screen->tabs()->widget(3)->findChild<ToggleSwitch*>(QStringLiteral("perm:") + QLatin1String(permission));
+    };
+    ASSERT_TRUE(toggle("canScanCards"));
+    EXPECT_FALSE(toggle("canTransfer")->value()) << "a text \"true\" is not granted";
+    EXPECT_FALSE(screen->tabs()->widget(3)->findChild<QLabel*>("permDescription:canViewContact"));
+    screenshot(QStringLiteral("admin_customer_permissions_ar"));
+    emit toggle("canScanCards")->changeRequested(true);
+    waitUntil([screen] { return !screen->isBusy(); });
+    EXPECT_TRUE(toggle("canScanCards")->value()) << "the switches show what the service returned";
+
+    // Refused: the stored value stays and the error is shown.
+    emit toggle("canManageUsers")->changeRequested(true);
+    expectDialogs(1);
+    EXPECT_FALSE(toggle("canManageUsers")->value());
+    EXPECT_TRUE(dialogs[0].message.contains("refused"));
+
+    test::await(screen->restoreDefaultPermissions());
+    const QList<test::FakeRequest> sent = server->requestsTo("PUT", "/admin/users/7/card-permissions");
+    ASSERT_EQ(sent.size(), 3);
+    Json flags = Json::object();
+    for (const char* name : {"canIssueCards", "canIssueSubShekelCards", "canIssueHighValueCards", "canIssuePrivateCards",
+                             "canIssueSingleUseTickets", "canIssueAppointmentTickets", "canIssueQueueTickets",
+                             "canReadOwnPrivateCardsOnly", "canResellCards", "canRequestCardPrinting",
+                             "canManageCardPrintRequests", "canOfflineCardScan", "canManageDebtBook", "canManageUsers",
+                             "canFinanceTopup", "canUsePrepaidMultipayCards", "canAcceptPrepaidMultipayPayments",
+                             "canUsePrepaidMultipayNfc"})
+        flags[name] = false;
+    Json first = flags;
+    first["canIssueCards"] = true;
+    first["canScanCards"] = true;
+    EXPECT_EQ(sent[0].json().dump(), first.dump());
+    Json second = flags;
+    second["canManageUsers"] = true; // an override of one of the 18 stays in its place
+    second["canScanCards"] = true;
+    EXPECT_EQ(sent[1].json().dump(), second.dump());
+    Json restore = flags;
+    restore["restoreDefaults"] = true;
+    EXPECT_EQ(sent[2].json().dump(), restore.dump()) << "the stored overrides are not sent";
+    EXPECT_EQ(dialogs.last().message, QStringLiteral("تمت استعادة صلاحيات المستخدم حسب نوع الحساب."));
+}
+
+TEST_F(AdminCustomerScreenTest, TheDevicePolicyReadsTheEditorAndSaysWhenItFails)
+{
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
+    server->on("GET", "/admin/users/7/devices",
+               QList<FakeResponse>{FakeResponse::json({{"devices", {{{"id", "r1"}, {"deviceId", "hw-1"}, {"deviceName", "Phone"},
+                                                                    {"isActiveDevice", true}},
+                                                                   {{"id", "r2"}}}}}),
+                                   FakeResponse::json({{"devices", {{{"id", "r1"}, {"deviceId", "hw-1"}}}}})});
+    server->on("PUT", "/admin/users/7/device-policy", FakeResponse::json({{"user", {{"id", 7}}}}));
+    server->on("DELETE", "/admin/users/7/devices/r2", FakeResponse::json(Json::object()));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    screen->tabs()->setCurrentIndex(4);
+    QWidget* tab = screen->tabs()->widget(4);
+    EXPECT_EQ(tab->findChild<QLineEdit*>("maxDevicesField")->text(), "1") << "no maxDevices shows 1";
+    const QList<QLabel*> names = tab->findChildren<QLabel*>("deviceName");
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[1]->text(), test::arText("screens_admin_customer_screen.064"));
+    EXPECT_EQ(tab->findChildren<QLabel*>("deviceId")[1]->text(),
+              test::arText("screens_admin_customer_screen.071", {{"id", "-"}}));
+    screenshot(QStringLiteral("admin_customer_devices_ar"));
+
+    const QList<std::pair<QString, Json>> policies{
+        {"3", {{"allowMultiDevice", true}, {"maxDevices", 3}}}, {"1", {{"allowMultiDevice", false}, {"maxDevices", 1}}},
+        {"", {{"allowMultiDevice", false}, {"maxDevices", 1}}}, {"abc", {{"allowMultiDevice", false}, {"maxDevices", 1}}},
+        {" 0 ", {{"allowMultiDevice", false}, {"maxDevices", 0}}}};
+    for (const auto& [typed, body] : policies) {
+        auto* field = screen->tabs()->widget(4)->findChild<QLineEdit*>("maxDevicesField");
+        field->setText(typed);
+        Q_EMIT field->textEdited(typed);
+        test::await(screen->saveDevicePolicy());
+        EXPECT_EQ(server->requestsTo("PUT", "/admin/users/7/device-policy").last().json(), body) << qPrintable(typed);
+        EXPECT_EQ(screen->tabs()->widget(4)->findChild<QLineEdit*>("maxDevicesField")->text(), typed) << "kept as typed";
+    }
+    EXPECT_TRUE(dialogs.isEmpty()) << "a saved policy says nothing";
+    server->on("PUT", "/admin/users/7/device-policy", FakeResponse::json({{"message", "limit refused"}}, 422));
+    test::await(screen->saveDevicePolicy());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].message.contains("limit refused"));
+
+    // Released by the record's id; the reload shows the list without it.
+    click(screen->tabs()->widget(4)->findChildren<QToolButton*>("releaseDevice")[1]);
+    waitUntil([this] { return !server->requestsTo("DELETE", "/admin/users/7/devices/r2").isEmpty(); });
+    waitUntil([screen] { return !screen->isBusy() && screen->devices().size() == 1; });
+    EXPECT_EQ(dialogs.size(), 1);
 }
 
 TEST(CustomerPageRules, EditorsShowWhatTheServiceSentAndReadBackStrictly)
