@@ -477,7 +477,7 @@ void AdminCustomerScreen::rebuild()
     if (manageUsers) {
         tabWidget->addTab(scrolled(buildPermissionsTab()), key("010"));
         tabWidget->addTab(scrolled(buildDevicesTab()), key("011"));
-        tabWidget->addTab(new QWidget, QStringLiteral("توثيق الحساب"));
+        tabWidget->addTab(scrolled(buildVerificationTab()), QStringLiteral("توثيق الحساب"));
     }
     if (shownTab < tabWidget->count())
         tabWidget->setCurrentIndex(shownTab);

@@ -75,6 +75,9 @@ public:
     // The devices tab.
     QCoro::Task<void> saveDevicePolicy();
     QCoro::Task<void> releaseDevice(Json device);
+    // The verification tab: a file saved under its clean name, or a pending request approved.
+    QCoro::Task<void> downloadVerificationFile(QString kind, QString title);
+    QCoro::Task<void> approveVerificationRequest();
 
 signals:
     void loadFinished();
@@ -95,6 +98,8 @@ private:
     QWidget* buildManagementTab();
     QWidget* buildPermissionsTab();
     QWidget* buildDevicesTab();
+    QWidget* buildVerificationTab();
+    QString verificationRequestId() const;
     QWidget* buildProfileDataCard();
     QWidget* buildPrintLogoCard();
     QWidget* buildAccountControlsCard();

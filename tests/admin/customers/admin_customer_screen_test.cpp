@@ -6,6 +6,7 @@
 #include "app/admin/customers/customer_page_rules.h"
 #include "app/auth/screens/auth_form_widgets.h"
 #include "app/admin/customers/transaction_audit.h"
+#include "app/admin/customers/verification_images.h"
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/api/currency_formatter.h"
 #include "app/core/app_theme.h"
@@ -15,6 +16,7 @@
 
 #include "auth/screens/screen_fixture.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -586,6 +588,105 @@ TEST_F(AdminCustomerScreenTest, TheDevicePolicyReadsTheEditorAndSaysWhenItFails)
     waitUntil([this] { return !server->requestsTo("DELETE", "/admin/users/7/devices/r2").isEmpty(); });
     waitUntil([screen] { return !screen->isBusy() && screen->devices().size() == 1; });
     EXPECT_EQ(dialogs.size(), 1);
+}
+
+QByteArray pngBytes()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(AdminCustomerScreenTest, VerificationFilesComeOnlyFromTheServiceAndAreSavedUnderCleanNames)
+{
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
+    server->on("GET", "/admin/users/7/verification",
+               FakeResponse::json({{"verificationRequest", {{"id", 42}, {"status", "pending"}, {"nationalId", "123"}}}}));
+    server->on("GET", "/admin/verifications/42/files/identity", FakeResponse::bytes(pngBytes(), "image/png"));
+    // The selfie moves to another origin: it is fetched there without the signed-in headers.
+    QUrl elsewhere = server->url("/elsewhere/selfie");
+    elsewhere.setHost(QStringLiteral("localhost"));
+    server->on("GET", "/admin/verifications/42/files/selfie",
+               FakeResponse::empty(302).withHeader("Location", elsewhere.toString().toUtf8()));
+    server->on("GET", "/elsewhere/selfie", FakeResponse::bytes(pngBytes(), "image/png"));
+    server->on("POST", "/admin/verifications/42/approve", FakeResponse::json(Json::object()));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    screen->tabs()->setCurrentIndex(5);
+    const auto area = [screen](const char* kind) {
+        return screen->tabs()->widget(5)->findChild<VerificationImageArea*>(QStringLiteral("verificationImage:") + QLatin1String(kind));
+    };
+    ASSERT_TRUE(area("identity") && area("selfie"));
+    waitUntil([&] { return area("identity")->state() != VerificationImageArea::State::Loading
+                           && area("selfie")->state() != VerificationImageArea::State::Loading; });
+    EXPECT_EQ(area("identity")->state(), VerificationImageArea::State::Shown);
+    const QList<test::FakeRequest> identity = server->requestsTo("GET", "/admin/verifications/42/files/identity");
+    ASSERT_FALSE(identity.isEmpty());
+    EXPECT_TRUE(identity[0].hasHeader("Authorization"));
+    EXPECT_TRUE(identity[0].hasHeader("X-Device-Id"));
+    bool followed = false;
+    for (const test::FakeRequest& request : server->requests())
+        if (request.rawPath.endsWith("/elsewhere/selfie")) {
+            followed = true;
+            EXPECT_FALSE(request.hasHeader("Authorization"));
+            EXPECT_FALSE(request.hasHeader("X-Device-Id"));
+        }
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(screen->tabs()->widget(5)->findChild<QLabel*>("verificationStatus")->text(), QStringLiteral("قيد المراجعة"));
+    screenshot(QStringLiteral("admin_customer_verification_ar"));
+
+    const QList<std::pair<QByteArray, QString>> types{{"image/png", "png"}, {"image/webp", "webp"}, {"image/jpeg", "jpg"}, {"", "jpg"}};
+    for (const auto& [type, extension] : types) {
+        server->on("GET", "/admin/verifications/42/files/selfie",
+                   type.isEmpty() ? FakeResponse::empty(200).withHeader("X-Body", "1") : FakeResponse::bytes("img", type));
+        test::await(screen->downloadVerificationFile(QStringLiteral("selfie"), QStringLiteral("Selfie")));
+        ASSERT_FALSE(fakes.fileSaver->saves.isEmpty());
+        EXPECT_EQ(fakes.fileSaver->saves.last().name, "verification_selfie_42");
+        EXPECT_EQ(fakes.fileSaver->saves.last().extension, extension) << type.constData();
+    }
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customer_screen.122", {{"title", "Selfie"}}));
+
+    // Approved without an account in the answer: still reloaded, with the built-in success text.
+    const int loads = requests("/admin/users/7/verification");
+    click(screen->tabs()->widget(5)->findChild<QWidget*>("approveVerification"));
+    expectDialogs(int(dialogs.size()) + 1);
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customer_screen.123"));
+    EXPECT_EQ(requests("/admin/users/7/verification"), loads + 1);
+    EXPECT_EQ(server->requestsTo("POST", "/admin/verifications/42/approve").value(0).json(),
+              (Json{{"notes", "تم اعتماد التوثيق من صفحة المستخدم."}}));
+}
+
+TEST_F(AdminCustomerScreenTest, ARequestWithoutAnIdHasNoImagesAndCannotBeApproved)
+{
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
+    server->on("GET", "/admin/users/7/verification",
+               FakeResponse::json({{"verificationRequest", {{"status", "pending"}, {"notes", ""}}}}));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    QWidget* tab = screen->tabs()->widget(5);
+    for (const char* kind : {"identity", "selfie"}) {
+        EXPECT_EQ(tab->findChild<VerificationImageArea*>(QStringLiteral("verificationImage:") + QLatin1String(kind))->state(),
+                  VerificationImageArea::State::Missing);
+        EXPECT_FALSE(tab->findChild<QWidget*>(QStringLiteral("download:") + QLatin1String(kind))->isEnabled());
+    }
+    EXPECT_FALSE(tab->findChild<QLabel*>("notesHeading"));
+    test::await(screen->approveVerificationRequest());
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
+TEST(CustomerPageRules, VerificationLabelsAndFileNames)
+{
+    const QList<std::pair<QString, QString>> labels{{"pending", "قيد المراجعة"}, {"Pending", "غير موثق"},
+                                                    {"approved", "معتمد"},      {"rejected", "مرفوض"},
+                                                    {"replaced", "مستبدل"},     {"", "غير موثق"}};
+    for (const auto& [status, label] : labels)
+        EXPECT_EQ(customer_page::verificationStatusLabel(status), label) << qPrintable(status);
+    EXPECT_EQ(customer_page::verificationFileName("selfie", "42"), "verification_selfie_42");
+    EXPECT_EQ(customer_page::verificationFileName("identity", "42"), "verification_identity_42");
+    EXPECT_EQ(customer_page::verificationFileName("identity", "../../etc/x"), "verification_identity_____etc_x");
 }
 
 TEST(CustomerPageRules, EditorsShowWhatTheServiceSentAndReadBackStrictly)
