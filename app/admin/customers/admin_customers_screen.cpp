@@ -293,6 +293,29 @@ QCoro::Task<void> AdminCustomersScreen::resendCustomerCredentials(Json customer)
     co_await AppAlertService::showSuccess(this, text);
 }
 
+void AdminCustomersScreen::showCreateCustomerDialog()
+{
+    if (!manageUsers)
+        return;
+    QPointer<AdminCustomersScreen> list(this);
+    auto* page = new CreateCustomerPage(this, [list](QString message) {
+        if (list)
+            ErrorHooks::detach(list->customerCreated(std::move(message)));
+    });
+    ErrorHooks::detach(CustomerFormPage::open(page).then([](bool) {}));
+}
+
+QCoro::Task<void> AdminCustomersScreen::customerCreated(QString message)
+{
+    LiveGuard self(this);
+    const QString text = message.isEmpty() ? key("025") : message;
+    const QString title = key("003");
+    co_await AppAlertService::showSuccess(this, text, title);
+    if (!self)
+        co_return;
+    co_await loadCustomers(true);
+}
+
 QString AdminCustomersScreen::countersText() const
 {
     return key("043")
@@ -365,8 +388,10 @@ void AdminCustomersScreen::rebuild()
                                      showSearch ? loc(this).text(QStringLiteral("إخفاء البحث"), QStringLiteral("Hide search")) : key("040"),
                                      QStringLiteral("searchToggle"), bar));
             connect(actions.last(), &QToolButton::clicked, this, toggleSearch);
-            if (manageUsers)
+            if (manageUsers) {
                 actions.append(barButton("person-add"_icon, key("022"), QStringLiteral("addUser"), bar));
+                connect(actions.last(), &QToolButton::clicked, this, &AdminCustomersScreen::showCreateCustomerDialog);
+            }
             actions.append(barButton("info"_icon, key("041"), QStringLiteral("help"), bar));
             connect(actions.last(), &QToolButton::clicked, this, help);
         } else {
@@ -378,7 +403,9 @@ void AdminCustomersScreen::rebuild()
             menu->addAction(icons().icon("search"_icon, AppTheme::ink), key("040"), this, toggleSearch);
             menu->addAction(icons().icon("query-stats"_icon, AppTheme::ink), key("049"), this, &AdminCustomersScreen::toggleSummary);
             if (manageUsers)
-                menu->addAction(icons().icon("person-add"_icon, AppTheme::ink), key("022"))->setObjectName(QStringLiteral("create"));
+                menu->addAction(icons().icon("person-add"_icon, AppTheme::ink), key("022"), this,
+                                &AdminCustomersScreen::showCreateCustomerDialog)
+                    ->setObjectName(QStringLiteral("create"));
             menu->addAction(icons().icon("info"_icon, AppTheme::ink), key("041"), this, help);
             more->setMenu(menu);
             actions.append(more);

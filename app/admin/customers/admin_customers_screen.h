@@ -51,6 +51,8 @@ public:
     void refresh();
     // The card menu's credential actions; each refuses a customer it is still serving.
     QCoro::Task<void> sendCustomerOtp(Json customer);
+    // The add-user page; after a creation, the success dialog and a reload from page 1.
+    void showCreateCustomerDialog();
     QCoro::Task<void> resendCustomerCredentials(Json customer);
 
 signals:
@@ -64,6 +66,7 @@ protected:
 private:
     QCoro::Task<void> loadCustomers(bool reset);
     QCoro::Task<void> showHelp();
+    QCoro::Task<void> customerCreated(QString message);
     void rebuild();
     QWidget* buildList();
     QWidget* buildSearchPanel(QWidget* parent);

@@ -1,7 +1,13 @@
 #include "app/admin/customers/customer_forms.h"
 
 #include "app/admin/customers/balance_adjustment_rules.h"
+#include "app/admin/customers/customer_list_rules.h"
 #include "app/admin/dashboard/admin_dialogs.h"
+#include "app/api/api_service.h"
+#include "app/auth/phone_number_service.h"
+#include "app/core/country_selector.h"
+#include "app/core/error_message_service.h"
+#include "app/shell/error_hooks.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -291,6 +297,116 @@ void PrepaidCardFormPage::capture()
     entries->amount = amountField->text();
     entries->pin = pinField->text();
     entries->validityYears = validityField->currentData().toInt();
+}
+
+// ---- A new user ---------------------------------------------------------------------------------
+
+CreateCustomerPage::CreateCustomerPage(const QWidget* opener, std::function<void(QString message)> onCreated)
+    : CustomerFormPage(loc(opener).tr(QStringLiteral("screens_admin_customers_screen.005")), opener),
+      onCreated(std::move(onCreated))
+{
+    setObjectName(QStringLiteral("createCustomerPage"));
+    QVBoxLayout* form = column();
+    usernameField = addLineField(key("006"), "person"_icon, QStringLiteral("usernameField"));
+    fullNameField = addLineField(key("007"), "badge"_icon, QStringLiteral("fullNameField"));
+
+    countryField = new CountrySelectorField(countryCode, key("008"), true);
+    countryField->setObjectName(QStringLiteral("countryField"));
+    connect(countryField, &CountrySelectorField::changed, this, [this](const QString& code) {
+        countryCode = code;
+        countryField->setSelectedDialCode(code);
+    });
+    auto* phoneBox = new QWidget;
+    auto* phoneColumn = new QVBoxLayout(phoneBox);
+    phoneColumn->setContentsMargins(0, 0, 0, 0);
+    phoneColumn->setSpacing(4);
+    phoneColumn->addWidget(AppTheme::label(key("009"), {13, 700, AppTheme::mutedText, 0}));
+    phoneField = new QLineEdit;
+    phoneField->setObjectName(QStringLiteral("phoneField"));
+    phoneField->setMinimumHeight(44);
+    phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    phoneField->addAction(icons().icon("phone"_icon, AppTheme::primaryTeal), QLineEdit::LeadingPosition);
+    phoneColumn->addWidget(phoneField);
+    phoneRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    phoneRow->setSpacing(12);
+    phoneRow->addWidget(countryField, 0, Qt::AlignBottom);
+    phoneRow->addWidget(phoneBox, 1);
+    form->addLayout(phoneRow);
+
+    QLabel* note = AppTheme::label(key("026"), {13, 500, AppTheme::mutedText, 1.4});
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    form->addWidget(note);
+    form->addWidget(AppTheme::label(loc(this).tr(QStringLiteral("shared.password_delivery_method")), {13, 700, AppTheme::mutedText, 0}));
+    delivery = new DeliveryMethodSelector(this);
+    form->addWidget(delivery);
+    createButton = addButtons(key("010"), key("012"), "person-add"_icon, [this] { ErrorHooks::detach(submit()); });
+}
+
+QString CreateCustomerPage::key(const char* number) const
+{
+    return loc(this).tr(QStringLiteral("screens_admin_customers_screen.") + QLatin1String(number));
+}
+
+void CreateCustomerPage::resizeEvent(QResizeEvent* event)
+{
+    CustomerFormPage::resizeEvent(event);
+    // Side by side while the row has 380 to spare, the selector 130 wide; else one above the other.
+    const int rowWidth = column()->geometry().width() > 0 ? column()->geometry().width() : width() - 40;
+    const bool wide = rowWidth >= 380;
+    phoneRow->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    countryField->setMinimumWidth(wide ? 130 : 0);
+    countryField->setMaximumWidth(wide ? 130 : QWIDGETSIZE_MAX);
+}
+
+void CreateCustomerPage::setBusy(bool value)
+{
+    busy = value;
+    createButton->setLabel(key(busy ? "011" : "012"));
+    createButton->setEnabled(!busy);
+    cancelButton()->setEnabled(!busy);
+}
+
+QCoro::Task<void> CreateCustomerPage::submit()
+{
+    if (busy)
+        co_return;
+    QPointer<CreateCustomerPage> self(this);
+    const QString username = usernameField->text().trimmed().toLower();
+    const QString phone = PhoneNumberService::normalize(countryCode, phoneField->text().trimmed());
+    if (const std::optional<QString> problem = customer_list::creationProblem(username, phone)) {
+        AppAlertService::ErrorOptions options;
+        options.title = key("002");
+        options.reportVisibleError = false;
+        const QString message = key(problem->toLatin1().constData());
+        co_await AppAlertService::showError(this, message, options);
+        co_return;
+    }
+    setBusy(true);
+    ApiService api;
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await api.createAdminUser(username, phone, fullNameField->text(), countryCode, delivery->method());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A page closed meanwhile shows nothing of the outcome.
+    Navigator* navigator = AppAlertService::navigator();
+    if (!self || !navigator || !navigator->pages().contains(self.data()))
+        co_return;
+    if (failure) {
+        setBusy(false);
+        AppAlertService::ErrorOptions options;
+        options.title = key("004");
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message, options);
+        co_return;
+    }
+    const QString message = json::qtext(json::find(reply, "message")).value_or(QString());
+    finish(true);
+    if (onCreated)
+        onCreated(message);
 }
 
 } // namespace pelvora

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class CountrySelectorField;
 class PelveraButton;
 
 // A full page pushed over a customer screen: the page frame with a way back, and one column at
@@ -129,6 +131,36 @@ private:
     QLineEdit* pinField = nullptr;
     QComboBox* validityField = nullptr;
     std::shared_ptr<Values> entries = std::make_shared<Values>();
+};
+
+// The page on which an administrator creates a user: username, full name, phone with its dial
+// code and the channel of the temporary password. It sends the request itself and stays open,
+// busy, until the answer; a success closes it and hands the service's message to `onCreated`.
+class CreateCustomerPage : public CustomerFormPage {
+    Q_OBJECT
+
+public:
+    CreateCustomerPage(const QWidget* opener, std::function<void(QString message)> onCreated);
+    bool isBusy() const { return busy; }
+    QCoro::Task<void> submit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setBusy(bool value);
+    QString key(const char* number) const;
+
+    QLineEdit* usernameField = nullptr;
+    QLineEdit* fullNameField = nullptr;
+    QLineEdit* phoneField = nullptr;
+    CountrySelectorField* countryField = nullptr;
+    QBoxLayout* phoneRow = nullptr;
+    DeliveryMethodSelector* delivery = nullptr;
+    PelveraButton* createButton = nullptr;
+    QString countryCode = QStringLiteral("970");
+    bool busy = false;
+    std::function<void(QString)> onCreated;
 };
 
 } // namespace pelvora

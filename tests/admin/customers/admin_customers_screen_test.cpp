@@ -2,6 +2,7 @@
 // sends, the page correction, the access check and what a card shows.
 #include "app/admin/customers/admin_customer_card.h"
 #include "app/admin/customers/admin_customers_screen.h"
+#include "app/admin/customers/customer_forms.h"
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/core/app_theme.h"
 
@@ -215,6 +216,60 @@ TEST_F(AdminCustomersScreenTest, TheCardMenuSendsCredentialsOncePerCustomerAtATi
 
     test::await(screen->resendCustomerCredentials(Json{{"username", "no id"}}));
     EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen.027"));
+}
+
+TEST_F(AdminCustomersScreenTest, TheCreationPageChecksItsEntriesThenCreatesAndReloads)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(2, 1, 3)));
+    server->on("POST", "/admin/users", QList<FakeResponse>{FakeResponse::json({{"message", "taken"}}, 422),
+                                                            FakeResponse::json(Json::object())});
+    AdminCustomersScreen* screen = openList();
+    screen->goToPage(2);
+    settle(screen);
+    click(find<QToolButton>("addUser"));
+    ASSERT_TRUE(test::waitUntil([this] { return navigator->currentPage()->objectName() == "createCustomerPage"; }));
+    auto* page = qobject_cast<CreateCustomerPage*>(navigator->currentPage());
+    ASSERT_TRUE(page);
+    const QList<std::tuple<QString, QString, QString>> refused{
+        {"", "0599123456", "024"}, {"sam", "--", "024"}, {"ab", "0599123456", "047"}, {"sa m", "0599123456", "047"}};
+    for (const auto& [username, phone, message] : refused) {
+        find<QLineEdit>("usernameField")->setText(username);
+        find<QLineEdit>("phoneField")->setText(phone);
+        test::await(page->submit());
+        EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen." + message)) << qPrintable(username);
+        EXPECT_EQ(dialogs.last().title, test::arText("screens_admin_customers_screen.002"));
+    }
+    EXPECT_TRUE(server->requestsTo("POST", "/admin/users").isEmpty());
+
+    find<QLineEdit>("usernameField")->setText(QStringLiteral("  Sam.Lee "));
+    find<QLineEdit>("phoneField")->setText(QStringLiteral("0599 123 456"));
+    click(find<QWidget>("delivery:sms"));
+    test::saveScreenshot(window.get(), QStringLiteral("admin_customers_create_ar"));
+    test::await(page->submit()); // refused by the service: the page stays for another try
+    EXPECT_EQ(navigator->currentPage(), page);
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_EQ(dialogs.last().title, test::arText("screens_admin_customers_screen.004"));
+    const qsizetype loadsBefore = queries().size();
+    test::await(page->submit());
+    expectDialogs(int(dialogs.size()) + 1);
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen.025"));
+    waitUntil([this, loadsBefore] { return queries().size() > loadsBefore; });
+    settle(screen);
+    EXPECT_EQ(queries().last(), "page=1&perPage=12&sort=newest");
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users").last().json(),
+              (Json{{"username", "sam.lee"}, {"whatsapp", "970599123456"}, {"fullName", ""}, {"password", ""},
+                    {"countryCode", "970"}, {"deliveryMethod", "sms"}}));
+}
+
+TEST(CustomerListRules, UsernamesAreCheckedAfterLowerCasing)
+{
+    const QList<std::pair<QString, std::optional<QString>>> cases{
+        {"abc", std::nullopt}, {QString(32, QLatin1Char('a')), std::nullopt}, {"a.b_c@d+e-f", std::nullopt},
+        {"ab", "047"}, {QString(33, QLatin1Char('a')), "047"}, {"a b c", "047"}, {"abç", "047"}, {"ABC", "047"}, {"", "024"}};
+    for (const auto& [username, problem] : cases)
+        EXPECT_EQ(customer_list::creationProblem(username, "970599"), problem) << qPrintable(username);
+    EXPECT_EQ(customer_list::creationProblem("abc", ""), "024");
 }
 
 class AdminCustomersScreenEnglishTest : public AdminCustomersScreenTest {
