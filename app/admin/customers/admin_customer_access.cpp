@@ -36,15 +36,6 @@ PelveraCard* card(const QString& name)
     return box;
 }
 
-// The account a request answered with; an answer without one is a failure.
-Json userOf(const Json& reply)
-{
-    const Json* user = json::find(reply, "user");
-    if (!user || !user->is_object())
-        throw std::runtime_error("the answer carries no account");
-    return *user;
-}
-
 // One linked device: its name, its id and the release button, in one row from 560 wide, else
 // the button under the texts at the left edge.
 class DeviceTile : public PelveraCard {
@@ -203,30 +194,17 @@ QCoro::Task<void> AdminCustomerScreen::savePermissions(Json working)
     if (busy)
         co_return;
     LiveGuard self(this);
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    const QString id = customer_page::textOf(customerValue, "id");
     const CardPermissionFlags flags = customer_page::cardFlags(working);
-    const Json overrides = customer_page::permissionOverrides(working);
-    std::exception_ptr failure;
-    Json user;
-    try {
-        const Json reply = co_await client->updateAdminUserCardPermissions(id, flags, overrides);
-        user = userOf(reply);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request = api->updateAdminUserCardPermissions(customer_page::textOf(customerValue, "id"), flags,
+                                                                    customer_page::permissionOverrides(working));
+    ActionFailure failure;
+    failure.needsUser = true;
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
+    customerValue = (*reply)["user"];
     busy = false;
-    if (!failure)
-        customerValue = user;
     rebuild();
-    if (failure) {
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-    }
 }
 
 QCoro::Task<void> AdminCustomerScreen::restoreDefaultPermissions()
@@ -234,33 +212,19 @@ QCoro::Task<void> AdminCustomerScreen::restoreDefaultPermissions()
     if (busy)
         co_return;
     LiveGuard self(this);
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    const QString id = customer_page::textOf(customerValue, "id");
     const Json* stored = json::find(customerValue, "permissions");
     const CardPermissionFlags flags = customer_page::cardFlags(stored && stored->is_object() ? *stored : Json::object());
-    std::exception_ptr failure;
-    Json reply;
-    Json user;
-    try {
-        reply = co_await client->updateAdminUserCardPermissions(id, flags, Json::object(), true);
-        user = userOf(reply);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request =
+        api->updateAdminUserCardPermissions(customer_page::textOf(customerValue, "id"), flags, Json::object(), true);
+    ActionFailure failure;
+    failure.needsUser = true;
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
+    customerValue = (*reply)["user"];
     busy = false;
-    if (failure) {
-        rebuild();
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-        co_return;
-    }
-    customerValue = user;
     rebuild();
-    const QString given = customer_page::textOf(reply, "message");
+    const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? QStringLiteral("تمت استعادة صلاحيات المستخدم حسب نوع الحساب.") : given;
     co_await AppAlertService::showSuccess(this, text);
 }
@@ -311,32 +275,20 @@ QCoro::Task<void> AdminCustomerScreen::saveDevicePolicy()
     if (busy)
         co_return;
     LiveGuard self(this);
-    busy = true;
-    rebuild();
     const customer_page::DevicePolicy policy = customer_page::devicePolicy(editorValues.maxDevices);
-    const std::shared_ptr<ApiService> client = api;
-    const QString id = customer_page::textOf(customerValue, "id");
-    std::exception_ptr failure;
-    Json user;
-    try {
-        const Json reply = co_await client->updateAdminUserDevicePolicy(id, policy.allowMultiDevice, policy.maxDevices);
-        user = userOf(reply);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request = api->updateAdminUserDevicePolicy(customer_page::textOf(customerValue, "id"),
+                                                                 policy.allowMultiDevice, policy.maxDevices);
+    // A failure is said out loud: the field still shows the typed number, so a silent failure
+    // would read as saved.
+    ActionFailure failure;
+    failure.needsUser = true;
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
+    // The editor keeps what was typed; it is refilled by the next load.
+    customerValue = (*reply)["user"];
     busy = false;
-    // The editor keeps what was typed either way; it is refilled by the next load.
-    if (!failure)
-        customerValue = user;
     rebuild();
-    if (failure) {
-        // Said out loud: the field still shows the typed number, so a silent failure would read
-        // as saved.
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-    }
 }
 
 QCoro::Task<void> AdminCustomerScreen::releaseDevice(Json device)
@@ -344,24 +296,13 @@ QCoro::Task<void> AdminCustomerScreen::releaseDevice(Json device)
     if (busy)
         co_return;
     LiveGuard self(this);
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    const QString userId = customer_page::textOf(customerValue, "id");
-    const QString deviceId = customer_page::textOf(device, "id");
-    bool released = true;
-    try {
-        co_await client->releaseAdminUserDevice(userId, deviceId);
-    } catch (...) {
-        released = false;
-    }
-    if (!self)
+    QCoro::Task<Json> request =
+        api->releaseAdminUserDevice(customer_page::textOf(customerValue, "id"), customer_page::textOf(device, "id"));
+    ActionFailure failure;
+    failure.quiet = true;
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
-    if (!released) {
-        busy = false;
-        rebuild();
-        co_return;
-    }
     co_await loadCustomer(false);
 }
 

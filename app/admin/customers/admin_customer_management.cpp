@@ -380,30 +380,14 @@ QCoro::Task<void> AdminCustomerScreen::updateAccount()
     const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
     const QString id = customer_page::textOf(customerValue, "id");
     const AccountControls controls = customer_page::accountControls(editorValues, customerValue, manageUsers);
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json user;
-    try {
-        const Json reply = co_await client->updateAdminUserAccountControls(id, controls, confirmation);
-        const Json* given = json::find(reply, "user");
-        if (!given || !given->is_object())
-            throw std::runtime_error("the answer carries no account");
-        user = *given;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request = api->updateAdminUserAccountControls(id, controls, confirmation);
+    ActionFailure failure;
+    failure.needsUser = true;
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
+    customerValue = (*reply)["user"];
     busy = false;
-    if (failure) {
-        rebuild();
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-        co_return;
-    }
-    customerValue = user;
     syncFields();
     rebuild();
     const QString text = key("065");

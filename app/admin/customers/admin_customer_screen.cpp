@@ -4,6 +4,7 @@
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/customers/balance_adjustment_rules.h"
 #include "app/admin/customers/customer_forms.h"
+#include "app/admin/customers/customer_list_rules.h"
 #include "app/api/api_service.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/api/currency_formatter.h"
@@ -252,38 +253,51 @@ QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QStr
     TransferSecurityOptions options;
     options.allowOtpFallback = true;
     const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
-    if (!self || !approval.approved)
+    if (!self || !approval.approved || busy)
         co_return;
     const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
-    const QString id = json::qtext(json::find(customerValue, "id")).value_or(QString());
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        if (adding)
-            reply = co_await client->addAdminUserBalance(id, amount, trimmedNotes, confirmation);
-        else
-            reply = co_await client->deductAdminUserBalance(id, amount, trimmedNotes, confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const QString id = customer_page::textOf(customerValue, "id");
+    QCoro::Task<Json> request = adding ? api->addAdminUserBalance(id, amount, trimmedNotes, confirmation)
+                                       : api->deductAdminUserBalance(id, amount, trimmedNotes, confirmation);
+    const std::optional<Json> reply = co_await runAction(std::move(request), {});
+    if (!self || !reply)
         co_return;
-    if (failure) {
-        busy = false;
-        rebuild();
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-        co_return;
-    }
     co_await loadCustomer(true);
     if (!self)
         co_return;
-    const std::optional<QString> given = json::qtext(json::find(reply, "message"));
-    const QString text = given && !given->isEmpty() ? *given : balance_adjustment::fallbackSuccessText(adding);
+    const QString given = customer_page::textOf(*reply, "message");
+    const QString text = !given.isEmpty() ? given : balance_adjustment::fallbackSuccessText(adding);
     co_await AppAlertService::showSuccess(this, text);
+}
+
+QCoro::Task<std::optional<Json>> AdminCustomerScreen::runAction(QCoro::Task<Json> request, ActionFailure failure)
+{
+    LiveGuard self(this);
+    busy = true;
+    rebuild();
+    std::exception_ptr error;
+    Json reply;
+    try {
+        reply = co_await std::move(request);
+        const Json* user = json::find(reply, "user");
+        if (failure.needsUser && (!user || !user->is_object()))
+            throw std::runtime_error("the answer carries no account");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!error)
+        co_return reply;
+    busy = false;
+    rebuild();
+    if (!failure.quiet) {
+        AppAlertService::ErrorOptions options;
+        options.title = failure.title;
+        const QString message = ErrorMessageService::sanitize(error);
+        co_await AppAlertService::showError(this, message, options);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> AdminCustomerScreen::createPrepaidCardForUser()
@@ -314,33 +328,18 @@ QCoro::Task<void> AdminCustomerScreen::createPrepaidCardForUser()
     if (!self || !approval.approved || busy)
         co_return;
     const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
     const QString id = customer_page::textOf(customerValue, "id");
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->adminCreatePrepaidMultipayCardForUser(id, card->label, card->amount, card->pin,
-                                                                      card->validityYears, confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request =
+        api->adminCreatePrepaidMultipayCardForUser(id, card->label, card->amount, card->pin, card->validityYears, confirmation);
+    ActionFailure failure;
+    failure.title = texts.text(QStringLiteral("تعذر إنشاء البطاقة"), QStringLiteral("Card creation failed"));
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
-    if (failure) {
-        busy = false;
-        rebuild();
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر إنشاء البطاقة"), QStringLiteral("Card creation failed"));
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message, options);
-        co_return;
-    }
     co_await loadCustomer(true);
     if (!self)
         co_return;
-    const QString given = customer_page::textOf(reply, "message");
+    const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إنشاء بطاقة الدفع المسبق للمستخدم بنجاح."),
                                                       QStringLiteral("Prepaid card created for user successfully."))
                                          : given;
@@ -355,34 +354,19 @@ QCoro::Task<void> AdminCustomerScreen::sendOtpToUser()
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
     const QString title = texts.text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP"));
-    SendQuestion question{title, QStringLiteral("سيتم إرسال رمز تحقق عبر قناة واحدة فقط. كل إعادة إرسال تستخدم القناة التالية حتى تصل إلى SMS. هل تريد المتابعة؟"),
-                          key("002"), key("003")};
+    SendQuestion question{title, customer_list::otpQuestionText(), key("002"), key("003")};
     const std::optional<QString> yes = co_await askToSend(this, question);
     if (!self || !yes || busy)
         co_return;
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    const QString id = customer_page::textOf(customerValue, "id");
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->sendAdminUserOtp(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request = api->sendAdminUserOtp(customer_page::textOf(customerValue, "id"));
+    ActionFailure failure;
+    failure.title = title;
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
     busy = false;
     rebuild();
-    if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = title;
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message, options);
-        co_return;
-    }
-    const QString given = customer_page::textOf(reply, "message");
+    const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إرسال رمز التحقق للمستخدم."), QStringLiteral("OTP sent to user.")) : given;
     co_await AppAlertService::showSuccess(this, text, title);
 }
@@ -396,29 +380,15 @@ QCoro::Task<void> AdminCustomerScreen::resendAccountDetails()
     const std::optional<QString> channel = co_await askToSend(this, question);
     if (!self || !channel || busy)
         co_return;
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    const QString id = customer_page::textOf(customerValue, "id");
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->resendAdminUserAccountDetails(id, *channel);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request = api->resendAdminUserAccountDetails(customer_page::textOf(customerValue, "id"), *channel);
+    ActionFailure failure;
+    failure.title = key("005");
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
         co_return;
     busy = false;
     rebuild();
-    if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = key("005");
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message, options);
-        co_return;
-    }
-    const QString given = customer_page::textOf(reply, "message");
+    const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? key("067") : given;
     const QString title = key("004");
     co_await AppAlertService::showSuccess(this, text, title);

@@ -87,6 +87,17 @@ protected:
 
 private:
     QCoro::Task<void> loadCustomer(bool full);
+    // How a failed action ends: its error title, whether it says nothing, and whether an answer
+    // without the account counts as a failure.
+    struct ActionFailure {
+        std::optional<QString> title;
+        bool quiet = false;
+        bool needsUser = false;
+    };
+    // One request of the page's actions with `_busy` set while it runs. A failure clears it and
+    // is shown; a success leaves it set for the caller, who clears it or reloads. None on
+    // failure, and when the page has gone.
+    QCoro::Task<std::optional<Json>> runAction(QCoro::Task<Json> request, ActionFailure failure);
     void rebuild();
     QWidget* buildOverview();
     QWidget* buildProfileHero();

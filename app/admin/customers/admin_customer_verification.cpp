@@ -220,34 +220,20 @@ QCoro::Task<void> AdminCustomerScreen::approveVerificationRequest()
     if (busy || id.isEmpty())
         co_return;
     LiveGuard self(this);
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->approvePendingVerificationRequest(id, QStringLiteral("تم اعتماد التوثيق من صفحة المستخدم."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<Json> request = api->approvePendingVerificationRequest(id, QStringLiteral("تم اعتماد التوثيق من صفحة المستخدم."));
+    const std::optional<Json> reply = co_await runAction(std::move(request), {});
+    if (!self || !reply)
         co_return;
-    busy = false;
-    if (failure) {
-        rebuild();
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-        co_return;
-    }
-    if (const Json* user = json::find(reply, "user"); user && user->is_object())
+    if (const Json* user = json::find(*reply, "user"); user && user->is_object())
         customerValue = *user;
+    busy = false;
     syncFields();
     rebuild();
     // The reload brings the request's new status; its own failure is reported by it.
     co_await loadCustomer(false);
     if (!self)
         co_return;
-    const QString given = customer_page::textOf(reply, "message");
+    const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? key("123") : given;
     co_await AppAlertService::showSuccess(this, text);
 }

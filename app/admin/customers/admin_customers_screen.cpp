@@ -217,7 +217,9 @@ QCoro::Task<void> AdminCustomersScreen::showHelp()
     co_await AppAlertService::showInfo(this, text, title);
 }
 
-QCoro::Task<void> AdminCustomersScreen::sendCustomerOtp(Json customer)
+QCoro::Task<void> AdminCustomersScreen::sendCustomerOtp(Json customer) { return sendCredentials(std::move(customer), false); }
+
+QCoro::Task<void> AdminCustomersScreen::sendCredentials(Json customer, bool details)
 {
     LiveGuard self(this);
     const QString id = json::qtext(json::find(customer, "id")).value_or(QString());
@@ -226,71 +228,42 @@ QCoro::Task<void> AdminCustomersScreen::sendCustomerOtp(Json customer)
         co_await AppAlertService::showError(this, message);
         co_return;
     }
-    if (sendingOtp.contains(id))
+    if (running(details).contains(id))
         co_return;
-    const AppLocalizer texts = loc(this);
-    SendQuestion question{texts.text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP")),
-                          QStringLiteral("سيتم إرسال رمز تحقق عبر قناة واحدة فقط. كل إعادة إرسال تستخدم القناة التالية حتى تصل إلى SMS. هل تريد المتابعة؟"),
-                          key("014"), key("015")};
-    const std::optional<QString> yes = co_await askToSend(this, question);
-    if (!self || !yes || !sendingOtp.begin(id))
+    SendQuestion question{key("013"), key("028"), key("014"), key("015"), true, true};
+    if (!details)
+        question = {loc(this).text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP")), customer_list::otpQuestionText(),
+                    key("014"), key("015")};
+    const std::optional<QString> channel = co_await askToSend(this, question);
+    if (!self || !channel || !running(details).begin(id))
         co_return;
     const std::shared_ptr<ApiService> client = api;
+    QCoro::Task<Json> request = details ? client->resendAdminUserAccountDetails(id, *channel) : client->sendAdminUserOtp(id);
     std::exception_ptr failure;
     Json reply;
     try {
-        reply = co_await client->sendAdminUserOtp(id);
+        reply = co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     // Only this customer's marker goes: another request for someone else may still run.
-    sendingOtp.end(id);
+    running(details).end(id);
     if (failure) {
         const QString message = ErrorMessageService::sanitize(failure);
         co_await AppAlertService::showError(this, message);
         co_return;
     }
     const QString given = json::qtext(json::find(reply, "message")).value_or(QString());
-    const QString text = given.isEmpty() ? QStringLiteral("تم إرسال رمز التحقق للمستخدم.") : given;
+    const QString fallback = details ? key("016") : QStringLiteral("تم إرسال رمز التحقق للمستخدم.");
+    const QString text = given.isEmpty() ? fallback : given;
     co_await AppAlertService::showSuccess(this, text);
 }
 
 QCoro::Task<void> AdminCustomersScreen::resendCustomerCredentials(Json customer)
 {
-    LiveGuard self(this);
-    const QString id = json::qtext(json::find(customer, "id")).value_or(QString());
-    if (id.isEmpty()) {
-        const QString message = key("027");
-        co_await AppAlertService::showError(this, message);
-        co_return;
-    }
-    if (resendingDetails.contains(id))
-        co_return;
-    SendQuestion question{key("013"), key("028"), key("014"), key("015"), true, true};
-    const std::optional<QString> channel = co_await askToSend(this, question);
-    if (!self || !channel || !resendingDetails.begin(id))
-        co_return;
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        reply = co_await client->resendAdminUserAccountDetails(id, *channel);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    resendingDetails.end(id);
-    if (failure) {
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-        co_return;
-    }
-    const QString given = json::qtext(json::find(reply, "message")).value_or(QString());
-    const QString text = given.isEmpty() ? key("016") : given;
-    co_await AppAlertService::showSuccess(this, text);
+    return sendCredentials(std::move(customer), true);
 }
 
 void AdminCustomersScreen::showCreateCustomerDialog()

@@ -67,6 +67,9 @@ private:
     QCoro::Task<void> loadCustomers(bool reset);
     QCoro::Task<void> showHelp();
     QCoro::Task<void> customerCreated(QString message);
+    // A code (`details` false) or the account details with a new password, for one customer.
+    QCoro::Task<void> sendCredentials(Json customer, bool details);
+    customer_list::InFlight& running(bool details) { return details ? resendingDetails : sendingOtp; }
     void rebuild();
     QWidget* buildList();
     QWidget* buildSearchPanel(QWidget* parent);

@@ -110,6 +110,11 @@ std::optional<QString> creationProblem(const QString& username, const QString& p
     return std::nullopt;
 }
 
+QString otpQuestionText()
+{
+    return QStringLiteral("سيتم إرسال رمز تحقق عبر قناة واحدة فقط. كل إعادة إرسال تستخدم القناة التالية حتى تصل إلى SMS. هل تريد المتابعة؟");
+}
+
 bool InFlight::begin(const QString& id)
 {
     if (ids.contains(id))

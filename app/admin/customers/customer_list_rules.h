@@ -44,6 +44,9 @@ QColor balanceColor(double balance);
 // phone already normalised with its dial code.
 std::optional<QString> creationProblem(const QString& username, const QString& phone);
 
+// The question before a one-time code is sent: the same Arabic text in both languages.
+QString otpQuestionText();
+
 // The ids of the customers one credential action is being run for. A second request for a
 // customer still being served is refused; the end of one request frees only its own customer.
 class InFlight {
