@@ -197,13 +197,9 @@ QCoro::Task<void> AdminCustomerScreen::savePermissions(Json working)
     const CardPermissionFlags flags = customer_page::cardFlags(working);
     QCoro::Task<Json> request = api->updateAdminUserCardPermissions(customer_page::textOf(customerValue, "id"), flags,
                                                                     customer_page::permissionOverrides(working));
-    ActionFailure failure;
-    failure.needsUser = true;
-    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    const std::optional<Json> reply = co_await takeAccount(std::move(request));
     if (!self || !reply)
         co_return;
-    customerValue = (*reply)["user"];
-    busy = false;
     rebuild();
 }
 
@@ -216,13 +212,9 @@ QCoro::Task<void> AdminCustomerScreen::restoreDefaultPermissions()
     const CardPermissionFlags flags = customer_page::cardFlags(stored && stored->is_object() ? *stored : Json::object());
     QCoro::Task<Json> request =
         api->updateAdminUserCardPermissions(customer_page::textOf(customerValue, "id"), flags, Json::object(), true);
-    ActionFailure failure;
-    failure.needsUser = true;
-    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    const std::optional<Json> reply = co_await takeAccount(std::move(request));
     if (!self || !reply)
         co_return;
-    customerValue = (*reply)["user"];
-    busy = false;
     rebuild();
     const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? QStringLiteral("تمت استعادة صلاحيات المستخدم حسب نوع الحساب.") : given;
@@ -279,15 +271,10 @@ QCoro::Task<void> AdminCustomerScreen::saveDevicePolicy()
     QCoro::Task<Json> request = api->updateAdminUserDevicePolicy(customer_page::textOf(customerValue, "id"),
                                                                  policy.allowMultiDevice, policy.maxDevices);
     // A failure is said out loud: the field still shows the typed number, so a silent failure
-    // would read as saved.
-    ActionFailure failure;
-    failure.needsUser = true;
-    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    // would read as saved. The editor keeps what was typed; the next load refills it.
+    const std::optional<Json> reply = co_await takeAccount(std::move(request));
     if (!self || !reply)
         co_return;
-    // The editor keeps what was typed; it is refilled by the next load.
-    customerValue = (*reply)["user"];
-    busy = false;
     rebuild();
 }
 

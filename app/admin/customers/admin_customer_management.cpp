@@ -372,22 +372,16 @@ QCoro::Task<void> AdminCustomerScreen::updateAccount()
     if (!canManageAccountControls() || busy)
         co_return;
     LiveGuard self(this);
-    TransferSecurityOptions options;
-    options.allowOtpFallback = true;
-    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
-    if (!self || !approval.approved || busy)
+    const std::optional<MoneyRequestConfirmation> confirmed = co_await confirmAction();
+    if (!self || !confirmed)
         co_return;
-    const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
+    const MoneyRequestConfirmation confirmation = *confirmed;
     const QString id = customer_page::textOf(customerValue, "id");
     const AccountControls controls = customer_page::accountControls(editorValues, customerValue, manageUsers);
     QCoro::Task<Json> request = api->updateAdminUserAccountControls(id, controls, confirmation);
-    ActionFailure failure;
-    failure.needsUser = true;
-    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    const std::optional<Json> reply = co_await takeAccount(std::move(request));
     if (!self || !reply)
         co_return;
-    customerValue = (*reply)["user"];
-    busy = false;
     syncFields();
     rebuild();
     const QString text = key("065");

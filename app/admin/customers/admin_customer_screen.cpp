@@ -250,12 +250,10 @@ QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QStr
     LiveGuard self(this);
     const double amount = balance_adjustment::sentAmount(amountText);
     const QString trimmedNotes = notes.trimmed();
-    TransferSecurityOptions options;
-    options.allowOtpFallback = true;
-    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
-    if (!self || !approval.approved || busy)
+    const std::optional<MoneyRequestConfirmation> confirmed = co_await confirmAction();
+    if (!self || !confirmed)
         co_return;
-    const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
+    const MoneyRequestConfirmation confirmation = *confirmed;
     const QString id = customer_page::textOf(customerValue, "id");
     QCoro::Task<Json> request = adding ? api->addAdminUserBalance(id, amount, trimmedNotes, confirmation)
                                        : api->deductAdminUserBalance(id, amount, trimmedNotes, confirmation);
@@ -268,6 +266,30 @@ QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QStr
     const QString given = customer_page::textOf(*reply, "message");
     const QString text = !given.isEmpty() ? given : balance_adjustment::fallbackSuccessText(adding);
     co_await AppAlertService::showSuccess(this, text);
+}
+
+QCoro::Task<std::optional<MoneyRequestConfirmation>> AdminCustomerScreen::confirmAction()
+{
+    LiveGuard self(this);
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self || !approval.approved || busy)
+        co_return std::nullopt;
+    co_return MoneyRequestConfirmation{approval.otpCode, approval.pin, approval.method};
+}
+
+QCoro::Task<std::optional<Json>> AdminCustomerScreen::takeAccount(QCoro::Task<Json> request)
+{
+    LiveGuard self(this);
+    ActionFailure failure;
+    failure.needsUser = true;
+    std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
+        co_return std::nullopt;
+    customerValue = (*reply)["user"];
+    busy = false;
+    co_return reply;
 }
 
 QCoro::Task<std::optional<Json>> AdminCustomerScreen::runAction(QCoro::Task<Json> request, ActionFailure failure)
@@ -322,12 +344,10 @@ QCoro::Task<void> AdminCustomerScreen::createPrepaidCardForUser()
         co_await AppAlertService::showError(this, message, options);
         co_return;
     }
-    TransferSecurityOptions security;
-    security.allowOtpFallback = true;
-    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, security);
-    if (!self || !approval.approved || busy)
+    const std::optional<MoneyRequestConfirmation> confirmed = co_await confirmAction();
+    if (!self || !confirmed)
         co_return;
-    const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
+    const MoneyRequestConfirmation confirmation = *confirmed;
     const QString id = customer_page::textOf(customerValue, "id");
     QCoro::Task<Json> request =
         api->adminCreatePrepaidMultipayCardForUser(id, card->label, card->amount, card->pin, card->validityYears, confirmation);

@@ -98,6 +98,12 @@ private:
     // is shown; a success leaves it set for the caller, who clears it or reloads. None on
     // failure, and when the page has gone.
     QCoro::Task<std::optional<Json>> runAction(QCoro::Task<Json> request, ActionFailure failure);
+    // runAction for a request answered with the account: it replaces the customer and `_busy`
+    // is cleared (the caller redraws).
+    QCoro::Task<std::optional<Json>> takeAccount(QCoro::Task<Json> request);
+    // The transfer-security step with the OTP fallback; none unless approved while the page is
+    // shown and no other action runs.
+    QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmAction();
     void rebuild();
     QWidget* buildOverview();
     QWidget* buildProfileHero();
