@@ -420,12 +420,18 @@ QCoro::Task<void> AdminCustomerScreen::resendAccountDetails()
 void AdminCustomerScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The profile card changes its arrangement at a fixed width; rebuilt after the resize.
-    if (!loading && (width() >= 640) != wideHero)
+    // The profile card and the verification values change their arrangement at fixed widths;
+    // rebuilt after the resize.
+    if (!loading && widthBand() != builtBand)
         QTimer::singleShot(0, this, [this] {
-            if (!loading && (width() >= 640) != wideHero)
+            if (!loading && widthBand() != builtBand)
                 rebuild();
         });
+}
+
+int AdminCustomerScreen::widthBand() const
+{
+    return (width() >= 640 ? 1 : 0) + (width() >= 590 ? 2 : 0) + (width() >= 1070 ? 4 : 0);
 }
 
 void AdminCustomerScreen::rebuild()
@@ -438,6 +444,7 @@ void AdminCustomerScreen::rebuild()
     }
     tabWidget = nullptr;
     wideHero = width() >= 640;
+    builtBand = widthBand();
     if (loading) {
         auto* page = new PelveraPageLoadingScaffold(this);
         pageWidget = page;
@@ -463,7 +470,8 @@ void AdminCustomerScreen::rebuild()
     tabWidget->addTab(scrolled(buildOverview()), key("007"));
     tabWidget->addTab(scrolled(buildTransactionsTab()), key("008"));
     if (canManageAccountControls())
-        tabWidget->addTab(scrolled(buildManagementTab()), key("009"));
+        // "&" would mark a shortcut letter in a tab label ("Management & Fees").
+        tabWidget->addTab(scrolled(buildManagementTab()), key("009").replace(QLatin1Char('&'), QStringLiteral("&&")));
     if (manageUsers) {
         tabWidget->addTab(scrolled(buildPermissionsTab()), key("010"));
         tabWidget->addTab(scrolled(buildDevicesTab()), key("011"));

@@ -105,6 +105,8 @@ private:
     // shown and no other action runs.
     QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmAction();
     void rebuild();
+    // Which of the page's fixed widths it is past; a change rebuilds it.
+    int widthBand() const;
     QWidget* buildOverview();
     QWidget* buildProfileHero();
     QWidget* buildMetrics();
@@ -137,6 +139,7 @@ private:
     AdminTransactionAuditFilter locationFilterValue = AdminTransactionAuditFilter::all;
     bool showTransactionFilter = false;
     bool wideHero = true;
+    int builtBand = -1;
     customer_page::Editors editorValues;
 
     QVBoxLayout* root = nullptr;

@@ -17,6 +17,7 @@
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -96,8 +97,14 @@ QWidget* AdminCustomerScreen::buildVerificationTab()
     auto* details = new PelveraCard;
     details->setObjectName(QStringLiteral("verificationDetails"));
     details->contentLayout()->setSpacing(12);
-    auto* chips = new admin_page::FlowRow(12);
+    // Four boxes 230 wide, wrapped in as many columns as the page has room for.
     const bool phone = AppTheme::isPhone(this);
+    const int columns = phone ? 1 : (width() >= 1070 ? 4 : (width() >= 590 ? 2 : 1));
+    auto* chipBox = new QWidget;
+    auto* chips = new QGridLayout(chipBox);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(12);
+    int placed = 0;
     const auto chip = [&](const char* name, const QString& label, const QString& value, const char* icon) {
         auto* box = new QFrame;
         box->setObjectName(QStringLiteral("verificationChip"));
@@ -115,13 +122,15 @@ QWidget* AdminCustomerScreen::buildVerificationTab()
         line->addLayout(texts, 1);
         if (!phone)
             box->setFixedWidth(230);
-        chips->add(box);
+        chips->addWidget(box, placed / columns, placed % columns);
+        ++placed;
     };
     chip("verificationStatus", key("110"), customer_page::verificationStatusLabel(status), "info");
     chip("requestedRole", key("111"), customer_page::textOf(request, "requestedRoleLabel"), "badge");
     chip("nationalId", key("112"), customer_page::textOf(request, "nationalId"), "person");
     chip("birthDate", key("113"), customer_page::textOf(request, "birthDate"), "calendar");
-    details->contentLayout()->addWidget(chips);
+    chips->setColumnStretch(columns, 1);
+    details->contentLayout()->addWidget(chipBox);
     if (const QString notes = customer_page::textOf(request, "notes"); !notes.isEmpty()) {
         QLabel* heading = AppTheme::label(key("114"), {14, 800, AppTheme::ink, 0});
         heading->setObjectName(QStringLiteral("notesHeading"));

@@ -677,6 +677,51 @@ TEST_F(AdminCustomerScreenTest, ARequestWithoutAnIdHasNoImagesAndCannotBeApprove
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
+class AdminCustomerScreenEnglishTest : public AdminCustomerScreenTest {
+protected:
+    void SetUp() override
+    {
+        language = QStringLiteral("en");
+        AdminCustomerScreenTest::SetUp();
+    }
+};
+
+TEST_F(AdminCustomerScreenEnglishTest, FixedArabicTextsStayAndTheLayoutFollowsTheWidth)
+{
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json({{"customer", {{"id", 7}, {"username", "sam"}}}}));
+    server->on("POST", "/admin/users/7/send-otp", FakeResponse::json(Json::object()));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    EXPECT_EQ(screen->tabs()->tabText(5), QStringLiteral("توثيق الحساب"));
+    screenshot(QStringLiteral("admin_customer_en"));
+    steps = {press("confirmButton")};
+    test::await(screen->sendOtpToUser());
+    EXPECT_EQ(dialogs.last().message, "OTP sent to user.");
+
+    // The device tile and the image cards change their arrangement at fixed widths.
+    screen->tabs()->setCurrentIndex(4);
+    auto* tile = screen->tabs()->widget(4)->findChild<QWidget*>("deviceTile");
+    ASSERT_TRUE(tile);
+    for (const int width : {559, 560}) {
+        tile->resize(width, tile->height());
+        tile->layout()->activate();
+        const QWidget* release = tile->findChild<QWidget*>("releaseDevice");
+        const QWidget* name = tile->findChild<QWidget*>("deviceName");
+        EXPECT_EQ(release->geometry().top() > name->geometry().bottom(), width < 560) << width;
+    }
+    screen->tabs()->setCurrentIndex(5);
+    auto* images = screen->tabs()->widget(5)->findChild<QWidget*>("verificationImages");
+    ASSERT_TRUE(images);
+    for (const int width : {759, 760}) {
+        images->resize(width, 600);
+        images->layout()->activate();
+        const QWidget* identity = images->findChild<QWidget*>("imageCard:identity");
+        const QWidget* selfie = images->findChild<QWidget*>("imageCard:selfie");
+        EXPECT_EQ(identity->geometry().top() == selfie->geometry().top(), width >= 760) << width;
+        if (width == 760)
+            EXPECT_EQ(identity->width(), 372);
+    }
+}
+
 TEST(CustomerPageRules, VerificationLabelsAndFileNames)
 {
     const QList<std::pair<QString, QString>> labels{{"pending", "قيد المراجعة"}, {"Pending", "غير موثق"},
