@@ -5,6 +5,8 @@
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -141,6 +143,8 @@ private:
     bool wideHero = true;
     int builtBand = -1;
     customer_page::Editors editorValues;
+    // The verification images fetched while the page is open.
+    std::shared_ptr<QHash<QString, QImage>> imageCache = std::make_shared<QHash<QString, QImage>>();
 
     QVBoxLayout* root = nullptr;
     QPointer<QWidget> pageWidget;

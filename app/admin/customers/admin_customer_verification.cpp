@@ -176,7 +176,7 @@ QWidget* AdminCustomerScreen::buildVerificationTab()
         // The dialog keeps its own copy of what it shows; reloads do not touch it.
         const QMap<QString, QString> sent = headers;
         card->contentLayout()->addWidget(new VerificationImageArea(
-            id, kind, sent, key("120"), key("121"), [this, title, id, kind, sent] {
+            id, kind, sent, imageCache, key("120"), key("121"), [this, title, id, kind, sent] {
                 auto* dialog = new VerificationImageDialog(title, id, kind, sent, this);
                 ErrorHooks::detach(showImageDialog(this, dialog));
             }));

@@ -69,8 +69,8 @@ QCoro::Task<std::optional<QImage>> load(QString requestId, QString kind, QMap<QS
 // ---- The image area -----------------------------------------------------------------------------
 
 VerificationImageArea::VerificationImageArea(QString requestId, QString kind, QMap<QString, QString> headers,
-                                             QString missingText, QString failedText, std::function<void()> onOpen,
-                                             QWidget* parent)
+                                             Cache cache, QString missingText, QString failedText,
+                                             std::function<void()> onOpen, QWidget* parent)
     : QWidget(parent), missing(std::move(missingText)), failed(std::move(failedText)), onOpen(std::move(onOpen))
 {
     setObjectName(QStringLiteral("verificationImage:") + kind);
@@ -80,15 +80,23 @@ VerificationImageArea::VerificationImageArea(QString requestId, QString kind, QM
     setMinimumHeight(120);
     if (requestId.isEmpty())
         return;
-    stateValue = State::Loading;
     setCursor(Qt::PointingHandCursor);
-    ErrorHooks::detach(fill(this, std::move(requestId), std::move(kind), std::move(headers)));
+    const QString address = verification_images::address(requestId, kind).toString();
+    if (cache && cache->contains(address)) {
+        stateValue = State::Shown;
+        picture = cache->value(address);
+        return;
+    }
+    stateValue = State::Loading;
+    ErrorHooks::detach(fill(this, std::move(requestId), std::move(kind), std::move(headers), std::move(cache)));
 }
 
 QCoro::Task<void> VerificationImageArea::fill(QPointer<VerificationImageArea> area, QString requestId, QString kind,
-                                              QMap<QString, QString> headers)
+                                              QMap<QString, QString> headers, Cache cache)
 {
     const std::optional<QImage> image = co_await verification_images::load(requestId, kind, headers);
+    if (image && cache)
+        cache->insert(verification_images::address(requestId, kind).toString(), *image);
     if (!area)
         co_return;
     area->stateValue = image ? State::Shown : State::Failed;

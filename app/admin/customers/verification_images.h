@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -38,8 +40,13 @@ class VerificationImageArea : public QWidget {
     Q_OBJECT
 
 public:
-    VerificationImageArea(QString requestId, QString kind, QMap<QString, QString> headers, QString missingText,
-                          QString failedText, std::function<void()> onOpen, QWidget* parent = nullptr);
+    // Pictures already fetched for the page, by address: a redraw of the page does not fetch
+    // them again.
+    using Cache = std::shared_ptr<QHash<QString, QImage>>;
+
+    VerificationImageArea(QString requestId, QString kind, QMap<QString, QString> headers, Cache cache,
+                          QString missingText, QString failedText, std::function<void()> onOpen,
+                          QWidget* parent = nullptr);
 
     enum class State { Missing, Loading, Shown, Failed };
     State state() const { return stateValue; }
@@ -54,7 +61,7 @@ protected:
 
 private:
     static QCoro::Task<void> fill(QPointer<VerificationImageArea> area, QString requestId, QString kind,
-                                  QMap<QString, QString> headers);
+                                  QMap<QString, QString> headers, Cache cache);
 
     State stateValue = State::Missing;
     QImage picture;

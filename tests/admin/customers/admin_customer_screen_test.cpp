@@ -635,6 +635,10 @@ TEST_F(AdminCustomerScreenTest, VerificationFilesComeOnlyFromTheServiceAndAreSav
             EXPECT_FALSE(request.hasHeader("X-Device-Id"));
         }
     EXPECT_TRUE(followed);
+    screen->toggleTransactionFilter(); // a redraw shows the pictures already fetched
+    drainEvents();
+    EXPECT_EQ(server->requestsTo("GET", "/admin/verifications/42/files/identity").size(), identity.size());
+    EXPECT_EQ(area("identity")->state(), VerificationImageArea::State::Shown);
     EXPECT_EQ(screen->tabs()->widget(5)->findChild<QLabel*>("verificationStatus")->text(), QStringLiteral("قيد المراجعة"));
     screenshot(QStringLiteral("admin_customer_verification_ar"));
 
