@@ -355,7 +355,7 @@ AdminTransactionAuditCard::AdminTransactionAuditCard(const Json& transaction, QW
     placeRow->setContentsMargins(0, 0, 0, 0);
     placeRow->setSpacing(4);
     auto* placeIcon = new QLabel(place);
-    placeIcon->setPixmap(icons().icon("location"_icon, placeColour).pixmap(16, 16));
+    placeIcon->setPixmap(icons().icon(shown.nearBranch ? "location"_icon : "location-off"_icon, placeColour).pixmap(16, 16));
     placeRow->addWidget(placeIcon);
     QLabel* placeText = AppTheme::label(texts.tr(QStringLiteral("widgets_admin_transaction_audit_card.") +
                                                  QLatin1String(shown.nearBranch ? "030" : "031")),
