@@ -681,6 +681,30 @@ TEST_F(AdminCustomerScreenTest, ARequestWithoutAnIdHasNoImagesAndCannotBeApprove
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
+TEST_F(AdminCustomerScreenTest, ALogoPickedAfterARemovalIsSentInstead)
+{
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    server->on("GET", "/admin/customers/7/transactions",
+               FakeResponse::json({{"customer", {{"id", 7}, {"printLogoUrl", "https://example.invalid/logo.png"}}}}));
+    server->on("PUT", "/admin/users/7/account-controls", FakeResponse::json({{"user", {{"id", 7}}}}));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    screen->tabs()->setCurrentIndex(2);
+    click(screen->tabs()->widget(2)->findChild<QWidget*>("removeLogo"));
+    EXPECT_TRUE(screen->editors().removeLogo);
+    fakes.fileSelector->file = platform::PickedFile{QStringLiteral("logo.JPEG"), pngBytes(), QString()};
+    test::await(screen->pickAdminPrintLogo());
+    EXPECT_FALSE(screen->editors().removeLogo);
+    EXPECT_EQ(screen->tabs()->widget(2)->findChild<QLabel*>("logoCaption")->text(), "logo.JPEG");
+    test::await(screen->updateAccount());
+    const Json sent = server->requestsTo("PUT", "/admin/users/7/account-controls").value(0).json();
+    EXPECT_EQ(sent["removePrintLogo"], false);
+    EXPECT_TRUE(QString::fromStdString(sent.value("printLogoBase64", "")).startsWith("data:image/jpeg;base64,"));
+    EXPECT_TRUE(screen->editors().logoDataUri.isEmpty()) << "the saved account refills the editors";
+}
+
 class AdminCustomerScreenEnglishTest : public AdminCustomerScreenTest {
 protected:
     void SetUp() override
