@@ -17,6 +17,7 @@
 #include "auth/screens/screen_fixture.h"
 
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -261,15 +262,15 @@ TEST_F(AdminCustomerScreenTest, AccountControlsAreSavedInOneConfirmedBodyForBoth
                FakeResponse::json({{"user", {{"id", 7}, {"username", "saved"}, {"maxDevices", 4}}}}));
     AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
     screen->tabs()->setCurrentIndex(2);
-    EXPECT_EQ(screen->findChild<QLineEdit*>("printingDebtLimit")->text(), "5.00");
-    EXPECT_EQ(screen->findChild<QLineEdit*>("fee:customWithdrawFeePercent")->text(), "2.50");
-    EXPECT_EQ(screen->findChild<QComboBox*>("accountRole")->currentIndex(), -1) << "a role outside the list";
-    EXPECT_EQ(screen->findChild<QComboBox*>("accountRole")->count(), 7);
+    EXPECT_EQ(screen->tabs()->widget(2)->findChild<QLineEdit*>("printingDebtLimit")->text(), "5.00");
+    EXPECT_EQ(screen->tabs()->widget(2)->findChild<QLineEdit*>("fee:customWithdrawFeePercent")->text(), "2.50");
+    EXPECT_EQ(screen->tabs()->widget(2)->findChild<QComboBox*>("accountRole")->currentIndex(), -1) << "a role outside the list";
+    EXPECT_EQ(screen->tabs()->widget(2)->findChild<QComboBox*>("accountRole")->count(), 7);
     test::saveScreenshot(window.get(), QStringLiteral("admin_customer_management_ar"));
-    QTest::keyClicks(screen->findChild<QLineEdit*>("scanLimit"), QStringLiteral("abc"));
-    QTest::keyClicks(screen->findChild<QLineEdit*>("profile:fullName"), QStringLiteral(" Sam "));
-    click(screen->findChild<QWidget*>("removeLogo"));
-    click(screen->findChild<QWidget*>("saveAccount"));
+    QTest::keyClicks(screen->tabs()->widget(2)->findChild<QLineEdit*>("scanLimit"), QStringLiteral("abc"));
+    QTest::keyClicks(screen->tabs()->widget(2)->findChild<QLineEdit*>("profile:fullName"), QStringLiteral(" Sam "));
+    click(screen->tabs()->widget(2)->findChild<QWidget*>("removeLogo"));
+    click(screen->tabs()->widget(2)->findChild<QWidget*>("saveAccount"));
     expectDialogs(1);
     const QList<test::FakeRequest> sent = server->requestsTo("PUT", "/admin/users/7/account-controls");
     ASSERT_EQ(sent.size(), 1);
@@ -311,12 +312,12 @@ TEST_F(AdminCustomerScreenTest, AccountControlsAreSavedInOneConfirmedBodyForBoth
     server->on("PUT", "/admin/users/7/account-controls", FakeResponse::json({{"message", "no user"}}));
     screen = openCustomer(Json{{"id", 7}}, false, true);
     screen->tabs()->setCurrentIndex(2);
-    EXPECT_EQ(screen->findChild<QComboBox*>("accountRole")->count(), 4);
-    EXPECT_FALSE(screen->findChild<QWidget*>("profileDataCard"));
-    EXPECT_TRUE(screen->findChild<QWidget*>("marketerNote"));
-    screen->findChild<QLineEdit*>("printingDebtLimit")->clear();
-    Q_EMIT screen->findChild<QLineEdit*>("printingDebtLimit")->textEdited(QString());
-    click(screen->findChild<QWidget*>("saveAccount"));
+    EXPECT_EQ(screen->tabs()->widget(2)->findChild<QComboBox*>("accountRole")->count(), 4);
+    EXPECT_FALSE(screen->tabs()->widget(2)->findChild<QWidget*>("profileDataCard"));
+    EXPECT_TRUE(screen->tabs()->widget(2)->findChild<QWidget*>("marketerNote"));
+    screen->tabs()->widget(2)->findChild<QLineEdit*>("printingDebtLimit")->clear();
+    Q_EMIT screen->tabs()->widget(2)->findChild<QLineEdit*>("printingDebtLimit")->textEdited(QString());
+    click(screen->tabs()->widget(2)->findChild<QWidget*>("saveAccount"));
     expectDialogs(2);
     const Json marketing = server->requestsTo("PUT", "/admin/users/7/account-controls").value(0).json();
     EXPECT_EQ(marketing["removePrintLogo"], false);
@@ -328,8 +329,8 @@ TEST_F(AdminCustomerScreenTest, AccountControlsAreSavedInOneConfirmedBodyForBoth
 
     server->on("GET", "/admin/customers/7/transactions", FakeResponse::json({{"customer", {{"id", 7}, {"role", " Marketer"}}}}));
     screen = openCustomer(Json{{"id", 7}}, false, true);
-    EXPECT_TRUE(screen->findChild<QWidget*>("lockedControls"));
-    EXPECT_FALSE(screen->findChild<QWidget*>("saveAccount"));
+    EXPECT_TRUE(screen->tabs()->widget(2)->findChild<QWidget*>("lockedControls"));
+    EXPECT_FALSE(screen->tabs()->widget(2)->findChild<QWidget*>("saveAccount"));
 }
 
 TEST_F(AdminCustomerScreenTest, QuickActionsSendCredentialsAndCreateAPrepaidCard)
@@ -703,6 +704,25 @@ TEST_F(AdminCustomerScreenTest, ALogoPickedAfterARemovalIsSentInstead)
     EXPECT_EQ(sent["removePrintLogo"], false);
     EXPECT_TRUE(QString::fromStdString(sent.value("printLogoBase64", "")).startsWith("data:image/jpeg;base64,"));
     EXPECT_TRUE(screen->editors().logoDataUri.isEmpty()) << "the saved account refills the editors";
+}
+
+TEST_F(AdminCustomerScreenTest, TheBirthDatePickerOpensOnTheStoredDayAndWritesTheChosenOne)
+{
+    server->on("GET", "/admin/customers/7/transactions",
+               FakeResponse::json({{"customer", {{"id", 7}, {"birthDate", "1985-03-07"}}}}));
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}}, true, false);
+    QDate opened;
+    steps = {[&opened](QDialog* dialog) {
+        auto* calendar = dialog->findChild<QCalendarWidget*>("calendar");
+        ASSERT_TRUE(calendar);
+        opened = calendar->selectedDate();
+        calendar->setSelectedDate(QDate(1990, 3, 5));
+        pressButton(dialog, "confirmButton");
+    }};
+    test::await(screen->pickAdminBirthDate());
+    EXPECT_EQ(opened, QDate(1985, 3, 7));
+    EXPECT_EQ(screen->editors().profile.value(7), "1990-03-05");
+    EXPECT_EQ(screen->tabs()->widget(2)->findChild<QLineEdit*>("profile:birthDate")->text(), "1990-03-05");
 }
 
 class AdminCustomerScreenEnglishTest : public AdminCustomerScreenTest {
