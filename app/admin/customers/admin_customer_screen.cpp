@@ -1,6 +1,10 @@
 #include "app/admin/customers/admin_customer_screen.h"
 
+#include "app/admin/components/admin_pagination_footer.h"
+#include "app/admin/components/admin_section_header.h"
 #include "app/admin/customers/balance_adjustment_rules.h"
+#include "app/admin/customers/customer_forms.h"
+#include "app/admin/customers/customer_list_rules.h"
 #include "app/api/api_service.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/api/currency_formatter.h"
@@ -12,12 +16,15 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/spinner.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -27,6 +34,8 @@
 namespace pelvora {
 
 namespace {
+
+using customer_page::isTrue;
 
 // Answers of the three requests that only administrators who manage users send.
 struct UserExtras {
@@ -41,13 +50,9 @@ QString valueOrDash(const Json& map, std::string_view name)
     return value && !value->isEmpty() ? *value : QStringLiteral("-");
 }
 
-bool isTrue(const Json& map, std::string_view name)
-{
-    const Json* value = json::find(map, name);
-    return value && value->is_boolean() && value->get<bool>();
-}
+} // namespace
 
-QWidget* scrolled(QWidget* content)
+QWidget* AdminCustomerScreen::scrolled(QWidget* content)
 {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
@@ -55,8 +60,6 @@ QWidget* scrolled(QWidget* content)
     area->setWidget(new ResponsiveScaffoldContainer(content, 1200, QMargins(16, 16, 16, 28)));
     return area;
 }
-
-} // namespace
 
 AdminCustomerScreen::AdminCustomerScreen(Json customer, bool canManageUsers, bool canManageMarketingAccounts,
                                          QWidget* parent)
@@ -66,6 +69,7 @@ AdminCustomerScreen::AdminCustomerScreen(Json customer, bool canManageUsers, boo
     setObjectName(QStringLiteral("adminCustomerScreen"));
     root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    syncFields();
     rebuild();
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadCustomer(true)); });
 }
@@ -89,6 +93,64 @@ void AdminCustomerScreen::toggleTransactionFilter()
     rebuild();
 }
 
+void AdminCustomerScreen::setLocationFilter(AdminTransactionAuditFilter filter)
+{
+    locationFilterValue = filter;
+    reload(false);
+}
+
+void AdminCustomerScreen::setTransactionsPage(int page)
+{
+    transactionsPageValue = std::clamp(page, 1, transaction_audit::pageCount(qsizetype(transactionList.size())));
+    rebuild();
+}
+
+QWidget* AdminCustomerScreen::buildTransactionsTab()
+{
+    auto* tab = new QWidget;
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QComboBox* filter = nullptr;
+    if (showTransactionFilter) {
+        filter = new QComboBox;
+        filter->setObjectName(QStringLiteral("locationFilter"));
+        const std::pair<AdminTransactionAuditFilter, const char*> choices[] = {
+            {AdminTransactionAuditFilter::all, "024"},
+            {AdminTransactionAuditFilter::nearBranch, "025"},
+            {AdminTransactionAuditFilter::outsideBranches, "026"}};
+        for (const auto& [value, label] : choices) {
+            filter->addItem(key(label), int(value));
+            if (value == locationFilterValue)
+                filter->setCurrentIndex(filter->count() - 1);
+        }
+        connect(filter, &QComboBox::activated, this, [this, filter](int index) {
+            setLocationFilter(static_cast<AdminTransactionAuditFilter>(filter->itemData(index).toInt()));
+        });
+    }
+    column->addWidget(new AdminSectionHeader(key("023"), key("076"), "clock"_icon, filter));
+    if (busy) {
+        auto* spinner = new PelveraSpinner(28, 3);
+        spinner->setObjectName(QStringLiteral("transactionsSpinner"));
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else if (transactionList.empty()) {
+        QLabel* empty = AppTheme::label(key("027"), AppTheme::mutedLabel());
+        empty->setObjectName(QStringLiteral("noTransactions"));
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+    } else {
+        // Only the cards of the page shown are built.
+        const std::size_t first = std::size_t(transactionsPageValue - 1) * transaction_audit::perPage;
+        for (std::size_t i = first; i < transactionList.size() && i < first + transaction_audit::perPage; ++i)
+            column->addWidget(new AdminTransactionAuditCard(transactionList[i], this));
+        column->addWidget(new AdminPaginationFooter(transactionsPageValue,
+                                                    transaction_audit::pageCount(qsizetype(transactionList.size())),
+                                                    [this](int page) { setTransactionsPage(page); }));
+    }
+    column->addStretch(1);
+    return tab;
+}
+
 QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
 {
     LiveGuard self(this);
@@ -103,7 +165,7 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
     UserExtras extras;
     // All requests start before the first is awaited, so they run side by side; every one is
     // awaited even after a failure, and nothing is applied unless all of them succeed.
-    QCoro::Task<Json> transactionsCall = client->getAdminCustomerTransactions(id, locationFilter);
+    QCoro::Task<Json> transactionsCall = client->getAdminCustomerTransactions(id, transaction_audit::filterValue(locationFilterValue));
     std::optional<QCoro::Task<Json>> devicesCall;
     std::optional<QCoro::Task<Json>> verificationCall;
     std::optional<QCoro::Task<HttpHeaders>> headersCall;
@@ -161,9 +223,24 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
         verification = *request;
     headers = withUserExtras ? extras.headers : QMap<QString, QString>();
     transactionsPageValue = 1;
+    syncFields();
     loading = busy = false;
     rebuild();
     emit loadFinished();
+}
+
+QCoro::Task<void> AdminCustomerScreen::showBalanceAdjustmentDialog(bool adding)
+{
+    if (!manageUsers || busy)
+        co_return;
+    LiveGuard self(this);
+    const QString username = json::qtext(json::find(customerValue, "username")).value_or(QString());
+    auto* form = new BalanceFormPage(adding, username, this);
+    const std::shared_ptr<const BalanceFormPage::Values> entries = form->values();
+    const bool yes = co_await CustomerFormPage::open(form);
+    if (!self || !yes)
+        co_return;
+    co_await submitBalanceAdjustment(adding, entries->amount, entries->notes);
 }
 
 QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QString amountText, QString notes)
@@ -173,61 +250,201 @@ QCoro::Task<void> AdminCustomerScreen::submitBalanceAdjustment(bool adding, QStr
     LiveGuard self(this);
     const double amount = balance_adjustment::sentAmount(amountText);
     const QString trimmedNotes = notes.trimmed();
-    TransferSecurityOptions options;
-    options.allowOtpFallback = true;
-    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
-    if (!self || !approval.approved)
+    const std::optional<MoneyRequestConfirmation> confirmed = co_await confirmAction();
+    if (!self || !confirmed)
         co_return;
-    const MoneyRequestConfirmation confirmation{approval.otpCode, approval.pin, approval.method};
-    const QString id = json::qtext(json::find(customerValue, "id")).value_or(QString());
-    busy = true;
-    rebuild();
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        if (adding)
-            reply = co_await client->addAdminUserBalance(id, amount, trimmedNotes, confirmation);
-        else
-            reply = co_await client->deductAdminUserBalance(id, amount, trimmedNotes, confirmation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const MoneyRequestConfirmation confirmation = *confirmed;
+    const QString id = customer_page::textOf(customerValue, "id");
+    QCoro::Task<Json> request = adding ? api->addAdminUserBalance(id, amount, trimmedNotes, confirmation)
+                                       : api->deductAdminUserBalance(id, amount, trimmedNotes, confirmation);
+    const std::optional<Json> reply = co_await runAction(std::move(request), {});
+    if (!self || !reply)
         co_return;
-    if (failure) {
-        busy = false;
-        rebuild();
-        const QString message = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, message);
-        co_return;
-    }
     co_await loadCustomer(true);
     if (!self)
         co_return;
-    const std::optional<QString> given = json::qtext(json::find(reply, "message"));
-    const QString text = given && !given->isEmpty() ? *given : balance_adjustment::fallbackSuccessText(adding);
+    const QString given = customer_page::textOf(*reply, "message");
+    const QString text = !given.isEmpty() ? given : balance_adjustment::fallbackSuccessText(adding);
     co_await AppAlertService::showSuccess(this, text);
+}
+
+QCoro::Task<std::optional<MoneyRequestConfirmation>> AdminCustomerScreen::confirmAction()
+{
+    LiveGuard self(this);
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    const TransferSecurityResult approval = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self || !approval.approved || busy)
+        co_return std::nullopt;
+    co_return MoneyRequestConfirmation{approval.otpCode, approval.pin, approval.method};
+}
+
+QCoro::Task<std::optional<Json>> AdminCustomerScreen::takeAccount(QCoro::Task<Json> request)
+{
+    LiveGuard self(this);
+    ActionFailure failure;
+    failure.needsUser = true;
+    std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
+        co_return std::nullopt;
+    customerValue = (*reply)["user"];
+    busy = false;
+    co_return reply;
+}
+
+QCoro::Task<std::optional<Json>> AdminCustomerScreen::runAction(QCoro::Task<Json> request, ActionFailure failure)
+{
+    LiveGuard self(this);
+    busy = true;
+    rebuild();
+    std::exception_ptr error;
+    Json reply;
+    try {
+        reply = co_await std::move(request);
+        const Json* user = json::find(reply, "user");
+        if (failure.needsUser && (!user || !user->is_object()))
+            throw std::runtime_error("the answer carries no account");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!error)
+        co_return reply;
+    busy = false;
+    rebuild();
+    if (!failure.quiet) {
+        AppAlertService::ErrorOptions options;
+        options.title = failure.title;
+        const QString message = ErrorMessageService::sanitize(error);
+        co_await AppAlertService::showError(this, message, options);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> AdminCustomerScreen::createPrepaidCardForUser()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    auto* form = new PrepaidCardFormPage(customerDisplayName(), this);
+    const std::shared_ptr<const PrepaidCardFormPage::Values> entries = form->values();
+    const bool yes = co_await CustomerFormPage::open(form);
+    if (!self || !yes)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    const std::optional<customer_page::PrepaidCardEntry> card =
+        customer_page::readPrepaidCard(entries->name, entries->amount, entries->pin, entries->validityYears);
+    if (!card) {
+        AppAlertService::ErrorOptions options;
+        options.title = texts.text(QStringLiteral("بيانات غير صالحة"), QStringLiteral("Invalid data"));
+        options.reportVisibleError = false;
+        const QString message = texts.text(QStringLiteral("أدخل اسم البطاقة والمبلغ ورمزًا مكوّنًا من 3 أرقام."),
+                                           QStringLiteral("Enter card name, amount and a 3-digit PIN."));
+        co_await AppAlertService::showError(this, message, options);
+        co_return;
+    }
+    const std::optional<MoneyRequestConfirmation> confirmed = co_await confirmAction();
+    if (!self || !confirmed)
+        co_return;
+    const MoneyRequestConfirmation confirmation = *confirmed;
+    const QString id = customer_page::textOf(customerValue, "id");
+    QCoro::Task<Json> request =
+        api->adminCreatePrepaidMultipayCardForUser(id, card->label, card->amount, card->pin, card->validityYears, confirmation);
+    ActionFailure failure;
+    failure.title = texts.text(QStringLiteral("تعذر إنشاء البطاقة"), QStringLiteral("Card creation failed"));
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
+        co_return;
+    co_await loadCustomer(true);
+    if (!self)
+        co_return;
+    const QString given = customer_page::textOf(*reply, "message");
+    const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إنشاء بطاقة الدفع المسبق للمستخدم بنجاح."),
+                                                      QStringLiteral("Prepaid card created for user successfully."))
+                                         : given;
+    const QString title = texts.text(QStringLiteral("تم إنشاء البطاقة"), QStringLiteral("Card created"));
+    co_await AppAlertService::showSuccess(this, text, title);
+}
+
+QCoro::Task<void> AdminCustomerScreen::sendOtpToUser()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = loc(this);
+    const QString title = texts.text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP"));
+    SendQuestion question{title, customer_list::otpQuestionText(), key("002"), key("003")};
+    const std::optional<QString> yes = co_await askToSend(this, question);
+    if (!self || !yes || busy)
+        co_return;
+    QCoro::Task<Json> request = api->sendAdminUserOtp(customer_page::textOf(customerValue, "id"));
+    ActionFailure failure;
+    failure.title = title;
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
+        co_return;
+    busy = false;
+    rebuild();
+    const QString given = customer_page::textOf(*reply, "message");
+    const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إرسال رمز التحقق للمستخدم."), QStringLiteral("OTP sent to user.")) : given;
+    co_await AppAlertService::showSuccess(this, text, title);
+}
+
+QCoro::Task<void> AdminCustomerScreen::resendAccountDetails()
+{
+    if (busy)
+        co_return;
+    LiveGuard self(this);
+    SendQuestion question{key("001"), key("066"), key("002"), key("003"), true};
+    const std::optional<QString> channel = co_await askToSend(this, question);
+    if (!self || !channel || busy)
+        co_return;
+    QCoro::Task<Json> request = api->resendAdminUserAccountDetails(customer_page::textOf(customerValue, "id"), *channel);
+    ActionFailure failure;
+    failure.title = key("005");
+    const std::optional<Json> reply = co_await runAction(std::move(request), failure);
+    if (!self || !reply)
+        co_return;
+    busy = false;
+    rebuild();
+    const QString given = customer_page::textOf(*reply, "message");
+    const QString text = given.isEmpty() ? key("067") : given;
+    const QString title = key("004");
+    co_await AppAlertService::showSuccess(this, text, title);
+    if (!self)
+        co_return;
+    co_await loadCustomer(true);
 }
 
 void AdminCustomerScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The profile card changes its arrangement at a fixed width; rebuilt after the resize.
-    if (!loading && (width() >= 640) != wideHero)
+    // The profile card and the verification values change their arrangement at fixed widths;
+    // rebuilt after the resize.
+    if (!loading && widthBand() != builtBand)
         QTimer::singleShot(0, this, [this] {
-            if (!loading && (width() >= 640) != wideHero)
+            if (!loading && widthBand() != builtBand)
                 rebuild();
         });
+}
+
+int AdminCustomerScreen::widthBand() const
+{
+    return (width() >= 640 ? 1 : 0) + (width() >= 590 ? 2 : 0) + (width() >= 1070 ? 4 : 0);
 }
 
 void AdminCustomerScreen::rebuild()
 {
     const int shownTab = tabWidget ? tabWidget->currentIndex() : 0;
-    if (pageWidget)
+    // Later, as a rebuild may come from a control inside the page; hidden at once.
+    if (pageWidget) {
+        pageWidget->hide();
         pageWidget->deleteLater();
+    }
     tabWidget = nullptr;
     wideHero = width() >= 640;
+    builtBand = widthBand();
     if (loading) {
         auto* page = new PelveraPageLoadingScaffold(this);
         pageWidget = page;
@@ -238,18 +455,27 @@ void AdminCustomerScreen::rebuild()
     page->setObjectName(QStringLiteral("customerPage"));
     page->setTitle(customerDisplayName());
     pageWidget = page;
+    auto* filterToggle = new QToolButton;
+    filterToggle->setObjectName(QStringLiteral("filterToggle"));
+    filterToggle->setIcon(icons().icon(showTransactionFilter ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
+    filterToggle->setIconSize(QSize(22, 22));
+    filterToggle->setAutoRaise(true);
+    filterToggle->setToolTip(key(showTransactionFilter ? "073" : "074"));
+    connect(filterToggle, &QToolButton::clicked, this, &AdminCustomerScreen::toggleTransactionFilter);
+    page->addPageAction(filterToggle);
 
     tabWidget = new QTabWidget;
     tabWidget->setObjectName(QStringLiteral("customerTabs"));
     tabWidget->setUsesScrollButtons(true);
     tabWidget->addTab(scrolled(buildOverview()), key("007"));
-    tabWidget->addTab(scrolled(new QWidget), key("008"));
+    tabWidget->addTab(scrolled(buildTransactionsTab()), key("008"));
     if (canManageAccountControls())
-        tabWidget->addTab(new QWidget, key("009"));
+        // "&" would mark a shortcut letter in a tab label ("Management & Fees").
+        tabWidget->addTab(scrolled(buildManagementTab()), key("009").replace(QLatin1Char('&'), QStringLiteral("&&")));
     if (manageUsers) {
-        tabWidget->addTab(new QWidget, key("010"));
-        tabWidget->addTab(new QWidget, key("011"));
-        tabWidget->addTab(new QWidget, QStringLiteral("توثيق الحساب"));
+        tabWidget->addTab(scrolled(buildPermissionsTab()), key("010"));
+        tabWidget->addTab(scrolled(buildDevicesTab()), key("011"));
+        tabWidget->addTab(scrolled(buildVerificationTab()), QStringLiteral("توثيق الحساب"));
     }
     if (shownTab < tabWidget->count())
         tabWidget->setCurrentIndex(shownTab);
@@ -275,10 +501,18 @@ QWidget* AdminCustomerScreen::buildOverview()
         auto* row = new QHBoxLayout;
         const QStringList labels{loc(this).text(QStringLiteral("إنشاء بطاقة دفع مسبق"), QStringLiteral("Create prepaid card")),
                                  key("075"), loc(this).text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP"))};
+        const std::function<void()> actions[] = {
+            [this] { ErrorHooks::detach(createPrepaidCardForUser()); },
+            [this] { ErrorHooks::detach(resendAccountDetails()); },
+            [this] { ErrorHooks::detach(sendOtpToUser()); },
+        };
+        const char* names[] = {"createPrepaidCard", "resendDetails", "sendOtp"};
         for (int i = 0; i < labels.size(); ++i) {
             auto* button = new PelveraButton(labels[i]);
-            button->setObjectName(QStringLiteral("quickAction%1").arg(i));
-            button->setEnabled(!busy);
+            button->setObjectName(QLatin1String(names[i]));
+            // Disabled while anything of the page runs; the details button shows it.
+            if (!busy)
+                button->setOnPressed(actions[i]);
             if (i == 1)
                 button->setLoading(busy);
             row->addWidget(button);
@@ -387,7 +621,11 @@ QWidget* AdminCustomerScreen::buildBalanceCard()
         auto* button = new PelveraButton(label);
         button->setObjectName(name);
         button->setFixedSize(180, 48);
-        button->setEnabled(!busy);
+        const bool adding = name == QLatin1String("addBalance");
+        button->setButtonIcon(adding ? "add-card"_icon : "remove-circle"_icon);
+        button->setDestructive(!adding);
+        if (!busy)
+            button->setOnPressed([this, adding] { ErrorHooks::detach(showBalanceAdjustmentDialog(adding)); });
         row->addWidget(button);
     }
     row->addStretch(1);

@@ -4,6 +4,7 @@
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/admin/customers/admin_customer_card.h"
 #include "app/admin/customers/admin_customer_screen.h"
+#include "app/admin/customers/customer_forms.h"
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
@@ -216,6 +217,78 @@ QCoro::Task<void> AdminCustomersScreen::showHelp()
     co_await AppAlertService::showInfo(this, text, title);
 }
 
+QCoro::Task<void> AdminCustomersScreen::sendCustomerOtp(Json customer) { return sendCredentials(std::move(customer), false); }
+
+QCoro::Task<void> AdminCustomersScreen::sendCredentials(Json customer, bool details)
+{
+    LiveGuard self(this);
+    const QString id = json::qtext(json::find(customer, "id")).value_or(QString());
+    if (id.isEmpty()) {
+        const QString message = key("027");
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    if (running(details).contains(id))
+        co_return;
+    SendQuestion question{key("013"), key("028"), key("014"), key("015"), true, true};
+    if (!details)
+        question = {loc(this).text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP")), customer_list::otpQuestionText(),
+                    key("014"), key("015")};
+    const std::optional<QString> channel = co_await askToSend(this, question);
+    if (!self || !channel || !running(details).begin(id))
+        co_return;
+    const std::shared_ptr<ApiService> client = api;
+    QCoro::Task<Json> request = details ? client->resendAdminUserAccountDetails(id, *channel) : client->sendAdminUserOtp(id);
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        reply = co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // Only this customer's marker goes: another request for someone else may still run.
+    running(details).end(id);
+    if (failure) {
+        const QString message = ErrorMessageService::sanitize(failure);
+        co_await AppAlertService::showError(this, message);
+        co_return;
+    }
+    const QString given = json::qtext(json::find(reply, "message")).value_or(QString());
+    const QString fallback = details ? key("016") : QStringLiteral("تم إرسال رمز التحقق للمستخدم.");
+    const QString text = given.isEmpty() ? fallback : given;
+    co_await AppAlertService::showSuccess(this, text);
+}
+
+QCoro::Task<void> AdminCustomersScreen::resendCustomerCredentials(Json customer)
+{
+    return sendCredentials(std::move(customer), true);
+}
+
+void AdminCustomersScreen::showCreateCustomerDialog()
+{
+    if (!manageUsers)
+        return;
+    QPointer<AdminCustomersScreen> list(this);
+    auto* page = new CreateCustomerPage(this, [list](QString message) {
+        if (list)
+            ErrorHooks::detach(list->customerCreated(std::move(message)));
+    });
+    ErrorHooks::detach(CustomerFormPage::open(page).then([](bool) {}));
+}
+
+QCoro::Task<void> AdminCustomersScreen::customerCreated(QString message)
+{
+    LiveGuard self(this);
+    const QString text = message.isEmpty() ? key("025") : message;
+    const QString title = key("003");
+    co_await AppAlertService::showSuccess(this, text, title);
+    if (!self)
+        co_return;
+    co_await loadCustomers(true);
+}
+
 QString AdminCustomersScreen::countersText() const
 {
     return key("043")
@@ -288,8 +361,10 @@ void AdminCustomersScreen::rebuild()
                                      showSearch ? loc(this).text(QStringLiteral("إخفاء البحث"), QStringLiteral("Hide search")) : key("040"),
                                      QStringLiteral("searchToggle"), bar));
             connect(actions.last(), &QToolButton::clicked, this, toggleSearch);
-            if (manageUsers)
+            if (manageUsers) {
                 actions.append(barButton("person-add"_icon, key("022"), QStringLiteral("addUser"), bar));
+                connect(actions.last(), &QToolButton::clicked, this, &AdminCustomersScreen::showCreateCustomerDialog);
+            }
             actions.append(barButton("info"_icon, key("041"), QStringLiteral("help"), bar));
             connect(actions.last(), &QToolButton::clicked, this, help);
         } else {
@@ -301,7 +376,9 @@ void AdminCustomersScreen::rebuild()
             menu->addAction(icons().icon("search"_icon, AppTheme::ink), key("040"), this, toggleSearch);
             menu->addAction(icons().icon("query-stats"_icon, AppTheme::ink), key("049"), this, &AdminCustomersScreen::toggleSummary);
             if (manageUsers)
-                menu->addAction(icons().icon("person-add"_icon, AppTheme::ink), key("022"))->setObjectName(QStringLiteral("create"));
+                menu->addAction(icons().icon("person-add"_icon, AppTheme::ink), key("022"), this,
+                                &AdminCustomersScreen::showCreateCustomerDialog)
+                    ->setObjectName(QStringLiteral("create"));
             menu->addAction(icons().icon("info"_icon, AppTheme::ink), key("041"), this, help);
             more->setMenu(menu);
             actions.append(more);
@@ -358,11 +435,15 @@ QWidget* AdminCustomersScreen::buildList()
         const int columns = twoColumns ? 2 : 1;
         for (int i = 0; i < customerList.size(); ++i) {
             const Json customer = customerList[i];
-            // The card menu's credential actions are not offered yet: a menu whose entries do
-            // nothing would read as sent.
+            std::function<void()> resend;
+            std::function<void()> sendOtp;
+            if (manageUsers) {
+                resend = [this, customer] { ErrorHooks::detach(resendCustomerCredentials(customer)); };
+                sendOtp = [this, customer] { ErrorHooks::detach(sendCustomerOtp(customer)); };
+            }
             grid->addWidget(new AdminCustomerCard(
                                 customer, [this, customer] { emit customerOpened(customer, manageUsers, manageMarketingAccounts); },
-                                {}, {}, content),
+                                resend, sendOtp, content),
                             i / columns, i % columns);
         }
         column->addLayout(grid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/admin/customers/customer_list_rules.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,11 @@ public:
     void toggleSummary();
     void goToPage(int page);
     void refresh();
+    // The card menu's credential actions; each refuses a customer it is still serving.
+    QCoro::Task<void> sendCustomerOtp(Json customer);
+    // The add-user page; after a creation, the success dialog and a reload from page 1.
+    void showCreateCustomerDialog();
+    QCoro::Task<void> resendCustomerCredentials(Json customer);
 
 signals:
     void loadFinished();
@@ -60,6 +66,10 @@ protected:
 private:
     QCoro::Task<void> loadCustomers(bool reset);
     QCoro::Task<void> showHelp();
+    QCoro::Task<void> customerCreated(QString message);
+    // A code (`details` false) or the account details with a new password, for one customer.
+    QCoro::Task<void> sendCredentials(Json customer, bool details);
+    customer_list::InFlight& running(bool details) { return details ? resendingDetails : sendingOtp; }
     void rebuild();
     QWidget* buildList();
     QWidget* buildSearchPanel(QWidget* parent);
@@ -85,6 +95,8 @@ private:
     int loadSequence = 0;
     QString sortMode = QStringLiteral("newest");
     QString searchText;
+    customer_list::InFlight sendingOtp;
+    customer_list::InFlight resendingDetails;
 
     QVBoxLayout* root = nullptr;
     QPointer<QWidget> pageWidget;

@@ -3,6 +3,7 @@
 #include "app/core/app_theme.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -97,6 +98,21 @@ QColor balanceColor(double balance)
     if (balance > 0)
         return AppTheme::primaryTeal;
     return balance < 0 ? AppTheme::amber : AppTheme::ink;
+}
+
+std::optional<QString> creationProblem(const QString& username, const QString& phone)
+{
+    if (username.isEmpty() || phone.isEmpty())
+        return QStringLiteral("024");
+    static const QRegularExpression allowed(QStringLiteral("^[a-z0-9._@+-]{3,32}$"));
+    if (!allowed.match(username).hasMatch())
+        return QStringLiteral("047");
+    return std::nullopt;
+}
+
+QString otpQuestionText()
+{
+    return QStringLiteral("سيتم إرسال رمز تحقق عبر قناة واحدة فقط. كل إعادة إرسال تستخدم القناة التالية حتى تصل إلى SMS. هل تريد المتابعة؟");
 }
 
 bool InFlight::begin(const QString& id)

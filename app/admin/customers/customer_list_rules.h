@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace pelvora {
@@ -36,6 +38,14 @@ QString verificationStatus(const Json& customer); // "approved", "pending" or "u
 QString formatCreatedAt(const Json& customer);
 // Balance colour: teal above 0, amber below, ink at 0.
 QColor balanceColor(double balance);
+
+// Why a new user cannot be created from these entries (the key of the message under
+// screens_admin_customers_screen), or none: the username is taken trimmed and lower-cased, the
+// phone already normalised with its dial code.
+std::optional<QString> creationProblem(const QString& username, const QString& phone);
+
+// The question before a one-time code is sent: the same Arabic text in both languages.
+QString otpQuestionText();
 
 // The ids of the customers one credential action is being run for. A second request for a
 // customer still being served is refused; the end of one request frees only its own customer.

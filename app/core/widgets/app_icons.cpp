@@ -1157,6 +1157,15 @@ const Entry entries[] = {
          arc(s, 12, 12, 7.5, 60, 300);
          polyline(s, {{16, 3}, {16, 6.6}, {19.6, 6.6}});
      }},
+    {"location-off",
+     [](QPainterPath& s, QPainterPath&) {
+         s.moveTo(12, 21);
+         s.cubicTo(12, 21, 19, 14.8, 19, 9.5);
+         s.arcTo(QRectF(5, 2.5, 14, 14), 0, 180);
+         s.cubicTo(5, 14.8, 12, 21, 12, 21);
+         s.closeSubpath();
+         line(s, 3.5, 3.5, 20.5, 20.5);
+     }},
 };
 
 const QHash<QString, Drawing>& drawings()

@@ -2,8 +2,11 @@
 // sends, the page correction, the access check and what a card shows.
 #include "app/admin/customers/admin_customer_card.h"
 #include "app/admin/customers/admin_customers_screen.h"
+#include "app/admin/customers/customer_forms.h"
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/core/app_theme.h"
+
+#include "app/shell/error_hooks.h"
 
 #include "auth/screens/screen_fixture.h"
 
@@ -170,6 +173,103 @@ TEST_F(AdminCustomersScreenTest, TheCardMenuListsOnlyTheActionsGiven)
     EXPECT_EQ(menu->menu()->actions()[0]->text(), test::arText("widgets_admin_admin_customer_card.010"));
     menu->menu()->actions()[0]->trigger();
     EXPECT_EQ(sent, 1);
+}
+
+TEST_F(AdminCustomersScreenTest, TheCardMenuSendsCredentialsOncePerCustomerAtATime)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(2)));
+    test::HeldAnswer held(FakeResponse::json(Json::object()));
+    server->on("POST", "/admin/users/100/send-otp", held.handler());
+    server->on("POST", "/admin/users/101/send-otp", FakeResponse::json(Json::object(), 405));
+    server->on("GET", "/admin/users/101/send-otp", FakeResponse::json({{"message", "by get"}}));
+    server->on("POST", "/admin/users/100/resend-account-details", FakeResponse::json(Json::object()));
+    AdminCustomersScreen* screen = openList();
+    ASSERT_TRUE(find<QToolButton>("cardMenu"));
+
+    // Cancelled: nothing sent, nothing held.
+    steps = {press("cancelButton")};
+    test::await(screen->sendCustomerOtp(screen->customers()[0]));
+    EXPECT_TRUE(server->requestsTo("POST", "/admin/users/100/send-otp").isEmpty());
+
+    steps = {press("confirmButton")};
+    ErrorHooks::detach(screen->sendCustomerOtp(screen->customers()[0]));
+    waitUntil([&held] { return held.arrived(); });
+    test::await(screen->sendCustomerOtp(screen->customers()[0])); // still being served: no question
+    steps = {press("confirmButton")};
+    test::await(screen->sendCustomerOtp(screen->customers()[1])); // another customer goes at once
+    EXPECT_EQ(server->requestsTo("GET", "/admin/users/101/send-otp").size(), 1) << "a 405 is asked again as GET";
+    deliver(held, "/admin/users/100/send-otp");
+    expectDialogs(5);
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/100/send-otp").size(), 1);
+    EXPECT_EQ(dialogs[3].message, "by get");
+    EXPECT_EQ(dialogs[4].message, QStringLiteral("تم إرسال رمز التحقق للمستخدم."));
+
+    steps = {[](QDialog* dialog) {
+        click(dialog->findChild<QWidget*>("delivery:sms"));
+        pressButton(dialog, "confirmButton");
+    }};
+    test::await(screen->resendCustomerCredentials(screen->customers()[0]));
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users/100/resend-account-details").value(0).json(),
+              (Json{{"regeneratePassword", true}, {"deliveryMethod", "sms"}}));
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen.016"));
+
+    test::await(screen->resendCustomerCredentials(Json{{"username", "no id"}}));
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen.027"));
+}
+
+TEST_F(AdminCustomersScreenTest, TheCreationPageChecksItsEntriesThenCreatesAndReloads)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(2, 1, 3)));
+    server->on("POST", "/admin/users", QList<FakeResponse>{FakeResponse::json({{"message", "taken"}}, 422),
+                                                            FakeResponse::json(Json::object())});
+    AdminCustomersScreen* screen = openList();
+    screen->goToPage(2);
+    settle(screen);
+    click(find<QToolButton>("addUser"));
+    ASSERT_TRUE(test::waitUntil([this] { return navigator->currentPage()->objectName() == "createCustomerPage"; }));
+    auto* page = qobject_cast<CreateCustomerPage*>(navigator->currentPage());
+    ASSERT_TRUE(page);
+    const QList<std::tuple<QString, QString, QString>> refused{
+        {"", "0599123456", "024"}, {"sam", "--", "024"}, {"ab", "0599123456", "047"}, {"sa m", "0599123456", "047"}};
+    for (const auto& [username, phone, message] : refused) {
+        find<QLineEdit>("usernameField")->setText(username);
+        find<QLineEdit>("phoneField")->setText(phone);
+        test::await(page->submit());
+        EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen." + message)) << qPrintable(username);
+        EXPECT_EQ(dialogs.last().title, test::arText("screens_admin_customers_screen.002"));
+    }
+    EXPECT_TRUE(server->requestsTo("POST", "/admin/users").isEmpty());
+
+    find<QLineEdit>("usernameField")->setText(QStringLiteral("  Sam.Lee "));
+    find<QLineEdit>("phoneField")->setText(QStringLiteral("0599 123 456"));
+    click(find<QWidget>("delivery:sms"));
+    test::saveScreenshot(window.get(), QStringLiteral("admin_customers_create_ar"));
+    test::await(page->submit()); // refused by the service: the page stays for another try
+    EXPECT_EQ(navigator->currentPage(), page);
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_EQ(dialogs.last().title, test::arText("screens_admin_customers_screen.004"));
+    const qsizetype loadsBefore = queries().size();
+    test::await(page->submit());
+    expectDialogs(int(dialogs.size()) + 1);
+    EXPECT_EQ(dialogs.last().message, test::arText("screens_admin_customers_screen.025"));
+    waitUntil([this, loadsBefore] { return queries().size() > loadsBefore; });
+    settle(screen);
+    EXPECT_EQ(queries().last(), "page=1&perPage=12&sort=newest");
+    EXPECT_EQ(server->requestsTo("POST", "/admin/users").last().json(),
+              (Json{{"username", "sam.lee"}, {"whatsapp", "970599123456"}, {"fullName", ""}, {"password", ""},
+                    {"countryCode", "970"}, {"deliveryMethod", "sms"}}));
+}
+
+TEST(CustomerListRules, UsernamesAreCheckedAfterLowerCasing)
+{
+    const QList<std::pair<QString, std::optional<QString>>> cases{
+        {"abc", std::nullopt}, {QString(32, QLatin1Char('a')), std::nullopt}, {"a.b_c@d+e-f", std::nullopt},
+        {"ab", "047"}, {QString(33, QLatin1Char('a')), "047"}, {"a b c", "047"}, {"abç", "047"}, {"ABC", "047"}, {"", "024"}};
+    for (const auto& [username, problem] : cases)
+        EXPECT_EQ(customer_list::creationProblem(username, "970599"), problem) << qPrintable(username);
+    EXPECT_EQ(customer_list::creationProblem("abc", ""), "024");
 }
 
 class AdminCustomersScreenEnglishTest : public AdminCustomersScreenTest {
