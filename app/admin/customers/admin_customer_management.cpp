@@ -2,7 +2,6 @@
 // saved together by one confirmed request.
 #include "app/admin/customers/admin_customer_screen.h"
 
-#include "app/account/account_widgets.h"
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
 #include "app/auth/screens/auth_form_widgets.h"
@@ -10,6 +9,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_message_service.h"
@@ -340,9 +340,11 @@ QWidget* AdminCustomerScreen::buildAccountControlsCard()
 QCoro::Task<void> AdminCustomerScreen::pickAdminBirthDate()
 {
     LiveGuard self(this);
-    const QDate start = customer_page::birthDatePickerStart(editorValues.profile.value(7));
-    const QDate today = Clock::nowQt().date();
-    const std::optional<QDate> chosen = co_await account::pickDate(this, start, QDate(1930, 1, 1), today);
+    choice_dialogs::DateChoice choice;
+    choice.initial = customer_page::birthDatePickerStart(editorValues.profile.value(7));
+    choice.first = QDate(1930, 1, 1);
+    choice.last = Clock::nowQt().date();
+    const std::optional<QDate> chosen = co_await choice_dialogs::pickDate(QPointer<QWidget>(this), choice);
     if (!self || !chosen)
         co_return;
     editorValues.profile[7] = chosen->toString(QStringLiteral("yyyy-MM-dd"));
