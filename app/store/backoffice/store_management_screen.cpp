@@ -20,6 +20,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/shell/error_hooks.h"
 #include "app/store/backoffice/store_accounts.h"
+#include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_reports.h"
 #include "app/store/backoffice/store_screen_rules.h"
@@ -56,40 +57,7 @@ QCoro::Task<Json> ordersOrKept(QCoro::Task<Json> fetch, Json kept)
 
 QCoro::Task<Json> noOrders() { co_return Json::array(); }
 
-QLabel* line(const QString& text, const TextStyle& style, QWidget* parent)
-{
-    QLabel* label = AppTheme::label(text, style, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-QWidget* notice(const QString& objectName, const QString& icon, const QString& text, const QColor& color, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(objectName);
-    box->setAutoFillBackground(true);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, AppTheme::withAlpha(color, 0.12));
-    box->setPalette(palette);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto* mark = new QLabel(box);
-    mark->setPixmap(icons().pixmap(icon, QSize(20, 20), color));
-    row->addWidget(mark);
-    QLabel* label = line(text, {14, 600, color, 0}, box);
-    label->setObjectName(objectName + QStringLiteral("Text"));
-    row->addWidget(label, 1);
-    return box;
-}
-
-// "syncedAt" as day/month/year hour:minute in local time; the text itself when it is no time.
-QString syncedAtLabel(const QString& text)
-{
-    const std::optional<DateTime> at = parseIso(text);
-    if (!at)
-        return text;
-    return toQDateTime(*at).toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-}
+QLabel* line(const QString& text, const TextStyle& style, QWidget* parent) { return textLine(text, style, parent); }
 
 } // namespace
 
@@ -190,11 +158,19 @@ void StoreManagementScreen::showEvent(QShowEvent* event)
 void StoreManagementScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (tab == Accounts && (content->width() >= kAccountsTableWidth) != wideAccounts)
+    if ((tab == Accounts || tab == Inventory) && (content->width() >= kAccountsTableWidth) != wideTable)
         rebuild();
 }
 
 // ---- Derived values ----
+
+QString StoreManagementScreen::syncedAtLabel(const QString& text)
+{
+    const std::optional<DateTime> at = parseIso(text);
+    if (!at)
+        return text;
+    return toQDateTime(*at).toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
 
 QString StoreManagementScreen::userId() const { return user ? textOf(*user, "id") : QString(); }
 
@@ -371,31 +347,37 @@ void StoreManagementScreen::bindKeys()
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
     // The conditions are read at the key press, so they follow the selected tab and the rights.
-    bind(QKeySequence(Qt::Key_F2), [this] {
-        if (permissions().canCreateStoreSales())
-            createInvoice(true);
-    });
-    bind(QKeySequence(Qt::Key_F3), [this] {
-        const AppPermissions rights = permissions();
-        if (rights.canCreateStoreSales() || rights.canCreateStorePurchases())
-            createInvoice();
-    });
-    bind(QKeySequence(Qt::Key_F5), [this] { ErrorHooks::detach(sync()); });
-    for (int index = 0; index < TabCount; ++index)
-        bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + index)), [this, index] { selectTab(index); });
-    bind(QKeySequence(Qt::Key_F7), [this] {
-        if (permissions().canManageStoreInventory() && tab == Inventory)
-            addProduct();
-    });
-    bind(QKeySequence(Qt::Key_F8), [this] {
-        if (permissions().canManageStoreInventory() && tab == Warehouses)
-            addWarehouse();
-    });
-    bind(QKeySequence(Qt::Key_F9), [this] {
-        if (permissions().canManageStoreDebts() && tab == Accounts)
-            addParty();
-    });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { focusCurrentSearch(); });
+    for (const QKeyCombination keys : storeKeys())
+        bind(QKeySequence(keys), [this, keys] {
+            switch (storeKeyAction(keys, StoreRights::of(permissions()), tab)) {
+            case StoreKeyAction::QuickSale:
+                createInvoice(true);
+                break;
+            case StoreKeyAction::NewInvoice:
+                createInvoice();
+                break;
+            case StoreKeyAction::Sync:
+                ErrorHooks::detach(sync());
+                break;
+            case StoreKeyAction::SelectTab:
+                selectTab(keys.key() - Qt::Key_1);
+                break;
+            case StoreKeyAction::AddProduct:
+                addProduct();
+                break;
+            case StoreKeyAction::AddWarehouse:
+                addWarehouse();
+                break;
+            case StoreKeyAction::AddParty:
+                addParty();
+                break;
+            case StoreKeyAction::FocusSearch:
+                focusCurrentSearch();
+                break;
+            case StoreKeyAction::None:
+                break;
+            }
+        });
 }
 
 void StoreManagementScreen::selectTab(int index)
@@ -431,13 +413,17 @@ void StoreManagementScreen::createInvoice(bool quickSale, const QString& initial
     emit actionRequested(quickSale ? QStringLiteral("quickSale")
                                    : QStringLiteral("createInvoice") + (initialType.isEmpty() ? QString() : QLatin1Char(':') + initialType));
 }
-void StoreManagementScreen::addProduct() { emit actionRequested(QStringLiteral("addProduct")); }
-void StoreManagementScreen::addWarehouse() { emit actionRequested(QStringLiteral("addWarehouse")); }
-void StoreManagementScreen::addParty() { emit actionRequested(QStringLiteral("addParty")); }
+void StoreManagementScreen::addProduct() { ErrorHooks::detach(addProductForm()); }
+void StoreManagementScreen::addWarehouse() { ErrorHooks::detach(addWarehouseForm()); }
+void StoreManagementScreen::addParty() { ErrorHooks::detach(addPartyForm()); }
 void StoreManagementScreen::exportWorkspaceExcel() { emit actionRequested(QStringLiteral("exportWorkspaceExcel")); }
 void StoreManagementScreen::importPartiesFile() { emit actionRequested(QStringLiteral("importPartiesFile")); }
 void StoreManagementScreen::downloadAccountsTemplate() { emit actionRequested(QStringLiteral("downloadAccountsTemplate")); }
 void StoreManagementScreen::importWarehousesFile() { emit actionRequested(QStringLiteral("importWarehousesFile")); }
+void StoreManagementScreen::exportProductsExcel() { emit actionRequested(QStringLiteral("exportProductsExcel")); }
+void StoreManagementScreen::importProductsFile() { emit actionRequested(QStringLiteral("importProductsFile")); }
+void StoreManagementScreen::downloadProductsTemplate() { emit actionRequested(QStringLiteral("downloadProductsTemplate")); }
+void StoreManagementScreen::restoreStoreWorkbook() { emit actionRequested(QStringLiteral("restoreStoreWorkbook")); }
 
 // ---- Building ----
 
@@ -482,14 +468,9 @@ QWidget* StoreManagementScreen::notices()
         list->addWidget(notice(QStringLiteral("offlineCashierNotice"), "cloud-off"_icon,
                                texts.text(QStringLiteral("الكاشير يعمل دون إنترنت. تُحفظ الفواتير على هذا الجهاز وتُزامن تلقائيًا عند عودة الاتصال."),
                                           QStringLiteral("The cashier is working offline. Invoices are saved on this device and sync automatically when the connection returns.")),
-                               AppTheme::orange, box));
+                               AppTheme::primaryTeal, box));
     if (!pending.empty()) {
-        // The list of pending operations is later work; the notice already says how many wait.
-        list->addWidget(notice(QStringLiteral("pendingSyncNotice"), "cloud-sync"_icon,
-                               QString::number(pending.size()) +
-                                   texts.text(QStringLiteral(" فواتير/عمليات لم تتم مزامنتها"),
-                                              QStringLiteral(" invoices/operations are not synced")),
-                               AppTheme::amber, box));
+        list->addWidget(pendingSyncNotice(box));
     } else if (const QString syncedAt = textOf(shownSnapshot, "syncedAt"); !syncedAt.isEmpty()) {
         auto* chipRow = new QHBoxLayout;
         QWidget* chip = notice(QStringLiteral("lastSyncChip"), "check-circle"_icon,
@@ -592,57 +573,6 @@ QWidget* StoreManagementScreen::tabContent()
     }
 }
 
-QWidget* StoreManagementScreen::dashboardView()
-{
-    // The dashboard's panels and quick actions are later work; until then it shows the figures and
-    // the stock alerts that lead to the inventory.
-    const AppLocalizer texts = AppLocalizer::of(this);
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("storeDashboard"));
-    auto* list = new QVBoxLayout(box);
-    list->setContentsMargins(0, 0, 0, 0);
-    const Json summary = summaryOf(shownSnapshot);
-    list->addWidget(reportTile(texts.text(QStringLiteral("ديون الزبائن"), QStringLiteral("Customer debts")),
-                               money(json::find(summary, "customerDebts")), box));
-    list->addWidget(reportTile(texts.text(QStringLiteral("ديون التجار"), QStringLiteral("Supplier debts")),
-                               money(json::find(summary, "supplierDebts")), box));
-    const AppPermissions rights = permissions();
-    auto* quick = new QHBoxLayout;
-    const auto quickAction = [&](const char* name, const QString& label, const QString& icon, std::function<void()> action) {
-        auto* button = new PelveraButton(label, box);
-        button->setObjectName(QLatin1String(name));
-        button->setButtonIcon(icon);
-        button->setOnPressed(std::move(action));
-        quick->addWidget(button);
-    };
-    if (rights.canCreateStoreSales()) {
-        quickAction("quickSaleButton", texts.text(QStringLiteral("بيع سريع • F2"), QStringLiteral("Quick sale • F2")),
-                    "payments"_icon, [this] { createInvoice(true); });
-        quickAction("saleInvoiceButton", texts.text(QStringLiteral("فاتورة بيع"), QStringLiteral("Sale invoice")),
-                    "receipt"_icon, [this] { createInvoice(false, QStringLiteral("sale")); });
-    }
-    if (rights.canCreateStorePurchases())
-        quickAction("purchaseInvoiceButton", texts.text(QStringLiteral("فاتورة شراء"), QStringLiteral("Purchase invoice")),
-                    "inventory"_icon, [this] { createInvoice(false, QStringLiteral("purchase")); });
-    quick->addStretch(1);
-    list->addLayout(quick);
-    const Json alerts = stockAlerts(shownSnapshot);
-    if (!alerts.empty()) {
-        QStringList names;
-        for (const Json& product : alerts)
-            names.append(textOf(product, "name"));
-        auto* panel = new PelveraButton(texts.text(QStringLiteral("تنبيهات المخزون"), QStringLiteral("Stock alerts")) +
-                                        QStringLiteral(": ") + names.join(QStringLiteral("، ")));
-        panel->setObjectName(QStringLiteral("stockAlertPanel"));
-        panel->setOutlined(true);
-        panel->setButtonIcon("warning"_icon);
-        panel->setOnPressed([this] { openStockAlerts(); });
-        list->addWidget(panel);
-    }
-    list->addStretch(1);
-    return scrolling(box, nullptr);
-}
-
 StoreSearchField* StoreManagementScreen::searchField(const QString& name, const QString& label, const QString& hint,
                                                      QString* query, QWidget* parent)
 {
@@ -657,42 +587,6 @@ StoreSearchField* StoreManagementScreen::searchField(const QString& name, const 
         rebuild();
     };
     return field;
-}
-
-QWidget* StoreManagementScreen::productsView()
-{
-    // The inventory's own rows and forms are later work; this lists the products the search and
-    // the stock filter leave.
-    const AppLocalizer texts = AppLocalizer::of(this);
-    auto* box = new QWidget;
-    auto* list = new QVBoxLayout(box);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
-    inventoryField = searchField(QStringLiteral("storeInventorySearch"),
-                                 texts.text(QStringLiteral("بحث في الأصناف"), QStringLiteral("Search items")),
-                                 texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item")), &inventorySearch, box);
-    list->addWidget(inventoryField);
-    Json products = listOf(shownSnapshot, "products");
-    if (stockFilter == kFilterAll)
-        products = stockAlerts(shownSnapshot);
-    else if (stockFilter == kFilterOut)
-        products = outOfStockProducts(shownSnapshot);
-    else if (stockFilter == kFilterLow)
-        products = lowStockProducts(shownSnapshot);
-    int shown = 0;
-    for (const Json& product : products) {
-        if (!searchMatches(textOf(product, "name") + QLatin1Char(' ') + textOf(product, "sku"), inventorySearch))
-            continue;
-        ++shown;
-        list->addWidget(reportTile(textOf(product, "name"),
-                                   QString::fromStdString(numberText(productStock(product))) + QStringLiteral(" • ") +
-                                       syncLabel(product),
-                                   box));
-    }
-    if (shown == 0)
-        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد أصناف"), QStringLiteral("No items")), box));
-    list->addStretch(1);
-    return scrolling(box, nullptr);
 }
 
 QWidget* StoreManagementScreen::warehousesView()
@@ -823,12 +717,12 @@ QWidget* StoreManagementScreen::partiesView()
         if (self)
             ErrorHooks::detach(self->editPartyCreditLimit(std::move(party)));
     };
-    wideAccounts = content && content->width() >= kAccountsTableWidth;
+    wideTable = content && content->width() >= kAccountsTableWidth;
     if (parties.empty())
         list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")), box));
     else if (matching.empty())
         list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات مطابقة للبحث"), QStringLiteral("No matching accounts")), box));
-    else if (wideAccounts)
+    else if (wideTable)
         list->addWidget(partiesTable(matching, shown, texts, edit, box), 1);
     else
         list->addWidget(partyCards(matching, shown, texts, edit, box), 1);

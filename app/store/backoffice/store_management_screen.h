@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -72,6 +73,28 @@ public:
     QCoro::Task<void> editPartyCreditLimit(Json party);
     QCoro::Task<void> transferStock();
     void focusCurrentSearch();
+    // The last synchronisation as day/month/year hour:minute in local time; the stored text when
+    // it is no time.
+    static QString syncedAtLabel(const QString& syncedAt);
+
+    // ---- Forms: each completes when its form has closed and, after a save, the reload has run ----
+    QCoro::Task<void> addProductForm();
+    QCoro::Task<void> editProduct(Json product);
+    QCoro::Task<void> adjustProductStock(Json product);
+    QCoro::Task<void> addWarehouseForm();
+    QCoro::Task<void> addPartyForm();
+    QCoro::Task<void> editStorefront();
+    QCoro::Task<void> managePaymentMethods();
+    QCoro::Task<void> updatePublicOrder(QString orderId, QString action);
+
+    // ---- Pending operations ----
+    // Completes when the page has closed and the synchronisation after it has finished.
+    QCoro::Task<void> openPendingSyncScreen();
+    QCoro::Task<void> deletePendingOperation(Json operation);
+    QCoro::Task<void> clearPendingOperations();
+    QCoro::Task<void> reloadLocalPending();
+    // The scanned code, trimmed; none when nothing was read.
+    QCoro::Task<std::optional<QString>> scanBarcode(QString hint, QString title);
 
     // ---- Filled in by later work: the invoice dialog, the add forms and the spreadsheets ----
     // Each announces itself through actionRequested until its form exists.
@@ -83,6 +106,10 @@ public:
     void importPartiesFile();
     void downloadAccountsTemplate();
     void importWarehousesFile();
+    void exportProductsExcel();
+    void importProductsFile();
+    void downloadProductsTemplate();
+    void restoreStoreWorkbook();
 
 signals:
     void actionRequested(const QString& action);
@@ -94,6 +121,8 @@ protected:
 
 private:
     QCoro::Task<void> runLoad();
+    // The signed-in user's name as invoices and adjustments record it.
+    QString actorName() const;
     QCoro::Task<Json> fetchPublicOrders();
     // Waits for a queued change; shows a refusal, else shows the stored copy and synchronises.
     QCoro::Task<void> queueThenSync(QCoro::Task<void> change);
@@ -105,6 +134,17 @@ private:
     QWidget* tabContent();
     QWidget* dashboardView();
     QWidget* productsView();
+    QWidget* productsTable(const Json& products, QWidget* parent);
+    QWidget* productCards(const Json& products, QWidget* parent);
+    QWidget* productActionsMenu(const Json& product, QWidget* parent);
+    QWidget* stockAlertsPanel(QWidget* parent);
+    QWidget* storefrontCard(QWidget* parent);
+    QWidget* publicOrdersPanel(QWidget* parent);
+    QWidget* pendingSyncNotice(QWidget* parent);
+    // The list of the pending page; `rerender` redraws the page after each of its actions.
+    QWidget* pendingSyncPanel(std::function<void()> rerender, QWidget* parent);
+    // Runs one action of the pending page, then redraws it.
+    QCoro::Task<void> pendingPageAction(QCoro::Task<void> action, std::function<void()> rerender);
     // A tab's search field over one of the screen's queries; every edit rebuilds the tab.
     store_screen::StoreSearchField* searchField(const QString& name, const QString& label, const QString& hint,
                                                 QString* query, QWidget* parent);
@@ -125,12 +165,14 @@ private:
     bool syncing = false;
     bool invoiceDialogOpen = false;
     bool started = false;
-    bool wideAccounts = false;
+    bool wideTable = false;
     std::optional<QString> stockFilter;
     std::optional<QString> error;
     QString inventorySearch;
     QString accountsSearch;
     int tab = Dashboard;
+    std::optional<bool> publicOrdersExpanded; // none: open while an order awaits confirmation
+    bool pendingPanelExpanded = true;
 
     PageScaffold* page = nullptr;
     QStackedWidget* stack = nullptr;

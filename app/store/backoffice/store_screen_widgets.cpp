@@ -10,7 +10,12 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/navigator.h"
 
+#include "app/core/widgets/pelvera_check_box.h"
+
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +94,216 @@ QWidget* lockedCard(const QString& title, const QString& text, QWidget* parent)
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(2);
     return holder;
+}
+
+QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
+                     QWidget* parent)
+{
+    auto* table = new QWidget;
+    table->setObjectName(name);
+    auto* grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    TextStyle headStyle = AppTheme::body();
+    headStyle.weight = 700;
+    for (int c = 0; c < columns.size(); ++c) {
+        QLabel* head = AppTheme::label(columns[c].title, headStyle, table);
+        head->setObjectName(name + QStringLiteral("Head"));
+        head->setAutoFillBackground(true);
+        QPalette palette = head->palette();
+        palette.setColor(QPalette::Window, AppTheme::selectedFill);
+        head->setPalette(palette);
+        head->setContentsMargins(12, 10, 12, 10);
+        head->setMinimumWidth(120);
+        grid->addWidget(head, 0, c);
+    }
+    int row = 1;
+    for (const Json& record : records) {
+        for (int c = 0; c < columns.size(); ++c) {
+            QWidget* cell = columns[c].cell(record, table);
+            if (cell->objectName().isEmpty())
+                cell->setObjectName(cellName);
+            cell->setContentsMargins(12, 8, 12, 8);
+            grid->addWidget(cell, row, c);
+        }
+        ++row;
+    }
+    grid->setRowStretch(row, 1);
+    return tableScroller(table, parent);
+}
+
+QLabel* textLine(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, style, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* notice(const QString& objectName, const QString& icon, const QString& text, const QColor& color, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(objectName);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, AppTheme::withAlpha(color, 0.12));
+    box->setPalette(palette);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* mark = new QLabel(box);
+    mark->setPixmap(icons().pixmap(icon, QSize(20, 20), color));
+    row->addWidget(mark);
+    QLabel* label = textLine(text, {14, 600, color, 0}, box);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    row->addWidget(label, 1);
+    return box;
+}
+
+QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, {12, 700, color, 0}, parent);
+    label->setObjectName(QStringLiteral("stockHealthChip"));
+    const QColor fill = AppTheme::withAlpha(color, 0.10);
+    const QColor border = AppTheme::withAlpha(color, 0.24);
+    label->setStyleSheet(QStringLiteral("QLabel{background:rgba(%1,%2,%3,%4);border:1px solid rgba(%1,%2,%3,%5);border-radius:11px;padding:2px 10px;}")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(fill.alphaF())
+                             .arg(border.alphaF()));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+// ---- Form fields ----
+
+namespace {
+
+void addNote(QVBoxLayout* column, const QString& note, QWidget* parent)
+{
+    if (!note.isEmpty())
+        column->addWidget(textLine(note, AppTheme::caption(), parent));
+}
+
+QWidget* parentOf(QVBoxLayout* column) { return column->parentWidget(); }
+
+} // namespace
+
+QLineEdit* formField(QVBoxLayout* column, const char* name, const QString& label, const QString& text,
+                     std::function<void(const QString&)> changed, const QString& note, bool numeric)
+{
+    QWidget* parent = parentOf(column);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), parent));
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(QLatin1String(name));
+    field->setMinimumHeight(40);
+    if (numeric) {
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        field->setLayoutDirection(Qt::LeftToRight);
+    }
+    QObject::connect(field, &QLineEdit::textEdited, parent, [changed](const QString& value) {
+        if (changed)
+            changed(value);
+    });
+    column->addWidget(field);
+    addNote(column, note, parent);
+    return field;
+}
+
+QPlainTextEdit* formTextArea(QVBoxLayout* column, const char* name, const QString& label, const QString& text, int lines,
+                             std::function<void(const QString&)> changed)
+{
+    QWidget* parent = parentOf(column);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), parent));
+    auto* area = new QPlainTextEdit(text, parent);
+    area->setObjectName(QLatin1String(name));
+    area->setTabChangesFocus(true);
+    area->setFixedHeight(area->fontMetrics().lineSpacing() * lines + 18);
+    QObject::connect(area, &QPlainTextEdit::textChanged, parent, [area, changed] {
+        if (changed)
+            changed(area->toPlainText());
+    });
+    column->addWidget(area);
+    return area;
+}
+
+QComboBox* formChoice(QVBoxLayout* column, const char* name, const QString& label, const QList<QPair<QString, QString>>& choices,
+                      const QString& value, std::function<void(const QString&)> changed, const QString& note)
+{
+    QWidget* parent = parentOf(column);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), parent));
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMinimumHeight(40);
+    for (const auto& [text, data] : choices)
+        box->addItem(text, data);
+    box->setCurrentIndex(std::max(0, box->findData(value)));
+    QObject::connect(box, &QComboBox::activated, parent, [box, changed](int) {
+        if (changed)
+            changed(box->currentData().toString());
+    });
+    column->addWidget(box);
+    addNote(column, note, parent);
+    return box;
+}
+
+QCheckBox* formSwitch(QVBoxLayout* column, const char* name, const QString& title, const QString& line, bool on,
+                      std::function<void(bool)> changed, bool enabled)
+{
+    QWidget* parent = parentOf(column);
+    auto* box = new PelveraCheckBox(title, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(on);
+    box->setEnabled(enabled);
+    QObject::connect(box, &QCheckBox::toggled, parent, [changed](bool value) {
+        if (changed)
+            changed(value);
+    });
+    column->addWidget(box);
+    addNote(column, line, parent);
+    return box;
+}
+
+QWidget* expandableSection(const char* name, const QString& icon, const QString& title, const QString& subtitle, bool expanded,
+                           std::function<void(bool)> toggled, QWidget* body, QWidget* parent)
+{
+    auto* inside = new QWidget;
+    auto* column = new QVBoxLayout(inside);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QToolButton(inside);
+    header->setObjectName(QLatin1String(name) + QStringLiteral("Header"));
+    header->setCheckable(true);
+    header->setChecked(expanded);
+    header->setAutoRaise(true);
+    header->setCursor(Qt::PointingHandCursor);
+    header->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    header->setIcon(icons().icon(expanded ? "chevron-up"_icon : "chevron-left"_icon, AppTheme::mutedText));
+    auto* headRow = new QHBoxLayout;
+    auto* mark = new QLabel(inside);
+    mark->setPixmap(icons().pixmap(icon, QSize(22, 22), AppTheme::primaryTeal));
+    headRow->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    TextStyle bold = AppTheme::body();
+    bold.weight = 700;
+    QLabel* heading = textLine(title, bold, inside);
+    heading->setObjectName(QLatin1String(name) + QStringLiteral("Title"));
+    texts->addWidget(heading);
+    if (!subtitle.isEmpty())
+        texts->addWidget(textLine(subtitle, AppTheme::caption(), inside));
+    headRow->addLayout(texts, 1);
+    headRow->addWidget(header);
+    column->addLayout(headRow);
+    body->setParent(inside);
+    body->setVisible(expanded);
+    column->addWidget(body);
+    QObject::connect(header, &QToolButton::toggled, inside, [body, header, toggled](bool open) {
+        body->setVisible(open);
+        header->setIcon(icons().icon(open ? "chevron-up"_icon : "chevron-left"_icon, AppTheme::mutedText));
+        if (toggled)
+            toggled(open);
+    });
+    auto* card = new PelveraCard(inside, parent);
+    card->setObjectName(QLatin1String(name));
+    return card;
 }
 
 // ---- Search field ----
@@ -188,6 +403,54 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
     if (answer == QDialog::Rejected + 10)
         co_return false;
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> context, QString title, QString label, QString text, int maxLength)
+{
+    const AppLocalizer texts = AppLocalizer::of(context);
+    auto* dialog = new PelveraDialog(true);
+    dialog->setObjectName(QStringLiteral("storeTextDialog"));
+    dialog->setLayoutDirection(texts.textDirection());
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(22, 22, 22, 18);
+    column->setSpacing(12);
+    QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), dialog);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    column->addWidget(heading);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), dialog));
+    auto* field = new QLineEdit(text, dialog);
+    field->setObjectName(QStringLiteral("dialogField"));
+    field->setMaxLength(maxLength);
+    field->setMinimumHeight(40);
+    column->addWidget(field);
+    QLabel* counter = AppTheme::label(QString(), AppTheme::caption(), dialog);
+    counter->setObjectName(QStringLiteral("dialogCounter"));
+    counter->setAlignment(Qt::AlignTrailing);
+    const auto count = [counter, field, maxLength] { counter->setText(QStringLiteral("%1/%2").arg(field->text().size()).arg(maxLength)); };
+    count();
+    QObject::connect(field, &QLineEdit::textChanged, counter, count);
+    column->addWidget(counter);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new PelveraButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setOutlined(true);
+    cancel->setOnPressed([dialog] { dialog->reject(); });
+    auto* save = new PelveraButton(texts.text(QStringLiteral("حفظ"), QStringLiteral("Save")), dialog);
+    save->setObjectName(QStringLiteral("confirmButton"));
+    auto answer = std::make_shared<QString>();
+    save->setOnPressed([dialog, field, answer] {
+        *answer = field->text().trimmed();
+        dialog->accept();
+    });
+    row->addWidget(cancel);
+    row->addWidget(save);
+    column->addLayout(row);
+    dialog->setInitialFocus(field);
+    const int result = co_await AppAlertService::runDialog(context, dialog, true);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *answer;
 }
 
 // ---- The form page ----
@@ -301,8 +564,21 @@ void StoreFormPage::rebuild()
     if (!focusedName.isEmpty())
         if (auto* again = bodyWidget->findChild<QWidget*>(focusedName))
             again->setFocus();
+    refreshSubmit();
+}
+
+void StoreFormPage::refreshSubmit()
+{
     const bool ok = !setup.canSubmit || setup.canSubmit();
     save->setOnPressed(ok ? std::function<void()>([this] { submitForm(); }) : std::function<void()>());
+}
+
+std::function<void()> submitRefresher(QWidget* page)
+{
+    return [form = QPointer<StoreFormPage>(qobject_cast<StoreFormPage*>(page))] {
+        if (form)
+            form->refreshSubmit();
+    };
 }
 
 void StoreFormPage::submitForm()
