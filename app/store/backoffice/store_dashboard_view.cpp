@@ -4,6 +4,7 @@
 #include "app/account/sub_users_screen.h"
 #include "app/auth/app_permissions.h"
 #include "app/base/number_text.h"
+#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -317,8 +318,8 @@ QWidget* StoreManagementScreen::dashboardView()
     quickColumn->addWidget(textLine(texts.text(QStringLiteral("البيع والفواتير والأصناف والمخازن في مكان واحد."),
                                                QStringLiteral("Open cashier, invoices, items, and warehouses from one place.")),
                                     AppTheme::caption(), quickInside));
-    auto* quick = new QHBoxLayout;
-    quick->setSpacing(8);
+    auto* quickRow = new QWidget(quickInside);
+    auto* quick = new ScanFlowLayout(quickRow, 8, 8);
     const auto quickAction = [&](const char* name, const QString& label, const QString& icon, bool filled, std::function<void()> action) {
         auto* button = new PelveraButton(label, quickInside);
         button->setObjectName(QLatin1String(name));
@@ -345,8 +346,7 @@ QWidget* StoreManagementScreen::dashboardView()
     if (rights.debts)
         quickAction("addPartyButton", texts.text(QStringLiteral("إضافة حساب • F9"), QStringLiteral("Add account • F9")), "person-add"_icon,
                     false, [this] { addParty(); });
-    quick->addStretch(1);
-    quickColumn->addLayout(quick);
+    quickColumn->addWidget(quickRow);
     auto* quickCard = new PelveraCard(quickInside, box);
     quickCard->setObjectName(QStringLiteral("quickActionsCard"));
     quickCard->setPadding(QMargins(16, 16, 16, 16));

@@ -2,6 +2,7 @@
 // the item forms and spreadsheets.
 
 #include "app/auth/app_permissions.h"
+#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
@@ -201,7 +202,8 @@ QWidget* StoreManagementScreen::productsView()
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(8);
     if (canManage) {
-        auto* buttons = new QHBoxLayout;
+        auto* buttonRow = new QWidget(box);
+        auto* buttons = new ScanFlowLayout(buttonRow, 8, 8);
         const auto action = [&](const char* name, const QString& label, const QString& icon, void (StoreManagementScreen::*run)()) {
             auto* button = new PelveraButton(label, box);
             button->setObjectName(QLatin1String(name));
@@ -218,8 +220,7 @@ QWidget* StoreManagementScreen::productsView()
                "cloud-sync"_icon, &StoreManagementScreen::importProductsFile);
         action("itemsTemplateButton", texts.text(QStringLiteral("نموذج الاستيراد"), QStringLiteral("Import template")),
                "document"_icon, &StoreManagementScreen::downloadProductsTemplate);
-        buttons->addStretch(1);
-        list->addLayout(buttons);
+        list->addWidget(buttonRow);
         list->addWidget(textLine(
             texts.text(QStringLiteral("إذا احتوى الملف على عمود الكمية الحالية فسيُضبط رصيد الصنف في المخزن الافتراضي بتسوية موثقة. بدون هذا العمود تُستورد بيانات الأصناف فقط. لا تستورد فواتير شراء سابقة لنفس رصيد البداية."),
                        QStringLiteral("If the file has a current quantity column, the default warehouse balance is set through an audited adjustment. Without it, only item details are imported. Do not reimport purchase invoices already included in that opening stock.")),

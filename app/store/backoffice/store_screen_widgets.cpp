@@ -164,7 +164,7 @@ QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
     label->setObjectName(QStringLiteral("stockHealthChip"));
     const QColor fill = AppTheme::withAlpha(color, 0.10);
     const QColor border = AppTheme::withAlpha(color, 0.24);
-    label->setStyleSheet(QStringLiteral("QLabel{background:rgba(%1,%2,%3,%4);border:1px solid rgba(%1,%2,%3,%5);border-radius:11px;padding:2px 10px;}")
+    label->setStyleSheet(QStringLiteral("QLabel{color:rgb(%1,%2,%3);background:rgba(%1,%2,%3,%4);border:1px solid rgba(%1,%2,%3,%5);border-radius:11px;padding:2px 10px;}")
                              .arg(color.red())
                              .arg(color.green())
                              .arg(color.blue())
