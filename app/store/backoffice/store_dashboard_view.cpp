@@ -246,6 +246,7 @@ QWidget* StoreManagementScreen::publicOrdersPanel(QWidget* parent)
         menuButton->setIcon(icons().icon("more-vert"_icon, AppTheme::ink));
         menuButton->setAutoRaise(true);
         menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
         auto* menu = new QMenu(menuButton);
         const QString id = textOf(order, "id");
         for (const PublicOrderAction& action : publicOrderActions(order)) {

@@ -65,6 +65,7 @@ QWidget* StoreManagementScreen::productActionsMenu(const Json& product, QWidget*
     button->setAutoRaise(true);
     button->setToolTip(texts.text(QStringLiteral("إجراءات الصنف"), QStringLiteral("Item actions")));
     button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
     auto* menu = new QMenu(button);
     QAction* edit = menu->addAction(texts.text(QStringLiteral("تعديل الصنف"), QStringLiteral("Edit item")));
     edit->setData(QStringLiteral("edit"));
@@ -126,7 +127,7 @@ QWidget* StoreManagementScreen::productsTable(const Json& products, QWidget* par
     if (rights.inventory)
         columns.append({texts.text(QStringLiteral("إجراءات"), QStringLiteral("Actions")),
                         [this](const Json& p, QWidget* owner) -> QWidget* { return productActionsMenu(p, owner); }});
-    return recordTable(QStringLiteral("productsTable"), products, columns, QStringLiteral("productCell"), parent);
+    return recordTable(QStringLiteral("productsTable"), products, columns, QStringLiteral("productCell"), parent, 80);
 }
 
 QWidget* StoreManagementScreen::productCards(const Json& products, QWidget* parent)

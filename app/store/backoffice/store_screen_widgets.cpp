@@ -97,7 +97,7 @@ QWidget* lockedCard(const QString& title, const QString& text, QWidget* parent)
 }
 
 QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
-                     QWidget* parent)
+                     QWidget* parent, int minimumColumnWidth)
 {
     auto* table = new QWidget;
     table->setObjectName(name);
@@ -114,7 +114,7 @@ QWidget* recordTable(const QString& name, const Json& records, const QList<Table
         palette.setColor(QPalette::Window, AppTheme::selectedFill);
         head->setPalette(palette);
         head->setContentsMargins(12, 10, 12, 10);
-        head->setMinimumWidth(120);
+        head->setMinimumWidth(minimumColumnWidth);
         grid->addWidget(head, 0, c);
     }
     int row = 1;

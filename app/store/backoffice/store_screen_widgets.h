@@ -71,7 +71,7 @@ struct TableColumn {
     std::function<QWidget*(const Json& record, QWidget* owner)> cell;
 };
 QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
-                     QWidget* parent);
+                     QWidget* parent, int minimumColumnWidth = 120);
 
 // A word-wrapped label in the style.
 QLabel* textLine(const QString& text, const TextStyle& style, QWidget* parent);

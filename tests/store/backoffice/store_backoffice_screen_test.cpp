@@ -133,6 +133,7 @@ protected:
         EXPECT_FALSE(form->saveButton()->hasOnPressed()) << "no name yet";
         type(form, QStringLiteral("productName"), QStringLiteral("Cola"));
         type(form, QStringLiteral("productOpening"), QStringLiteral("10"));
+        waitForTransition();
         saveScreenshot(&navigator, QStringLiteral("store_product_form_%1").arg(language), QSize(1100, 800));
         press(Qt::Key_F6);
         ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
@@ -160,6 +161,7 @@ protected:
         drainEvents();
         QStringList labels = labelTexts(QStringLiteral("productSyncLabel"));
         EXPECT_EQ(labels.count(QStringLiteral("Local - pending sync")), 1) << labels.join(QLatin1Char('|')).toStdString();
+        waitForTransition();
         saveScreenshot(&navigator, QStringLiteral("store_inventory_%1").arg(language), QSize(1100, 800));
         saveScreenshot(&navigator, QStringLiteral("store_inventory_narrow_%1").arg(language), QSize(700, 800));
     }
@@ -331,6 +333,7 @@ TEST_F(StoreBackOfficeTest, ThePendingPageDeletesOneWithoutSyncAndAllWithSync)
     for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("pendingOperationTitle")))
         titles.append(label->text());
     EXPECT_EQ(titles, (QStringList{"Account: Lina", "Pending sync operation"}));
+    waitForTransition();
     saveScreenshot(&navigator, QStringLiteral("store_pending_en"), QSize(1100, 800));
 
     const int posts = int(server->requestsTo("POST", "/store-management/sync").size());

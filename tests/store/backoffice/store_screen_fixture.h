@@ -144,6 +144,17 @@ protected:
         drainEvents();
     }
 
+    // The page change has finished drawing: no transition covers the pages (before a screenshot).
+    void waitForTransition()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* child : navigator.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!navigator.pages().contains(child) && child->isVisible())
+                    return false;
+            return true;
+        }));
+    }
+
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : screen.data();
