@@ -59,6 +59,34 @@ QCoro::Task<Json> noOrders() { co_return Json::array(); }
 
 QLabel* line(const QString& text, const TextStyle& style, QWidget* parent) { return textLine(text, style, parent); }
 
+struct TransferDraft {
+    std::optional<QString> from;
+    std::optional<QString> to;
+    std::optional<Json> item;
+    QString quantity = QStringLiteral("1");
+};
+
+// The transfer's item from the picker; its add button opens the new-item form over the transfer,
+// which shows again, its item unchanged, when that form closes.
+QCoro::Task<void> pickTransferItem(QPointer<StoreManagementScreen> screen, std::shared_ptr<TransferDraft> draft, Json products,
+                                   AppLocalizer texts, std::function<void()> rebuild)
+{
+    if (!screen)
+        co_return;
+    const std::function<void()> add = [screen] {
+        if (screen)
+            screen->addProduct();
+    };
+    const QString addLabel = texts.text(QStringLiteral("إضافة صنف جديد"), QStringLiteral("Add new item"));
+    const QString hint = texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item"));
+    const QString title = texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item"));
+    const std::optional<Json> chosen = co_await pickStoreEntry(QPointer<QWidget>(screen.data()), addLabel, products, add, hint, title);
+    if (chosen) {
+        draft->item = *chosen;
+        rebuild();
+    }
+}
+
 } // namespace
 
 StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
@@ -804,13 +832,7 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
     const AppLocalizer texts = AppLocalizer::of(this);
     const Json warehouses = listOf(shownSnapshot, "warehouses");
     const Json products = listOf(shownSnapshot, "products");
-    struct Draft {
-        std::optional<QString> from;
-        std::optional<QString> to;
-        std::optional<Json> item;
-        QString quantity = QStringLiteral("1");
-    };
-    auto draft = std::make_shared<Draft>();
+    auto draft = std::make_shared<TransferDraft>();
     if (!warehouses.empty())
         draft->from = textOf(warehouses[0], "id");
     if (warehouses.size() >= 2)
@@ -818,7 +840,8 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
     StoreFormSetup setup;
     setup.title = texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer"));
     setup.saveLabel = texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer"));
-    setup.body = [draft, warehouses, products, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+    QPointer<StoreManagementScreen> screen(this);
+    setup.body = [draft, warehouses, products, texts, screen](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         const auto chooser = [&](const char* name, const QString& label, std::optional<QString>* value) {
@@ -838,21 +861,14 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
         };
         chooser("transferFrom", texts.text(QStringLiteral("من مخزن"), QStringLiteral("From warehouse")), &draft->from);
         chooser("transferTo", texts.text(QStringLiteral("إلى مخزن"), QStringLiteral("To warehouse")), &draft->to);
-        // Until the entry picker exists, the item is chosen from the catalogue in a list.
-        list->addWidget(AppTheme::label(texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")), AppTheme::mutedLabel(), body));
-        auto* item = new QComboBox(body);
+        auto* item = new PelveraButton(draft->item ? textOf(*draft->item, "name")
+                                                   : texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")),
+                                       body);
         item->setObjectName(QStringLiteral("transferItem"));
-        item->addItem(texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")), -1);
-        for (int index = 0; index < int(products.size()); ++index)
-            item->addItem(textOf(products[index], "name"), index);
-        if (draft->item)
-            for (int index = 0; index < int(products.size()); ++index)
-                if (textOf(products[index], "id") == textOf(*draft->item, "id"))
-                    item->setCurrentIndex(index + 1);
-        QObject::connect(item, &QComboBox::activated, body, [item, draft, products, rebuildPage](int) {
-            const int index = item->currentData().toInt();
-            draft->item = index >= 0 ? std::optional<Json>(products[index]) : std::nullopt;
-            rebuildPage();
+        item->setOutlined(true);
+        item->setButtonIcon("inventory"_icon);
+        item->setOnPressed([screen, draft, products, texts, rebuildPage] {
+            ErrorHooks::detach(pickTransferItem(screen, draft, products, texts, rebuildPage));
         });
         list->addWidget(item);
         list->addWidget(AppTheme::label(texts.text(QStringLiteral("الكمية بالوحدة الأساسية"), QStringLiteral("Quantity in base unit")),

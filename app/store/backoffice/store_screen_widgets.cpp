@@ -453,6 +453,127 @@ QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> context, QString t
     co_return *answer;
 }
 
+Json matchingStoreEntries(const Json& entries, const QString& search)
+{
+    const QString key = search.trimmed().toLower();
+    Json matches = Json::array();
+    for (const Json& entry : entries) {
+        if (matches.size() >= 60)
+            break;
+        const QString text = (json::qtext(json::find(entry, "name")).value_or(QString()) + QLatin1Char(' ') +
+                              json::qtext(json::find(entry, "phone")).value_or(QString()) + QLatin1Char(' ') +
+                              json::qtext(json::find(entry, "barcode")).value_or(QString()))
+                                 .toLower();
+        if (key.isEmpty() || text.contains(key))
+            matches.push_back(entry);
+    }
+    return matches;
+}
+
+namespace {
+
+class StoreEntrySheet : public PelveraDialog {
+public:
+    StoreEntrySheet() : PelveraDialog(true) { setMaximumDialogWidth(720); }
+    std::optional<QRect> placementIn(const QRect& area) const override
+    {
+        const int height = int(area.height() * 0.72);
+        const int width = qMin(area.width(), maximumDialogWidth());
+        return QRect(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, QString addLabel, Json entries, std::function<void()> add,
+                                                QString hint, QString title)
+{
+    const AppLocalizer texts = AppLocalizer::of(context);
+    auto* sheet = new StoreEntrySheet;
+    sheet->setObjectName(QStringLiteral("storeEntrySheet"));
+    sheet->setLayoutDirection(texts.textDirection());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(18, 18, 18, 12);
+    column->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), sheet);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    head->addWidget(heading, 1);
+    auto* close = new QToolButton(sheet);
+    close->setObjectName(QStringLiteral("sheetCloseButton"));
+    close->setIcon(icons().icon("close"_icon, AppTheme::ink));
+    close->setAutoRaise(true);
+    close->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
+    QObject::connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->reject(); });
+    head->addWidget(close);
+    column->addLayout(head);
+    auto* search = new QLineEdit(sheet);
+    search->setObjectName(QStringLiteral("entrySearch"));
+    search->setPlaceholderText(hint);
+    search->setMinimumHeight(42);
+    search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+    column->addWidget(search);
+    auto* addButton = new PelveraButton(addLabel, sheet);
+    addButton->setObjectName(QStringLiteral("entryAddButton"));
+    addButton->setOutlined(true);
+    addButton->setButtonIcon("add-circle"_icon);
+    column->addWidget(addButton, 0, Qt::AlignLeading);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    column->addWidget(scrolling(list, sheet), 1);
+
+    struct Choice {
+        std::optional<Json> entry;
+        bool adding = false;
+    };
+    auto choice = std::make_shared<Choice>();
+    addButton->setOnPressed([sheet, choice] {
+        choice->adding = true;
+        sheet->reject();
+    });
+    const auto fill = [rows, list, entries, choice, sheet, texts](const QString& query) {
+        while (QLayoutItem* item = rows->takeAt(0)) {
+            if (QWidget* widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        const Json shown = matchingStoreEntries(entries, query);
+        if (shown.empty())
+            rows->addWidget(emptyState(texts.text(QStringLiteral("لا توجد نتائج"), QStringLiteral("No results")), list));
+        TextStyle bold = AppTheme::body();
+        bold.weight = 700;
+        for (const Json& entry : shown) {
+            auto* inside = new QWidget;
+            auto* texts_ = new QVBoxLayout(inside);
+            texts_->setContentsMargins(0, 0, 0, 0);
+            texts_->addWidget(AppTheme::label(json::qtext(json::find(entry, "name")).value_or(QString()), bold, inside));
+            const QString phone = json::qtext(json::find(entry, "phone")).value_or(QString());
+            if (!phone.isEmpty())
+                texts_->addWidget(AppTheme::label(phone, AppTheme::caption(), inside));
+            auto* card = new PelveraCard(inside, list);
+            card->setObjectName(QStringLiteral("storeEntry"));
+            card->setOnTap([sheet, choice, entry] {
+                choice->entry = entry;
+                sheet->accept();
+            });
+            rows->addWidget(card);
+        }
+        rows->addStretch(1);
+    };
+    fill(QString());
+    QObject::connect(search, &QLineEdit::textChanged, sheet, fill);
+    sheet->setInitialFocus(search);
+    co_await AppAlertService::runDialog(context, sheet, true);
+    if (choice->adding) {
+        if (add)
+            add();
+        co_return std::nullopt;
+    }
+    co_return choice->entry;
+}
+
 // ---- The form page ----
 
 StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidget(parent), setup(std::move(formSetup))

@@ -485,3 +485,33 @@ TEST_F(StoreBackOfficeTest, TheStockAdjustmentSetsTheCountedQuantityInTheChosenW
 
 } // namespace
 } // namespace pelvora::test
+
+namespace pelvora::test {
+namespace {
+
+TEST_F(StoreBackOfficeTest, StaffEditingAnItemKeepTheStoredUnitCostsTheyCannotSee)
+{
+    openShop(fixtureShop(), QStringLiteral("en"), staff(Json{{"canManageStoreInventory", true}}));
+    answerDialogs("none");
+    screen->selectTab(Screen::Inventory);
+    drainEvents();
+    ASSERT_TRUE(screen->snapshot()["products"][0]["units"][0]["purchasePrice"].is_null()) << "the screen's copy is redacted";
+    auto* menu = visible<QToolButton>(screen, QStringLiteral("productActionsMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->menu()->actions().size(), 2);
+    menu->menu()->actions()[0]->trigger(); // "Edit item", on the first row
+    store_screen::StoreFormPage* form = waitForForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(visible<QLineEdit>(form, QStringLiteral("productSalePrice")), nullptr) << "staff may not change prices";
+    EXPECT_EQ(visible<QLineEdit>(form, QStringLiteral("productThreshold"))->text(), QStringLiteral("5.0"));
+    type(form, QStringLiteral("productName"), QStringLiteral("Green tea"));
+    saveForm(form);
+    const Json queue = waitForQueue(1);
+    ASSERT_EQ(queue.size(), 1u) << snacks.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(queue[0]["name"], "Green tea");
+    EXPECT_EQ(queue[0]["serverId"], "1");
+    EXPECT_EQ(queue[0]["units"][0]["purchasePrice"], 2) << "taken from the stored copy, not the redacted one";
+}
+
+} // namespace
+} // namespace pelvora::test

@@ -52,7 +52,7 @@ inline Json fixtureShop()
       "workspace": {"name": "متجر النور"},
       "products": [
         {"id": 1, "name": "شاي", "stockQuantity": 12, "minimumStock": 5, "averagePurchaseCost": 2,
-         "units": [{"id": 11, "isBase": true, "purchasePrice": 2}],
+         "units": [{"id": 11, "isBase": true, "factorToBase": 1, "purchasePrice": 2}],
          "warehouseStocks": [{"warehouseId": "w1", "quantity": 8}, {"warehouseId": "w2", "quantity": 4}]},
         {"id": 2, "name": "أرز", "stockQuantity": 3, "minimumStock": 5, "averagePurchaseCost": 4,
          "units": [{"id": 21, "isBase": true}], "warehouseStocks": [{"warehouseId": "w1", "quantity": 3}]},

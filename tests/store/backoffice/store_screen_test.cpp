@@ -1,5 +1,7 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
 
+#include "app/core/widgets/pelvera_card.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
@@ -170,10 +172,36 @@ TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesT
     EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("transferTo"))->currentData(), QStringLiteral("w2"));
     form->saveButton()->click();
     EXPECT_EQ(navigator.currentPage(), form) << "no item chosen yet";
-    auto* item = form->findChild<QComboBox*>(QStringLiteral("transferItem"));
-    item->setCurrentIndex(1);
-    emit item->activated(1);
-    drainEvents();
+    // The picker: a search narrows the items; tapping one chooses it.
+    AppAlertService::TestHook hook;
+    int listed = -1;
+    hook.dialogOpened = [&listed](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard, &listed] {
+            if (!guard)
+                return;
+            guard->findChild<QLineEdit*>(QStringLiteral("entrySearch"))->setText(QStringLiteral("شاي"));
+            drainEvents();
+            QList<PelveraCard*> entries;
+            for (PelveraCard* card : guard->findChildren<PelveraCard*>(QStringLiteral("storeEntry")))
+                if (card->isVisibleTo(guard))
+                    entries.append(card);
+            listed = int(entries.size());
+            if (!entries.isEmpty())
+                QTest::mouseClick(entries.first(), Qt::LeftButton);
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    form->findChild<PelveraButton*>(QStringLiteral("transferItem"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (PelveraButton* button : form->findChildren<PelveraButton*>(QStringLiteral("transferItem")))
+            if (button->isVisibleTo(form) && button->label() == QStringLiteral("شاي"))
+                return true;
+        return false;
+    }));
+    AppAlertService::clearTestHook();
+    EXPECT_EQ(listed, 1);
+    form->findChild<QLineEdit*>(QStringLiteral("transferQuantity"))->setFocus();
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
     ASSERT_TRUE(waitUntil([&] { return !screen->pendingOperations().empty() && !screen->isSyncing(); }));
