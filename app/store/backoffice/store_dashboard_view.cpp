@@ -416,10 +416,7 @@ QCoro::Task<void> StoreManagementScreen::editStorefront()
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         formField(list, "storeInternalName", texts.text(QStringLiteral("اسم المحل الداخلي"), QStringLiteral("Internal store name")), draft->name,
-                  [draft, refresh](const QString& text) {
-                      draft->name = text;
-                      refresh();
-                  });
+                  storeText(&draft->name, refresh));
         formSwitch(list, "storePublicSwitch", texts.text(QStringLiteral("إظهار المتجر في التطبيق"), QStringLiteral("Show store in app")),
                    texts.text(QStringLiteral("لن تظهر المنتجات إلا إذا تم تفعيلها كمنتجات عامة."),
                               QStringLiteral("Products will only appear if enabled as public products.")),
@@ -428,9 +425,9 @@ QCoro::Task<void> StoreManagementScreen::editStorefront()
                        rebuildPage();
                    });
         formField(list, "storePublicName", texts.text(QStringLiteral("اسم المتجر الظاهر للعامة"), QStringLiteral("Public store name")),
-                  draft->publicName, [draft](const QString& text) { draft->publicName = text; });
+                  draft->publicName, storeText(&draft->publicName));
         formTextArea(list, "storePublicDescription", texts.text(QStringLiteral("وصف مختصر للمتجر"), QStringLiteral("Short store description")),
-                     draft->publicDescription, 3, [draft](const QString& text) { draft->publicDescription = text; });
+                     draft->publicDescription, 3, storeText(&draft->publicDescription));
         formChoice(list, "storeOrderMode", texts.text(QStringLiteral("آلية الطلب"), QStringLiteral("Order mode")),
                    {{texts.text(QStringLiteral("تأكيد يدوي من التاجر"), QStringLiteral("Manual confirmation by merchant")), QStringLiteral("manual")},
                     {texts.text(QStringLiteral("مستقبلاً: تأكيد تلقائي حسب المتوفر"), QStringLiteral("Future: automatic confirmation based on stock")),
@@ -440,7 +437,7 @@ QCoro::Task<void> StoreManagementScreen::editStorefront()
                        rebuildPage();
                    });
         formField(list, "storeMinimumOrder", texts.text(QStringLiteral("الحد الأدنى للطلب"), QStringLiteral("Minimum order amount")),
-                  draft->minimumOrder, [draft](const QString& text) { draft->minimumOrder = text; }, {}, true);
+                  draft->minimumOrder, storeText(&draft->minimumOrder), {}, true);
         return body;
     };
     setup.canSubmit = [draft] { return !draft->name.trimmed().isEmpty(); };

@@ -136,12 +136,7 @@ QCoro::Task<void> StoreManagementScreen::addProductForm()
         const std::function<void()> refresh = submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
-        const auto keep = [refresh](QString* target) {
-            return [refresh, target](const QString& text) {
-                *target = text;
-                refresh();
-            };
-        };
+        const auto keep = [refresh](QString* target) { return storeText(target, refresh); };
         formField(list, "productName", texts.text(QStringLiteral("اسم الصنف *"), QStringLiteral("Item name *")), draft->name,
                   keep(&draft->name));
         formField(list, "productSku", texts.text(QStringLiteral("رمز الصنف (اختياري)"), QStringLiteral("Item code (optional)")),
@@ -253,12 +248,7 @@ QCoro::Task<void> StoreManagementScreen::editProduct(Json product)
         const std::function<void()> refresh = submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
-        const auto keep = [refresh](QString* target) {
-            return [refresh, target](const QString& text) {
-                *target = text;
-                refresh();
-            };
-        };
+        const auto keep = [refresh](QString* target) { return storeText(target, refresh); };
         formField(list, "productName", texts.text(QStringLiteral("اسم الصنف"), QStringLiteral("Item name")), draft->name, keep(&draft->name));
         formField(list, "productSku", texts.text(QStringLiteral("رمز الصنف"), QStringLiteral("Item code")), draft->sku, keep(&draft->sku));
         formField(list, "productThreshold", texts.text(QStringLiteral("حد تنبيه المخزون"), QStringLiteral("Low-stock threshold")),
@@ -330,10 +320,7 @@ QCoro::Task<void> StoreManagementScreen::adjustProductStock(Json product)
         const std::function<void()> refresh = submitRefresher(page);
         QLineEdit* quantity = formField(
             list, "adjustQuantity", texts.text(QStringLiteral("الرصيد الجديد"), QStringLiteral("New on-hand quantity")), draft->quantity,
-            [draft, refresh](const QString& text) {
-                draft->quantity = text;
-                refresh();
-            },
+            storeText(&draft->quantity, refresh),
             texts.text(QStringLiteral("أدخل الرصيد الفعلي بعد الجرد. يسجل النظام الفرق كتسوية مدققة."),
                        QStringLiteral("Enter the counted quantity. The difference is recorded as an audited adjustment.")),
             true);
@@ -383,14 +370,11 @@ QCoro::Task<void> StoreManagementScreen::addWarehouseForm()
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         formField(list, "warehouseName", texts.text(QStringLiteral("اسم المخزن *"), QStringLiteral("Warehouse name *")), draft->name,
-                  [draft, refresh](const QString& text) {
-                      draft->name = text;
-                      refresh();
-                  });
+                  storeText(&draft->name, refresh));
         formField(list, "warehouseCode", texts.text(QStringLiteral("رمز اختياري"), QStringLiteral("Optional code")), draft->code,
-                  [draft](const QString& text) { draft->code = text; });
+                  storeText(&draft->code));
         formTextArea(list, "warehouseNotes", texts.text(QStringLiteral("ملاحظات"), QStringLiteral("Notes")), draft->notes, 2,
-                     [draft](const QString& text) { draft->notes = text; });
+                     storeText(&draft->notes));
         return body;
     };
     setup.canSubmit = [draft] { return !draft->name.trimmed().isEmpty(); };
@@ -431,10 +415,7 @@ QCoro::Task<void> StoreManagementScreen::addPartyForm()
                        rebuildPage();
                    });
         formField(list, "debtBookSearch", texts.text(QStringLiteral("بحث في دفتر الديون"), QStringLiteral("Search debt book")), draft->search,
-                  [draft, rebuildPage](const QString& text) {
-                      draft->search = text;
-                      rebuildPage();
-                  });
+                  storeText(&draft->search, rebuildPage));
         QList<QPair<QString, QString>> links{{texts.text(QStringLiteral("حساب جديد غير مربوط"), QStringLiteral("New unlinked account")), QString()}};
         for (const Json& account : matchingDebtBookAccounts(accounts, draft->search))
             links.append({textOf(account, "fullName") + QStringLiteral(" • ") + textOf(account, "phone"), textOf(account, "id")});
@@ -454,18 +435,12 @@ QCoro::Task<void> StoreManagementScreen::addPartyForm()
         link->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         link->setMinimumContentsLength(24);
         formField(list, "partyName", texts.text(QStringLiteral("الاسم *"), QStringLiteral("Name *")), draft->name,
-                  [draft, refresh](const QString& text) {
-                      draft->name = text;
-                      refresh();
-                  });
+                  storeText(&draft->name, refresh));
         formField(list, "partyPhone", texts.text(QStringLiteral("رقم الهاتف (اختياري)"), QStringLiteral("Phone number (optional)")),
-                  draft->phone, [draft](const QString& text) { draft->phone = text; });
+                  draft->phone, storeText(&draft->phone));
         if (draft->type == QLatin1String("customer") || draft->type == QLatin1String("both"))
             formField(list, "partyCreditLimit", texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")), draft->creditLimit,
-                      [draft, refresh](const QString& text) {
-                          draft->creditLimit = text;
-                          refresh();
-                      },
+                      storeText(&draft->creditLimit, refresh),
                       texts.text(QStringLiteral("اتركه 0 للسماح بالدين دون حد."), QStringLiteral("Set to 0 for no credit limit.")), true);
         return body;
     };

@@ -841,23 +841,17 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
     setup.title = texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer"));
     setup.saveLabel = texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer"));
     QPointer<StoreManagementScreen> screen(this);
-    setup.body = [draft, warehouses, products, texts, screen](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+    setup.body = [draft, warehouses, products, texts, screen](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
+        QList<QPair<QString, QString>> choices{{QString(), QString()}};
+        for (const Json& warehouse : warehouses)
+            choices.append({textOf(warehouse, "name"), textOf(warehouse, "id")});
         const auto chooser = [&](const char* name, const QString& label, std::optional<QString>* value) {
-            list->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), body));
-            auto* box = new QComboBox(body);
-            box->setObjectName(QLatin1String(name));
-            box->addItem(QString(), QString());
-            for (const Json& warehouse : warehouses)
-                box->addItem(textOf(warehouse, "name"), textOf(warehouse, "id"));
-            box->setCurrentIndex(value->has_value() ? std::max(0, box->findData(**value)) : 0);
-            QObject::connect(box, &QComboBox::activated, body, [box, value, rebuildPage](int) {
-                const QString id = box->currentData().toString();
+            formChoice(list, name, label, choices, value->value_or(QString()), [value, rebuildPage](const QString& id) {
                 *value = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
                 rebuildPage();
             });
-            list->addWidget(box);
         };
         chooser("transferFrom", texts.text(QStringLiteral("من مخزن"), QStringLiteral("From warehouse")), &draft->from);
         chooser("transferTo", texts.text(QStringLiteral("إلى مخزن"), QStringLiteral("To warehouse")), &draft->to);
@@ -871,17 +865,8 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
             ErrorHooks::detach(pickTransferItem(screen, draft, products, texts, rebuildPage));
         });
         list->addWidget(item);
-        list->addWidget(AppTheme::label(texts.text(QStringLiteral("الكمية بالوحدة الأساسية"), QStringLiteral("Quantity in base unit")),
-                                        AppTheme::mutedLabel(), body));
-        auto* quantity = new QLineEdit(draft->quantity, body);
-        quantity->setObjectName(QStringLiteral("transferQuantity"));
-        quantity->setLayoutDirection(Qt::LeftToRight);
-        quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        QObject::connect(quantity, &QLineEdit::textEdited, body, [draft, rebuildPage](const QString& text) {
-            draft->quantity = text;
-            rebuildPage();
-        });
-        list->addWidget(quantity);
+        formField(list, "transferQuantity", texts.text(QStringLiteral("الكمية بالوحدة الأساسية"), QStringLiteral("Quantity in base unit")),
+                  draft->quantity, storeText(&draft->quantity, submitRefresher(page)), {}, true);
         return body;
     };
     setup.canSubmit = [draft] { return transferSubmittable(draft->item.has_value(), draft->from, draft->to, draft->quantity); };

@@ -12,7 +12,6 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
-#include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
@@ -285,18 +284,10 @@ QCoro::Task<void> StoreManagementScreen::clearPendingOperations()
 
 QCoro::Task<void> StoreManagementScreen::reloadLocalPending()
 {
-    const QString id = userId();
-    if (id.isEmpty())
+    // The device's queue and copy only: nothing is fetched from the service.
+    if (userId().isEmpty())
         co_return;
-    LiveGuard self(this);
-    const StoreManagementService service = store;
-    const Json queue = co_await service.getPendingOperations(id);
-    const Json stored = co_await service.getSnapshot(id);
-    if (!self)
-        co_return;
-    pending = queue;
-    keep(stored);
-    rebuild();
+    co_await showLocalThenSync(false);
 }
 
 } // namespace pelvora

@@ -188,6 +188,15 @@ QWidget* parentOf(QVBoxLayout* column) { return column->parentWidget(); }
 
 } // namespace
 
+std::function<void(const QString&)> storeText(QString* target, std::function<void()> after)
+{
+    return [target, after](const QString& text) {
+        *target = text;
+        if (after)
+            after();
+    };
+}
+
 QLineEdit* formField(QVBoxLayout* column, const char* name, const QString& label, const QString& text,
                      std::function<void(const QString&)> changed, const QString& note, bool numeric)
 {
@@ -367,11 +376,20 @@ void showMessage(QPointer<QWidget> screen, const QString& text)
         AppAlertService::showSnack(screen, text);
 }
 
-QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString confirmLabel, QString message, QString title)
+namespace {
+
+// A question dialog: its title, then what `fill` adds, then Cancel and the filled `actionLabel`
+// button. Cancel closes with `cancelCode`; the action button calls `act`.
+struct QuestionDialog {
+    PelveraDialog* dialog = nullptr;
+    PelveraButton* action = nullptr;
+};
+
+QuestionDialog questionDialog(const AppLocalizer& texts, const char* name, const QString& title, const QString& actionLabel,
+                              int cancelCode, const std::function<void(QVBoxLayout*, QDialog*)>& fill)
 {
-    const AppLocalizer texts = AppLocalizer::of(context);
     auto* dialog = new PelveraDialog(true);
-    dialog->setObjectName(QStringLiteral("storeConfirmDialog"));
+    dialog->setObjectName(QLatin1String(name));
     dialog->setLayoutDirection(texts.textDirection());
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(22, 22, 22, 18);
@@ -379,28 +397,44 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
     QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
-    QLabel* body = AppTheme::label(message, AppTheme::body(), dialog);
-    body->setObjectName(QStringLiteral("dialogText"));
-    body->setWordWrap(true);
     column->addWidget(heading);
-    column->addWidget(body);
+    fill(column, dialog);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* cancel = new PelveraButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setOutlined(true);
-    cancel->setOnPressed([dialog] { dialog->done(QDialog::Rejected + 10); });
-    auto* go = new PelveraButton(confirmLabel, dialog);
-    go->setObjectName(QStringLiteral("confirmButton"));
-    go->setOnPressed([dialog] { dialog->accept(); });
+    cancel->setOnPressed([dialog, cancelCode] { dialog->done(cancelCode); });
+    auto* action = new PelveraButton(actionLabel, dialog);
+    action->setObjectName(QStringLiteral("confirmButton"));
     row->addWidget(cancel);
-    row->addWidget(go);
+    row->addWidget(action);
     column->addLayout(row);
-    dialog->setInitialFocus(go);
-    const int answer = co_await AppAlertService::runDialog(context, dialog, true);
+    return {dialog, action};
+}
+
+// Cancel in a confirmation, told apart from a dismissal (Rejected).
+constexpr int kCancelled = QDialog::Rejected + 10;
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString confirmLabel, QString message, QString title)
+{
+    const AppLocalizer texts = AppLocalizer::of(context);
+    const QuestionDialog question =
+        questionDialog(texts, "storeConfirmDialog", title, confirmLabel, kCancelled, [&message](QVBoxLayout* column, QDialog* dialog) {
+            QLabel* body = AppTheme::label(message, AppTheme::body(), dialog);
+            body->setObjectName(QStringLiteral("dialogText"));
+            body->setWordWrap(true);
+            column->addWidget(body);
+        });
+    QDialog* dialog = question.dialog;
+    question.action->setOnPressed([dialog] { dialog->accept(); });
+    question.dialog->setInitialFocus(question.action);
+    const int answer = co_await AppAlertService::runDialog(context, question.dialog, true);
     if (answer == QDialog::Accepted)
         co_return true;
-    if (answer == QDialog::Rejected + 10)
+    if (answer == kCancelled)
         co_return false;
     co_return std::nullopt;
 }
@@ -408,46 +442,34 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
 QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> context, QString title, QString label, QString text, int maxLength)
 {
     const AppLocalizer texts = AppLocalizer::of(context);
-    auto* dialog = new PelveraDialog(true);
-    dialog->setObjectName(QStringLiteral("storeTextDialog"));
-    dialog->setLayoutDirection(texts.textDirection());
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(22, 22, 22, 18);
-    column->setSpacing(12);
-    QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), dialog);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    column->addWidget(heading);
-    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), dialog));
-    auto* field = new QLineEdit(text, dialog);
-    field->setObjectName(QStringLiteral("dialogField"));
-    field->setMaxLength(maxLength);
-    field->setMinimumHeight(40);
-    column->addWidget(field);
-    QLabel* counter = AppTheme::label(QString(), AppTheme::caption(), dialog);
-    counter->setObjectName(QStringLiteral("dialogCounter"));
-    counter->setAlignment(Qt::AlignTrailing);
-    const auto count = [counter, field, maxLength] { counter->setText(QStringLiteral("%1/%2").arg(field->text().size()).arg(maxLength)); };
-    count();
-    QObject::connect(field, &QLineEdit::textChanged, counter, count);
-    column->addWidget(counter);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new PelveraButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setOutlined(true);
-    cancel->setOnPressed([dialog] { dialog->reject(); });
-    auto* save = new PelveraButton(texts.text(QStringLiteral("حفظ"), QStringLiteral("Save")), dialog);
-    save->setObjectName(QStringLiteral("confirmButton"));
+    QLineEdit* field = nullptr;
+    const QuestionDialog question = questionDialog(
+        texts, "storeTextDialog", title, texts.text(QStringLiteral("حفظ"), QStringLiteral("Save")), QDialog::Rejected,
+        [&](QVBoxLayout* column, QDialog* dialog) {
+            column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), dialog));
+            field = new QLineEdit(text, dialog);
+            field->setObjectName(QStringLiteral("dialogField"));
+            field->setMaxLength(maxLength);
+            field->setMinimumHeight(40);
+            column->addWidget(field);
+            QLabel* counter = AppTheme::label(QString(), AppTheme::caption(), dialog);
+            counter->setObjectName(QStringLiteral("dialogCounter"));
+            counter->setAlignment(Qt::AlignTrailing);
+            const auto count = [counter, edit = field, maxLength] {
+                counter->setText(QStringLiteral("%1/%2").arg(edit->text().size()).arg(maxLength));
+            };
+            count();
+            QObject::connect(field, &QLineEdit::textChanged, counter, count);
+            column->addWidget(counter);
+        });
     auto answer = std::make_shared<QString>();
-    save->setOnPressed([dialog, field, answer] {
+    QDialog* dialog = question.dialog;
+    question.action->setOnPressed([dialog, field, answer] {
         *answer = field->text().trimmed();
         dialog->accept();
     });
-    row->addWidget(cancel);
-    row->addWidget(save);
-    column->addLayout(row);
-    dialog->setInitialFocus(field);
-    const int result = co_await AppAlertService::runDialog(context, dialog, true);
+    question.dialog->setInitialFocus(field);
+    const int result = co_await AppAlertService::runDialog(context, question.dialog, true);
     if (result != QDialog::Accepted)
         co_return std::nullopt;
     co_return *answer;

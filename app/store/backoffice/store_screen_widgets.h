@@ -82,6 +82,8 @@ QLabel* chip(const QString& text, const QColor& color, QWidget* parent);
 
 // ---- Fields of the store forms: each adds its label, the control and its note to `column` ----
 
+// A field's change callback: keeps the text in `target`, then calls `after` when given.
+std::function<void(const QString&)> storeText(QString* target, std::function<void()> after = {});
 // A one-line field starting with `text`; every edit stores the text and calls `changed`.
 QLineEdit* formField(QVBoxLayout* column, const char* name, const QString& label, const QString& text,
                      std::function<void(const QString&)> changed, const QString& note = {}, bool numeric = false);
