@@ -336,6 +336,12 @@ QString orderStatus(const Json& order)
 
 } // namespace
 
+Json workspaceOf(const Json& snapshot)
+{
+    const Json* found = json::find(snapshot, "workspace");
+    return found && found->is_object() ? *found : Json::object();
+}
+
 QString publicOrderStatusLabel(const Json& order, const AppLocalizer& texts)
 {
     const QString status = orderStatus(order);

@@ -109,6 +109,8 @@ Json matchingDebtBookAccounts(const Json& accounts, const QString& search);
 bool partyFormSubmittable(const QString& name, const QString& creditLimit);
 
 // ---- Storefront and public orders ----
+// The snapshot's workspace record; an empty one when it has none.
+Json workspaceOf(const Json& snapshot);
 QString publicOrderStatusLabel(const Json& order, const AppLocalizer& texts);
 struct PublicOrderAction {
     QString action; // sent to the service

@@ -179,8 +179,7 @@ QWidget* StoreManagementScreen::stockAlertsPanel(QWidget* parent)
 QWidget* StoreManagementScreen::storefrontCard(QWidget* parent)
 {
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json* found = json::find(shownSnapshot, "workspace");
-    const Json workspace = found && found->is_object() ? *found : Json::object();
+    const Json workspace = workspaceOf(shownSnapshot);
     const bool visible = storefrontDraft(workspace).publicEnabled;
     auto* inside = new QWidget;
     const bool wide = content && content->width() >= 520;
@@ -405,8 +404,7 @@ QCoro::Task<void> StoreManagementScreen::editStorefront()
         co_return;
     LiveGuard self(this);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json* found = json::find(shownSnapshot, "workspace");
-    const Json workspace = found && found->is_object() ? *found : Json::object();
+    const Json workspace = workspaceOf(shownSnapshot);
     auto draft = std::make_shared<StorefrontDraft>(storefrontDraft(workspace));
     StoreFormSetup setup;
     setup.title = texts.text(QStringLiteral("إعداد ظهور المتجر للعامة"), QStringLiteral("Public storefront settings"));

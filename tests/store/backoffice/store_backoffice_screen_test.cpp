@@ -515,3 +515,67 @@ TEST_F(StoreBackOfficeTest, StaffEditingAnItemKeepTheStoredUnitCostsTheyCannotSe
 
 } // namespace
 } // namespace pelvora::test
+
+namespace pelvora::test {
+namespace {
+
+TEST_F(StoreBackOfficeTest, AMethodAddedAndDeletedBeforeSavingQueuesNothingOfItsOwn)
+{
+    Json shop = fixtureShop();
+    shop["paymentMethods"] = Json::parse(R"([{"id": 1, "clientRef": "a", "name": "Cash", "sortOrder": 10}])");
+    openShop(shop, QStringLiteral("en"));
+    // The name dialog is answered with a name between blanks.
+    QStringList titles;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&titles](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard, &titles] {
+            if (!guard)
+                return;
+            titles.append(guard->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text());
+            guard->findChild<QLineEdit*>(QStringLiteral("dialogField"))->setText(QStringLiteral("  Wallet  "));
+            guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    ErrorHooks::detach(screen->managePaymentMethods());
+    store_screen::StoreFormPage* form = waitForForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(visible<PelveraButton>(form, QStringLiteral("paymentMethodDelete"))->hasOnPressed()) << "the only method stays";
+    visible<PelveraButton>(form, QStringLiteral("addPaymentMethodButton"))->click();
+    const auto names = [&] {
+        QStringList shown;
+        for (QLabel* label : form->findChildren<QLabel*>(QStringLiteral("paymentMethodName")))
+            if (label->isVisibleTo(form))
+                shown.append(label->text());
+        return shown;
+    };
+    ASSERT_TRUE(waitUntil([&] { return names().size() == 2; }));
+    EXPECT_EQ(names(), (QStringList{"Cash", "Wallet"}));
+    EXPECT_EQ(titles, QStringList{"Add payment method"});
+
+    // Hiding Cash leaves Wallet active; deleting Wallet then leaves nothing active to save.
+    visible<QCheckBox>(form, QStringLiteral("paymentMethodSwitch"))->click();
+    drainEvents();
+    EXPECT_TRUE(form->saveButton()->hasOnPressed());
+    QList<PelveraButton*> deletes;
+    for (PelveraButton* button : form->findChildren<PelveraButton*>(QStringLiteral("paymentMethodDelete")))
+        if (button->isVisibleTo(form))
+            deletes.append(button);
+    ASSERT_EQ(deletes.size(), 2);
+    deletes[1]->click();
+    drainEvents();
+    EXPECT_EQ(names(), QStringList{"Cash"});
+    EXPECT_FALSE(form->saveButton()->hasOnPressed()) << "no method active";
+    visible<QCheckBox>(form, QStringLiteral("paymentMethodSwitch"))->click();
+    drainEvents();
+    saveForm(form);
+    const Json queue = waitForQueue(1);
+    ASSERT_EQ(queue.size(), 1u) << "the added method was never known to the service: no deletion";
+    EXPECT_EQ(queue[0]["action"], "upsert");
+    EXPECT_EQ(queue[0]["name"], "Cash");
+    EXPECT_EQ(queue[0]["isActive"], true);
+}
+
+} // namespace
+} // namespace pelvora::test
