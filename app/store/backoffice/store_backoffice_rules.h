@@ -38,6 +38,11 @@ StoreKeyAction storeKeyAction(QKeyCombination keys, const StoreRights& rights, i
 // Every key the screen binds.
 QList<QKeyCombination> storeKeys();
 
+// The dashboard's tile columns for the width of the tab.
+inline int dashboardTileColumns(int width) { return width >= 980 ? 3 : width >= 360 ? 2 : 1; }
+// What of the dashboard's layout follows the width: the tile columns and the storefront card's row.
+inline int dashboardLayoutKey(int width) { return dashboardTileColumns(width) * 2 + (width >= 520 ? 1 : 0); }
+
 // ---- Stock health ----
 enum class StockHealth { Out, Low, InStock };
 StockHealth stockHealth(const Json& product);

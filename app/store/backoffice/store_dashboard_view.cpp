@@ -296,7 +296,8 @@ QWidget* StoreManagementScreen::dashboardView()
         {texts.text(QStringLiteral("ديون التجار"), QStringLiteral("Supplier debts")), "supplierDebts", rights.debts || rights.reports},
     };
     const int width = content ? content->width() : 0;
-    const int columns = width >= 980 ? 3 : width >= 360 ? 2 : 1;
+    dashboardLayout = dashboardLayoutKey(width);
+    const int columns = dashboardTileColumns(width);
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     int placed = 0;

@@ -318,16 +318,16 @@ QCoro::Task<void> StoreManagementScreen::adjustProductStock(Json product)
         current->setObjectName(QStringLiteral("currentStockLine"));
         list->addWidget(current);
         const std::function<void()> refresh = submitRefresher(page);
-        QLineEdit* quantity = formField(
+        formField(
             list, "adjustQuantity", texts.text(QStringLiteral("الرصيد الجديد"), QStringLiteral("New on-hand quantity")), draft->quantity,
             storeText(&draft->quantity, refresh),
             texts.text(QStringLiteral("أدخل الرصيد الفعلي بعد الجرد. يسجل النظام الفرق كتسوية مدققة."),
                        QStringLiteral("Enter the counted quantity. The difference is recorded as an audited adjustment.")),
             true);
-        quantity->setFocus();
         return body;
     };
     setup.canSubmit = [draft] { return draft->warehouse && !draft->warehouse->isEmpty() && quantitySubmittable(draft->quantity); };
+    setup.focusField = QStringLiteral("adjustQuantity");
     const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(setup));
     if (!self || saved != true)
         co_return;

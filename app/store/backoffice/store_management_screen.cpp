@@ -188,6 +188,8 @@ void StoreManagementScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if ((tab == Accounts || tab == Inventory) && (content->width() >= kAccountsTableWidth) != wideTable)
         rebuild();
+    else if (tab == Dashboard && dashboardLayoutKey(content->width()) != dashboardLayout)
+        rebuild();
 }
 
 // ---- Derived values ----

@@ -166,6 +166,7 @@ private:
     bool invoiceDialogOpen = false;
     bool started = false;
     bool wideTable = false;
+    int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed
     std::optional<QString> stockFilter;
     std::optional<QString> error;
     QString inventorySearch;

@@ -687,7 +687,28 @@ StoreFormPage::~StoreFormPage() { result->closed.fire(); }
 void StoreFormPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
+    if (!focusFirstField())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void StoreFormPage::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Whoever gives the page the keyboard first (the navigator does, once it shows the page)
+    // sends it on to the field.
+    if (!firstFocusGiven && focusFirstField())
+        firstFocusGiven = true;
+}
+
+bool StoreFormPage::focusFirstField()
+{
+    if (firstFocusGiven || setup.focusField.isEmpty() || !bodyWidget)
+        return false;
+    QWidget* field = bodyWidget->findChild<QWidget*>(setup.focusField);
+    if (!field)
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void StoreFormPage::rebuild()

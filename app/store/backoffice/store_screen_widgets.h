@@ -137,6 +137,8 @@ struct StoreFormSetup {
     std::function<bool()> canSubmit;
     std::function<void()> onF2;
     std::function<void()> onF4;
+    // The field that has the keyboard when the page opens (by object name); none: the page.
+    QString focusField;
 };
 
 class StoreFormPage : public QWidget {
@@ -162,9 +164,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The first time the page takes the keyboard it hands it to the setup's focus field.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    bool focusFirstField();
+
     StoreFormSetup setup;
+    bool firstFocusGiven = false;
     std::shared_ptr<Outcome> result = std::make_shared<Outcome>();
     QWidget* bodyHolder = nullptr;
     QWidget* bodyWidget = nullptr;

@@ -466,6 +466,8 @@ TEST_F(StoreBackOfficeTest, TheStockAdjustmentSetsTheCountedQuantityInTheChosenW
     ErrorHooks::detach(screen->adjustProductStock(tea));
     store_screen::StoreFormPage* form = waitForForm();
     ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([] { return QApplication::focusWidget(); }));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("adjustQuantity")) << "the count is typed at once";
     EXPECT_EQ(visible<QLabel>(form, QStringLiteral("currentStockLine"))->text(), QStringLiteral("Current warehouse stock: 8.0 "));
     choose(form, QStringLiteral("adjustWarehouse"), QStringLiteral("w2"));
     EXPECT_EQ(visible<QLabel>(form, QStringLiteral("currentStockLine"))->text(), QStringLiteral("Current warehouse stock: 4.0 "));
