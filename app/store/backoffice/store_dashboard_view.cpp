@@ -182,7 +182,7 @@ QWidget* StoreManagementScreen::storefrontCard(QWidget* parent)
     const Json workspace = workspaceOf(shownSnapshot);
     const bool visible = storefrontDraft(workspace).publicEnabled;
     auto* inside = new QWidget;
-    const bool wide = content && content->width() >= 520;
+    const bool wide = tabWidth() >= 520;
     QBoxLayout* layout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(inside)) : new QVBoxLayout(inside);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;
@@ -295,7 +295,7 @@ QWidget* StoreManagementScreen::dashboardView()
         {texts.text(QStringLiteral("ديون الزبائن"), QStringLiteral("Customer debts")), "customerDebts", rights.debts || rights.reports},
         {texts.text(QStringLiteral("ديون التجار"), QStringLiteral("Supplier debts")), "supplierDebts", rights.debts || rights.reports},
     };
-    const int width = content ? content->width() : 0;
+    const int width = tabWidth();
     dashboardLayout = dashboardLayoutKey(width);
     const int columns = dashboardTileColumns(width);
     auto* grid = new QGridLayout;

@@ -256,7 +256,7 @@ QWidget* StoreManagementScreen::productsView()
     list->addLayout(chips);
 
     const Json shown = filterProducts(all, inventorySearch, stockFilter);
-    wideTable = content && content->width() >= kInventoryTableWidth;
+    wideTable = tabWidth() >= kInventoryTableWidth;
     if (all.empty()) {
         list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد أصناف بعد"), QStringLiteral("No items yet")), box));
     } else if (shown.empty()) {

@@ -27,6 +27,7 @@
 #include "app/store/backoffice/store_screen_widgets.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,6 +157,7 @@ StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
     new QHBoxLayout(actionBox);
     actionBox->layout()->setContentsMargins(0, 8, 0, 0);
     column->addWidget(actionBox);
+    main->installEventFilter(this);
     stack->addWidget(new ResponsiveScaffoldContainer(main, 1200, QMargins(16, 16, 16, 16), false));
     page->setBody(stack);
 
@@ -183,14 +185,20 @@ void StoreManagementScreen::showEvent(QShowEvent* event)
     }
 }
 
-void StoreManagementScreen::resizeEvent(QResizeEvent* event)
+bool StoreManagementScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if ((tab == Accounts || tab == Inventory) && (content->width() >= kAccountsTableWidth) != wideTable)
-        rebuild();
-    else if (tab == Dashboard && dashboardLayoutKey(content->width()) != dashboardLayout)
-        rebuild();
+    // The tab column's own size: the tab beside it has not been laid out yet when it changes.
+    if (column && watched == column->parentWidget() && event->type() == QEvent::Resize) {
+        const int width = static_cast<QResizeEvent*>(event)->size().width();
+        if ((tab == Accounts || tab == Inventory) && (width >= kAccountsTableWidth) != wideTable)
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        else if (tab == Dashboard && dashboardLayoutKey(width) != dashboardLayout)
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
+
+int StoreManagementScreen::tabWidth() const { return column && column->parentWidget() ? column->parentWidget()->width() : 0; }
 
 // ---- Derived values ----
 
@@ -747,7 +755,7 @@ QWidget* StoreManagementScreen::partiesView()
         if (self)
             ErrorHooks::detach(self->editPartyCreditLimit(std::move(party)));
     };
-    wideTable = content && content->width() >= kAccountsTableWidth;
+    wideTable = tabWidth() >= kAccountsTableWidth;
     if (parties.empty())
         list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")), box));
     else if (matching.empty())

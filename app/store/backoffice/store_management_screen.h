@@ -117,7 +117,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // A tab whose layout follows its width is drawn again when the width crosses a step.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> runLoad();
@@ -132,6 +133,8 @@ private:
     void rebuild();
     void refreshHeader();
     QWidget* tabContent();
+    // The width the tabs are drawn in.
+    int tabWidth() const;
     QWidget* dashboardView();
     QWidget* productsView();
     QWidget* productsTable(const Json& products, QWidget* parent);

@@ -299,6 +299,10 @@ TEST_F(StoreScreenTest, EveryTabInArabicAndEnglish)
         }
         screen->selectTab(Screen::Accounts);
         saveScreenshot(&navigator, QStringLiteral("store_accounts_narrow_%1").arg(language), QSize(700, 800));
+        screen->selectTab(Screen::Dashboard);
+        navigator.resize(1100, 2000);
+        drainEvents();
+        saveScreenshot(&navigator, QStringLiteral("store_dashboard_full_%1").arg(language));
         navigator.pop();
         drainEvents();
     }
