@@ -96,12 +96,13 @@ public:
     // The scanned code, trimmed; none when nothing was read.
     QCoro::Task<std::optional<QString>> scanBarcode(QString hint, QString title);
 
-    // ---- Filled in by later work: the invoice dialog, the add forms and the spreadsheets ----
-    // Each announces itself through actionRequested until its form exists.
+    // ---- The entries of buttons and keys: each starts its form and returns at once ----
     void createInvoice(bool quickSale = false, const QString& initialType = QString());
     void addProduct();
     void addWarehouse();
     void addParty();
+    // The spreadsheet entries are wired by later work; until then each announces itself through
+    // actionRequested.
     void exportWorkspaceExcel();
     void importPartiesFile();
     void downloadAccountsTemplate();

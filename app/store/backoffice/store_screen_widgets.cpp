@@ -674,7 +674,7 @@ StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidge
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { if (setup.onF2) setup.onF2(); });
     bind(QKeySequence(Qt::Key_F4), [this] { if (setup.onF4) setup.onF4(); });
     // Taken here so that they never reach a shortcut of the store screen.
-    for (const QKeySequence keys : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_F7),
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_F7),
                                     QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F9)})
         bind(keys, {});
     for (int digit = 1; digit <= 6; ++digit)

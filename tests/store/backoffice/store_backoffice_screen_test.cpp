@@ -581,3 +581,39 @@ TEST_F(StoreBackOfficeTest, AMethodAddedAndDeletedBeforeSavingQueuesNothingOfIts
 
 } // namespace
 } // namespace pelvora::test
+
+namespace pelvora::test {
+namespace {
+
+TEST_F(StoreBackOfficeTest, SpreadsheetEntriesAnnounceThemselvesAndNeedTheInventoryRight)
+{
+    openShop(fixtureShop(), QStringLiteral("en"));
+    QStringList actions;
+    QObject::connect(screen, &Screen::actionRequested, [&](const QString& action) { actions.append(action); });
+    screen->selectTab(Screen::Inventory);
+    drainEvents();
+    for (const char* name : {"exportStoreDataButton", "exportItemsButton", "importItemsButton", "itemsTemplateButton"})
+        visible<PelveraButton>(screen, QLatin1String(name))->click();
+    EXPECT_EQ(actions, (QStringList{"exportWorkspaceExcel", "exportProductsExcel", "importProductsFile", "downloadProductsTemplate"}));
+    EXPECT_EQ(labelTexts(QStringLiteral("productsTableHead")).last(), QStringLiteral("Actions"));
+    navigator.pop();
+    drainEvents();
+    SessionStore::resetMemoryForTesting();
+
+    // A cashier sees the items without the spreadsheet row, the cost column or any item menu.
+    openShop(fixtureShop(), QStringLiteral("en"), staff(Json{{"canCreateStoreSales", true}}));
+    screen->selectTab(Screen::Inventory);
+    drainEvents();
+    EXPECT_EQ(visible<PelveraButton>(screen, QStringLiteral("exportItemsButton")), nullptr);
+    EXPECT_EQ(visible<QToolButton>(screen, QStringLiteral("productActionsMenu")), nullptr);
+    const QStringList heads = labelTexts(QStringLiteral("productsTableHead"));
+    EXPECT_FALSE(heads.contains(QStringLiteral("Cost price")));
+    EXPECT_EQ(heads.last(), QStringLiteral("Status"));
+    screen->selectTab(Screen::Dashboard);
+    drainEvents();
+    EXPECT_NE(visible<QWidget>(screen, QStringLiteral("restoreWorkbookEntry")), nullptr) << "sales alone may restore";
+    EXPECT_EQ(visible<QWidget>(screen, QStringLiteral("paymentMethodsEntry")), nullptr);
+}
+
+} // namespace
+} // namespace pelvora::test
