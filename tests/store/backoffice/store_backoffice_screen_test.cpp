@@ -158,6 +158,9 @@ protected:
         const Json& made = screen->snapshot()["products"].back();
         EXPECT_EQ(made["name"], "Cola");
         EXPECT_EQ(made["stockQuantity"], 10.0);
+        ASSERT_EQ(made["warehouseStocks"].size(), 1u);
+        EXPECT_EQ(made["warehouseStocks"][0]["warehouseId"], "w2");
+        EXPECT_EQ(made["warehouseStocks"][0]["quantity"], 10.0);
         drainEvents();
         QStringList labels = labelTexts(QStringLiteral("productSyncLabel"));
         EXPECT_EQ(labels.count(QStringLiteral("Local - pending sync")), 1) << labels.join(QLatin1Char('|')).toStdString();
