@@ -95,15 +95,7 @@ QToolButton* limitButton(const Json& party, bool withText, const AppLocalizer& t
 QWidget* partiesTable(const Json& parties, AccountsRights rights, const AppLocalizer& texts,
                       std::function<void(Json)> editLimit, QWidget* parent)
 {
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("partiesTable"));
-    auto* grid = new QGridLayout(table);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    struct Column {
-        QString title;
-        std::function<QWidget*(const Json&, QWidget*)> cell;
-    };
+    using Column = TableColumn;
     const auto textCell = [](std::function<QString(const Json&)> value) {
         return [value](const Json& party, QWidget* owner) -> QWidget* {
             return AppTheme::label(value(party), AppTheme::body(), owner);
@@ -129,31 +121,7 @@ QWidget* partiesTable(const Json& parties, AccountsRights rights, const AppLocal
                         }});
     columns.append({texts.text(QStringLiteral("المزامنة"), QStringLiteral("Sync")), textCell([](const Json& p) { return syncLabel(p); })});
 
-    TextStyle headStyle = AppTheme::body();
-    headStyle.weight = 700;
-    for (int c = 0; c < columns.size(); ++c) {
-        QLabel* head = AppTheme::label(columns[c].title, headStyle, table);
-        head->setObjectName(QStringLiteral("partiesHead"));
-        head->setAutoFillBackground(true);
-        QPalette palette = head->palette();
-        palette.setColor(QPalette::Window, AppTheme::selectedFill);
-        head->setPalette(palette);
-        head->setContentsMargins(12, 10, 12, 10);
-        head->setMinimumWidth(120);
-        grid->addWidget(head, 0, c);
-    }
-    int row = 1;
-    for (const Json& party : parties) {
-        for (int c = 0; c < columns.size(); ++c) {
-            QWidget* cell = columns[c].cell(party, table);
-            cell->setObjectName(cell->objectName().isEmpty() ? QStringLiteral("partyCell") : cell->objectName());
-            cell->setContentsMargins(12, 8, 12, 8);
-            grid->addWidget(cell, row, c);
-        }
-        ++row;
-    }
-    grid->setRowStretch(row, 1);
-    return tableScroller(table, parent);
+    return recordTable(QStringLiteral("partiesTable"), parties, columns, QStringLiteral("partyCell"), parent);
 }
 
 QWidget* partyCards(const Json& parties, AccountsRights rights, const AppLocalizer& texts,

@@ -22,12 +22,14 @@
 #include "app/store/backoffice/invoice_dialog.h"
 #include "app/store/backoffice/invoice_tab.h"
 #include "app/store/backoffice/store_accounts.h"
+#include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_reports.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,39 +60,34 @@ QCoro::Task<Json> ordersOrKept(QCoro::Task<Json> fetch, Json kept)
 
 QCoro::Task<Json> noOrders() { co_return Json::array(); }
 
-QLabel* line(const QString& text, const TextStyle& style, QWidget* parent)
-{
-    QLabel* label = AppTheme::label(text, style, parent);
-    label->setWordWrap(true);
-    return label;
-}
+QLabel* line(const QString& text, const TextStyle& style, QWidget* parent) { return textLine(text, style, parent); }
 
-QWidget* notice(const QString& objectName, const QString& icon, const QString& text, const QColor& color, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(objectName);
-    box->setAutoFillBackground(true);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, AppTheme::withAlpha(color, 0.12));
-    box->setPalette(palette);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto* mark = new QLabel(box);
-    mark->setPixmap(icons().pixmap(icon, QSize(20, 20), color));
-    row->addWidget(mark);
-    QLabel* label = line(text, {14, 600, color, 0}, box);
-    label->setObjectName(objectName + QStringLiteral("Text"));
-    row->addWidget(label, 1);
-    return box;
-}
+struct TransferDraft {
+    std::optional<QString> from;
+    std::optional<QString> to;
+    std::optional<Json> item;
+    QString quantity = QStringLiteral("1");
+};
 
-// "syncedAt" as day/month/year hour:minute in local time; the text itself when it is no time.
-QString syncedAtLabel(const QString& text)
+// The transfer's item from the picker; its add button opens the new-item form over the transfer,
+// which shows again, its item unchanged, when that form closes.
+QCoro::Task<void> pickTransferItem(QPointer<StoreManagementScreen> screen, std::shared_ptr<TransferDraft> draft, Json products,
+                                   AppLocalizer texts, std::function<void()> rebuild)
 {
-    const std::optional<DateTime> at = parseIso(text);
-    if (!at)
-        return text;
-    return toQDateTime(*at).toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (!screen)
+        co_return;
+    const std::function<void()> add = [screen] {
+        if (screen)
+            screen->addProduct();
+    };
+    const QString addLabel = texts.text(QStringLiteral("إضافة صنف جديد"), QStringLiteral("Add new item"));
+    const QString hint = texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item"));
+    const QString title = texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item"));
+    const std::optional<Json> chosen = co_await pickStoreEntry(QPointer<QWidget>(screen.data()), addLabel, products, add, hint, title);
+    if (chosen) {
+        draft->item = *chosen;
+        rebuild();
+    }
 }
 
 } // namespace
@@ -162,6 +159,7 @@ StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
     new QHBoxLayout(actionBox);
     actionBox->layout()->setContentsMargins(0, 8, 0, 0);
     column->addWidget(actionBox);
+    main->installEventFilter(this);
     stack->addWidget(new ResponsiveScaffoldContainer(main, 1200, QMargins(16, 16, 16, 16), false));
     page->setBody(stack);
 
@@ -189,14 +187,30 @@ void StoreManagementScreen::showEvent(QShowEvent* event)
     }
 }
 
-void StoreManagementScreen::resizeEvent(QResizeEvent* event)
+bool StoreManagementScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if (tab == Accounts && (content->width() >= kAccountsTableWidth) != wideAccounts)
-        rebuild();
+    // The tab column's own size: the tab beside it has not been laid out yet when it changes.
+    if (column && watched == column->parentWidget() && event->type() == QEvent::Resize) {
+        const int width = static_cast<QResizeEvent*>(event)->size().width();
+        if ((tab == Accounts || tab == Inventory) && (width >= kAccountsTableWidth) != wideTable)
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        else if (tab == Dashboard && dashboardLayoutKey(width) != dashboardLayout)
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
+int StoreManagementScreen::tabWidth() const { return column && column->parentWidget() ? column->parentWidget()->width() : 0; }
+
 // ---- Derived values ----
+
+QString StoreManagementScreen::syncedAtLabel(const QString& text)
+{
+    const std::optional<DateTime> at = parseIso(text);
+    if (!at)
+        return text;
+    return toQDateTime(*at).toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
 
 QString StoreManagementScreen::userId() const { return user ? textOf(*user, "id") : QString(); }
 
@@ -374,31 +388,37 @@ void StoreManagementScreen::bindKeys()
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
     // The conditions are read at the key press, so they follow the selected tab and the rights.
-    bind(QKeySequence(Qt::Key_F2), [this] {
-        if (permissions().canCreateStoreSales())
-            createInvoice(true);
-    });
-    bind(QKeySequence(Qt::Key_F3), [this] {
-        const AppPermissions rights = permissions();
-        if (rights.canCreateStoreSales() || rights.canCreateStorePurchases())
-            createInvoice();
-    });
-    bind(QKeySequence(Qt::Key_F5), [this] { ErrorHooks::detach(sync()); });
-    for (int index = 0; index < TabCount; ++index)
-        bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + index)), [this, index] { selectTab(index); });
-    bind(QKeySequence(Qt::Key_F7), [this] {
-        if (permissions().canManageStoreInventory() && tab == Inventory)
-            addProduct();
-    });
-    bind(QKeySequence(Qt::Key_F8), [this] {
-        if (permissions().canManageStoreInventory() && tab == Warehouses)
-            addWarehouse();
-    });
-    bind(QKeySequence(Qt::Key_F9), [this] {
-        if (permissions().canManageStoreDebts() && tab == Accounts)
-            addParty();
-    });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { focusCurrentSearch(); });
+    for (const QKeyCombination keys : storeKeys())
+        bind(QKeySequence(keys), [this, keys] {
+            switch (storeKeyAction(keys, StoreRights::of(permissions()), tab)) {
+            case StoreKeyAction::QuickSale:
+                createInvoice(true);
+                break;
+            case StoreKeyAction::NewInvoice:
+                createInvoice();
+                break;
+            case StoreKeyAction::Sync:
+                ErrorHooks::detach(sync());
+                break;
+            case StoreKeyAction::SelectTab:
+                selectTab(keys.key() - Qt::Key_1);
+                break;
+            case StoreKeyAction::AddProduct:
+                addProduct();
+                break;
+            case StoreKeyAction::AddWarehouse:
+                addWarehouse();
+                break;
+            case StoreKeyAction::AddParty:
+                addParty();
+                break;
+            case StoreKeyAction::FocusSearch:
+                focusCurrentSearch();
+                break;
+            case StoreKeyAction::None:
+                break;
+            }
+        });
 }
 
 void StoreManagementScreen::selectTab(int index)
@@ -433,13 +453,17 @@ void StoreManagementScreen::createInvoice(bool quickSale, const QString& initial
 {
     ErrorHooks::detach(store_invoice::createInvoice(this, quickSale, initialType));
 }
-void StoreManagementScreen::addProduct() { emit actionRequested(QStringLiteral("addProduct")); }
-void StoreManagementScreen::addWarehouse() { emit actionRequested(QStringLiteral("addWarehouse")); }
-void StoreManagementScreen::addParty() { emit actionRequested(QStringLiteral("addParty")); }
+void StoreManagementScreen::addProduct() { ErrorHooks::detach(addProductForm()); }
+void StoreManagementScreen::addWarehouse() { ErrorHooks::detach(addWarehouseForm()); }
+void StoreManagementScreen::addParty() { ErrorHooks::detach(addPartyForm()); }
 void StoreManagementScreen::exportWorkspaceExcel() { emit actionRequested(QStringLiteral("exportWorkspaceExcel")); }
 void StoreManagementScreen::importPartiesFile() { emit actionRequested(QStringLiteral("importPartiesFile")); }
 void StoreManagementScreen::downloadAccountsTemplate() { emit actionRequested(QStringLiteral("downloadAccountsTemplate")); }
 void StoreManagementScreen::importWarehousesFile() { emit actionRequested(QStringLiteral("importWarehousesFile")); }
+void StoreManagementScreen::exportProductsExcel() { emit actionRequested(QStringLiteral("exportProductsExcel")); }
+void StoreManagementScreen::importProductsFile() { emit actionRequested(QStringLiteral("importProductsFile")); }
+void StoreManagementScreen::downloadProductsTemplate() { emit actionRequested(QStringLiteral("downloadProductsTemplate")); }
+void StoreManagementScreen::restoreStoreWorkbook() { emit actionRequested(QStringLiteral("restoreStoreWorkbook")); }
 
 // ---- Building ----
 
@@ -484,14 +508,9 @@ QWidget* StoreManagementScreen::notices()
         list->addWidget(notice(QStringLiteral("offlineCashierNotice"), "cloud-off"_icon,
                                texts.text(QStringLiteral("الكاشير يعمل دون إنترنت. تُحفظ الفواتير على هذا الجهاز وتُزامن تلقائيًا عند عودة الاتصال."),
                                           QStringLiteral("The cashier is working offline. Invoices are saved on this device and sync automatically when the connection returns.")),
-                               AppTheme::orange, box));
+                               AppTheme::primaryTeal, box));
     if (!pending.empty()) {
-        // The list of pending operations is later work; the notice already says how many wait.
-        list->addWidget(notice(QStringLiteral("pendingSyncNotice"), "cloud-sync"_icon,
-                               QString::number(pending.size()) +
-                                   texts.text(QStringLiteral(" فواتير/عمليات لم تتم مزامنتها"),
-                                              QStringLiteral(" invoices/operations are not synced")),
-                               AppTheme::amber, box));
+        list->addWidget(pendingSyncNotice(box));
     } else if (const QString syncedAt = textOf(shownSnapshot, "syncedAt"); !syncedAt.isEmpty()) {
         auto* chipRow = new QHBoxLayout;
         QWidget* chip = notice(QStringLiteral("lastSyncChip"), "check-circle"_icon,
@@ -594,57 +613,6 @@ QWidget* StoreManagementScreen::tabContent()
     }
 }
 
-QWidget* StoreManagementScreen::dashboardView()
-{
-    // The dashboard's panels and quick actions are later work; until then it shows the figures and
-    // the stock alerts that lead to the inventory.
-    const AppLocalizer texts = AppLocalizer::of(this);
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("storeDashboard"));
-    auto* list = new QVBoxLayout(box);
-    list->setContentsMargins(0, 0, 0, 0);
-    const Json summary = summaryOf(shownSnapshot);
-    list->addWidget(reportTile(texts.text(QStringLiteral("ديون الزبائن"), QStringLiteral("Customer debts")),
-                               money(json::find(summary, "customerDebts")), box));
-    list->addWidget(reportTile(texts.text(QStringLiteral("ديون التجار"), QStringLiteral("Supplier debts")),
-                               money(json::find(summary, "supplierDebts")), box));
-    const AppPermissions rights = permissions();
-    auto* quick = new QHBoxLayout;
-    const auto quickAction = [&](const char* name, const QString& label, const QString& icon, std::function<void()> action) {
-        auto* button = new PelveraButton(label, box);
-        button->setObjectName(QLatin1String(name));
-        button->setButtonIcon(icon);
-        button->setOnPressed(std::move(action));
-        quick->addWidget(button);
-    };
-    if (rights.canCreateStoreSales()) {
-        quickAction("quickSaleButton", texts.text(QStringLiteral("بيع سريع • F2"), QStringLiteral("Quick sale • F2")),
-                    "payments"_icon, [this] { createInvoice(true); });
-        quickAction("saleInvoiceButton", texts.text(QStringLiteral("فاتورة بيع"), QStringLiteral("Sale invoice")),
-                    "receipt"_icon, [this] { createInvoice(false, QStringLiteral("sale")); });
-    }
-    if (rights.canCreateStorePurchases())
-        quickAction("purchaseInvoiceButton", texts.text(QStringLiteral("فاتورة شراء"), QStringLiteral("Purchase invoice")),
-                    "inventory"_icon, [this] { createInvoice(false, QStringLiteral("purchase")); });
-    quick->addStretch(1);
-    list->addLayout(quick);
-    const Json alerts = stockAlerts(shownSnapshot);
-    if (!alerts.empty()) {
-        QStringList names;
-        for (const Json& product : alerts)
-            names.append(textOf(product, "name"));
-        auto* panel = new PelveraButton(texts.text(QStringLiteral("تنبيهات المخزون"), QStringLiteral("Stock alerts")) +
-                                        QStringLiteral(": ") + names.join(QStringLiteral("، ")));
-        panel->setObjectName(QStringLiteral("stockAlertPanel"));
-        panel->setOutlined(true);
-        panel->setButtonIcon("warning"_icon);
-        panel->setOnPressed([this] { openStockAlerts(); });
-        list->addWidget(panel);
-    }
-    list->addStretch(1);
-    return scrolling(box, nullptr);
-}
-
 StoreSearchField* StoreManagementScreen::searchField(const QString& name, const QString& label, const QString& hint,
                                                      QString* query, QWidget* parent)
 {
@@ -659,42 +627,6 @@ StoreSearchField* StoreManagementScreen::searchField(const QString& name, const 
         rebuild();
     };
     return field;
-}
-
-QWidget* StoreManagementScreen::productsView()
-{
-    // The inventory's own rows and forms are later work; this lists the products the search and
-    // the stock filter leave.
-    const AppLocalizer texts = AppLocalizer::of(this);
-    auto* box = new QWidget;
-    auto* list = new QVBoxLayout(box);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
-    inventoryField = searchField(QStringLiteral("storeInventorySearch"),
-                                 texts.text(QStringLiteral("بحث في الأصناف"), QStringLiteral("Search items")),
-                                 texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item")), &inventorySearch, box);
-    list->addWidget(inventoryField);
-    Json products = listOf(shownSnapshot, "products");
-    if (stockFilter == kFilterAll)
-        products = stockAlerts(shownSnapshot);
-    else if (stockFilter == kFilterOut)
-        products = outOfStockProducts(shownSnapshot);
-    else if (stockFilter == kFilterLow)
-        products = lowStockProducts(shownSnapshot);
-    int shown = 0;
-    for (const Json& product : products) {
-        if (!searchMatches(textOf(product, "name") + QLatin1Char(' ') + textOf(product, "sku"), inventorySearch))
-            continue;
-        ++shown;
-        list->addWidget(reportTile(textOf(product, "name"),
-                                   QString::fromStdString(numberText(productStock(product))) + QStringLiteral(" • ") +
-                                       syncLabel(product),
-                                   box));
-    }
-    if (shown == 0)
-        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد أصناف"), QStringLiteral("No items")), box));
-    list->addStretch(1);
-    return scrolling(box, nullptr);
 }
 
 QWidget* StoreManagementScreen::warehousesView()
@@ -821,12 +753,12 @@ QWidget* StoreManagementScreen::partiesView()
         if (self)
             ErrorHooks::detach(self->editPartyCreditLimit(std::move(party)));
     };
-    wideAccounts = content && content->width() >= kAccountsTableWidth;
+    wideTable = tabWidth() >= kAccountsTableWidth;
     if (parties.empty())
         list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")), box));
     else if (matching.empty())
         list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات مطابقة للبحث"), QStringLiteral("No matching accounts")), box));
-    else if (wideAccounts)
+    else if (wideTable)
         list->addWidget(partiesTable(matching, shown, texts, edit, box), 1);
     else
         list->addWidget(partyCards(matching, shown, texts, edit, box), 1);
@@ -908,13 +840,7 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
     const AppLocalizer texts = AppLocalizer::of(this);
     const Json warehouses = listOf(shownSnapshot, "warehouses");
     const Json products = listOf(shownSnapshot, "products");
-    struct Draft {
-        std::optional<QString> from;
-        std::optional<QString> to;
-        std::optional<Json> item;
-        QString quantity = QStringLiteral("1");
-    };
-    auto draft = std::make_shared<Draft>();
+    auto draft = std::make_shared<TransferDraft>();
     if (!warehouses.empty())
         draft->from = textOf(warehouses[0], "id");
     if (warehouses.size() >= 2)
@@ -922,54 +848,33 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
     StoreFormSetup setup;
     setup.title = texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer"));
     setup.saveLabel = texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer"));
-    setup.body = [draft, warehouses, products, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+    QPointer<StoreManagementScreen> screen(this);
+    setup.body = [draft, warehouses, products, texts, screen](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
+        QList<QPair<QString, QString>> choices{{QString(), QString()}};
+        for (const Json& warehouse : warehouses)
+            choices.append({textOf(warehouse, "name"), textOf(warehouse, "id")});
         const auto chooser = [&](const char* name, const QString& label, std::optional<QString>* value) {
-            list->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), body));
-            auto* box = new QComboBox(body);
-            box->setObjectName(QLatin1String(name));
-            box->addItem(QString(), QString());
-            for (const Json& warehouse : warehouses)
-                box->addItem(textOf(warehouse, "name"), textOf(warehouse, "id"));
-            box->setCurrentIndex(value->has_value() ? std::max(0, box->findData(**value)) : 0);
-            QObject::connect(box, &QComboBox::activated, body, [box, value, rebuildPage](int) {
-                const QString id = box->currentData().toString();
+            formChoice(list, name, label, choices, value->value_or(QString()), [value, rebuildPage](const QString& id) {
                 *value = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
                 rebuildPage();
             });
-            list->addWidget(box);
         };
         chooser("transferFrom", texts.text(QStringLiteral("من مخزن"), QStringLiteral("From warehouse")), &draft->from);
         chooser("transferTo", texts.text(QStringLiteral("إلى مخزن"), QStringLiteral("To warehouse")), &draft->to);
-        // Until the entry picker exists, the item is chosen from the catalogue in a list.
-        list->addWidget(AppTheme::label(texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")), AppTheme::mutedLabel(), body));
-        auto* item = new QComboBox(body);
+        auto* item = new PelveraButton(draft->item ? textOf(*draft->item, "name")
+                                                   : texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")),
+                                       body);
         item->setObjectName(QStringLiteral("transferItem"));
-        item->addItem(texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item")), -1);
-        for (int index = 0; index < int(products.size()); ++index)
-            item->addItem(textOf(products[index], "name"), index);
-        if (draft->item)
-            for (int index = 0; index < int(products.size()); ++index)
-                if (textOf(products[index], "id") == textOf(*draft->item, "id"))
-                    item->setCurrentIndex(index + 1);
-        QObject::connect(item, &QComboBox::activated, body, [item, draft, products, rebuildPage](int) {
-            const int index = item->currentData().toInt();
-            draft->item = index >= 0 ? std::optional<Json>(products[index]) : std::nullopt;
-            rebuildPage();
+        item->setOutlined(true);
+        item->setButtonIcon("inventory"_icon);
+        item->setOnPressed([screen, draft, products, texts, rebuildPage] {
+            ErrorHooks::detach(pickTransferItem(screen, draft, products, texts, rebuildPage));
         });
         list->addWidget(item);
-        list->addWidget(AppTheme::label(texts.text(QStringLiteral("الكمية بالوحدة الأساسية"), QStringLiteral("Quantity in base unit")),
-                                        AppTheme::mutedLabel(), body));
-        auto* quantity = new QLineEdit(draft->quantity, body);
-        quantity->setObjectName(QStringLiteral("transferQuantity"));
-        quantity->setLayoutDirection(Qt::LeftToRight);
-        quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        QObject::connect(quantity, &QLineEdit::textEdited, body, [draft, rebuildPage](const QString& text) {
-            draft->quantity = text;
-            rebuildPage();
-        });
-        list->addWidget(quantity);
+        formField(list, "transferQuantity", texts.text(QStringLiteral("الكمية بالوحدة الأساسية"), QStringLiteral("Quantity in base unit")),
+                  draft->quantity, storeText(&draft->quantity, submitRefresher(page)), {}, true);
         return body;
     };
     setup.canSubmit = [draft] { return transferSubmittable(draft->item.has_value(), draft->from, draft->to, draft->quantity); };

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -73,17 +74,44 @@ public:
     QCoro::Task<void> editPartyCreditLimit(Json party);
     QCoro::Task<void> transferStock();
     void focusCurrentSearch();
+    // The last synchronisation as day/month/year hour:minute in local time; the stored text when
+    // it is no time.
+    static QString syncedAtLabel(const QString& syncedAt);
 
-    // ---- Filled in by later work: the invoice dialog, the add forms and the spreadsheets ----
-    // Each announces itself through actionRequested until its form exists.
+    // ---- Forms: each completes when its form has closed and, after a save, the reload has run ----
+    QCoro::Task<void> addProductForm();
+    QCoro::Task<void> editProduct(Json product);
+    QCoro::Task<void> adjustProductStock(Json product);
+    QCoro::Task<void> addWarehouseForm();
+    QCoro::Task<void> addPartyForm();
+    QCoro::Task<void> editStorefront();
+    QCoro::Task<void> managePaymentMethods();
+    QCoro::Task<void> updatePublicOrder(QString orderId, QString action);
+
+    // ---- Pending operations ----
+    // Completes when the page has closed and the synchronisation after it has finished.
+    QCoro::Task<void> openPendingSyncScreen();
+    QCoro::Task<void> deletePendingOperation(Json operation);
+    QCoro::Task<void> clearPendingOperations();
+    QCoro::Task<void> reloadLocalPending();
+    // The scanned code, trimmed; none when nothing was read.
+    QCoro::Task<std::optional<QString>> scanBarcode(QString hint, QString title);
+
+    // ---- The entries of buttons and keys: each starts its form and returns at once ----
     void createInvoice(bool quickSale = false, const QString& initialType = QString());
     void addProduct();
     void addWarehouse();
     void addParty();
+    // The spreadsheet entries are wired by later work; until then each announces itself through
+    // actionRequested.
     void exportWorkspaceExcel();
     void importPartiesFile();
     void downloadAccountsTemplate();
     void importWarehousesFile();
+    void exportProductsExcel();
+    void importProductsFile();
+    void downloadProductsTemplate();
+    void restoreStoreWorkbook();
 
 signals:
     void actionRequested(const QString& action);
@@ -91,10 +119,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // A tab whose layout follows its width is drawn again when the width crosses a step.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> runLoad();
+    // The signed-in user's name as invoices and adjustments record it.
+    QString actorName() const;
     QCoro::Task<Json> fetchPublicOrders();
     // Waits for a queued change; shows a refusal, else shows the stored copy and synchronises.
     QCoro::Task<void> queueThenSync(QCoro::Task<void> change);
@@ -104,8 +135,21 @@ private:
     void rebuild();
     void refreshHeader();
     QWidget* tabContent();
+    // The width the tabs are drawn in.
+    int tabWidth() const;
     QWidget* dashboardView();
     QWidget* productsView();
+    QWidget* productsTable(const Json& products, QWidget* parent);
+    QWidget* productCards(const Json& products, QWidget* parent);
+    QWidget* productActionsMenu(const Json& product, QWidget* parent);
+    QWidget* stockAlertsPanel(QWidget* parent);
+    QWidget* storefrontCard(QWidget* parent);
+    QWidget* publicOrdersPanel(QWidget* parent);
+    QWidget* pendingSyncNotice(QWidget* parent);
+    // The list of the pending page; `rerender` redraws the page after each of its actions.
+    QWidget* pendingSyncPanel(std::function<void()> rerender, QWidget* parent);
+    // Runs one action of the pending page, then redraws it.
+    QCoro::Task<void> pendingPageAction(QCoro::Task<void> action, std::function<void()> rerender);
     // A tab's search field over one of the screen's queries; every edit rebuilds the tab.
     store_screen::StoreSearchField* searchField(const QString& name, const QString& label, const QString& hint,
                                                 QString* query, QWidget* parent);
@@ -126,12 +170,15 @@ private:
     bool syncing = false;
     bool invoiceDialogOpen = false;
     bool started = false;
-    bool wideAccounts = false;
+    bool wideTable = false;
+    int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed
     std::optional<QString> stockFilter;
     std::optional<QString> error;
     QString inventorySearch;
     QString accountsSearch;
     int tab = Dashboard;
+    std::optional<bool> publicOrdersExpanded; // none: open while an order awaits confirmation
+    bool pendingPanelExpanded = true;
 
     PageScaffold* page = nullptr;
     QStackedWidget* stack = nullptr;

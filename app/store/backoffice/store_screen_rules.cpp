@@ -1,6 +1,7 @@
 #include "app/store/backoffice/store_screen_rules.h"
 
 #include "app/base/number_text.h"
+#include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/service/store_local_rules.h"
 
 
@@ -82,14 +83,9 @@ double productMinimumStock(const Json& product) { return numberOf(product, "mini
 
 namespace {
 
-bool isOut(const Json& product) { return productStock(product) <= 0; }
+bool isOut(const Json& product) { return stockHealth(product) == StockHealth::Out; }
 
-bool isLow(const Json& product)
-{
-    const double minimum = productMinimumStock(product);
-    const double stock = productStock(product);
-    return minimum > 0 && stock > 0 && stock <= minimum;
-}
+bool isLow(const Json& product) { return stockHealth(product) == StockHealth::Low; }
 
 Json productsWhere(const Json& snapshot, bool (*rule)(const Json&))
 {

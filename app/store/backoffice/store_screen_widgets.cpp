@@ -10,7 +10,12 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/navigator.h"
 
+#include "app/core/widgets/pelvera_check_box.h"
+
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +96,225 @@ QWidget* lockedCard(const QString& title, const QString& text, QWidget* parent)
     return holder;
 }
 
+QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
+                     QWidget* parent, int minimumColumnWidth)
+{
+    auto* table = new QWidget;
+    table->setObjectName(name);
+    auto* grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    TextStyle headStyle = AppTheme::body();
+    headStyle.weight = 700;
+    for (int c = 0; c < columns.size(); ++c) {
+        QLabel* head = AppTheme::label(columns[c].title, headStyle, table);
+        head->setObjectName(name + QStringLiteral("Head"));
+        head->setAutoFillBackground(true);
+        QPalette palette = head->palette();
+        palette.setColor(QPalette::Window, AppTheme::selectedFill);
+        head->setPalette(palette);
+        head->setContentsMargins(12, 10, 12, 10);
+        head->setMinimumWidth(minimumColumnWidth);
+        grid->addWidget(head, 0, c);
+    }
+    int row = 1;
+    for (const Json& record : records) {
+        for (int c = 0; c < columns.size(); ++c) {
+            QWidget* cell = columns[c].cell(record, table);
+            if (cell->objectName().isEmpty())
+                cell->setObjectName(cellName);
+            cell->setContentsMargins(12, 8, 12, 8);
+            grid->addWidget(cell, row, c);
+        }
+        ++row;
+    }
+    grid->setRowStretch(row, 1);
+    return tableScroller(table, parent);
+}
+
+QLabel* textLine(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, style, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* notice(const QString& objectName, const QString& icon, const QString& text, const QColor& color, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(objectName);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, AppTheme::withAlpha(color, 0.12));
+    box->setPalette(palette);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* mark = new QLabel(box);
+    mark->setPixmap(icons().pixmap(icon, QSize(20, 20), color));
+    row->addWidget(mark);
+    QLabel* label = textLine(text, {14, 600, color, 0}, box);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    row->addWidget(label, 1);
+    return box;
+}
+
+QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
+{
+    QLabel* label = AppTheme::label(text, {12, 700, color, 0}, parent);
+    label->setObjectName(QStringLiteral("stockHealthChip"));
+    const QColor fill = AppTheme::withAlpha(color, 0.10);
+    const QColor border = AppTheme::withAlpha(color, 0.24);
+    label->setStyleSheet(QStringLiteral("QLabel{color:rgb(%1,%2,%3);background:rgba(%1,%2,%3,%4);border:1px solid rgba(%1,%2,%3,%5);border-radius:11px;padding:2px 10px;}")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(fill.alphaF())
+                             .arg(border.alphaF()));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+// ---- Form fields ----
+
+namespace {
+
+void addNote(QVBoxLayout* column, const QString& note, QWidget* parent)
+{
+    if (!note.isEmpty())
+        column->addWidget(textLine(note, AppTheme::caption(), parent));
+}
+
+QWidget* parentOf(QVBoxLayout* column) { return column->parentWidget(); }
+
+} // namespace
+
+std::function<void(const QString&)> storeText(QString* target, std::function<void()> after)
+{
+    return [target, after](const QString& text) {
+        *target = text;
+        if (after)
+            after();
+    };
+}
+
+QLineEdit* formField(QVBoxLayout* column, const char* name, const QString& label, const QString& text,
+                     std::function<void(const QString&)> changed, const QString& note, bool numeric)
+{
+    QWidget* parent = parentOf(column);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), parent));
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(QLatin1String(name));
+    field->setMinimumHeight(40);
+    if (numeric) {
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        field->setLayoutDirection(Qt::LeftToRight);
+    }
+    QObject::connect(field, &QLineEdit::textEdited, parent, [changed](const QString& value) {
+        if (changed)
+            changed(value);
+    });
+    column->addWidget(field);
+    addNote(column, note, parent);
+    return field;
+}
+
+QPlainTextEdit* formTextArea(QVBoxLayout* column, const char* name, const QString& label, const QString& text, int lines,
+                             std::function<void(const QString&)> changed)
+{
+    QWidget* parent = parentOf(column);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), parent));
+    auto* area = new QPlainTextEdit(text, parent);
+    area->setObjectName(QLatin1String(name));
+    area->setTabChangesFocus(true);
+    area->setFixedHeight(area->fontMetrics().lineSpacing() * lines + 18);
+    QObject::connect(area, &QPlainTextEdit::textChanged, parent, [area, changed] {
+        if (changed)
+            changed(area->toPlainText());
+    });
+    column->addWidget(area);
+    return area;
+}
+
+QComboBox* formChoice(QVBoxLayout* column, const char* name, const QString& label, const QList<QPair<QString, QString>>& choices,
+                      const QString& value, std::function<void(const QString&)> changed, const QString& note)
+{
+    QWidget* parent = parentOf(column);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), parent));
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMinimumHeight(40);
+    for (const auto& [text, data] : choices)
+        box->addItem(text, data);
+    box->setCurrentIndex(std::max(0, box->findData(value)));
+    QObject::connect(box, &QComboBox::activated, parent, [box, changed](int) {
+        if (changed)
+            changed(box->currentData().toString());
+    });
+    column->addWidget(box);
+    addNote(column, note, parent);
+    return box;
+}
+
+QCheckBox* formSwitch(QVBoxLayout* column, const char* name, const QString& title, const QString& line, bool on,
+                      std::function<void(bool)> changed, bool enabled)
+{
+    QWidget* parent = parentOf(column);
+    auto* box = new PelveraCheckBox(title, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(on);
+    box->setEnabled(enabled);
+    QObject::connect(box, &QCheckBox::toggled, parent, [changed](bool value) {
+        if (changed)
+            changed(value);
+    });
+    column->addWidget(box);
+    addNote(column, line, parent);
+    return box;
+}
+
+QWidget* expandableSection(const char* name, const QString& icon, const QString& title, const QString& subtitle, bool expanded,
+                           std::function<void(bool)> toggled, QWidget* body, QWidget* parent)
+{
+    auto* inside = new QWidget;
+    auto* column = new QVBoxLayout(inside);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QToolButton(inside);
+    header->setObjectName(QLatin1String(name) + QStringLiteral("Header"));
+    header->setCheckable(true);
+    header->setChecked(expanded);
+    header->setAutoRaise(true);
+    header->setCursor(Qt::PointingHandCursor);
+    header->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    header->setIcon(icons().icon(expanded ? "chevron-up"_icon : "chevron-left"_icon, AppTheme::mutedText));
+    auto* headRow = new QHBoxLayout;
+    auto* mark = new QLabel(inside);
+    mark->setPixmap(icons().pixmap(icon, QSize(22, 22), AppTheme::primaryTeal));
+    headRow->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    TextStyle bold = AppTheme::body();
+    bold.weight = 700;
+    QLabel* heading = textLine(title, bold, inside);
+    heading->setObjectName(QLatin1String(name) + QStringLiteral("Title"));
+    texts->addWidget(heading);
+    if (!subtitle.isEmpty())
+        texts->addWidget(textLine(subtitle, AppTheme::caption(), inside));
+    headRow->addLayout(texts, 1);
+    headRow->addWidget(header);
+    column->addLayout(headRow);
+    body->setParent(inside);
+    body->setVisible(expanded);
+    column->addWidget(body);
+    QObject::connect(header, &QToolButton::toggled, inside, [body, header, toggled](bool open) {
+        body->setVisible(open);
+        header->setIcon(icons().icon(open ? "chevron-up"_icon : "chevron-left"_icon, AppTheme::mutedText));
+        if (toggled)
+            toggled(open);
+    });
+    auto* card = new PelveraCard(inside, parent);
+    card->setObjectName(QLatin1String(name));
+    return card;
+}
+
 // ---- Search field ----
 
 StoreSearchField::StoreSearchField(const QString& objectName, const QString& label, const QString& hint, QWidget* parent)
@@ -152,11 +376,20 @@ void showMessage(QPointer<QWidget> screen, const QString& text)
         AppAlertService::showSnack(screen, text);
 }
 
-QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString confirmLabel, QString message, QString title)
+namespace {
+
+// A question dialog: its title, then what `fill` adds, then Cancel and the filled `actionLabel`
+// button. Cancel closes with `cancelCode`; the action button calls `act`.
+struct QuestionDialog {
+    PelveraDialog* dialog = nullptr;
+    PelveraButton* action = nullptr;
+};
+
+QuestionDialog questionDialog(const AppLocalizer& texts, const char* name, const QString& title, const QString& actionLabel,
+                              int cancelCode, const std::function<void(QVBoxLayout*, QDialog*)>& fill)
 {
-    const AppLocalizer texts = AppLocalizer::of(context);
     auto* dialog = new PelveraDialog(true);
-    dialog->setObjectName(QStringLiteral("storeConfirmDialog"));
+    dialog->setObjectName(QLatin1String(name));
     dialog->setLayoutDirection(texts.textDirection());
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(22, 22, 22, 18);
@@ -164,30 +397,203 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
     QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
-    QLabel* body = AppTheme::label(message, AppTheme::body(), dialog);
-    body->setObjectName(QStringLiteral("dialogText"));
-    body->setWordWrap(true);
     column->addWidget(heading);
-    column->addWidget(body);
+    fill(column, dialog);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* cancel = new PelveraButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setOutlined(true);
-    cancel->setOnPressed([dialog] { dialog->done(QDialog::Rejected + 10); });
-    auto* go = new PelveraButton(confirmLabel, dialog);
-    go->setObjectName(QStringLiteral("confirmButton"));
-    go->setOnPressed([dialog] { dialog->accept(); });
+    cancel->setOnPressed([dialog, cancelCode] { dialog->done(cancelCode); });
+    auto* action = new PelveraButton(actionLabel, dialog);
+    action->setObjectName(QStringLiteral("confirmButton"));
     row->addWidget(cancel);
-    row->addWidget(go);
+    row->addWidget(action);
     column->addLayout(row);
-    dialog->setInitialFocus(go);
-    const int answer = co_await AppAlertService::runDialog(context, dialog, true);
+    return {dialog, action};
+}
+
+// Cancel in a confirmation, told apart from a dismissal (Rejected).
+constexpr int kCancelled = QDialog::Rejected + 10;
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString confirmLabel, QString message, QString title)
+{
+    const AppLocalizer texts = AppLocalizer::of(context);
+    const QuestionDialog question =
+        questionDialog(texts, "storeConfirmDialog", title, confirmLabel, kCancelled, [&message](QVBoxLayout* column, QDialog* dialog) {
+            QLabel* body = AppTheme::label(message, AppTheme::body(), dialog);
+            body->setObjectName(QStringLiteral("dialogText"));
+            body->setWordWrap(true);
+            column->addWidget(body);
+        });
+    QDialog* dialog = question.dialog;
+    question.action->setOnPressed([dialog] { dialog->accept(); });
+    question.dialog->setInitialFocus(question.action);
+    const int answer = co_await AppAlertService::runDialog(context, question.dialog, true);
     if (answer == QDialog::Accepted)
         co_return true;
-    if (answer == QDialog::Rejected + 10)
+    if (answer == kCancelled)
         co_return false;
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> context, QString title, QString label, QString text, int maxLength)
+{
+    const AppLocalizer texts = AppLocalizer::of(context);
+    QLineEdit* field = nullptr;
+    const QuestionDialog question = questionDialog(
+        texts, "storeTextDialog", title, texts.text(QStringLiteral("حفظ"), QStringLiteral("Save")), QDialog::Rejected,
+        [&](QVBoxLayout* column, QDialog* dialog) {
+            column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), dialog));
+            field = new QLineEdit(text, dialog);
+            field->setObjectName(QStringLiteral("dialogField"));
+            field->setMaxLength(maxLength);
+            field->setMinimumHeight(40);
+            column->addWidget(field);
+            QLabel* counter = AppTheme::label(QString(), AppTheme::caption(), dialog);
+            counter->setObjectName(QStringLiteral("dialogCounter"));
+            counter->setAlignment(Qt::AlignTrailing);
+            const auto count = [counter, edit = field, maxLength] {
+                counter->setText(QStringLiteral("%1/%2").arg(edit->text().size()).arg(maxLength));
+            };
+            count();
+            QObject::connect(field, &QLineEdit::textChanged, counter, count);
+            column->addWidget(counter);
+        });
+    auto answer = std::make_shared<QString>();
+    QDialog* dialog = question.dialog;
+    question.action->setOnPressed([dialog, field, answer] {
+        *answer = field->text().trimmed();
+        dialog->accept();
+    });
+    question.dialog->setInitialFocus(field);
+    const int result = co_await AppAlertService::runDialog(context, question.dialog, true);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *answer;
+}
+
+Json matchingStoreEntries(const Json& entries, const QString& search)
+{
+    const QString key = search.trimmed().toLower();
+    Json matches = Json::array();
+    for (const Json& entry : entries) {
+        if (matches.size() >= 60)
+            break;
+        const QString text = (json::qtext(json::find(entry, "name")).value_or(QString()) + QLatin1Char(' ') +
+                              json::qtext(json::find(entry, "phone")).value_or(QString()) + QLatin1Char(' ') +
+                              json::qtext(json::find(entry, "barcode")).value_or(QString()))
+                                 .toLower();
+        if (key.isEmpty() || text.contains(key))
+            matches.push_back(entry);
+    }
+    return matches;
+}
+
+namespace {
+
+class StoreEntrySheet : public PelveraDialog {
+public:
+    StoreEntrySheet() : PelveraDialog(true) { setMaximumDialogWidth(720); }
+    std::optional<QRect> placementIn(const QRect& area) const override
+    {
+        const int height = int(area.height() * 0.72);
+        const int width = qMin(area.width(), maximumDialogWidth());
+        return QRect(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, QString addLabel, Json entries, std::function<void()> add,
+                                                QString hint, QString title)
+{
+    const AppLocalizer texts = AppLocalizer::of(context);
+    auto* sheet = new StoreEntrySheet;
+    sheet->setObjectName(QStringLiteral("storeEntrySheet"));
+    sheet->setLayoutDirection(texts.textDirection());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(18, 18, 18, 12);
+    column->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), sheet);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    head->addWidget(heading, 1);
+    auto* close = new QToolButton(sheet);
+    close->setObjectName(QStringLiteral("sheetCloseButton"));
+    close->setIcon(icons().icon("close"_icon, AppTheme::ink));
+    close->setAutoRaise(true);
+    close->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
+    QObject::connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->reject(); });
+    head->addWidget(close);
+    column->addLayout(head);
+    auto* search = new QLineEdit(sheet);
+    search->setObjectName(QStringLiteral("entrySearch"));
+    search->setPlaceholderText(hint);
+    search->setMinimumHeight(42);
+    search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+    column->addWidget(search);
+    auto* addButton = new PelveraButton(addLabel, sheet);
+    addButton->setObjectName(QStringLiteral("entryAddButton"));
+    addButton->setOutlined(true);
+    addButton->setButtonIcon("add-circle"_icon);
+    column->addWidget(addButton, 0, Qt::AlignLeading);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    column->addWidget(scrolling(list, sheet), 1);
+
+    struct Choice {
+        std::optional<Json> entry;
+        bool adding = false;
+    };
+    auto choice = std::make_shared<Choice>();
+    addButton->setOnPressed([sheet, choice] {
+        choice->adding = true;
+        sheet->reject();
+    });
+    const auto fill = [rows, list, entries, choice, sheet, texts](const QString& query) {
+        while (QLayoutItem* item = rows->takeAt(0)) {
+            if (QWidget* widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        const Json shown = matchingStoreEntries(entries, query);
+        if (shown.empty())
+            rows->addWidget(emptyState(texts.text(QStringLiteral("لا توجد نتائج"), QStringLiteral("No results")), list));
+        TextStyle bold = AppTheme::body();
+        bold.weight = 700;
+        for (const Json& entry : shown) {
+            auto* inside = new QWidget;
+            auto* texts_ = new QVBoxLayout(inside);
+            texts_->setContentsMargins(0, 0, 0, 0);
+            texts_->addWidget(AppTheme::label(json::qtext(json::find(entry, "name")).value_or(QString()), bold, inside));
+            const QString phone = json::qtext(json::find(entry, "phone")).value_or(QString());
+            if (!phone.isEmpty())
+                texts_->addWidget(AppTheme::label(phone, AppTheme::caption(), inside));
+            auto* card = new PelveraCard(inside, list);
+            card->setObjectName(QStringLiteral("storeEntry"));
+            card->setOnTap([sheet, choice, entry] {
+                choice->entry = entry;
+                sheet->accept();
+            });
+            rows->addWidget(card);
+        }
+        rows->addStretch(1);
+    };
+    fill(QString());
+    QObject::connect(search, &QLineEdit::textChanged, sheet, fill);
+    sheet->setInitialFocus(search);
+    co_await AppAlertService::runDialog(context, sheet, true);
+    if (choice->adding) {
+        if (add)
+            add();
+        co_return std::nullopt;
+    }
+    co_return choice->entry;
 }
 
 // ---- The form page ----
@@ -268,7 +674,7 @@ StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidge
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { if (setup.onF2) setup.onF2(); });
     bind(QKeySequence(Qt::Key_F4), [this] { if (setup.onF4) setup.onF4(); });
     // Taken here so that they never reach a shortcut of the store screen.
-    for (const QKeySequence keys : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_F7),
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_F7),
                                     QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F9)})
         bind(keys, {});
     for (int digit = 1; digit <= 6; ++digit)
@@ -281,7 +687,28 @@ StoreFormPage::~StoreFormPage() { result->closed.fire(); }
 void StoreFormPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
+    if (!focusFirstField())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void StoreFormPage::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Whoever gives the page the keyboard first (the navigator does, once it shows the page)
+    // sends it on to the field.
+    if (!firstFocusGiven && focusFirstField())
+        firstFocusGiven = true;
+}
+
+bool StoreFormPage::focusFirstField()
+{
+    if (firstFocusGiven || setup.focusField.isEmpty() || !bodyWidget)
+        return false;
+    QWidget* field = bodyWidget->findChild<QWidget*>(setup.focusField);
+    if (!field)
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void StoreFormPage::rebuild()
@@ -301,8 +728,21 @@ void StoreFormPage::rebuild()
     if (!focusedName.isEmpty())
         if (auto* again = bodyWidget->findChild<QWidget*>(focusedName))
             again->setFocus();
+    refreshSubmit();
+}
+
+void StoreFormPage::refreshSubmit()
+{
     const bool ok = !setup.canSubmit || setup.canSubmit();
     save->setOnPressed(ok ? std::function<void()>([this] { submitForm(); }) : std::function<void()>());
+}
+
+std::function<void()> submitRefresher(QWidget* page)
+{
+    return [form = QPointer<StoreFormPage>(qobject_cast<StoreFormPage*>(page))] {
+        if (form)
+            form->refreshSubmit();
+    };
 }
 
 void StoreFormPage::submitForm()

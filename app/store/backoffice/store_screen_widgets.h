@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/async.h"
+#include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -11,14 +12,20 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
+class QColor;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
 class QScrollArea;
 class QToolButton;
 
 namespace pelvora {
 
 class PelveraButton;
+struct TextStyle;
 
 namespace store_screen {
 
@@ -57,6 +64,44 @@ private:
     QToolButton* clearButton = nullptr;
 };
 
+// A table of records: a tinted heading row, then one row per record with a cell per column, in a
+// table scroller. `name` names the table and its heading cells (name + "Head").
+struct TableColumn {
+    QString title;
+    std::function<QWidget*(const Json& record, QWidget* owner)> cell;
+};
+QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
+                     QWidget* parent, int minimumColumnWidth = 120);
+
+// A word-wrapped label in the style.
+QLabel* textLine(const QString& text, const TextStyle& style, QWidget* parent);
+// A bar tinted with `color`: an icon and a bold line in the colour.
+QWidget* notice(const QString& objectName, const QString& icon, const QString& text, const QColor& color, QWidget* parent);
+// A pill with the text in bold in the colour, on a light tint of it with a border of it.
+QLabel* chip(const QString& text, const QColor& color, QWidget* parent);
+
+// ---- Fields of the store forms: each adds its label, the control and its note to `column` ----
+
+// A field's change callback: keeps the text in `target`, then calls `after` when given.
+std::function<void(const QString&)> storeText(QString* target, std::function<void()> after = {});
+// A one-line field starting with `text`; every edit stores the text and calls `changed`.
+QLineEdit* formField(QVBoxLayout* column, const char* name, const QString& label, const QString& text,
+                     std::function<void(const QString&)> changed, const QString& note = {}, bool numeric = false);
+// A text of several lines.
+QPlainTextEdit* formTextArea(QVBoxLayout* column, const char* name, const QString& label, const QString& text,
+                             int lines, std::function<void(const QString&)> changed);
+// A list of (label, value) choices with `value` chosen; choosing one calls `changed` with its value.
+QComboBox* formChoice(QVBoxLayout* column, const char* name, const QString& label,
+                      const QList<QPair<QString, QString>>& choices, const QString& value,
+                      std::function<void(const QString&)> changed, const QString& note = {});
+// A switch with its title and line; `enabled` false shows it without letting it change.
+QCheckBox* formSwitch(QVBoxLayout* column, const char* name, const QString& title, const QString& line, bool on,
+                      std::function<void(bool)> changed, bool enabled = true);
+
+// A section whose body shows while it is expanded; the header toggles it and calls `toggled`.
+QWidget* expandableSection(const char* name, const QString& icon, const QString& title, const QString& subtitle,
+                           bool expanded, std::function<void(bool)> toggled, QWidget* body, QWidget* parent);
+
 // A short message bar at the bottom of the screen's window; nothing once the screen is gone.
 void showMessage(QPointer<QWidget> screen, const QString& text);
 
@@ -64,6 +109,19 @@ void showMessage(QPointer<QWidget> screen, const QString& text);
 // the confirm button; false for Cancel; none when dismissed outside the buttons.
 QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString confirmLabel, QString message,
                                          QString title);
+
+// A dialog with one text field starting with `text`, focused and limited to `maxLength` with a
+// counter: the trimmed text for Save, none for Cancel or a dismissal.
+QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> context, QString title, QString label, QString text, int maxLength);
+
+// A sheet over the lower 72 % of the window: a title with a close button, a focused search field
+// with `hint`, the add button, and the first 60 entries whose name, phone and barcode contain the
+// search. An entry tapped completes with it; the add button closes the sheet with none and then
+// runs `add`; closing gives none.
+QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, QString addLabel, Json entries,
+                                                std::function<void()> add, QString hint, QString title);
+// The entries the picker lists for a search, in order.
+Json matchingStoreEntries(const Json& entries, const QString& search);
 
 // ---- The full-screen form page ----
 
@@ -79,6 +137,8 @@ struct StoreFormSetup {
     std::function<bool()> canSubmit;
     std::function<void()> onF2;
     std::function<void()> onF4;
+    // The field that has the keyboard when the page opens (by object name); none: the page.
+    QString focusField;
 };
 
 class StoreFormPage : public QWidget {
@@ -95,6 +155,8 @@ public:
 
     std::shared_ptr<Outcome> outcome() const { return result; }
     void rebuild();
+    // Evaluates the submit condition again without rebuilding the body (for typing in a field).
+    void refreshSubmit();
     // Closes with true when the submit condition holds; nothing otherwise.
     void submitForm();
     void close(bool saved);
@@ -102,9 +164,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The first time the page takes the keyboard it hands it to the setup's focus field.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    bool focusFirstField();
+
     StoreFormSetup setup;
+    bool firstFocusGiven = false;
     std::shared_ptr<Outcome> result = std::make_shared<Outcome>();
     QWidget* bodyHolder = nullptr;
     QWidget* bodyWidget = nullptr;
@@ -120,6 +187,9 @@ void leaveFullScreenPage(QWidget* page);
 
 // Opens the page over `context` (on the application's navigator) and completes when it closes:
 // true saved, false closed or cancelled, none left by other means. Callers act only on true.
+// What a body calls after a change that only the submit condition depends on.
+std::function<void()> submitRefresher(QWidget* page);
+
 QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, StoreFormSetup setup);
 
 } // namespace store_screen

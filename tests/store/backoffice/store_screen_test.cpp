@@ -1,170 +1,15 @@
-#include "app/api/api_service.h"
-#include "app/auth/session_store.h"
-#include "app/base/clock.h"
-#include "app/core/app_alert_service.h"
-#include "app/core/app_theme.h"
-#include "app/core/client_error_report_service.h"
-#include "app/core/connectivity_service.h"
-#include "app/core/foundation_testing.h"
-#include "app/core/widgets/pelvera_button.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
-#include "app/store/backoffice/store_management_screen.h"
-#include "app/store/backoffice/store_screen_widgets.h"
-#include "app/store/service/store_storage.h"
-#include "tests/support/async.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/screenshot.h"
-#include "tests/support/wait.h"
+#include "tests/store/backoffice/store_screen_fixture.h"
 
-#include <QApplication>
+#include "app/core/widgets/pelvera_card.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace pelvora::test {
 namespace {
-
-using Screen = StoreManagementScreen;
-using namespace std::chrono_literals;
-
-const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19) + 12h);
-
-Json owner() { return Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}}; }
-Json staff(Json grants)
-{
-    return Json{{"id", 8}, {"username", "clerk"}, {"isSubUser", true}, {"parentUserId", 7}, {"permissions", std::move(grants)}};
-}
-
-Json fixtureShop()
-{
-    const std::string at = isoUtc(kNow - 2h);
-    Json shop = Json::parse(R"({
-      "workspace": {"name": "متجر النور"},
-      "products": [
-        {"id": 1, "name": "شاي", "stockQuantity": 12, "minimumStock": 5, "averagePurchaseCost": 2,
-         "units": [{"id": 11, "isBase": true, "purchasePrice": 2}],
-         "warehouseStocks": [{"warehouseId": "w1", "quantity": 8}, {"warehouseId": "w2", "quantity": 4}]},
-        {"id": 2, "name": "أرز", "stockQuantity": 3, "minimumStock": 5, "averagePurchaseCost": 4,
-         "units": [{"id": 21, "isBase": true}], "warehouseStocks": [{"warehouseId": "w1", "quantity": 3}]},
-        {"id": 3, "name": "سكر", "stockQuantity": 0, "averagePurchaseCost": 3, "units": [{"id": 31, "isBase": true}],
-         "warehouseStocks": [{"warehouseId": "w1", "quantity": 0}]}],
-      "warehouses": [{"id": "w1", "name": "الرئيسي", "isDefault": true, "isActive": true},
-                     {"id": "w2", "name": "الفرع", "isActive": false}],
-      "parties": [{"id": "c1", "clientRef": "pc-1", "name": "أحمد", "phone": "0599000000", "type": "customer",
-                   "receivableBalance": 120, "payableBalance": 0, "creditLimit": 500},
-                  {"id": "local:pc-2", "clientRef": "pc-2", "name": "Omar Trading", "type": "supplier",
-                   "receivableBalance": 0, "payableBalance": 80, "creditLimit": 0}],
-      "invoices": [], "payments": [], "paymentMethods": [], "debtBookAccounts": [],
-      "summary": {"inventoryValue": 36, "profitToday": 4, "customerDebts": 120, "supplierDebts": 80},
-      "maintenance": {"orders": []}})");
-    shop["invoices"] = Json::array({Json{{"id", 9}, {"type", "sale"}, {"occurredAt", at}, {"total", 40},
-                                         {"profitTotal", 4}, {"warehouseId", "w1"},
-                                         {"items", Json::array({Json{{"productId", 1}, {"productName", "شاي"}, {"baseQuantity", 5}}})}}});
-    shop["syncedAt"] = isoUtc(kNow - 1h);
-    return shop;
-}
-
-class StoreScreenTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        AppTheme::applyLightTheme(*qApp);
-        server = new FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        fakes = installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
-        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
-        server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()));
-        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
-        server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array({Json{{"id", 1}}})}}));
-        Clock::set(kNow);
-        AppAlertService::setNavigator(&navigator);
-    }
-
-    void TearDown() override
-    {
-        navigator.hide();
-        while (navigator.pop()) {
-        }
-        screen.clear();
-        AppAlertService::setNavigator(nullptr);
-        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
-        drainEvents();
-        Clock::reset();
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
-    }
-
-    void signIn(Json user)
-    {
-        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
-    }
-
-    Screen* open(const QString& language = QStringLiteral("ar"))
-    {
-        auto* built = new Screen;
-        setInterfaceLanguage(built, language);
-        navigator.pushPage(built);
-        screen = built;
-        navigator.resize(1100, 800);
-        navigator.show();
-        navigator.activateWindow();
-        return built;
-    }
-
-    void waitIdle()
-    {
-        ASSERT_TRUE(waitUntil([&] { return screen && !screen->isSyncing() && !screen->isLoading(); }));
-        drainEvents();
-    }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : screen.data();
-        QTest::keyClick(target, Qt::Key(key), modifiers);
-        drainEvents();
-    }
-
-    int snapshotDownloads() const { return int(server->requestsTo("GET", "/store-management/snapshot").size()); }
-
-    QStringList labelTexts(const QString& name) const
-    {
-        QStringList texts;
-        for (QLabel* label : screen->findChildren<QLabel*>(name))
-            if (label->isVisibleTo(screen))
-                texts.append(label->text());
-        return texts;
-    }
-
-    static inline FakeService* server = nullptr;
-    FakePlatform fakes;
-    Navigator navigator;
-    QPointer<Screen> screen;
-};
 
 TEST_F(StoreScreenTest, AUserWithoutTheStoreRightSeesOnlyTheRefusal)
 {
@@ -233,9 +78,8 @@ TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
     }
     press(Qt::Key_F7);
     EXPECT_TRUE(actions.isEmpty()) << "F7 acts on the inventory tab only";
+    EXPECT_EQ(navigator.currentPage(), screen) << "nor does it open the item form";
     press(Qt::Key_2, Qt::AltModifier);
-    press(Qt::Key_F7);
-    EXPECT_EQ(actions, QStringList{"addProduct"});
     press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
               QStringLiteral("storeInventorySearch"));
@@ -331,10 +175,36 @@ TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesT
     EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("transferTo"))->currentData(), QStringLiteral("w2"));
     form->saveButton()->click();
     EXPECT_EQ(navigator.currentPage(), form) << "no item chosen yet";
-    auto* item = form->findChild<QComboBox*>(QStringLiteral("transferItem"));
-    item->setCurrentIndex(1);
-    emit item->activated(1);
-    drainEvents();
+    // The picker: a search narrows the items; tapping one chooses it.
+    AppAlertService::TestHook hook;
+    int listed = -1;
+    hook.dialogOpened = [&listed](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard, &listed] {
+            if (!guard)
+                return;
+            guard->findChild<QLineEdit*>(QStringLiteral("entrySearch"))->setText(QStringLiteral("شاي"));
+            drainEvents();
+            QList<PelveraCard*> entries;
+            for (PelveraCard* card : guard->findChildren<PelveraCard*>(QStringLiteral("storeEntry")))
+                if (card->isVisibleTo(guard))
+                    entries.append(card);
+            listed = int(entries.size());
+            if (!entries.isEmpty())
+                QTest::mouseClick(entries.first(), Qt::LeftButton);
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    form->findChild<PelveraButton*>(QStringLiteral("transferItem"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (PelveraButton* button : form->findChildren<PelveraButton*>(QStringLiteral("transferItem")))
+            if (button->isVisibleTo(form) && button->label() == QStringLiteral("شاي"))
+                return true;
+        return false;
+    }));
+    AppAlertService::clearTestHook();
+    EXPECT_EQ(listed, 1);
+    form->findChild<QLineEdit*>(QStringLiteral("transferQuantity"))->setFocus();
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
     ASSERT_TRUE(waitUntil([&] { return !screen->pendingOperations().empty() && !screen->isSyncing(); }));
@@ -432,6 +302,10 @@ TEST_F(StoreScreenTest, EveryTabInArabicAndEnglish)
         }
         screen->selectTab(Screen::Accounts);
         saveScreenshot(&navigator, QStringLiteral("store_accounts_narrow_%1").arg(language), QSize(700, 800));
+        screen->selectTab(Screen::Dashboard);
+        navigator.resize(1100, 2000);
+        drainEvents();
+        saveScreenshot(&navigator, QStringLiteral("store_dashboard_full_%1").arg(language));
         navigator.pop();
         drainEvents();
     }

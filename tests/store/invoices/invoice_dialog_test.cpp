@@ -503,13 +503,16 @@ TEST_F(InvoiceDialogTest, OfflineWithoutAWarehouseTheMainOneIsQueuedFirstAndNoth
     EXPECT_EQ(find(QStringLiteral("invoiceWarehouse")), nullptr);
 
     // The picker's add button closes it and opens the new product form instead; nothing is chosen.
-    QStringList actions;
-    QObject::connect(screen, &Screen::actionRequested, [&](const QString& action) { actions.append(action); });
     answerDialog = [](QDialog* sheet) { sheet->findChild<PelveraButton*>(QStringLiteral("pickerAdd"))->click(); };
     find<PelveraButton>(QStringLiteral("invoiceChooseItem"))->click();
-    ASSERT_TRUE(waitUntil([&] { return !actions.isEmpty(); }));
-    EXPECT_EQ(actions, QStringList{"addProduct"});
-    EXPECT_NE(find(QStringLiteral("invoiceLinesPlaceholder")), nullptr);
+    store_screen::StoreFormPage* productForm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        productForm = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage());
+        return productForm && productForm->findChild<QLineEdit*>(QStringLiteral("productName"));
+    }));
+    drainEvents();
+    productForm->close(false);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("invoiceLinesPlaceholder")) != nullptr; }));
     answerDialog = [](QDialog* sheet) { emit sheet->findChild<QListWidget*>(QStringLiteral("pickerList"))->itemClicked(
                                            sheet->findChild<QListWidget*>(QStringLiteral("pickerList"))->item(0)); };
     find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->click();

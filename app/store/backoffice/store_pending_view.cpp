@@ -1,0 +1,293 @@
+// The queue of store operations waiting for the service: the notice on the store screen, the page
+// that lists them with their last error, and the two ways out of a blocked queue.
+
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+#include "app/store/backoffice/store_backoffice_rules.h"
+#include "app/store/backoffice/store_management_screen.h"
+#include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/backoffice/store_screen_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pelvora {
+
+using namespace store_screen;
+
+namespace {
+
+// The pending-operations page: a view over the store screen's state, drawn again by `render`.
+class PendingSyncPage : public QWidget {
+public:
+    explicit PendingSyncPage(const AppLocalizer& texts)
+    {
+        setObjectName(QStringLiteral("pendingSyncPage"));
+        auto* root = new QVBoxLayout(this);
+        root->setContentsMargins(0, 0, 0, 0);
+        scaffold = new PageScaffold(this);
+        scaffold->setShellChromeEnabled(false);
+        scaffold->setTitle(texts.text(QStringLiteral("مزامنة إدارة المحل"), QStringLiteral("Store sync")));
+        back = new QToolButton;
+        back->setObjectName(QStringLiteral("pendingPageBack"));
+        back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink));
+        back->setIconSize(QSize(22, 22));
+        back->setAutoRaise(true);
+        back->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
+        syncAction = new QToolButton;
+        syncAction->setObjectName(QStringLiteral("pendingPageSync"));
+        syncAction->setIcon(icons().icon("sync"_icon, AppTheme::ink));
+        syncAction->setIconSize(QSize(22, 22));
+        syncAction->setAutoRaise(true);
+        scaffold->addPageAction(syncAction);
+        scaffold->addPageAction(back);
+        root->addWidget(scaffold);
+    }
+    ~PendingSyncPage() override { closed->fire(); }
+
+    std::shared_ptr<detail::Event> closed = std::make_shared<detail::Event>();
+    PageScaffold* scaffold = nullptr;
+    QToolButton* back = nullptr;
+    QToolButton* syncAction = nullptr;
+};
+
+} // namespace
+
+QWidget* StoreManagementScreen::pendingSyncNotice(QWidget* parent)
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    QWidget* box = notice(QStringLiteral("pendingSyncNotice"), "cloud-sync"_icon,
+                          QString::number(pending.size()) +
+                              texts.text(QStringLiteral(" فواتير/عمليات لم تتم مزامنتها"), QStringLiteral(" invoices/operations are not synced")),
+                          AppTheme::amber, parent);
+    auto* open = new PelveraButton(texts.text(QStringLiteral("فتح المزامنة"), QStringLiteral("Open sync")), box);
+    open->setObjectName(QStringLiteral("openPendingSyncButton"));
+    open->setOutlined(true);
+    open->setButtonHeight(36);
+    open->setOnPressed([this] { ErrorHooks::detach(openPendingSyncScreen()); });
+    box->layout()->addWidget(open);
+    return box;
+}
+
+QWidget* StoreManagementScreen::pendingSyncPanel(std::function<void()> rerender, QWidget* parent)
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    auto* syncNow = new PelveraButton(texts.text(QStringLiteral("مزامنة الآن"), QStringLiteral("Sync now")), body);
+    syncNow->setObjectName(QStringLiteral("pendingSyncNow"));
+    syncNow->setButtonIcon("sync"_icon);
+    auto* clearAll = new PelveraButton(texts.text(QStringLiteral("حذف كل القديم"), QStringLiteral("Delete all old")), body);
+    clearAll->setObjectName(QStringLiteral("pendingClearAll"));
+    clearAll->setOutlined(true);
+    clearAll->setDestructive(true);
+    clearAll->setButtonIcon("delete"_icon);
+    if (!syncing) {
+        syncNow->setOnPressed([this, rerender] { ErrorHooks::detach(pendingPageAction(sync(), rerender)); });
+        clearAll->setOnPressed([this, rerender] { ErrorHooks::detach(pendingPageAction(clearPendingOperations(), rerender)); });
+    }
+    buttons->addWidget(syncNow);
+    buttons->addWidget(clearAll);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    TextStyle bold = AppTheme::body();
+    bold.weight = 700;
+    for (const Json& operation : StoreLocalRules::list(pending)) {
+        auto* inside = new QWidget;
+        auto* row = new QHBoxLayout(inside);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* badge = new QLabel(inside);
+        badge->setFixedSize(40, 40);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("QLabel{background:#E6FFFB;border-radius:20px;}"));
+        badge->setPixmap(icons().pixmap(operationIcon(textOf(operation, "entity")), QSize(22, 22), AppTheme::primaryTeal));
+        row->addWidget(badge, 0, Qt::AlignTop);
+        auto* texts_ = new QVBoxLayout;
+        QLabel* title = textLine(operationTitle(operation, texts), bold, inside);
+        title->setObjectName(QStringLiteral("pendingOperationTitle"));
+        texts_->addWidget(title);
+        QLabel* meta = AppTheme::label(operationMetaLine(operation), AppTheme::caption(), inside);
+        meta->setObjectName(QStringLiteral("pendingOperationMeta"));
+        meta->setLayoutDirection(Qt::LeftToRight);
+        texts_->addWidget(meta);
+        if (const QString description = operationDescription(operation, texts); !description.isEmpty()) {
+            QLabel* label = textLine(description, AppTheme::mutedLabel(), inside);
+            label->setObjectName(QStringLiteral("pendingOperationDescription"));
+            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 3 + 4);
+            texts_->addWidget(label);
+        }
+        if (const QString error = syncErrorMessage(operation); !error.isEmpty()) {
+            QLabel* label = textLine(error, {13, 600, AppTheme::danger, 0}, inside);
+            label->setObjectName(QStringLiteral("pendingOperationError"));
+            label->setStyleSheet(QStringLiteral("QLabel{background:rgba(220,38,38,0.08);border:1px solid rgba(220,38,38,0.25);border-radius:10px;padding:6px;}"));
+            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 4 + 16);
+            texts_->addWidget(label);
+        }
+        row->addLayout(texts_, 1);
+        auto* remove = new QToolButton(inside);
+        remove->setObjectName(QStringLiteral("pendingOperationDelete"));
+        remove->setIcon(icons().icon("delete"_icon, AppTheme::danger));
+        remove->setAutoRaise(true);
+        remove->setToolTip(texts.text(QStringLiteral("حذف هذه العملية"), QStringLiteral("Delete this operation")));
+        remove->setEnabled(!syncing);
+        connect(remove, &QToolButton::clicked, inside, [this, operation, rerender] {
+            ErrorHooks::detach(pendingPageAction(deletePendingOperation(operation), rerender));
+        });
+        row->addWidget(remove, 0, Qt::AlignTop);
+        auto* card = new PelveraCard(inside, body);
+        card->setObjectName(QStringLiteral("pendingOperationTile"));
+        column->addWidget(card);
+    }
+    return expandableSection("pendingSyncPanel", "cloud-sync"_icon,
+                             QString::number(pending.size()) + QLatin1Char(' ') +
+                                 texts.text(QStringLiteral("عمليات محفوظة محليًا بانتظار المزامنة"), QStringLiteral("operations saved locally awaiting sync")),
+                             texts.text(QStringLiteral("يمكنك مراجعة كل عملية وحذف القديم أو الخاطئ فقط إذا كان يمنع المزامنة."),
+                                        QStringLiteral("You can review each operation and delete old or incorrect ones only if they are blocking sync.")),
+                             pendingPanelExpanded, [this](bool open) { pendingPanelExpanded = open; }, body, parent);
+}
+
+QCoro::Task<void> StoreManagementScreen::pendingPageAction(QCoro::Task<void> action, std::function<void()> rerender)
+{
+    LiveGuard self(this);
+    // The action has started: a synchronisation already shows as running.
+    rerender();
+    co_await std::move(action);
+    if (self)
+        rerender();
+}
+
+QCoro::Task<void> StoreManagementScreen::openPendingSyncScreen()
+{
+    LiveGuard self(this);
+    auto* page = new PendingSyncPage(AppLocalizer::of(this));
+    page->setLayoutDirection(layoutDirection());
+    page->setLocale(locale());
+    const std::shared_ptr<detail::Event> closed = page->closed;
+    QPointer<PendingSyncPage> view(page);
+    QPointer<StoreManagementScreen> screen(this);
+    pendingPanelExpanded = true;
+    // The page draws itself again from the screen's state after each of its actions; the actions
+    // hold it weakly, so that one finishing after the page has gone draws nothing.
+    auto render = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> weak = render;
+    const std::function<void()> again = [weak] {
+        if (const auto draw = weak.lock())
+            (*draw)();
+    };
+    *render = [this, view, screen, again] {
+        if (!view || !screen)
+            return;
+        const AppLocalizer words = AppLocalizer::of(this);
+        QWidget* inner = nullptr;
+        if (pending.empty()) {
+            inner = emptyState(words.text(QStringLiteral("لا توجد عمليات معلقة الآن."), QStringLiteral("No pending operations now.")), nullptr);
+            inner->setObjectName(QStringLiteral("pendingEmpty"));
+        } else {
+            inner = new QWidget;
+            auto* column = new QVBoxLayout(inner);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(pendingSyncPanel(again, inner));
+            column->addStretch(1);
+        }
+        view->syncAction->setEnabled(!syncing);
+        view->scaffold->setBody(new ResponsiveScaffoldContainer(scrolling(inner, nullptr), 1200, QMargins(16, 16, 16, 16), false));
+    };
+    connect(page->syncAction, &QToolButton::clicked, page, [screen, again] {
+        if (screen)
+            ErrorHooks::detach(screen->pendingPageAction(screen->sync(), again));
+    });
+    connect(page->back, &QToolButton::clicked, page, [view] {
+        if (!view)
+            return;
+        Navigator* navigator = AppAlertService::navigator();
+        if (navigator && navigator->currentPage() == view)
+            navigator->pop();
+        else
+            view->deleteLater();
+    });
+    (*render)();
+    if (Navigator* navigator = AppAlertService::navigator()) {
+        navigator->pushPage(page);
+    } else {
+        // Without a navigator (a screen shown on its own), the page covers the screen's window.
+        QWidget* host = window();
+        page->setParent(host);
+        page->setGeometry(host->rect());
+        page->show();
+        page->raise();
+    }
+    co_await closed->wait();
+    if (!self)
+        co_return;
+    co_await sync();
+}
+
+// ---- Actions ----
+
+QCoro::Task<void> StoreManagementScreen::deletePendingOperation(Json operation)
+{
+    const QString opId = textOf(operation, "opId");
+    if (opId.isEmpty())
+        co_return;
+    LiveGuard self(this);
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const std::optional<bool> answer = co_await confirm(
+        QPointer<QWidget>(this), texts.text(QStringLiteral("حذف العملية"), QStringLiteral("Delete operation")),
+        texts.text(QStringLiteral("سيتم حذف هذه العملية من قائمة المزامنة المحلية. استخدمها فقط للعمليات القديمة أو الخاطئة التي تمنع المزامنة."),
+                   QStringLiteral("This operation will be removed from the local sync queue. Use only for old or incorrect operations blocking sync.")),
+        texts.text(QStringLiteral("حذف عملية معلقة"), QStringLiteral("Delete pending operation")));
+    if (!self || answer != true)
+        co_return;
+    const StoreManagementService service = store;
+    co_await service.removePendingOperation(userId(), opId);
+    if (!self)
+        co_return;
+    co_await reloadLocalPending();
+    if (self)
+        showMessage(this, texts.text(QStringLiteral("تم حذف العملية المعلقة."), QStringLiteral("Pending operation deleted.")));
+}
+
+QCoro::Task<void> StoreManagementScreen::clearPendingOperations()
+{
+    LiveGuard self(this);
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const std::optional<bool> answer = co_await confirm(
+        QPointer<QWidget>(this), texts.text(QStringLiteral("حذف الكل"), QStringLiteral("Delete all")),
+        texts.text(QStringLiteral("سيتم حذف كل العمليات المحلية بانتظار المزامنة. بعد ذلك سنحاول تحديث البيانات من السيرفر حتى تعود الشاشة لآخر بيانات مؤكدة."),
+                   QStringLiteral("All local operations awaiting sync will be deleted. Afterwards we will try to refresh data from the server.")),
+        texts.text(QStringLiteral("حذف كل المزامنات المعلقة"), QStringLiteral("Delete all pending syncs")));
+    if (!self || answer != true)
+        co_return;
+    const StoreManagementService service = store;
+    co_await service.clearPendingOperations(userId());
+    if (!self)
+        co_return;
+    co_await reloadLocalPending();
+    if (self)
+        co_await sync();
+}
+
+QCoro::Task<void> StoreManagementScreen::reloadLocalPending()
+{
+    // The device's queue and copy only: nothing is fetched from the service.
+    if (userId().isEmpty())
+        co_return;
+    co_await showLocalThenSync(false);
+}
+
+} // namespace pelvora
