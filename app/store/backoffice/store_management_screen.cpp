@@ -26,6 +26,7 @@
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_reports.h"
 #include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/backoffice/invoice_entry_picker.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 
 #include <QApplication>
@@ -80,10 +81,13 @@ QCoro::Task<void> pickTransferItem(QPointer<StoreManagementScreen> screen, std::
         if (screen)
             screen->addProduct();
     };
-    const QString addLabel = texts.text(QStringLiteral("إضافة صنف جديد"), QStringLiteral("Add new item"));
-    const QString hint = texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item"));
-    const QString title = texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item"));
-    const std::optional<Json> chosen = co_await pickStoreEntry(QPointer<QWidget>(screen.data()), addLabel, products, add, hint, title);
+    store_invoice::EntryPickerSetup setup;
+    setup.addLabel = texts.text(QStringLiteral("إضافة صنف جديد"), QStringLiteral("Add new item"));
+    setup.hint = texts.text(QStringLiteral("ابحث باسم الصنف"), QStringLiteral("Search item"));
+    setup.title = texts.text(QStringLiteral("اختيار الصنف"), QStringLiteral("Choose item"));
+    setup.entries = std::move(products);
+    setup.addAction = add;
+    const std::optional<Json> chosen = co_await store_invoice::pickStoreEntry(QPointer<QWidget>(screen.data()), std::move(setup));
     if (chosen) {
         draft->item = *chosen;
         rebuild();

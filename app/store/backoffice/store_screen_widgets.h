@@ -113,13 +113,6 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
 // A dialog with one text field starting with `text`, focused and limited to `maxLength` with a
 // counter: the trimmed text for Save, none for Cancel or a dismissal.
 QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> context, QString title, QString label, QString text, int maxLength);
-
-// A sheet over the lower 72 % of the window: a title with a close button, a focused search field
-// with `hint`, the add button, and the first 60 entries whose name, phone and barcode contain the
-// search. An entry tapped completes with it; the add button closes the sheet with none and then
-// runs `add`; closing gives none.
-QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, QString addLabel, Json entries,
-                                                std::function<void()> add, QString hint, QString title);
 // The entries the picker lists for a search, in order.
 Json matchingStoreEntries(const Json& entries, const QString& search);
 

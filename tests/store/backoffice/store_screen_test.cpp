@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 
 namespace pelvora::test {
@@ -183,15 +184,12 @@ TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesT
         QTimer::singleShot(0, dialog, [guard, &listed] {
             if (!guard)
                 return;
-            guard->findChild<QLineEdit*>(QStringLiteral("entrySearch"))->setText(QStringLiteral("شاي"));
+            guard->findChild<QLineEdit*>(QStringLiteral("pickerSearch"))->setText(QStringLiteral("شاي"));
             drainEvents();
-            QList<PelveraCard*> entries;
-            for (PelveraCard* card : guard->findChildren<PelveraCard*>(QStringLiteral("storeEntry")))
-                if (card->isVisibleTo(guard))
-                    entries.append(card);
-            listed = int(entries.size());
-            if (!entries.isEmpty())
-                QTest::mouseClick(entries.first(), Qt::LeftButton);
+            auto* list = guard->findChild<QListWidget*>(QStringLiteral("pickerList"));
+            listed = list->count();
+            if (listed > 0)
+                emit list->itemClicked(list->item(0));
         });
     };
     AppAlertService::setTestHook(hook);
