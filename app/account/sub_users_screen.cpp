@@ -70,14 +70,6 @@ bool exactlyTrue(const Json& record, const char* name)
     return value && value->is_boolean() && value->get<bool>();
 }
 
-MoneyRequestConfirmation proofOf(const TransferSecurityResult& confirmation)
-{
-    MoneyRequestConfirmation proof;
-    proof.otpCode = confirmation.otpCode;
-    proof.securityPin = confirmation.pin;
-    proof.localAuthMethod = confirmation.method;
-    return proof;
-}
 
 } // namespace
 
@@ -220,7 +212,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
     std::exception_ptr failure;
     try {
         QList<Json> updated = co_await api.transferSubUserBalance(json::qtext(json::find(record, "id")).value_or(QString()),
-                                                                  direction, value, typed->second, proofOf(confirmation));
+                                                                  direction, value, typed->second, confirmation.proof());
         if (self) {
             list = std::move(updated);
             saving = false;

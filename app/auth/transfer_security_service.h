@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/api/endpoints/endpoint_types.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -28,6 +30,9 @@ struct TransferSecurityResult {
     static TransferSecurityResult noPhoneAccount() { return {true, QStringLiteral("no_phone_account"), {}, {}}; }
     static TransferSecurityResult withPin(const QString& pin) { return {true, QStringLiteral("pin"), {}, pin}; }
     static TransferSecurityResult withOtp(const QString& code) { return {true, QStringLiteral("otp"), code, {}}; }
+
+    // What the confirmation proves, as a money request carries it.
+    MoneyRequestConfirmation proof() const { return {otpCode, pin, method}; }
 
     bool operator==(const TransferSecurityResult&) const = default;
 };

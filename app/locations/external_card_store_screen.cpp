@@ -194,14 +194,6 @@ public:
     }
 };
 
-MoneyRequestConfirmation proofOf(const TransferSecurityResult& confirmation)
-{
-    MoneyRequestConfirmation proof;
-    proof.otpCode = confirmation.otpCode;
-    proof.securityPin = confirmation.pin;
-    proof.localAuthMethod = confirmation.method;
-    return proof;
-}
 
 } // namespace
 
@@ -504,7 +496,7 @@ QCoro::Task<void> ExternalCardStoreScreen::purchase(Json card)
     std::exception_ptr failure;
     Json reply;
     try {
-        reply = co_await client->purchaseExternalCard(ean, title, price, categoryId, provider, proofOf(security));
+        reply = co_await client->purchaseExternalCard(ean, title, price, categoryId, provider, security.proof());
     } catch (...) {
         failure = std::current_exception();
     }

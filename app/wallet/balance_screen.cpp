@@ -45,14 +45,6 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_balance_screen.") + QLatin1String(number); }
 
-MoneyRequestConfirmation proofOf(const TransferSecurityResult& confirmation)
-{
-    MoneyRequestConfirmation proof;
-    proof.otpCode = confirmation.otpCode;
-    proof.securityPin = confirmation.pin;
-    proof.localAuthMethod = confirmation.method;
-    return proof;
-}
 
 // One of the three tabs: a tile (icon above a label of two lines, tinted when selected) on narrow
 // windows, else a tab of a bar (icon and label, underlined when selected).
@@ -436,10 +428,10 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
         const UserAmountResult& chosen = **result;
         if (transfer)
             answer = co_await client.transferBalance(Json(chosen.accountId.toStdString()), chosen.amount, chosen.notes,
-                                                     location, proofOf(confirmation));
+                                                     location, confirmation.proof());
         else
             answer = co_await client.topUpUser(Json(chosen.accountId.toStdString()), chosen.amount, chosen.notes,
-                                               location, proofOf(confirmation));
+                                               location, confirmation.proof());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -516,7 +508,7 @@ QCoro::Task<void> BalanceScreen::openWithdrawalDialog()
         const WithdrawalRequestResult& request = **result;
         answer = co_await client.requestWithdrawal(request.amount, request.destinationType, request.destinationAccount,
                                                    request.accountHolderName, request.notes, request.bankName, location,
-                                                   proofOf(confirmation));
+                                                   confirmation.proof());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -486,10 +486,7 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
     QPointer<PelveraDialog> progressGuard(progress);
     ErrorHooks::detach(holdProgress(this, progress));
 
-    MoneyRequestConfirmation proof;
-    proof.otpCode = confirmation.otpCode;
-    proof.securityPin = confirmation.pin;
-    proof.localAuthMethod = confirmation.method;
+    const MoneyRequestConfirmation proof = confirmation.proof();
     std::exception_ptr failure;
     Json answered;
     try {

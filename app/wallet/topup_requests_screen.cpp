@@ -321,9 +321,7 @@ QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
         if (!self)
             co_return;
         go = confirmation.approved;
-        proof.otpCode = confirmation.otpCode;
-        proof.securityPin = confirmation.pin;
-        proof.localAuthMethod = confirmation.method;
+        proof = confirmation.proof();
     }
     if (!go) {
         busyId.reset();

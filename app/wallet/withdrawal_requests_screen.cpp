@@ -133,10 +133,7 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
         rebuild();
         co_return;
     }
-    MoneyRequestConfirmation proof;
-    proof.otpCode = confirmation.otpCode;
-    proof.securityPin = confirmation.pin;
-    proof.localAuthMethod = confirmation.method;
+    const MoneyRequestConfirmation proof = confirmation.proof();
     std::exception_ptr failure;
     Json answer;
     try {

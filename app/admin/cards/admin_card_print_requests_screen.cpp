@@ -473,7 +473,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::createRequest()
     std::exception_ptr failure;
     try {
         const std::shared_ptr<ApiService> client = api;
-        const MoneyRequestConfirmation proof{confirmation.otpCode, confirmation.pin, confirmation.method};
+        const MoneyRequestConfirmation proof = confirmation.proof();
         const QString chargeUserId = payerId.trimmed();
         const QString key = *requestKey;
         co_await client->createAdminCardPrintRequest(ownerId, value, quantity, values->cardType, chargeUserId, values->notes, key, proof);

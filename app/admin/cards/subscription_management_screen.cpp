@@ -287,7 +287,7 @@ QCoro::Task<void> SubscriptionManagementScreen::renew(VirtualCard card)
     std::exception_ptr failure;
     try {
         const std::shared_ptr<ApiService> client = api;
-        const MoneyRequestConfirmation proof{confirmation.otpCode, confirmation.pin, confirmation.method};
+        const MoneyRequestConfirmation proof = confirmation.proof();
         co_await client->renewSubscriptionCard(card.id, *days, proof);
     } catch (...) {
         failure = std::current_exception();

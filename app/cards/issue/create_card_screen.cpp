@@ -111,15 +111,6 @@ QLineEdit* lineField(const QString& name, const QString& text, const QString& pl
     return edit;
 }
 
-// What the device confirmation proves, as the request carries it.
-MoneyRequestConfirmation proofOf(const TransferSecurityResult& confirmation)
-{
-    MoneyRequestConfirmation proof;
-    proof.otpCode = confirmation.otpCode;
-    proof.securityPin = confirmation.pin;
-    proof.localAuthMethod = confirmation.method;
-    return proof;
-}
 
 // A panel's heading: its icon and title on one line.
 QHBoxLayout* headingRow(const QString& icon, const QString& title)
@@ -1240,7 +1231,7 @@ QCoro::Task<std::optional<QList<VirtualCard>>> CreateCardScreen::issueCardsAfter
         co_return std::nullopt;
     for (int attempt = 0;; ++attempt) {
         setLoadingState(true, texts.tr(key("125")), texts.tr(key("126")));
-        const CardIssueRequest request = state.issueRequest(quantity, value, proofOf(confirmation), texts);
+        const CardIssueRequest request = state.issueRequest(quantity, value, confirmation.proof(), texts);
         QList<VirtualCard> cards;
         std::exception_ptr failure;
         try {
@@ -1397,7 +1388,7 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     setLoadingState(true);
     std::exception_ptr failure;
     try {
-        const MoneyRequestConfirmation proof = proofOf(confirmation);
+        const MoneyRequestConfirmation proof = confirmation.proof();
         ApiService client;
         co_await client.deleteCard(card.id, proof);
     } catch (...) {
@@ -1598,7 +1589,7 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     Json answer;
     std::exception_ptr failure;
     try {
-        const MoneyRequestConfirmation proof = proofOf(confirmation);
+        const MoneyRequestConfirmation proof = confirmation.proof();
         ApiService client;
         answer = co_await client.requestExistingCardsPrint(ids, idempotencyKey, notes, proof);
     } catch (...) {

@@ -392,10 +392,7 @@ QCoro::Task<void> ScanCardScreen::resell()
     try {
         const std::optional<Json> location = co_await TransactionLocationService::captureCurrentLocation();
         ApiService client;
-        MoneyRequestConfirmation proof;
-        proof.otpCode = confirmation.otpCode;
-        proof.securityPin = confirmation.pin;
-        proof.localAuthMethod = confirmation.method;
+        const MoneyRequestConfirmation proof = confirmation.proof();
         const Json answer = co_await client.resellCard(target.id, location, proof);
         const std::optional<double> balance = balanceOf(answer);
         if (!self)

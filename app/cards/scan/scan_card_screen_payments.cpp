@@ -323,10 +323,7 @@ QCoro::Task<void> ScanCardScreen::showTemporaryTransferCreator()
             if (!self || !record)
                 co_return;
         } else {
-            MoneyRequestConfirmation proof;
-            proof.localAuthMethod = confirmation.method;
-            proof.otpCode = confirmation.otpCode;
-            proof.securityPin = confirmation.pin;
+            const MoneyRequestConfirmation proof = confirmation.proof();
             ApiService client;
             const Json answer = co_await client.createTemporaryTransferCode(*amount, proof);
             if (!self)
