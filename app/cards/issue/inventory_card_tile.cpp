@@ -91,7 +91,8 @@ QWidget* inventoryInfoChip(const QString& icon, const QString& text, QWidget* pa
     return chip;
 }
 
-InventoryCardTile::InventoryCardTile(VirtualCard card, bool revealed, QStringList menu, QWidget* parent)
+InventoryCardTile::InventoryCardTile(VirtualCard card, bool revealed, QStringList menu, const AppLocalizer& texts,
+                                     QWidget* parent)
     : QWidget(parent), shown(std::move(card)), entries(std::move(menu))
 {
     setObjectName(QStringLiteral("inventoryCardTile"));
@@ -100,7 +101,6 @@ InventoryCardTile::InventoryCardTile(VirtualCard card, bool revealed, QStringLis
                       .arg(AppTheme::line.name()));
     if (shown.status == CardStatus::unused)
         setCursor(Qt::PointingHandCursor);
-    const AppLocalizer texts = loc(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 12);
     column->setSpacing(10);
@@ -133,6 +133,7 @@ InventoryCardTile::InventoryCardTile(VirtualCard card, bool revealed, QStringLis
         }
         more->setOnPressed([more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
         head->addWidget(more, 0, Qt::AlignTop);
+        menuButton = more;
     }
     column->addLayout(head);
 
@@ -233,8 +234,16 @@ void InventoryCardTile::resizeEvent(QResizeEvent* event)
     if (narrow == stacked)
         return;
     stacked = narrow;
-    // Stacked, the menu leads at the top end, then the icon, then the text.
-    head->setDirection(stacked ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+    // Stacked, the menu stands first at the top end, then the icon, then the text.
+    head->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (menuButton) {
+        head->removeWidget(menuButton);
+        if (stacked)
+            head->insertWidget(0, menuButton, 0, Qt::AlignTrailing);
+        else
+            head->addWidget(menuButton, 0, Qt::AlignTop);
+    }
+    head->itemAt(stacked && menuButton ? 1 : 0)->setAlignment(stacked ? Qt::AlignLeading : Qt::AlignTop);
 }
 
 QCoro::Task<void> showInventoryCardPreview(QPointer<QWidget> context, VirtualCard card, QString displayName)

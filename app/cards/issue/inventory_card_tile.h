@@ -23,7 +23,7 @@ class InventoryCardTile : public QWidget {
 
 public:
     // `menu`: the entries offered (inventory_rules::menuEntries); none hides the menu button.
-    InventoryCardTile(VirtualCard card, bool revealed, QStringList menu, QWidget* parent = nullptr);
+    InventoryCardTile(VirtualCard card, bool revealed, QStringList menu, const AppLocalizer& texts, QWidget* parent = nullptr);
 
     const VirtualCard& card() const { return shown; }
     const QStringList& menuEntries() const { return entries; }
@@ -45,6 +45,7 @@ private:
     VirtualCard shown;
     QStringList entries;
     QBoxLayout* head = nullptr;
+    QWidget* menuButton = nullptr;
     bool stacked = false;
 };
 

@@ -40,6 +40,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QToolButton>
 
 #include <array>
 
@@ -87,19 +88,26 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent)
     page = new PageScaffold(this);
     root->addWidget(page);
     const AppLocalizer texts = loc(this);
-    auto* tools = new PelveraButton(QString(), page);
-    tools->setObjectName(QStringLiteral("inventoryToolsButton"));
-    tools->setButtonIcon("filter"_icon);
-    tools->setOutlined(true);
-    tools->setToolTip(texts.text(QStringLiteral("بحث وفلاتر البطاقات"), QStringLiteral("Card search and filters")));
-    tools->setOnPressed([this] { ErrorHooks::detach(openInventoryTools()); });
+    // The app bar sizes its actions once: each keeps its place while it is hidden.
+    const auto action = [this](const QString& name, const QString& icon, const QString& tip) {
+        auto* button = new QToolButton(page);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setFixedSize(44, 44);
+        button->setIconSize(QSize(22, 22));
+        button->setIcon(icons().icon(icon, AppTheme::ink));
+        button->setToolTip(tip);
+        QSizePolicy keepPlace = button->sizePolicy();
+        keepPlace.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(keepPlace);
+        return button;
+    };
+    QToolButton* tools = action(QStringLiteral("inventoryToolsButton"), "filter"_icon,
+                                texts.text(QStringLiteral("بحث وفلاتر البطاقات"), QStringLiteral("Card search and filters")));
+    connect(tools, &QToolButton::clicked, this, [this] { ErrorHooks::detach(openInventoryTools()); });
     toolsButton = tools;
-    auto* print = new PelveraButton(QString(), page);
-    print->setObjectName(QStringLiteral("requestPrintingButton"));
-    print->setButtonIcon("printer"_icon);
-    print->setOutlined(true);
-    print->setToolTip(texts.tr(key("003")));
-    print->setOnPressed([this] {
+    QToolButton* print = action(QStringLiteral("requestPrintingButton"), "printer"_icon, texts.tr(key("003")));
+    connect(print, &QToolButton::clicked, this, [] {
         Navigator* navigator = AppAlertService::navigator();
         if (navigator && navigator->currentRouteName() != QLatin1String("/card-print-requests"))
             navigator->push(QStringLiteral("/card-print-requests"));
@@ -276,8 +284,6 @@ QWidget* InventoryScreen::buildToolsContent(const AppLocalizer& texts)
             button->setObjectName(isFrom ? QStringLiteral("fromDateField") : QStringLiteral("toDateField"));
             button->setOutlined(true);
             button->setButtonIcon("calendar"_icon);
-            if (!date)
-                button->setColor(AppTheme::hint);
             button->setOnPressed([this, isFrom] { ErrorHooks::detach(pickDate(isFrom)); });
             return button;
         };
@@ -451,7 +457,7 @@ QWidget* InventoryScreen::buildRow(const AppLocalizer& texts, int kind, int inde
     case RowKind::card: {
         const VirtualCard& card = state.cards[index];
         auto* tile = new InventoryCardTile(card, state.revealedBarcodes.contains(card.barcode),
-                                           inventory_rules::menuEntries(card, state.mayPrint, state.mayDelete, state.adminMode));
+                                           inventory_rules::menuEntries(card, state.mayPrint, state.mayDelete, state.adminMode), texts);
         connect(tile, &InventoryCardTile::tapped, this, [this, card] { ErrorHooks::detach(showCardPreview(card)); });
         connect(tile, &InventoryCardTile::actionChosen, this,
                 [this, card](const QString& entry) { QTimer::singleShot(0, this, [this, card, entry] { runAction(card, entry); }); });
