@@ -3,6 +3,9 @@
 #include "app/auth/local_security_service.h"
 #include "app/base/clock.h"
 #include "app/cards/issue/inventory_card_tile.h"
+#include "app/cards/issue/inventory_followup_panel.h"
+#include "app/cards/issue/inventory_rules.h"
+#include "app/core/app_localizer.h"
 #include "app/cards/issue/pdf_service.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/core/app_alert_service.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -452,4 +456,54 @@ TEST_F(InventoryScreenTest, AdministratorActionsSendTheirBodies)
     EXPECT_EQ(created["cardType"], "standard");
     EXPECT_EQ(fakes.localAuthentication->prompts.size(), 2) << "no confirmation for creation";
     ASSERT_TRUE(test::waitUntil([&] { return !page->isBusy() && dialogs.last().contains(QStringLiteral("تم إنشاء البطاقة.")); }));
+}
+
+TEST_F(InventoryScreenTest, TilesAndTheFollowupPanelShowWhatTheyHold)
+{
+    const AppLocalizer texts(QLocale(QLocale::English));
+    VirtualCard used = VirtualCard::fromMap(cardJson("5", "used"));
+    used.usedBy = QStringLiteral("lina");
+    InventoryCardTile usedTile(used, false, inventory_rules::menuEntries(used, true, true, false), texts);
+    bool tapped = false;
+    QObject::connect(&usedTile, &InventoryCardTile::tapped, [&tapped] { tapped = true; });
+    usedTile.resize(700, 220);
+    usedTile.show();
+    QTest::mouseClick(&usedTile, Qt::LeftButton, {}, QPoint(200, 60));
+    EXPECT_FALSE(tapped) << "a used card does not answer a tap";
+    EXPECT_EQ(usedTile.findChild<QWidget*>(QStringLiteral("revealChip")), nullptr);
+    EXPECT_EQ(usedTile.findChild<QWidget*>(QStringLiteral("cardMenuButton")), nullptr);
+
+    Json driverCard = cardJson("6");
+    driverCard["cardType"] = "delivery";
+    driverCard["originalCardType"] = "subscription";
+    const VirtualCard unused = VirtualCard::fromMap(driverCard);
+    InventoryCardTile tile(unused, true, inventory_rules::menuEntries(unused, true, true, false), texts);
+    QObject::connect(&tile, &InventoryCardTile::tapped, [&tapped] { tapped = true; });
+    tile.resize(420, 400);
+    tile.show();
+    test::drainEvents();
+    EXPECT_TRUE(tile.isStacked());
+    QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_TRUE(tapped);
+    EXPECT_NE(tile.findChild<QWidget*>(QStringLiteral("revealedBadge")), nullptr);
+    auto* note = tile.findChild<QLabel*>(QStringLiteral("driverNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(texts.tr(QStringLiteral("shared.balance_card_label")))) << note->text().toStdString();
+    EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("kindBadge"))->text(), texts.tr(QStringLiteral("shared.delivery_card_label")));
+    test::saveScreenshot(&tile, QStringLiteral("inventory_tile_stacked_en"));
+
+    OfflineCardOverview overview;
+    overview.cachedCount = 4;
+    overview.settings.values = Json{{"lastSyncAt", "2026-03-01T08:30:00"}, {"lastSyncSource", "queue"}};
+    overview.unknownLookups.push_back(Json{{"barcode", "9911"}});
+    overview.history.push_back(Json{{"barcode", "7001"}, {"status", "confirmed"}});
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        const AppLocalizer panelTexts(QLocale(language == QLatin1String("ar") ? QLocale::Arabic : QLocale::English));
+        std::unique_ptr<QWidget> panel(buildInventoryFollowupPanel(inventory_rules::followup(overview, 1, panelTexts), panelTexts));
+        panel->setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        panel->resize(900, 460);
+        panel->show();
+        EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("followupRow")).size(), 2);
+        test::saveScreenshot(panel.get(), QStringLiteral("inventory_followup_") + language);
+    }
 }
