@@ -742,6 +742,24 @@ QCoro::Task<void> InventoryScreen::reprintFilteredCards()
     emit actionFinished();
 }
 
+QCoro::Task<void> InventoryScreen::afterRequest(std::exception_ptr failure, QString success)
+{
+    LiveGuard self(this);
+    // The list is fresh before the message that tells of the change.
+    if (!failure)
+        co_await load();
+    if (!self)
+        co_return;
+    setBusyState(false);
+    if (failure)
+        co_await showFailure(failure, QString());
+    else
+        co_await AppAlertService::showSuccess(this, success);
+    if (!self)
+        co_return;
+    emit actionFinished();
+}
+
 QCoro::Task<void> InventoryScreen::deleteCard(QString cardId)
 {
     LiveGuard self(this);
@@ -770,18 +788,7 @@ QCoro::Task<void> InventoryScreen::deleteCard(QString cardId)
     }
     if (!self)
         co_return;
-    if (!failure)
-        co_await load();
-    if (!self)
-        co_return;
-    setBusyState(false);
-    if (failure)
-        co_await showFailure(failure, QString());
-    else
-        co_await AppAlertService::showSuccess(this, texts.tr(key("018")));
-    if (!self)
-        co_return;
-    emit actionFinished();
+    co_await afterRequest(failure, texts.tr(key("018")));
 }
 
 QCoro::Task<void> InventoryScreen::deleteAdminCard(QString cardId)
@@ -812,18 +819,7 @@ QCoro::Task<void> InventoryScreen::deleteAdminCard(QString cardId)
     }
     if (!self)
         co_return;
-    if (!failure)
-        co_await load();
-    if (!self)
-        co_return;
-    setBusyState(false);
-    if (failure)
-        co_await showFailure(failure, QString());
-    else
-        co_await AppAlertService::showSuccess(this, QStringLiteral("تم حذف البطاقة."));
-    if (!self)
-        co_return;
-    emit actionFinished();
+    co_await afterRequest(failure, QStringLiteral("تم حذف البطاقة."));
 }
 
 QCoro::Task<void> InventoryScreen::transferAdminCard(VirtualCard card)
@@ -857,18 +853,7 @@ QCoro::Task<void> InventoryScreen::transferAdminCard(VirtualCard card)
     }
     if (!self)
         co_return;
-    if (!failure)
-        co_await load();
-    if (!self)
-        co_return;
-    setBusyState(false);
-    if (failure)
-        co_await showFailure(failure, QString());
-    else
-        co_await AppAlertService::showSuccess(this, QStringLiteral("تم نقل البطاقة."));
-    if (!self)
-        co_return;
-    emit actionFinished();
+    co_await afterRequest(failure, QStringLiteral("تم نقل البطاقة."));
 }
 
 QCoro::Task<void> InventoryScreen::createAdminCard()
@@ -914,18 +899,7 @@ QCoro::Task<void> InventoryScreen::createAdminCard()
     }
     if (!self)
         co_return;
-    if (!failure)
-        co_await load();
-    if (!self)
-        co_return;
-    setBusyState(false);
-    if (failure)
-        co_await showFailure(failure, QString());
-    else
-        co_await AppAlertService::showSuccess(this, QStringLiteral("تم إنشاء البطاقة."));
-    if (!self)
-        co_return;
-    emit actionFinished();
+    co_await afterRequest(failure, QStringLiteral("تم إنشاء البطاقة."));
 }
 
 namespace {

@@ -77,6 +77,8 @@ private:
     QCoro::Task<QString> issuerName();
     QCoro::Task<void> reportPrintFailure(std::exception_ptr error, Json context, QString title, QStringList details);
     QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
+    // Reload after success, busy off, then the error or the success message.
+    QCoro::Task<void> afterRequest(std::exception_ptr failure, QString success);
     QCoro::Task<void> detachedLoad();
 
     InventoryModel state;
