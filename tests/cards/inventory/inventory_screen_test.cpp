@@ -11,6 +11,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
+#include "app/core/client_error_report_service.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
@@ -377,6 +378,7 @@ TEST_F(InventoryScreenTest, AdministratorReprintTakesAtMost250OfTheWholeResult)
     });
     InventoryScreen* page = open();
     server->clear();
+    ClientErrorReportService::resetForTesting(); // the same failure again is otherwise held back for a while
     run(page->reprintFilteredCards());
     const auto asked = server->requestsTo("GET", QStringLiteral("/admin/cards"));
     ASSERT_EQ(asked.size(), 1);
@@ -506,4 +508,31 @@ TEST_F(InventoryScreenTest, TilesAndTheFollowupPanelShowWhatTheyHold)
         EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("followupRow")).size(), 2);
         test::saveScreenshot(panel.get(), QStringLiteral("inventory_followup_") + language);
     }
+}
+
+TEST_F(InventoryScreenTest, APrintFailureIsReportedBeforeItsDialog)
+{
+    ClientErrorReportService::resetForTesting();
+    server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+    signInWith(merchant);
+    InventoryScreen* page = open();
+    fakes.printing->printError = QStringLiteral("broken");
+    run(page->reprint(page->model().cards[0]));
+    EXPECT_TRUE(fakes.printing->printed.isEmpty());
+    const auto reports = server->requestsTo("POST", QStringLiteral("/app/report-crash"));
+    ASSERT_FALSE(reports.isEmpty()) << "the dialog may report its error too, after this one";
+    const Json report = reports[0].json();
+    EXPECT_EQ(report.value("errorKind", ""), "card_reprint_failed");
+    EXPECT_EQ(report.value("title", ""), "Card reprint failed");
+    EXPECT_EQ(report.value("route", ""), "/inventory");
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("Could not reprint card"))) << dialogs.last().toStdString();
+    EXPECT_FALSE(page->isBusy());
+
+    server->clear();
+    ClientErrorReportService::resetForTesting(); // the same failure again is otherwise held back for a while
+    run(page->reprintFilteredCards());
+    const auto again = server->requestsTo("POST", QStringLiteral("/app/report-crash"));
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again[0].json().value("errorKind", ""), "filtered_card_reprint_failed");
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تعذر إعادة طباعة البطاقات"))) << dialogs.last().toStdString();
 }
