@@ -23,6 +23,7 @@
 #include "app/auth/screens/security_settings_screen.h"
 #include "app/cards/issue/card_print_requests_screen.h"
 #include "app/cards/issue/create_card_screen.h"
+#include "app/cards/issue/inventory_screen.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
 #include "app/cards/scan/scan_card_screen.h"
@@ -177,6 +178,8 @@ QList<RouteDefinition> makeRoutes()
          [](const AppPermissions& p) { return p.canManageSubscriptions(); }},
         {CreateCardScreen::routeName, &CreateCardScreen::create, [](const AppPermissions& p) { return p.canIssueCards(); }},
         {CreateCardScreen::quickRouteName, &CreateCardScreen::createQuick, [](const AppPermissions& p) { return p.canIssueCards(); }},
+        {InventoryScreen::routeName, &InventoryScreen::create,
+         [](const AppPermissions& p) { return p.canViewInventory() && p.canIssueCards(); }},
     };
 }
 

@@ -159,6 +159,7 @@ TEST_F(RouteGuardsTest, TheRouteTable)
         {QStringLiteral("/subscriptions"), "pelvora::SubscriptionManagementScreen", false, false, false, false, false},
         {QStringLiteral("/create-card"), "pelvora::CreateCardScreen", false, false, false, false, false},
         {QStringLiteral("/create-card-quick"), "pelvora::CreateCardScreen", false, false, false, false, false},
+        {QStringLiteral("/inventory"), "pelvora::InventoryScreen", false, false, false, false, false},
     };
     QStringList names;
     for (const RouteDefinition& route : RouteTable::routes())

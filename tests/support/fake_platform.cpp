@@ -436,6 +436,8 @@ std::unique_ptr<platform::CameraScannerController> FakeCameraScanner::createCont
 
 QCoro::Task<bool> FakePrinting::printPdf(QByteArray pdf)
 {
+    if (printError)
+        throw platform::PrintingError(printError->toStdString());
     printed.append(pdf);
     if (const std::shared_ptr<pelvora::detail::Event> hold = holdPrint)
         co_await hold->wait();

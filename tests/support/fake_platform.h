@@ -332,6 +332,8 @@ public:
     platform::FileSaveResult shareAnswer = platform::FileSaveResult::saved(QStringLiteral("/fake/shared.pdf"));
     // When set, rasterising throws PrintingError with it.
     std::optional<QString> rasterError;
+    // When set, the print dialog throws PrintingError with it (nothing is printed).
+    std::optional<QString> printError;
     struct Raster {
         int pageIndex;
         double dpi;

@@ -821,6 +821,17 @@ const Entry entries[] = {
          s.lineTo(19, 9);
          line(s, 9.5, 12.5, 14.5, 12.5);
      }},
+    {"archive",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 3.5, 4, 17, 4.5, 1.2);
+         rounded(s, 5, 8.5, 14, 11.5, 1.2);
+         polyline(s, {{9.5, 11.5}, {9.5, 13}, {14.5, 13}, {14.5, 11.5}});
+     }},
+    {"inbox",
+     [](QPainterPath& s, QPainterPath&) {
+         rounded(s, 4, 4, 16, 16, 2);
+         polyline(s, {{4, 13.5}, {8.5, 13.5}, {9.5, 16}, {14.5, 16}, {15.5, 13.5}, {20, 13.5}});
+     }},
     {"printer",
      [](QPainterPath& s, QPainterPath& f) {
          polyline(s, {{7, 8}, {7, 3.5}, {17, 3.5}, {17, 8}});

@@ -1,0 +1,1004 @@
+#include "app/cards/issue/inventory_screen.h"
+
+#include "app/admin/components/admin_pagination_footer.h"
+#include "app/api/api_service.h"
+#include "app/auth/auth_service.h"
+#include "app/auth/transfer_security_service.h"
+#include "app/base/async.h"
+#include "app/cards/issue/inventory_card_tile.h"
+#include "app/cards/issue/inventory_followup_panel.h"
+#include "app/cards/issue/inventory_rules.h"
+#include "app/cards/issue/pdf_service.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/choice_dialogs.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/dialogs.h"
+#include "app/core/error_message_service.h"
+#include "app/core/user_display_name.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/spinner.h"
+#include "app/core/widgets/split_row.h"
+#include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+
+#include <array>
+
+namespace pelvora {
+
+namespace {
+
+using inventory_rules::RowKind;
+
+QString key(const char* number) { return QStringLiteral("screens_inventory_screen.") + QLatin1String(number); }
+
+QString userId(const std::optional<Json>& user)
+{
+    return user ? json::qtext(json::find(*user, "id")).value_or(QString()) : QString();
+}
+
+QLineEdit* field(const QString& name, const QString& text, const QString& hint)
+{
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(hint);
+    return edit;
+}
+
+QWidget* labelled(const QString& label, QWidget* input)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), box));
+    column->addWidget(input);
+    return box;
+}
+
+} // namespace
+
+QWidget* InventoryScreen::create(const QVariantMap&) { return new InventoryScreen; }
+
+InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("inventoryScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(this);
+    root->addWidget(page);
+    const AppLocalizer texts = loc(this);
+    // The app bar sizes its actions once: each keeps its place while it is hidden.
+    const auto action = [this](const QString& name, const QString& icon, const QString& tip) {
+        auto* button = new QToolButton(page);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setFixedSize(44, 44);
+        button->setIconSize(QSize(22, 22));
+        button->setIcon(icons().icon(icon, AppTheme::ink));
+        button->setToolTip(tip);
+        QSizePolicy keepPlace = button->sizePolicy();
+        keepPlace.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(keepPlace);
+        return button;
+    };
+    QToolButton* tools = action(QStringLiteral("inventoryToolsButton"), "filter"_icon,
+                                texts.text(QStringLiteral("بحث وفلاتر البطاقات"), QStringLiteral("Card search and filters")));
+    connect(tools, &QToolButton::clicked, this, [this] { ErrorHooks::detach(openInventoryTools()); });
+    toolsButton = tools;
+    QToolButton* print = action(QStringLiteral("requestPrintingButton"), "printer"_icon, texts.tr(key("003")));
+    connect(print, &QToolButton::clicked, this, [] {
+        Navigator* navigator = AppAlertService::navigator();
+        if (navigator && navigator->currentRouteName() != QLatin1String("/card-print-requests"))
+            navigator->push(QStringLiteral("/card-print-requests"));
+    });
+    printRequestButton = print;
+    page->addPageAction(tools);
+    page->addPageAction(print);
+    connect(&state, &InventoryModel::changed, this, &InventoryScreen::rebuild);
+    rebuild();
+    // After the first frame.
+    QTimer::singleShot(0, this, [this] { ErrorHooks::detach(detachedLoad()); });
+}
+
+InventoryScreen::~InventoryScreen()
+{
+    toolsSheetRefresh = nullptr;
+    closeTools();
+}
+
+QCoro::Task<void> InventoryScreen::detachedLoad()
+{
+    LiveGuard self(this);
+    co_await load();
+}
+
+QCoro::Task<void> InventoryScreen::load()
+{
+    LiveGuard self(this);
+    co_await state.load();
+    if (!self)
+        co_return;
+    emit loaded();
+}
+
+void InventoryScreen::setBusyState(bool on, const QString& message)
+{
+    busy = on;
+    busyMessage = on ? message : QString();
+    rebuild();
+}
+
+void InventoryScreen::closeTools()
+{
+    if (toolsSheet)
+        toolsSheet->reject();
+}
+
+void InventoryScreen::selectStatus(CardStatus status)
+{
+    state.statusFilter = status;
+    state.page = 1;
+    closeTools();
+    ErrorHooks::detach(load());
+}
+
+void InventoryScreen::applyAdminFilters()
+{
+    state.page = 1;
+    closeTools();
+    ErrorHooks::detach(load());
+}
+
+void InventoryScreen::clearAdminFilters()
+{
+    state.issuerFilter.clear();
+    state.minimumValue.clear();
+    state.maximumValue.clear();
+    state.issuedFrom.reset();
+    state.issuedTo.reset();
+    state.page = 1;
+    closeTools();
+    ErrorHooks::detach(load());
+}
+
+void InventoryScreen::showPage(int number)
+{
+    state.page = number;
+    ErrorHooks::detach(load());
+}
+
+QCoro::Task<void> InventoryScreen::pickDate(bool isFrom)
+{
+    LiveGuard self(this);
+    choice_dialogs::DateChoice choice;
+    choice.initial = inventory_rules::initialPickDate(isFrom, state.issuedFrom, state.issuedTo, QDate::currentDate());
+    choice.first = QDate(2024, 1, 1);
+    choice.last = QDate(2100, 1, 1);
+    const std::optional<QDate> picked = co_await choice_dialogs::pickDate(this, choice);
+    if (!self || !picked)
+        co_return;
+    inventory_rules::applyPickedDate(isFrom, *picked, state.issuedFrom, state.issuedTo);
+    rebuild();
+    if (toolsSheetRefresh)
+        toolsSheetRefresh();
+}
+
+QCoro::Task<void> InventoryScreen::openInventoryTools()
+{
+    LiveGuard self(this);
+    if (toolsSheet)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    QVBoxLayout* column = nullptr;
+    PelveraDialog* sheet = choice_dialogs::frame(QStringLiteral("inventoryTools"), QString(), 900, &column,
+                                                 choice_dialogs::Texts::ByLanguage, this);
+    column->addWidget(new DragHandle(QSize(44, 5), sheet), 0, Qt::AlignHCenter);
+    auto* holder = new QWidget(sheet);
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(holder);
+    QPointer<QWidget> held(holder);
+    toolsSheetRefresh = [this, held] {
+        if (!held)
+            return;
+        QLayout* layout = held->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        layout->addWidget(buildToolsContent(loc(this)));
+    };
+    toolsSheetRefresh();
+    toolsSheet = sheet;
+    co_await AppAlertService::runDialog(this, sheet, true);
+    if (!self)
+        co_return;
+    toolsSheetRefresh = nullptr;
+}
+
+QWidget* InventoryScreen::buildToolsContent(const AppLocalizer& texts)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* chips = new QHBoxLayout;
+    const QList<CardStatus> statuses{CardStatus::unused, CardStatus::used, CardStatus::archived};
+    for (CardStatus status : statuses) {
+        auto* chip = new PelveraButton(inventory_rules::statusLabel(status, texts), content);
+        chip->setObjectName(QStringLiteral("statusChip_") + cardStatusName(status));
+        chip->setOutlined(status != state.statusFilter);
+        chip->setCheckable(true);
+        chip->setChecked(status == state.statusFilter);
+        chip->setOnPressed([this, status] {
+            if (status != state.statusFilter)
+                QTimer::singleShot(0, this, [this, status] { selectStatus(status); });
+        });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    if (state.adminMode) {
+        auto* card = new PelveraCard(content);
+        card->setObjectName(QStringLiteral("adminFilters"));
+        card->contentLayout()->addWidget(AppTheme::label(texts.tr(key("022")), AppTheme::sectionTitle(), card));
+        auto* line = AppTheme::label(texts.tr(key("023")), AppTheme::caption(), card);
+        line->setWordWrap(true);
+        card->contentLayout()->addWidget(line);
+        QLineEdit* creator = field(QStringLiteral("creatorFilter"), state.issuerFilter, texts.tr(key("025")));
+        QLineEdit* minimum = field(QStringLiteral("minimumValueFilter"), state.minimumValue, QStringLiteral("0.00"));
+        QLineEdit* maximum = field(QStringLiteral("maximumValueFilter"), state.maximumValue, QStringLiteral("500.00"));
+        minimum->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        maximum->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(creator, &QLineEdit::textEdited, this, [this](const QString& text) { state.issuerFilter = text; });
+        connect(minimum, &QLineEdit::textEdited, this, [this](const QString& text) { state.minimumValue = text; });
+        connect(maximum, &QLineEdit::textEdited, this, [this](const QString& text) { state.maximumValue = text; });
+        for (QLineEdit* edit : {creator, minimum, maximum})
+            connect(edit, &QLineEdit::returnPressed, this, [this] { QTimer::singleShot(0, this, [this] { applyAdminFilters(); }); });
+        const auto dateField = [this, &texts](bool isFrom) {
+            const std::optional<QDate>& date = isFrom ? state.issuedFrom : state.issuedTo;
+            auto* button = new PelveraButton(date ? date->toString(QStringLiteral("yyyy-MM-dd")) : texts.tr(key("033")));
+            button->setObjectName(isFrom ? QStringLiteral("fromDateField") : QStringLiteral("toDateField"));
+            button->setOutlined(true);
+            button->setButtonIcon("calendar"_icon);
+            button->setOnPressed([this, isFrom] { ErrorHooks::detach(pickDate(isFrom)); });
+            return button;
+        };
+        const int width = std::max(this->width(), 320);
+        const int perRow = width >= 780 ? (width > 1120 ? 3 : 2) : 1;
+        auto* grid = new QWidget(card);
+        auto* cells = new QGridLayout(grid);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(12);
+        const QList<QWidget*> fields{labelled(texts.tr(key("024")), creator), labelled(texts.tr(key("026")), minimum),
+                                     labelled(texts.tr(key("027")), maximum), labelled(texts.tr(key("028")), dateField(true)),
+                                     labelled(texts.tr(key("029")), dateField(false))};
+        for (int i = 0; i < fields.size(); ++i)
+            cells->addWidget(fields[i], i / perRow, i % perRow);
+        card->contentLayout()->addWidget(grid);
+        auto* apply = new PelveraButton(texts.tr(key("030")), card);
+        apply->setObjectName(QStringLiteral("applyFiltersButton"));
+        apply->setOnPressed([this] { QTimer::singleShot(0, this, [this] { applyAdminFilters(); }); });
+        auto* clear = new PelveraButton(texts.tr(key("031")), card);
+        clear->setObjectName(QStringLiteral("clearFiltersButton"));
+        clear->setOutlined(true);
+        clear->setOnPressed([this] { QTimer::singleShot(0, this, [this] { clearAdminFilters(); }); });
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(apply, perRow == 1 ? 1 : 0);
+        buttons->addWidget(clear, perRow == 1 ? 1 : 0);
+        if (perRow > 1)
+            buttons->addStretch(1);
+        card->contentLayout()->addLayout(buttons);
+        column->addWidget(card);
+    }
+    column->addWidget(buildResultsHeader(texts));
+    return content;
+}
+
+QWidget* InventoryScreen::buildResultsHeader(const AppLocalizer& texts)
+{
+    const QString icon = state.statusFilter == CardStatus::unused ? "inventory"_icon
+                         : state.statusFilter == CardStatus::used ? "done-all"_icon
+                                                                  : "archive"_icon;
+    auto* label = new QWidget;
+    auto* labelRow = new QHBoxLayout(label);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    auto* picture = new QLabel(label);
+    picture->setPixmap(icons().pixmap(icon, QSize(20, 20), AppTheme::primaryTeal));
+    labelRow->addWidget(picture);
+    labelRow->addWidget(AppTheme::label(inventory_rules::statusLabel(state.statusFilter, texts), AppTheme::sectionTitle(), label), 1);
+    const int pageSize = state.adminMode ? InventoryModel::adminPageSize : InventoryModel::merchantPageSize;
+    auto* range = AppTheme::label(inventory_rules::rangeText(state.page, pageSize, int(state.cards.size()), state.total, texts),
+                                  AppTheme::mutedLabel());
+    range->setObjectName(QStringLiteral("resultsRange"));
+    SplitRow::Options options;
+    options.minWidthBeside = toolsSideBySide;
+    auto* header = new SplitRow(label, range, options);
+    header->setObjectName(QStringLiteral("resultsHeader"));
+    return header;
+}
+
+void InventoryScreen::rebuild()
+{
+    const AppLocalizer texts = loc(this);
+    page->setTitle(texts.tr(key("001")));
+    const bool viewable = !state.loading && state.access;
+    toolsButton->setVisible(viewable);
+    printRequestButton->setVisible(viewable && state.mayRequestPrinting);
+    if (state.loading) {
+        page->setBody(new PelveraPageLoadingContent);
+        return;
+    }
+    if (!state.access) {
+        auto* locked = new QWidget;
+        locked->setObjectName(QStringLiteral("lockedPage"));
+        auto* column = new QVBoxLayout(locked);
+        column->addStretch(1);
+        auto* card = new PelveraCard(locked);
+        card->setMaximumWidth(460);
+        card->contentLayout()->addWidget(new IconBadge("lock"_icon, AppTheme::mutedText, AppTheme::softFill, 72, 22, card), 0,
+                                         Qt::AlignHCenter);
+        auto* word = AppTheme::label(texts.text(QStringLiteral("لا تملك صلاحية عرض مخزون البطاقات."),
+                                                QStringLiteral("You do not have permission to view card inventory.")),
+                                     AppTheme::sectionTitle(), card);
+        word->setAlignment(Qt::AlignCenter);
+        word->setWordWrap(true);
+        card->contentLayout()->addWidget(word);
+        column->addWidget(card, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        page->setBody(locked);
+        return;
+    }
+    auto* body = new QWidget;
+    auto* stack = new QStackedLayout(body);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    QWidget* overlay = busy ? buildOverlay() : nullptr;
+    if (overlay)
+        stack->addWidget(overlay);
+    stack->addWidget(buildList(texts));
+    if (overlay)
+        overlay->raise();
+    page->setBody(body);
+}
+
+QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("inventoryList"));
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(12);
+    for (const inventory_rules::Row& row : inventory_rules::listRows(state))
+        column->addWidget(buildRow(texts, int(row.kind), row.index));
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    auto* container = new ResponsiveScaffoldContainer(scroll, 1200, QMargins(24, 24, 24, 24), true);
+    container->setPaddingInsideScrollArea(true);
+    return container;
+}
+
+QWidget* InventoryScreen::buildRow(const AppLocalizer& texts, int kind, int index)
+{
+    switch (RowKind(kind)) {
+    case RowKind::offlineBanner: {
+        auto* banner = AppTheme::label(texts.text(QStringLiteral("بطاقات محفوظة محليًا."), QStringLiteral("Cards saved locally.")),
+                                       {13, 700, QColor(0xB45309), 1.3});
+        banner->setObjectName(QStringLiteral("offlineBanner"));
+        banner->setStyleSheet(QStringLiteral("background:#FEF3C7; border-radius:12px; padding:10px 14px;"));
+        return banner;
+    }
+    case RowKind::offlineFollowup:
+        return buildInventoryFollowupPanel(inventory_rules::followup(state.overview, state.revealedCount, texts), texts);
+    case RowKind::adminActions: {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("adminActions"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* create = new PelveraButton(texts.text(QStringLiteral("إنشاء بطاقة لمستخدم"), QStringLiteral("Create card for user")), row);
+        create->setObjectName(QStringLiteral("createForUserButton"));
+        create->setButtonIcon("add-card"_icon);
+        create->setOnPressed([this] { ErrorHooks::detach(createAdminCard()); });
+        layout->addWidget(create);
+        if (state.mayPrint && !inventory_rules::printableCards(state.cards).isEmpty()) {
+            auto* reprintAll = new PelveraButton(texts.tr(key("021")), row);
+            reprintAll->setObjectName(QStringLiteral("reprintResultsButton"));
+            reprintAll->setOutlined(true);
+            reprintAll->setButtonIcon("printer"_icon);
+            reprintAll->setOnPressed([this] { ErrorHooks::detach(reprintFilteredCards()); });
+            layout->addWidget(reprintAll);
+        }
+        layout->addStretch(1);
+        return row;
+    }
+    case RowKind::userPrintAction: {
+        auto* printVisible = new PelveraButton(texts.text(QStringLiteral("طباعة البطاقات الظاهرة"), QStringLiteral("Print visible cards")));
+        printVisible->setObjectName(QStringLiteral("printVisibleButton"));
+        printVisible->setOutlined(true);
+        printVisible->setButtonIcon("printer"_icon);
+        printVisible->setOnPressed([this] { ErrorHooks::detach(reprintFilteredCards()); });
+        return printVisible;
+    }
+    case RowKind::empty: {
+        auto* empty = new QWidget;
+        empty->setObjectName(QStringLiteral("emptyInventory"));
+        auto* column = new QVBoxLayout(empty);
+        column->addWidget(new IconBadge("inbox"_icon, AppTheme::hint, AppTheme::softFill, 72, 22, empty), 0, Qt::AlignHCenter);
+        auto* word = AppTheme::label(texts.tr(key("015")), AppTheme::mutedLabel(), empty);
+        word->setAlignment(Qt::AlignCenter);
+        column->addWidget(word);
+        return empty;
+    }
+    case RowKind::card: {
+        const VirtualCard& card = state.cards[index];
+        auto* tile = new InventoryCardTile(card, state.revealedBarcodes.contains(card.barcode),
+                                           inventory_rules::menuEntries(card, state.mayPrint, state.mayDelete, state.adminMode), texts);
+        connect(tile, &InventoryCardTile::tapped, this, [this, card] { ErrorHooks::detach(showCardPreview(card)); });
+        connect(tile, &InventoryCardTile::actionChosen, this,
+                [this, card](const QString& entry) { QTimer::singleShot(0, this, [this, card, entry] { runAction(card, entry); }); });
+        return tile;
+    }
+    case RowKind::pagination:
+        break;
+    }
+    return buildPagination(texts);
+}
+
+QWidget* InventoryScreen::buildPagination(const AppLocalizer& texts)
+{
+    auto* label = AppTheme::label(inventory_rules::pagingText(state.total, state.page, state.lastPage, texts), AppTheme::mutedLabel());
+    label->setObjectName(QStringLiteral("pagingText"));
+    label->setAlignment(Qt::AlignCenter);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("inventoryPagination"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (state.lastPage <= 1) {
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#inventoryPagination{background:%1; border-radius:12px;}").arg(AppTheme::softFill.name()));
+        column->setContentsMargins(12, 10, 12, 10);
+        column->addWidget(label);
+        return box;
+    }
+    column->addWidget(label);
+    column->addWidget(new AdminPaginationFooter(state.page, state.lastPage, [this](int number) {
+        QTimer::singleShot(0, this, [this, number] { showPage(number); });
+    }));
+    return box;
+}
+
+QWidget* InventoryScreen::buildOverlay()
+{
+    auto* scrim = new QWidget;
+    scrim->setObjectName(QStringLiteral("busyOverlay"));
+    scrim->setAttribute(Qt::WA_StyledBackground);
+    // The overlay shows the work; it does not hold the list.
+    scrim->setAttribute(Qt::WA_TransparentForMouseEvents);
+    scrim->setStyleSheet(QStringLiteral("#busyOverlay{background:rgba(0,0,0,41);}"));
+    auto* centre = new QVBoxLayout(scrim);
+    auto* box = new PelveraCard(scrim);
+    box->setMaximumWidth(360);
+    box->contentLayout()->addWidget(new PelveraSpinner(32), 0, Qt::AlignHCenter);
+    auto* text = AppTheme::label(busyMessage.trimmed().isEmpty() ? QStringLiteral("جارٍ تنفيذ الطلب...") : busyMessage,
+                                 AppTheme::body(), box);
+    text->setObjectName(QStringLiteral("busyMessage"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    box->contentLayout()->addWidget(text);
+    centre->addStretch(1);
+    centre->addWidget(box, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    return scrim;
+}
+
+void InventoryScreen::runAction(const VirtualCard& card, const QString& entry)
+{
+    if (entry == QLatin1String("print"))
+        ErrorHooks::detach(reprint(card));
+    else if (entry == QLatin1String("transfer"))
+        ErrorHooks::detach(transferAdminCard(card));
+    else if (entry == QLatin1String("admin_delete"))
+        ErrorHooks::detach(deleteAdminCard(card.id));
+    else
+        ErrorHooks::detach(deleteCard(card.id));
+}
+
+QCoro::Task<std::optional<MoneyRequestConfirmation>> InventoryScreen::confirmed(bool allowOtpFallback)
+{
+    TransferSecurityOptions options;
+    options.allowOtpFallback = allowOtpFallback;
+    LiveGuard self(this);
+    const TransferSecurityResult result = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self || !result.approved)
+        co_return std::nullopt;
+    co_return MoneyRequestConfirmation{result.otpCode, result.pin, result.method};
+}
+
+QCoro::Task<QString> InventoryScreen::issuerName()
+{
+    AuthService auth;
+    const std::optional<Json> user = co_await auth.currentUser();
+    co_return UserDisplayName::fromMap(user ? &*user : nullptr, AppLocalizer::current().tr(key("010")));
+}
+
+QCoro::Task<void> InventoryScreen::showFailure(std::exception_ptr error, QString title)
+{
+    AppAlertService::ErrorOptions options;
+    if (!title.isEmpty())
+        options.title = title;
+    co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(error)), options);
+}
+
+QCoro::Task<void> InventoryScreen::reportPrintFailure(std::exception_ptr error, Json context, QString title, QStringList details)
+{
+    details << QStringLiteral("errorType: ") + ErrorHooks::exceptionClass(error)
+            << QStringLiteral("error: ") + ErrorHooks::errorText(error);
+    co_await ClientErrorReportService::reportUnhandledCrash(std::move(context), ErrorMessageService::sanitize(ErrorValue(error)),
+                                                            routeName, QString(), std::move(title),
+                                                            details.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<void> InventoryScreen::showCardPreview(VirtualCard card)
+{
+    LiveGuard self(this);
+    if (card.status != CardStatus::unused || busy)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    AuthService auth;
+    const std::optional<Json> user = co_await auth.currentUser();
+    if (!self)
+        co_return;
+    const QString id = userId(user);
+    const bool online = co_await ConnectivityService::instance().checkNow();
+    if (!self)
+        co_return;
+    if (online) {
+        setBusyState(true, texts.text(QStringLiteral("جارٍ تحديث بيانات البطاقة..."), QStringLiteral("Updating card data...")));
+        std::optional<VirtualCard> fresh;
+        std::exception_ptr failure;
+        try {
+            ApiService api;
+            fresh = co_await api.getCardByBarcode(card.barcode, false, std::nullopt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        setBusyState(false);
+        if (failure) {
+            co_await showFailure(failure, texts.text(QStringLiteral("تعذر تحديث البطاقة"), QStringLiteral("Could not update card")));
+            co_return;
+        }
+        if (!fresh || fresh->status != CardStatus::unused) {
+            co_await load();
+            if (!self)
+                co_return;
+            co_await AppAlertService::showInfo(
+                this, texts.text(QStringLiteral("هذه البطاقة لم تعد متاحة للعرض الآن."), QStringLiteral("This card is no longer available for display.")),
+                texts.text(QStringLiteral("تم تحديث حالة البطاقة"), QStringLiteral("Card status updated")));
+            co_return;
+        }
+        card = *fresh;
+    }
+    if (!id.isEmpty()) {
+        const OfflineCardService store;
+        const bool seen = co_await store.isCardRevealed(id, card.barcode);
+        if (!self)
+            co_return;
+        if (seen) {
+            const QString text =
+                online ? QStringLiteral("هذه البطاقة عُرضت مؤخرًا. إذا لم تُستخدم فستتمكن من عرضها مجددًا بعد خمس دقائق.")
+                       : QStringLiteral("هذه البطاقة عُرضت سابقًا في وضع الأوفلاين. عند عودة الإنترنت سنحدّث حالتها، وإذا بقيت غير "
+                                        "مستخدمة فستتاح مجددًا بعد خمس دقائق.");
+            co_await AppAlertService::showInfo(this, text, QStringLiteral("تم عرض البطاقة مسبقًا"));
+            co_return;
+        }
+        co_await store.markCardRevealed(id, card.barcode, online);
+        if (!self)
+            co_return;
+        state.revealedBarcodes.append(card.barcode.trimmed());
+        rebuild();
+    }
+    const QString name = UserDisplayName::fromMap(user ? &*user : nullptr, QStringLiteral("Pelvera"));
+    co_await showInventoryCardPreview(this, card, name);
+    if (!self)
+        co_return;
+    emit actionFinished();
+}
+
+QCoro::Task<void> InventoryScreen::reprint(VirtualCard card)
+{
+    LiveGuard self(this);
+    if (busy)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    if (card.status != CardStatus::unused) {
+        co_await AppAlertService::showInfo(
+            this, texts.text(QStringLiteral("لا يمكن طباعة بطاقة مستخدمة أو مؤرشفة."), QStringLiteral("Cannot print a used or archived card.")),
+            texts.text(QStringLiteral("الطباعة غير متاحة"), QStringLiteral("Printing not available")));
+        co_return;
+    }
+    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(false);
+    if (!self || !approval)
+        co_return;
+    const QString issuer = co_await issuerName();
+    if (!self)
+        co_return;
+    setBusyState(true, texts.text(QStringLiteral("جارٍ تجهيز البطاقة للطباعة..."), QStringLiteral("Preparing card for printing...")));
+    std::exception_ptr failure;
+    try {
+        const QList<VirtualCard> one{card};
+        co_await PDFService::instance().printCards(one, issuer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        setBusyState(false);
+    if (failure) {
+        const Json context{{"errorKind", "card_reprint_failed"}, {"barcode", card.barcode.toStdString()}, {"cardId", card.id.toStdString()}};
+        const QStringList details{QStringLiteral("action: reprint_card"), QStringLiteral("barcode: ") + card.barcode,
+                                  QStringLiteral("cardId: ") + card.id};
+        co_await reportPrintFailure(failure, context, QStringLiteral("Card reprint failed"), details);
+        if (!self)
+            co_return;
+        co_await showFailure(failure, texts.text(QStringLiteral("تعذر إعادة طباعة البطاقة"), QStringLiteral("Could not reprint card")));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await AppAlertService::showSuccess(this, texts.tr(key("016")));
+    if (!self)
+        co_return;
+    emit actionFinished();
+}
+
+QCoro::Task<void> InventoryScreen::reprintFilteredCards()
+{
+    LiveGuard self(this);
+    if (busy)
+        co_return;
+    const QString none = QStringLiteral("لا توجد بطاقات صالحة للطباعة");
+    QList<VirtualCard> candidates = state.cards;
+    if (inventory_rules::printableCards(candidates).isEmpty()) {
+        co_await AppAlertService::showInfo(this, QStringLiteral("اطبع البطاقات غير المستخدمة فقط."), none);
+        co_return;
+    }
+    if (!state.mayPrint)
+        co_return;
+    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(false);
+    if (!self || !approval)
+        co_return;
+    if (state.adminMode && state.cards.size() < state.summaryTotal) {
+        // The whole filtered result, as far as one sheet run should go.
+        const int perPage = int(std::min<std::int64_t>(state.summaryTotal, 250));
+        const std::optional<double> minimum = json::parseDouble(state.minimumValue.trimmed());
+        const std::optional<double> maximum = json::parseDouble(state.maximumValue.trimmed());
+        ApiService api;
+        const AdminCardPage answer = co_await api.getAdminCards(
+            1, perPage, cardStatusName(state.statusFilter), state.issuerFilter.trimmed(), minimum, maximum,
+            InventoryModel::formatDate(state.issuedFrom), InventoryModel::formatDate(state.issuedTo));
+        if (!self)
+            co_return;
+        if (!answer.cards.isEmpty())
+            candidates = answer.cards;
+    }
+    const QList<VirtualCard> printable = inventory_rules::printableCards(candidates);
+    if (printable.isEmpty()) {
+        co_await AppAlertService::showInfo(this, QStringLiteral("لا توجد بطاقات غير مستخدمة."), none);
+        co_return;
+    }
+    const QString issuer = co_await issuerName();
+    if (!self)
+        co_return;
+    setBusyState(true, QStringLiteral("جارٍ تجهيز البطاقات للطباعة..."));
+    std::exception_ptr failure;
+    try {
+        co_await PDFService::instance().printCards(printable, issuer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        setBusyState(false);
+    if (failure) {
+        const Json context{{"errorKind", "filtered_card_reprint_failed"}, {"cardCount", printable.size()}};
+        const QStringList details{QStringLiteral("action: reprint_filtered_cards"),
+                                  QStringLiteral("count: ") + QString::number(printable.size())};
+        co_await reportPrintFailure(failure, context, QStringLiteral("Filtered card reprint failed"), details);
+        if (!self)
+            co_return;
+        co_await showFailure(failure, QStringLiteral("تعذر إعادة طباعة البطاقات"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await AppAlertService::showSuccess(this, loc(this).tr(key("032")));
+    if (!self)
+        co_return;
+    emit actionFinished();
+}
+
+QCoro::Task<void> InventoryScreen::afterRequest(std::exception_ptr failure, QString success)
+{
+    LiveGuard self(this);
+    // The list is fresh before the message that tells of the change.
+    if (!failure)
+        co_await load();
+    if (!self)
+        co_return;
+    setBusyState(false);
+    if (failure)
+        co_await showFailure(failure, QString());
+    else
+        co_await AppAlertService::showSuccess(this, success);
+    if (!self)
+        co_return;
+    emit actionFinished();
+}
+
+QCoro::Task<void> InventoryScreen::deleteCard(QString cardId)
+{
+    LiveGuard self(this);
+    if (busy)
+        co_return;
+    const AppLocalizer texts = loc(this);
+    choice_dialogs::Question question;
+    question.title = texts.tr(key("011"));
+    question.text = texts.tr(key("017"));
+    question.backLabel = texts.tr(key("012"));
+    question.goLabel = texts.tr(key("013"));
+    question.destructive = true;
+    const bool yes = co_await choice_dialogs::ask(this, question);
+    if (!self || !yes)
+        co_return;
+    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
+    if (!self || !approval)
+        co_return;
+    setBusyState(true, QStringLiteral("جارٍ حذف البطاقة وتحديث الرصيد..."));
+    std::exception_ptr failure;
+    try {
+        ApiService api;
+        co_await api.deleteCard(cardId, *approval);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await afterRequest(failure, texts.tr(key("018")));
+}
+
+QCoro::Task<void> InventoryScreen::deleteAdminCard(QString cardId)
+{
+    LiveGuard self(this);
+    if (busy)
+        co_return;
+    choice_dialogs::Question question;
+    question.title = QStringLiteral("حذف البطاقة");
+    question.text = QStringLiteral("سيتم حذف البطاقة وإرجاع قيمتها إلى رصيد صاحبها.");
+    question.backLabel = QStringLiteral("إلغاء");
+    question.goLabel = QStringLiteral("حذف");
+    question.destructive = true;
+    question.texts = choice_dialogs::Texts::FixedArabic;
+    const bool yes = co_await choice_dialogs::ask(this, question);
+    if (!self || !yes)
+        co_return;
+    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
+    if (!self || !approval)
+        co_return;
+    setBusyState(true, QStringLiteral("جارٍ حذف البطاقة إداريًا..."));
+    std::exception_ptr failure;
+    try {
+        ApiService api;
+        co_await api.deleteAdminCard(cardId, *approval);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await afterRequest(failure, QStringLiteral("تم حذف البطاقة."));
+}
+
+QCoro::Task<void> InventoryScreen::transferAdminCard(VirtualCard card)
+{
+    LiveGuard self(this);
+    if (busy)
+        co_return;
+    const std::optional<Json> target = co_await selectUser(QStringLiteral("نقل البطاقة إلى مستخدم"));
+    if (!self || !target)
+        co_return;
+    choice_dialogs::Question question;
+    question.title = QStringLiteral("تأكيد نقل البطاقة");
+    question.text = QStringLiteral("سيتم نقل ملكية البطاقة إلى ") + isolate(UserDisplayName::fromMap(*target)) +
+                    QStringLiteral(". هل تريد المتابعة؟");
+    question.backLabel = QStringLiteral("إلغاء");
+    question.goLabel = QStringLiteral("متابعة");
+    question.texts = choice_dialogs::Texts::FixedArabic;
+    const bool yes = co_await choice_dialogs::ask(this, question);
+    if (!self || !yes)
+        co_return;
+    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
+    if (!self || !approval)
+        co_return;
+    setBusyState(true, QStringLiteral("جارٍ نقل البطاقة إلى المستخدم المحدد..."));
+    std::exception_ptr failure;
+    try {
+        ApiService api;
+        co_await api.transferAdminCard(card.id, userId(target), *approval);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await afterRequest(failure, QStringLiteral("تم نقل البطاقة."));
+}
+
+QCoro::Task<void> InventoryScreen::createAdminCard()
+{
+    LiveGuard self(this);
+    if (busy)
+        co_return;
+    const QString title = QStringLiteral("إنشاء بطاقة لمستخدم");
+    const std::optional<Json> target = co_await selectUser(title);
+    if (!self || !target)
+        co_return;
+    QVBoxLayout* column = nullptr;
+    PelveraDialog* dialog = choice_dialogs::frame(QStringLiteral("createForUserDialog"), title, 420, &column,
+                                                  choice_dialogs::Texts::FixedArabic, this);
+    auto* type = new QComboBox(dialog);
+    type->setObjectName(QStringLiteral("cardTypeChoice"));
+    type->addItem(QStringLiteral("رصيد"), QStringLiteral("standard"));
+    type->addItem(QStringLiteral("توصيل"), QStringLiteral("delivery"));
+    type->addItem(QStringLiteral("دخول"), QStringLiteral("single_use"));
+    QLineEdit* value = field(QStringLiteral("createValue"), QStringLiteral("1"), QString());
+    value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    QLineEdit* count = field(QStringLiteral("createCount"), QStringLiteral("1"), QString());
+    count->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(labelled(QStringLiteral("نوع البطاقة"), type));
+    column->addWidget(labelled(QStringLiteral("القيمة"), value));
+    column->addWidget(labelled(QStringLiteral("العدد"), count));
+    auto inputs = std::make_shared<std::array<QString, 3>>();
+    choice_dialogs::addActions(dialog, column, QStringLiteral("إلغاء"), QStringLiteral("إنشاء"), false, [inputs, type, value, count] {
+        *inputs = {type->currentData().toString(), value->text(), count->text()};
+        return true;
+    });
+    const int answer = co_await AppAlertService::runDialog(this, dialog, true);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    const inventory_rules::CreateRequest request = inventory_rules::createRequest((*inputs)[1], (*inputs)[2], (*inputs)[0]);
+    setBusyState(true, QStringLiteral("جارٍ إنشاء البطاقة للمستخدم..."));
+    std::exception_ptr failure;
+    try {
+        ApiService api;
+        co_await api.createAdminCardForUser(userId(target), request.value, request.quantity, request.cardType);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await afterRequest(failure, QStringLiteral("تم إنشاء البطاقة."));
+}
+
+namespace {
+
+// The user picker's body: the search field and the results of the last search that answered.
+class UserPicker : public QWidget {
+public:
+    UserPicker(PelveraDialog* dialog, std::shared_ptr<std::optional<Json>> chosen) : QWidget(dialog), dialog(dialog), chosen(std::move(chosen))
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* row = new QHBoxLayout;
+        search = field(QStringLiteral("userSearchField"), QString(), QStringLiteral("بحث عن المستخدم"));
+        search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
+        row->addWidget(search, 1);
+        go = new PelveraButton(QString(), this);
+        go->setObjectName(QStringLiteral("userSearchButton"));
+        go->setButtonIcon("arrow-forward"_icon);
+        go->setOnPressed([this] { start(); });
+        row->addWidget(go);
+        column->addLayout(row);
+        connect(search, &QLineEdit::returnPressed, this, [this] { start(); });
+        results = new QVBoxLayout;
+        column->addLayout(results);
+    }
+
+    void start()
+    {
+        if (searching || search->text().trimmed().isEmpty())
+            return;
+        ErrorHooks::detach(run(search->text().trimmed()));
+    }
+
+private:
+    QCoro::Task<void> run(QString text)
+    {
+        LiveGuard self(this);
+        searching = true;
+        go->setLoading(true);
+        JsonRecords users;
+        std::exception_ptr failure;
+        try {
+            ApiService api;
+            users = co_await api.searchUsers(text);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        searching = false;
+        go->setLoading(false);
+        // A failed search keeps the earlier results and goes to the unhandled-error report.
+        if (failure)
+            std::rethrow_exception(failure);
+        while (QLayoutItem* item = results->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const Json& user : users) {
+            const QString username = json::qtext(json::find(user, "username")).value_or(QString());
+            auto* entry = new PelveraButton(UserDisplayName::fromMap(user, username) + QLatin1Char('\n') + username, this);
+            entry->setObjectName(QStringLiteral("userResult"));
+            entry->setOutlined(true);
+            entry->setButtonIcon("person"_icon);
+            entry->setOnPressed([this, user] {
+                *chosen = user;
+                dialog->accept();
+            });
+            results->addWidget(entry);
+        }
+    }
+
+    QPointer<PelveraDialog> dialog;
+    std::shared_ptr<std::optional<Json>> chosen;
+    QLineEdit* search = nullptr;
+    PelveraButton* go = nullptr;
+    QVBoxLayout* results = nullptr;
+    bool searching = false;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> InventoryScreen::selectUser(QString title)
+{
+    LiveGuard self(this);
+    QVBoxLayout* column = nullptr;
+    PelveraDialog* dialog = choice_dialogs::frame(QStringLiteral("userPickerDialog"), title, 420, &column,
+                                                  choice_dialogs::Texts::FixedArabic, this);
+    auto chosen = std::make_shared<std::optional<Json>>();
+    column->addWidget(new UserPicker(dialog, chosen));
+    auto* cancel = new PelveraButton(QStringLiteral("إلغاء"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setOutlined(true);
+    cancel->setOnPressed([dialog] { dialog->reject(); });
+    column->addWidget(cancel);
+    const int answer = co_await AppAlertService::runDialog(this, dialog, true);
+    if (!self || answer != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+} // namespace pelvora

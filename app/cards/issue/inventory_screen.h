@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/api/endpoints/endpoint_types.h"
+#include "app/cards/issue/inventory_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+
+class QDialog;
+class QVBoxLayout;
+
+namespace pelvora {
+
+class AppLocalizer;
+class PageScaffold;
+
+// The issued cards one page at a time, by status: a merchant's own (from the service, or from the
+// offline copy when the device is offline) or, for card administrators, every card with their
+// filters and actions. Unused cards are revealed once per device within the waiting time,
+// reprinted, deleted against a refund; those who monitor the offline workflow see its panel.
+class InventoryScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString routeName = QStringLiteral("/inventory");
+    static QWidget* create(const QVariantMap& arguments);
+
+    explicit InventoryScreen(QWidget* parent = nullptr);
+    ~InventoryScreen() override;
+
+    InventoryModel& model() { return state; }
+    bool isBusy() const { return busy; }
+    QString busyText() const { return busyMessage; }
+    bool toolsOpen() const { return !toolsSheet.isNull(); }
+
+    QCoro::Task<void> load();
+    // Each starts again from page 1 and closes the tools sheet.
+    void selectStatus(CardStatus status);
+    void applyAdminFilters();
+    void clearAdminFilters();
+    void showPage(int page);
+    QCoro::Task<void> pickDate(bool isFrom);
+    QCoro::Task<void> openInventoryTools();
+
+    QCoro::Task<void> showCardPreview(VirtualCard card);
+    QCoro::Task<void> reprint(VirtualCard card);
+    QCoro::Task<void> reprintFilteredCards();
+    QCoro::Task<void> deleteCard(QString cardId);
+    QCoro::Task<void> deleteAdminCard(QString cardId);
+    QCoro::Task<void> transferAdminCard(VirtualCard card);
+    QCoro::Task<void> createAdminCard();
+    // The chosen user's record, or none when the picker is dismissed.
+    QCoro::Task<std::optional<Json>> selectUser(QString title);
+
+    static constexpr int toolsSideBySide = 520;
+
+signals:
+    void loaded();
+    void actionFinished();
+
+private:
+    void rebuild();
+    QWidget* buildList(const AppLocalizer& texts);
+    QWidget* buildRow(const AppLocalizer& texts, int kind, int index);
+    QWidget* buildPagination(const AppLocalizer& texts);
+    QWidget* buildOverlay();
+    QWidget* buildToolsContent(const AppLocalizer& texts);
+    QWidget* buildResultsHeader(const AppLocalizer& texts);
+    void setBusyState(bool on, const QString& message = QString());
+    void closeTools();
+    void runAction(const VirtualCard& card, const QString& entry);
+    QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmed(bool allowOtpFallback);
+    QCoro::Task<QString> issuerName();
+    QCoro::Task<void> reportPrintFailure(std::exception_ptr error, Json context, QString title, QStringList details);
+    QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
+    // Reload after success, busy off, then the error or the success message.
+    QCoro::Task<void> afterRequest(std::exception_ptr failure, QString success);
+    QCoro::Task<void> detachedLoad();
+
+    InventoryModel state;
+    PageScaffold* page = nullptr;
+    QWidget* toolsButton = nullptr;
+    QWidget* printRequestButton = nullptr;
+    bool busy = false;
+    QString busyMessage;
+    QPointer<QDialog> toolsSheet;
+    std::function<void()> toolsSheetRefresh;
+};
+
+} // namespace pelvora

@@ -1,0 +1,538 @@
+#include "app/cards/issue/inventory_screen.h"
+
+#include "app/auth/local_security_service.h"
+#include "app/base/clock.h"
+#include "app/cards/issue/inventory_card_tile.h"
+#include "app/cards/issue/inventory_followup_panel.h"
+#include "app/cards/issue/inventory_rules.h"
+#include "app/core/app_localizer.h"
+#include "app/cards/issue/pdf_service.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/shell/error_hooks.h"
+#include "tests/api/service_test_fixture.h"
+#include "tests/support/screenshot.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pelvora;
+using namespace std::chrono_literals;
+using test::FakeResponse;
+
+namespace {
+
+Json cardJson(const std::string& id, const char* status = "unused", const char* owner = "m1")
+{
+    return Json{{"id", id},          {"barcode", "70" + id}, {"value", 5},
+                {"status", status},  {"ownerId", owner},     {"createdAt", "2026-03-05T10:00:00"},
+                {"issuedByUsername", "sam"}};
+}
+
+QString dialogText(QDialog* dialog)
+{
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts.append(stripIsolates(label->text()));
+    return texts.join(QLatin1Char('|'));
+}
+
+int pdfPages(QByteArray pdf)
+{
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    return document.pageCount();
+}
+
+void press(QWidget* root, const QString& name)
+{
+    test::drainEvents();
+    auto* button = root->findChild<PelveraButton*>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+    test::drainEvents();
+}
+
+class InventoryScreenTest : public test::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        AppTheme::applyLightTheme(*qApp);
+        AppAlertService::resetForTesting();
+        PDFService::instance().resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [this](QDialog* dialog) {
+            dialogs.append(dialog->objectName() + QLatin1Char(':') + dialogText(dialog));
+            if (answer && answer(dialog))
+                return;
+            if (dialog->objectName() == QLatin1String("confirmDialog")) {
+                QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click(); });
+                return;
+            }
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        };
+        AppAlertService::setTestHook(hook);
+        setOnline(true);
+        server->on("GET", "/cards", [this](const test::FakeRequest& request) {
+            const int asked = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            const QString status = request.queryValue(QStringLiteral("status")).value_or(QString());
+            Json cards = Json::array();
+            for (const Json& card : myCards)
+                if (QString::fromStdString(card["status"].get<std::string>()) == status)
+                    cards.push_back(card);
+            return FakeResponse::json(Json{{"cards", cards},
+                                           {"pagination", {{"lastPage", 2}, {"currentPage", asked}, {"total", 15}}}});
+        });
+        Clock::set(std::chrono::sys_days{std::chrono::year{2026} / 3 / 10} + 9h);
+    }
+    void TearDown() override
+    {
+        AppAlertService::clearTestHook();
+        screen.reset();
+        Clock::reset();
+        ConnectivityService::instance().resetForTesting();
+        ServiceTest::TearDown();
+    }
+
+    void setOnline(bool online)
+    {
+        server->on("GET", "/health", online ? FakeResponse::json(Json{{"ok", true}}) : FakeResponse::empty(503));
+        // The next probe asks again instead of repeating a recent answer.
+        ConnectivityService::instance().resetForTesting();
+    }
+
+    void signInWith(Json user)
+    {
+        signIn(QStringLiteral("tok"), std::move(user));
+        fakes.localAuthentication->deviceSupported = true;
+        fakes.localAuthentication->biometrics = true;
+        fakes.localAuthentication->answer = true;
+        test::await(LocalSecurityService::setBiometricEnabled(true));
+    }
+
+    InventoryScreen* open(const QString& language = QStringLiteral("en"))
+    {
+        screen = std::make_unique<InventoryScreen>();
+        test::setInterfaceLanguage(screen.get(), language);
+        screen->resize(1000, 1100);
+        bool done = false;
+        QObject scope;
+        QObject::connect(screen.get(), &InventoryScreen::loaded, &scope, [&done] { done = true; });
+        screen->show();
+        EXPECT_TRUE(test::waitUntil([&] { return done; }));
+        test::drainEvents();
+        return screen.get();
+    }
+
+    void reload()
+    {
+        test::await(screen->load());
+        test::drainEvents();
+    }
+
+    int count(const QString& name) const { return int(screen->findChildren<QWidget*>(name).size()); }
+
+    // Runs an action to its end (every dialog answered).
+    void run(QCoro::Task<void> task)
+    {
+        test::await(std::move(task));
+        test::drainEvents();
+    }
+
+    QStringList dialogsNamed(const QString& name) const { return dialogs.filter(QRegularExpression(QLatin1Char('^') + name + QLatin1Char(':'))); }
+
+    const Json merchant{{"id", "m1"},
+                        {"username", "sam"},
+                        {"canViewInventory", true},
+                        {"canIssueCards", true},
+                        {"canPrintCards", true},
+                        {"canDeleteCards", true},
+                        {"canMonitorOfflineCards", true}};
+    const Json admin{{"id", "a1"}, {"username", "boss"}, {"canManageUsers", true}, {"canPrintCards", true}};
+    Json myCards = Json::array({cardJson("1"), cardJson("2", "used"), cardJson("3")});
+    std::unique_ptr<InventoryScreen> screen;
+    QStringList dialogs;
+    std::function<bool(QDialog*)> answer;
+};
+
+} // namespace
+
+TEST_F(InventoryScreenTest, MerchantListOnlineThenFromTheOfflineCopy)
+{
+    signInWith(merchant);
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        setOnline(true);
+        InventoryScreen* page = open(language);
+        ASSERT_TRUE(page->model().access);
+        EXPECT_EQ(count(QStringLiteral("inventoryCardTile")), 2) << "the unused cards";
+        EXPECT_EQ(count(QStringLiteral("printVisibleButton")), 1);
+        EXPECT_EQ(count(QStringLiteral("offlineFollowupPanel")), 1);
+        EXPECT_EQ(count(QStringLiteral("offlineBanner")), 0);
+        auto* paging = page->findChild<QLabel*>(QStringLiteral("pagingText"));
+        ASSERT_NE(paging, nullptr);
+        if (language == QLatin1String("en"))
+            EXPECT_EQ(paging->text(), QStringLiteral("15 card • page 1 of 2"));
+        EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("inventoryPagination"))->findChild<PelveraButton*>(), nullptr)
+            << "two pages: the pager";
+        test::saveScreenshot(page, QStringLiteral("inventory_online_") + language);
+
+        setOnline(false);
+        reload();
+        EXPECT_TRUE(page->model().offline);
+        EXPECT_EQ(count(QStringLiteral("offlineBanner")), 1);
+        EXPECT_EQ(count(QStringLiteral("offlineFollowupPanel")), 1);
+        EXPECT_EQ(count(QStringLiteral("inventoryCardTile")), 2) << "the saved page";
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("inventoryPagination"))->findChild<PelveraButton*>(), nullptr)
+            << "one page: the text alone";
+        test::saveScreenshot(page, QStringLiteral("inventory_offline_") + language);
+
+        page->model().statusFilter = CardStatus::used;
+        reload();
+        EXPECT_EQ(count(QStringLiteral("emptyInventory")), 1) << "only unused cards were saved";
+        EXPECT_EQ(count(QStringLiteral("inventoryPagination")), 0);
+        EXPECT_EQ(count(QStringLiteral("printVisibleButton")), 0);
+        page->model().statusFilter = CardStatus::unused;
+    }
+}
+
+TEST_F(InventoryScreenTest, NoRightShowsTheLockAndAsksNothing)
+{
+    signInWith(Json{{"id", "x"}, {"canViewInventory", false}});
+    open();
+    EXPECT_EQ(count(QStringLiteral("lockedPage")), 1);
+    EXPECT_TRUE(server->requestsTo("GET", QStringLiteral("/cards")).isEmpty());
+}
+
+TEST_F(InventoryScreenTest, RevealOncePerWaitingTime)
+{
+    signInWith(merchant);
+    server->onPrefix("GET", QStringLiteral("/cards/70"), [this](const test::FakeRequest& request) {
+        const std::string barcode = request.path.mid(7).toStdString();
+        for (const Json& card : myCards)
+            if (card["barcode"] == barcode)
+                return FakeResponse::json(Json{{"card", card}});
+        return FakeResponse::empty(404);
+    });
+    InventoryScreen* page = open();
+    const VirtualCard first = page->model().cards[0];
+
+    run(page->showCardPreview(first));
+    ASSERT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 1);
+    EXPECT_TRUE(page->model().revealedBarcodes.contains(first.barcode));
+    EXPECT_EQ(page->findChild<InventoryCardTile*>()->findChildren<QWidget*>(QStringLiteral("revealedBadge")).size(), 1);
+
+    run(page->showCardPreview(first));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تم عرض البطاقة مسبقًا"))) << dialogs.last().toStdString();
+    EXPECT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 1);
+
+    Clock::advance(301s);
+    run(page->showCardPreview(first));
+    EXPECT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 2) << "open again after the waiting time";
+
+    // Revealed offline: blocked until an online load lists the card, then for the waiting time.
+    const VirtualCard other = page->model().cards[1];
+    setOnline(false);
+    run(page->showCardPreview(other));
+    ASSERT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 3);
+    setOnline(true);
+    Clock::advance(3600s);
+    run(page->showCardPreview(other));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("عُرضت مؤخرًا"))) << dialogs.last().toStdString();
+    reload();
+    Clock::advance(299s);
+    run(page->showCardPreview(other));
+    EXPECT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 3);
+    Clock::advance(2s);
+    run(page->showCardPreview(other));
+    EXPECT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 4);
+
+    // Used meanwhile: the list reloads and no preview opens.
+    myCards[0]["status"] = "used";
+    Clock::advance(301s);
+    const int loads = int(server->requestsTo("GET", QStringLiteral("/cards")).size());
+    run(page->showCardPreview(first));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("This card is no longer available for display."))) << dialogs.last().toStdString();
+    EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/cards")).size(), loads + 1);
+    EXPECT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 4);
+    EXPECT_FALSE(page->isBusy());
+}
+
+TEST_F(InventoryScreenTest, MerchantPrintsTheUnusedCardsOfThePageAndDeletesWithRefund)
+{
+    signInWith(merchant);
+    InventoryScreen* page = open();
+    page->model().cards.append(VirtualCard::fromMap(cardJson("9", "used")));
+    run(page->reprintFilteredCards());
+    ASSERT_EQ(fakes.printing->printed.size(), 1);
+    EXPECT_EQ(pdfPages(fakes.printing->printed[0]), 1);
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("The filtered results are ready to print."))) << dialogs.last().toStdString();
+    EXPECT_EQ(fakes.localAuthentication->prompts.size(), 1) << "printing is confirmed";
+
+    run(page->reprint(VirtualCard::fromMap(cardJson("9", "used"))));
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("Cannot print a used or archived card.")));
+    EXPECT_EQ(fakes.printing->printed.size(), 1);
+
+    server->on("DELETE", "/cards/1", FakeResponse::json(Json{{"ok", true}}));
+    run(page->deleteCard(QStringLiteral("1")));
+    const auto deletes = server->requestsTo("DELETE", QStringLiteral("/cards/1"));
+    ASSERT_EQ(deletes.size(), 1);
+    EXPECT_EQ(deletes[0].json().value("localAuthMethod", ""), "biometric");
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("The card was deleted and the value was refunded.")));
+
+    // Declined at the question: nothing is sent.
+    answer = [](QDialog* dialog) {
+        if (dialog->objectName() != QLatin1String("confirmDialog"))
+            return false;
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        return true;
+    };
+    run(page->deleteCard(QStringLiteral("1")));
+    EXPECT_EQ(server->requestsTo("DELETE", QStringLiteral("/cards/1")).size(), 1);
+}
+
+TEST_F(InventoryScreenTest, AdministratorFiltersBecomeTheQuery)
+{
+    signInWith(admin);
+    server->on("GET", "/admin/cards", FakeResponse::json(Json{{"cards", {cardJson("1", "unused", "x")}},
+                                                              {"pagination", {{"lastPage", 1}, {"total", 1}}}}));
+    InventoryScreen* page = open();
+    EXPECT_TRUE(page->model().adminMode);
+    EXPECT_EQ(count(QStringLiteral("offlineFollowupPanel")), 0) << "an administrator never sees the panel";
+    EXPECT_EQ(count(QStringLiteral("adminActions")), 1);
+    EXPECT_EQ(count(QStringLiteral("reprintResultsButton")), 1);
+
+    struct Case {
+        const char* name;
+        std::function<void(InventoryModel&)> set;
+        QByteArray query;
+    };
+    const QList<Case> cases{
+        {"status only", [](InventoryModel& m) { m.statusFilter = CardStatus::archived; }, "page=1&perPage=24&status=archived"},
+        {"creator and values",
+         [](InventoryModel& m) {
+             m.issuerFilter = QStringLiteral(" sam ");
+             m.minimumValue = QStringLiteral("5");
+             m.maximumValue = QStringLiteral("20.5");
+         },
+         "page=1&perPage=24&status=unused&creator=sam&valueMin=5.0&valueMax=20.5"},
+        {"dates", [](InventoryModel& m) { m.issuedFrom = QDate(2026, 1, 2); m.issuedTo = QDate(2026, 2, 3); },
+         "page=1&perPage=24&status=unused&issuedFrom=2026-01-02&issuedTo=2026-02-03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->model().page = 3;
+        c.set(page->model());
+        server->clear();
+        page->applyAdminFilters();
+        ASSERT_TRUE(test::waitUntil([&] { return !server->requestsTo("GET", QStringLiteral("/admin/cards")).isEmpty(); }));
+        EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/admin/cards"))[0].rawQuery, c.query);
+        ASSERT_TRUE(test::waitUntil([&] { return !page->model().loading; }));
+        page->clearAdminFilters();
+        ASSERT_TRUE(test::waitUntil([&] { return server->requestsTo("GET", QStringLiteral("/admin/cards")).size() == 2; }));
+        page->model().statusFilter = CardStatus::unused;
+    }
+
+    // Through the tools sheet: Enter in the creator field applies and closes the sheet.
+    ErrorHooks::detach(page->openInventoryTools());
+    ASSERT_TRUE(test::waitUntil([&] { return page->toolsOpen(); }));
+    test::saveScreenshot(page->window(), QStringLiteral("inventory_admin_tools_en"));
+    server->clear();
+    auto* creator = page->window()->findChild<QLineEdit*>(QStringLiteral("creatorFilter"));
+    ASSERT_NE(creator, nullptr);
+    creator->setText(QStringLiteral("lina"));
+    emit creator->textEdited(creator->text());
+    emit creator->returnPressed();
+    ASSERT_TRUE(test::waitUntil([&] { return !page->toolsOpen() && !server->requestsTo("GET", QStringLiteral("/admin/cards")).isEmpty(); }));
+    EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/admin/cards"))[0].queryValue(QStringLiteral("creator")), QStringLiteral("lina"));
+}
+
+TEST_F(InventoryScreenTest, AdministratorReprintTakesAtMost250OfTheWholeResult)
+{
+    signInWith(admin);
+    server->on("GET", "/admin/cards", [](const test::FakeRequest& request) {
+        const int perPage = request.queryValue(QStringLiteral("perPage")).value_or(QStringLiteral("24")).toInt();
+        Json cards = Json::array();
+        for (int i = 0; i < perPage; ++i)
+            cards.push_back(cardJson(std::to_string(i), i % 5 == 0 ? "used" : "unused", "x"));
+        return FakeResponse::json(Json{{"cards", cards},
+                                       {"pagination", {{"lastPage", 17}, {"total", 400}}},
+                                       {"summary", {{"total", 400}}}});
+    });
+    InventoryScreen* page = open();
+    server->clear();
+    ClientErrorReportService::resetForTesting(); // the same failure again is otherwise held back for a while
+    run(page->reprintFilteredCards());
+    const auto asked = server->requestsTo("GET", QStringLiteral("/admin/cards"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].queryValue(QStringLiteral("perPage")), QStringLiteral("250"));
+    EXPECT_EQ(asked[0].queryValue(QStringLiteral("page")), QStringLiteral("1"));
+    ASSERT_EQ(fakes.printing->printed.size(), 1);
+    EXPECT_EQ(pdfPages(fakes.printing->printed[0]), 6) << "the 200 unused of 250, 35 a sheet";
+}
+
+TEST_F(InventoryScreenTest, AdministratorActionsSendTheirBodies)
+{
+    signInWith(admin);
+    server->on("GET", "/admin/cards", FakeResponse::json(Json{{"cards", {cardJson("1", "unused", "x")}},
+                                                              {"pagination", {{"lastPage", 1}}}}));
+    server->on("GET", "/users", FakeResponse::json(Json{{"users", {Json{{"id", 9}, {"username", "sara"}, {"displayName", "Sara K"}}}}}));
+    server->on("POST", "/admin/cards/1/transfer", FakeResponse::json(Json{{"card", cardJson("1", "unused", "9")}}));
+    server->on("DELETE", "/admin/cards/1", FakeResponse::json(Json{{"ok", true}}));
+    server->on("POST", "/admin/users/9/cards", FakeResponse::json(Json{{"cards", Json::array()}}));
+    InventoryScreen* page = open();
+    const VirtualCard card = page->model().cards[0];
+    InventoryCardTile* tile = page->findChild<InventoryCardTile*>();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->menuEntries(),
+              (QStringList{QStringLiteral("print"), QStringLiteral("transfer"), QStringLiteral("admin_delete")}));
+
+    // The picker: search, then choose the first result.
+    QPointer<QDialog> picker;
+    std::function<void(QDialog*)> fill;
+    answer = [&](QDialog* dialog) {
+        if (dialog->objectName() == QLatin1String("userPickerDialog")) {
+            picker = dialog;
+            return true;
+        }
+        if (fill && dialog->objectName() == QLatin1String("createForUserDialog")) {
+            fill(dialog);
+            return true;
+        }
+        return false;
+    };
+    const auto choose = [&] {
+        ASSERT_TRUE(test::waitUntil([&] { return !picker.isNull(); }));
+        auto* search = picker->findChild<QLineEdit*>(QStringLiteral("userSearchField"));
+        search->setText(QStringLiteral(" sa "));
+        emit search->returnPressed();
+        ASSERT_TRUE(test::waitUntil([&] { return picker && picker->findChild<PelveraButton*>(QStringLiteral("userResult")); }));
+        picker->findChild<PelveraButton*>(QStringLiteral("userResult"))->click();
+    };
+
+    QCoro::Task<void> transfer = page->transferAdminCard(card);
+    ErrorHooks::detach(std::move(transfer));
+    choose();
+    ASSERT_TRUE(test::waitUntil([&] { return !server->requestsTo("POST", QStringLiteral("/admin/cards/1/transfer")).isEmpty(); }));
+    EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/users"))[0].queryValue(QStringLiteral("q")), QStringLiteral("sa"));
+    const Json body = server->requestsTo("POST", QStringLiteral("/admin/cards/1/transfer"))[0].json();
+    EXPECT_EQ(body.value("targetUserId", ""), "9");
+    EXPECT_EQ(body.value("localAuthMethod", ""), "biometric");
+    ASSERT_TRUE(test::waitUntil([&] { return dialogs.last().contains(QStringLiteral("تم نقل البطاقة.")); }));
+    EXPECT_TRUE(dialogsNamed(QStringLiteral("confirmDialog")).last().contains(QStringLiteral("Sara K")));
+
+    run(page->deleteAdminCard(card.id));
+    ASSERT_EQ(server->requestsTo("DELETE", QStringLiteral("/admin/cards/1")).size(), 1);
+    EXPECT_EQ(fakes.localAuthentication->prompts.size(), 2);
+
+    // Creation asks no confirmation; a value that is not a number sends 0, an empty count 1.
+    picker.clear();
+    fill = [](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("createValue"))->setText(QStringLiteral("abc"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("createCount"))->setText(QString());
+        QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click(); });
+    };
+    ErrorHooks::detach(page->createAdminCard());
+    choose();
+    ASSERT_TRUE(test::waitUntil([&] { return !server->requestsTo("POST", QStringLiteral("/admin/users/9/cards")).isEmpty(); }));
+    const Json created = server->requestsTo("POST", QStringLiteral("/admin/users/9/cards"))[0].json();
+    EXPECT_EQ(created["value"], 0);
+    EXPECT_EQ(created["quantity"], 1);
+    EXPECT_EQ(created["cardType"], "standard");
+    EXPECT_EQ(fakes.localAuthentication->prompts.size(), 2) << "no confirmation for creation";
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isBusy() && dialogs.last().contains(QStringLiteral("تم إنشاء البطاقة.")); }));
+}
+
+TEST_F(InventoryScreenTest, TilesAndTheFollowupPanelShowWhatTheyHold)
+{
+    const AppLocalizer texts(QLocale(QLocale::English));
+    VirtualCard used = VirtualCard::fromMap(cardJson("5", "used"));
+    used.usedBy = QStringLiteral("lina");
+    InventoryCardTile usedTile(used, false, inventory_rules::menuEntries(used, true, true, false), texts);
+    bool tapped = false;
+    QObject::connect(&usedTile, &InventoryCardTile::tapped, [&tapped] { tapped = true; });
+    usedTile.resize(700, 220);
+    usedTile.show();
+    QTest::mouseClick(&usedTile, Qt::LeftButton, {}, QPoint(200, 60));
+    EXPECT_FALSE(tapped) << "a used card does not answer a tap";
+    EXPECT_EQ(usedTile.findChild<QWidget*>(QStringLiteral("revealChip")), nullptr);
+    EXPECT_EQ(usedTile.findChild<QWidget*>(QStringLiteral("cardMenuButton")), nullptr);
+
+    Json driverCard = cardJson("6");
+    driverCard["cardType"] = "delivery";
+    driverCard["originalCardType"] = "subscription";
+    const VirtualCard unused = VirtualCard::fromMap(driverCard);
+    InventoryCardTile tile(unused, true, inventory_rules::menuEntries(unused, true, true, false), texts);
+    QObject::connect(&tile, &InventoryCardTile::tapped, [&tapped] { tapped = true; });
+    tile.resize(420, 400);
+    tile.show();
+    test::drainEvents();
+    EXPECT_TRUE(tile.isStacked());
+    QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_TRUE(tapped);
+    EXPECT_NE(tile.findChild<QWidget*>(QStringLiteral("revealedBadge")), nullptr);
+    auto* note = tile.findChild<QLabel*>(QStringLiteral("driverNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(texts.tr(QStringLiteral("shared.balance_card_label")))) << note->text().toStdString();
+    EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("kindBadge"))->text(), texts.tr(QStringLiteral("shared.delivery_card_label")));
+    test::saveScreenshot(&tile, QStringLiteral("inventory_tile_stacked_en"));
+
+    OfflineCardOverview overview;
+    overview.cachedCount = 4;
+    overview.settings.values = Json{{"lastSyncAt", "2026-03-01T08:30:00"}, {"lastSyncSource", "queue"}};
+    overview.unknownLookups.push_back(Json{{"barcode", "9911"}});
+    overview.history.push_back(Json{{"barcode", "7001"}, {"status", "confirmed"}});
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        const AppLocalizer panelTexts(QLocale(language == QLatin1String("ar") ? QLocale::Arabic : QLocale::English));
+        std::unique_ptr<QWidget> panel(buildInventoryFollowupPanel(inventory_rules::followup(overview, 1, panelTexts), panelTexts));
+        panel->setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        panel->resize(900, 460);
+        panel->show();
+        EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("followupRow")).size(), 2);
+        test::saveScreenshot(panel.get(), QStringLiteral("inventory_followup_") + language);
+    }
+}
+
+TEST_F(InventoryScreenTest, APrintFailureIsReportedBeforeItsDialog)
+{
+    ClientErrorReportService::resetForTesting();
+    server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+    signInWith(merchant);
+    InventoryScreen* page = open();
+    fakes.printing->printError = QStringLiteral("broken");
+    run(page->reprint(page->model().cards[0]));
+    EXPECT_TRUE(fakes.printing->printed.isEmpty());
+    const auto reports = server->requestsTo("POST", QStringLiteral("/app/report-crash"));
+    ASSERT_FALSE(reports.isEmpty()) << "the dialog may report its error too, after this one";
+    const Json report = reports[0].json();
+    EXPECT_EQ(report.value("errorKind", ""), "card_reprint_failed");
+    EXPECT_EQ(report.value("title", ""), "Card reprint failed");
+    EXPECT_EQ(report.value("route", ""), "/inventory");
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("Could not reprint card"))) << dialogs.last().toStdString();
+    EXPECT_FALSE(page->isBusy());
+
+    server->clear();
+    ClientErrorReportService::resetForTesting(); // the same failure again is otherwise held back for a while
+    run(page->reprintFilteredCards());
+    const auto again = server->requestsTo("POST", QStringLiteral("/app/report-crash"));
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again[0].json().value("errorKind", ""), "filtered_card_reprint_failed");
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تعذر إعادة طباعة البطاقات"))) << dialogs.last().toStdString();
+}
