@@ -331,7 +331,7 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> PrepaidMultipayCardsScreen:
     const TransferSecurityResult result = co_await TransferSecurityService::confirmTransfer(this, options);
     if (!self || !result.approved)
         co_return std::nullopt;
-    co_return MoneyRequestConfirmation{result.otpCode, result.pin, result.method};
+    co_return result.proof();
 }
 
 QCoro::Task<bool> PrepaidMultipayCardsScreen::ask(QString title, QString text, QString noLabel, QString yesLabel)

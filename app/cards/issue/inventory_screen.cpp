@@ -536,7 +536,7 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> InventoryScreen::confirmed(
     const TransferSecurityResult result = co_await TransferSecurityService::confirmTransfer(this, options);
     if (!self || !result.approved)
         co_return std::nullopt;
-    co_return MoneyRequestConfirmation{result.otpCode, result.pin, result.method};
+    co_return result.proof();
 }
 
 QCoro::Task<QString> InventoryScreen::issuerName()
