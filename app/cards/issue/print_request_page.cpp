@@ -17,7 +17,9 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/split_row.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
@@ -65,39 +67,72 @@ QLineEdit* PrintRequestPage::field(const QString& name, const QString& label, QS
     return edit;
 }
 
+QWidget* PrintRequestPage::typeTile(const QString& type, const AppLocalizer& texts)
+{
+    auto* tile = new PelveraCard;
+    tile->setObjectName(QStringLiteral("type_") + type);
+    const bool selected = type == fields.cardType();
+    tile->setBorderColor(selected ? AppTheme::primaryTeal : AppTheme::line);
+    tile->setColor(selected ? AppTheme::selectedFill : Qt::white);
+    tile->contentLayout()->addWidget(new IconBadge(PrintRequestRules::cardTypeIcon(type), AppTheme::primaryTeal,
+                                                   AppTheme::selectedFill, 36, 10, tile),
+                                     0, Qt::AlignLeading);
+    tile->contentLayout()->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(type)), AppTheme::sectionTitle(), tile));
+    auto* description = AppTheme::label(texts.tr(PrintRequestRules::cardTypeDescriptionKey(type)), AppTheme::caption(), tile);
+    description->setWordWrap(true);
+    tile->contentLayout()->addWidget(description);
+    if (fields.printableTypes().size() > 1)
+        tile->setOnTap([this, type] {
+            fields.selectType(type);
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        });
+    return tile;
+}
+
 void PrintRequestPage::rebuild()
 {
     const AppLocalizer texts = loc(this);
     page->setTitle(texts.tr(key("007")));
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("printRequestContent"));
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
     const PrintRequestRules& rules = fields.rules();
-    if (rules.isSubUser())
-        column->addWidget(AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body()));
+    if (rules.isSubUser()) {
+        auto* policy = AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body());
+        policy->setWordWrap(true);
+        column->addWidget(policy);
+    }
 
     if (!fields.printableTypes().isEmpty()) {
         column->addWidget(AppTheme::label(texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
                                           AppTheme::sectionTitle()));
-        auto* tiles = new QHBoxLayout;
-        for (const QString& type : fields.printableTypes()) {
-            auto* tile = new PelveraButton(texts.tr(PrintRequestRules::cardTypeLabelKey(type)));
-            tile->setObjectName(QStringLiteral("type_") + type);
-            tile->setButtonIcon(PrintRequestRules::cardTypeIcon(type));
-            tile->setOutlined(type != fields.cardType());
-            if (fields.printableTypes().size() > 1)
-                tile->setOnPressed([this, type] {
-                    fields.selectType(type);
-                    QTimer::singleShot(0, this, [this] { rebuild(); });
-                });
-            tiles->addWidget(tile);
-        }
-        tiles->addStretch(1);
-        column->addLayout(tiles);
+        QList<QWidget*> tiles;
+        for (const QString& type : fields.printableTypes())
+            tiles.append(typeTile(type, texts));
+        // Side by side from a 560 wide window, else each tile takes the width of the column.
+        SplitRow::Options split;
+        split.minWidthBeside = 560;
+        split.basis = SplitRow::Basis::Window;
+        split.spacing = 10;
+        for (qsizetype i = 0; i < tiles.size(); ++i)
+            split.shares.append(0);
+        auto* row = new SplitRow(tiles, split);
+        row->setObjectName(QStringLiteral("typeTiles"));
+        const auto fit = [tiles](bool beside) {
+            for (QWidget* tile : tiles)
+                static_cast<PelveraCard*>(tile)->setCardWidth(beside ? std::optional<qreal>(198) : std::nullopt);
+        };
+        fit(false);
+        connect(row, &SplitRow::arrangementChanged, row, fit);
+        column->addWidget(row);
     }
-    if (fields.isBalanceType() && rules.mustCreatePrivateBalanceCards(fields.cardType()))
-        column->addWidget(AppTheme::label(QStringLiteral("سيتم إنشاء البطاقة كخاصة فقط لهذا الحساب. البطاقات العامة تحتاج صلاحية إدارية أو صلاحية إدارة طلبات الطباعة."),
-                                          AppTheme::body()));
+    if (fields.isBalanceType() && rules.mustCreatePrivateBalanceCards(fields.cardType())) {
+        auto* notice = AppTheme::label(QStringLiteral("سيتم إنشاء البطاقة كخاصة فقط لهذا الحساب. البطاقات العامة تحتاج صلاحية إدارية أو صلاحية إدارة طلبات الطباعة."),
+                                       AppTheme::body());
+        notice->setWordWrap(true);
+        column->addWidget(notice);
+    }
 
     QLineEdit* value = field(QStringLiteral("valueField"), texts.tr(fields.isBalanceType() ? key("012") : key("011")),
                              &fields.valueText, column);
@@ -166,6 +201,8 @@ void PrintRequestPage::rebuild()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Texts wrap instead: a narrow window never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     page->setBody(new ResponsiveScaffoldContainer(scroll, 760, AppTheme::pagePadding(this, 18), true));
     refreshCharges();

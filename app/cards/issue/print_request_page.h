@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class AppLocalizer;
 class CardPrintRequestsModel;
 class PageScaffold;
 class PelveraButton;
@@ -39,6 +40,7 @@ signals:
 
 private:
     void rebuild();
+    QWidget* typeTile(const QString& type, const AppLocalizer& texts);
     void refreshCharges();
     QLineEdit* field(const QString& name, const QString& label, QString* value, QVBoxLayout* into);
     QCoro::Task<void> showOverLimit();

@@ -3,8 +3,10 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/wait.h"
 
 #include <QLabel>
 #include <QTabBar>
@@ -134,4 +136,44 @@ TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
     CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("lockedPage")), nullptr);
     EXPECT_EQ(page->findChild<QTabBar*>(), nullptr);
+}
+
+TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingTheTilesAndTheUsageRows)
+{
+    signIn(QStringLiteral("tok"), merchant);
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        CardPrintRequestsScreen* page = open(language);
+        ASSERT_TRUE(test::waitUntil([&] { return !page->model().usageReport.empty(); }));
+        for (const int width : {1000, 520}) {
+            const bool wide = width == 1000;
+            page->resize(width, 900);
+            page->selectTab(0);
+            const auto find = [page](const char* name) { return page->findChild<QWidget*>(QLatin1String(name)); };
+            EXPECT_TRUE(test::waitUntil([&] {
+                auto* head = qobject_cast<SplitRow*>(find("printInfoHead"));
+                return head && head->isSideBySide() == wide;
+            })) << width;
+            EXPECT_TRUE(test::waitUntil([&] {
+                QWidget* button = find("newPrintRequestButton");
+                return button && (wide ? button->width() == 190 : button->width() > 300);
+            })) << width << ": stacked, the button spans the panel";
+
+            page->selectTab(2);
+            EXPECT_TRUE(test::waitUntil([&] {
+                auto* tiles = qobject_cast<SplitRow*>(find("usageTiles"));
+                return tiles && tiles->isSideBySide() == wide;
+            })) << width;
+            EXPECT_TRUE(test::waitUntil([&] {
+                QWidget* word = find("usageState");
+                QWidget* details = find("usageDetails");
+                return word && details && (wide ? word->y() >= details->y() : word->geometry().bottom() < details->y());
+            })) << width << ": the state word goes above the details when narrow";
+            if (!wide)
+                test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_narrow_") + language);
+        }
+        page->selectTab(0);
+        page->resize(520, 900);
+        test::drainEvents();
+        test::saveScreenshot(page, QStringLiteral("card_print_requests_details_narrow_") + language);
+    }
 }

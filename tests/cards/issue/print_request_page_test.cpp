@@ -7,9 +7,12 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/wait.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -143,4 +146,35 @@ TEST_F(PrintRequestPageTest, ConfirmedSendPostsOnceAndAFailedSendKeepsTheKey)
     EXPECT_EQ(posts[0].json()["idempotencyKey"], posts[1].json()["idempotencyKey"]) << "same content, same key";
     EXPECT_EQ(posts[1].json()["localAuthMethod"], "biometric");
     EXPECT_EQ(posts[1].json()["value"], 10.0);
+}
+
+TEST_F(PrintRequestPageTest, TypeTilesStandInARowOrTakeTheWidthOfANarrowWindow)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                      {"canIssueSingleUseTickets", true}, {"transferVerificationStatus", "approved"}};
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")})
+        for (const int width : {800, 480}) {
+            // The page reads its language when it is built: it is built inside a window of that language.
+            QWidget window;
+            test::setInterfaceLanguage(&window, language);
+            auto* page = new PrintRequestPage(&model, &window);
+            auto* frame = new QVBoxLayout(&window);
+            frame->setContentsMargins(0, 0, 0, 0);
+            frame->addWidget(page);
+            window.resize(width, 1000);
+            window.show();
+            auto* row = page->findChild<SplitRow*>(QStringLiteral("typeTiles"));
+            ASSERT_NE(row, nullptr);
+            QWidget* queue = page->findChild<QWidget*>(QStringLiteral("type_queue"));
+            ASSERT_NE(queue, nullptr);
+            if (width == 800)
+                EXPECT_TRUE(test::waitUntil([&] { return row->isSideBySide() && queue->width() == 198; })) << queue->width();
+            else
+                EXPECT_TRUE(test::waitUntil([&] { return !row->isSideBySide() && queue->width() >= width - 60; }))
+                    << "about the window less its padding: " << queue->width();
+            EXPECT_LE(page->findChild<QWidget*>(QStringLiteral("printRequestContent"))->width(), width)
+                << "nothing wider than the window";
+            test::saveScreenshot(&window, QStringLiteral("print_request_types_%1_%2").arg(width).arg(language));
+        }
 }
