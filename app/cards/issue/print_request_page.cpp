@@ -158,13 +158,23 @@ void PrintRequestPage::rebuild()
         add->setOutlined(true);
         add->setOnPressed([this] { addAllowedPhone(); });
         column->addWidget(add);
-        if (!fields.allowedPhones().isEmpty())
-            column->addWidget(AppTheme::label(fields.allowedPhones().join(QStringLiteral("، ")), AppTheme::body()));
-        QStringList names;
-        for (const Json& user : fields.chosenUsers())
-            names.append(UserDisplayName::fromMap(user, json::qtext(json::find(user, "id")).value_or(QString())));
-        if (!names.isEmpty())
-            column->addWidget(AppTheme::label(names.join(QStringLiteral("، ")), AppTheme::body()));
+        // One removable chip per listed number and per chosen user, in a wrapping column.
+        QList<QWidget*> chips;
+        for (const QString& phone : fields.allowedPhones())
+            // Left to right even in Arabic, so the plus stays in front of the digits.
+            chips.append(removableChip(QChar(0x2066) + phone + QChar(0x2069), QStringLiteral("phoneChip"), this, [this, phone] {
+                fields.removePhone(phone);
+                rebuild();
+            }, content));
+        for (const Json& user : fields.chosenUsers()) {
+            const QString id = json::qtext(json::find(user, "id")).value_or(QString());
+            chips.append(removableChip(UserDisplayName::fromMap(user, id), QStringLiteral("userChip"), this, [this, id] {
+                fields.removeUser(id);
+                rebuild();
+            }, content));
+        }
+        for (QWidget* chip : chips)
+            column->addWidget(chip, 0, Qt::AlignLeading);
         auto* pick = new PelveraButton(texts.tr(fields.chosenUsers().isEmpty() ? key("082") : key("083")));
         pick->setObjectName(QStringLiteral("pickUsersButton"));
         pick->setOutlined(true);

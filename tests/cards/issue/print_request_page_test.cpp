@@ -6,6 +6,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
@@ -177,4 +178,42 @@ TEST_F(PrintRequestPageTest, TypeTilesStandInARowOrTakeTheWidthOfANarrowWindow)
                 << "nothing wider than the window";
             test::saveScreenshot(&window, QStringLiteral("print_request_types_%1_%2").arg(width).arg(language));
         }
+}
+
+TEST_F(PrintRequestPageTest, RecipientChipsTakeTheirNumberOrEveryEntryOfTheirUserOff)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"cardIssuanceOptions", {"queue"}},
+                      {"transferVerificationStatus", "approved"}};
+    PrintRequestPage page(&model);
+    page.resize(800, 1200);
+    page.show();
+    ASSERT_EQ(page.form().cardType(), QStringLiteral("queue"));
+    page.form().setChosenUsers({Json{{"id", 1}, {"displayName", "سامي"}}, Json{{"id", "1"}, {"username", "sami2"}},
+                                Json{{"id", 2}, {"username", "lina"}}});
+    page.findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText(QStringLiteral("+970 599-123 456"));
+    page.addAllowedPhone();
+    const auto chips = [&](const char* name) {
+        QStringList texts;
+        for (PelveraButton* chip : page.findChildren<PelveraButton*>(QLatin1String(name)))
+            texts.append(stripIsolates(chip->label()));
+        return texts;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return chips("phoneChip") == QStringList{QStringLiteral("+970599123456")}; }));
+    EXPECT_EQ(chips("userChip"), (QStringList{QStringLiteral("سامي"), QStringLiteral("sami2"), QStringLiteral("lina")}));
+    test::saveScreenshot(&page, QStringLiteral("print_request_recipients"));
+
+    page.findChildren<PelveraButton*>(QStringLiteral("userChip")).first()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return chips("userChip") == QStringList{QStringLiteral("lina")}; }))
+        << "both entries of id 1 go";
+    page.findChild<PelveraButton*>(QStringLiteral("phoneChip"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return chips("phoneChip").isEmpty(); }));
+    EXPECT_TRUE(page.form().allowedPhones().isEmpty());
+    ASSERT_EQ(page.form().chosenUsers().size(), 1);
+
+    page.findChildren<PelveraButton*>(QStringLiteral("userChip")).first()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return page.form().chosenUsers().isEmpty(); }));
+    EXPECT_EQ(page.findChild<PelveraButton*>(QStringLiteral("pickUsersButton"))->label(),
+              AppLocalizer::current().tr(QStringLiteral("screens_card_print_requests_screen.082")))
+        << "no user left: the button asks to select again";
 }
