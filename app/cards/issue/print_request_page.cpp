@@ -4,6 +4,8 @@
 #include "app/api/currency_formatter.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/clock_timer.h"
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_target_users_page.h"
@@ -34,11 +36,42 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(number); }
 
+QColor mix(const QColor& from, const QColor& to, qreal t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+// A type tile goes between its plain and its selected look over 180 ms, on the clock so a test
+// can step it. The share of the selected look is kept as the tile's "highlight" property.
+void animateHighlight(PelveraCard* tile, qreal from, qreal to)
+{
+    const auto apply = [tile](qreal t) {
+        tile->setProperty("highlight", t);
+        tile->setBorderColor(mix(AppTheme::line, AppTheme::primaryTeal, t));
+        tile->setColor(mix(Qt::white, AppTheme::selectedFill, t));
+    };
+    apply(from);
+    if (from == to)
+        return;
+    constexpr std::chrono::milliseconds length(180);
+    const TimePoint start = Clock::now();
+    auto* ticks = new ClockTimer(tile);
+    QObject::connect(ticks, &ClockTimer::timeout, tile, [=] {
+        const qreal done = std::min<qreal>(1, std::chrono::duration<qreal>(Clock::now() - start) / length);
+        apply(from + (to - from) * done);
+        if (done >= 1)
+            ticks->stop();
+    });
+    ticks->start(std::chrono::milliseconds(16));
+}
+
 } // namespace
 
 PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* parent)
     : QWidget(parent), model(owner), fields(owner->rules())
 {
+    highlightedType = fields.cardType();
     setObjectName(QStringLiteral("printRequestPage"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -67,13 +100,11 @@ QLineEdit* PrintRequestPage::field(const QString& name, const QString& label, QS
     return edit;
 }
 
-QWidget* PrintRequestPage::typeTile(const QString& type, const AppLocalizer& texts)
+PelveraCard* PrintRequestPage::typeTile(const QString& type, const AppLocalizer& texts)
 {
     auto* tile = new PelveraCard;
     tile->setObjectName(QStringLiteral("type_") + type);
-    const bool selected = type == fields.cardType();
-    tile->setBorderColor(selected ? AppTheme::primaryTeal : AppTheme::line);
-    tile->setColor(selected ? AppTheme::selectedFill : Qt::white);
+    animateHighlight(tile, type == highlightedType ? 1 : 0, type == fields.cardType() ? 1 : 0);
     tile->contentLayout()->addWidget(new IconBadge(PrintRequestRules::cardTypeIcon(type), AppTheme::primaryTeal,
                                                    AppTheme::selectedFill, 36, 10, tile),
                                      0, Qt::AlignLeading);
@@ -107,7 +138,7 @@ void PrintRequestPage::rebuild()
     if (!fields.printableTypes().isEmpty()) {
         column->addWidget(AppTheme::label(texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
                                           AppTheme::sectionTitle()));
-        QList<QWidget*> tiles;
+        QList<PelveraCard*> tiles;
         for (const QString& type : fields.printableTypes())
             tiles.append(typeTile(type, texts));
         // Side by side from a 560 wide window, else each tile takes the width of the column.
@@ -117,11 +148,12 @@ void PrintRequestPage::rebuild()
         split.spacing = 10;
         for (qsizetype i = 0; i < tiles.size(); ++i)
             split.shares.append(0);
-        auto* row = new SplitRow(tiles, split);
+        highlightedType = fields.cardType();
+        auto* row = new SplitRow(QList<QWidget*>(tiles.begin(), tiles.end()), split);
         row->setObjectName(QStringLiteral("typeTiles"));
         const auto fit = [tiles](bool beside) {
-            for (QWidget* tile : tiles)
-                static_cast<PelveraCard*>(tile)->setCardWidth(beside ? std::optional<qreal>(198) : std::nullopt);
+            for (PelveraCard* tile : tiles)
+                tile->setCardWidth(beside ? std::optional<qreal>(198) : std::nullopt);
         };
         fit(false);
         connect(row, &SplitRow::arrangementChanged, row, fit);

@@ -3,6 +3,7 @@
 #include "app/cards/issue/print_target_users_page.h"
 
 #include "app/auth/local_security_service.h"
+#include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -18,6 +19,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -46,6 +49,7 @@ protected:
     }
     void TearDown() override
     {
+        Clock::reset();
         AppAlertService::clearTestHook();
         ServiceTest::TearDown();
     }
@@ -216,4 +220,34 @@ TEST_F(PrintRequestPageTest, RecipientChipsTakeTheirNumberOrEveryEntryOfTheirUse
     EXPECT_EQ(page.findChild<PelveraButton*>(QStringLiteral("pickUsersButton"))->label(),
               AppLocalizer::current().tr(QStringLiteral("screens_card_print_requests_screen.082")))
         << "no user left: the button asks to select again";
+}
+
+TEST_F(PrintRequestPageTest, ChoosingATypeMovesTheHighlightOver180Milliseconds)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                      {"transferVerificationStatus", "approved"}};
+    Clock::set(Clock::now());
+    PrintRequestPage page(&model);
+    page.resize(800, 1000);
+    page.show();
+    const auto highlight = [&](const char* name) {
+        QWidget* tile = page.findChild<QWidget*>(QLatin1String(name));
+        return tile ? tile->property("highlight").toDouble() : -1.0;
+    };
+    EXPECT_EQ(highlight("type_standard"), 1.0) << "the first drawing does not fade in";
+    EXPECT_EQ(highlight("type_queue"), 0.0);
+
+    QPointer<QWidget> queue = page.findChild<QWidget*>(QStringLiteral("type_queue"));
+    QTest::mouseClick(queue, Qt::LeftButton, {}, queue->rect().center());
+    // The tiles are drawn anew for the new choice; the new queue tile starts plain.
+    ASSERT_TRUE(test::waitUntil([&] { return !queue && highlight("type_queue") == 0.0; }));
+    EXPECT_EQ(page.form().cardType(), QStringLiteral("queue"));
+    EXPECT_EQ(highlight("type_standard"), 1.0);
+
+    Clock::advance(std::chrono::milliseconds(90));
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(highlight("type_queue") - 0.5) < 1e-9 && std::abs(highlight("type_standard") - 0.5) < 1e-9; }))
+        << highlight("type_queue");
+    Clock::advance(std::chrono::milliseconds(90));
+    EXPECT_TRUE(test::waitUntil([&] { return highlight("type_queue") == 1.0 && highlight("type_standard") == 0.0; }));
 }
