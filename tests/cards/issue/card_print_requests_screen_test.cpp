@@ -1,14 +1,23 @@
 #include "app/cards/issue/card_print_requests_screen.h"
+#include "app/cards/issue/print_request_page.h"
+
+#include "app/auth/local_security_service.h"
+#include "app/shell/navigator.h"
 
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -176,4 +185,64 @@ TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingTheTilesAndTheUs
         test::drainEvents();
         test::saveScreenshot(page, QStringLiteral("card_print_requests_details_narrow_") + language);
     }
+}
+
+TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothingAndReloadsNothing)
+{
+    Json verified = merchant;
+    verified["isSubUser"] = false;
+    verified["canIssueCards"] = true;
+    verified["canManageCardPrintRequests"] = true;
+    verified["transferVerificationStatus"] = "approved";
+    verified["availablePrintingBalance"] = 1000;
+    signIn(QStringLiteral("tok"), verified);
+    server->on("GET", "/users/me", FakeResponse::json(Json{{"user", verified}}));
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::HeldAnswer held(FakeResponse::json(Json{{"message", "تم استلام الطلب"}}));
+    server->on("POST", "/cards/print-requests", held.handler());
+    QStringList dialogs;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&dialogs](QDialog* dialog) {
+        dialogs.append(dialog->objectName());
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+    };
+    AppAlertService::setTestHook(hook);
+
+    QWidget host;
+    host.resize(1000, 900);
+    auto* navigator = new Navigator(&host);
+    navigator->setGeometry(0, 0, 1000, 900);
+    AppAlertService::setNavigator(navigator);
+    host.show();
+    auto* screen = new CardPrintRequestsScreen;
+    bool loaded = false;
+    QObject::connect(screen, &CardPrintRequestsScreen::loaded, [&loaded] { loaded = true; });
+    navigator->pushPage(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return loaded; }));
+    const auto listLoads = [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size(); };
+    const auto loadsBefore = listLoads();
+
+    screen->showCreateRequestDialog();
+    QPointer<PrintRequestPage> page = qobject_cast<PrintRequestPage*>(navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    page->findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("10"));
+    QCoro::Task<void> sending = page->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
+    EXPECT_TRUE(screen->model().busy);
+
+    navigator->pop(); // the back button, while the answer is held
+    ASSERT_TRUE(test::waitUntil([&] { return page.isNull(); }));
+    held.release();
+    test::await(std::move(sending));
+    test::drainEvents();
+
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(listLoads(), loadsBefore) << "the screen is not reloaded for a page that is gone";
+    EXPECT_FALSE(screen->model().busy) << "leaving the page frees the screen";
+    EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).size(), 1);
+    AppAlertService::clearTestHook();
+    AppAlertService::setNavigator(nullptr);
 }
