@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 
@@ -75,6 +76,10 @@ CardPrintRequestsScreen::CardPrintRequestsScreen(QWidget* parent) : QWidget(pare
     page = new PageScaffold(this);
     root->addWidget(page);
     connect(&state, &CardPrintRequestsModel::changed, this, &CardPrintRequestsScreen::rebuild);
+    // The desktop's pull-to-refresh.
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { ErrorHooks::detach(load()); });
     rebuild();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
@@ -210,6 +215,9 @@ QWidget* CardPrintRequestsScreen::buildPrintInfo()
     request->setObjectName(QStringLiteral("newPrintRequestButton"));
     request->setButtonIcon("printer"_icon);
     request->setOnPressed([this] { showCreateRequestDialog(); });
+    // Narrow sides and a slightly smaller face, so the label fits the 190 wide button whole.
+    request->setPadding(QMargins(10, 0, 10, 0));
+    request->setFontSize(15);
     // A narrow panel stacks the heading over a button as wide as the panel.
     SplitRow::Options split;
     split.minWidthBeside = 620;

@@ -2,7 +2,10 @@
 #include "app/cards/issue/print_request_page.h"
 
 #include "app/auth/local_security_service.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/shell/app_top_actions.h"
 #include "app/shell/navigator.h"
+#include "app/shell/sidebar/app_sidebar.h"
 
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -13,12 +16,14 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QTabBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace pelvora;
@@ -60,6 +65,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
+        PageScaffold::setShellChrome({});
         ServiceTest::TearDown();
     }
 
@@ -97,6 +103,7 @@ TEST_F(CardPrintRequestsScreenTest, ShowsTheThreeTabsInEitherLanguage)
         EXPECT_EQ(tiles.size(), 4) << "balance and debt limit, label and value each";
         EXPECT_FALSE(labelsIn(page, QStringLiteral("printInfoCard")).filter(QStringLiteral("50")).isEmpty())
             << "the sub-user policy names the request limit";
+        test::drainEvents(); // the heading row settles beside the button
         test::saveScreenshot(page, QStringLiteral("card_print_requests_details_") + language);
 
         page->selectTab(1);
@@ -245,4 +252,35 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).size(), 1);
     AppAlertService::clearTestHook();
     AppAlertService::setNavigator(nullptr);
+}
+
+TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Reloads)
+{
+    PageScaffold::setShellChrome(
+        {[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar), new QuickLogoutAction(bar)}; },
+         [](QWidget* page, const QString& route) -> QWidget* { return AppSidebar::drawerFor(page, route); }});
+    Json plain = merchant;
+    plain["canRequestCardPrinting"] = false;
+    for (const Json& user : {merchant, plain}) {
+        signIn(QStringLiteral("tok"), user);
+        server->on("GET", "/users/me", FakeResponse::json(Json{{"user", user}}));
+        CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
+        const bool locked = page->findChild<QWidget*>(QStringLiteral("lockedPage")) != nullptr;
+        EXPECT_EQ(locked, !user["canRequestCardPrinting"].get<bool>());
+        auto* scaffold = page->findChild<PageScaffold*>();
+        ASSERT_NE(scaffold, nullptr);
+        EXPECT_NE(scaffold->appBar()->findChild<AppNotificationAction*>(), nullptr) << "locked: " << locked;
+        EXPECT_NE(scaffold->appBar()->findChild<QuickLogoutAction*>(), nullptr) << "locked: " << locked;
+        EXPECT_TRUE(scaffold->hasDrawer()) << "no pinned sidebar around the screen here: the side menu is a drawer";
+        test::saveScreenshot(page, locked ? QStringLiteral("card_print_requests_locked") : QStringLiteral("card_print_requests_chrome"));
+
+        const auto loads = server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size();
+        page->activateWindow();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+        QTest::keyClick(target, Qt::Key_F5);
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size() == loads + 1; }))
+            << "F5 is the pull-to-refresh";
+        screen.reset();
+    }
 }
