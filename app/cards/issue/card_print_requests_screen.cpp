@@ -15,17 +15,21 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
+#include "app/core/widgets/split_row.h"
 #include "app/cards/issue/print_request_page.h"
 #include "app/shell/navigator.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace pelvora {
 
@@ -53,7 +57,8 @@ QWidget* tile(const QString& label, const QString& value, int width, QWidget* pa
 {
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("metricTile"));
-    card->setCardWidth(width);
+    if (width > 0)
+        card->setCardWidth(width);
     card->contentLayout()->addWidget(AppTheme::label(label, AppTheme::mutedLabel(), card));
     card->contentLayout()->addWidget(AppTheme::label(value, AppTheme::sectionTitle(), card));
     return card;
@@ -71,6 +76,10 @@ CardPrintRequestsScreen::CardPrintRequestsScreen(QWidget* parent) : QWidget(pare
     page = new PageScaffold(this);
     root->addWidget(page);
     connect(&state, &CardPrintRequestsModel::changed, this, &CardPrintRequestsScreen::rebuild);
+    // The desktop's pull-to-refresh.
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { ErrorHooks::detach(load()); });
     rebuild();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
@@ -171,8 +180,11 @@ QWidget* CardPrintRequestsScreen::buildTabs()
     bar->addTab(texts.tr(key("018")));
     bar->addTab(texts.tr(key("050")));
     bar->setCurrentIndex(tab);
-    connect(bar, &QTabBar::currentChanged, this,
-            [this](int index) { QTimer::singleShot(0, this, [this, index] { selectTab(index); }); });
+    // Connected after the tabs are in: adding the first one selects it, which is no switch.
+    connect(bar, &QTabBar::currentChanged, this, [this](int index) {
+        if (index != tab)
+            QTimer::singleShot(0, this, [this, index] { selectTab(index); });
+    });
     column->addWidget(bar);
     column->addWidget(tab == 0 ? buildPrintInfo() : tab == 1 ? buildRequests() : buildUsageReport());
     column->addStretch(1);
@@ -194,27 +206,47 @@ QWidget* CardPrintRequestsScreen::buildPrintInfo()
     const PrintRequestRules rules = state.rules();
     auto* panel = new PelveraCard;
     panel->setObjectName(QStringLiteral("printInfoCard"));
-    auto* head = new QHBoxLayout;
-    head->addWidget(new IconBadge("printer"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 40, 12, panel));
-    head->addWidget(AppTheme::label(texts.tr(key("050")), AppTheme::sectionTitle(), panel), 1);
+    auto* heading = new QWidget(panel);
+    auto* headingLine = new QHBoxLayout(heading);
+    headingLine->setContentsMargins(0, 0, 0, 0);
+    headingLine->addWidget(new IconBadge("printer"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 40, 12, heading));
+    headingLine->addWidget(AppTheme::label(texts.tr(key("050")), AppTheme::sectionTitle(), heading), 1);
     auto* request = new PelveraButton(texts.tr(key("023")), panel);
     request->setObjectName(QStringLiteral("newPrintRequestButton"));
     request->setButtonIcon("printer"_icon);
-    request->setButtonWidth(190);
     request->setOnPressed([this] { showCreateRequestDialog(); });
-    head->addWidget(request);
-    panel->contentLayout()->addLayout(head);
+    // Narrow sides and a slightly smaller face, so the label fits the 190 wide button whole.
+    request->setPadding(QMargins(10, 0, 10, 0));
+    request->setFontSize(15);
+    // A narrow panel stacks the heading over a button as wide as the panel.
+    SplitRow::Options split;
+    split.minWidthBeside = 620;
+    split.shares = {1, 0};
+    split.measured = panel;
+    auto* head = new SplitRow(heading, request, split, panel);
+    head->setObjectName(QStringLiteral("printInfoHead"));
+    const auto widen = [request](bool beside) {
+        request->setButtonWidth(beside ? std::optional<qreal>(190) : std::nullopt);
+        request->setSizePolicy(beside ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    };
+    widen(false);
+    connect(head, &SplitRow::arrangementChanged, request, widen);
+    panel->contentLayout()->addWidget(head);
 
-    auto* tiles = new QHBoxLayout;
+    // Tiles take the whole width on phones.
+    const bool phone = AppTheme::isPhone(this);
+    const int tileWidth = phone ? -1 : 210;
+    QBoxLayout* tiles = phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
     tiles->setSpacing(10);
-    tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), 210, panel));
+    tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), tileWidth, panel));
     if (const double percent = numberOf(user, "customCardPrintRequestFeePercent"); percent > 0)
-        tiles->addWidget(tile(texts.tr(key("021")), CurrencyFormatter::formatAmount(percent) + QLatin1Char('%'), 210, panel));
+        tiles->addWidget(tile(texts.tr(key("021")), CurrencyFormatter::formatAmount(percent) + QLatin1Char('%'), tileWidth, panel));
     if (const double limit = numberOf(user, "printingDebtLimit"); limit > 0)
-        tiles->addWidget(tile(texts.tr(key("051")), CurrencyFormatter::ils(limit), 210, panel));
+        tiles->addWidget(tile(texts.tr(key("051")), CurrencyFormatter::ils(limit), tileWidth, panel));
     if (const double debt = numberOf(user, "outstandingDebt"); debt > 0)
-        tiles->addWidget(tile(texts.tr(key("052")), CurrencyFormatter::ils(debt), 210, panel));
-    tiles->addStretch(1);
+        tiles->addWidget(tile(texts.tr(key("052")), CurrencyFormatter::ils(debt), tileWidth, panel));
+    if (!phone)
+        tiles->addStretch(1);
     panel->contentLayout()->addLayout(tiles);
     if (rules.isSubUser()) {
         auto* policy = AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body(), panel);
@@ -366,14 +398,23 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
     head->addWidget(new IconBadge("analytics"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, panel));
     head->addWidget(AppTheme::label(QStringLiteral("تقرير استخدام البطاقات الصادرة"), AppTheme::sectionTitle(), panel), 1);
     panel->contentLayout()->addLayout(head);
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
     const std::pair<const char*, const char*> figures[] = {
         {"إجمالي البطاقات", "totalCards"}, {"المستخدمة", "usedCards"}, {"المستخدمة اليوم", "usedToday"}, {"الخاصة", "privateCards"}};
+    // A row of tiles from 560 wide (full-width tiles on phones), else one under the other.
+    const bool phone = AppTheme::isPhone(this);
+    QList<QWidget*> tiles;
     for (const auto& [label, name] : figures)
-        tiles->addWidget(tile(QString::fromUtf8(label), QString::number(std::int64_t(std::trunc(numberOf(summary, name)))), 178, panel));
-    tiles->addStretch(1);
-    panel->contentLayout()->addLayout(tiles);
+        tiles.append(tile(QString::fromUtf8(label), QString::number(std::int64_t(std::trunc(numberOf(summary, name)))),
+                          phone ? -1 : 178, panel));
+    SplitRow::Options split;
+    split.minWidthBeside = phone ? std::numeric_limits<int>::max() : 560;
+    split.shares = {0, 0, 0, 0};
+    split.spacing = 10;
+    split.measured = panel;
+    auto* row = new SplitRow(tiles, split, panel);
+    row->setObjectName(QStringLiteral("usageTiles"));
+    connect(row, &SplitRow::arrangementChanged, row, [row](bool beside) { row->layout()->setSpacing(beside ? 10 : 8); });
+    panel->contentLayout()->addWidget(row);
     column->addWidget(panel);
 
     const Json* items = json::find(report, "items");
@@ -411,28 +452,43 @@ QWidget* CardPrintRequestsScreen::buildUsageRow(const Json& record)
     const QString unused = QStringLiteral("غير مستخدمة");
     auto* row = new PelveraCard;
     row->setObjectName(QStringLiteral("usageRow"));
-    auto* line = new QHBoxLayout;
-    line->addWidget(new IconBadge(used ? "check-circle"_icon : "cancel-circle"_icon, colour,
-                                  AppTheme::softFill, 32, 16, row));
-    auto* details = new QVBoxLayout;
+    auto* line = new QGridLayout;
+    line->setHorizontalSpacing(12);
+    line->setVerticalSpacing(8);
+    auto* icon = new IconBadge(used ? "check-circle"_icon : "cancel-circle"_icon, colour, AppTheme::softFill, 32, 16, row);
+    auto* details = new QWidget(row);
+    details->setObjectName(QStringLiteral("usageDetails"));
+    auto* detailsColumn = new QVBoxLayout(details);
+    detailsColumn->setContentsMargins(0, 0, 0, 0);
     const QString scope = textOf(record, "visibilityScope") == QLatin1String("restricted") ? QStringLiteral("خاصة")
                                                                                             : QStringLiteral("عامة");
-    details->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(textOf(record, "cardType", QStringLiteral("standard"))))
-                                           + QStringLiteral(" - ") + scope,
-                                       AppTheme::sectionTitle(), row));
+    detailsColumn->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(textOf(record, "cardType", QStringLiteral("standard"))))
+                                                 + QStringLiteral(" - ") + scope,
+                                             AppTheme::sectionTitle(), details));
     auto* chips = new QHBoxLayout;
     const QString barcode = textOf(record, "barcode");
-    chips->addWidget(chip(barcode.isEmpty() ? QStringLiteral("-") : barcode, AppTheme::mutedText, row));
+    chips->addWidget(chip(barcode.isEmpty() ? QStringLiteral("-") : barcode, AppTheme::mutedText, details));
     const Json* byName = json::find(record, "redeemedByDisplayName");
     const QString who = byName ? json::qtext(*byName) : textOf(record, "redeemedByUsername", unused);
-    chips->addWidget(chip(used ? who : unused, AppTheme::mutedText, row));
+    chips->addWidget(chip(used ? who : unused, AppTheme::mutedText, details));
     chips->addWidget(chip(used ? textOf(record, "redeemedAt", QStringLiteral("-")) : QStringLiteral("بانتظار الاستخدام"),
-                          AppTheme::mutedText, row));
+                          AppTheme::mutedText, details));
     chips->addStretch(1);
-    details->addLayout(chips);
-    line->addLayout(details, 1);
-    line->addWidget(AppTheme::label(used ? QStringLiteral("مستخدمة") : unused, {13, 700, colour, 1.2}, row));
+    detailsColumn->addLayout(chips);
+    auto* word = AppTheme::label(used ? QStringLiteral("مستخدمة") : unused, {13, 700, colour, 1.2}, row);
+    word->setObjectName(QStringLiteral("usageState"));
+    line->addWidget(icon, 0, 0, Qt::AlignTop);
+    line->addWidget(word, 0, 2, Qt::AlignTop | Qt::AlignTrailing);
+    line->setColumnStretch(1, 1);
     row->contentLayout()->addLayout(line);
+    // Narrower than 560 the icon and the state word make a first line, the details follow below.
+    new WidthSwitch(row, 560, [line, details](bool wide) {
+        line->removeWidget(details);
+        if (wide)
+            line->addWidget(details, 0, 1);
+        else
+            line->addWidget(details, 1, 0, 1, 3);
+    });
     return row;
 }
 

@@ -4,6 +4,8 @@
 #include "app/api/currency_formatter.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/base/clock.h"
+#include "app/base/clock_timer.h"
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_target_users_page.h"
@@ -17,7 +19,9 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/split_row.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
@@ -32,11 +36,42 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(number); }
 
+QColor mix(const QColor& from, const QColor& to, qreal t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+// A type tile goes between its plain and its selected look over 180 ms, on the clock so a test
+// can step it. The share of the selected look is kept as the tile's "highlight" property.
+void animateHighlight(PelveraCard* tile, qreal from, qreal to)
+{
+    const auto apply = [tile](qreal t) {
+        tile->setProperty("highlight", t);
+        tile->setBorderColor(mix(AppTheme::line, AppTheme::primaryTeal, t));
+        tile->setColor(mix(Qt::white, AppTheme::selectedFill, t));
+    };
+    apply(from);
+    if (from == to)
+        return;
+    constexpr std::chrono::milliseconds length(180);
+    const TimePoint start = Clock::now();
+    auto* ticks = new ClockTimer(tile);
+    QObject::connect(ticks, &ClockTimer::timeout, tile, [=] {
+        const qreal done = std::min<qreal>(1, std::chrono::duration<qreal>(Clock::now() - start) / length);
+        apply(from + (to - from) * done);
+        if (done >= 1)
+            ticks->stop();
+    });
+    ticks->start(std::chrono::milliseconds(16));
+}
+
 } // namespace
 
 PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* parent)
     : QWidget(parent), model(owner), fields(owner->rules())
 {
+    highlightedType = fields.cardType();
     setObjectName(QStringLiteral("printRequestPage"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -65,39 +100,71 @@ QLineEdit* PrintRequestPage::field(const QString& name, const QString& label, QS
     return edit;
 }
 
+PelveraCard* PrintRequestPage::typeTile(const QString& type, const AppLocalizer& texts)
+{
+    auto* tile = new PelveraCard;
+    tile->setObjectName(QStringLiteral("type_") + type);
+    animateHighlight(tile, type == highlightedType ? 1 : 0, type == fields.cardType() ? 1 : 0);
+    tile->contentLayout()->addWidget(new IconBadge(PrintRequestRules::cardTypeIcon(type), AppTheme::primaryTeal,
+                                                   AppTheme::selectedFill, 36, 10, tile),
+                                     0, Qt::AlignLeading);
+    tile->contentLayout()->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(type)), AppTheme::sectionTitle(), tile));
+    auto* description = AppTheme::label(texts.tr(PrintRequestRules::cardTypeDescriptionKey(type)), AppTheme::caption(), tile);
+    description->setWordWrap(true);
+    tile->contentLayout()->addWidget(description);
+    if (fields.printableTypes().size() > 1)
+        tile->setOnTap([this, type] {
+            fields.selectType(type);
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        });
+    return tile;
+}
+
 void PrintRequestPage::rebuild()
 {
     const AppLocalizer texts = loc(this);
     page->setTitle(texts.tr(key("007")));
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("printRequestContent"));
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
     const PrintRequestRules& rules = fields.rules();
-    if (rules.isSubUser())
-        column->addWidget(AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body()));
+    if (rules.isSubUser()) {
+        auto* policy = AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body());
+        policy->setWordWrap(true);
+        column->addWidget(policy);
+    }
 
     if (!fields.printableTypes().isEmpty()) {
         column->addWidget(AppTheme::label(texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
                                           AppTheme::sectionTitle()));
-        auto* tiles = new QHBoxLayout;
-        for (const QString& type : fields.printableTypes()) {
-            auto* tile = new PelveraButton(texts.tr(PrintRequestRules::cardTypeLabelKey(type)));
-            tile->setObjectName(QStringLiteral("type_") + type);
-            tile->setButtonIcon(PrintRequestRules::cardTypeIcon(type));
-            tile->setOutlined(type != fields.cardType());
-            if (fields.printableTypes().size() > 1)
-                tile->setOnPressed([this, type] {
-                    fields.selectType(type);
-                    QTimer::singleShot(0, this, [this] { rebuild(); });
-                });
-            tiles->addWidget(tile);
-        }
-        tiles->addStretch(1);
-        column->addLayout(tiles);
+        QList<PelveraCard*> tiles;
+        for (const QString& type : fields.printableTypes())
+            tiles.append(typeTile(type, texts));
+        // Side by side from a 560 wide window, else each tile takes the width of the column.
+        SplitRow::Options split;
+        split.minWidthBeside = 560;
+        split.basis = SplitRow::Basis::Window;
+        split.spacing = 10;
+        for (qsizetype i = 0; i < tiles.size(); ++i)
+            split.shares.append(0);
+        highlightedType = fields.cardType();
+        auto* row = new SplitRow(QList<QWidget*>(tiles.begin(), tiles.end()), split);
+        row->setObjectName(QStringLiteral("typeTiles"));
+        const auto fit = [tiles](bool beside) {
+            for (PelveraCard* tile : tiles)
+                tile->setCardWidth(beside ? std::optional<qreal>(198) : std::nullopt);
+        };
+        fit(false);
+        connect(row, &SplitRow::arrangementChanged, row, fit);
+        column->addWidget(row);
     }
-    if (fields.isBalanceType() && rules.mustCreatePrivateBalanceCards(fields.cardType()))
-        column->addWidget(AppTheme::label(QStringLiteral("سيتم إنشاء البطاقة كخاصة فقط لهذا الحساب. البطاقات العامة تحتاج صلاحية إدارية أو صلاحية إدارة طلبات الطباعة."),
-                                          AppTheme::body()));
+    if (fields.isBalanceType() && rules.mustCreatePrivateBalanceCards(fields.cardType())) {
+        auto* notice = AppTheme::label(QStringLiteral("سيتم إنشاء البطاقة كخاصة فقط لهذا الحساب. البطاقات العامة تحتاج صلاحية إدارية أو صلاحية إدارة طلبات الطباعة."),
+                                       AppTheme::body());
+        notice->setWordWrap(true);
+        column->addWidget(notice);
+    }
 
     QLineEdit* value = field(QStringLiteral("valueField"), texts.tr(fields.isBalanceType() ? key("012") : key("011")),
                              &fields.valueText, column);
@@ -123,13 +190,23 @@ void PrintRequestPage::rebuild()
         add->setOutlined(true);
         add->setOnPressed([this] { addAllowedPhone(); });
         column->addWidget(add);
-        if (!fields.allowedPhones().isEmpty())
-            column->addWidget(AppTheme::label(fields.allowedPhones().join(QStringLiteral("، ")), AppTheme::body()));
-        QStringList names;
-        for (const Json& user : fields.chosenUsers())
-            names.append(UserDisplayName::fromMap(user, json::qtext(json::find(user, "id")).value_or(QString())));
-        if (!names.isEmpty())
-            column->addWidget(AppTheme::label(names.join(QStringLiteral("، ")), AppTheme::body()));
+        // One removable chip per listed number and per chosen user, in a wrapping column.
+        QList<QWidget*> chips;
+        for (const QString& phone : fields.allowedPhones())
+            // Left to right even in Arabic, so the plus stays in front of the digits.
+            chips.append(removableChip(QChar(0x2066) + phone + QChar(0x2069), QStringLiteral("phoneChip"), this, [this, phone] {
+                fields.removePhone(phone);
+                rebuild();
+            }, content));
+        for (const Json& user : fields.chosenUsers()) {
+            const QString id = json::qtext(json::find(user, "id")).value_or(QString());
+            chips.append(removableChip(UserDisplayName::fromMap(user, id), QStringLiteral("userChip"), this, [this, id] {
+                fields.removeUser(id);
+                rebuild();
+            }, content));
+        }
+        for (QWidget* chip : chips)
+            column->addWidget(chip, 0, Qt::AlignLeading);
         auto* pick = new PelveraButton(texts.tr(fields.chosenUsers().isEmpty() ? key("082") : key("083")));
         pick->setObjectName(QStringLiteral("pickUsersButton"));
         pick->setOutlined(true);
@@ -166,6 +243,8 @@ void PrintRequestPage::rebuild()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Texts wrap instead: a narrow window never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     page->setBody(new ResponsiveScaffoldContainer(scroll, 760, AppTheme::pagePadding(this, 18), true));
     refreshCharges();

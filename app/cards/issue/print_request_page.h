@@ -13,9 +13,11 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class AppLocalizer;
 class CardPrintRequestsModel;
 class PageScaffold;
 class PelveraButton;
+class PelveraCard;
 
 // The page on which a merchant composes a print request: type, value, quantity, the recipients
 // and details of tickets, notes, and the charge it will make. Sends it after the checks and the
@@ -39,6 +41,7 @@ signals:
 
 private:
     void rebuild();
+    PelveraCard* typeTile(const QString& type, const AppLocalizer& texts);
     void refreshCharges();
     QLineEdit* field(const QString& name, const QString& label, QString* value, QVBoxLayout* into);
     QCoro::Task<void> showOverLimit();
@@ -49,6 +52,8 @@ private:
     QLabel* chargeSummary = nullptr;
     PelveraButton* sendButton = nullptr;
     PelveraButton* cancelButton = nullptr;
+    // The type whose tile was drawn selected last; its tile fades out when another is chosen.
+    QString highlightedType;
 };
 
 } // namespace pelvora

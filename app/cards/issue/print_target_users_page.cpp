@@ -25,6 +25,18 @@ QString idOf(const Json& user) { return json::qtext(json::find(user, "id")).valu
 
 } // namespace
 
+QWidget* removableChip(const QString& text, const QString& name, QObject* context, std::function<void()> remove,
+                       QWidget* parent)
+{
+    auto* chip = new PelveraButton(text, parent);
+    chip->setObjectName(name);
+    chip->setOutlined(true);
+    chip->setButtonIcon("close"_icon);
+    chip->setIconAfterLabel(true);
+    chip->setOnPressed([context, remove = std::move(remove)] { QMetaObject::invokeMethod(context, remove, Qt::QueuedConnection); });
+    return chip;
+}
+
 PrintTargetUsersPage::PrintTargetUsersPage(QList<Json> chosen, QWidget* parent)
     : QWidget(parent), picker(std::move(chosen))
 {
@@ -66,11 +78,8 @@ void PrintTargetUsersPage::refresh()
     }
     for (const Json& user : picker.chosen) {
         const QString id = idOf(user);
-        auto* chip = new PelveraButton(UserDisplayName::fromMap(user, id), listBody);
-        chip->setObjectName(QStringLiteral("chosenUser"));
-        chip->setOutlined(true);
-        chip->setButtonIcon("close"_icon);
-        chip->setOnPressed([this, id] { QMetaObject::invokeMethod(this, [this, id] { picker.remove(id); }, Qt::QueuedConnection); });
+        auto* chip = removableChip(UserDisplayName::fromMap(user, id), QStringLiteral("chosenUser"), this,
+                                   [this, id] { picker.remove(id); }, listBody);
         listArea->addWidget(chip, 0, Qt::AlignLeading);
     }
     if (picker.searching) {

@@ -4,12 +4,19 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
 class QVBoxLayout;
 
 namespace pelvora {
 
 class PageScaffold;
+
+// A chosen recipient (a user or a phone number) shown as a chip; pressing it runs `remove` on
+// `context` from the event loop, since removing rebuilds the list the chip stands in.
+QWidget* removableChip(const QString& text, const QString& name, QObject* context, std::function<void()> remove,
+                       QWidget* parent);
 
 // The page on which a merchant picks the users requested private cards are meant for. It works on
 // its own copy of the chosen users; only its done button hands the new choice back.

@@ -1,13 +1,29 @@
 #include "app/cards/issue/card_print_requests_screen.h"
+#include "app/cards/issue/print_request_page.h"
+
+#include "app/auth/local_security_service.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/shell/app_top_actions.h"
+#include "app/shell/navigator.h"
+#include "app/shell/sidebar/app_sidebar.h"
 
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/wait.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QTabBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace pelvora;
@@ -49,6 +65,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
+        PageScaffold::setShellChrome({});
         ServiceTest::TearDown();
     }
 
@@ -86,6 +103,7 @@ TEST_F(CardPrintRequestsScreenTest, ShowsTheThreeTabsInEitherLanguage)
         EXPECT_EQ(tiles.size(), 4) << "balance and debt limit, label and value each";
         EXPECT_FALSE(labelsIn(page, QStringLiteral("printInfoCard")).filter(QStringLiteral("50")).isEmpty())
             << "the sub-user policy names the request limit";
+        test::drainEvents(); // the heading row settles beside the button
         test::saveScreenshot(page, QStringLiteral("card_print_requests_details_") + language);
 
         page->selectTab(1);
@@ -134,4 +152,135 @@ TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
     CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("lockedPage")), nullptr);
     EXPECT_EQ(page->findChild<QTabBar*>(), nullptr);
+}
+
+TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingTheTilesAndTheUsageRows)
+{
+    signIn(QStringLiteral("tok"), merchant);
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        CardPrintRequestsScreen* page = open(language);
+        ASSERT_TRUE(test::waitUntil([&] { return !page->model().usageReport.empty(); }));
+        for (const int width : {1000, 520}) {
+            const bool wide = width == 1000;
+            page->resize(width, 900);
+            page->selectTab(0);
+            const auto find = [page](const char* name) { return page->findChild<QWidget*>(QLatin1String(name)); };
+            EXPECT_TRUE(test::waitUntil([&] {
+                auto* head = qobject_cast<SplitRow*>(find("printInfoHead"));
+                return head && head->isSideBySide() == wide;
+            })) << width;
+            EXPECT_TRUE(test::waitUntil([&] {
+                QWidget* button = find("newPrintRequestButton");
+                return button && (wide ? button->width() == 190 : button->width() > 300);
+            })) << width << ": stacked, the button spans the panel";
+
+            page->selectTab(2);
+            EXPECT_TRUE(test::waitUntil([&] {
+                auto* tiles = qobject_cast<SplitRow*>(find("usageTiles"));
+                return tiles && tiles->isSideBySide() == wide;
+            })) << width;
+            EXPECT_TRUE(test::waitUntil([&] {
+                QWidget* word = find("usageState");
+                QWidget* details = find("usageDetails");
+                return word && details && (wide ? word->y() >= details->y() : word->geometry().bottom() < details->y());
+            })) << width << ": the state word goes above the details when narrow";
+            if (!wide)
+                test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_narrow_") + language);
+        }
+        page->selectTab(0);
+        page->resize(520, 900);
+        test::drainEvents();
+        test::saveScreenshot(page, QStringLiteral("card_print_requests_details_narrow_") + language);
+    }
+}
+
+TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothingAndReloadsNothing)
+{
+    Json verified = merchant;
+    verified["isSubUser"] = false;
+    verified["canIssueCards"] = true;
+    verified["canManageCardPrintRequests"] = true;
+    verified["transferVerificationStatus"] = "approved";
+    verified["availablePrintingBalance"] = 1000;
+    signIn(QStringLiteral("tok"), verified);
+    server->on("GET", "/users/me", FakeResponse::json(Json{{"user", verified}}));
+    fakes.localAuthentication->deviceSupported = true;
+    fakes.localAuthentication->biometrics = true;
+    fakes.localAuthentication->answer = true;
+    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::HeldAnswer held(FakeResponse::json(Json{{"message", "تم استلام الطلب"}}));
+    server->on("POST", "/cards/print-requests", held.handler());
+    QStringList dialogs;
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [&dialogs](QDialog* dialog) {
+        dialogs.append(dialog->objectName());
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+    };
+    AppAlertService::setTestHook(hook);
+
+    QWidget host;
+    host.resize(1000, 900);
+    auto* navigator = new Navigator(&host);
+    navigator->setGeometry(0, 0, 1000, 900);
+    AppAlertService::setNavigator(navigator);
+    host.show();
+    auto* screen = new CardPrintRequestsScreen;
+    bool loaded = false;
+    QObject::connect(screen, &CardPrintRequestsScreen::loaded, [&loaded] { loaded = true; });
+    navigator->pushPage(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return loaded; }));
+    const auto listLoads = [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size(); };
+    const auto loadsBefore = listLoads();
+
+    screen->showCreateRequestDialog();
+    QPointer<PrintRequestPage> page = qobject_cast<PrintRequestPage*>(navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    page->findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("10"));
+    QCoro::Task<void> sending = page->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
+    EXPECT_TRUE(screen->model().busy);
+
+    navigator->pop(); // the back button, while the answer is held
+    ASSERT_TRUE(test::waitUntil([&] { return page.isNull(); }));
+    held.release();
+    test::await(std::move(sending));
+    test::drainEvents();
+
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(listLoads(), loadsBefore) << "the screen is not reloaded for a page that is gone";
+    EXPECT_FALSE(screen->model().busy) << "leaving the page frees the screen";
+    EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).size(), 1);
+    AppAlertService::clearTestHook();
+    AppAlertService::setNavigator(nullptr);
+}
+
+TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Reloads)
+{
+    PageScaffold::setShellChrome(
+        {[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar), new QuickLogoutAction(bar)}; },
+         [](QWidget* page, const QString& route) -> QWidget* { return AppSidebar::drawerFor(page, route); }});
+    Json plain = merchant;
+    plain["canRequestCardPrinting"] = false;
+    for (const Json& user : {merchant, plain}) {
+        signIn(QStringLiteral("tok"), user);
+        server->on("GET", "/users/me", FakeResponse::json(Json{{"user", user}}));
+        CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
+        const bool locked = page->findChild<QWidget*>(QStringLiteral("lockedPage")) != nullptr;
+        EXPECT_EQ(locked, !user["canRequestCardPrinting"].get<bool>());
+        auto* scaffold = page->findChild<PageScaffold*>();
+        ASSERT_NE(scaffold, nullptr);
+        EXPECT_NE(scaffold->appBar()->findChild<AppNotificationAction*>(), nullptr) << "locked: " << locked;
+        EXPECT_NE(scaffold->appBar()->findChild<QuickLogoutAction*>(), nullptr) << "locked: " << locked;
+        EXPECT_TRUE(scaffold->hasDrawer()) << "no pinned sidebar around the screen here: the side menu is a drawer";
+        test::saveScreenshot(page, locked ? QStringLiteral("card_print_requests_locked") : QStringLiteral("card_print_requests_chrome"));
+
+        const auto loads = server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size();
+        page->activateWindow();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+        QTest::keyClick(target, Qt::Key_F5);
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size() == loads + 1; }))
+            << "F5 is the pull-to-refresh";
+        screen.reset();
+    }
 }

@@ -3,17 +3,24 @@
 #include "app/cards/issue/print_target_users_page.h"
 
 #include "app/auth/local_security_service.h"
+#include "app/base/clock.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/wait.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -42,6 +49,7 @@ protected:
     }
     void TearDown() override
     {
+        Clock::reset();
         AppAlertService::clearTestHook();
         ServiceTest::TearDown();
     }
@@ -143,4 +151,103 @@ TEST_F(PrintRequestPageTest, ConfirmedSendPostsOnceAndAFailedSendKeepsTheKey)
     EXPECT_EQ(posts[0].json()["idempotencyKey"], posts[1].json()["idempotencyKey"]) << "same content, same key";
     EXPECT_EQ(posts[1].json()["localAuthMethod"], "biometric");
     EXPECT_EQ(posts[1].json()["value"], 10.0);
+}
+
+TEST_F(PrintRequestPageTest, TypeTilesStandInARowOrTakeTheWidthOfANarrowWindow)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                      {"canIssueSingleUseTickets", true}, {"transferVerificationStatus", "approved"}};
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")})
+        for (const int width : {800, 480}) {
+            // The page reads its language when it is built: it is built inside a window of that language.
+            QWidget window;
+            test::setInterfaceLanguage(&window, language);
+            auto* page = new PrintRequestPage(&model, &window);
+            auto* frame = new QVBoxLayout(&window);
+            frame->setContentsMargins(0, 0, 0, 0);
+            frame->addWidget(page);
+            window.resize(width, 1000);
+            window.show();
+            auto* row = page->findChild<SplitRow*>(QStringLiteral("typeTiles"));
+            ASSERT_NE(row, nullptr);
+            QWidget* queue = page->findChild<QWidget*>(QStringLiteral("type_queue"));
+            ASSERT_NE(queue, nullptr);
+            if (width == 800)
+                EXPECT_TRUE(test::waitUntil([&] { return row->isSideBySide() && queue->width() == 198; })) << queue->width();
+            else
+                EXPECT_TRUE(test::waitUntil([&] { return !row->isSideBySide() && queue->width() >= width - 60; }))
+                    << "about the window less its padding: " << queue->width();
+            EXPECT_LE(page->findChild<QWidget*>(QStringLiteral("printRequestContent"))->width(), width)
+                << "nothing wider than the window";
+            test::saveScreenshot(&window, QStringLiteral("print_request_types_%1_%2").arg(width).arg(language));
+        }
+}
+
+TEST_F(PrintRequestPageTest, RecipientChipsTakeTheirNumberOrEveryEntryOfTheirUserOff)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"cardIssuanceOptions", {"queue"}},
+                      {"transferVerificationStatus", "approved"}};
+    PrintRequestPage page(&model);
+    page.resize(800, 1200);
+    page.show();
+    ASSERT_EQ(page.form().cardType(), QStringLiteral("queue"));
+    page.form().setChosenUsers({Json{{"id", 1}, {"displayName", "سامي"}}, Json{{"id", "1"}, {"username", "sami2"}},
+                                Json{{"id", 2}, {"username", "lina"}}});
+    page.findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText(QStringLiteral("+970 599-123 456"));
+    page.addAllowedPhone();
+    const auto chips = [&](const char* name) {
+        QStringList texts;
+        for (PelveraButton* chip : page.findChildren<PelveraButton*>(QLatin1String(name)))
+            texts.append(stripIsolates(chip->label()));
+        return texts;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return chips("phoneChip") == QStringList{QStringLiteral("+970599123456")}; }));
+    EXPECT_EQ(chips("userChip"), (QStringList{QStringLiteral("سامي"), QStringLiteral("sami2"), QStringLiteral("lina")}));
+    test::saveScreenshot(&page, QStringLiteral("print_request_recipients"));
+
+    page.findChildren<PelveraButton*>(QStringLiteral("userChip")).first()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return chips("userChip") == QStringList{QStringLiteral("lina")}; }))
+        << "both entries of id 1 go";
+    page.findChild<PelveraButton*>(QStringLiteral("phoneChip"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return chips("phoneChip").isEmpty(); }));
+    EXPECT_TRUE(page.form().allowedPhones().isEmpty());
+    ASSERT_EQ(page.form().chosenUsers().size(), 1);
+
+    page.findChildren<PelveraButton*>(QStringLiteral("userChip")).first()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return page.form().chosenUsers().isEmpty(); }));
+    EXPECT_EQ(page.findChild<PelveraButton*>(QStringLiteral("pickUsersButton"))->label(),
+              AppLocalizer::current().tr(QStringLiteral("screens_card_print_requests_screen.082")))
+        << "no user left: the button asks to select again";
+}
+
+TEST_F(PrintRequestPageTest, ChoosingATypeMovesTheHighlightOver180Milliseconds)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                      {"transferVerificationStatus", "approved"}};
+    Clock::set(Clock::now());
+    PrintRequestPage page(&model);
+    page.resize(800, 1000);
+    page.show();
+    const auto highlight = [&](const char* name) {
+        QWidget* tile = page.findChild<QWidget*>(QLatin1String(name));
+        return tile ? tile->property("highlight").toDouble() : -1.0;
+    };
+    EXPECT_EQ(highlight("type_standard"), 1.0) << "the first drawing does not fade in";
+    EXPECT_EQ(highlight("type_queue"), 0.0);
+
+    QPointer<QWidget> queue = page.findChild<QWidget*>(QStringLiteral("type_queue"));
+    QTest::mouseClick(queue, Qt::LeftButton, {}, queue->rect().center());
+    // The tiles are drawn anew for the new choice; the new queue tile starts plain.
+    ASSERT_TRUE(test::waitUntil([&] { return !queue && highlight("type_queue") == 0.0; }));
+    EXPECT_EQ(page.form().cardType(), QStringLiteral("queue"));
+    EXPECT_EQ(highlight("type_standard"), 1.0);
+
+    Clock::advance(std::chrono::milliseconds(90));
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(highlight("type_queue") - 0.5) < 1e-9 && std::abs(highlight("type_standard") - 0.5) < 1e-9; }))
+        << highlight("type_queue");
+    Clock::advance(std::chrono::milliseconds(90));
+    EXPECT_TRUE(test::waitUntil([&] { return highlight("type_queue") == 1.0 && highlight("type_standard") == 0.0; }));
 }
