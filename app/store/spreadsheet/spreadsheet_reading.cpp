@@ -2,7 +2,8 @@
 
 #include "app/store/spreadsheet/xlsx_reader.h"
 
-#include <QLocale>
+#include "app/core/app_localizer.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -39,12 +40,11 @@ SpreadsheetContentError::SpreadsheetContentError(Kind kind)
 {
 }
 
-QString SpreadsheetContentError::message() const
+QString SpreadsheetContentError::message(const AppLocalizer& texts) const
 {
-    const bool arabic = QLocale().language() == QLocale::Arabic;
     if (kind_ == Kind::EmptyWorkbook)
-        return arabic ? QStringLiteral("ملف Excel فارغ.") : QStringLiteral("The Excel file is empty.");
-    return arabic ? QStringLiteral("لم أجد صف عناوين في الملف.") : QStringLiteral("No header row was found in the file.");
+        return texts.text(QStringLiteral("ملف Excel فارغ."), QStringLiteral("The Excel file is empty."));
+    return texts.text(QStringLiteral("لم أجد صف عناوين في الملف."), QStringLiteral("No header row was found in the file."));
 }
 
 std::optional<qsizetype> StoreSpreadsheetHeaderDetection::findBestHeaderRow(const QList<QStringList>& rows,

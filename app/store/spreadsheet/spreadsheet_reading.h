@@ -13,6 +13,8 @@
 
 namespace pelvora {
 
+class AppLocalizer;
+
 // One sheet as read: the header row as it stands, then every row after it (blank rows included).
 struct SpreadsheetTable {
     QStringList headers;
@@ -38,7 +40,7 @@ public:
     enum class Kind { EmptyWorkbook, NoHeaderRow };
     explicit SpreadsheetContentError(Kind kind);
     Kind kind() const { return kind_; }
-    QString message() const;
+    QString message(const AppLocalizer& texts) const;
 
 private:
     Kind kind_;
