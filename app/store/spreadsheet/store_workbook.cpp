@@ -80,7 +80,7 @@ QVariant cell(const Json* value)
     return json::qtext(*value);
 }
 
-XlsxSheet styledSheet(const QString& name, const QStringList& titles)
+XlsxSheet styledSheet(const QString& name, const QStringList& titles, double firstWidth, double otherWidth)
 {
     XlsxSheet sheet;
     sheet.name = name;
@@ -89,7 +89,7 @@ XlsxSheet styledSheet(const QString& name, const QStringList& titles)
     sheet.titleStyle.font = Qt::white;
     sheet.titleStyle.height = 26;
     for (qsizetype i = 0; i < titles.size(); ++i)
-        sheet.columnWidths.append(i == 0 ? 24 : 17);
+        sheet.columnWidths.append(i == 0 ? firstWidth : otherWidth);
     return sheet;
 }
 
@@ -254,6 +254,66 @@ XlsxWorkbook build(const Json& snapshot, StoreWorkbookRights rights, const AppLo
 QString fileName(const QDate& localDate)
 {
     return QStringLiteral("store_data_") + localDate.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+XlsxWorkbook itemsExport(const Json& snapshot, bool canViewProfits)
+{
+    // Numbers are always real cells: a text that reads as one is that number, anything else 0.
+    const auto number = [](const Json* value) { return QVariant(json::toDouble(value).value_or(0.0)); };
+    const auto text = [](const Json& record, const char* key) { return QVariant(textOf(record, key)); };
+    QStringList titles = {QStringLiteral("اسم الصنف"), QStringLiteral("الوحدة الأساسية")};
+    if (canViewProfits)
+        titles.append(QStringLiteral("سعر الشراء"));
+    titles << QStringLiteral("سعر البيع") << QStringLiteral("الحد الأدنى") << QStringLiteral("الباركود")
+           << QStringLiteral("الكمية الحالية") << QStringLiteral("رمز الصنف") << QStringLiteral("مرجع الصنف");
+    XlsxSheet sheet = styledSheet(QStringLiteral("Inventory"), titles, 28, 18);
+    for (const Json& product : listOf(snapshot, "products")) {
+        const Json base = baseUnit(product);
+        QVariantList row = {text(product, "name"), text(product, "baseUnit")};
+        if (canViewProfits) {
+            const Json* purchase = json::find(base, "purchasePrice");
+            row.append(number(json::hasValue(purchase) ? purchase : json::find(product, "averagePurchaseCost")));
+        }
+        row << number(json::find(product, "defaultSalePrice")) << number(json::find(product, "minimumStock"))
+            << text(base, "barcode") << number(json::find(product, "stockQuantity")) << text(product, "sku")
+            << text(product, "clientRef");
+        sheet.rows.append(row);
+    }
+    return {{sheet}};
+}
+
+QString itemsExportFileName(const QDate& localDate)
+{
+    return QStringLiteral("inventory_") + localDate.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+XlsxWorkbook productsTemplate(bool canViewProfits)
+{
+    XlsxSheet sheet;
+    sheet.name = QStringLiteral("Import");
+    sheet.styleTitles = false;
+    sheet.titles = {QStringLiteral("اسم الصنف"), QStringLiteral("الوحدة الأساسية")};
+    QVariantList sample = {QStringLiteral("مثال صنف"), QStringLiteral("piece")};
+    if (canViewProfits) {
+        sheet.titles.append(QStringLiteral("سعر الشراء"));
+        sample.append(10.0);
+    }
+    sheet.titles << QStringLiteral("سعر البيع") << QStringLiteral("الحد الأدنى") << QStringLiteral("الباركود")
+                 << QStringLiteral("الكمية الحالية") << QStringLiteral("رمز الصنف");
+    sample << 15.0 << 5.0 << QStringLiteral("123456789") << 0.0 << QStringLiteral("ITEM-001");
+    sheet.rows.append(sample);
+    return {{sheet}};
+}
+
+XlsxWorkbook accountsTemplate()
+{
+    XlsxSheet sheet;
+    sheet.name = QStringLiteral("Accounts");
+    sheet.styleTitles = false;
+    sheet.titles = {QStringLiteral("نوع الحساب"), QStringLiteral("اسم الحساب"), QStringLiteral("الهاتف"),
+                    QStringLiteral("ملاحظات")};
+    sheet.rows.append({QStringLiteral("زبون"), QStringLiteral("مثال زبون"), QStringLiteral("0590000000"), QString()});
+    return {{sheet}};
 }
 
 } // namespace pelvora::store_workbook

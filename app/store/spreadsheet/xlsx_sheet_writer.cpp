@@ -27,20 +27,24 @@ void writeSheet(lxw_workbook* workbook, const XlsxSheet& source, bool first)
         worksheet_activate(sheet);
 
     const XlsxSheet::TitleStyle& style = source.titleStyle;
-    lxw_format* title = workbook_add_format(workbook);
-    if (style.bold)
-        format_set_bold(title);
-    format_set_font_color(title, rgb(style.font));
-    if (style.fill.isValid()) {
-        format_set_pattern(title, LXW_PATTERN_SOLID);
-        format_set_bg_color(title, rgb(style.fill));
+    lxw_format* title = nullptr;
+    if (source.styleTitles) {
+        title = workbook_add_format(workbook);
+        if (style.bold)
+            format_set_bold(title);
+        format_set_font_color(title, rgb(style.font));
+        if (style.fill.isValid()) {
+            format_set_pattern(title, LXW_PATTERN_SOLID);
+            format_set_bg_color(title, rgb(style.fill));
+        }
+        format_set_align(title, LXW_ALIGN_CENTER);
+        format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
     }
-    format_set_align(title, LXW_ALIGN_CENTER);
-    format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
 
     for (int column = 0; column < source.columnWidths.size(); ++column)
         check(worksheet_set_column(sheet, column, column, source.columnWidths[column], nullptr), "column width");
-    check(worksheet_set_row(sheet, 0, style.height, nullptr), "row height");
+    if (source.styleTitles)
+        check(worksheet_set_row(sheet, 0, style.height, nullptr), "row height");
     for (int column = 0; column < source.titles.size(); ++column)
         check(worksheet_write_string(sheet, 0, column, source.titles[column].toUtf8().constData(), title), "title");
     for (int row = 0; row < source.rows.size(); ++row) {

@@ -26,6 +26,8 @@ struct XlsxSheet {
 
     QString name;
     QStringList titles;
+    // false: the titles are plain cells and the title row keeps its default height.
+    bool styleTitles = true;
     TitleStyle titleStyle;
     QList<double> columnWidths; // one per column, in the spreadsheet's width units
     // A double cell is a number; anything else is written as its text.

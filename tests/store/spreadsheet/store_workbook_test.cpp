@@ -141,3 +141,48 @@ TEST(StoreWorkbook, OpenpyxlReadsTheSameSheetsAndNumbers)
     EXPECT_EQ(out[1], QStringLiteral("Inventory"));
     EXPECT_EQ(out[2], QStringLiteral("50.0 True FF0F766E"));
 }
+
+TEST(StoreItemsExport, ColumnsFollowTheProfitsRightAndNumbersAreReal)
+{
+    const Json snapshot = Json::parse(R"({"products": [
+        {"name": "Tea", "baseUnit": "piece", "stockQuantity": "12.5", "averagePurchaseCost": 2,
+         "units": [{"isBase": true, "barcode": "0123456789012"}]},
+        {"name": "Salt", "stockQuantity": "lots", "units": [{"barcode": "7", "purchasePrice": 1.25}]},
+        {"name": "Rice"}]})");
+    const auto full = XlsxReader::read(store_workbook::itemsExport(snapshot, true).encode());
+    ASSERT_EQ(full.size(), 1);
+    EXPECT_EQ(full[0].first, QStringLiteral("Inventory"));
+    const QList<QStringList>& rows = full[0].second;
+    EXPECT_EQ(rows[0], row({"اسم الصنف", "الوحدة الأساسية", "سعر الشراء", "سعر البيع", "الحد الأدنى", "الباركود",
+                            "الكمية الحالية", "رمز الصنف", "مرجع الصنف"}));
+    EXPECT_EQ(rows[1], row({"Tea", "piece", "2", "0", "0", "0123456789012", "12.5", "", ""}));
+    EXPECT_EQ(rows[2], row({"Salt", "", "1.25", "0", "0", "7", "0", "", ""}));
+    EXPECT_EQ(rows[3], row({"Rice", "", "0", "0", "0", "", "0", "", ""}));
+
+    const auto staff = XlsxReader::read(store_workbook::itemsExport(snapshot, false).encode());
+    EXPECT_EQ(staff[0].second[0].size(), 8);
+    EXPECT_FALSE(staff[0].second[0].contains(QStringLiteral("سعر الشراء")));
+    const auto empty = XlsxReader::read(store_workbook::itemsExport(Json::object(), false).encode());
+    EXPECT_EQ(empty[0].second.size(), 1);
+    EXPECT_EQ(store_workbook::itemsExportFileName(QDate(2026, 1, 2)), QStringLiteral("inventory_2026-01-02"));
+}
+
+TEST(StoreTemplates, TitlesAndSampleRows)
+{
+    const auto products = XlsxReader::read(store_workbook::productsTemplate(true).encode());
+    ASSERT_EQ(products.size(), 1);
+    EXPECT_EQ(products[0].first, QStringLiteral("Import"));
+    EXPECT_EQ(products[0].second,
+              (QList<QStringList>{row({"اسم الصنف", "الوحدة الأساسية", "سعر الشراء", "سعر البيع", "الحد الأدنى",
+                                       "الباركود", "الكمية الحالية", "رمز الصنف"}),
+                                  row({"مثال صنف", "piece", "10", "15", "5", "123456789", "0", "ITEM-001"})}));
+    const auto staff = XlsxReader::read(store_workbook::productsTemplate(false).encode());
+    EXPECT_EQ(staff[0].second[0].size(), 7);
+    EXPECT_EQ(staff[0].second[1], row({"مثال صنف", "piece", "15", "5", "123456789", "0", "ITEM-001"}));
+
+    const auto accounts = XlsxReader::read(store_workbook::accountsTemplate().encode());
+    ASSERT_EQ(accounts.size(), 1);
+    EXPECT_EQ(accounts[0].first, QStringLiteral("Accounts"));
+    EXPECT_EQ(accounts[0].second, (QList<QStringList>{row({"نوع الحساب", "اسم الحساب", "الهاتف", "ملاحظات"}),
+                                                      row({"زبون", "مثال زبون", "0590000000", ""})}));
+}
