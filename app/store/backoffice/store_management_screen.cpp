@@ -26,6 +26,7 @@
 #include "app/store/backoffice/store_reports.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/spreadsheet/store_spreadsheet_actions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -436,9 +437,9 @@ void StoreManagementScreen::createInvoice(bool quickSale, const QString& initial
 void StoreManagementScreen::addProduct() { emit actionRequested(QStringLiteral("addProduct")); }
 void StoreManagementScreen::addWarehouse() { emit actionRequested(QStringLiteral("addWarehouse")); }
 void StoreManagementScreen::addParty() { emit actionRequested(QStringLiteral("addParty")); }
-void StoreManagementScreen::exportWorkspaceExcel() { emit actionRequested(QStringLiteral("exportWorkspaceExcel")); }
+void StoreManagementScreen::exportWorkspaceExcel() { ErrorHooks::detach(store_spreadsheet::exportWorkspace(this)); }
 void StoreManagementScreen::importPartiesFile() { emit actionRequested(QStringLiteral("importPartiesFile")); }
-void StoreManagementScreen::downloadAccountsTemplate() { emit actionRequested(QStringLiteral("downloadAccountsTemplate")); }
+void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate()); }
 void StoreManagementScreen::importWarehousesFile() { emit actionRequested(QStringLiteral("importWarehousesFile")); }
 
 // ---- Building ----

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/store/spreadsheet/xlsx_sheet_writer.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+namespace pelvora {
+
+class StoreManagementScreen;
+
+// The store screen's spreadsheet exports and templates. Each reads what it needs from the screen
+// before its first wait and checks the screen again after every wait.
+namespace store_spreadsheet {
+
+inline const QString kLocalExportNotice = QStringLiteral("تم تصدير البيانات المحفوظة على هذا الجهاز فقط؛ اتصل بالإنترنت لتصدير سجل الفواتير والدفعات الكامل.");
+inline const QString kLocalExportNoticeEnglish = QStringLiteral("Exported data cached on this device only. Connect to the internet to export the complete invoice and payment history.");
+
+// The whole store: the service's full history when the user's rights allow and it answers, else
+// the screen's local copy and a notice saying so.
+QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen);
+QCoro::Task<void> exportProducts(QPointer<StoreManagementScreen> screen);
+QCoro::Task<void> downloadProductsTemplate(QPointer<StoreManagementScreen> screen);
+QCoro::Task<void> downloadAccountsTemplate();
+
+// Hands the workbook to the file saver; a failed save is raised for the caller's error handling.
+QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name);
+
+} // namespace store_spreadsheet
+
+} // namespace pelvora

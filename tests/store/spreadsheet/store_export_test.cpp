@@ -1,0 +1,164 @@
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
+#include "app/base/clock.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/shell/navigator.h"
+#include "app/store/backoffice/store_management_screen.h"
+#include "app/store/spreadsheet/store_spreadsheet_actions.h"
+#include "app/store/spreadsheet/xlsx_reader.h"
+#include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/wait.h"
+
+#include <gtest/gtest.h>
+
+namespace pelvora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19) + 12h);
+
+Json shop(const char* name)
+{
+    return Json{{"workspace", {{"name", "Shop"}}},
+                {"products", Json::array({Json{{"id", 1}, {"clientRef", "p-1"}, {"name", name}, {"averagePurchaseCost", 2},
+                                               {"units", Json::array()}}})},
+                {"parties", Json::array({Json{{"clientRef", "a-1"}, {"name", "Ali"}, {"payableBalance", 3}}})},
+                {"invoices", Json::array()}, {"payments", Json::array()}, {"warehouses", Json::array()},
+                {"paymentMethods", Json::array()}};
+}
+
+class StoreExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fakes = installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AppAlertService::resetForTesting();
+        AppAlertService::TestHook hook;
+        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
+        AppAlertService::setTestHook(hook);
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        server->clear();
+        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(shop("Synced")));
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
+        server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
+        Clock::set(kNow);
+        AppAlertService::setNavigator(&navigator);
+    }
+
+    void TearDown() override
+    {
+        navigator.hide();
+        while (navigator.pop()) {
+        }
+        screen.clear();
+        AppAlertService::setNavigator(nullptr);
+        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
+        drainEvents();
+        Clock::reset();
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    void openAs(Json user)
+    {
+        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+        auto* built = new StoreManagementScreen;
+        navigator.pushPage(built);
+        screen = built;
+        navigator.show();
+        ASSERT_TRUE(waitUntil([&] { return screen && !screen->isSyncing() && !screen->isLoading(); }));
+        drainEvents();
+    }
+
+    // The saved workbook's sheets by name.
+    QMap<QString, QList<QStringList>> exported()
+    {
+        QMap<QString, QList<QStringList>> sheets;
+        if (fakes.fileSaver->saves.isEmpty())
+            return sheets;
+        for (const auto& [name, rows] : XlsxReader::read(fakes.fileSaver->saves.last().bytes))
+            sheets.insert(name, rows);
+        return sheets;
+    }
+
+    qsizetype fullHistoryFetches() const
+    {
+        qsizetype count = 0;
+        for (const FakeRequest& request : server->requestsTo("GET", "/store-management/snapshot"))
+            if (request.rawQuery == "include_full_history=1")
+                ++count;
+        return count;
+    }
+
+    static inline FakeService* server = nullptr;
+    FakePlatform fakes;
+    Navigator navigator;
+    QPointer<StoreManagementScreen> screen;
+    QStringList snacks;
+};
+
+TEST_F(StoreExportTest, FullHistoryWhenTheServiceAnswersElseTheLocalCopyWithItsNotice)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(shop("Full history")));
+    screen->exportWorkspaceExcel();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1; }));
+    EXPECT_EQ(fullHistoryFetches(), 1);
+    const auto& save = fakes.fileSaver->saves.last();
+    EXPECT_EQ(save.name, QStringLiteral("store_data_2026-12-19"));
+    EXPECT_EQ(save.extension, QStringLiteral("xlsx"));
+    EXPECT_EQ(exported()["Inventory"][1][0], QStringLiteral("Full history"));
+    drainEvents();
+    EXPECT_TRUE(snacks.isEmpty());
+
+    // The service fails: the screen's copy is saved and the notice follows.
+    server->on("GET", "/store-management/snapshot", FakeResponse::empty(500));
+    screen->exportWorkspaceExcel();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 2 && !snacks.isEmpty(); }));
+    EXPECT_EQ(exported()["Inventory"][1][0], QStringLiteral("Synced"));
+    EXPECT_EQ(snacks, QStringList{store_spreadsheet::kLocalExportNotice});
+}
+
+TEST_F(StoreExportTest, InventoryOnlyStaffGetTheLocalRedactedCopyWithoutAFetch)
+{
+    openAs(Json{{"id", 8}, {"username", "clerk"}, {"isSubUser", true}, {"parentUserId", 7},
+                {"permissions", {{"canAccessStoreManagement", true}, {"canManageStoreInventory", true}}}});
+    const qsizetype before = server->requestsTo("GET", "/store-management/snapshot").size();
+    screen->exportWorkspaceExcel();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1 && !snacks.isEmpty(); }));
+    EXPECT_EQ(server->requestsTo("GET", "/store-management/snapshot").size(), before);
+    const auto sheets = exported();
+    EXPECT_FALSE(sheets["Inventory"][0].contains(QStringLiteral("سعر الشراء")));
+    EXPECT_EQ(sheets["Accounts"].size(), 1) << "no accounts without the debts right";
+
+    screen->downloadAccountsTemplate();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 2; }));
+    EXPECT_EQ(fakes.fileSaver->saves.last().name, QStringLiteral("accounts_import_template"));
+    EXPECT_EQ(exported().keys(), QStringList{QStringLiteral("Accounts")});
+}
+
+} // namespace
+} // namespace pelvora::test
