@@ -5,6 +5,8 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/core/app_localizer.h"
+#include "app/core/error_message_service.h"
+#include "app/platform/file_selector.h"
 #include "app/platform/file_saver.h"
 #include "app/platform/platform.h"
 #include "app/store/backoffice/store_management_privacy.h"
@@ -37,6 +39,30 @@ QCoro::Task<std::optional<Json>> fetchFullHistory(bool canViewProfits)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<PickedSpreadsheet>> pickSpreadsheetRows(QPointer<QWidget> screen, HeaderScore headerScore)
+{
+    if (!screen)
+        co_return std::nullopt;
+    const AppLocalizer texts = AppLocalizer::of(screen);
+    std::optional<QString> message;
+    try {
+        QStringList extensions = {QStringLiteral("csv"), QStringLiteral("xlsx")};
+        const std::optional<platform::PickedFile> file =
+            co_await platform::Platform::fileSelector().pickFile(std::move(extensions));
+        if (!file || !screen || !screen->isVisible())
+            co_return std::nullopt;
+        co_return spreadsheet::readFile(file->name, file->bytes, headerScore);
+    } catch (const SpreadsheetContentError& error) {
+        message = error.message(texts);
+    } catch (...) {
+        message = texts.text(QStringLiteral("تعذر قراءة الملف"), QStringLiteral("Could not read the file")) + QStringLiteral(": ")
+                  + ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+    }
+    if (screen)
+        store_screen::showMessage(screen, *message);
+    co_return std::nullopt;
+}
 
 QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name)
 {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/store/spreadsheet/spreadsheet_reading.h"
 #include "app/store/spreadsheet/xlsx_sheet_writer.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
+
+#include <optional>
 
 namespace pelvora {
 
@@ -23,6 +27,10 @@ QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen);
 QCoro::Task<void> exportProducts(QPointer<StoreManagementScreen> screen);
 QCoro::Task<void> downloadProductsTemplate(QPointer<StoreManagementScreen> screen);
 QCoro::Task<void> downloadAccountsTemplate();
+
+// Lets the user pick one CSV or XLSX file and reads it by the caller's header score. None when the
+// user cancels or the screen is gone (silently), or when reading fails (after a message).
+QCoro::Task<std::optional<PickedSpreadsheet>> pickSpreadsheetRows(QPointer<QWidget> screen, HeaderScore headerScore);
 
 // Hands the workbook to the file saver; a failed save is raised for the caller's error handling.
 QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name);

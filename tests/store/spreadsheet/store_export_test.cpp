@@ -162,3 +162,46 @@ TEST_F(StoreExportTest, InventoryOnlyStaffGetTheLocalRedactedCopyWithoutAFetch)
 
 } // namespace
 } // namespace pelvora::test
+
+namespace pelvora::test {
+namespace {
+
+int knownTitles(const QStringList& row)
+{
+    return int(std::count(row.begin(), row.end(), QStringLiteral("name")));
+}
+
+TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    const QPointer<QWidget> context(screen.data());
+    fakes.fileSelector->file = platform::PickedFile{QStringLiteral("list.CSV"), QByteArray("title\nname,phone\nTea,1\n"), {}};
+    const auto picked = await(store_spreadsheet::pickSpreadsheetRows(context, knownTitles));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->headers, (QStringList{QStringLiteral("name"), QStringLiteral("phone")}));
+    EXPECT_EQ(fakes.fileSelector->requests.last(), (QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")}));
+
+    struct Case {
+        std::optional<platform::PickedFile> file;
+        QString message;
+    };
+    const Case cases[] = {
+        {std::nullopt, QString()},
+        {platform::PickedFile{QStringLiteral("a.csv"), QByteArray(" \n\n"), {}}, QStringLiteral("لم أجد صف عناوين في الملف.")},
+        {platform::PickedFile{QStringLiteral("a.xlsx"), QByteArray("not a zip"), {}}, QStringLiteral("تعذر قراءة الملف: ")},
+    };
+    for (const Case& c : cases) {
+        snacks.clear();
+        fakes.fileSelector->file = c.file;
+        EXPECT_FALSE(await(store_spreadsheet::pickSpreadsheetRows(context, knownTitles)).has_value());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(snacks.isEmpty());
+        } else {
+            ASSERT_EQ(snacks.size(), 1) << c.message.toStdString();
+            EXPECT_TRUE(snacks[0].startsWith(c.message)) << snacks[0].toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace pelvora::test
