@@ -5,6 +5,7 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_message_service.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/file_saver.h"
@@ -14,6 +15,11 @@
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/spreadsheet/store_workbook.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <memory>
 #include <stdexcept>
 
 namespace pelvora::store_spreadsheet {
@@ -62,6 +68,73 @@ QCoro::Task<std::optional<PickedSpreadsheet>> pickSpreadsheetRows(QPointer<QWidg
     if (screen)
         store_screen::showMessage(screen, *message);
     co_return std::nullopt;
+}
+
+QString columnChoiceText(qsizetype column, const QString& title, const QString& sample, const AppLocalizer& texts)
+{
+    const QString name = title.trimmed().isEmpty()
+                             ? texts.text(QStringLiteral("عمود بلا عنوان"), QStringLiteral("Unnamed column"))
+                             : title.trimmed();
+    QString text = QStringLiteral("%1. %2").arg(column + 1).arg(name);
+    if (!sample.trimmed().isEmpty())
+        text += QStringLiteral(" — ") + sample.trimmed();
+    return text;
+}
+
+QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> screen, QStringList keys,
+                                                         std::function<QString(const QString&)> keyOf,
+                                                         std::function<QString(const QString&)> label,
+                                                         QStringList headers, QStringList requiredKeys,
+                                                         QList<QStringList> rows, QString title)
+{
+    if (!screen)
+        co_return std::nullopt;
+    const AppLocalizer texts = AppLocalizer::of(screen);
+    auto picks = std::make_shared<QList<std::optional<qsizetype>>>(spreadsheet::preselectColumns(keys, requiredKeys));
+    QStringList sample;
+    for (const QStringList& row : rows)
+        if (std::any_of(row.begin(), row.end(), [](const QString& cell) { return !cell.trimmed().isEmpty(); })) {
+            sample = row;
+            break;
+        }
+    QStringList choices;
+    for (qsizetype column = 0; column < headers.size(); ++column)
+        choices.append(columnChoiceText(column, headers[column], sample.value(column), texts));
+
+    store_screen::StoreFormSetup setup;
+    setup.title = title;
+    setup.saveLabel = texts.text(QStringLiteral("متابعة الاستيراد"), QStringLiteral("Continue import"));
+    setup.canSubmit = [picks] { return spreadsheet::picksComplete(*picks); };
+    setup.body = [picks, choices, requiredKeys, label, texts](QWidget* page, std::function<void()> rebuild) {
+        auto* body = new QWidget(page);
+        auto* layout = new QVBoxLayout(body);
+        auto* intro = new QLabel(texts.text(
+            QStringLiteral("اختر العمود المناسب لكل معلومة. تظهر قيمة من أول صف للتمييز بين الأعمدة."),
+            QStringLiteral("Choose the matching column for each value. A sample from the first row helps distinguish columns.")),
+            body);
+        intro->setObjectName(QStringLiteral("mappingIntro"));
+        intro->setWordWrap(true);
+        layout->addWidget(intro);
+        for (qsizetype r = 0; r < requiredKeys.size(); ++r) {
+            QLabel* caption = AppTheme::label(label(requiredKeys[r]), AppTheme::mutedLabel(), body);
+            auto* choice = new QComboBox(body);
+            choice->setObjectName(QStringLiteral("mappingColumn_") + requiredKeys[r]);
+            choice->addItems(choices);
+            choice->setCurrentIndex((*picks)[r] ? int(*(*picks)[r]) : -1);
+            QObject::connect(choice, &QComboBox::activated, body, [picks, r, rebuild](int index) {
+                (*picks)[r] = index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+                rebuild();
+            });
+            layout->addWidget(caption);
+            layout->addWidget(choice);
+        }
+        layout->addStretch();
+        return body;
+    };
+    const std::optional<bool> saved = co_await store_screen::openFullScreenForm(screen, std::move(setup));
+    if (!screen || saved != true)
+        co_return std::nullopt;
+    co_return spreadsheet::applyColumnPicks(headers, keyOf, requiredKeys, *picks);
 }
 
 QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name)

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace pelvora {
 
+class AppLocalizer;
 class StoreManagementScreen;
 
 // The store screen's spreadsheet exports and templates. Each reads what it needs from the screen
@@ -31,6 +33,16 @@ QCoro::Task<void> downloadAccountsTemplate();
 // Lets the user pick one CSV or XLSX file and reads it by the caller's header score. None when the
 // user cancels or the screen is gone (silently), or when reading fails (after a message).
 QCoro::Task<std::optional<PickedSpreadsheet>> pickSpreadsheetRows(QPointer<QWidget> screen, HeaderScore headerScore);
+
+// The mapping form: the user picks the file's column of each required key. The new key of every
+// column, or none when the user leaves the form or the screen is gone.
+QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> screen, QStringList keys,
+                                                         std::function<QString(const QString&)> keyOf,
+                                                         std::function<QString(const QString&)> label,
+                                                         QStringList headers, QStringList requiredKeys,
+                                                         QList<QStringList> rows, QString title);
+// One drop-down entry: "3. Phone — 0599…", the sample only when its cell is non-blank.
+QString columnChoiceText(qsizetype column, const QString& title, const QString& sample, const AppLocalizer& texts);
 
 // Hands the workbook to the file saver; a failed save is raised for the caller's error handling.
 QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name);

@@ -88,6 +88,7 @@ protected:
         auto* built = new StoreManagementScreen;
         navigator.pushPage(built);
         screen = built;
+        navigator.resize(900, 640);
         navigator.show();
         ASSERT_TRUE(waitUntil([&] { return screen && !screen->isSyncing() && !screen->isLoading(); }));
         drainEvents();
@@ -201,6 +202,63 @@ TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
             EXPECT_TRUE(snacks[0].startsWith(c.message)) << snacks[0].toStdString();
         }
     }
+}
+
+} // namespace
+} // namespace pelvora::test
+
+#include "app/store/backoffice/store_screen_widgets.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "tests/support/screenshot.h"
+
+#include <QComboBox>
+
+namespace pelvora::test {
+namespace {
+
+TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    const QStringList headers = {QStringLiteral("الاسم"), QStringLiteral("mobile"), QString()};
+    const auto keyOf = [](const QString& title) {
+        return title == QStringLiteral("الاسم") ? QStringLiteral("name") : title.trimmed().toLower();
+    };
+    const auto label = [](const QString& key) { return key == QLatin1String("name") ? QStringLiteral("الاسم") : QStringLiteral("النوع"); };
+    const QList<QStringList> rows = {{QString(), QString(), QString()}, {QStringLiteral("Ali"), QStringLiteral("0599"), QStringLiteral("supplier")}};
+    QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
+        QPointer<QWidget>(screen.data()), {QStringLiteral("name"), QStringLiteral("mobile"), QString()}, keyOf, label,
+        headers, {QStringLiteral("name"), QStringLiteral("type")}, rows, QStringLiteral("مطابقة أعمدة الحسابات"));
+    QComboBox* name = nullptr;
+    QComboBox* type = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        name = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_name"));
+        type = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_type"));
+        return name && type && name->isVisible();
+    }));
+    auto* page = navigator.findChild<store_screen::StoreFormPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(name->currentIndex(), 0) << "the name column is preselected";
+    EXPECT_EQ(type->currentIndex(), -1);
+    EXPECT_EQ(type->itemText(2), QStringLiteral("3. عمود بلا عنوان — supplier"));
+    EXPECT_FALSE(page->saveButton()->isEnabled());
+    drainEvents();
+    saveScreenshot(page, QStringLiteral("store_import_mapping_ar"));
+
+    // The same column twice keeps the button off.
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    ASSERT_TRUE(waitUntil([&] {
+        type = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_type"));
+        return page->saveButton() && !page->saveButton()->isEnabled() && type && type->currentIndex() == 0;
+    }));
+    name = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_name"));
+    name->setCurrentIndex(2);
+    emit name->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return page->saveButton()->isEnabled(); }));
+    page->submitForm();
+    const std::optional<QStringList> keys = await(std::move(task));
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(*keys, (QStringList{QStringLiteral("type"), QStringLiteral("mobile"), QStringLiteral("name")}));
 }
 
 } // namespace
