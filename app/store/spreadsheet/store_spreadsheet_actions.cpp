@@ -6,6 +6,7 @@
 #include "app/base/iso_time.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/error_message_service.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/file_saver.h"
@@ -75,9 +76,10 @@ QString columnChoiceText(qsizetype column, const QString& title, const QString& 
     const QString name = title.trimmed().isEmpty()
                              ? texts.text(QStringLiteral("عمود بلا عنوان"), QStringLiteral("Unnamed column"))
                              : title.trimmed();
-    QString text = QStringLiteral("%1. %2").arg(column + 1).arg(name);
+    // File texts are isolated so that a title in the other script keeps its own order.
+    QString text = QStringLiteral("%1. %2").arg(column + 1).arg(isolate(name));
     if (!sample.trimmed().isEmpty())
-        text += QStringLiteral(" — ") + sample.trimmed();
+        text += QStringLiteral(" — ") + isolate(sample.trimmed());
     return text;
 }
 

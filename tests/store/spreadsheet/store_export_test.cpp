@@ -208,6 +208,7 @@ TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
 } // namespace pelvora::test
 
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "tests/support/screenshot.h"
 
@@ -239,7 +240,7 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(name->currentIndex(), 0) << "the name column is preselected";
     EXPECT_EQ(type->currentIndex(), -1);
-    EXPECT_EQ(type->itemText(2), QStringLiteral("3. عمود بلا عنوان — supplier"));
+    EXPECT_EQ(stripIsolates(type->itemText(2)), QStringLiteral("3. عمود بلا عنوان — supplier"));
     EXPECT_FALSE(page->saveButton()->isEnabled());
     drainEvents();
     saveScreenshot(page, QStringLiteral("store_import_mapping_ar"));
@@ -259,6 +260,23 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
     const std::optional<QStringList> keys = await(std::move(task));
     ASSERT_TRUE(keys.has_value());
     EXPECT_EQ(*keys, (QStringList{QStringLiteral("type"), QStringLiteral("mobile"), QStringLiteral("name")}));
+
+    // The same form in English, for the look; left with Cancel.
+    setInterfaceLanguage(screen, QStringLiteral("en"));
+    QCoro::Task<std::optional<QStringList>> english = store_spreadsheet::mapImportHeaders(
+        QPointer<QWidget>(screen.data()), {QStringLiteral("name"), QStringLiteral("mobile"), QString()}, keyOf, label,
+        headers, {QStringLiteral("name"), QStringLiteral("type")}, rows, QStringLiteral("Match account columns"));
+    store_screen::StoreFormPage* again = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        again = navigator.findChild<store_screen::StoreFormPage*>();
+        return again && again != page && again->isVisible();
+    }));
+    drainEvents();
+    EXPECT_EQ(stripIsolates(again->findChild<QComboBox*>(QStringLiteral("mappingColumn_type"))->itemText(2)),
+              QStringLiteral("3. Unnamed column — supplier"));
+    saveScreenshot(again, QStringLiteral("store_import_mapping_en"));
+    again->close(false);
+    EXPECT_FALSE(await(std::move(english)).has_value());
 }
 
 } // namespace
