@@ -2,7 +2,7 @@
 
 #include "app/base/json.h"
 #include "app/external_transfers/external_transfer_rows.h"
-#include "app/external_transfers/xlsx_sheet_writer.h"
+#include "app/store/spreadsheet/xlsx_sheet_writer.h"
 
 #include <QDate>
 #include <QList>

@@ -28,6 +28,7 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/invoice_entry_picker.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/spreadsheet/store_spreadsheet_actions.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -460,9 +461,9 @@ void StoreManagementScreen::createInvoice(bool quickSale, const QString& initial
 void StoreManagementScreen::addProduct() { ErrorHooks::detach(addProductForm()); }
 void StoreManagementScreen::addWarehouse() { ErrorHooks::detach(addWarehouseForm()); }
 void StoreManagementScreen::addParty() { ErrorHooks::detach(addPartyForm()); }
-void StoreManagementScreen::exportWorkspaceExcel() { emit actionRequested(QStringLiteral("exportWorkspaceExcel")); }
+void StoreManagementScreen::exportWorkspaceExcel() { ErrorHooks::detach(store_spreadsheet::exportWorkspace(this)); }
 void StoreManagementScreen::importPartiesFile() { emit actionRequested(QStringLiteral("importPartiesFile")); }
-void StoreManagementScreen::downloadAccountsTemplate() { emit actionRequested(QStringLiteral("downloadAccountsTemplate")); }
+void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate()); }
 void StoreManagementScreen::importWarehousesFile() { emit actionRequested(QStringLiteral("importWarehousesFile")); }
 void StoreManagementScreen::exportProductsExcel() { emit actionRequested(QStringLiteral("exportProductsExcel")); }
 void StoreManagementScreen::importProductsFile() { emit actionRequested(QStringLiteral("importProductsFile")); }

@@ -595,9 +595,11 @@ TEST_F(StoreBackOfficeTest, SpreadsheetEntriesAnnounceThemselvesAndNeedTheInvent
     QObject::connect(screen, &Screen::actionRequested, [&](const QString& action) { actions.append(action); });
     screen->selectTab(Screen::Inventory);
     drainEvents();
-    for (const char* name : {"exportStoreDataButton", "exportItemsButton", "importItemsButton", "itemsTemplateButton"})
+    // The whole-store export runs for real (its own tests cover it); the others still announce themselves.
+    EXPECT_NE(visible<PelveraButton>(screen, QStringLiteral("exportStoreDataButton")), nullptr);
+    for (const char* name : {"exportItemsButton", "importItemsButton", "itemsTemplateButton"})
         visible<PelveraButton>(screen, QLatin1String(name))->click();
-    EXPECT_EQ(actions, (QStringList{"exportWorkspaceExcel", "exportProductsExcel", "importProductsFile", "downloadProductsTemplate"}));
+    EXPECT_EQ(actions, (QStringList{"exportProductsExcel", "importProductsFile", "downloadProductsTemplate"}));
     EXPECT_EQ(labelTexts(QStringLiteral("productsTableHead")).last(), QStringLiteral("Actions"));
     navigator.pop();
     drainEvents();

@@ -15,8 +15,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One-sheet workbook: a styled title row, then rows of text and number cells. The sheet is the
-// workbook's only and default sheet.
+// One sheet: a styled title row, then rows of text and number cells.
 struct XlsxSheet {
     struct TitleStyle {
         bool bold = true;
@@ -27,12 +26,22 @@ struct XlsxSheet {
 
     QString name;
     QStringList titles;
+    // false: the titles are plain cells and the title row keeps its default height.
+    bool styleTitles = true;
     TitleStyle titleStyle;
     QList<double> columnWidths; // one per column, in the spreadsheet's width units
     // A double cell is a number; anything else is written as its text.
     QList<QVariantList> rows;
 
-    // The XLSX bytes; throws XlsxError when the writer fails.
+    // The XLSX bytes of a workbook with this sheet alone; throws XlsxError when the writer fails.
+    QByteArray encode() const;
+};
+
+// Sheets in order; the first is the default sheet, and no other ("Sheet1") is left in.
+struct XlsxWorkbook {
+    QList<XlsxSheet> sheets;
+
+    // Throws XlsxError when the writer fails. Every text goes in as a string, never a formula.
     QByteArray encode() const;
 };
 

@@ -1,0 +1,191 @@
+#include "app/store/spreadsheet/store_spreadsheet_actions.h"
+
+#include "app/api/api_service.h"
+#include "app/auth/app_permissions.h"
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/core/error_message_service.h"
+#include "app/platform/file_selector.h"
+#include "app/platform/file_saver.h"
+#include "app/platform/platform.h"
+#include "app/store/backoffice/store_management_privacy.h"
+#include "app/store/backoffice/store_management_screen.h"
+#include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/spreadsheet/store_workbook.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace pelvora::store_spreadsheet {
+
+namespace {
+
+// The first ten characters of the local date-time, on the settable clock.
+QDate localToday()
+{
+    return QDate::fromString(QString::fromStdString(isoLocal(Clock::now())).left(10), Qt::ISODate);
+}
+
+// The service's full history, redacted for the profits right; none when anything fails.
+QCoro::Task<std::optional<Json>> fetchFullHistory(bool canViewProfits)
+{
+    ApiService api;
+    try {
+        const Json snapshot = co_await api.getStoreManagementSnapshot(true);
+        co_return StoreManagementPrivacy::redactSnapshotForStaff(snapshot, canViewProfits);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PickedSpreadsheet>> pickSpreadsheetRows(QPointer<QWidget> screen, HeaderScore headerScore)
+{
+    if (!screen)
+        co_return std::nullopt;
+    const AppLocalizer texts = AppLocalizer::of(screen);
+    std::optional<QString> message;
+    try {
+        QStringList extensions = {QStringLiteral("csv"), QStringLiteral("xlsx")};
+        const std::optional<platform::PickedFile> file =
+            co_await platform::Platform::fileSelector().pickFile(std::move(extensions));
+        if (!file || !screen || !screen->isVisible())
+            co_return std::nullopt;
+        co_return spreadsheet::readFile(file->name, file->bytes, headerScore);
+    } catch (const SpreadsheetContentError& error) {
+        message = error.message(texts);
+    } catch (...) {
+        message = texts.text(QStringLiteral("تعذر قراءة الملف"), QStringLiteral("Could not read the file")) + QStringLiteral(": ")
+                  + ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+    }
+    if (screen)
+        store_screen::showMessage(screen, *message);
+    co_return std::nullopt;
+}
+
+QString columnChoiceText(qsizetype column, const QString& title, const QString& sample, const AppLocalizer& texts)
+{
+    const QString name = title.trimmed().isEmpty()
+                             ? texts.text(QStringLiteral("عمود بلا عنوان"), QStringLiteral("Unnamed column"))
+                             : title.trimmed();
+    // File texts are isolated so that a title in the other script keeps its own order.
+    QString text = QStringLiteral("%1. %2").arg(column + 1).arg(isolate(name));
+    if (!sample.trimmed().isEmpty())
+        text += QStringLiteral(" — ") + isolate(sample.trimmed());
+    return text;
+}
+
+QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> screen, QStringList keys,
+                                                         std::function<QString(const QString&)> keyOf,
+                                                         std::function<QString(const QString&)> label,
+                                                         QStringList headers, QStringList requiredKeys,
+                                                         QList<QStringList> rows, QString title)
+{
+    if (!screen)
+        co_return std::nullopt;
+    const AppLocalizer texts = AppLocalizer::of(screen);
+    auto picks = std::make_shared<QList<std::optional<qsizetype>>>(spreadsheet::preselectColumns(keys, requiredKeys));
+    QStringList sample;
+    for (const QStringList& row : rows)
+        if (std::any_of(row.begin(), row.end(), [](const QString& cell) { return !cell.trimmed().isEmpty(); })) {
+            sample = row;
+            break;
+        }
+    QStringList choices;
+    for (qsizetype column = 0; column < headers.size(); ++column)
+        choices.append(columnChoiceText(column, headers[column], sample.value(column), texts));
+
+    store_screen::StoreFormSetup setup;
+    setup.title = title;
+    setup.saveLabel = texts.text(QStringLiteral("متابعة الاستيراد"), QStringLiteral("Continue import"));
+    setup.canSubmit = [picks] { return spreadsheet::picksComplete(*picks); };
+    setup.body = [picks, choices, requiredKeys, label, texts](QWidget* page, std::function<void()> rebuild) {
+        auto* body = new QWidget(page);
+        auto* layout = new QVBoxLayout(body);
+        auto* intro = new QLabel(texts.text(
+            QStringLiteral("اختر العمود المناسب لكل معلومة. تظهر قيمة من أول صف للتمييز بين الأعمدة."),
+            QStringLiteral("Choose the matching column for each value. A sample from the first row helps distinguish columns.")),
+            body);
+        intro->setObjectName(QStringLiteral("mappingIntro"));
+        intro->setWordWrap(true);
+        layout->addWidget(intro);
+        for (qsizetype r = 0; r < requiredKeys.size(); ++r) {
+            QLabel* caption = AppTheme::label(label(requiredKeys[r]), AppTheme::mutedLabel(), body);
+            auto* choice = new QComboBox(body);
+            choice->setObjectName(QStringLiteral("mappingColumn_") + requiredKeys[r]);
+            choice->addItems(choices);
+            choice->setCurrentIndex((*picks)[r] ? int(*(*picks)[r]) : -1);
+            QObject::connect(choice, &QComboBox::activated, body, [picks, r, rebuild](int index) {
+                (*picks)[r] = index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+                rebuild();
+            });
+            layout->addWidget(caption);
+            layout->addWidget(choice);
+        }
+        layout->addStretch();
+        return body;
+    };
+    const std::optional<bool> saved = co_await store_screen::openFullScreenForm(screen, std::move(setup));
+    if (!screen || saved != true)
+        co_return std::nullopt;
+    co_return spreadsheet::applyColumnPicks(headers, keyOf, requiredKeys, *picks);
+}
+
+QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name)
+{
+    const QByteArray bytes = book.encode();
+    const platform::FileSaveResult saved =
+        co_await platform::Platform::fileSaver().saveFile(name, bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
+    if (saved.isFailed())
+        throw std::runtime_error(saved.message().toStdString());
+}
+
+QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
+{
+    if (!screen)
+        co_return;
+    const AppPermissions permissions = screen->permissions();
+    const StoreWorkbookRights rights{permissions.canViewStoreReports(), permissions.canManageStoreDebts(),
+                                     permissions.canViewStoreProfits()};
+    const Json local = screen->snapshot();
+    const AppLocalizer texts = AppLocalizer::of(screen);
+    std::optional<Json> full;
+    if (rights.reports || rights.debts || rights.profits)
+        full = co_await fetchFullHistory(rights.profits);
+    XlsxWorkbook book = store_workbook::build(full ? *full : local, rights, texts);
+    co_await saveWorkbook(std::move(book), store_workbook::fileName(localToday()));
+    if (!full && screen)
+        store_screen::showMessage(QPointer<QWidget>(screen.data()), texts.text(kLocalExportNotice, kLocalExportNoticeEnglish));
+}
+
+QCoro::Task<void> exportProducts(QPointer<StoreManagementScreen> screen)
+{
+    if (!screen)
+        co_return;
+    XlsxWorkbook book = store_workbook::itemsExport(screen->snapshot(), screen->permissions().canViewStoreProfits());
+    co_await saveWorkbook(std::move(book), store_workbook::itemsExportFileName(localToday()));
+}
+
+QCoro::Task<void> downloadProductsTemplate(QPointer<StoreManagementScreen> screen)
+{
+    if (!screen)
+        co_return;
+    XlsxWorkbook book = store_workbook::productsTemplate(screen->permissions().canViewStoreProfits());
+    co_await saveWorkbook(std::move(book), store_workbook::kProductsTemplateName);
+}
+
+QCoro::Task<void> downloadAccountsTemplate()
+{
+    XlsxWorkbook book = store_workbook::accountsTemplate();
+    co_await saveWorkbook(std::move(book), store_workbook::kAccountsTemplateName);
+}
+
+} // namespace pelvora::store_spreadsheet

@@ -1,0 +1,283 @@
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
+#include "app/base/clock.h"
+#include "app/core/app_alert_service.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/shell/navigator.h"
+#include "app/store/backoffice/store_management_screen.h"
+#include "app/store/spreadsheet/store_spreadsheet_actions.h"
+#include "app/store/spreadsheet/xlsx_reader.h"
+#include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/wait.h"
+
+#include <gtest/gtest.h>
+
+namespace pelvora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19) + 12h);
+
+Json shop(const char* name)
+{
+    return Json{{"workspace", {{"name", "Shop"}}},
+                {"products", Json::array({Json{{"id", 1}, {"clientRef", "p-1"}, {"name", name}, {"averagePurchaseCost", 2},
+                                               {"units", Json::array()}}})},
+                {"parties", Json::array({Json{{"clientRef", "a-1"}, {"name", "Ali"}, {"payableBalance", 3}}})},
+                {"invoices", Json::array()}, {"payments", Json::array()}, {"warehouses", Json::array()},
+                {"paymentMethods", Json::array()}};
+}
+
+class StoreExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new FakeService();
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fakes = installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AppAlertService::resetForTesting();
+        AppAlertService::TestHook hook;
+        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
+        AppAlertService::setTestHook(hook);
+        testonly::setApiBaseUrl(server->baseUrl().toString());
+        server->clear();
+        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
+        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(shop("Synced")));
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
+        server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
+        Clock::set(kNow);
+        AppAlertService::setNavigator(&navigator);
+    }
+
+    void TearDown() override
+    {
+        navigator.hide();
+        while (navigator.pop()) {
+        }
+        screen.clear();
+        AppAlertService::setNavigator(nullptr);
+        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
+        drainEvents();
+        Clock::reset();
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    void openAs(Json user)
+    {
+        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
+        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+        auto* built = new StoreManagementScreen;
+        navigator.pushPage(built);
+        screen = built;
+        navigator.resize(900, 640);
+        navigator.show();
+        ASSERT_TRUE(waitUntil([&] { return screen && !screen->isSyncing() && !screen->isLoading(); }));
+        drainEvents();
+    }
+
+    // The saved workbook's sheets by name.
+    QMap<QString, QList<QStringList>> exported()
+    {
+        QMap<QString, QList<QStringList>> sheets;
+        if (fakes.fileSaver->saves.isEmpty())
+            return sheets;
+        for (const auto& [name, rows] : XlsxReader::read(fakes.fileSaver->saves.last().bytes))
+            sheets.insert(name, rows);
+        return sheets;
+    }
+
+    qsizetype fullHistoryFetches() const
+    {
+        qsizetype count = 0;
+        for (const FakeRequest& request : server->requestsTo("GET", "/store-management/snapshot"))
+            if (request.rawQuery == "include_full_history=1")
+                ++count;
+        return count;
+    }
+
+    static inline FakeService* server = nullptr;
+    FakePlatform fakes;
+    Navigator navigator;
+    QPointer<StoreManagementScreen> screen;
+    QStringList snacks;
+};
+
+TEST_F(StoreExportTest, FullHistoryWhenTheServiceAnswersElseTheLocalCopyWithItsNotice)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(shop("Full history")));
+    screen->exportWorkspaceExcel();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1; }));
+    EXPECT_EQ(fullHistoryFetches(), 1);
+    const auto& save = fakes.fileSaver->saves.last();
+    EXPECT_EQ(save.name, QStringLiteral("store_data_2026-12-19"));
+    EXPECT_EQ(save.extension, QStringLiteral("xlsx"));
+    EXPECT_EQ(exported()["Inventory"][1][0], QStringLiteral("Full history"));
+    drainEvents();
+    EXPECT_TRUE(snacks.isEmpty());
+
+    // The service fails: the screen's copy is saved and the notice follows.
+    server->on("GET", "/store-management/snapshot", FakeResponse::empty(500));
+    screen->exportWorkspaceExcel();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 2 && !snacks.isEmpty(); }));
+    EXPECT_EQ(exported()["Inventory"][1][0], QStringLiteral("Synced"));
+    EXPECT_EQ(snacks, QStringList{store_spreadsheet::kLocalExportNotice});
+}
+
+TEST_F(StoreExportTest, InventoryOnlyStaffGetTheLocalRedactedCopyWithoutAFetch)
+{
+    openAs(Json{{"id", 8}, {"username", "clerk"}, {"isSubUser", true}, {"parentUserId", 7},
+                {"permissions", {{"canAccessStoreManagement", true}, {"canManageStoreInventory", true}}}});
+    const qsizetype before = server->requestsTo("GET", "/store-management/snapshot").size();
+    screen->exportWorkspaceExcel();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1 && !snacks.isEmpty(); }));
+    EXPECT_EQ(server->requestsTo("GET", "/store-management/snapshot").size(), before);
+    const auto sheets = exported();
+    EXPECT_FALSE(sheets["Inventory"][0].contains(QStringLiteral("سعر الشراء")));
+    EXPECT_EQ(sheets["Accounts"].size(), 1) << "no accounts without the debts right";
+
+    screen->downloadAccountsTemplate();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 2; }));
+    EXPECT_EQ(fakes.fileSaver->saves.last().name, QStringLiteral("accounts_import_template"));
+    EXPECT_EQ(exported().keys(), QStringList{QStringLiteral("Accounts")});
+}
+
+} // namespace
+} // namespace pelvora::test
+
+namespace pelvora::test {
+namespace {
+
+int knownTitles(const QStringList& row)
+{
+    return int(std::count(row.begin(), row.end(), QStringLiteral("name")));
+}
+
+TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    const QPointer<QWidget> context(screen.data());
+    fakes.fileSelector->file = platform::PickedFile{QStringLiteral("list.CSV"), QByteArray("title\nname,phone\nTea,1\n"), {}};
+    const auto picked = await(store_spreadsheet::pickSpreadsheetRows(context, knownTitles));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->headers, (QStringList{QStringLiteral("name"), QStringLiteral("phone")}));
+    EXPECT_EQ(fakes.fileSelector->requests.last(), (QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")}));
+
+    struct Case {
+        std::optional<platform::PickedFile> file;
+        QString message;
+    };
+    const Case cases[] = {
+        {std::nullopt, QString()},
+        {platform::PickedFile{QStringLiteral("a.csv"), QByteArray(" \n\n"), {}}, QStringLiteral("لم أجد صف عناوين في الملف.")},
+        {platform::PickedFile{QStringLiteral("a.xlsx"), QByteArray("not a zip"), {}}, QStringLiteral("تعذر قراءة الملف: ")},
+    };
+    for (const Case& c : cases) {
+        snacks.clear();
+        fakes.fileSelector->file = c.file;
+        EXPECT_FALSE(await(store_spreadsheet::pickSpreadsheetRows(context, knownTitles)).has_value());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(snacks.isEmpty());
+        } else {
+            ASSERT_EQ(snacks.size(), 1) << c.message.toStdString();
+            EXPECT_TRUE(snacks[0].startsWith(c.message)) << snacks[0].toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace pelvora::test
+
+#include "app/store/backoffice/store_screen_widgets.h"
+#include "app/core/bidi_text.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "tests/support/screenshot.h"
+
+#include <QComboBox>
+
+namespace pelvora::test {
+namespace {
+
+TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    const QStringList headers = {QStringLiteral("الاسم"), QStringLiteral("mobile"), QString()};
+    const auto keyOf = [](const QString& title) {
+        return title == QStringLiteral("الاسم") ? QStringLiteral("name") : title.trimmed().toLower();
+    };
+    const auto label = [](const QString& key) { return key == QLatin1String("name") ? QStringLiteral("الاسم") : QStringLiteral("النوع"); };
+    const QList<QStringList> rows = {{QString(), QString(), QString()}, {QStringLiteral("Ali"), QStringLiteral("0599"), QStringLiteral("supplier")}};
+    QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
+        QPointer<QWidget>(screen.data()), {QStringLiteral("name"), QStringLiteral("mobile"), QString()}, keyOf, label,
+        headers, {QStringLiteral("name"), QStringLiteral("type")}, rows, QStringLiteral("مطابقة أعمدة الحسابات"));
+    QComboBox* name = nullptr;
+    QComboBox* type = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        name = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_name"));
+        type = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_type"));
+        return name && type && name->isVisible();
+    }));
+    auto* page = navigator.findChild<store_screen::StoreFormPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(name->currentIndex(), 0) << "the name column is preselected";
+    EXPECT_EQ(type->currentIndex(), -1);
+    EXPECT_EQ(stripIsolates(type->itemText(2)), QStringLiteral("3. عمود بلا عنوان — supplier"));
+    EXPECT_FALSE(page->saveButton()->isEnabled());
+    drainEvents();
+    saveScreenshot(page, QStringLiteral("store_import_mapping_ar"));
+
+    // The same column twice keeps the button off.
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    ASSERT_TRUE(waitUntil([&] {
+        type = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_type"));
+        return page->saveButton() && !page->saveButton()->isEnabled() && type && type->currentIndex() == 0;
+    }));
+    name = navigator.findChild<QComboBox*>(QStringLiteral("mappingColumn_name"));
+    name->setCurrentIndex(2);
+    emit name->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return page->saveButton()->isEnabled(); }));
+    page->submitForm();
+    const std::optional<QStringList> keys = await(std::move(task));
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(*keys, (QStringList{QStringLiteral("type"), QStringLiteral("mobile"), QStringLiteral("name")}));
+
+    // The same form in English, for the look; left with Cancel.
+    setInterfaceLanguage(screen, QStringLiteral("en"));
+    QCoro::Task<std::optional<QStringList>> english = store_spreadsheet::mapImportHeaders(
+        QPointer<QWidget>(screen.data()), {QStringLiteral("name"), QStringLiteral("mobile"), QString()}, keyOf, label,
+        headers, {QStringLiteral("name"), QStringLiteral("type")}, rows, QStringLiteral("Match account columns"));
+    store_screen::StoreFormPage* again = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        again = navigator.findChild<store_screen::StoreFormPage*>();
+        return again && again != page && again->isVisible();
+    }));
+    drainEvents();
+    EXPECT_EQ(stripIsolates(again->findChild<QComboBox*>(QStringLiteral("mappingColumn_type"))->itemText(2)),
+              QStringLiteral("3. Unnamed column — supplier"));
+    saveScreenshot(again, QStringLiteral("store_import_mapping_en"));
+    again->close(false);
+    EXPECT_FALSE(await(std::move(english)).has_value());
+}
+
+} // namespace
+} // namespace pelvora::test
