@@ -1,11 +1,14 @@
 #pragma once
 // Shared by the fuzz targets and the corpus maker.
 #include "app/platform/platform.h"
+#include "app/platform/preferences.h"
 #include "app/platform/secure_storage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
+#include <QStringList>
+#include <QVariant>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,14 +44,46 @@ public:
     }
 };
 
-// The application object and the immediate secure storage holding `fuzzKey()` under `entry`.
-inline void fuzzSetUp(const QString& entry)
+// Preferences in memory.
+class MemoryPreferences : public pelvora::platform::Preferences {
+public:
+    QHash<QString, QVariant> values;
+    std::optional<QString> getString(const QString& key) const override { return typed<QString>(key); }
+    std::optional<bool> getBool(const QString& key) const override { return typed<bool>(key); }
+    std::optional<qint64> getInt(const QString& key) const override { return typed<qint64>(key); }
+    void setString(const QString& key, const QString& value) override { values.insert(key, value); }
+    void setBool(const QString& key, bool value) override { values.insert(key, value); }
+    void setInt(const QString& key, qint64 value) override { values.insert(key, value); }
+    void remove(const QString& key) override { values.remove(key); }
+    bool contains(const QString& key) const override { return values.contains(key); }
+
+private:
+    template <typename T>
+    std::optional<T> typed(const QString& key) const
+    {
+        const auto it = values.constFind(key);
+        if (it == values.constEnd() || it->metaType() != QMetaType::fromType<T>())
+            return std::nullopt;
+        return it->value<T>();
+    }
+};
+
+struct FuzzPlatform {
+    std::shared_ptr<ImmediateSecureStorage> secure = std::make_shared<ImmediateSecureStorage>();
+    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+};
+
+// The application object, and the in-memory platform with `fuzzKey()` under each key entry.
+inline FuzzPlatform& fuzzSetUp(const QStringList& keyEntries)
 {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    auto storage = std::make_shared<ImmediateSecureStorage>();
-    storage->values.insert(entry, QString::fromLatin1(fuzzKey().toBase64()));
-    pelvora::platform::Platform::setSecureStorage(storage);
+    static FuzzPlatform platform;
+    for (const QString& entry : keyEntries)
+        platform.secure->values.insert(entry, QString::fromLatin1(fuzzKey().toBase64()));
+    pelvora::platform::Platform::setSecureStorage(platform.secure);
+    pelvora::platform::Platform::setPreferences(platform.preferences);
+    return platform;
 }

@@ -11,7 +11,7 @@ using namespace pelvora;
 // current form reads as an envelope (legacy plain values never count as encrypted).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (fuzzSetUp(QStringLiteral("fuzz_envelope_key")), true);
+    static const bool ready = (fuzzSetUp({QStringLiteral("fuzz_envelope_key")}), true);
     (void)ready;
     static const EncryptedValueCodec codec(QStringLiteral("fuzz_envelope_key"));
     const QString stored = QString::fromUtf8(fuzzText(data, size));

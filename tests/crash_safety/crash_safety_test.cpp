@@ -7,7 +7,11 @@
 // PELVORA_CRASH_KILLS sets the kills per store (20 by default; scripts/fuzz asks for more).
 
 #include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/session_store.h"
+#include "app/base/iso_time.h"
 #include "app/cards/scan/offline_card_service.h"
+#include "app/cards/scan/temporary_transfer.h"
+#include "app/debtbook/debt_book_service.h"
 #include "app/external_transfers/external_transfer_offline_service.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
@@ -16,6 +20,7 @@
 #include "plugins/secure_storage/secure_storage_service.h"
 
 #include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/wait.h"
 
 #include <QCoreApplication>
@@ -29,6 +34,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pelvora;
@@ -146,10 +152,93 @@ QCoro::Task<Ids> readExternalTransfers()
     return readKeyringList(ExternalTransferOfflineService::queueKey(kUser), "clientRef");
 }
 
+// A slot that expires later than every one before it, so the pool keeps the write order.
+Json slotWith(const QString& id)
+{
+    const QStringList parts = id.split(QLatin1Char('-'));
+    const auto order = std::chrono::seconds(parts.value(0).toLongLong() * 100000 + parts.value(1).toLongLong());
+    const TimePoint expiry = std::chrono::sys_days(std::chrono::year(2099) / 1 / 1) + order;
+    return Json{{"id", id.toStdString()}, {"token", "t"}, {"secret", "s"}, {"expiresAt", isoUtc(expiry)}};
+}
+
+QCoro::Task<void> writeSlot(QString id)
+{
+    QList<Json> fetched{slotWith(id)};
+    // The merge is silent; what it gives back is what the screens count as ready.
+    const QList<Json> pool = co_await OfflineTransferCodeService::mergeSlots(kUser, std::move(fetched));
+    const bool held = std::any_of(pool.begin(), pool.end(), [&](const Json& slot) {
+        return json::qtext(json::find(slot, "id")) == id;
+    });
+    if (!held)
+        throw std::runtime_error("the pool does not hold the slot");
+}
+
+QCoro::Task<Ids> readSlots()
+{
+    return readKeyringList(OfflineTransferCodeService::keyPrefix + kUser, "id");
+}
+
+QCoro::Task<void> writeDebtCustomer(QString id)
+{
+    const DebtBookService book;
+    co_await book.upsertCustomerLocally(kUser, std::nullopt, id, QStringLiteral("0599000000"), QString());
+}
+
+// The queue's customers; the book is written after its operation is queued, so every customer the
+// book holds must have its operation in the queue (an extra queued one is the write under way).
+QCoro::Task<Ids> readDebtBook()
+{
+    platform::Preferences& preferences = platform::Platform::preferences();
+    const EncryptedValueCodec codec(DebtBookService::kKeyEntry);
+    const std::optional<QString> queueText = preferences.getString(DebtBookService::kQueuePrefix + kUser);
+    const std::optional<QString> bookText = preferences.getString(DebtBookService::kSnapshotPrefix + kUser);
+    const std::optional<Json> queue = co_await codec.decode(queueText);
+    const std::optional<Json> book = co_await codec.decode(bookText);
+    if ((queueText && (!queue || !queue->is_array())) || (bookText && (!book || !book->is_object())))
+        co_return std::nullopt;
+    const QStringList queued = queue ? idsOf(*queue, "fullName") : QStringList();
+    const Json* customers = book ? json::find(*book, "customers") : nullptr;
+    const QStringList kept = customers ? idsOf(*customers, "fullName") : QStringList();
+    if (queued.mid(0, kept.size()) != kept || queued.size() > kept.size() + 1)
+        co_return QStringList{QStringLiteral("book ") + kept.join(QLatin1Char(',')) + QStringLiteral(" apart from queue")};
+    co_return queued;
+}
+
+// One session per write: the token, the user and the refresh token all carry the write's id.
+Json sessionWith(const QString& id)
+{
+    const std::string text = id.toStdString();
+    return Json{{"token", "token-" + text}, {"user", {{"id", "7"}, {"name", text}}}, {"refreshToken", "refresh-" + text}};
+}
+
+QCoro::Task<void> writeSession(QString id)
+{
+    const bool saved = co_await SessionStore::saveAuthPayload(sessionWith(id), SessionStore::sessionEpoch());
+    if (!saved)
+        throw std::runtime_error("the session store refused a session");
+}
+
+// The session is no queue: it holds the last saved session, so its "ids" are the write each of
+// its three values comes from, and each must be the last acknowledged one or the one under way.
+QCoro::Task<Ids> readSession()
+{
+    SessionStore::resetMemoryForTesting();
+    const std::optional<QString> token = co_await SessionStore::token();
+    const std::optional<SessionUser> user = co_await SessionStore::currentUser();
+    const std::optional<QString> refresh = co_await SessionStore::deviceRefreshToken();
+    if (!token && !user && !refresh)
+        co_return QStringList();
+    if (!token || !user || !refresh)
+        co_return std::nullopt;
+    co_return QStringList{token->mid(6), json::qtext(json::find(*user, "name")).value_or(QString()), refresh->mid(8)};
+}
+
 QCoro::Task<void> nothingToPrepare() { co_return; }
 
 struct Store {
     const char* name;
+    // A queue keeps every write; the session keeps only the last one.
+    bool keepsAll;
     QCoro::Task<void> (*prepare)();
     QCoro::Task<void> (*write)(QString id);
     QCoro::Task<Ids> (*read)();
@@ -160,12 +249,17 @@ struct Store {
 const std::vector<Store>& stores()
 {
     static const std::vector<Store> all = {
-        {"offline_redeem_queue", prepareRedeems, writeRedeem, readRedeems, {OfflineCardService::kKeyEntry}},
-        {"store_queue", nothingToPrepare, writeStoreOperation, readStoreOperations, {StoreStorage::kKeyEntry}},
-        {"contactless_queue", nothingToPrepare, writeContactless, readContactless,
+        {"offline_redeem_queue", true, prepareRedeems, writeRedeem, readRedeems, {OfflineCardService::kKeyEntry}},
+        {"store_queue", true, nothingToPrepare, writeStoreOperation, readStoreOperations, {StoreStorage::kKeyEntry}},
+        {"contactless_queue", true, nothingToPrepare, writeContactless, readContactless,
          {PrepaidMultipayNfcQueueService::queueKey(kUser)}},
-        {"external_transfers", nothingToPrepare, writeExternalTransfer, readExternalTransfers,
+        {"external_transfers", true, nothingToPrepare, writeExternalTransfer, readExternalTransfers,
          {ExternalTransferOfflineService::queueKey(kUser)}},
+        {"transfer_slot_pool", true, nothingToPrepare, writeSlot, readSlots,
+         {OfflineTransferCodeService::keyPrefix + kUser}},
+        {"debt_book", true, nothingToPrepare, writeDebtCustomer, readDebtBook, {DebtBookService::kKeyEntry}},
+        {"session_store", false, nothingToPrepare, writeSession, readSession,
+         {SessionStore::kTokenKey, SessionStore::kUserKey, SessionStore::kDeviceRefreshTokenKey}},
     };
     return all;
 }
@@ -289,16 +383,90 @@ TEST_P(CrashSafety, KilledWhileWritingKeepsEveryAcknowledgedEntryOnceAndStaysRea
         const Ids now = await(store.read());
         // It read before this round (empty at first), so it must read now.
         ASSERT_TRUE(now.has_value()) << "round " << round << ": the stored queue no longer reads";
-        const QStringList expected = held + acknowledged;
         const QString underWay = QString::number(round) + QLatin1Char('-') + QString::number(acknowledged.size() + 1);
-        ASSERT_TRUE(*now == expected || *now == expected + QStringList{underWay})
-            << "round " << round << ": held " << now->join(',').toStdString() << ", expected "
-            << expected.join(',').toStdString() << " (and perhaps " << underWay.toStdString() << ")";
+        if (store.keepsAll) {
+            const QStringList expected = held + acknowledged;
+            ASSERT_TRUE(*now == expected || *now == expected + QStringList{underWay})
+                << "round " << round << ": held " << now->join(',').toStdString() << ", expected "
+                << expected.join(',').toStdString() << " (and perhaps " << underWay.toStdString() << ")";
+        } else {
+            // Each value is the last acknowledged write's (what it held before, when the child
+            // acknowledged none) or the one under way.
+            QStringList allowed = acknowledged.isEmpty() ? held : QStringList{acknowledged.last()};
+            allowed.append(underWay);
+            for (const QString& value : *now) {
+                ASSERT_TRUE(allowed.contains(value))
+                    << "round " << round << ": a value of write " << value.toStdString() << ", expected one of "
+                    << allowed.join(',').toStdString();
+            }
+            if (!acknowledged.isEmpty()) {
+                ASSERT_FALSE(now->isEmpty()) << "round " << round << ": an acknowledged session is gone";
+            }
+        }
         held = *now;
         ++checks;
     }
     std::printf("%s: %d kills, %d checks passed, %lld entries held\n", store.name, kills, checks,
                 static_cast<long long>(held.size()));
+}
+
+namespace {
+
+// Preferences that refuse every change while `refusing` is set, as a full disk or a locked file does.
+class RefusingPreferences : public pelvora::test::FakePreferences {
+public:
+    bool refusing = false;
+    void setString(const QString& key, const QString& value) override
+    {
+        refuse();
+        FakePreferences::setString(key, value);
+    }
+    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override
+    {
+        refuse();
+        return FakePreferences::setStringVersioned(key, value);
+    }
+    void remove(const QString& key) override
+    {
+        refuse();
+        FakePreferences::remove(key);
+    }
+
+private:
+    void refuse() const
+    {
+        if (refusing)
+            throw platform::PreferencesError("disk full");
+    }
+};
+
+} // namespace
+
+// A write the storage refuses reaches the caller as a failure (so no screen reports it saved), and
+// the store keeps what it held.
+TEST_P(CrashSafety, AWriteTheStorageRefusesFailsAndLeavesTheStoreAsItWas)
+{
+    const Store& store = GetParam();
+    auto preferences = std::make_shared<RefusingPreferences>();
+    auto keyring = std::make_shared<pelvora::test::FakeSecureStorage>();
+    platform::Platform::setPreferences(preferences);
+    platform::Platform::setSecureStorage(keyring);
+    await(store.prepare());
+    await(store.write(QStringLiteral("1-1")));
+    const Ids before = await(store.read());
+    ASSERT_TRUE(before && before->contains(QStringLiteral("1-1")));
+
+    preferences->refusing = true;
+    // The store's key stays readable; only the values cannot change.
+    keyring->failWrites(QStringLiteral("the keyring refused"));
+    keyring->failRemoves(QStringLiteral("the keyring refused"));
+    EXPECT_ANY_THROW(await(store.write(QStringLiteral("1-2"))));
+    preferences->refusing = false;
+    keyring->recover();
+
+    const Ids after = await(store.read());
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(*after, *before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CrashSafety, ::testing::ValuesIn(stores()),
