@@ -2,6 +2,14 @@
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
 #include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/cards/scan/offline_card_records.h"
+#include "app/cards/scan/offline_card_service.h"
+#include "app/cards/scan/temporary_transfer.h"
+#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
+#include "app/store/service/store_storage.h"
+
+#include <QCoro/QCoroTask>
 #include "fuzz_support.h"
 
 #include <QDir>
@@ -50,5 +58,62 @@ int main(int argc, char** argv)
     seed("envelope", "with_alg", sealed.toText(true).toUtf8());
     seed("envelope", "without_alg", sealed.toText(false).toUtf8());
     seed("envelope", "legacy_plain", QByteArray::fromStdString(plain));
+
+    PrepaidMultipayNfcPayload card;
+    card.rawCardNumber = QStringLiteral("9012345678901234");
+    card.expiryMonth = 5;
+    card.expiryYear = 2027;
+    card.label = QStringLiteral(u"بطاقة");
+    card.issuedAt = moment;
+    const QByteArray cardJson = QByteArray::fromStdString(json::compact(card.toJson()));
+    OfflineRedeemQueueEntry redeem;
+    redeem.barcode = QStringLiteral("1234567890123456");
+    redeem.cardId = QStringLiteral("c1");
+    redeem.value = 10;
+    redeem.queuedAt = QStringLiteral("2026-01-02T03:04:05.000");
+    const Json slot = {{"id", "s1"}, {"token", "t1"}, {"secret", "k1"}, {"expiresAt", "2099-01-01T00:00:00.000Z"}};
+    const std::optional<Json> transferCode =
+        signOfflineTransferCode(slot, 25.5, moment, Json{{"id", "7"}, {"username", "shop"}});
+
+    seed("service_answer", "nfc_card", "application/json\n" + cardJson);
+    seed("service_answer", "redeems", "application/json; charset=utf-8\n"
+                                          + QByteArray::fromStdString(json::compact(Json{{"data", Json::array({redeem.toJson()})}})));
+    if (transferCode)
+        seed("service_answer", "transfer_code", "application/json\n" + QByteArray::fromStdString(json::compact(*transferCode)));
+
+    seed("scan_payload", "nfc_card_json", cardJson);
+    seed("scan_payload", "base64url", cardJson.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    seed("scan_payload", "plain_number", "9012345678901234");
+    if (transferCode)
+        seed("scan_payload", "transfer_code", QByteArray::fromStdString(json::compact(*transferCode)));
+
+    // The NFC framing of the target: [format][type length][type][payload length, 2 bytes][payload].
+    QByteArray frames;
+    for (const platform::NdefRecord& record : PrepaidMultipayNfcService::messageFromPayload(card).records) {
+        frames += char(record.typeNameFormat);
+        frames += char(record.type.size());
+        frames += record.type;
+        frames += char(record.payload.size() >> 8);
+        frames += char(record.payload.size() & 0xff);
+        frames += record.payload;
+    }
+    seed("nfc_message", "card", frames);
+
+    // What the offline stores themselves write, sealed under the key the target reads with.
+    FuzzPlatform& platform = fuzzSetUp({OfflineCardService::kKeyEntry, StoreStorage::kKeyEntry});
+    const OfflineCardService cards;
+    QCoro::waitFor(cards.enqueueRedeem(QStringLiteral("u"), redeem.toJson()));
+    seed("stored_values", "redeem_queue",
+         platform.preferences->getString(OfflineCardService::kQueuePrefix + QStringLiteral("u")).value_or(QString()).toUtf8());
+    QCoro::waitFor(StoreStorage::storePendingOperations(QStringLiteral("u"), Json::array({Json{{"id", "op1"}, {"type", "upsert"}}})));
+    seed("stored_values", "store_queue",
+         platform.preferences->getString(StoreStorage::kQueuePrefix + QStringLiteral("u")).value_or(QString()).toUtf8());
+    QCoro::waitFor(PrepaidMultipayNfcQueueService::enqueue(QStringLiteral("u"), Json{{"idempotencyKey", "k1"}, {"amount", 5}}));
+    seed("stored_values", "contactless_queue",
+         platform.secure->values.value(PrepaidMultipayNfcQueueService::queueKey(QStringLiteral("u"))).toUtf8());
+    QCoro::waitFor(OfflineTransferCodeService::mergeSlots(QStringLiteral("u"), {slot}));
+    seed("stored_values", "slot_pool",
+         platform.secure->values.value(OfflineTransferCodeService::keyPrefix + QStringLiteral("u")).toUtf8());
+    seed("stored_values", "legacy_list", QByteArray::fromStdString(json::compact(Json::array({redeem.toJson()}))));
     return 0;
 }

@@ -34,14 +34,20 @@ void records(const Json& object)
     OfflineRedeemQueueEntry::fromJson(object).toJson();
     OfflineRedeemHistoryEntry::fromJson(object);
     OfflineUnknownCardLookup::fromJson(object).toJson();
-    PrepaidMultipayNfcPayload::fromJson(object).toJson();
-    PrepaidMultipayNfcPayload::fromCard(object);
-    PrepaidMultipayNfcPaymentAuthorization::fromJson(object).toJson();
+    PrepaidMultipayNfcPayload::fromCard(object).toJson();
     AppPermissions::fromUser(object);
+    // The documented refusals: another payload type, or a field of the wrong type.
+    try {
+        PrepaidMultipayNfcPayload::fromJson(object).toJson();
+    } catch (const PrepaidMultipayNfcError&) {
+    }
+    try {
+        PrepaidMultipayNfcPaymentAuthorization::fromJson(object).toJson();
+    } catch (const PrepaidMultipayNfcError&) {
+    }
     try {
         TemporaryTransferPayload::fromMap(object);
     } catch (const std::invalid_argument&) {
-        // an amount that is not a number: the documented refusal
     }
 }
 
