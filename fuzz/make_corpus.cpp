@@ -1,4 +1,5 @@
 // Writes the seed corpora with the application's own writers: `make_corpus <fuzz folder>`.
+#include "app/auth/local_security_service.h"
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
 #include "app/cards/scan/encrypted_value_envelope.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     seed("iso_time", "local", QByteArray::fromStdString(isoLocal(moment)));
     seed("iso_time", "whole_ms", QByteArray::fromStdString(isoUtc(sys_days(year(1999) / 12 / 31) + milliseconds(1))));
     seed("iso_time", "far_year", QByteArray::fromStdString(isoUtc(sys_days(year(12345) / 6 / 7))));
+
 
     seed("card_number", "spaced", QStringLiteral("card 1234 5678 9012 3456, again 1234-5678-9012-3456").toUtf8());
     seed("card_number", "arabic_digits", QStringLiteral(u"رقم ١٢٣٤٥٦٧٨٩٠١٢٣٤٥٦ و ۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵۶").toUtf8());
@@ -114,6 +116,11 @@ int main(int argc, char** argv)
     QCoro::waitFor(OfflineTransferCodeService::mergeSlots(QStringLiteral("u"), {slot}));
     seed("stored_values", "slot_pool",
          platform.secure->values.value(OfflineTransferCodeService::keyPrefix + QStringLiteral("u")).toUtf8());
+    QCoro::waitFor(LocalSecurityService::savePin(QStringLiteral("1234")));
+    seed("pin_hash", "current", platform.secure->values.value(QStringLiteral("device_pin_hash")).toUtf8());
+    // The digest an earlier version kept: SHA-256 of the PIN, in hex.
+    seed("pin_hash", "legacy", "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
+
     seed("stored_values", "legacy_list", QByteArray::fromStdString(json::compact(Json::array({redeem.toJson()}))));
     return 0;
 }

@@ -8,7 +8,8 @@
 using namespace pelvora;
 
 // A stored text, read the way every store reads it: never throws, and a text that claims the
-// current form reads as an envelope (legacy plain values never count as encrypted).
+// current form reads as an envelope (legacy plain values never count as encrypted). The stores
+// hold text, so the bytes are read as UTF-8 first, as the preferences store does.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = (fuzzSetUp({QStringLiteral("fuzz_envelope_key")}), true);
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Json list = QCoro::waitFor(codec.decodeList(stored));
     if (!list.is_array())
         std::abort();
-    if (current && value && !Json::parse(fuzzText(data, size), nullptr, false).is_object())
+    if (current && value && !Json::parse(stored.toStdString(), nullptr, false).is_object())
         std::abort();
     return 0;
 }
