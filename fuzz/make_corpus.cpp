@@ -101,6 +101,13 @@ int main(int argc, char** argv)
     }
     seed("nfc_message", "card", frames);
 
+    // A notification page in the shape the service answers (the application only reads these).
+    const Json page = {{"data",
+                        {{"notifications", Json::array({Json{{"id", 1}, {"title", "تم الشحن"}, {"body", "Done\n    at line 3"},
+                                                             {"isRead", false}, {"createdAt", isoUtc(moment)}}})},
+                         {"pagination", {{"page", 1}, {"totalPages", 3}}}}}};
+    seed("notification_page", "page", QByteArray::fromStdString(json::compact(page)));
+
     // What the offline stores themselves write, sealed under the key the target reads with.
     FuzzPlatform& platform = fuzzSetUp({OfflineCardService::kKeyEntry, StoreStorage::kKeyEntry});
     const OfflineCardService cards;
