@@ -151,7 +151,9 @@ bool LocalSecurityService::verifyStoredPin(const QString& normalizedPin, const Q
         return false;
     const auto salt = decodeBase64UrlPadded(parts[2]);
     const auto storedKey = decodeBase64UrlPadded(parts[3]);
-    if (!salt || !storedKey)
+    // A key longer than one SHA-256 block only multiplies the work (a stored text could make one
+    // check run for minutes); no writer makes one.
+    if (!salt || !storedKey || storedKey->isEmpty() || storedKey->size() > keyLength)
         return false;
     try {
         const int length = iterations == pinIterations ? keyLength : static_cast<int>(storedKey->size());

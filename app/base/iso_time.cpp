@@ -216,6 +216,9 @@ std::optional<DateTime> parseIso(std::string_view text)
             return std::nullopt;
     }
 
+    // std::chrono::year holds -32767..32767; a larger year would wrap into a wrong date.
+    if (year < int(std::chrono::year::min()) || year > int(std::chrono::year::max()))
+        return std::nullopt;
     const year_month_day date{std::chrono::year(static_cast<int>(year)), std::chrono::month(static_cast<unsigned>(month)),
                               std::chrono::day(static_cast<unsigned>(day))};
     if (!date.ok() || hour > 23 || minute > 59 || second > 59)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <stdexcept>
 
@@ -31,7 +32,9 @@ int wholeNumber(const Json& map, std::string_view key, int fallback)
         return fallback;
     if (!value->is_number())
         throw std::runtime_error("notifications: \"" + std::string(key) + "\" is not a number");
-    return int(std::trunc(value->get<double>()));
+    // A number beyond int (1e300 reads as a number too) stays at int's ends instead of overflowing.
+    const double whole = std::trunc(value->get<double>());
+    return int(std::clamp(whole, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 } // namespace

@@ -203,7 +203,13 @@ QCoro::Task<QList<Json>> OfflineTransferCodeService::mergeNow(QString userId, QL
     }
     std::stable_sort(merged.begin(), merged.end(),
                      [](const Json& a, const Json& b) { return textOf(a, "expiresAt") < textOf(b, "expiresAt"); });
-    co_await replaceSlots(userId, merged);
+    try {
+        co_await storePoolStrictly(userId, merged);
+    } catch (const platform::SecureStorageError&) {
+        // The keyring did not take it: the screens count what the pool holds, never slots it
+        // could not keep.
+        co_return pooled;
+    }
     co_return merged;
 }
 

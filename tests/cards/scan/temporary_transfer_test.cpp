@@ -173,9 +173,10 @@ TEST_F(OfflineTransferPoolTest, ATakeWhoseWriteFailsHandsOutNothing)
     await(Pool::mergeSlots(QStringLiteral("u1"), {slot("1", "2031-05-04T10:00:00Z"), slot("2", "2031-05-04T11:00:00Z")}));
     const QString before = stored();
 
-    // The keyring refuses: the merge goes on silently, but a take must not hand the slot out.
+    // The keyring refuses: the merge goes on silently and gives the pool as stored (no slot it
+    // could not keep is counted), and a take must not hand the slot out.
     fakes.secureStorage->failWrites(test::FakeSecureStorage::noAnswerError);
-    EXPECT_EQ(await(Pool::mergeSlots(QStringLiteral("u1"), {slot("3", "2031-05-04T12:00:00Z")})).size(), 3);
+    EXPECT_EQ(await(Pool::mergeSlots(QStringLiteral("u1"), {slot("3", "2031-05-04T12:00:00Z")})).size(), 2);
     EXPECT_THROW(await(Pool::takeNextSlot(QStringLiteral("u1"))), platform::SecureStorageError);
     EXPECT_EQ(stored(), before);
 

@@ -1,0 +1,89 @@
+#include "app/api/response_text.h"
+#include "app/api/virtual_card.h"
+#include "app/auth/app_permissions.h"
+#include "app/base/json.h"
+#include "app/cards/scan/offline_card_records.h"
+#include "app/cards/scan/temporary_transfer.h"
+#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "fuzz_support.h"
+
+#include <stdexcept>
+
+using namespace pelvora;
+
+namespace {
+
+// Every field reader on every value, as the typed records use them.
+void readAll(const Json& value)
+{
+    json::toInt(value);
+    json::toInt(value, json::Commas::Drop);
+    json::toDouble(value, json::Commas::AsPoint);
+    json::toBool(value);
+    if (value.is_string())
+        json::qtext(value);
+    if (value.is_structured()) {
+        for (const Json& element : value)
+            readAll(element);
+    }
+}
+
+void records(const Json& object)
+{
+    VirtualCard::fromMap(object);
+    OfflineRedeemQueueEntry::fromJson(object).toJson();
+    OfflineRedeemHistoryEntry::fromJson(object);
+    OfflineUnknownCardLookup::fromJson(object).toJson();
+    PrepaidMultipayNfcPayload::fromCard(object).toJson();
+    AppPermissions::fromUser(object);
+    // The documented refusals: another payload type, or a field of the wrong type.
+    try {
+        PrepaidMultipayNfcPayload::fromJson(object).toJson();
+    } catch (const PrepaidMultipayNfcError&) {
+    }
+    try {
+        PrepaidMultipayNfcPaymentAuthorization::fromJson(object).toJson();
+    } catch (const PrepaidMultipayNfcError&) {
+    }
+    try {
+        TemporaryTransferPayload::fromMap(object);
+    } catch (const std::invalid_argument&) {
+    }
+}
+
+} // namespace
+
+// A service answer: the content type on the first line, the body after it; decoded by its
+// charset, parsed, and read into every record type the service sends (objects, lists of them,
+// and the usual "data" wrapper).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qsizetype newline = input.indexOf('\n');
+    const QString contentType = QString::fromLatin1(input.left(newline < 0 ? 0 : newline));
+    const QByteArray body = newline < 0 ? input : input.mid(newline + 1);
+    QString text;
+    try {
+        text = decodeResponseText(contentType, body);
+    } catch (const ResponseDecodingError&) {
+        return 0;
+    }
+    const std::optional<Json> answer = json::parse(text.toUtf8());
+    if (!answer)
+        return 0;
+    readAll(*answer);
+    const Json* wrapped = json::find(*answer, "data");
+    for (const Json* value : {&*answer, wrapped}) {
+        if (!value)
+            continue;
+        if (value->is_object())
+            records(*value);
+        if (value->is_array()) {
+            for (const Json& element : *value) {
+                if (element.is_object())
+                    records(element);
+            }
+        }
+    }
+    return 0;
+}
