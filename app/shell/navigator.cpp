@@ -83,6 +83,8 @@ private:
     bool forward = true;
 };
 
+bool Navigator::isInTransition() const { return !transition->isHidden(); }
+
 Navigator::Navigator(QWidget* parent)
     : QWidget(parent), stack(new QStackedLayout(this)), transition(new PageTransition(this))
 {

@@ -82,6 +82,8 @@ public:
     // The route page that holds `widget`, or null.
     QWidget* pageOf(const QWidget* widget) const;
 
+    // While the fade between two pages runs (it ends on its own; tests wait for it before a picture).
+    bool isInTransition() const;
     static constexpr int forwardTransitionMs = 170;
     static constexpr int reverseTransitionMs = 130;
     // The share of the width a page slides over.

@@ -31,7 +31,8 @@ protected:
     // Page transitions end first: the picture shows the page, not the fade between two.
     void shoot(const QString& name)
     {
-        settle(Navigator::forwardTransitionMs + 150);
+        waitUntil([this] { return !navigator->isInTransition(); });
+        drainEvents();
         saveScreenshot(window.get(), name + QLatin1Char('_') + language);
     }
 

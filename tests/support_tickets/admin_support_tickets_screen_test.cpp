@@ -70,7 +70,8 @@ protected:
     test::ShellChromeStandIn chrome;
     void shoot(const QString& name)
     {
-        test::settle(Navigator::forwardTransitionMs + 150);
+        test::waitUntil([this] { return !navigator->isInTransition(); });
+        test::drainEvents();
         test::saveScreenshot(window.get(), name);
     }
 };

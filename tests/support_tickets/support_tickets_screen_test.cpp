@@ -85,7 +85,8 @@ protected:
     // Once the page's slide has ended.
     void shoot(const QString& name)
     {
-        test::settle(Navigator::forwardTransitionMs + 150);
+        test::waitUntil([this] { return !navigator->isInTransition(); });
+        test::drainEvents();
         test::saveScreenshot(window.get(), name);
     }
     support::SupportChatPage* chatPage() { return qobject_cast<support::SupportChatPage*>(navigator->currentPage()); }

@@ -33,7 +33,8 @@ protected:
     // Page transitions end first: the picture shows the page, not the fade between two.
     void shoot(const QString& name, QSize size = QSize(1180, 800))
     {
-        test::settle(Navigator::forwardTransitionMs + 150);
+        test::waitUntil([this] { return !navigator->isInTransition(); });
+        test::drainEvents();
         window->resize(size);
         test::settle(250);
         test::saveScreenshot(window.get(), name + QLatin1Char('_') + language);

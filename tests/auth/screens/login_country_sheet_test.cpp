@@ -72,7 +72,7 @@ protected:
 TEST_P(LoginCountrySheetTest, ShowsItsTextsInTheInterfaceLanguageAndTheCodeUnderEachName)
 {
     // The pictures show the page, not the fade that opened it.
-    test::settle(Navigator::forwardTransitionMs + 150);
+    test::waitUntil([this] { return !navigator->isInTransition(); });
     CountrySelectionSheet* sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("countrySheetTitle"))->text(), GetParam().title);
