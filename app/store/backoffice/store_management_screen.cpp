@@ -465,9 +465,9 @@ void StoreManagementScreen::exportWorkspaceExcel() { ErrorHooks::detach(store_sp
 void StoreManagementScreen::importPartiesFile() { emit actionRequested(QStringLiteral("importPartiesFile")); }
 void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate()); }
 void StoreManagementScreen::importWarehousesFile() { emit actionRequested(QStringLiteral("importWarehousesFile")); }
-void StoreManagementScreen::exportProductsExcel() { emit actionRequested(QStringLiteral("exportProductsExcel")); }
+void StoreManagementScreen::exportProductsExcel() { ErrorHooks::detach(store_spreadsheet::exportProducts(this)); }
 void StoreManagementScreen::importProductsFile() { emit actionRequested(QStringLiteral("importProductsFile")); }
-void StoreManagementScreen::downloadProductsTemplate() { emit actionRequested(QStringLiteral("downloadProductsTemplate")); }
+void StoreManagementScreen::downloadProductsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadProductsTemplate(this)); }
 void StoreManagementScreen::restoreStoreWorkbook() { emit actionRequested(QStringLiteral("restoreStoreWorkbook")); }
 
 // ---- Building ----

@@ -2,6 +2,7 @@
 
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/store/spreadsheet/store_workbook.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -595,11 +596,15 @@ TEST_F(StoreBackOfficeTest, SpreadsheetEntriesAnnounceThemselvesAndNeedTheInvent
     QObject::connect(screen, &Screen::actionRequested, [&](const QString& action) { actions.append(action); });
     screen->selectTab(Screen::Inventory);
     drainEvents();
-    // The whole-store export runs for real (its own tests cover it); the others still announce themselves.
+    // The exports run for real (their own tests cover the workbooks): each button reaches the file saver.
     EXPECT_NE(visible<PelveraButton>(screen, QStringLiteral("exportStoreDataButton")), nullptr);
-    for (const char* name : {"exportItemsButton", "importItemsButton", "itemsTemplateButton"})
-        visible<PelveraButton>(screen, QLatin1String(name))->click();
-    EXPECT_EQ(actions, (QStringList{"exportProductsExcel", "importProductsFile", "downloadProductsTemplate"}));
+    visible<PelveraButton>(screen, QStringLiteral("exportItemsButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1; }));
+    visible<PelveraButton>(screen, QStringLiteral("itemsTemplateButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 2; }));
+    EXPECT_EQ(fakes.fileSaver->saves.last().name, store_workbook::kProductsTemplateName);
+    visible<PelveraButton>(screen, QStringLiteral("importItemsButton"))->click();
+    EXPECT_EQ(actions, (QStringList{"importProductsFile"}));
     EXPECT_EQ(labelTexts(QStringLiteral("productsTableHead")).last(), QStringLiteral("Actions"));
     navigator.pop();
     drainEvents();
