@@ -157,8 +157,24 @@ QCoro::Task<bool> LaunchDecider::canOpenOfflineWorkspace(std::optional<SessionUs
 
 // ---- The live decision ----
 
+namespace {
+
+int runningLiveDecisions = 0;
+
+struct RunningLiveDecision {
+    RunningLiveDecision() { ++runningLiveDecisions; }
+    ~RunningLiveDecision() { --runningLiveDecisions; }
+    RunningLiveDecision(const RunningLiveDecision&) = delete;
+    RunningLiveDecision& operator=(const RunningLiveDecision&) = delete;
+};
+
+} // namespace
+
+int LaunchDecider::liveDecisionsRunning() { return runningLiveDecisions; }
+
 QCoro::Task<LaunchDecision> LaunchDecider::resolveLaunchState()
 {
+    const RunningLiveDecision running;
     co_await LocalSecurityService::syncRelockStateForLaunch();
 
     // Side by side; each waited for in turn below.

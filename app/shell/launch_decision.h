@@ -47,6 +47,10 @@ public:
 
     static QCoro::Task<bool> canOpenOfflineWorkspace(std::optional<SessionUser> user);
 
+    // Live decisions still running. One past its cap is not cancelled: it runs on to its end (and
+    // may start the realtime service), so a test waits for none to be left before the next begins.
+    static int liveDecisionsRunning();
+
 private:
     static QCoro::Task<std::optional<AppUpdateRequirement>> checkForRequiredUpdate();
     static QCoro::Task<bool> probeOnline();

@@ -10,6 +10,7 @@
 #include "app/core/foundation_testing.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/app_route_observer.h"
+#include "app/shell/launch_decision.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/launch_decision.h"
 #include "app/shell/navigator.h"
@@ -59,6 +60,9 @@ protected:
         OfflineSessionService::setOfflineMode(false);
         ErrorHooks::resetReporter();
         Clock::reset();
+        // A live decision left past its cap goes on to probe and refresh: it ends against this
+        // test's fakes, not the next test's.
+        EXPECT_TRUE(waitUntil([] { return LaunchDecider::liveDecisionsRunning() == 0; }));
         // A probe still running would turn the next test's connectivity back on when it ends.
         EXPECT_TRUE(waitUntil([] { return !ConnectivityService::instance().isProbing(); }));
         // What the test's last steps queued runs against its own fakes.
