@@ -17,6 +17,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/service_suite.h"
 #include "tests/support/wait.h"
 
 #include <QAbstractButton>
@@ -62,46 +63,21 @@ QStringList texts(QWidget* root, const QString& name)
     return found;
 }
 
-class MaintenanceScreenTest : public ::testing::Test {
+class MaintenanceScreenTest : public ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        AppTheme::applyLightTheme(*qApp);
-        server = new FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        fakes = installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
-        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        ServiceSuite::SetUp();
         server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"products", Json::array()}}));
         server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "down"}}, 503));
         server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(section()));
-        Json payload{{"token", "token-1"}, {"user", {{"id", 7}, {"username", "owner"}, {"fullName", "Rami"}}}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+        signInAs(Json{{"id", 7}, {"username", "owner"}, {"fullName", "Rami"}});
     }
     void TearDown() override
     {
         screen.reset();
-        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
-        EXPECT_TRUE(waitUntil([] { return !ConnectivityService::instance().isProbing(); }));
-        drainEvents();
+        ServiceSuite::TearDown();
         await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("ar"))));
-        Clock::reset();
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
     }
 
     void goOffline()
@@ -124,8 +100,6 @@ protected:
     QToolButton* chip() { return screen->findChild<QToolButton*>(QStringLiteral("pendingChip")); }
     size_t snapshotFetches() { return server->requestsTo("GET", "/maintenance-management/snapshot").size(); }
 
-    static inline FakeService* server = nullptr;
-    FakePlatform fakes;
     std::unique_ptr<Screen> screen;
 };
 

@@ -18,6 +18,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/service_suite.h"
 #include "tests/support/wait.h"
 
 #include <QApplication>
@@ -74,31 +75,11 @@ inline Json fixtureShop()
     return shop;
 }
 
-class StoreScreenTest : public ::testing::Test {
+class StoreScreenTest : public ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        AppTheme::applyLightTheme(*qApp);
-        server = new FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        fakes = installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
-        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        ServiceSuite::SetUp();
         server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()));
         server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
         server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array({Json{{"id", 1}}})}}));
@@ -113,18 +94,10 @@ protected:
         }
         screen.clear();
         AppAlertService::setNavigator(nullptr);
-        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
-        drainEvents();
-        Clock::reset();
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
+        ServiceSuite::TearDown();
     }
 
-    void signIn(Json user)
-    {
-        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
-    }
+    void signIn(Json user) { signInAs(std::move(user)); }
 
     Screen* open(const QString& language = QStringLiteral("ar"))
     {
@@ -147,12 +120,7 @@ protected:
     // The page change has finished drawing: no transition covers the pages (before a screenshot).
     void waitForTransition()
     {
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget* child : navigator.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (!navigator.pages().contains(child) && child->isVisible())
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return !navigator.isInTransition(); }));
     }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -173,8 +141,6 @@ protected:
         return texts;
     }
 
-    static inline FakeService* server = nullptr;
-    FakePlatform fakes;
     Navigator navigator;
     QPointer<Screen> screen;
 };

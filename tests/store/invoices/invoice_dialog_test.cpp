@@ -19,6 +19,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/service_suite.h"
 #include "tests/support/wait.h"
 
 #include <QAbstractButton>
@@ -91,31 +92,11 @@ Json shop()
       "payments": [], "debtBookAccounts": [], "summary": {}, "maintenance": {"orders": []}})");
 }
 
-class InvoiceDialogTest : public ::testing::Test {
+class InvoiceDialogTest : public ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        AppTheme::applyLightTheme(*qApp);
-        server = new FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        fakes = installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
-        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+        ServiceSuite::SetUp();
         server->on("GET", "/store-management/snapshot", FakeResponse::json(shop()));
         server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
         server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
@@ -140,11 +121,7 @@ protected:
         }
         screen.clear();
         AppAlertService::setNavigator(nullptr);
-        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
-        drainEvents();
-        Clock::reset();
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
+        ServiceSuite::TearDown();
     }
 
     void openScreen(Json user, const Json& stored, const QString& language = QStringLiteral("ar"))
@@ -223,8 +200,6 @@ protected:
 
     void waitSaved() { ASSERT_TRUE(waitUntil([&] { return screen && !screen->isInvoiceDialogOpen() && !screen->isSyncing(); })); drainEvents(); }
 
-    static inline FakeService* server = nullptr;
-    FakePlatform fakes;
     Navigator navigator;
     QPointer<Screen> screen;
     QList<AppAlertService::SnackRecord> snacks;
