@@ -26,6 +26,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 #include "support/screenshot.h"
+#include "support/service_suite.h"
 #include "support/wait.h"
 
 #include <QLabel>
@@ -148,32 +149,13 @@ struct SeenDialog {
     QString message;
 };
 
-class ScanCardScreenTest : public testing::Test {
+class ScanCardScreenTest : public test::ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new test::FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        fakes = test::installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
+        ServiceSuite::SetUp();
         OfflineSessionService::setOfflineMode(false);
-        AppAlertService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
         TimeLimits::setScaleForTesting(0.02);
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
-        server->on("GET", "/health", FakeResponse::json(Json::object()));
         Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 6 / 1) + 12h));
 
         host = std::make_unique<QWidget>();
@@ -199,20 +181,13 @@ protected:
         AppAlertService::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         host.reset();
-        drainEvents();
+        ServiceSuite::TearDown();
         ConnectivityService::instance().resetForTesting();
         OfflineSessionService::setOfflineMode(false);
         TimeLimits::setScaleForTesting(1.0);
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
-        Clock::reset();
     }
 
-    void signIn(Json user)
-    {
-        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
-    }
+    void signIn(Json user) { signInAs(std::move(user)); }
 
     // The connectivity probe fails (or answers again) and the service says so.
     void goOffline()
@@ -301,8 +276,6 @@ protected:
         screen->findChild<QLineEdit*>(QStringLiteral("scanCodeField"))->setText(text);
     }
 
-    static inline test::FakeService* server = nullptr;
-    test::FakePlatform fakes;
     std::unique_ptr<QWidget> host;
     Navigator* navigator = nullptr;
     std::map<QString, QList<std::function<void(QDialog*)>>> steps;
