@@ -11,6 +11,7 @@
 #include "tests/support/async.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/service_suite.h"
 #include "tests/support/wait.h"
 
 #include <QTest>
@@ -18,46 +19,26 @@
 
 namespace pelvora::test {
 
-// One fake service per test suite (a fresh one per test would cost each test the fake's
-// keep-alive wait), fresh platform fakes and an empty session per test. The time limits of the
-// service calls are cut to a fiftieth, so "12 s" is 240 ms here.
-class ServiceTest : public ::testing::Test {
+// The service suite (one fake service per suite: a fresh one per test would cost each test the
+// fake's keep-alive wait), with the service calls' time limits cut to a tenth.
+class ServiceTest : public ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        fakes = installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
+        ServiceSuite::SetUp();
         ApiService::clearNotificationSummaryCache();
         ApiService::replaceCachedAuthSettings(std::nullopt);
-        testonly::setApiBaseUrl(server->baseUrl().toString());
         // Limits a tenth of their length: a test that waits one out stays short, while a busy
         // machine still answers every other call well inside them (at a fiftieth, a sign-in
         // answer took longer than its 200 ms).
         TimeLimits::setScaleForTesting(0.1);
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
     }
 
     void TearDown() override
     {
-        // Let detached work (rotations, reports) finish against this test's fakes.
-        EXPECT_TRUE(detachedWorkDone());
-        Clock::reset();
+        // Detached work (rotations, reports) finishes against this test's fakes.
+        ServiceSuite::TearDown();
         TimeLimits::setScaleForTesting(1.0);
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
     }
 
     // A stored session, as a sign-in leaves it.
@@ -82,8 +63,6 @@ protected:
         return server->requestsTo("POST", "/app/report-crash");
     }
 
-    static inline FakeService* server = nullptr;
-    FakePlatform fakes;
 };
 
 } // namespace pelvora::test
