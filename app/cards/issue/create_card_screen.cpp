@@ -24,6 +24,8 @@
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/highlight_fade.h"
+#include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -345,6 +347,7 @@ void CreateCardScreen::rebuild()
     if (busy)
         stack->addWidget(buildOverlay(texts), 0, 0);
     page->setBody(body);
+    highlightedType = state.selectedType;
     if (!focusedName.isEmpty())
         if (auto* again = findChild<QLineEdit*>(focusedName)) {
             again->setFocus();
@@ -577,15 +580,17 @@ QWidget* CreateCardScreen::buildTypeSelector(const AppLocalizer& texts)
         auto* card = new PelveraCard;
         card->setObjectName(QStringLiteral("typeCard_") + type);
         card->setCardWidth(cardWidth);
-        card->setColor(selected ? AppTheme::withAlpha(AppTheme::primaryTeal, 0.08) : AppTheme::softFill);
-        card->setBorderColor(selected ? AppTheme::primaryTeal : AppTheme::line);
-        card->setBorderWidth(selected ? 1.4 : 1);
+        const QString icon = CardIssueForm::cardTypeIcon(type);
+        auto* tile = new IconBadge(icon, AppTheme::mutedText, Qt::white, 38, 10, card);
+        tile->setIconScale(22.0 / 38.0);
+        // A change of the selection since the last drawing fades over; anything else is drawn as it is.
+        fadeHighlight(card, type == highlightedType ? 1 : 0, selected ? 1 : 0, [card, tile, icon](qreal t) {
+            card->setColor(mixColors(AppTheme::softFill, AppTheme::withAlpha(AppTheme::primaryTeal, 0.08), t));
+            card->setBorderColor(mixColors(AppTheme::line, AppTheme::primaryTeal, t));
+            card->setBorderWidth(1 + 0.4 * t);
+            tile->setIcon(icon, mixColors(AppTheme::mutedText, AppTheme::primaryTeal, t), mixColors(Qt::white, AppTheme::selectedFill, t));
+        });
         auto* top = new QHBoxLayout;
-        auto* tile = new QLabel;
-        tile->setFixedSize(38, 38);
-        tile->setAlignment(Qt::AlignCenter);
-        tile->setPixmap(icons().pixmap(CardIssueForm::cardTypeIcon(type), QSize(22, 22), selected ? AppTheme::primaryTeal : AppTheme::mutedText));
-        tile->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg((selected ? AppTheme::selectedFill : QColor(Qt::white)).name()));
         top->addWidget(tile);
         top->addWidget(AppTheme::label(texts.tr(CardIssueForm::cardTypeLabelKey(type)), {15, 800, AppTheme::ink, 1.3}), 1);
         if (selected && issuable.size() > 1) {

@@ -111,6 +111,8 @@ private:
     QString loadingHeadline;
     QString loadingDetails;
     bool advancedOpen = false;
+    // The type the type cards showed selected when last drawn: a change from it fades over.
+    QString highlightedType;
     bool lastCompact = false;
     bool rebuildPending = false;
     QString recipientPhoneText;

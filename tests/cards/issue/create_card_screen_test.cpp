@@ -236,6 +236,33 @@ TEST_F(CreateCardScreenTest, RouteArgumentsGiveTheTypeAsTextAndQuickModeWithoutO
     test::saveScreenshot(quick.get(), QStringLiteral("create_card_quick_en"));
 }
 
+TEST_F(CreateCardScreenTest, ATypeCardFadesBetweenItsLooksOver180Milliseconds)
+{
+    signInIssuer();
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}});
+    Clock::set(Clock::now());
+    screen->openStepHeader(0);
+    const auto tile = [&](const char* name) { return child<PelveraCard>(screen.get(), QLatin1String(name)); };
+    const auto highlight = [&](const char* name) { return tile(name) ? tile(name)->property("highlight").toDouble() : -1.0; };
+    EXPECT_EQ(highlight("typeCard_queue"), 1.0) << "back on the type step the choice shows as it is";
+    EXPECT_EQ(tile("typeCard_standard"), nullptr);
+
+    press(screen.get(), QStringLiteral("changeCardTypeButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return tile("typeCard_standard") != nullptr; }));
+    EXPECT_EQ(highlight("typeCard_queue"), 1.0) << "the cleared card starts from its selected look";
+    EXPECT_EQ(highlight("typeCard_standard"), 0.0);
+    Clock::advance(90ms);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(highlight("typeCard_queue") - 0.5) < 1e-9; })) << highlight("typeCard_queue");
+    EXPECT_DOUBLE_EQ(tile("typeCard_queue")->look().lineWidth, 1.2);
+    EXPECT_EQ(highlight("typeCard_standard"), 0.0);
+    Clock::advance(90ms);
+    ASSERT_TRUE(test::waitUntil([&] { return highlight("typeCard_queue") == 0.0; }));
+    const PelveraCard::Look plain = tile("typeCard_queue")->look();
+    EXPECT_EQ(plain.lineColor, AppTheme::line);
+    EXPECT_DOUBLE_EQ(plain.lineWidth, 1.0);
+    EXPECT_EQ(plain.fill, tile("typeCard_standard")->look().fill);
+}
+
 TEST_F(CreateCardScreenTest, AnswerWithoutCardsAndOneRetryAfterAFreshConfirmation)
 {
     signInIssuer();
