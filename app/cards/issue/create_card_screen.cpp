@@ -44,6 +44,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -432,6 +433,101 @@ QString stepSubtitle(const AppLocalizer& texts, int step, bool compact)
 
 } // namespace
 
+namespace {
+
+// One step of the wide wizard: a numbered circle on the rail at the start side with the title
+// and subtitle beside it; under the current step its content and controls, beside the rail's line
+// that runs on to the next step's circle. A tap on the header asks to open the step.
+class WizardStep : public QWidget {
+public:
+    static constexpr int circle = 28;
+    static constexpr int gap = 14;
+
+    WizardStep(int index, bool active, bool complete, bool last, std::function<void()> onHeaderTap)
+        : index(index), active(active), complete(complete), last(last), onTap(std::move(onHeaderTap))
+    {
+        setObjectName(QStringLiteral("wizardStep%1").arg(index));
+        setProperty("active", active);
+        setProperty("complete", complete);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, last ? 0 : 10);
+        row->setSpacing(0);
+        row->addSpacing(circle + gap);
+        column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        row->addLayout(column, 1);
+    }
+
+    // The title and subtitle; what is added after them is the step's body.
+    void setHeader(QWidget* words)
+    {
+        header = words;
+        header->setObjectName(QStringLiteral("stepHeader%1").arg(index));
+        header->setCursor(Qt::PointingHandCursor);
+        header->setMinimumHeight(circle);
+        column->addWidget(header);
+    }
+    QVBoxLayout* body() const { return column; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal centreX = isRightToLeft() ? width() - circle / 2.0 : circle / 2.0;
+        const QRectF dot(centreX - circle / 2.0, 0, circle, circle);
+        if (!last) {
+            painter.setPen(QPen(complete ? AppTheme::primaryTeal : AppTheme::line, 1.5));
+            painter.drawLine(QPointF(centreX, dot.bottom() + 4), QPointF(centreX, height() - 4));
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(active ? AppTheme::primaryTeal : AppTheme::line);
+        painter.drawEllipse(dot);
+        const QColor mark = active ? QColor(Qt::white) : AppTheme::mutedText;
+        if (complete) {
+            icons().paint(painter, dot.adjusted(7, 7, -7, -7), "check"_icon, mark);
+            return;
+        }
+        painter.setPen(mark);
+        painter.setFont(AppTheme::font(13, 800));
+        painter.drawText(dot, Qt::AlignCenter, QString::number(index + 1));
+    }
+
+    // The circle and the header take the tap; the body below takes its own clicks.
+    bool onHeader(const QMouseEvent* event) const
+    {
+        const int headerBottom = header ? std::max(header->geometry().bottom(), circle) : circle;
+        return event->button() == Qt::LeftButton && event->position().y() <= headerBottom;
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (onHeader(event))
+            event->accept();
+        else
+            QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!onHeader(event))
+            return QWidget::mouseReleaseEvent(event);
+        event->accept();
+        if (onTap)
+            onTap();
+    }
+
+private:
+    int index;
+    bool active;
+    bool complete;
+    bool last;
+    std::function<void()> onTap;
+    QVBoxLayout* column = nullptr;
+    QWidget* header = nullptr;
+};
+
+} // namespace
+
 QWidget* CreateCardScreen::buildWizard(const AppLocalizer& texts)
 {
     if (isCompact())
@@ -439,33 +535,26 @@ QWidget* CreateCardScreen::buildWizard(const AppLocalizer& texts)
     auto* wizard = new QWidget;
     wizard->setObjectName(QStringLiteral("creationStepper"));
     auto* column = new QVBoxLayout(wizard);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
     for (int i = 0; i < 4; ++i) {
         const bool active = i == 0 || state.step >= i;
-        const bool complete = (i == 0 && state.hasSelectedType()) || (i > 0 && i < 3 && state.step > i);
-        auto* header = new PelveraCard;
-        header->setObjectName(QStringLiteral("stepHeader%1").arg(i));
-        header->setColor(i == state.step ? AppTheme::withAlpha(AppTheme::primaryTeal, 0.06) : QColor(Qt::white));
-        auto* line = new QHBoxLayout;
-        auto* badge = AppTheme::label(complete ? QStringLiteral("✓") : QString::number(i + 1),
-                                      {14, 800, active ? QColor(Qt::white) : AppTheme::mutedText, 1.0});
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setFixedSize(30, 30);
-        badge->setStyleSheet(QStringLiteral("background:%1;border-radius:15px;")
-                                 .arg((active ? AppTheme::primaryTeal : AppTheme::line).name()));
-        line->addWidget(badge);
-        auto* words = new QVBoxLayout;
-        words->addWidget(AppTheme::label(stepTitle(texts, i), AppTheme::sectionTitle()));
-        words->addWidget(wrapped(stepSubtitle(texts, i, false), AppTheme::caption()));
-        line->addLayout(words, 1);
-        header->contentLayout()->addLayout(line);
-        header->setOnTap([this, i] { QTimer::singleShot(0, this, [this, i] { openStepHeader(i); }); });
-        column->addWidget(header);
+        const bool complete = i == 0 ? state.hasSelectedType() : (i < 3 && state.step > i);
+        auto* step = new WizardStep(i, active, complete, i == 3, [this, i] {
+            QTimer::singleShot(0, this, [this, i] { openStepHeader(i); });
+        });
+        auto* words = new QWidget;
+        auto* lines = new QVBoxLayout(words);
+        lines->setContentsMargins(0, 3, 0, 0);
+        lines->setSpacing(2);
+        lines->addWidget(AppTheme::label(stepTitle(texts, i), {15, i == state.step ? 800 : 700, active ? AppTheme::ink : AppTheme::mutedText, 1.3}));
+        lines->addWidget(wrapped(stepSubtitle(texts, i, false), AppTheme::caption()));
+        step->setHeader(words);
         if (i == state.step) {
-            column->addWidget(currentStepContent(texts));
-            column->addWidget(buildStepControls(texts));
+            step->body()->addWidget(currentStepContent(texts));
+            step->body()->addWidget(buildStepControls(texts));
         }
+        column->addWidget(step);
     }
     return wizard;
 }
