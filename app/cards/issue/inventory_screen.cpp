@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -116,6 +117,10 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent)
     page->addPageAction(tools);
     page->addPageAction(print);
     connect(&state, &InventoryModel::changed, this, &InventoryScreen::rebuild);
+    // The desktop's pull-to-refresh.
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { ErrorHooks::detach(load()); });
     rebuild();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(detachedLoad()); });
@@ -209,15 +214,25 @@ QCoro::Task<void> InventoryScreen::openInventoryTools()
     LiveGuard self(this);
     if (toolsSheet)
         co_return;
-    const AppLocalizer texts = loc(this);
-    QVBoxLayout* column = nullptr;
-    PelveraDialog* sheet = choice_dialogs::frame(QStringLiteral("inventoryTools"), QString(), 900, &column,
-                                                 choice_dialogs::Texts::ByLanguage, this);
+    // Along the window's bottom edge, opened at 82 % of its height; the handle drags it between 46 % and 94 %.
+    auto* sheet = new DraggableSheet(0.46, 0.82, 0.94);
+    sheet->setObjectName(QStringLiteral("inventoryTools"));
+    sheet->setMaximumDialogWidth(900);
+    sheet->setLayoutDirection(layoutDirection());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 10, 16, 16);
+    column->setSpacing(12);
     column->addWidget(new DragHandle(QSize(44, 5), sheet), 0, Qt::AlignHCenter);
-    auto* holder = new QWidget(sheet);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(holder);
+    holderLayout->setAlignment(Qt::AlignTop);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
     QPointer<QWidget> held(holder);
     toolsSheetRefresh = [this, held] {
         if (!held)
@@ -307,6 +322,7 @@ QWidget* InventoryScreen::buildToolsContent(const AppLocalizer& texts)
         clear->setOutlined(true);
         clear->setOnPressed([this] { QTimer::singleShot(0, this, [this] { clearAdminFilters(); }); });
         auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
         buttons->addWidget(apply, perRow == 1 ? 1 : 0);
         buttons->addWidget(clear, perRow == 1 ? 1 : 0);
         if (perRow > 1)
@@ -338,6 +354,9 @@ QWidget* InventoryScreen::buildResultsHeader(const AppLocalizer& texts)
     options.minWidthBeside = toolsSideBySide;
     auto* header = new SplitRow(label, range, options);
     header->setObjectName(QStringLiteral("resultsHeader"));
+    // Beside the label the range stands at the far end; below it, under the label's start.
+    connect(header, &SplitRow::arrangementChanged, range,
+            [range](bool beside) { range->setAlignment((beside ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter); });
     return header;
 }
 
