@@ -126,6 +126,14 @@ QHBoxLayout* headingRow(const QString& icon, const QString& title)
     return heading;
 }
 
+// An error dialog under its title.
+QCoro::Task<void> showTitledError(QPointer<QWidget> context, QString title, QString message)
+{
+    AppAlertService::ErrorOptions options;
+    options.title = std::move(title);
+    co_await AppAlertService::showError(context, message, options);
+}
+
 QString issuedCountMessage(const AppLocalizer& texts, qsizetype count)
 {
     TextParams params;
@@ -256,12 +264,7 @@ QCoro::Task<void> CreateCardScreen::handleStepContinue(bool isLastStep)
     const AppLocalizer texts = loc(this);
     if (state.step == 1) {
         if (const std::optional<QString> message = state.propertiesStepValidationMessage(texts)) {
-            AppAlertService::ErrorOptions options;
-            options.title = texts.text(QStringLiteral("تحقق من البيانات"), QStringLiteral("Check Data"));
-            {
-                const QString shownMessage = *message;
-                co_await AppAlertService::showError(this, shownMessage, options);
-            }
+            co_await showTitledError(this, texts.text(QStringLiteral("تحقق من البيانات"), QStringLiteral("Check Data")), *message);
             co_return;
         }
     }
@@ -1007,13 +1010,9 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     QString phone;
     const CardIssueForm::PhoneCheck check = state.checkRecipientPhone(typed, &phone);
     if (check == CardIssueForm::PhoneCheck::invalid) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number"));
-{
-    const QString shownMessage = texts.text(QStringLiteral("أدخل رقم الهاتف مع اختيار الدولة أولًا."),
-        QStringLiteral("Enter the phone number after selecting the country."));
-    co_await AppAlertService::showError(this, shownMessage, options);
-}
+        co_await showTitledError(this, texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number")),
+                                 texts.text(QStringLiteral("أدخل رقم الهاتف مع اختيار الدولة أولًا."),
+                                            QStringLiteral("Enter the phone number after selecting the country.")));
         co_return;
     }
     if (check == CardIssueForm::PhoneCheck::alreadyListed) {
@@ -1033,12 +1032,8 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر إضافة المستفيد"), QStringLiteral("Could Not Add Recipient"));
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.text(QStringLiteral("تعذر إضافة المستفيد"), QStringLiteral("Could Not Add Recipient")),
+                                 ErrorMessageService::sanitize(failure));
     } else {
         const bool found = state.acceptLookupAnswer(answer, phone);
         recipientPhoneText.clear();
@@ -1278,12 +1273,7 @@ QCoro::Task<void> CreateCardScreen::createCards()
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
     if (const std::optional<CardIssueProblem> problem = state.issueProblem(texts)) {
-        AppAlertService::ErrorOptions options;
-        options.title = problem->title;
-        {
-            const QString shownMessage = problem->message;
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, problem->title, problem->message);
         co_return;
     }
     const int quantity = state.quantity();
@@ -1358,12 +1348,7 @@ QCoro::Task<std::optional<QList<VirtualCard>>> CreateCardScreen::issueCardsAfter
                 co_return std::nullopt;
             continue;
         }
-        AppAlertService::ErrorOptions options;
-        options.title = texts.tr(key("018"));
-        {
-            const QString shownMessage = message;
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.tr(key("018")), message);
         co_return std::nullopt;
     }
 }
@@ -1449,6 +1434,21 @@ void CreateCardScreen::openRouteUnlessCurrent(const QString& name)
         navigator->push(name);
 }
 
+QCoro::Task<std::optional<MoneyRequestConfirmation>> CreateCardScreen::askThenConfirm(QString title, QString text, QString noLabel,
+                                                                                       QString yesLabel, QString yesIcon)
+{
+    LiveGuard self(this);
+    const bool yes = co_await showScanConfirmDialog(this, title, text, noLabel, yesLabel, yesIcon);
+    if (!self || !yes)
+        co_return std::nullopt;
+    TransferSecurityOptions security;
+    security.allowOtpFallback = true;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
+    if (!self || !confirmation.approved)
+        co_return std::nullopt;
+    co_return confirmation.proof();
+}
+
 QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
 {
     LiveGuard self(this);
@@ -1456,13 +1456,9 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
         co_return;
     const AppLocalizer texts = loc(this);
     if (card.status != CardStatus::unused) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card"));
-    {
-        const QString shownMessage = texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
-            QStringLiteral("The card can only be cancelled before use."));
-        co_await AppAlertService::showError(this, shownMessage, options);
-    }
+        co_await showTitledError(this, texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card")),
+                                 texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
+                                            QStringLiteral("The card can only be cancelled before use.")));
         co_return;
     }
     const QString askTitle = texts.text(QStringLiteral("تأكيد إلغاء البطاقة"), QStringLiteral("Confirm Card Cancellation"));
@@ -1471,32 +1467,22 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     const QString noLabel = texts.text(QStringLiteral("تراجع"), QStringLiteral("Cancel"));
     const QString yesLabel = texts.text(QStringLiteral("متابعة"), QStringLiteral("Continue"));
     const QString yesIcon = "check"_icon;
-    const bool yes = co_await showScanConfirmDialog(this, askTitle, askText, noLabel, yesLabel, yesIcon);
-    if (!self || !yes)
-        co_return;
-    TransferSecurityOptions security;
-    security.allowOtpFallback = true;
-    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
-    if (!self || !confirmation.approved)
+    const std::optional<MoneyRequestConfirmation> proof = co_await askThenConfirm(askTitle, askText, noLabel, yesLabel, yesIcon);
+    if (!self || !proof)
         co_return;
     setLoadingState(true);
     std::exception_ptr failure;
     try {
-        const MoneyRequestConfirmation proof = confirmation.proof();
         ApiService client;
-        co_await client.deleteCard(card.id, proof);
+        co_await client.deleteCard(card.id, *proof);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر إلغاء البطاقة"), QStringLiteral("Failed to Cancel Card"));
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.text(QStringLiteral("تعذر إلغاء البطاقة"), QStringLiteral("Failed to Cancel Card")),
+                                 ErrorMessageService::sanitize(failure));
     } else {
         QList<VirtualCard> kept;
         for (const VirtualCard& issued : recent)
@@ -1589,12 +1575,8 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
     }
     if (!self || !failure)
         co_return;
-    AppAlertService::ErrorOptions options;
-    options.title = texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title"));
-    {
-        const QString shownMessage = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, shownMessage, options);
-    }
+    co_await showTitledError(this, texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")),
+                             ErrorMessageService::sanitize(failure));
 }
 
 QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
@@ -1618,12 +1600,8 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title"));
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")),
+                                 ErrorMessageService::sanitize(failure));
         co_return;
     }
     {
@@ -1645,13 +1623,9 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
         if (const QString id = card.id.trimmed(); !id.isEmpty())
             ids.append(id);
     if (ids.isEmpty()) {
-        AppAlertService::ErrorOptions options;
-        options.title = failedTitle;
-    {
-        const QString shownMessage = texts.text(QStringLiteral("لا توجد بطاقات صالحة لإرسالها للإدارة."),
-            QStringLiteral("No valid cards to send to the admin."));
-        co_await AppAlertService::showError(this, shownMessage, options);
-    }
+        co_await showTitledError(this, failedTitle,
+                                 texts.text(QStringLiteral("لا توجد بطاقات صالحة لإرسالها للإدارة."),
+                                            QStringLiteral("No valid cards to send to the admin.")));
         co_return;
     }
     const PrintRequestMemory::Estimate estimate = PrintRequestMemory::estimate(int(ids.size()));
@@ -1667,13 +1641,8 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     const QString noLabel = texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel"));
     const QString yesLabel = texts.text(QStringLiteral("إرسال الطلب"), QStringLiteral("Send Request"));
     const QString yesIcon = "printer"_icon;
-    const bool yes = co_await showScanConfirmDialog(this, askTitle, text, noLabel, yesLabel, yesIcon);
-    if (!self || !yes)
-        co_return;
-    TransferSecurityOptions security;
-    security.allowOtpFallback = true;
-    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
-    if (!self || !confirmation.approved)
+    const std::optional<MoneyRequestConfirmation> proof = co_await askThenConfirm(askTitle, text, noLabel, yesLabel, yesIcon);
+    if (!self || !proof)
         co_return;
     const QString notes = ApiService::defaultExistingCardsPrintNotes();
     const QString idempotencyKey = printRequests.keyFor(ids, notes);
@@ -1683,9 +1652,8 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     Json answer;
     std::exception_ptr failure;
     try {
-        const MoneyRequestConfirmation proof = confirmation.proof();
         ApiService client;
-        answer = co_await client.requestExistingCardsPrint(ids, idempotencyKey, notes, proof);
+        answer = co_await client.requestExistingCardsPrint(ids, idempotencyKey, notes, *proof);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1694,12 +1662,7 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     setLoadingState(false);
     if (failure) {
         // The key stays, so sending the same cards again is the same request to the service.
-        AppAlertService::ErrorOptions options;
-        options.title = failedTitle;
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, failedTitle, ErrorMessageService::sanitize(failure));
         co_return;
     }
     printRequests.forget();
@@ -1798,13 +1761,9 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
     if (userId.isEmpty())
         co_return;
     if (!AppPermissions::fromUser(state.user).canTransfer()) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable"));
-{
-    const QString shownMessage = texts.text(QStringLiteral("إنشاء بطاقة أوفلاين يحتاج صلاحية التحويل لأن المستلم سيستلم القيمة مباشرة عند مسح الرمز وهو متصل."),
-        QStringLiteral("Offline card creation requires transfer permission because the recipient receives the value directly when scanning the code while online."));
-    co_await AppAlertService::showError(this, shownMessage, options);
-}
+        co_await showTitledError(this, texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable")),
+                                 texts.text(QStringLiteral("إنشاء بطاقة أوفلاين يحتاج صلاحية التحويل لأن المستلم سيستلم القيمة مباشرة عند مسح الرمز وهو متصل."),
+                                            QStringLiteral("Offline card creation requires transfer permission because the recipient receives the value directly when scanning the code while online.")));
         co_return;
     }
     const TransferSecurityOptions security;

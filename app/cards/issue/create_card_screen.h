@@ -102,6 +102,10 @@ private:
     QCoro::Task<void> refreshOfflineSlots();
     QCoro::Task<void> renderPreview(VirtualCard card, QString issuerName, QString signature);
     void openRouteUnlessCurrent(const QString& name);
+    // The question, then the confirmation with the OTP fallback: the approval, or none when either
+    // is declined.
+    QCoro::Task<std::optional<MoneyRequestConfirmation>> askThenConfirm(QString title, QString text, QString noLabel,
+                                                                        QString yesLabel, QString yesIcon);
 
     CardIssueForm state;
     QVariantMap routeArguments;

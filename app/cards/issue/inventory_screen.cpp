@@ -779,6 +779,39 @@ QCoro::Task<void> InventoryScreen::afterRequest(std::exception_ptr failure, QStr
     emit actionFinished();
 }
 
+QCoro::Task<void> InventoryScreen::confirmAndSend(CardChange change, QString cardId, QString targetUserId,
+                                                  choice_dialogs::Question question, QString busyText, QString success)
+{
+    LiveGuard self(this);
+    const bool yes = co_await choice_dialogs::ask(this, question);
+    if (!self || !yes)
+        co_return;
+    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
+    if (!self || !approval)
+        co_return;
+    setBusyState(true, busyText);
+    std::exception_ptr failure;
+    try {
+        ApiService api;
+        switch (change) {
+        case CardChange::remove:
+            co_await api.deleteCard(cardId, *approval);
+            break;
+        case CardChange::adminRemove:
+            co_await api.deleteAdminCard(cardId, *approval);
+            break;
+        case CardChange::transfer:
+            co_await api.transferAdminCard(cardId, targetUserId, *approval);
+            break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await afterRequest(failure, success);
+}
+
 QCoro::Task<void> InventoryScreen::deleteCard(QString cardId)
 {
     LiveGuard self(this);
@@ -791,23 +824,8 @@ QCoro::Task<void> InventoryScreen::deleteCard(QString cardId)
     question.backLabel = texts.tr(key("012"));
     question.goLabel = texts.tr(key("013"));
     question.destructive = true;
-    const bool yes = co_await choice_dialogs::ask(this, question);
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
-    if (!self || !approval)
-        co_return;
-    setBusyState(true, QStringLiteral("جارٍ حذف البطاقة وتحديث الرصيد..."));
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        co_await api.deleteCard(cardId, *approval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    co_await afterRequest(failure, texts.tr(key("018")));
+    co_await confirmAndSend(CardChange::remove, cardId, QString(), question, QStringLiteral("جارٍ حذف البطاقة وتحديث الرصيد..."),
+                            texts.tr(key("018")));
 }
 
 QCoro::Task<void> InventoryScreen::deleteAdminCard(QString cardId)
@@ -822,23 +840,8 @@ QCoro::Task<void> InventoryScreen::deleteAdminCard(QString cardId)
     question.goLabel = QStringLiteral("حذف");
     question.destructive = true;
     question.texts = choice_dialogs::Texts::FixedArabic;
-    const bool yes = co_await choice_dialogs::ask(this, question);
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
-    if (!self || !approval)
-        co_return;
-    setBusyState(true, QStringLiteral("جارٍ حذف البطاقة إداريًا..."));
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        co_await api.deleteAdminCard(cardId, *approval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    co_await afterRequest(failure, QStringLiteral("تم حذف البطاقة."));
+    co_await confirmAndSend(CardChange::adminRemove, cardId, QString(), question, QStringLiteral("جارٍ حذف البطاقة إداريًا..."),
+                            QStringLiteral("تم حذف البطاقة."));
 }
 
 QCoro::Task<void> InventoryScreen::transferAdminCard(VirtualCard card)
@@ -856,23 +859,8 @@ QCoro::Task<void> InventoryScreen::transferAdminCard(VirtualCard card)
     question.backLabel = QStringLiteral("إلغاء");
     question.goLabel = QStringLiteral("متابعة");
     question.texts = choice_dialogs::Texts::FixedArabic;
-    const bool yes = co_await choice_dialogs::ask(this, question);
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
-    if (!self || !approval)
-        co_return;
-    setBusyState(true, QStringLiteral("جارٍ نقل البطاقة إلى المستخدم المحدد..."));
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        co_await api.transferAdminCard(card.id, userId(target), *approval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    co_await afterRequest(failure, QStringLiteral("تم نقل البطاقة."));
+    co_await confirmAndSend(CardChange::transfer, card.id, userId(target), question,
+                            QStringLiteral("جارٍ نقل البطاقة إلى المستخدم المحدد..."), QStringLiteral("تم نقل البطاقة."));
 }
 
 QCoro::Task<void> InventoryScreen::createAdminCard()

@@ -2,6 +2,7 @@
 
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/cards/issue/inventory_model.h"
+#include "app/core/choice_dialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -79,6 +80,11 @@ private:
     QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
     // Reload after success, busy off, then the error or the success message.
     QCoro::Task<void> afterRequest(std::exception_ptr failure, QString success);
+    // A change of one card: asked in its dialog, then behind the confirmation with the OTP
+    // fallback, sent while busy with its text, and ended by afterRequest.
+    enum class CardChange { remove, adminRemove, transfer };
+    QCoro::Task<void> confirmAndSend(CardChange change, QString cardId, QString targetUserId, choice_dialogs::Question question,
+                                     QString busyText, QString success);
     QCoro::Task<void> detachedLoad();
 
     InventoryModel state;
