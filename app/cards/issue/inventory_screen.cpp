@@ -665,35 +665,16 @@ QCoro::Task<void> InventoryScreen::reprint(VirtualCard card)
     const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(false);
     if (!self || !approval)
         co_return;
-    const QString issuer = co_await issuerName();
-    if (!self)
-        co_return;
-    setBusyState(true, texts.text(QStringLiteral("جارٍ تجهيز البطاقة للطباعة..."), QStringLiteral("Preparing card for printing...")));
-    std::exception_ptr failure;
-    try {
-        const QList<VirtualCard> one{card};
-        co_await PDFService::instance().printCards(one, issuer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        setBusyState(false);
-    if (failure) {
-        const Json context{{"errorKind", "card_reprint_failed"}, {"barcode", card.barcode.toStdString()}, {"cardId", card.id.toStdString()}};
-        const QStringList details{QStringLiteral("action: reprint_card"), QStringLiteral("barcode: ") + card.barcode,
-                                  QStringLiteral("cardId: ") + card.id};
-        co_await reportPrintFailure(failure, context, QStringLiteral("Card reprint failed"), details);
-        if (!self)
-            co_return;
-        co_await showFailure(failure, texts.text(QStringLiteral("تعذر إعادة طباعة البطاقة"), QStringLiteral("Could not reprint card")));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await AppAlertService::showSuccess(this, texts.tr(key("016")));
-    if (!self)
-        co_return;
-    emit actionFinished();
+    PrintReport report;
+    report.busyText = texts.text(QStringLiteral("جارٍ تجهيز البطاقة للطباعة..."), QStringLiteral("Preparing card for printing..."));
+    report.context = Json{{"errorKind", "card_reprint_failed"}, {"barcode", card.barcode.toStdString()}, {"cardId", card.id.toStdString()}};
+    report.title = QStringLiteral("Card reprint failed");
+    report.details = QStringList{QStringLiteral("action: reprint_card"), QStringLiteral("barcode: ") + card.barcode,
+                                 QStringLiteral("cardId: ") + card.id};
+    report.failureTitle = texts.text(QStringLiteral("تعذر إعادة طباعة البطاقة"), QStringLiteral("Could not reprint card"));
+    report.success = texts.tr(key("016"));
+    const QList<VirtualCard> one{card};
+    co_await printAndReport(one, report);
 }
 
 QCoro::Task<void> InventoryScreen::reprintFilteredCards()
@@ -731,31 +712,41 @@ QCoro::Task<void> InventoryScreen::reprintFilteredCards()
         co_await AppAlertService::showInfo(this, QStringLiteral("لا توجد بطاقات غير مستخدمة."), none);
         co_return;
     }
+    PrintReport report;
+    report.busyText = QStringLiteral("جارٍ تجهيز البطاقات للطباعة...");
+    report.context = Json{{"errorKind", "filtered_card_reprint_failed"}, {"cardCount", printable.size()}};
+    report.title = QStringLiteral("Filtered card reprint failed");
+    report.details = QStringList{QStringLiteral("action: reprint_filtered_cards"), QStringLiteral("count: ") + QString::number(printable.size())};
+    report.failureTitle = QStringLiteral("تعذر إعادة طباعة البطاقات");
+    report.success = loc(this).tr(key("032"));
+    co_await printAndReport(printable, report);
+}
+
+QCoro::Task<void> InventoryScreen::printAndReport(QList<VirtualCard> cards, PrintReport report)
+{
+    LiveGuard self(this);
     const QString issuer = co_await issuerName();
     if (!self)
         co_return;
-    setBusyState(true, QStringLiteral("جارٍ تجهيز البطاقات للطباعة..."));
+    setBusyState(true, report.busyText);
     std::exception_ptr failure;
     try {
-        co_await PDFService::instance().printCards(printable, issuer);
+        co_await PDFService::instance().printCards(cards, issuer);
     } catch (...) {
         failure = std::current_exception();
     }
     if (self)
         setBusyState(false);
     if (failure) {
-        const Json context{{"errorKind", "filtered_card_reprint_failed"}, {"cardCount", printable.size()}};
-        const QStringList details{QStringLiteral("action: reprint_filtered_cards"),
-                                  QStringLiteral("count: ") + QString::number(printable.size())};
-        co_await reportPrintFailure(failure, context, QStringLiteral("Filtered card reprint failed"), details);
+        co_await reportPrintFailure(failure, report.context, report.title, report.details);
         if (!self)
             co_return;
-        co_await showFailure(failure, QStringLiteral("تعذر إعادة طباعة البطاقات"));
+        co_await showFailure(failure, report.failureTitle);
         co_return;
     }
     if (!self)
         co_return;
-    co_await AppAlertService::showSuccess(this, loc(this).tr(key("032")));
+    co_await AppAlertService::showSuccess(this, report.success);
     if (!self)
         co_return;
     emit actionFinished();
