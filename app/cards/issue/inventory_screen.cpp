@@ -352,11 +352,10 @@ QWidget* InventoryScreen::buildResultsHeader(const AppLocalizer& texts)
     range->setObjectName(QStringLiteral("resultsRange"));
     SplitRow::Options options;
     options.minWidthBeside = toolsSideBySide;
+    // Beside the label the range keeps its own width at the far end.
+    options.shares = {1, 0};
     auto* header = new SplitRow(label, range, options);
     header->setObjectName(QStringLiteral("resultsHeader"));
-    // Beside the label the range stands at the far end; below it, under the label's start.
-    connect(header, &SplitRow::arrangementChanged, range,
-            [range](bool beside) { range->setAlignment((beside ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter); });
     return header;
 }
 
