@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace pelvora {
 
 namespace {
@@ -345,6 +347,55 @@ bool DialogBarrier::eventFilter(QObject* watched, QEvent* event)
             release();
     }
     return false;
+}
+
+DraggableSheet::DraggableSheet(qreal minimum, qreal open, qreal maximum, QWidget* parent)
+    : PelveraDialog(true, parent), minShare(minimum), share(open), maxShare(maximum)
+{
+}
+
+std::optional<QRect> DraggableSheet::placementIn(const QRect& area) const
+{
+    areaHeight = area.height();
+    const int height = int(area.height() * share);
+    const int width = qMin(area.width(), maximumDialogWidth());
+    return QRect(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
+}
+
+void DraggableSheet::dragBy(int dy)
+{
+    if (areaHeight <= 0)
+        return;
+    share = std::clamp(share - qreal(dy) / areaHeight, minShare, maxShare);
+    if (auto* barrier = qobject_cast<DialogBarrier*>(parentWidget()))
+        barrier->place();
+}
+
+void DraggableSheet::mousePressEvent(QMouseEvent* event)
+{
+    // The band of the drag handle.
+    if (event->button() == Qt::LeftButton && event->position().y() < 28) {
+        dragFrom = int(event->globalPosition().y());
+        event->accept();
+        return;
+    }
+    PelveraDialog::mousePressEvent(event);
+}
+
+void DraggableSheet::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragFrom)
+        return PelveraDialog::mouseMoveEvent(event);
+    const int y = int(event->globalPosition().y());
+    dragBy(y - *dragFrom);
+    dragFrom = y;
+}
+
+void DraggableSheet::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragFrom)
+        return PelveraDialog::mouseReleaseEvent(event);
+    dragFrom.reset();
 }
 
 void DialogBarrier::paintEvent(QPaintEvent*)

@@ -53,6 +53,31 @@ private:
     QPointer<QWidget> initialFocusWidget;
 };
 
+// A sheet at the bottom of the window that opens at one share of the window's height and can be
+// dragged by its top edge between two others.
+class DraggableSheet : public PelveraDialog {
+    Q_OBJECT
+
+public:
+    DraggableSheet(qreal minShare, qreal openShare, qreal maxShare, QWidget* parent = nullptr);
+    std::optional<QRect> placementIn(const QRect& area) const override;
+    qreal heightShare() const { return share; }
+    // Moves the top edge by `dy` pixels (down is positive), within the two limits.
+    void dragBy(int dy);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    qreal minShare;
+    qreal share;
+    qreal maxShare;
+    mutable int areaHeight = 0;
+    std::optional<int> dragFrom;
+};
+
 // The dimmed layer over a window that holds one open dialog, centred. While its dialog shows, it
 // holds the window's input: the keyboard focus is inside the dialog, Tab cycles within it, and no
 // key, shortcut, click or wheel reaches the rest of the window (the page below, or a dialog below

@@ -202,57 +202,6 @@ void NotificationCard::elide()
         detailsLabel->setText(elidedLines(fullDetails, detailsLabel->fontMetrics(), room, 2));
 }
 
-// ---- Sheets ----
-
-NotificationSheet::NotificationSheet(qreal minimum, qreal open, qreal maximum, QWidget* parent)
-    : PelveraDialog(true, parent), minShare(minimum), share(open), maxShare(maximum)
-{
-}
-
-std::optional<QRect> NotificationSheet::placementIn(const QRect& area) const
-{
-    areaHeight = area.height();
-    const int height = int(area.height() * share);
-    const int width = qMin(area.width(), maximumDialogWidth());
-    return QRect(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
-}
-
-void NotificationSheet::dragBy(int dy)
-{
-    if (areaHeight <= 0)
-        return;
-    share = std::clamp(share - qreal(dy) / areaHeight, minShare, maxShare);
-    if (auto* barrier = qobject_cast<DialogBarrier*>(parentWidget()))
-        barrier->place();
-}
-
-void NotificationSheet::mousePressEvent(QMouseEvent* event)
-{
-    // The band of the drag handle.
-    if (event->button() == Qt::LeftButton && event->position().y() < 28) {
-        dragFrom = int(event->globalPosition().y());
-        event->accept();
-        return;
-    }
-    PelveraDialog::mousePressEvent(event);
-}
-
-void NotificationSheet::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!dragFrom)
-        return PelveraDialog::mouseMoveEvent(event);
-    const int y = int(event->globalPosition().y());
-    dragBy(y - *dragFrom);
-    dragFrom = y;
-}
-
-void NotificationSheet::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!dragFrom)
-        return PelveraDialog::mouseReleaseEvent(event);
-    dragFrom.reset();
-}
-
 // ---- Details sheet ----
 
 NotificationDetailsSheet::NotificationDetailsSheet(Json item, QWidget* parent)

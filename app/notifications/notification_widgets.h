@@ -55,30 +55,8 @@ private:
     QLabel* detailsLabel = nullptr;
 };
 
-// A sheet at the bottom of the window that opens at one share of the window's height and can be
-// dragged by its top edge between two others.
-class NotificationSheet : public PelveraDialog {
-    Q_OBJECT
-
-public:
-    NotificationSheet(qreal minShare, qreal openShare, qreal maxShare, QWidget* parent = nullptr);
-    std::optional<QRect> placementIn(const QRect& area) const override;
-    qreal heightShare() const { return share; }
-    // Moves the top edge by `dy` pixels (down is positive), within the two limits.
-    void dragBy(int dy);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    qreal minShare;
-    qreal share;
-    qreal maxShare;
-    mutable int areaHeight = 0;
-    std::optional<int> dragFrom;
-};
+// The notification sheets are the shared draggable bottom sheet.
+using NotificationSheet = DraggableSheet;
 
 // The details sheet of one notification: title, body, chips, the texts of its data, the stack
 // trace, the copy of the error report and the way to the screen it concerns.

@@ -122,7 +122,7 @@ QString CardIssueForm::cardTypeDescriptionKey(const QString& type)
 QString CardIssueForm::cardTypeIcon(const QString& type)
 {
     if (type == kDelivery)
-        return "payments"_icon;
+        return "local-shipping"_icon;
     if (type == kSingleUse)
         return "receipt"_icon;
     if (type == kAppointment)

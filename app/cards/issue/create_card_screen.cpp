@@ -24,6 +24,8 @@
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/highlight_fade.h"
+#include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -42,6 +44,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -121,6 +124,14 @@ QHBoxLayout* headingRow(const QString& icon, const QString& title)
     heading->addWidget(picture);
     heading->addWidget(AppTheme::label(title, AppTheme::sectionTitle()), 1);
     return heading;
+}
+
+// An error dialog under its title.
+QCoro::Task<void> showTitledError(QPointer<QWidget> context, QString title, QString message)
+{
+    AppAlertService::ErrorOptions options;
+    options.title = std::move(title);
+    co_await AppAlertService::showError(context, message, options);
 }
 
 QString issuedCountMessage(const AppLocalizer& texts, qsizetype count)
@@ -253,12 +264,7 @@ QCoro::Task<void> CreateCardScreen::handleStepContinue(bool isLastStep)
     const AppLocalizer texts = loc(this);
     if (state.step == 1) {
         if (const std::optional<QString> message = state.propertiesStepValidationMessage(texts)) {
-            AppAlertService::ErrorOptions options;
-            options.title = texts.text(QStringLiteral("تحقق من البيانات"), QStringLiteral("Check Data"));
-            {
-                const QString shownMessage = *message;
-                co_await AppAlertService::showError(this, shownMessage, options);
-            }
+            co_await showTitledError(this, texts.text(QStringLiteral("تحقق من البيانات"), QStringLiteral("Check Data")), *message);
             co_return;
         }
     }
@@ -345,6 +351,7 @@ void CreateCardScreen::rebuild()
     if (busy)
         stack->addWidget(buildOverlay(texts), 0, 0);
     page->setBody(body);
+    highlightedType = state.selectedType;
     if (!focusedName.isEmpty())
         if (auto* again = findChild<QLineEdit*>(focusedName)) {
             again->setFocus();
@@ -429,6 +436,101 @@ QString stepSubtitle(const AppLocalizer& texts, int step, bool compact)
 
 } // namespace
 
+namespace {
+
+// One step of the wide wizard: a numbered circle on the rail at the start side with the title
+// and subtitle beside it; under the current step its content and controls, beside the rail's line
+// that runs on to the next step's circle. A tap on the header asks to open the step.
+class WizardStep : public QWidget {
+public:
+    static constexpr int circle = 28;
+    static constexpr int gap = 14;
+
+    WizardStep(int index, bool active, bool complete, bool last, std::function<void()> onHeaderTap)
+        : index(index), active(active), complete(complete), last(last), onTap(std::move(onHeaderTap))
+    {
+        setObjectName(QStringLiteral("wizardStep%1").arg(index));
+        setProperty("active", active);
+        setProperty("complete", complete);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, last ? 0 : 10);
+        row->setSpacing(0);
+        row->addSpacing(circle + gap);
+        column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        row->addLayout(column, 1);
+    }
+
+    // The title and subtitle; what is added after them is the step's body.
+    void setHeader(QWidget* words)
+    {
+        header = words;
+        header->setObjectName(QStringLiteral("stepHeader%1").arg(index));
+        header->setCursor(Qt::PointingHandCursor);
+        header->setMinimumHeight(circle);
+        column->addWidget(header);
+    }
+    QVBoxLayout* body() const { return column; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal centreX = isRightToLeft() ? width() - circle / 2.0 : circle / 2.0;
+        const QRectF dot(centreX - circle / 2.0, 0, circle, circle);
+        if (!last) {
+            painter.setPen(QPen(complete ? AppTheme::primaryTeal : AppTheme::line, 1.5));
+            painter.drawLine(QPointF(centreX, dot.bottom() + 4), QPointF(centreX, height() - 4));
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(active ? AppTheme::primaryTeal : AppTheme::line);
+        painter.drawEllipse(dot);
+        const QColor mark = active ? QColor(Qt::white) : AppTheme::mutedText;
+        if (complete) {
+            icons().paint(painter, dot.adjusted(7, 7, -7, -7), "check"_icon, mark);
+            return;
+        }
+        painter.setPen(mark);
+        painter.setFont(AppTheme::font(13, 800));
+        painter.drawText(dot, Qt::AlignCenter, QString::number(index + 1));
+    }
+
+    // The circle and the header take the tap; the body below takes its own clicks.
+    bool onHeader(const QMouseEvent* event) const
+    {
+        const int headerBottom = header ? std::max(header->geometry().bottom(), circle) : circle;
+        return event->button() == Qt::LeftButton && event->position().y() <= headerBottom;
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (onHeader(event))
+            event->accept();
+        else
+            QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!onHeader(event))
+            return QWidget::mouseReleaseEvent(event);
+        event->accept();
+        if (onTap)
+            onTap();
+    }
+
+private:
+    int index;
+    bool active;
+    bool complete;
+    bool last;
+    std::function<void()> onTap;
+    QVBoxLayout* column = nullptr;
+    QWidget* header = nullptr;
+};
+
+} // namespace
+
 QWidget* CreateCardScreen::buildWizard(const AppLocalizer& texts)
 {
     if (isCompact())
@@ -436,33 +538,26 @@ QWidget* CreateCardScreen::buildWizard(const AppLocalizer& texts)
     auto* wizard = new QWidget;
     wizard->setObjectName(QStringLiteral("creationStepper"));
     auto* column = new QVBoxLayout(wizard);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
     for (int i = 0; i < 4; ++i) {
         const bool active = i == 0 || state.step >= i;
-        const bool complete = (i == 0 && state.hasSelectedType()) || (i > 0 && i < 3 && state.step > i);
-        auto* header = new PelveraCard;
-        header->setObjectName(QStringLiteral("stepHeader%1").arg(i));
-        header->setColor(i == state.step ? AppTheme::withAlpha(AppTheme::primaryTeal, 0.06) : QColor(Qt::white));
-        auto* line = new QHBoxLayout;
-        auto* badge = AppTheme::label(complete ? QStringLiteral("✓") : QString::number(i + 1),
-                                      {14, 800, active ? QColor(Qt::white) : AppTheme::mutedText, 1.0});
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setFixedSize(30, 30);
-        badge->setStyleSheet(QStringLiteral("background:%1;border-radius:15px;")
-                                 .arg((active ? AppTheme::primaryTeal : AppTheme::line).name()));
-        line->addWidget(badge);
-        auto* words = new QVBoxLayout;
-        words->addWidget(AppTheme::label(stepTitle(texts, i), AppTheme::sectionTitle()));
-        words->addWidget(wrapped(stepSubtitle(texts, i, false), AppTheme::caption()));
-        line->addLayout(words, 1);
-        header->contentLayout()->addLayout(line);
-        header->setOnTap([this, i] { QTimer::singleShot(0, this, [this, i] { openStepHeader(i); }); });
-        column->addWidget(header);
+        const bool complete = i == 0 ? state.hasSelectedType() : (i < 3 && state.step > i);
+        auto* step = new WizardStep(i, active, complete, i == 3, [this, i] {
+            QTimer::singleShot(0, this, [this, i] { openStepHeader(i); });
+        });
+        auto* words = new QWidget;
+        auto* lines = new QVBoxLayout(words);
+        lines->setContentsMargins(0, 3, 0, 0);
+        lines->setSpacing(2);
+        lines->addWidget(AppTheme::label(stepTitle(texts, i), {15, i == state.step ? 800 : 700, active ? AppTheme::ink : AppTheme::mutedText, 1.3}));
+        lines->addWidget(wrapped(stepSubtitle(texts, i, false), AppTheme::caption()));
+        step->setHeader(words);
         if (i == state.step) {
-            column->addWidget(currentStepContent(texts));
-            column->addWidget(buildStepControls(texts));
+            step->body()->addWidget(currentStepContent(texts));
+            step->body()->addWidget(buildStepControls(texts));
         }
+        column->addWidget(step);
     }
     return wizard;
 }
@@ -577,15 +672,17 @@ QWidget* CreateCardScreen::buildTypeSelector(const AppLocalizer& texts)
         auto* card = new PelveraCard;
         card->setObjectName(QStringLiteral("typeCard_") + type);
         card->setCardWidth(cardWidth);
-        card->setColor(selected ? AppTheme::withAlpha(AppTheme::primaryTeal, 0.08) : AppTheme::softFill);
-        card->setBorderColor(selected ? AppTheme::primaryTeal : AppTheme::line);
-        card->setBorderWidth(selected ? 1.4 : 1);
+        const QString icon = CardIssueForm::cardTypeIcon(type);
+        auto* tile = new IconBadge(icon, AppTheme::mutedText, Qt::white, 38, 10, card);
+        tile->setIconScale(22.0 / 38.0);
+        // A change of the selection since the last drawing fades over; anything else is drawn as it is.
+        fadeHighlight(card, type == highlightedType ? 1 : 0, selected ? 1 : 0, [card, tile, icon](qreal t) {
+            card->setColor(mixColors(AppTheme::softFill, AppTheme::withAlpha(AppTheme::primaryTeal, 0.08), t));
+            card->setBorderColor(mixColors(AppTheme::line, AppTheme::primaryTeal, t));
+            card->setBorderWidth(1 + 0.4 * t);
+            tile->setIcon(icon, mixColors(AppTheme::mutedText, AppTheme::primaryTeal, t), mixColors(Qt::white, AppTheme::selectedFill, t));
+        });
         auto* top = new QHBoxLayout;
-        auto* tile = new QLabel;
-        tile->setFixedSize(38, 38);
-        tile->setAlignment(Qt::AlignCenter);
-        tile->setPixmap(icons().pixmap(CardIssueForm::cardTypeIcon(type), QSize(22, 22), selected ? AppTheme::primaryTeal : AppTheme::mutedText));
-        tile->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg((selected ? AppTheme::selectedFill : QColor(Qt::white)).name()));
         top->addWidget(tile);
         top->addWidget(AppTheme::label(texts.tr(CardIssueForm::cardTypeLabelKey(type)), {15, 800, AppTheme::ink, 1.3}), 1);
         if (selected && issuable.size() > 1) {
@@ -913,13 +1010,9 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     QString phone;
     const CardIssueForm::PhoneCheck check = state.checkRecipientPhone(typed, &phone);
     if (check == CardIssueForm::PhoneCheck::invalid) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number"));
-{
-    const QString shownMessage = texts.text(QStringLiteral("أدخل رقم الهاتف مع اختيار الدولة أولًا."),
-        QStringLiteral("Enter the phone number after selecting the country."));
-    co_await AppAlertService::showError(this, shownMessage, options);
-}
+        co_await showTitledError(this, texts.text(QStringLiteral("رقم غير صالح"), QStringLiteral("Invalid Number")),
+                                 texts.text(QStringLiteral("أدخل رقم الهاتف مع اختيار الدولة أولًا."),
+                                            QStringLiteral("Enter the phone number after selecting the country.")));
         co_return;
     }
     if (check == CardIssueForm::PhoneCheck::alreadyListed) {
@@ -939,12 +1032,8 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر إضافة المستفيد"), QStringLiteral("Could Not Add Recipient"));
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.text(QStringLiteral("تعذر إضافة المستفيد"), QStringLiteral("Could Not Add Recipient")),
+                                 ErrorMessageService::sanitize(failure));
     } else {
         const bool found = state.acceptLookupAnswer(answer, phone);
         recipientPhoneText.clear();
@@ -1184,12 +1273,7 @@ QCoro::Task<void> CreateCardScreen::createCards()
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
     if (const std::optional<CardIssueProblem> problem = state.issueProblem(texts)) {
-        AppAlertService::ErrorOptions options;
-        options.title = problem->title;
-        {
-            const QString shownMessage = problem->message;
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, problem->title, problem->message);
         co_return;
     }
     const int quantity = state.quantity();
@@ -1264,12 +1348,7 @@ QCoro::Task<std::optional<QList<VirtualCard>>> CreateCardScreen::issueCardsAfter
                 co_return std::nullopt;
             continue;
         }
-        AppAlertService::ErrorOptions options;
-        options.title = texts.tr(key("018"));
-        {
-            const QString shownMessage = message;
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.tr(key("018")), message);
         co_return std::nullopt;
     }
 }
@@ -1355,6 +1434,21 @@ void CreateCardScreen::openRouteUnlessCurrent(const QString& name)
         navigator->push(name);
 }
 
+QCoro::Task<std::optional<MoneyRequestConfirmation>> CreateCardScreen::askThenConfirm(QString title, QString text, QString noLabel,
+                                                                                       QString yesLabel, QString yesIcon)
+{
+    LiveGuard self(this);
+    const bool yes = co_await showScanConfirmDialog(this, title, text, noLabel, yesLabel, yesIcon);
+    if (!self || !yes)
+        co_return std::nullopt;
+    TransferSecurityOptions security;
+    security.allowOtpFallback = true;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
+    if (!self || !confirmation.approved)
+        co_return std::nullopt;
+    co_return confirmation.proof();
+}
+
 QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
 {
     LiveGuard self(this);
@@ -1362,13 +1456,9 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
         co_return;
     const AppLocalizer texts = loc(this);
     if (card.status != CardStatus::unused) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card"));
-    {
-        const QString shownMessage = texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
-            QStringLiteral("The card can only be cancelled before use."));
-        co_await AppAlertService::showError(this, shownMessage, options);
-    }
+        co_await showTitledError(this, texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card")),
+                                 texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
+                                            QStringLiteral("The card can only be cancelled before use.")));
         co_return;
     }
     const QString askTitle = texts.text(QStringLiteral("تأكيد إلغاء البطاقة"), QStringLiteral("Confirm Card Cancellation"));
@@ -1377,32 +1467,22 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     const QString noLabel = texts.text(QStringLiteral("تراجع"), QStringLiteral("Cancel"));
     const QString yesLabel = texts.text(QStringLiteral("متابعة"), QStringLiteral("Continue"));
     const QString yesIcon = "check"_icon;
-    const bool yes = co_await showScanConfirmDialog(this, askTitle, askText, noLabel, yesLabel, yesIcon);
-    if (!self || !yes)
-        co_return;
-    TransferSecurityOptions security;
-    security.allowOtpFallback = true;
-    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
-    if (!self || !confirmation.approved)
+    const std::optional<MoneyRequestConfirmation> proof = co_await askThenConfirm(askTitle, askText, noLabel, yesLabel, yesIcon);
+    if (!self || !proof)
         co_return;
     setLoadingState(true);
     std::exception_ptr failure;
     try {
-        const MoneyRequestConfirmation proof = confirmation.proof();
         ApiService client;
-        co_await client.deleteCard(card.id, proof);
+        co_await client.deleteCard(card.id, *proof);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("تعذر إلغاء البطاقة"), QStringLiteral("Failed to Cancel Card"));
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.text(QStringLiteral("تعذر إلغاء البطاقة"), QStringLiteral("Failed to Cancel Card")),
+                                 ErrorMessageService::sanitize(failure));
     } else {
         QList<VirtualCard> kept;
         for (const VirtualCard& issued : recent)
@@ -1495,12 +1575,8 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
     }
     if (!self || !failure)
         co_return;
-    AppAlertService::ErrorOptions options;
-    options.title = texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title"));
-    {
-        const QString shownMessage = ErrorMessageService::sanitize(failure);
-        co_await AppAlertService::showError(this, shownMessage, options);
-    }
+    co_await showTitledError(this, texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")),
+                             ErrorMessageService::sanitize(failure));
 }
 
 QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
@@ -1524,12 +1600,8 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title"));
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")),
+                                 ErrorMessageService::sanitize(failure));
         co_return;
     }
     {
@@ -1551,13 +1623,9 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
         if (const QString id = card.id.trimmed(); !id.isEmpty())
             ids.append(id);
     if (ids.isEmpty()) {
-        AppAlertService::ErrorOptions options;
-        options.title = failedTitle;
-    {
-        const QString shownMessage = texts.text(QStringLiteral("لا توجد بطاقات صالحة لإرسالها للإدارة."),
-            QStringLiteral("No valid cards to send to the admin."));
-        co_await AppAlertService::showError(this, shownMessage, options);
-    }
+        co_await showTitledError(this, failedTitle,
+                                 texts.text(QStringLiteral("لا توجد بطاقات صالحة لإرسالها للإدارة."),
+                                            QStringLiteral("No valid cards to send to the admin.")));
         co_return;
     }
     const PrintRequestMemory::Estimate estimate = PrintRequestMemory::estimate(int(ids.size()));
@@ -1573,13 +1641,8 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     const QString noLabel = texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel"));
     const QString yesLabel = texts.text(QStringLiteral("إرسال الطلب"), QStringLiteral("Send Request"));
     const QString yesIcon = "printer"_icon;
-    const bool yes = co_await showScanConfirmDialog(this, askTitle, text, noLabel, yesLabel, yesIcon);
-    if (!self || !yes)
-        co_return;
-    TransferSecurityOptions security;
-    security.allowOtpFallback = true;
-    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
-    if (!self || !confirmation.approved)
+    const std::optional<MoneyRequestConfirmation> proof = co_await askThenConfirm(askTitle, text, noLabel, yesLabel, yesIcon);
+    if (!self || !proof)
         co_return;
     const QString notes = ApiService::defaultExistingCardsPrintNotes();
     const QString idempotencyKey = printRequests.keyFor(ids, notes);
@@ -1589,9 +1652,8 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     Json answer;
     std::exception_ptr failure;
     try {
-        const MoneyRequestConfirmation proof = confirmation.proof();
         ApiService client;
-        answer = co_await client.requestExistingCardsPrint(ids, idempotencyKey, notes, proof);
+        answer = co_await client.requestExistingCardsPrint(ids, idempotencyKey, notes, *proof);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1600,12 +1662,7 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     setLoadingState(false);
     if (failure) {
         // The key stays, so sending the same cards again is the same request to the service.
-        AppAlertService::ErrorOptions options;
-        options.title = failedTitle;
-        {
-            const QString shownMessage = ErrorMessageService::sanitize(failure);
-            co_await AppAlertService::showError(this, shownMessage, options);
-        }
+        co_await showTitledError(this, failedTitle, ErrorMessageService::sanitize(failure));
         co_return;
     }
     printRequests.forget();
@@ -1704,13 +1761,9 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
     if (userId.isEmpty())
         co_return;
     if (!AppPermissions::fromUser(state.user).canTransfer()) {
-        AppAlertService::ErrorOptions options;
-        options.title = texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable"));
-{
-    const QString shownMessage = texts.text(QStringLiteral("إنشاء بطاقة أوفلاين يحتاج صلاحية التحويل لأن المستلم سيستلم القيمة مباشرة عند مسح الرمز وهو متصل."),
-        QStringLiteral("Offline card creation requires transfer permission because the recipient receives the value directly when scanning the code while online."));
-    co_await AppAlertService::showError(this, shownMessage, options);
-}
+        co_await showTitledError(this, texts.text(QStringLiteral("الإنشاء الأوفلاين غير متاح"), QStringLiteral("Offline Creation Unavailable")),
+                                 texts.text(QStringLiteral("إنشاء بطاقة أوفلاين يحتاج صلاحية التحويل لأن المستلم سيستلم القيمة مباشرة عند مسح الرمز وهو متصل."),
+                                            QStringLiteral("Offline card creation requires transfer permission because the recipient receives the value directly when scanning the code while online.")));
         co_return;
     }
     const TransferSecurityOptions security;

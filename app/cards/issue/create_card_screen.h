@@ -102,6 +102,10 @@ private:
     QCoro::Task<void> refreshOfflineSlots();
     QCoro::Task<void> renderPreview(VirtualCard card, QString issuerName, QString signature);
     void openRouteUnlessCurrent(const QString& name);
+    // The question, then the confirmation with the OTP fallback: the approval, or none when either
+    // is declined.
+    QCoro::Task<std::optional<MoneyRequestConfirmation>> askThenConfirm(QString title, QString text, QString noLabel,
+                                                                        QString yesLabel, QString yesIcon);
 
     CardIssueForm state;
     QVariantMap routeArguments;
@@ -111,6 +115,8 @@ private:
     QString loadingHeadline;
     QString loadingDetails;
     bool advancedOpen = false;
+    // The type the type cards showed selected when last drawn: a change from it fades over.
+    QString highlightedType;
     bool lastCompact = false;
     bool rebuildPending = false;
     QString recipientPhoneText;

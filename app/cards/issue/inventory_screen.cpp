@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -116,6 +117,10 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent)
     page->addPageAction(tools);
     page->addPageAction(print);
     connect(&state, &InventoryModel::changed, this, &InventoryScreen::rebuild);
+    // The desktop's pull-to-refresh.
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { ErrorHooks::detach(load()); });
     rebuild();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(detachedLoad()); });
@@ -209,15 +214,25 @@ QCoro::Task<void> InventoryScreen::openInventoryTools()
     LiveGuard self(this);
     if (toolsSheet)
         co_return;
-    const AppLocalizer texts = loc(this);
-    QVBoxLayout* column = nullptr;
-    PelveraDialog* sheet = choice_dialogs::frame(QStringLiteral("inventoryTools"), QString(), 900, &column,
-                                                 choice_dialogs::Texts::ByLanguage, this);
+    // Along the window's bottom edge, opened at 82 % of its height; the handle drags it between 46 % and 94 %.
+    auto* sheet = new DraggableSheet(0.46, 0.82, 0.94);
+    sheet->setObjectName(QStringLiteral("inventoryTools"));
+    sheet->setMaximumDialogWidth(900);
+    sheet->setLayoutDirection(layoutDirection());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 10, 16, 16);
+    column->setSpacing(12);
     column->addWidget(new DragHandle(QSize(44, 5), sheet), 0, Qt::AlignHCenter);
-    auto* holder = new QWidget(sheet);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(holder);
+    holderLayout->setAlignment(Qt::AlignTop);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
     QPointer<QWidget> held(holder);
     toolsSheetRefresh = [this, held] {
         if (!held)
@@ -307,6 +322,7 @@ QWidget* InventoryScreen::buildToolsContent(const AppLocalizer& texts)
         clear->setOutlined(true);
         clear->setOnPressed([this] { QTimer::singleShot(0, this, [this] { clearAdminFilters(); }); });
         auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
         buttons->addWidget(apply, perRow == 1 ? 1 : 0);
         buttons->addWidget(clear, perRow == 1 ? 1 : 0);
         if (perRow > 1)
@@ -336,6 +352,8 @@ QWidget* InventoryScreen::buildResultsHeader(const AppLocalizer& texts)
     range->setObjectName(QStringLiteral("resultsRange"));
     SplitRow::Options options;
     options.minWidthBeside = toolsSideBySide;
+    // Beside the label the range keeps its own width at the far end.
+    options.shares = {1, 0};
     auto* header = new SplitRow(label, range, options);
     header->setObjectName(QStringLiteral("resultsHeader"));
     return header;
@@ -646,35 +664,16 @@ QCoro::Task<void> InventoryScreen::reprint(VirtualCard card)
     const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(false);
     if (!self || !approval)
         co_return;
-    const QString issuer = co_await issuerName();
-    if (!self)
-        co_return;
-    setBusyState(true, texts.text(QStringLiteral("جارٍ تجهيز البطاقة للطباعة..."), QStringLiteral("Preparing card for printing...")));
-    std::exception_ptr failure;
-    try {
-        const QList<VirtualCard> one{card};
-        co_await PDFService::instance().printCards(one, issuer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        setBusyState(false);
-    if (failure) {
-        const Json context{{"errorKind", "card_reprint_failed"}, {"barcode", card.barcode.toStdString()}, {"cardId", card.id.toStdString()}};
-        const QStringList details{QStringLiteral("action: reprint_card"), QStringLiteral("barcode: ") + card.barcode,
-                                  QStringLiteral("cardId: ") + card.id};
-        co_await reportPrintFailure(failure, context, QStringLiteral("Card reprint failed"), details);
-        if (!self)
-            co_return;
-        co_await showFailure(failure, texts.text(QStringLiteral("تعذر إعادة طباعة البطاقة"), QStringLiteral("Could not reprint card")));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await AppAlertService::showSuccess(this, texts.tr(key("016")));
-    if (!self)
-        co_return;
-    emit actionFinished();
+    PrintReport report;
+    report.busyText = texts.text(QStringLiteral("جارٍ تجهيز البطاقة للطباعة..."), QStringLiteral("Preparing card for printing..."));
+    report.context = Json{{"errorKind", "card_reprint_failed"}, {"barcode", card.barcode.toStdString()}, {"cardId", card.id.toStdString()}};
+    report.title = QStringLiteral("Card reprint failed");
+    report.details = QStringList{QStringLiteral("action: reprint_card"), QStringLiteral("barcode: ") + card.barcode,
+                                 QStringLiteral("cardId: ") + card.id};
+    report.failureTitle = texts.text(QStringLiteral("تعذر إعادة طباعة البطاقة"), QStringLiteral("Could not reprint card"));
+    report.success = texts.tr(key("016"));
+    const QList<VirtualCard> one{card};
+    co_await printAndReport(one, report);
 }
 
 QCoro::Task<void> InventoryScreen::reprintFilteredCards()
@@ -712,31 +711,41 @@ QCoro::Task<void> InventoryScreen::reprintFilteredCards()
         co_await AppAlertService::showInfo(this, QStringLiteral("لا توجد بطاقات غير مستخدمة."), none);
         co_return;
     }
+    PrintReport report;
+    report.busyText = QStringLiteral("جارٍ تجهيز البطاقات للطباعة...");
+    report.context = Json{{"errorKind", "filtered_card_reprint_failed"}, {"cardCount", printable.size()}};
+    report.title = QStringLiteral("Filtered card reprint failed");
+    report.details = QStringList{QStringLiteral("action: reprint_filtered_cards"), QStringLiteral("count: ") + QString::number(printable.size())};
+    report.failureTitle = QStringLiteral("تعذر إعادة طباعة البطاقات");
+    report.success = loc(this).tr(key("032"));
+    co_await printAndReport(printable, report);
+}
+
+QCoro::Task<void> InventoryScreen::printAndReport(QList<VirtualCard> cards, PrintReport report)
+{
+    LiveGuard self(this);
     const QString issuer = co_await issuerName();
     if (!self)
         co_return;
-    setBusyState(true, QStringLiteral("جارٍ تجهيز البطاقات للطباعة..."));
+    setBusyState(true, report.busyText);
     std::exception_ptr failure;
     try {
-        co_await PDFService::instance().printCards(printable, issuer);
+        co_await PDFService::instance().printCards(cards, issuer);
     } catch (...) {
         failure = std::current_exception();
     }
     if (self)
         setBusyState(false);
     if (failure) {
-        const Json context{{"errorKind", "filtered_card_reprint_failed"}, {"cardCount", printable.size()}};
-        const QStringList details{QStringLiteral("action: reprint_filtered_cards"),
-                                  QStringLiteral("count: ") + QString::number(printable.size())};
-        co_await reportPrintFailure(failure, context, QStringLiteral("Filtered card reprint failed"), details);
+        co_await reportPrintFailure(failure, report.context, report.title, report.details);
         if (!self)
             co_return;
-        co_await showFailure(failure, QStringLiteral("تعذر إعادة طباعة البطاقات"));
+        co_await showFailure(failure, report.failureTitle);
         co_return;
     }
     if (!self)
         co_return;
-    co_await AppAlertService::showSuccess(this, loc(this).tr(key("032")));
+    co_await AppAlertService::showSuccess(this, report.success);
     if (!self)
         co_return;
     emit actionFinished();
@@ -760,6 +769,39 @@ QCoro::Task<void> InventoryScreen::afterRequest(std::exception_ptr failure, QStr
     emit actionFinished();
 }
 
+QCoro::Task<void> InventoryScreen::confirmAndSend(CardChange change, QString cardId, QString targetUserId,
+                                                  choice_dialogs::Question question, QString busyText, QString success)
+{
+    LiveGuard self(this);
+    const bool yes = co_await choice_dialogs::ask(this, question);
+    if (!self || !yes)
+        co_return;
+    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
+    if (!self || !approval)
+        co_return;
+    setBusyState(true, busyText);
+    std::exception_ptr failure;
+    try {
+        ApiService api;
+        switch (change) {
+        case CardChange::remove:
+            co_await api.deleteCard(cardId, *approval);
+            break;
+        case CardChange::adminRemove:
+            co_await api.deleteAdminCard(cardId, *approval);
+            break;
+        case CardChange::transfer:
+            co_await api.transferAdminCard(cardId, targetUserId, *approval);
+            break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await afterRequest(failure, success);
+}
+
 QCoro::Task<void> InventoryScreen::deleteCard(QString cardId)
 {
     LiveGuard self(this);
@@ -772,23 +814,8 @@ QCoro::Task<void> InventoryScreen::deleteCard(QString cardId)
     question.backLabel = texts.tr(key("012"));
     question.goLabel = texts.tr(key("013"));
     question.destructive = true;
-    const bool yes = co_await choice_dialogs::ask(this, question);
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
-    if (!self || !approval)
-        co_return;
-    setBusyState(true, QStringLiteral("جارٍ حذف البطاقة وتحديث الرصيد..."));
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        co_await api.deleteCard(cardId, *approval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    co_await afterRequest(failure, texts.tr(key("018")));
+    co_await confirmAndSend(CardChange::remove, cardId, QString(), question, QStringLiteral("جارٍ حذف البطاقة وتحديث الرصيد..."),
+                            texts.tr(key("018")));
 }
 
 QCoro::Task<void> InventoryScreen::deleteAdminCard(QString cardId)
@@ -803,23 +830,8 @@ QCoro::Task<void> InventoryScreen::deleteAdminCard(QString cardId)
     question.goLabel = QStringLiteral("حذف");
     question.destructive = true;
     question.texts = choice_dialogs::Texts::FixedArabic;
-    const bool yes = co_await choice_dialogs::ask(this, question);
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
-    if (!self || !approval)
-        co_return;
-    setBusyState(true, QStringLiteral("جارٍ حذف البطاقة إداريًا..."));
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        co_await api.deleteAdminCard(cardId, *approval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    co_await afterRequest(failure, QStringLiteral("تم حذف البطاقة."));
+    co_await confirmAndSend(CardChange::adminRemove, cardId, QString(), question, QStringLiteral("جارٍ حذف البطاقة إداريًا..."),
+                            QStringLiteral("تم حذف البطاقة."));
 }
 
 QCoro::Task<void> InventoryScreen::transferAdminCard(VirtualCard card)
@@ -837,23 +849,8 @@ QCoro::Task<void> InventoryScreen::transferAdminCard(VirtualCard card)
     question.backLabel = QStringLiteral("إلغاء");
     question.goLabel = QStringLiteral("متابعة");
     question.texts = choice_dialogs::Texts::FixedArabic;
-    const bool yes = co_await choice_dialogs::ask(this, question);
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> approval = co_await confirmed(true);
-    if (!self || !approval)
-        co_return;
-    setBusyState(true, QStringLiteral("جارٍ نقل البطاقة إلى المستخدم المحدد..."));
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        co_await api.transferAdminCard(card.id, userId(target), *approval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    co_await afterRequest(failure, QStringLiteral("تم نقل البطاقة."));
+    co_await confirmAndSend(CardChange::transfer, card.id, userId(target), question,
+                            QStringLiteral("جارٍ نقل البطاقة إلى المستخدم المحدد..."), QStringLiteral("تم نقل البطاقة."));
 }
 
 QCoro::Task<void> InventoryScreen::createAdminCard()

@@ -2,6 +2,7 @@
 
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/cards/issue/inventory_model.h"
+#include "app/core/choice_dialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -75,10 +76,27 @@ private:
     void runAction(const VirtualCard& card, const QString& entry);
     QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmed(bool allowOtpFallback);
     QCoro::Task<QString> issuerName();
-    QCoro::Task<void> reportPrintFailure(std::exception_ptr error, Json context, QString title, QStringList details);
+    static QCoro::Task<void> reportPrintFailure(std::exception_ptr error, Json context, QString title, QStringList details);
+    // What a print from the list says: its busy text, the error report of a failure (context,
+    // title, detail lines), the error dialog's title and the success message.
+    struct PrintReport {
+        QString busyText;
+        Json context;
+        QString title;
+        QStringList details;
+        QString failureTitle;
+        QString success;
+    };
+    // Prints the cards while busy; a failure is reported before its error dialog.
+    QCoro::Task<void> printAndReport(QList<VirtualCard> cards, PrintReport report);
     QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
     // Reload after success, busy off, then the error or the success message.
     QCoro::Task<void> afterRequest(std::exception_ptr failure, QString success);
+    // A change of one card: asked in its dialog, then behind the confirmation with the OTP
+    // fallback, sent while busy with its text, and ended by afterRequest.
+    enum class CardChange { remove, adminRemove, transfer };
+    QCoro::Task<void> confirmAndSend(CardChange change, QString cardId, QString targetUserId, choice_dialogs::Question question,
+                                     QString busyText, QString success);
     QCoro::Task<void> detachedLoad();
 
     InventoryModel state;

@@ -4,8 +4,6 @@
 #include "app/api/currency_formatter.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
-#include "app/base/clock.h"
-#include "app/base/clock_timer.h"
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_target_users_page.h"
@@ -19,6 +17,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/highlight_fade.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/split_row.h"
@@ -36,34 +35,14 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(number); }
 
-QColor mix(const QColor& from, const QColor& to, qreal t)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
-}
-
 // A type tile goes between its plain and its selected look over 180 ms, on the clock so a test
-// can step it. The share of the selected look is kept as the tile's "highlight" property.
+// can step it.
 void animateHighlight(PelveraCard* tile, qreal from, qreal to)
 {
-    const auto apply = [tile](qreal t) {
-        tile->setProperty("highlight", t);
-        tile->setBorderColor(mix(AppTheme::line, AppTheme::primaryTeal, t));
-        tile->setColor(mix(Qt::white, AppTheme::selectedFill, t));
-    };
-    apply(from);
-    if (from == to)
-        return;
-    constexpr std::chrono::milliseconds length(180);
-    const TimePoint start = Clock::now();
-    auto* ticks = new ClockTimer(tile);
-    QObject::connect(ticks, &ClockTimer::timeout, tile, [=] {
-        const qreal done = std::min<qreal>(1, std::chrono::duration<qreal>(Clock::now() - start) / length);
-        apply(from + (to - from) * done);
-        if (done >= 1)
-            ticks->stop();
+    fadeHighlight(tile, from, to, [tile](qreal t) {
+        tile->setBorderColor(mixColors(AppTheme::line, AppTheme::primaryTeal, t));
+        tile->setColor(mixColors(Qt::white, AppTheme::selectedFill, t));
     });
-    ticks->start(std::chrono::milliseconds(16));
 }
 
 } // namespace

@@ -769,6 +769,14 @@ const Entry entries[] = {
          line(s, 9, 12, 15, 12);
          line(s, 9, 16, 13, 16);
      }},
+    {"local-shipping",
+     [](QPainterPath& s, QPainterPath&) {
+         // A delivery lorry: the cargo box, the cab with its sloped front, and the wheels the lines stop short of.
+         polyline(s, {{4.8, 16.5}, {2.5, 16.5}, {2.5, 5.5}, {14.5, 5.5}, {14.5, 16.5}, {9.2, 16.5}});
+         polyline(s, {{14.5, 9}, {18.5, 9}, {21.5, 12.5}, {21.5, 16.5}, {19.7, 16.5}});
+         circle(s, 7, 17.5, 2.2);
+         circle(s, 17.5, 17.5, 2.2);
+     }},
     {"credit-card",
      [](QPainterPath& s, QPainterPath&) {
          card(s, 2.5, 5, 19, 14);

@@ -13,11 +13,13 @@
 #include "app/core/bidi_text.h"
 #include "app/core/client_error_report_service.h"
 #include "app/core/connectivity_service.h"
+#include "app/core/dialogs.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDialog>
 #include <QLabel>
@@ -362,6 +364,67 @@ TEST_F(InventoryScreenTest, AdministratorFiltersBecomeTheQuery)
     emit creator->returnPressed();
     ASSERT_TRUE(test::waitUntil([&] { return !page->toolsOpen() && !server->requestsTo("GET", QStringLiteral("/admin/cards")).isEmpty(); }));
     EXPECT_EQ(server->requestsTo("GET", QStringLiteral("/admin/cards"))[0].queryValue(QStringLiteral("creator")), QStringLiteral("lina"));
+}
+
+TEST_F(InventoryScreenTest, F5LoadsThePageAgain)
+{
+    signInWith(merchant);
+    InventoryScreen* page = open();
+    const auto loads = server->requestsTo("GET", QStringLiteral("/cards")).size();
+    // As the navigator shows a page: the page has the keyboard.
+    page->activateWindow();
+    page->setFocus();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+    QTest::keyClick(target, Qt::Key_F5);
+    EXPECT_TRUE(test::waitUntil([&] { return server->requestsTo("GET", QStringLiteral("/cards")).size() == loads + 1; }));
+}
+
+TEST_F(InventoryScreenTest, TheToolsSheetOpensAt82PercentAndItsHandleDragsItBetween46And94)
+{
+    signInWith(merchant);
+    InventoryScreen* page = open(QStringLiteral("ar"));
+    answer = [](QDialog* dialog) { return dialog->objectName() == QLatin1String("inventoryTools"); };
+    ErrorHooks::detach(page->openInventoryTools());
+    DraggableSheet* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        sheet = page->window()->findChild<DraggableSheet*>(QStringLiteral("inventoryTools"));
+        return sheet && sheet->isVisible();
+    }));
+    const int windowHeight = page->window()->height();
+    const auto bottomEdge = [&] { return sheet->mapTo(page->window(), QPoint(0, sheet->height())).y(); };
+    EXPECT_DOUBLE_EQ(sheet->heightShare(), 0.82);
+    EXPECT_EQ(sheet->height(), int(windowHeight * 0.82));
+    EXPECT_EQ(bottomEdge(), windowHeight) << "it stands on the window's bottom edge";
+    test::saveScreenshot(page->window(), QStringLiteral("inventory_tools_sheet_ar"));
+
+    struct Drag {
+        int dy;
+        qreal share;
+    };
+    // Up past the top limit, down a little, then down past the bottom limit.
+    for (const Drag& drag : {Drag{-500, 0.94}, Drag{110, 0.94 - 110.0 / windowHeight}, Drag{2000, 0.46}}) {
+        SCOPED_TRACE(drag.dy);
+        const QPoint grip(sheet->width() / 2, 10);
+        QTest::mousePress(sheet, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(sheet, grip + QPoint(0, drag.dy));
+        QTest::mouseRelease(sheet, Qt::LeftButton, {}, grip + QPoint(0, drag.dy));
+        EXPECT_NEAR(sheet->heightShare(), drag.share, 1e-9);
+        EXPECT_EQ(sheet->height(), int(windowHeight * drag.share));
+        EXPECT_EQ(bottomEdge(), windowHeight);
+    }
+    // A drag that starts below the handle moves nothing.
+    const QPoint inside(sheet->width() / 2, 200);
+    QTest::mousePress(sheet, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(sheet, inside + QPoint(0, -300));
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, inside + QPoint(0, -300));
+    EXPECT_DOUBLE_EQ(sheet->heightShare(), 0.46);
+
+    // Choosing a status closes the sheet and starts again from page 1.
+    page->model().page = 2;
+    press(sheet, QStringLiteral("statusChip_used"));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->toolsOpen() && !page->model().loading; }));
+    EXPECT_EQ(page->model().statusFilter, CardStatus::used);
+    EXPECT_EQ(page->model().page, 1);
 }
 
 TEST_F(InventoryScreenTest, AdministratorReprintTakesAtMost250OfTheWholeResult)

@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <openssl/hmac.h>
@@ -234,6 +235,78 @@ TEST_F(CreateCardScreenTest, RouteArgumentsGiveTheTypeAsTextAndQuickModeWithoutO
     EXPECT_EQ(quick->form().quantityText, QStringLiteral("1"));
     EXPECT_EQ(child<PelveraCard>(quick.get(), QStringLiteral("latestIssuancePanel")), nullptr);
     test::saveScreenshot(quick.get(), QStringLiteral("create_card_quick_en"));
+}
+
+TEST_F(CreateCardScreenTest, TheStepperMarksItsStepsAndItsHeadersOpenOnlyReachableSteps)
+{
+    signInIssuer();
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    // Per step: A when active, C when marked complete.
+    const auto marks = [&] {
+        QStringList all;
+        for (int i = 0; i < 4; ++i) {
+            QWidget* step = child<QWidget>(screen.get(), QStringLiteral("wizardStep%1").arg(i));
+            if (!step)
+                return QStringList{QStringLiteral("no step %1").arg(i)};
+            all.append(QString(step->property("active").toBool() ? 'A' : '-') + QString(step->property("complete").toBool() ? 'C' : '-'));
+        }
+        return all;
+    };
+    const auto tapHeader = [&](int i) {
+        QWidget* header = child<QWidget>(screen.get(), QStringLiteral("stepHeader%1").arg(i));
+        ASSERT_NE(header, nullptr) << i;
+        QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+        test::drainEvents();
+    };
+    EXPECT_EQ(marks(), (QStringList{"AC", "A-", "--", "--"}));
+    tapHeader(3);
+    EXPECT_EQ(screen->form().step, 1) << "a ticket without its title reaches no further than the data";
+    EXPECT_EQ(marks(), (QStringList{"AC", "A-", "--", "--"}));
+
+    type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("Desk"));
+    type(screen.get(), QStringLiteral("quantityField"), QStringLiteral("2"));
+    tapHeader(3);
+    EXPECT_EQ(screen->form().step, 3);
+    EXPECT_EQ(marks(), (QStringList{"AC", "AC", "AC", "A-"})) << "the last step is never marked complete";
+    test::saveScreenshot(screen.get(), QStringLiteral("create_card_stepper_step3_en"));
+    tapHeader(2);
+    EXPECT_EQ(marks(), (QStringList{"AC", "AC", "A-", "--"}));
+    tapHeader(0);
+    EXPECT_EQ(screen->form().step, 0);
+    EXPECT_EQ(marks(), (QStringList{"AC", "--", "--", "--"}));
+
+    press(screen.get(), QStringLiteral("changeCardTypeButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form().selectedType.isEmpty(); }));
+    EXPECT_EQ(marks(), (QStringList{"A-", "--", "--", "--"}));
+    tapHeader(1);
+    EXPECT_EQ(screen->form().step, 0) << "without a type only the type step opens";
+}
+
+TEST_F(CreateCardScreenTest, ATypeCardFadesBetweenItsLooksOver180Milliseconds)
+{
+    signInIssuer();
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}});
+    Clock::set(Clock::now());
+    screen->openStepHeader(0);
+    const auto tile = [&](const char* name) { return child<PelveraCard>(screen.get(), QLatin1String(name)); };
+    const auto highlight = [&](const char* name) { return tile(name) ? tile(name)->property("highlight").toDouble() : -1.0; };
+    EXPECT_EQ(highlight("typeCard_queue"), 1.0) << "back on the type step the choice shows as it is";
+    EXPECT_EQ(tile("typeCard_standard"), nullptr);
+
+    press(screen.get(), QStringLiteral("changeCardTypeButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return tile("typeCard_standard") != nullptr; }));
+    EXPECT_EQ(highlight("typeCard_queue"), 1.0) << "the cleared card starts from its selected look";
+    EXPECT_EQ(highlight("typeCard_standard"), 0.0);
+    Clock::advance(90ms);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(highlight("typeCard_queue") - 0.5) < 1e-9; })) << highlight("typeCard_queue");
+    EXPECT_DOUBLE_EQ(tile("typeCard_queue")->look().lineWidth, 1.2);
+    EXPECT_EQ(highlight("typeCard_standard"), 0.0);
+    Clock::advance(90ms);
+    ASSERT_TRUE(test::waitUntil([&] { return highlight("typeCard_queue") == 0.0; }));
+    const PelveraCard::Look plain = tile("typeCard_queue")->look();
+    EXPECT_EQ(plain.lineColor, AppTheme::line);
+    EXPECT_DOUBLE_EQ(plain.lineWidth, 1.0);
+    EXPECT_EQ(plain.fill, tile("typeCard_standard")->look().fill);
 }
 
 TEST_F(CreateCardScreenTest, AnswerWithoutCardsAndOneRetryAfterAFreshConfirmation)
