@@ -168,10 +168,15 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
         ours += oursMs;
         state.SetIterationTime(oursMs / 1000);
         if (withOpenpyxl) {
-            const OpenpyxlRun run = runOpenpyxl(path);
-            theirs.importMs += run.importMs;
-            theirs.readMs += run.readMs;
-            theirs.processMs += run.processMs;
+            try {
+                const OpenpyxlRun run = runOpenpyxl(path);
+                theirs.importMs += run.importMs;
+                theirs.readMs += run.readMs;
+                theirs.processMs += run.processMs;
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+                break;
+            }
         }
     }
     const double n = double(state.iterations());
