@@ -1,5 +1,6 @@
 #include "app/store/spreadsheet/spreadsheet_reading.h"
 #include "app/store/spreadsheet/xlsx_reader.h"
+#include "second_readers.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +269,45 @@ TEST(XlsxReading, ReadsWhatLibxlsxwriterWrites)
     }
 }
 
+// A workbook as LibreOffice writes it (its own styles, shared strings, date and time formats,
+// booleans, a gap in a row, a shorter last row) reads into the same cell texts as ours.
+TEST(XlsxReading, ReadsWhatLibreOfficeWrites)
+{
+    if (!test::libreOffice())
+        GTEST_SKIP() << "no soffice (Debian's libreoffice-calc-nogui, installed by scripts/setup)";
+    QTemporaryDir dir;
+    QFile csv(dir.filePath(QStringLiteral("prices.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("الاسم,name,qty,price,barcode,when,at,flag,,gap\n"
+              "شاي,Tea,5,2.5,6291041500213,2026-12-19,10:30:00,TRUE,,x\n"
+              "\"Line\nbreak\",B,-3,0.1,,2026-12-19 08:15:00,,FALSE\n");
+    csv.close();
+    QString error;
+    // Comma, double quote, UTF-8, from line 1.
+    ASSERT_TRUE(test::convertWithLibreOffice({csv.fileName()}, QStringLiteral("xlsx"), dir.path(),
+                                             QStringLiteral("CSV:44,34,76,1"), &error))
+        << error.toStdString();
+    QFile book(dir.filePath(QStringLiteral("prices.xlsx")));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly)) << "soffice wrote no workbook";
+    const QByteArray bytes = book.readAll();
+
+    const auto sheets = XlsxReader::read(bytes);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].first, QStringLiteral("prices"));
+    const QList<QStringList> expected = {
+        cells({"الاسم", "name", "qty", "price", "barcode", "when", "at", "flag", "", "gap"}),
+        // The long barcode became a number there and still reads whole; the time alone keeps its own text.
+        cells({"شاي", "Tea", "5", "2.5", "6291041500213", "2026-12-19T00:00:00.000Z", "10:30:00", "true", "", "x"}),
+        cells({"Line\nbreak", "B", "-3", "0.1", "", "2026-12-19T08:15:00.000Z", "", "false", "", ""}),
+    };
+    EXPECT_EQ(sheets[0].second, expected);
+
+    const auto score = [](const QStringList& row) { return int(row.count(QStringLiteral("name"))); };
+    const PickedSpreadsheet picked = spreadsheet::readFile(QStringLiteral("prices.xlsx"), bytes, score);
+    EXPECT_EQ(picked.headers, expected[0]);
+    EXPECT_EQ(picked.rows, expected.mid(1));
+}
+
 TEST(XlsxReading, RefusesWhatItCannotSafelyRead)
 {
     QByteArray bomb(64 * 1024 * 1024, '\0');
@@ -294,4 +334,52 @@ TEST(XlsxReading, RefusesWhatItCannotSafelyRead)
     };
     for (const Case& c : cases)
         EXPECT_THROW(XlsxReader::read(c.bytes), SpreadsheetReadError) << c.what;
+
+    // XML that is not well formed is not a workbook.
+    const auto sheetWith = [&](const QByteArray& data) {
+        return with("<?xml version=\"1.0\"?><worksheet><sheetData>" + data + "</sheetData></worksheet>");
+    };
+    const Case malformed[] = {
+        {"crossed tags", sheetWith("<row><c><v>1</c></v></row>")},
+        {"unclosed element", with("<worksheet><sheetData><row>")},
+        {"empty part", with("")},
+        {"undeclared entity", sheetWith("<row><c t=\"str\"><v>&nbsp;</v></c></row>")},
+        {"bare ampersand", sheetWith("<row><c t=\"str\"><v>a & b</v></c></row>")},
+        {"character zero", sheetWith("<row><c t=\"str\"><v>&#0;</v></c></row>")},
+        {"< in an attribute", sheetWith("<row><c r=\"A<1\"><v>1</v></c></row>")},
+        {"unquoted attribute", sheetWith("<row r=1/>")},
+        {"-- in a comment", sheetWith("<!-- a -- b -->")},
+        {"text before the root", with("junk<worksheet/>")},
+        {"second root", with("<worksheet/><worksheet/>")},
+    };
+    for (const Case& c : malformed)
+        EXPECT_THROW(XlsxReader::read(c.bytes), SpreadsheetReadError) << c.what;
+}
+
+// The same cells however a writer spells its XML: namespace prefixes, single quotes, comments and
+// instructions, character data, entities and character references, CR LF line ends, a byte-order
+// mark, a UTF-16 part.
+TEST(XlsxReading, XmlAsOtherWritersSpellIt)
+{
+    const QByteArray shared = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>name</t></si><si><t>Ali &amp; &#x639;&#1604;&#1610; &#x1F600;</t></si></sst>").toUtf8();
+    QByteArray utf16("\xFF\xFE");
+    const QString text = QString::fromUtf8(shared);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QByteArray sheet = "\xEF\xBB\xBF<?xml version='1.0'?>\r\n<!-- by another writer -->"
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+        "<x:row r = '1'><x:c r='A1' t='s'><x:v>0</x:v></x:c><x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>a &lt;b&gt; &quot;c&quot;</x:t></x:is></x:c></x:row>"
+        "<?note skipped?><x:row><x:c t=\"s\"><x:v>1</x:v></x:c><x:c t=\"str\"><x:v><![CDATA[]]>x<![CDATA[ <y> & z]]></x:v></x:c></x:row>"
+        "<x:row><x:c t=\"str\"><x:v>one\r\ntwo\rthree&#13;</x:v></x:c><x:c><x:v> 12 </x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>";
+    const auto sheets = XlsxReader::read(zipOf({{"xl/workbook.xml", workbookXml(false)},
+                                                {"xl/_rels/workbook.xml.rels", kRels},
+                                                {"xl/sharedStrings.xml", utf16},
+                                                {"xl/worksheets/sheet1.xml", kEmptySheet},
+                                                {"xl/worksheets/sheet2.xml", sheet}}));
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].second, (QList<QStringList>{cells({"name", "a <b> \"c\""}),
+                                                    cells({"Ali & علي 😀", "x <y> & z"}),
+                                                    cells({"one\ntwo\nthree\r", "12"})}));
 }

@@ -212,10 +212,27 @@ TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
 #include "app/core/widgets/pelvera_button.h"
 #include "tests/support/screenshot.h"
 
+#include "app/core/app_locale_service.h"
+
 #include <QComboBox>
 
 namespace pelvora::test {
 namespace {
+
+// The interface language switched as the application switches it, its direction included: a
+// combo box paints its text and its list in the application's direction, not the form's.
+// Undone when the test ends.
+class ApplicationLanguage {
+public:
+    ApplicationLanguage(QWidget* screen, const QString& code)
+    {
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(code)));
+        setInterfaceLanguage(screen, code);
+    }
+    ~ApplicationLanguage() { testonly::resetAppLocaleService(); }
+    ApplicationLanguage(const ApplicationLanguage&) = delete;
+    ApplicationLanguage& operator=(const ApplicationLanguage&) = delete;
+};
 
 TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
 {
@@ -262,7 +279,7 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
     EXPECT_EQ(*keys, (QStringList{QStringLiteral("type"), QStringLiteral("mobile"), QStringLiteral("name")}));
 
     // The same form in English, for the look; left with Cancel.
-    setInterfaceLanguage(screen, QStringLiteral("en"));
+    const ApplicationLanguage inEnglish(screen, QStringLiteral("en"));
     QCoro::Task<std::optional<QStringList>> english = store_spreadsheet::mapImportHeaders(
         QPointer<QWidget>(screen.data()), {QStringLiteral("name"), QStringLiteral("mobile"), QString()}, keyOf, label,
         headers, {QStringLiteral("name"), QStringLiteral("type")}, rows, QStringLiteral("Match account columns"));
@@ -277,6 +294,118 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
     saveScreenshot(again, QStringLiteral("store_import_mapping_en"));
     again->close(false);
     EXPECT_FALSE(await(std::move(english)).has_value());
+}
+
+} // namespace
+} // namespace pelvora::test
+
+#include "app/core/app_localizer.h"
+
+#include <QGuiApplication>
+#include <QAbstractItemView>
+#include <QGlyphRun>
+#include <QTextLayout>
+
+namespace pelvora::test {
+namespace {
+
+// The x of the middle of each given part of an entry, laid out as one line in a paragraph of the
+// given direction.
+QList<qreal> placesOf(const QString& entry, const QStringList& parts, Qt::LayoutDirection paragraph, const QFont& font)
+{
+    QTextLayout layout(entry, font);
+    QTextOption option;
+    option.setTextDirection(paragraph);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10000);
+    layout.endLayout();
+    QList<qreal> places;
+    for (const QString& part : parts) {
+        QRectF drawn;
+        for (const QGlyphRun& run : layout.glyphRuns(int(entry.indexOf(part)), int(part.size())))
+            drawn |= run.boundingRect();
+        places.append(drawn.center().x());
+    }
+    return places;
+}
+
+// Number, title, sample: left to right in an English form, right to left in an Arabic one, with the
+// title and the sample in either script (two Arabic texts side by side in an English entry must
+// not run together into one right-to-left stretch, nor two Latin ones in an Arabic entry).
+TEST(MappingEntries, ReadInTheFormsOrderWhateverTheScripts)
+{
+    const QFont font = QGuiApplication::font();
+    const std::pair<const char*, const char*> cases[] = {
+        {"الاسم", "Ali"}, {"Phone", "علي"}, {"mobile", "0599 123"}, {"الهاتف", "٠٥٩٩"}, {"اسم الصنف", "شاي أخضر"}};
+    for (const QLocale::Language language : {QLocale::Arabic, QLocale::English}) {
+        const AppLocalizer texts{QLocale(language)};
+        for (const auto& [title, sample] : cases) {
+            const QString entry = store_spreadsheet::columnChoiceText(2, QString::fromUtf8(title), QString::fromUtf8(sample), texts);
+            const QList<qreal> x = placesOf(entry, {QStringLiteral("3"), QString::fromUtf8(title), QString::fromUtf8(sample)},
+                                            texts.textDirection(), font);
+            const std::string what = std::string(texts.isArabic() ? "Arabic" : "English") + " form: " + title + " / " + sample;
+            if (texts.isArabic()) {
+                EXPECT_TRUE(x[0] > x[1] && x[1] > x[2]) << what;
+            } else {
+                EXPECT_TRUE(x[0] < x[1] && x[1] < x[2]) << what;
+            }
+        }
+    }
+}
+
+// The form in both languages over a file titled in Arabic and one titled in English, to look at.
+TEST_F(StoreExportTest, MappingFormScreenshotsOfArabicAndEnglishTitles)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    struct File {
+        QString name;
+        QStringList headers;
+        QStringList sample;
+    };
+    const File files[] = {
+        {QStringLiteral("arabic_titles"), {QStringLiteral("الاسم"), QStringLiteral("الهاتف"), QStringLiteral("ملاحظات")},
+         {QStringLiteral("Ali Hasan"), QStringLiteral("0599 123 456"), QStringLiteral("زبون دائم")}},
+        {QStringLiteral("english_titles"), {QStringLiteral("Name"), QStringLiteral("Phone"), QStringLiteral("Notes")},
+         {QStringLiteral("علي حسن"), QStringLiteral("0599 123 456"), QStringLiteral("regular")}},
+    };
+    const auto keyOf = [](const QString& title) {
+        if (title == QStringLiteral("الاسم") || title == QStringLiteral("Name"))
+            return QStringLiteral("name");
+        if (title == QStringLiteral("الهاتف") || title == QStringLiteral("Phone"))
+            return QStringLiteral("phone");
+        return title;
+    };
+    const auto label = [](const QString& key) { return key == QLatin1String("name") ? QStringLiteral("الاسم") : QStringLiteral("الهاتف"); };
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        const ApplicationLanguage inLanguage(screen, language);
+        for (const File& file : files) {
+            QStringList keys;
+            for (const QString& header : file.headers)
+                keys.append(keyOf(header));
+            QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
+                QPointer<QWidget>(screen.data()), keys, keyOf, label, file.headers,
+                {QStringLiteral("name"), QStringLiteral("phone")}, {file.sample}, QStringLiteral("Match columns"));
+            store_screen::StoreFormPage* page = nullptr;
+            QComboBox* phone = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                page = navigator.findChild<store_screen::StoreFormPage*>();
+                phone = page ? page->findChild<QComboBox*>(QStringLiteral("mappingColumn_phone")) : nullptr;
+                return phone && phone->isVisible() && !navigator.isInTransition();
+            }));
+            EXPECT_EQ(stripIsolates(phone->currentText()),
+                      QStringLiteral("2. %1 — %2").arg(file.headers[1], file.sample[1]));
+            saveScreenshot(page, QStringLiteral("store_import_mapping_%1_%2").arg(file.name, language));
+            phone->showPopup();
+            ASSERT_TRUE(waitUntil([&] { return phone->view()->isVisible(); }));
+            saveScreenshot(phone->view()->window(), QStringLiteral("store_import_mapping_%1_%2_list").arg(file.name, language));
+            phone->hidePopup();
+            page->close(false);
+            EXPECT_FALSE(await(std::move(task)).has_value());
+            ASSERT_TRUE(waitUntil([&] { return !navigator.findChild<store_screen::StoreFormPage*>(); }));
+        }
+    }
 }
 
 } // namespace

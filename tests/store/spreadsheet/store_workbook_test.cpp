@@ -1,9 +1,10 @@
 #include "app/store/spreadsheet/store_workbook.h"
 
 #include "app/core/app_localizer.h"
+#include "app/store/spreadsheet/spreadsheet_text.h"
 #include "app/store/spreadsheet/xlsx_reader.h"
+#include "second_readers.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -115,31 +116,189 @@ TEST(StoreWorkbook, SubUserSeesNoProfitsAndNoAccountsWithoutDebts)
     EXPECT_EQ(store_workbook::fileName(QDate(2026, 3, 4)), QStringLiteral("store_data_2026-03-04"));
 }
 
+namespace {
+
+// What openpyxl makes of a workbook: every cell's type and value, and the first sheet's title look.
+const char* const kOpenpyxlDump = R"PY(
+import json, sys, openpyxl
+from openpyxl.utils import get_column_letter
+book = openpyxl.load_workbook(sys.argv[1])
+def text(v):
+    if v is None: return ''
+    if isinstance(v, bool): return 'true' if v else 'false'
+    if isinstance(v, float) and v.is_integer(): return str(int(v))
+    return str(v)
+sheets = []
+for s in book.worksheets:
+    a1 = s['A1']
+    sheets.append({'name': s.title,
+                   'rows': [[[c.data_type, text(c.value)] for c in r] for r in s.iter_rows()],
+                   'bold': bool(a1.font.b),
+                   'font': str(a1.font.color.rgb) if a1.font.color is not None else '',
+                   'fill': str(a1.fill.fgColor.rgb) if a1.fill.fill_type == 'solid' else '',
+                   'align': '%s/%s' % (a1.alignment.horizontal, a1.alignment.vertical),
+                   'height': s.row_dimensions[1].height or 0,
+                   'widths': [s.column_dimensions[get_column_letter(i + 1)].width for i in range(s.max_column)]})
+print(json.dumps({'active': book.active.title, 'sheets': sheets}))
+)PY";
+
+// The cell of the model at a row of the file (row 0 holds the titles); absent reads as blank.
+QVariant modelCell(const XlsxSheet& sheet, qsizetype row, qsizetype column)
+{
+    if (row == 0)
+        return sheet.titles.value(column);
+    return sheet.rows.value(row - 1).value(column);
+}
+
+// Another reader's rows of one sheet against what we wrote: a number cell reads as the same number
+// (and, where the reader tells types, as a number), a text as the same characters in a text cell, a
+// blank as blank. No cell beyond the written ones holds anything.
+void expectSheetHolds(const XlsxSheet& sheet, const QList<QStringList>& texts, const QList<QStringList>& types = {})
+{
+    SCOPED_TRACE(sheet.name.toStdString());
+    ASSERT_EQ(texts.size(), sheet.rows.size() + 1);
+    for (qsizetype r = 0; r < texts.size(); ++r) {
+        const qsizetype width = std::max(texts[r].size(), r == 0 ? sheet.titles.size() : sheet.rows[r - 1].size());
+        for (qsizetype c = 0; c < width; ++c) {
+            const QVariant expected = modelCell(sheet, r, c);
+            const QString seen = texts[r].value(c);
+            const QString type = types.value(r).value(c);
+            const std::string where = "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1);
+            if (expected.typeId() == QMetaType::Double) {
+                bool ok = false;
+                EXPECT_EQ(seen.toDouble(&ok), expected.toDouble()) << where << ": " << seen.toStdString();
+                EXPECT_TRUE(ok) << where;
+                if (!types.isEmpty()) {
+                    EXPECT_EQ(type.toStdString(), "n") << where;
+                }
+            } else if (expected.toString().isEmpty()) {
+                EXPECT_TRUE(seen.isEmpty()) << where << ": " << seen.toStdString();
+            } else {
+                EXPECT_EQ(seen.toStdString(), expected.toString().toStdString()) << where;
+                if (!types.isEmpty()) {
+                    EXPECT_EQ(type.toStdString(), "s") << where;
+                }
+            }
+        }
+    }
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// Opens the workbook with openpyxl and checks every sheet, in order, and the title look.
+void expectOpenpyxlReads(const QString& python, const XlsxWorkbook& book)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("book.xlsx"), book.encode());
+    ASSERT_FALSE(path.isEmpty());
+    QString error;
+    const std::optional<QByteArray> out = test::runPython(python, QString::fromUtf8(kOpenpyxlDump), {path}, &error);
+    ASSERT_TRUE(out.has_value()) << error.toStdString();
+    const std::optional<Json> seen = json::parse(*out);
+    ASSERT_TRUE(seen.has_value()) << out->toStdString();
+    EXPECT_EQ(json::text((*seen)["active"]), book.sheets.first().name.toStdString());
+    const Json& sheets = (*seen)["sheets"];
+    ASSERT_EQ(sheets.size(), size_t(book.sheets.size()));
+    for (qsizetype i = 0; i < book.sheets.size(); ++i) {
+        const XlsxSheet& model = book.sheets[i];
+        const Json& sheet = sheets[size_t(i)];
+        EXPECT_EQ(json::text(sheet["name"]), model.name.toStdString());
+        QList<QStringList> texts;
+        QList<QStringList> types;
+        for (const Json& row : sheet["rows"]) {
+            texts.append(QStringList());
+            types.append(QStringList());
+            for (const Json& cell : row) {
+                types.last().append(json::qtext(cell[0]));
+                texts.last().append(json::qtext(cell[1]));
+            }
+        }
+        expectSheetHolds(model, texts, types);
+        SCOPED_TRACE(model.name.toStdString());
+        EXPECT_EQ(sheet["bold"].get<bool>(), model.styleTitles && model.titleStyle.bold);
+        if (model.styleTitles) {
+            EXPECT_EQ(json::text(sheet["font"]), "FFFFFFFF");
+            EXPECT_EQ(json::text(sheet["fill"]), "FF" + model.titleStyle.fill.name().mid(1).toUpper().toStdString());
+            EXPECT_EQ(json::text(sheet["align"]), "center/center");
+            EXPECT_EQ(sheet["height"].get<double>(), model.titleStyle.height);
+        } else {
+            EXPECT_EQ(json::text(sheet["fill"]), "");
+        }
+        // The file keeps a little padding beside the width asked for.
+        const Json& widths = sheet["widths"];
+        for (qsizetype c = 0; c < model.columnWidths.size(); ++c)
+            EXPECT_NEAR(widths.at(size_t(c)).get<double>(), model.columnWidths[c], 1.0) << "column " << c + 1;
+    }
+}
+
+// The store snapshot with texts that a careless writer would turn into a formula or a number.
+Json trickySnapshot()
+{
+    Json snapshot = Json::parse(kSnapshot);
+    snapshot["parties"][0]["notes"] = "=1+2";
+    snapshot["warehouses"][1]["code"] = "0042";
+    snapshot["products"][1]["sku"] = "+5";
+    return snapshot;
+}
+
+} // namespace
+
 TEST(StoreWorkbook, OpenpyxlReadsTheSameSheetsAndNumbers)
 {
-    if (QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::optional<QString> python = test::openpyxlPython();
+    if (!python)
+        GTEST_SKIP() << "no python3 with openpyxl (Debian's python3-openpyxl, installed by scripts/setup)";
+    const StoreWorkbookRights all{.reports = true, .debts = true, .profits = true};
+    struct Case {
+        const char* what;
+        XlsxWorkbook book;
+    };
+    const Case cases[] = {
+        {"whole store", store_workbook::build(trickySnapshot(), all, english)},
+        {"items export", store_workbook::itemsExport(trickySnapshot(), true)},
+        {"products template", store_workbook::productsTemplate(true)},
+        {"accounts template", store_workbook::accountsTemplate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOpenpyxlReads(*python, c.book);
+    }
+}
+
+TEST(StoreWorkbook, LibreOfficeOpensTheExportsSheetBySheet)
+{
+    if (!test::libreOffice())
+        GTEST_SKIP() << "no soffice (Debian's libreoffice-calc-nogui, installed by scripts/setup)";
+    const StoreWorkbookRights all{.reports = true, .debts = true, .profits = true};
+    const QList<std::pair<QString, XlsxWorkbook>> books = {
+        {QStringLiteral("store"), store_workbook::build(trickySnapshot(), all, english)},
+        {QStringLiteral("items"), store_workbook::itemsExport(trickySnapshot(), true)},
+    };
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("store.xlsx"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(store_workbook::build(Json::parse(kSnapshot), {.debts = true, .profits = true}, english).encode());
-    file.close();
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, openpyxl\n"
-                                 "b = openpyxl.load_workbook(sys.argv[1])\n"
-                                 "print('|'.join(b.sheetnames)); print(b.active.title)\n"
-                                 "s = b['Inventory']; print(repr(s['G2'].value), s['A1'].font.b, s['A1'].fill.fgColor.rgb)\n"),
-                  path});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QStringList out = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'));
-    ASSERT_GE(out.size(), 3) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(out[0], QStringLiteral("Inventory|Product Units|Accounts|Warehouses|Warehouse Stocks|Invoices|Invoice "
-                                     "Lines|Payments|Payment Methods"));
-    EXPECT_EQ(out[1], QStringLiteral("Inventory"));
-    EXPECT_EQ(out[2], QStringLiteral("50.0 True FF0F766E"));
+    QStringList files;
+    for (const auto& [name, book] : books)
+        files.append(writeFile(dir, name + QStringLiteral(".xlsx"), book.encode()));
+    // Comma, double quote, UTF-8, from line 1, raw values rather than as shown, every sheet to its own file.
+    const QString csv = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1");
+    QString error;
+    ASSERT_TRUE(test::convertWithLibreOffice(files, csv, dir.path(), QString(), &error)) << error.toStdString();
+    for (const auto& [name, book] : books) {
+        for (const XlsxSheet& sheet : book.sheets) {
+            QFile file(dir.filePath(QStringLiteral("%1-%2.csv").arg(name, sheet.name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString() << " not written";
+            QList<QStringList> rows;
+            for (const QString& record : csv::splitRecords(QString::fromUtf8(file.readAll()), QLatin1Char(',')))
+                rows.append(csv::parseLine(record, QLatin1Char(',')));
+            expectSheetHolds(sheet, rows);
+        }
+    }
 }
 
 TEST(StoreItemsExport, ColumnsFollowTheProfitsRightAndNumbersAreReal)
