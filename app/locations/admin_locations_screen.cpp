@@ -315,17 +315,12 @@ void AdminLocationsScreen::rebuild()
     if (loading) {
         page = new PelveraPageLoadingScaffold;
     } else if (!permitted) {
-        auto* frame = new PageScaffold;
+        // An error here is the first load's: it keeps the list's title and no shell actions.
+        PageScaffold* frame = admin_page::closedPage(texts.tr(key(errorText ? "018" : "003")), errorText,
+                                                     [this] { detach(load()); }, texts.tr(key("022")));
         frame->setObjectName(QStringLiteral("adminLocationsClosed"));
-        if (errorText) {
-            // The first load failed.
-            frame->setTitle(texts.tr(key("018")));
+        if (errorText)
             frame->setShellActionsEnabled(false);
-            frame->setBody(admin_page::centred(new AdminLoadErrorCard(*errorText, [this] { detach(load()); })));
-        } else {
-            frame->setTitle(texts.tr(key("003")));
-            frame->setBody(admin_page::centred(admin_page::messageCard("lock"_icon, texts.tr(key("022")), AppTheme::hint)));
-        }
         page = frame;
     } else {
         page = buildListPage();

@@ -210,13 +210,8 @@ void AdminDeviceRequestsScreen::rebuild()
     if (loading) {
         page = new PelveraPageLoadingScaffold;
     } else if (!canReview) {
-        auto* frame = new PageScaffold;
-        frame->setTitle(texts.tr(deviceKey("001")));
-        if (errorText)
-            frame->setBody(admin_page::centred(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); })));
-        else
-            frame->setBody(admin_page::centred(admin_page::messageCard("lock"_icon, texts.tr(deviceKey("010")), AppTheme::hint)));
-        page = frame;
+        page = admin_page::closedPage(texts.tr(deviceKey("001")), errorText, [this] { ErrorHooks::detach(load()); },
+                                      texts.tr(deviceKey("010")));
     } else {
         page = buildQueuePage();
     }

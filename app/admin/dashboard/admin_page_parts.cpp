@@ -1,5 +1,7 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 
+#include "app/admin/components/admin_load_error_card.h"
+
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
@@ -169,6 +171,18 @@ void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* pag
     current = page;
     stack->addWidget(page);
     stack->setCurrentWidget(page);
+}
+
+PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
+                         const QString& noAccessText)
+{
+    auto* frame = new PageScaffold;
+    frame->setTitle(title);
+    if (error)
+        frame->setBody(centred(new AdminLoadErrorCard(*error, std::move(retry))));
+    else
+        frame->setBody(centred(messageCard("lock"_icon, noAccessText, AppTheme::hint)));
+    return frame;
 }
 
 QWidget* noticeCard(const QString& text)

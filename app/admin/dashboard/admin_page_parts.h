@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QLayout;
@@ -46,6 +47,10 @@ void clearLayout(QLayout* layout);
 QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failure, QString successTitle,
                              QString successMessage, QString errorTitle);
 
+// The page of a queue that shows no rows: the load's `error` with `retry` when it failed, else a
+// lock over `noAccessText` (the user may not open it).
+PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
+                         const QString& noAccessText);
 // Puts `page` in place of `current` in `stack` (the old page is deleted later).
 void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page);
 // A card of the list: the card's own text and, when given, a muted line.
