@@ -217,8 +217,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::finish(Action action, QString
         if (!self)
             co_return;
     }
-    busy.reset();
-    refreshList();
+    release();
 }
 
 QString AdminPendingRegistrationsScreen::freeId(const Json& request) const
@@ -227,14 +226,25 @@ QString AdminPendingRegistrationsScreen::freeId(const Json& request) const
     return busy ? QString() : textOf(request, "id");
 }
 
+void AdminPendingRegistrationsScreen::hold(const QString& id)
+{
+    busy = id;
+    refreshList();
+}
+
+void AdminPendingRegistrationsScreen::release()
+{
+    busy.reset();
+    refreshList();
+}
+
 QCoro::Task<void> AdminPendingRegistrationsScreen::approve(Json request)
 {
     const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
-    busy = id;
-    refreshList();
+    hold(id);
     const AppLocalizer texts = loc(this);
     // The dialog names what will be done, before anything is sent.
     auto* dialog = new AdminFormDialog(texts.tr(key("023")), texts.tr(key("033")), texts.tr(key("010")),
@@ -264,8 +274,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::approve(Json request)
     if (!self)
         co_return;
     if (!yes) {
-        busy.reset();
-        refreshList();
+        release();
         co_return;
     }
     co_await finish(Action::Approve, id, *method, {});
@@ -283,8 +292,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::confirmWithoutOtp(Json reques
     const bool yes = co_await runAdminFormDialog(this, dialog);
     if (!self || !yes || busy)
         co_return;
-    busy = id;
-    refreshList();
+    hold(id);
     co_await finish(Action::Confirm, id, {}, {});
 }
 
@@ -293,8 +301,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::resendOtp(Json request)
     const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
-    busy = id;
-    refreshList();
+    hold(id);
     co_await finish(Action::Resend, id, {}, {});
 }
 
@@ -304,16 +311,14 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::reject(Json request)
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
-    busy = id;
-    refreshList();
+    hold(id);
     const AppLocalizer texts = loc(this);
     const std::optional<QString> reason = co_await showRejectionReasonDialog(
         this, texts.tr(QStringLiteral("shared.confirm_rejection")), texts.tr(key("008")), false);
     if (!self)
         co_return;
     if (!reason) {
-        busy.reset();
-        refreshList();
+        release();
         co_return;
     }
     co_await finish(Action::Reject, id, *reason, {});
@@ -346,8 +351,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::editWhatsapp(Json request)
     const bool saved = co_await runAdminFormDialog(this, dialog);
     if (!self || !saved || typed->isEmpty() || busy)
         co_return;
-    busy = id;
-    refreshList();
+    hold(id);
     const QString countryCode = textOf(request, "countryCode").trimmed();
     const QString dialCode = countryCode.isEmpty() ? QStringLiteral("970") : countryCode;
     co_await finish(Action::EditNumber, id, *typed, dialCode);
@@ -411,13 +415,7 @@ void AdminPendingRegistrationsScreen::rebuild()
     if (loading) {
         page = new PelveraPageLoadingScaffold;
     } else {
-        auto* frame = new PageScaffold;
-        frame->setTitle(texts.tr(key("015")));
-        if (errorText)
-            frame->setBody(admin_page::centred(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); })));
-        else
-            frame->setBody(admin_page::centred(admin_page::messageCard("lock"_icon, texts.tr(key("016")), AppTheme::hint)));
-        page = frame;
+        page = admin_page::closedPage(texts.tr(key("015")), errorText, [this] { ErrorHooks::detach(load()); }, texts.tr(key("016")));
     }
     admin_page::replacePage(stack, shownPage, page);
 }

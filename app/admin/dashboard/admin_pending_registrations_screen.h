@@ -63,6 +63,9 @@ private:
 
     // The request's id when no action runs; empty otherwise.
     QString freeId(const Json& request) const;
+    // The one running action's request id, set and cleared, each shown at once.
+    void hold(const QString& id);
+    void release();
     void rebuild();
     void refreshList();
     QWidget* buildCard(const Json& request);
