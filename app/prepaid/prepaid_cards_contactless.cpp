@@ -108,27 +108,6 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
                    QStringLiteral("This device is now authorized to create contactless payment authorizations for this card.")));
 }
 
-QCoro::Task<void> PrepaidMultipayCardsScreen::registerThisNfcDevice(Json card, MoneyRequestConfirmation confirmation)
-{
-    LiveGuard self(this);
-    const std::shared_ptr<ApiService> client = api;
-    const QString cardId = idOf(card);
-    const PrepaidSigningKeyPair keys = co_await Nfc::getOrCreateSigningKeyPair(cardId);
-    const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
-    const QString deviceName = co_await LocalSecurityService::currentDeviceDisplayName();
-    if (!self)
-        co_return;
-    const Json answer = co_await client->registerPrepaidMultipayNfcDevice(cardId, deviceId, deviceName, keys.publicKey,
-                                                                      QStringLiteral("ed25519"), confirmation);
-    const Json* deviceValue = objectAt(answer, "device");
-    const Json device = deviceValue ? *deviceValue : Json::object();
-    QString cardRef = textOf(answer, "cardRef");
-    if (cardRef.isEmpty())
-        cardRef = textOf(device, "cardRef");
-    if (!cardRef.isEmpty())
-        co_await Nfc::savePaymentBinding(cardId, cardRef, deviceId, wholeOf(device, "lastSequence"));
-}
-
 QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
 {
     if (model.nfcActivating)
@@ -150,18 +129,6 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
         texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
         texts.text(QStringLiteral("تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز."),
                    QStringLiteral("Contactless payment for this card on this device has been disabled.")));
-}
-
-QCoro::Task<void> PrepaidMultipayCardsScreen::unlinkThisNfcDevice(Json card, MoneyRequestConfirmation confirmation)
-{
-    LiveGuard self(this);
-    const std::shared_ptr<ApiService> client = api;
-    const QString cardId = idOf(card);
-    const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
-    if (!self)
-        co_return;
-    co_await client->revokePrepaidMultipayNfcDevice(cardId, deviceId, confirmation);
-    co_await Nfc::deleteSigningKeyPair(cardId);
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
@@ -293,6 +260,41 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
     co_await finishContactlessFlow(&PrepaidCardsState::nfcPublishing, failure,
                                    texts.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment")),
                                    title, message);
+}
+
+// ---- The device's own link to a card ----------------------------------------------------------
+
+QCoro::Task<void> PrepaidMultipayCardsScreen::registerThisNfcDevice(Json card, MoneyRequestConfirmation confirmation)
+{
+    LiveGuard self(this);
+    const std::shared_ptr<ApiService> client = api;
+    const QString cardId = idOf(card);
+    const PrepaidSigningKeyPair keys = co_await Nfc::getOrCreateSigningKeyPair(cardId);
+    const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
+    const QString deviceName = co_await LocalSecurityService::currentDeviceDisplayName();
+    if (!self)
+        co_return;
+    const Json answer = co_await client->registerPrepaidMultipayNfcDevice(cardId, deviceId, deviceName, keys.publicKey,
+                                                                      QStringLiteral("ed25519"), confirmation);
+    const Json* deviceValue = objectAt(answer, "device");
+    const Json device = deviceValue ? *deviceValue : Json::object();
+    QString cardRef = textOf(answer, "cardRef");
+    if (cardRef.isEmpty())
+        cardRef = textOf(device, "cardRef");
+    if (!cardRef.isEmpty())
+        co_await Nfc::savePaymentBinding(cardId, cardRef, deviceId, wholeOf(device, "lastSequence"));
+}
+
+QCoro::Task<void> PrepaidMultipayCardsScreen::unlinkThisNfcDevice(Json card, MoneyRequestConfirmation confirmation)
+{
+    LiveGuard self(this);
+    const std::shared_ptr<ApiService> client = api;
+    const QString cardId = idOf(card);
+    const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
+    if (!self)
+        co_return;
+    co_await client->revokePrepaidMultipayNfcDevice(cardId, deviceId, confirmation);
+    co_await Nfc::deleteSigningKeyPair(cardId);
 }
 
 // ---- Direct payment -----------------------------------------------------------------------------
