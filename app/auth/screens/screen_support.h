@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/base/json.h"
+
 #include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
 
 class QWidget;
 
@@ -14,5 +19,16 @@ Navigator* navigatorFor(const QWidget* widget);
 // Runs a task started from a button or a timer to its end; a failure is logged, never left to end
 // the program.
 QCoro::Task<void> detach(QCoro::Task<void> task, const char* what);
+
+// What the sign-in and registration pages read from the service before they open: its sign-in
+// settings and the support WhatsApp number.
+struct AuthPageSettings {
+    Json settings;
+    QString supportWhatsapp;
+};
+
+// Asks for both side by side and awaits each to its end; none when either fails, each failure
+// logged (`settingsName` names the settings in the log).
+QCoro::Task<std::optional<AuthPageSettings>> loadAuthPageSettings(const char* settingsName);
 
 } // namespace pelvora
