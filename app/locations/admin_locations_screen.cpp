@@ -337,10 +337,7 @@ QWidget* AdminLocationsScreen::buildListPage()
     QToolButton* add = admin_page::addAppBarButton(frame, "add-circle"_icon, texts.tr(key("023")),
                                                    [this] { detach(showLocationDialog(std::nullopt)); });
     add->setObjectName(QStringLiteral("addLocationButton"));
-    QToolButton* help = admin_page::addAppBarButton(frame, "info"_icon, texts.tr(key("024")), [this] {
-        const AppLocalizer words = loc(this);
-        detach(AppAlertService::showInfo(this, words.tr(key("027")), words.tr(key("026"))));
-    });
+    QToolButton* help = admin_page::addHelpButton(frame, this, texts.tr(key("024")), key("026"), key("027"));
     help->setObjectName(QStringLiteral("helpButton"));
     QVBoxLayout* column = nullptr;
     frame->setBody(admin_page::scrollingBody(&column));

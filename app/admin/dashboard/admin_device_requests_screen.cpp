@@ -224,10 +224,7 @@ QWidget* AdminDeviceRequestsScreen::buildQueuePage()
     auto* frame = new PageScaffold;
     frame->setObjectName(QStringLiteral("adminDeviceQueue"));
     frame->setTitle(texts.tr(deviceKey("001")));
-    admin_page::addAppBarButton(frame, "info"_icon, texts.tr(deviceKey("011")), [this] {
-        const AppLocalizer help = loc(this);
-        ErrorHooks::detach(AppAlertService::showInfo(this, help.tr(deviceKey("013")), help.tr(deviceKey("012"))));
-    });
+    admin_page::addHelpButton(frame, this, texts.tr(deviceKey("011")), deviceKey("012"), deviceKey("013"));
     QVBoxLayout* column = nullptr;
     frame->setBody(admin_page::scrollingBody(&column));
     if (errorText)

@@ -3,11 +3,13 @@
 #include "app/admin/components/admin_load_error_card.h"
 
 #include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 
 #include <QBoxLayout>
@@ -35,6 +37,15 @@ QToolButton* addAppBarButton(PageScaffold* page, const QString& icon, const QStr
     if (auto* bar = qobject_cast<QBoxLayout*>(page->appBar()->layout()))
         bar->insertWidget(bar->count() - 1, button);
     return button;
+}
+
+QToolButton* addHelpButton(PageScaffold* page, QWidget* screen, const QString& tooltip, const QString& titleKey,
+                           const QString& textKey)
+{
+    return addAppBarButton(page, "info"_icon, tooltip, [screen, titleKey, textKey] {
+        const AppLocalizer texts = loc(screen);
+        ErrorHooks::detach(AppAlertService::showInfo(screen, texts.tr(textKey), texts.tr(titleKey)));
+    });
 }
 
 QWidget* scrollingBody(QVBoxLayout** column, QScrollArea** scrollOut)

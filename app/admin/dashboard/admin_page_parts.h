@@ -28,6 +28,10 @@ namespace admin_page {
 // An icon button in the page's top bar, before the shell's own actions (bell, logout).
 QToolButton* addAppBarButton(PageScaffold* page, const QString& icon, const QString& tooltip,
                              std::function<void()> action);
+// The top-bar help button: an information dialog of the texts under `textKey` and `titleKey`, in
+// the language `screen` has when it is pressed.
+QToolButton* addHelpButton(PageScaffold* page, QWidget* screen, const QString& tooltip, const QString& titleKey,
+                           const QString& textKey);
 // A page body: one vertically scrolling column at most 1200 wide; `column` receives its layout.
 QWidget* scrollingBody(QVBoxLayout** column, QScrollArea** scroll = nullptr);
 // A card centred on the page with an icon over a line of text (no access, empty states).
