@@ -151,13 +151,9 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(26, 26, 26, 22);
         column->setSpacing(0);
-        QLabel* heading = wrappedLabel(title, AppTheme::pageTitle(), Qt::AlignLeading | Qt::AlignVCenter, this);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
-        column->addWidget(heading);
+        column->addWidget(dialogTitle(title, this));
         column->addSpacing(10);
-        QLabel* body = wrappedLabel(text, {15, 500, AppTheme::mutedText, 1.5}, Qt::AlignLeading | Qt::AlignVCenter, this);
-        body->setObjectName(QStringLiteral("dialogText"));
-        column->addWidget(body);
+        column->addWidget(dialogText(text, this));
         column->addSpacing(20);
         auto* actions = new WrappingButtonRow(Qt::AlignTrailing, 12, this);
         QPushButton* cancel = textButton(texts.tr(key("050")), this);
