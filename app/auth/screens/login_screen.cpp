@@ -277,16 +277,7 @@ QCoro::Task<void> LoginScreen::finishLogin(QString identifier)
     state.isSubmitting = false;
     refresh();
     const QString postAuthRoute = state.postAuthRoute();
-    const bool openSettings = co_await showOptionalLocalSecuritySetupPrompt(QPointer<QWidget>(this));
-    if (!self)
-        co_return;
-    Navigator* navigator = navigatorFor(this);
-    if (!navigator)
-        co_return;
-    if (openSettings)
-        navigator->pushNamedAndRemoveUntil(QStringLiteral("/security-settings"), {{QStringLiteral("showSetupHint"), true}});
-    else
-        navigator->pushNamedAndRemoveUntil(postAuthRoute);
+    co_await leaveAfterSignIn(QPointer<QWidget>(this), postAuthRoute);
 }
 
 QCoro::Task<bool> LoginScreen::setupLocalSecurityIfNeeded(QString identifier)

@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/contact_info_service.h"
+#include "app/core/local_security_prompt.h"
 #include "app/shell/navigator.h"
 
 #include <exception>
@@ -52,6 +53,20 @@ QCoro::Task<std::optional<AuthPageSettings>> loadAuthPageSettings(const char* se
     if (failed)
         co_return std::nullopt;
     co_return AuthPageSettings{settings, ContactInfoService::supportWhatsapp(contact)};
+}
+
+QCoro::Task<void> leaveAfterSignIn(QPointer<QWidget> screen, QString postAuthRoute)
+{
+    const bool openSettings = co_await showOptionalLocalSecuritySetupPrompt(screen);
+    if (!screen)
+        co_return;
+    Navigator* navigator = navigatorFor(screen.data());
+    if (!navigator)
+        co_return;
+    if (openSettings)
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/security-settings"), {{QStringLiteral("showSetupHint"), true}});
+    else
+        navigator->pushNamedAndRemoveUntil(postAuthRoute);
 }
 
 } // namespace pelvora

@@ -3,6 +3,7 @@
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -30,5 +31,10 @@ struct AuthPageSettings {
 // Asks for both side by side and awaits each to its end; none when either fails, each failure
 // logged (`settingsName` names the settings in the log).
 QCoro::Task<std::optional<AuthPageSettings>> loadAuthPageSettings(const char* settingsName);
+
+// The end of a sign-in: the optional local-security prompt over `screen`, then the security
+// settings with their setup hint when it was taken, else `postAuthRoute`, each replacing the stack.
+// Nothing once `screen` is gone.
+QCoro::Task<void> leaveAfterSignIn(QPointer<QWidget> screen, QString postAuthRoute);
 
 } // namespace pelvora
