@@ -5,7 +5,6 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
-#include "app/auth/auth_service.h"
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -168,36 +167,10 @@ void AdminLocationsScreen::showEvent(QShowEvent* event)
 
 QCoro::Task<void> AdminLocationsScreen::load()
 {
-    LiveGuard self(this);
-    errorText.reset();
-    // A reload of a filled list keeps showing it.
-    if (list.isEmpty())
-        loading = true;
-    rebuild();
-    try {
-        const std::optional<Json> user = co_await AuthService().currentUser();
-        if (!self)
-            co_return;
-        if (!AppPermissions::fromUser(user).canManageLocations()) {
-            permitted = false;
-            errorText.reset();
-            loading = false;
-            rebuild();
-            co_return;
-        }
-        JsonRecords fetched = co_await api->getAdminSupportedLocations();
-        if (!self)
-            co_return;
-        permitted = true;
-        errorText.reset();
-        list = std::move(fetched);
-    } catch (...) {
-        if (!self)
-            co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
-    }
-    loading = false;
-    rebuild();
+    const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canManageLocations(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [client = api] { return client->getAdminSupportedLocations(); };
+    const std::function<void()> redraw = [this] { rebuild(); };
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &permitted, &errorText, &list}, allowed, fetch, redraw);
 }
 
 QCoro::Task<void> AdminLocationsScreen::approveLocation(Json location) { co_await moderate(std::move(location), Moderation::approve); }

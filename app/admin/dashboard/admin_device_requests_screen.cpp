@@ -126,35 +126,10 @@ void AdminDeviceRequestsScreen::showEvent(QShowEvent* event)
 
 QCoro::Task<void> AdminDeviceRequestsScreen::load()
 {
-    LiveGuard self(this);
-    errorText.reset();
-    if (list.isEmpty())
-        loading = true;
-    rebuild();
-    try {
-        const std::optional<Json> user = co_await auth.currentUser();
-        if (!self)
-            co_return;
-        if (!AppPermissions::fromUser(user).canReviewDevices()) {
-            canReview = false;
-            errorText.reset();
-            loading = false;
-            rebuild();
-            co_return;
-        }
-        QList<Json> fetched = co_await api.getPendingDeviceAccessRequests();
-        if (!self)
-            co_return;
-        list = std::move(fetched);
-        canReview = true;
-        errorText.reset();
-    } catch (...) {
-        if (!self)
-            co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
-    }
-    loading = false;
-    rebuild();
+    const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canReviewDevices(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [this] { return api.getPendingDeviceAccessRequests(); };
+    const std::function<void()> redraw = [this] { rebuild(); };
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &canReview, &errorText, &list}, allowed, fetch, redraw);
 }
 
 QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)

@@ -1,9 +1,12 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 
 #include "app/admin/components/admin_load_error_card.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
 
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/error_message_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -194,6 +197,40 @@ PageScaffold* closedPage(const QString& title, const std::optional<QString>& err
     else
         frame->setBody(centred(messageCard("lock"_icon, noAccessText, AppTheme::hint)));
     return frame;
+}
+
+QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::function<bool(const AppPermissions&)> allowed,
+                            std::function<QCoro::Task<QList<Json>>()> fetch, std::function<void()> redraw)
+{
+    fields.error->reset();
+    if (fields.rows->isEmpty())
+        *fields.loading = true;
+    redraw();
+    try {
+        AuthService auth;
+        const std::optional<Json> user = co_await auth.currentUser();
+        if (!screen)
+            co_return;
+        if (!allowed(AppPermissions::fromUser(user))) {
+            *fields.permitted = false;
+            fields.error->reset();
+            *fields.loading = false;
+            redraw();
+            co_return;
+        }
+        QList<Json> fetched = co_await fetch();
+        if (!screen)
+            co_return;
+        *fields.rows = std::move(fetched);
+        *fields.permitted = true;
+        fields.error->reset();
+    } catch (...) {
+        if (!screen)
+            co_return;
+        *fields.error = ErrorMessageService::sanitize(std::current_exception());
+    }
+    *fields.loading = false;
+    redraw();
 }
 
 QWidget* noticeCard(const QString& text)

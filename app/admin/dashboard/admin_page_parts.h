@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class AppPermissions;
 class PageScaffold;
 
 // The small builders the dashboard and the review queues make their pages with.
@@ -55,6 +56,18 @@ QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failu
 // lock over `noAccessText` (the user may not open it).
 PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
                          const QString& noAccessText);
+// Where a review queue keeps what its load decides: the screen's own members.
+struct QueueFields {
+    bool* loading;
+    bool* permitted;
+    std::optional<QString>* error;
+    QList<Json>* rows;
+};
+// One load of a review queue: the signed-in user's permissions first, then, when `allowed` lets
+// them in, the rows from `fetch`. A reload of a filled list keeps showing it; a failure becomes the
+// error. Each step writes `fields` and calls `redraw` only while `screen` is there.
+QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::function<bool(const AppPermissions&)> allowed,
+                            std::function<QCoro::Task<QList<Json>>()> fetch, std::function<void()> redraw);
 // Puts `page` in place of `current` in `stack` (the old page is deleted later).
 void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page);
 // A card of the list: the card's own text and, when given, a muted line.

@@ -106,35 +106,10 @@ bool AdminPendingRegistrationsScreen::isPhoneConfirmed(const Json& request)
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::load()
 {
-    LiveGuard self(this);
-    errorText.reset();
-    loading = list.isEmpty();
-    rebuild();
-    try {
-        const std::optional<Json> user = co_await auth.currentUser();
-        if (!self)
-            co_return;
-        const AppPermissions permissions = AppPermissions::fromUser(user);
-        if (!permissions.canManageUsers() && !permissions.canManageMarketingAccounts()) {
-            access = false;
-            errorText.reset();
-            loading = false;
-            rebuild();
-            co_return;
-        }
-        QList<Json> fetched = co_await api.getPendingRegistrationRequests();
-        if (!self)
-            co_return;
-        access = true;
-        errorText.reset();
-        list = std::move(fetched);
-    } catch (...) {
-        if (!self)
-            co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
-    }
-    loading = false;
-    rebuild();
+    const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canManageUsers() || user.canManageMarketingAccounts(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [this] { return api.getPendingRegistrationRequests(); };
+    const std::function<void()> redraw = [this] { rebuild(); };
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &access, &errorText, &list}, allowed, fetch, redraw);
 }
 
 // ---- Actions ----------------------------------------------------------------------------------
