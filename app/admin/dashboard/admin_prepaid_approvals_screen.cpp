@@ -283,15 +283,22 @@ QCoro::Task<std::optional<QString>> AdminPrepaidApprovalsScreen::askNote(QString
         *note = field->toPlainText();
         return true;
     });
+    const bool yes = co_await runCardDialog(dialog);
+    if (!self || !yes)
+        co_return std::nullopt;
+    co_return QString(*note);
+}
+
+QCoro::Task<bool> AdminPrepaidApprovalsScreen::runCardDialog(AdminFormDialog* dialog)
+{
+    LiveGuard self(this);
     const bool yes = co_await runAdminFormDialog(this, dialog);
     if (!self)
-        co_return std::nullopt;
-    if (!yes) {
-        // Closed or answered with its back button: the card is free again.
+        co_return false;
+    // Closed or answered with its back button: the card is free again.
+    if (!yes)
         unlock();
-        co_return std::nullopt;
-    }
-    co_return QString(*note);
+    co_return yes;
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
@@ -378,13 +385,9 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::adjustBalance(Json card)
         *note = noteEdit->toPlainText();
         return true;
     });
-    const bool saved = co_await runAdminFormDialog(this, dialog);
-    if (!self)
+    const bool saved = co_await runCardDialog(dialog);
+    if (!self || !saved)
         co_return;
-    if (!saved) {
-        unlock();
-        co_return;
-    }
     const std::optional<double> amount = adjustmentAmount(*typed);
     if (!amount) {
         AppAlertService::ErrorOptions options;
@@ -441,13 +444,9 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::configureNotifications(Json card)
         *phone = phoneField->text();
         return true;
     });
-    const bool saved = co_await runAdminFormDialog(this, dialog);
-    if (!self)
+    const bool saved = co_await runCardDialog(dialog);
+    if (!self || !saved)
         co_return;
-    if (!saved) {
-        unlock();
-        co_return;
-    }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;

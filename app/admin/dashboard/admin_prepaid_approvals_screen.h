@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace pelvora {
 
+class AdminFormDialog;
+
 // The administrators' list of prepaid multipay cards: approve or reject new cards, freeze,
 // reactivate, cancel, credit or debit them and set their transaction alerts. Every action runs the
 // transfer-security confirmation first and holds the card lock until it ends, however it ends.
@@ -61,6 +63,8 @@ private:
     // A dialog with one note field of up to 3 lines; none (and the card freed) unless confirmed.
     QCoro::Task<std::optional<QString>> askNote(QString title, QString text, QString cancelLabel, QString confirmLabel,
                                                 QString fieldLabel, QString hint, QString fieldName);
+    // A card action's dialog: true for its confirm; closed or refused, the card is freed.
+    QCoro::Task<bool> runCardDialog(AdminFormDialog* dialog);
     // The transfer-security confirmation; none (and the card freed) unless approved.
     QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmed();
     // Every action's ending: awaits its request, reloads and shows the success dialog, or the error
