@@ -304,18 +304,14 @@ void AdminLocationsScreen::rebuild()
 QWidget* AdminLocationsScreen::buildListPage()
 {
     const AppLocalizer texts = loc(this);
-    auto* frame = new PageScaffold;
-    frame->setObjectName(QStringLiteral("adminLocationsList"));
-    frame->setTitle(texts.tr(key("018")));
+    QVBoxLayout* column = nullptr;
+    PageScaffold* frame = admin_page::queuePage(QStringLiteral("adminLocationsList"), texts.tr(key("018")), errorText,
+                                                [this] { detach(load()); }, &column);
     QToolButton* add = admin_page::addAppBarButton(frame, "add-circle"_icon, texts.tr(key("023")),
                                                    [this] { detach(showLocationDialog(std::nullopt)); });
     add->setObjectName(QStringLiteral("addLocationButton"));
     QToolButton* help = admin_page::addHelpButton(frame, this, texts.tr(key("024")), key("026"), key("027"));
     help->setObjectName(QStringLiteral("helpButton"));
-    QVBoxLayout* column = nullptr;
-    frame->setBody(admin_page::scrollingBody(&column));
-    if (errorText)
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { detach(load()); }));
     QLabel* count = AppTheme::label(texts.tr(key("025"), {{QStringLiteral("count"), QString::number(list.size())}}),
                                     {15, 700, AppTheme::ink, 0}, frame);
     count->setObjectName(QStringLiteral("locationsCount"));

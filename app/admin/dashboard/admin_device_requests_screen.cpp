@@ -196,14 +196,10 @@ void AdminDeviceRequestsScreen::rebuild()
 QWidget* AdminDeviceRequestsScreen::buildQueuePage()
 {
     const AppLocalizer texts = loc(this);
-    auto* frame = new PageScaffold;
-    frame->setObjectName(QStringLiteral("adminDeviceQueue"));
-    frame->setTitle(texts.tr(deviceKey("001")));
-    admin_page::addHelpButton(frame, this, texts.tr(deviceKey("011")), deviceKey("012"), deviceKey("013"));
     QVBoxLayout* column = nullptr;
-    frame->setBody(admin_page::scrollingBody(&column));
-    if (errorText)
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); }));
+    PageScaffold* frame = admin_page::queuePage(QStringLiteral("adminDeviceQueue"), texts.tr(deviceKey("001")), errorText,
+                                                [this] { ErrorHooks::detach(load()); }, &column);
+    admin_page::addHelpButton(frame, this, texts.tr(deviceKey("011")), deviceKey("012"), deviceKey("013"));
     if (list.isEmpty())
         column->addWidget(admin_page::noticeCard(texts.tr(deviceKey("empty_state"))));
     for (const Json& request : list) {

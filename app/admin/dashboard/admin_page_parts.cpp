@@ -187,6 +187,18 @@ void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* pag
     stack->setCurrentWidget(page);
 }
 
+PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<QString>& error,
+                        std::function<void()> retry, QVBoxLayout** column)
+{
+    auto* frame = new PageScaffold;
+    frame->setObjectName(name);
+    frame->setTitle(title);
+    frame->setBody(scrollingBody(column));
+    if (error)
+        (*column)->addWidget(new AdminLoadErrorCard(*error, std::move(retry)));
+    return frame;
+}
+
 PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
                          const QString& noAccessText)
 {

@@ -52,6 +52,10 @@ void clearLayout(QLayout* layout);
 QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failure, QString successTitle,
                              QString successMessage, QString errorTitle);
 
+// The page of a queue's rows, named `name`: `title` over a scrolling column (`column` receives its
+// layout) that starts with the load's `error` and its `retry`, when there is one.
+PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<QString>& error,
+                        std::function<void()> retry, QVBoxLayout** column);
 // The page of a queue that shows no rows: the load's `error` with `retry` when it failed, else a
 // lock over `noAccessText` (the user may not open it).
 PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
