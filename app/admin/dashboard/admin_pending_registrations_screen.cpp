@@ -195,6 +195,15 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::finish(Action action, QString
     release();
 }
 
+QCoro::Task<void> AdminPendingRegistrationsScreen::finishWith(Action action, QString id, std::optional<QString> value)
+{
+    if (!value) {
+        release();
+        co_return;
+    }
+    co_await finish(action, id, *value, {});
+}
+
 QString AdminPendingRegistrationsScreen::freeId(const Json& request) const
 {
     // One action at a time; a request without an id has no actions.
@@ -248,11 +257,8 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::approve(Json request)
     const bool yes = co_await runAdminFormDialog(this, dialog);
     if (!self)
         co_return;
-    if (!yes) {
-        release();
-        co_return;
-    }
-    co_await finish(Action::Approve, id, *method, {});
+    const std::optional<QString> chosen = yes ? std::optional<QString>(*method) : std::nullopt;
+    co_await finishWith(Action::Approve, id, chosen);
 }
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::confirmWithoutOtp(Json request)
@@ -292,11 +298,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::reject(Json request)
         this, texts.tr(QStringLiteral("shared.confirm_rejection")), texts.tr(key("008")), false);
     if (!self)
         co_return;
-    if (!reason) {
-        release();
-        co_return;
-    }
-    co_await finish(Action::Reject, id, *reason, {});
+    co_await finishWith(Action::Reject, id, reason);
 }
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::editWhatsapp(Json request)
