@@ -50,20 +50,6 @@ struct Outcome {
 
 bool stillShown(const QPointer<QWidget>& context) { return !context.isNull(); }
 
-QLabel* dialogTitle(const QString& text, QWidget* parent)
-{
-    QLabel* title = wrappedLabel(text, AppTheme::pageTitle(), Qt::AlignLeading | Qt::AlignVCenter, parent);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    return title;
-}
-
-QLabel* dialogText(const QString& text, QWidget* parent)
-{
-    QLabel* label = wrappedLabel(text, {15, 500, AppTheme::mutedText, 1.5}, Qt::AlignLeading | Qt::AlignVCenter, parent);
-    label->setObjectName(QStringLiteral("dialogText"));
-    return label;
-}
-
 // ---- The PIN dialog ----
 
 class TransferPinDialog : public PelveraDialog {
@@ -78,11 +64,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(26, 26, 26, 22);
         column->setSpacing(0);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(12);
-        header->addWidget(new IconTile("lock"_icon, 44, AppTheme::primaryTeal, this));
-        header->addWidget(dialogTitle(texts.tr(serviceKey("003")), this), 1);
-        column->addLayout(header);
+        column->addLayout(dialogHeader("lock"_icon, AppTheme::primaryTeal, texts.tr(serviceKey("003")), this));
         column->addSpacing(12);
         column->addWidget(dialogText(texts.tr(serviceKey("005")), this));
         column->addSpacing(16);
@@ -212,11 +194,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(26, 26, 26, 22);
         column->setSpacing(0);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(12);
-        header->addWidget(new IconTile("verified-user"_icon, 44, AppTheme::amber, this));
-        header->addWidget(dialogTitle(texts.tr(serviceKey("019")), this), 1);
-        column->addLayout(header);
+        column->addLayout(dialogHeader("verified-user"_icon, AppTheme::amber, texts.tr(serviceKey("019")), this));
         column->addSpacing(12);
         column->addWidget(dialogText(texts.tr(serviceKey("020")), this));
         column->addSpacing(20);

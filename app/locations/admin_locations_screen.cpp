@@ -5,7 +5,6 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
-#include "app/auth/auth_service.h"
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -168,36 +167,10 @@ void AdminLocationsScreen::showEvent(QShowEvent* event)
 
 QCoro::Task<void> AdminLocationsScreen::load()
 {
-    LiveGuard self(this);
-    errorText.reset();
-    // A reload of a filled list keeps showing it.
-    if (list.isEmpty())
-        loading = true;
-    rebuild();
-    try {
-        const std::optional<Json> user = co_await AuthService().currentUser();
-        if (!self)
-            co_return;
-        if (!AppPermissions::fromUser(user).canManageLocations()) {
-            permitted = false;
-            errorText.reset();
-            loading = false;
-            rebuild();
-            co_return;
-        }
-        JsonRecords fetched = co_await api->getAdminSupportedLocations();
-        if (!self)
-            co_return;
-        permitted = true;
-        errorText.reset();
-        list = std::move(fetched);
-    } catch (...) {
-        if (!self)
-            co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
-    }
-    loading = false;
-    rebuild();
+    const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canManageLocations(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [client = api] { return client->getAdminSupportedLocations(); };
+    const std::function<void()> redraw = [this] { rebuild(); };
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &permitted, &errorText, &list}, allowed, fetch, redraw);
 }
 
 QCoro::Task<void> AdminLocationsScreen::approveLocation(Json location) { co_await moderate(std::move(location), Moderation::approve); }
@@ -315,17 +288,12 @@ void AdminLocationsScreen::rebuild()
     if (loading) {
         page = new PelveraPageLoadingScaffold;
     } else if (!permitted) {
-        auto* frame = new PageScaffold;
+        // An error here is the first load's: it keeps the list's title and no shell actions.
+        PageScaffold* frame = admin_page::closedPage(texts.tr(key(errorText ? "018" : "003")), errorText,
+                                                     [this] { detach(load()); }, texts.tr(key("022")));
         frame->setObjectName(QStringLiteral("adminLocationsClosed"));
-        if (errorText) {
-            // The first load failed.
-            frame->setTitle(texts.tr(key("018")));
+        if (errorText)
             frame->setShellActionsEnabled(false);
-            frame->setBody(admin_page::centred(new AdminLoadErrorCard(*errorText, [this] { detach(load()); })));
-        } else {
-            frame->setTitle(texts.tr(key("003")));
-            frame->setBody(admin_page::centred(admin_page::messageCard("lock"_icon, texts.tr(key("022")), AppTheme::hint)));
-        }
         page = frame;
     } else {
         page = buildListPage();
@@ -336,21 +304,14 @@ void AdminLocationsScreen::rebuild()
 QWidget* AdminLocationsScreen::buildListPage()
 {
     const AppLocalizer texts = loc(this);
-    auto* frame = new PageScaffold;
-    frame->setObjectName(QStringLiteral("adminLocationsList"));
-    frame->setTitle(texts.tr(key("018")));
+    QVBoxLayout* column = nullptr;
+    PageScaffold* frame = admin_page::queuePage(QStringLiteral("adminLocationsList"), texts.tr(key("018")), errorText,
+                                                [this] { detach(load()); }, &column);
     QToolButton* add = admin_page::addAppBarButton(frame, "add-circle"_icon, texts.tr(key("023")),
                                                    [this] { detach(showLocationDialog(std::nullopt)); });
     add->setObjectName(QStringLiteral("addLocationButton"));
-    QToolButton* help = admin_page::addAppBarButton(frame, "info"_icon, texts.tr(key("024")), [this] {
-        const AppLocalizer words = loc(this);
-        detach(AppAlertService::showInfo(this, words.tr(key("027")), words.tr(key("026"))));
-    });
+    QToolButton* help = admin_page::addHelpButton(frame, this, texts.tr(key("024")), key("026"), key("027"));
     help->setObjectName(QStringLiteral("helpButton"));
-    QVBoxLayout* column = nullptr;
-    frame->setBody(admin_page::scrollingBody(&column));
-    if (errorText)
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { detach(load()); }));
     QLabel* count = AppTheme::label(texts.tr(key("025"), {{QStringLiteral("count"), QString::number(list.size())}}),
                                     {15, 700, AppTheme::ink, 0}, frame);
     count->setObjectName(QStringLiteral("locationsCount"));

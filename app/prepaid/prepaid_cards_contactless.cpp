@@ -58,21 +58,29 @@ QCoro::Task<bool> PrepaidMultipayCardsScreen::ensureNfcFeatureEnabled()
     co_return false;
 }
 
+QCoro::Task<bool> PrepaidMultipayCardsScreen::contactlessCardReady(Json card, QString inactiveMessage)
+{
+    LiveGuard self(this);
+    const bool enabled = co_await ensureNfcFeatureEnabled();
+    if (!self || !enabled)
+        co_return false;
+    if (isActive(card))
+        co_return true;
+    const AppLocalizer texts = loc(this);
+    co_await showError(texts.text(QStringLiteral("بطاقة غير نشطة"), QStringLiteral("Card Not Active")), std::move(inactiveMessage));
+    co_return false;
+}
+
 QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
 {
     if (model.nfcActivating)
         co_return;
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    const bool enabled = co_await ensureNfcFeatureEnabled();
-    if (!self || !enabled)
+    const bool ready = co_await contactlessCardReady(card, texts.text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
+                                                                      QStringLiteral("Contactless payment can only be set up for active cards.")));
+    if (!self || !ready)
         co_return;
-    const QString inactiveTitle = texts.text(QStringLiteral("بطاقة غير نشطة"), QStringLiteral("Card Not Active"));
-    if (!isActive(card)) {
-        co_await showError(inactiveTitle, texts.text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
-                                                     QStringLiteral("Contactless payment can only be set up for active cards.")));
-        co_return;
-    }
     const bool available = co_await Nfc::isAvailable();
     if (!self)
         co_return;
@@ -82,46 +90,22 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
                                       QStringLiteral("Enable NFC on the device then try again.")));
         co_return;
     }
-    const bool yes = co_await ask(
+    const std::optional<MoneyRequestConfirmation> confirmation = co_await askAndConfirm(
         texts.text(QStringLiteral("تجهيز الدفع بدون تلامس"), QStringLiteral("Set Up Contactless Payment")),
         texts.text(QStringLiteral("سيتم ربط هذه البطاقة بهذا الجهاز وإنشاء مفتاح توقيع محفوظ محليًا. البطاقة داخلية لبيلفورا وليست بطاقة دولية."),
                    QStringLiteral("This card will be linked to this device and a locally stored signing key will be created. The card is "
                                   "internal to Pelvora and is not an international card.")),
         texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), texts.text(QStringLiteral("تفعيل"), QStringLiteral("Activate")));
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
     model.nfcActivating = true;
     changed();
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    try {
-        const QString cardId = idOf(card);
-        const PrepaidSigningKeyPair keys = co_await Nfc::getOrCreateSigningKeyPair(cardId);
-        const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
-        const QString deviceName = co_await LocalSecurityService::currentDeviceDisplayName();
-        if (!self)
-            co_return;
-        const Json answer = co_await client->registerPrepaidMultipayNfcDevice(cardId, deviceId, deviceName, keys.publicKey,
-                                                                          QStringLiteral("ed25519"), *confirmation);
-        const Json* deviceValue = objectAt(answer, "device");
-        const Json device = deviceValue ? *deviceValue : Json::object();
-        QString cardRef = textOf(answer, "cardRef");
-        if (cardRef.isEmpty())
-            cardRef = textOf(device, "cardRef");
-        if (!cardRef.isEmpty())
-            co_await Nfc::savePaymentBinding(cardId, cardRef, deviceId, wholeOf(device, "lastSequence"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        co_await finishContactlessFlow(
-            &PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر تجهيز الجهاز"), QStringLiteral("Could Not Set Up Device")),
-            texts.text(QStringLiteral("تم تجهيز الجهاز"), QStringLiteral("Device Set Up")),
-            texts.text(QStringLiteral("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة."),
-                       QStringLiteral("This device is now authorized to create contactless payment authorizations for this card.")));
+    co_await runContactlessFlow(
+        &PrepaidCardsState::nfcActivating, registerThisNfcDevice(card, *confirmation),
+        texts.text(QStringLiteral("تعذر تجهيز الجهاز"), QStringLiteral("Could Not Set Up Device")),
+        texts.text(QStringLiteral("تم تجهيز الجهاز"), QStringLiteral("Device Set Up")),
+        texts.text(QStringLiteral("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة."),
+                   QStringLiteral("This device is now authorized to create contactless payment authorizations for this card.")));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
@@ -130,36 +114,21 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
         co_return;
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    const bool yes = co_await ask(texts.text(QStringLiteral("إلغاء ربط الجهاز"), QStringLiteral("Unlink Device")),
-                                  texts.text(QStringLiteral("سيتم منع هذا الجهاز من إنشاء أذونات دفع بدون تلامس جديدة لهذه البطاقة."),
-                                             QStringLiteral("This device will be prevented from creating new contactless payment authorizations for this card.")),
-                                  texts.text(QStringLiteral("تراجع"), QStringLiteral("Back")),
-                                  texts.text(QStringLiteral("إلغاء الربط"), QStringLiteral("Unlink")));
-    if (!self || !yes)
-        co_return;
-    const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
+    const std::optional<MoneyRequestConfirmation> confirmation = co_await askAndConfirm(
+        texts.text(QStringLiteral("إلغاء ربط الجهاز"), QStringLiteral("Unlink Device")),
+        texts.text(QStringLiteral("سيتم منع هذا الجهاز من إنشاء أذونات دفع بدون تلامس جديدة لهذه البطاقة."),
+                   QStringLiteral("This device will be prevented from creating new contactless payment authorizations for this card.")),
+        texts.text(QStringLiteral("تراجع"), QStringLiteral("Back")), texts.text(QStringLiteral("إلغاء الربط"), QStringLiteral("Unlink")));
     if (!self || !confirmation)
         co_return;
     model.nfcActivating = true;
     changed();
-    const std::shared_ptr<ApiService> client = api;
-    std::exception_ptr failure;
-    try {
-        const QString cardId = idOf(card);
-        const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
-        if (!self)
-            co_return;
-        co_await client->revokePrepaidMultipayNfcDevice(cardId, deviceId, *confirmation);
-        co_await Nfc::deleteSigningKeyPair(cardId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        co_await finishContactlessFlow(
-            &PrepaidCardsState::nfcActivating, failure, texts.text(QStringLiteral("تعذر إلغاء ربط الجهاز"), QStringLiteral("Could Not Unlink Device")),
-            texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
-            texts.text(QStringLiteral("تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز."),
-                       QStringLiteral("Contactless payment for this card on this device has been disabled.")));
+    co_await runContactlessFlow(
+        &PrepaidCardsState::nfcActivating, unlinkThisNfcDevice(card, *confirmation),
+        texts.text(QStringLiteral("تعذر إلغاء ربط الجهاز"), QStringLiteral("Could Not Unlink Device")),
+        texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
+        texts.text(QStringLiteral("تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز."),
+                   QStringLiteral("Contactless payment for this card on this device has been disabled.")));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
@@ -168,15 +137,10 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
         co_return;
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    const bool enabled = co_await ensureNfcFeatureEnabled();
-    if (!self || !enabled)
+    const bool ready = co_await contactlessCardReady(card, texts.text(QStringLiteral("يمكن حفظ البطاقة على وسم للبطاقات النشطة فقط."),
+                                                                      QStringLiteral("Cards can only be saved to a tag when active.")));
+    if (!self || !ready)
         co_return;
-    if (!isActive(card)) {
-        co_await showError(texts.text(QStringLiteral("بطاقة غير نشطة"), QStringLiteral("Card Not Active")),
-                           texts.text(QStringLiteral("يمكن حفظ البطاقة على وسم للبطاقات النشطة فقط."),
-                                      QStringLiteral("Cards can only be saved to a tag when active.")));
-        co_return;
-    }
     const bool revealed = co_await ensureCardRevealed(card);
     if (!self || !revealed)
         co_return;
@@ -189,18 +153,11 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
         co_return;
     model.nfcWriting = true;
     changed();
-    std::exception_ptr failure;
-    try {
-        co_await Nfc::writeCard(PrepaidMultipayNfcPayload::fromCard(card));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        co_await finishContactlessFlow(
-            &PrepaidCardsState::nfcWriting, failure, texts.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")),
-            texts.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")),
-            texts.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."),
-                       QStringLiteral("Card data has been saved to the tag successfully.")));
+    co_await runContactlessFlow(&PrepaidCardsState::nfcWriting, Nfc::writeCard(PrepaidMultipayNfcPayload::fromCard(card)),
+                                texts.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")),
+                                texts.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")),
+                                texts.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."),
+                                           QStringLiteral("Card data has been saved to the tag successfully.")));
 }
 
 QCoro::Task<std::optional<PrepaidNfcPaymentInput>> PrepaidMultipayCardsScreen::showNfcPaymentInput()
@@ -242,15 +199,10 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
         co_return;
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    const bool enabled = co_await ensureNfcFeatureEnabled();
-    if (!self || !enabled)
+    const bool ready = co_await contactlessCardReady(card, texts.text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
+                                                                      QStringLiteral("Contactless payment can only be set up for active cards.")));
+    if (!self || !ready)
         co_return;
-    if (!isActive(card)) {
-        co_await showError(texts.text(QStringLiteral("بطاقة غير نشطة"), QStringLiteral("Card Not Active")),
-                           texts.text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
-                                      QStringLiteral("Contactless payment can only be set up for active cards.")));
-        co_return;
-    }
     const std::optional<PrepaidNfcPaymentInput> input = co_await showNfcPaymentInput();
     if (!self || !input)
         co_return;
@@ -308,6 +260,41 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
     co_await finishContactlessFlow(&PrepaidCardsState::nfcPublishing, failure,
                                    texts.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment")),
                                    title, message);
+}
+
+// ---- The device's own link to a card ----------------------------------------------------------
+
+QCoro::Task<void> PrepaidMultipayCardsScreen::registerThisNfcDevice(Json card, MoneyRequestConfirmation confirmation)
+{
+    LiveGuard self(this);
+    const std::shared_ptr<ApiService> client = api;
+    const QString cardId = idOf(card);
+    const PrepaidSigningKeyPair keys = co_await Nfc::getOrCreateSigningKeyPair(cardId);
+    const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
+    const QString deviceName = co_await LocalSecurityService::currentDeviceDisplayName();
+    if (!self)
+        co_return;
+    const Json answer = co_await client->registerPrepaidMultipayNfcDevice(cardId, deviceId, deviceName, keys.publicKey,
+                                                                      QStringLiteral("ed25519"), confirmation);
+    const Json* deviceValue = objectAt(answer, "device");
+    const Json device = deviceValue ? *deviceValue : Json::object();
+    QString cardRef = textOf(answer, "cardRef");
+    if (cardRef.isEmpty())
+        cardRef = textOf(device, "cardRef");
+    if (!cardRef.isEmpty())
+        co_await Nfc::savePaymentBinding(cardId, cardRef, deviceId, wholeOf(device, "lastSequence"));
+}
+
+QCoro::Task<void> PrepaidMultipayCardsScreen::unlinkThisNfcDevice(Json card, MoneyRequestConfirmation confirmation)
+{
+    LiveGuard self(this);
+    const std::shared_ptr<ApiService> client = api;
+    const QString cardId = idOf(card);
+    const QString deviceId = co_await DeviceIdentity::getOrCreateDeviceId();
+    if (!self)
+        co_return;
+    co_await client->revokePrepaidMultipayNfcDevice(cardId, deviceId, confirmation);
+    co_await Nfc::deleteSigningKeyPair(cardId);
 }
 
 // ---- Direct payment -----------------------------------------------------------------------------

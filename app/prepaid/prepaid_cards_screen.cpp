@@ -379,6 +379,33 @@ QCoro::Task<std::optional<Json>> PrepaidMultipayCardsScreen::sendRequest(std::sh
     co_return answer;
 }
 
+QCoro::Task<std::optional<MoneyRequestConfirmation>> PrepaidMultipayCardsScreen::askAndConfirm(QString title, QString text,
+                                                                                                 QString noLabel, QString yesLabel)
+{
+    LiveGuard self(this);
+    const bool yes = co_await ask(std::move(title), std::move(text), std::move(noLabel), std::move(yesLabel));
+    if (!self || !yes)
+        co_return std::nullopt;
+    const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
+    if (!self)
+        co_return std::nullopt;
+    co_return confirmation;
+}
+
+QCoro::Task<void> PrepaidMultipayCardsScreen::runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work,
+                                                                 QString errorTitle, QString successTitle, QString successMessage)
+{
+    LiveGuard self(this);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        co_await finishContactlessFlow(busy, failure, std::move(errorTitle), std::move(successTitle), std::move(successMessage));
+}
+
 QCoro::Task<void> PrepaidMultipayCardsScreen::finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure,
                                                                     QString errorTitle, QString successTitle,
                                                                     QString successMessage)

@@ -122,6 +122,19 @@ private:
     // `client` is the one `request` was made on, kept until the request ends.
     QCoro::Task<std::optional<Json>> sendRequest(std::shared_ptr<ApiService> client, QCoro::Task<Json> request,
                                                  QString failureTitle);
+    // The start every contactless flow of one card shares: the feature switched on, else its
+    // message, and the card active, else "Card Not Active" with `inactiveMessage`.
+    QCoro::Task<bool> contactlessCardReady(Json card, QString inactiveMessage);
+    // `ask`, then on yes the transfer-security confirmation; none unless both agree.
+    QCoro::Task<std::optional<MoneyRequestConfirmation>> askAndConfirm(QString title, QString text, QString noLabel,
+                                                                       QString yesLabel);
+    // The device's own steps of linking and unlinking it for the card; a failure throws.
+    QCoro::Task<void> registerThisNfcDevice(Json card, MoneyRequestConfirmation confirmation);
+    QCoro::Task<void> unlinkThisNfcDevice(Json card, MoneyRequestConfirmation confirmation);
+    // Awaits a contactless flow's `work` (its busy flag already on), then ends it as
+    // finishContactlessFlow does.
+    QCoro::Task<void> runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work, QString errorTitle,
+                                         QString successTitle, QString successMessage);
     // The end of a contactless flow: its error or success dialog, then its busy flag off.
     QCoro::Task<void> finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure, QString errorTitle,
                                             QString successTitle, QString successMessage);

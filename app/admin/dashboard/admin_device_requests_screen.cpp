@@ -126,35 +126,10 @@ void AdminDeviceRequestsScreen::showEvent(QShowEvent* event)
 
 QCoro::Task<void> AdminDeviceRequestsScreen::load()
 {
-    LiveGuard self(this);
-    errorText.reset();
-    if (list.isEmpty())
-        loading = true;
-    rebuild();
-    try {
-        const std::optional<Json> user = co_await auth.currentUser();
-        if (!self)
-            co_return;
-        if (!AppPermissions::fromUser(user).canReviewDevices()) {
-            canReview = false;
-            errorText.reset();
-            loading = false;
-            rebuild();
-            co_return;
-        }
-        QList<Json> fetched = co_await api.getPendingDeviceAccessRequests();
-        if (!self)
-            co_return;
-        list = std::move(fetched);
-        canReview = true;
-        errorText.reset();
-    } catch (...) {
-        if (!self)
-            co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
-    }
-    loading = false;
-    rebuild();
+    const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canReviewDevices(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [this] { return api.getPendingDeviceAccessRequests(); };
+    const std::function<void()> redraw = [this] { rebuild(); };
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &canReview, &errorText, &list}, allowed, fetch, redraw);
 }
 
 QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
@@ -210,13 +185,8 @@ void AdminDeviceRequestsScreen::rebuild()
     if (loading) {
         page = new PelveraPageLoadingScaffold;
     } else if (!canReview) {
-        auto* frame = new PageScaffold;
-        frame->setTitle(texts.tr(deviceKey("001")));
-        if (errorText)
-            frame->setBody(admin_page::centred(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); })));
-        else
-            frame->setBody(admin_page::centred(admin_page::messageCard("lock"_icon, texts.tr(deviceKey("010")), AppTheme::hint)));
-        page = frame;
+        page = admin_page::closedPage(texts.tr(deviceKey("001")), errorText, [this] { ErrorHooks::detach(load()); },
+                                      texts.tr(deviceKey("010")));
     } else {
         page = buildQueuePage();
     }
@@ -226,17 +196,10 @@ void AdminDeviceRequestsScreen::rebuild()
 QWidget* AdminDeviceRequestsScreen::buildQueuePage()
 {
     const AppLocalizer texts = loc(this);
-    auto* frame = new PageScaffold;
-    frame->setObjectName(QStringLiteral("adminDeviceQueue"));
-    frame->setTitle(texts.tr(deviceKey("001")));
-    admin_page::addAppBarButton(frame, "info"_icon, texts.tr(deviceKey("011")), [this] {
-        const AppLocalizer help = loc(this);
-        ErrorHooks::detach(AppAlertService::showInfo(this, help.tr(deviceKey("013")), help.tr(deviceKey("012"))));
-    });
     QVBoxLayout* column = nullptr;
-    frame->setBody(admin_page::scrollingBody(&column));
-    if (errorText)
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); }));
+    PageScaffold* frame = admin_page::queuePage(QStringLiteral("adminDeviceQueue"), texts.tr(deviceKey("001")), errorText,
+                                                [this] { ErrorHooks::detach(load()); }, &column);
+    admin_page::addHelpButton(frame, this, texts.tr(deviceKey("011")), deviceKey("012"), deviceKey("013"));
     if (list.isEmpty())
         column->addWidget(admin_page::noticeCard(texts.tr(deviceKey("empty_state"))));
     for (const Json& request : list) {

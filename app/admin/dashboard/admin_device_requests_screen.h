@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/api/api_service.h"
-#include "app/auth/auth_service.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -61,7 +60,6 @@ private:
     QWidget* buildQueuePage();
 
     ApiService api;
-    AuthService auth;
     QList<Json> list;
     bool loading = true;
     bool canReview = false;

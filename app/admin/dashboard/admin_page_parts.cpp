@@ -1,11 +1,18 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 
+#include "app/admin/components/admin_load_error_card.h"
+#include "app/auth/app_permissions.h"
+#include "app/auth/auth_service.h"
+
 #include "app/core/app_alert_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/error_message_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 
 #include <QBoxLayout>
@@ -33,6 +40,15 @@ QToolButton* addAppBarButton(PageScaffold* page, const QString& icon, const QStr
     if (auto* bar = qobject_cast<QBoxLayout*>(page->appBar()->layout()))
         bar->insertWidget(bar->count() - 1, button);
     return button;
+}
+
+QToolButton* addHelpButton(PageScaffold* page, QWidget* screen, const QString& tooltip, const QString& titleKey,
+                           const QString& textKey)
+{
+    return addAppBarButton(page, "info"_icon, tooltip, [screen, titleKey, textKey] {
+        const AppLocalizer texts = loc(screen);
+        ErrorHooks::detach(AppAlertService::showInfo(screen, texts.tr(textKey), texts.tr(titleKey)));
+    });
 }
 
 QWidget* scrollingBody(QVBoxLayout** column, QScrollArea** scrollOut)
@@ -169,6 +185,64 @@ void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* pag
     current = page;
     stack->addWidget(page);
     stack->setCurrentWidget(page);
+}
+
+PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<QString>& error,
+                        std::function<void()> retry, QVBoxLayout** column)
+{
+    auto* frame = new PageScaffold;
+    frame->setObjectName(name);
+    frame->setTitle(title);
+    frame->setBody(scrollingBody(column));
+    if (error)
+        (*column)->addWidget(new AdminLoadErrorCard(*error, std::move(retry)));
+    return frame;
+}
+
+PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
+                         const QString& noAccessText)
+{
+    auto* frame = new PageScaffold;
+    frame->setTitle(title);
+    if (error)
+        frame->setBody(centred(new AdminLoadErrorCard(*error, std::move(retry))));
+    else
+        frame->setBody(centred(messageCard("lock"_icon, noAccessText, AppTheme::hint)));
+    return frame;
+}
+
+QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::function<bool(const AppPermissions&)> allowed,
+                            std::function<QCoro::Task<QList<Json>>()> fetch, std::function<void()> redraw)
+{
+    fields.error->reset();
+    if (fields.rows->isEmpty())
+        *fields.loading = true;
+    redraw();
+    try {
+        AuthService auth;
+        const std::optional<Json> user = co_await auth.currentUser();
+        if (!screen)
+            co_return;
+        if (!allowed(AppPermissions::fromUser(user))) {
+            *fields.permitted = false;
+            fields.error->reset();
+            *fields.loading = false;
+            redraw();
+            co_return;
+        }
+        QList<Json> fetched = co_await fetch();
+        if (!screen)
+            co_return;
+        *fields.rows = std::move(fetched);
+        *fields.permitted = true;
+        fields.error->reset();
+    } catch (...) {
+        if (!screen)
+            co_return;
+        *fields.error = ErrorMessageService::sanitize(std::current_exception());
+    }
+    *fields.loading = false;
+    redraw();
 }
 
 QWidget* noticeCard(const QString& text)

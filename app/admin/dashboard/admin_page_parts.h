@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QLayout;
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class AppPermissions;
 class PageScaffold;
 
 // The small builders the dashboard and the review queues make their pages with.
@@ -27,6 +29,10 @@ namespace admin_page {
 // An icon button in the page's top bar, before the shell's own actions (bell, logout).
 QToolButton* addAppBarButton(PageScaffold* page, const QString& icon, const QString& tooltip,
                              std::function<void()> action);
+// The top-bar help button: an information dialog of the texts under `textKey` and `titleKey`, in
+// the language `screen` has when it is pressed.
+QToolButton* addHelpButton(PageScaffold* page, QWidget* screen, const QString& tooltip, const QString& titleKey,
+                           const QString& textKey);
 // A page body: one vertically scrolling column at most 1200 wide; `column` receives its layout.
 QWidget* scrollingBody(QVBoxLayout** column, QScrollArea** scroll = nullptr);
 // A card centred on the page with an icon over a line of text (no access, empty states).
@@ -46,6 +52,26 @@ void clearLayout(QLayout* layout);
 QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failure, QString successTitle,
                              QString successMessage, QString errorTitle);
 
+// The page of a queue's rows, named `name`: `title` over a scrolling column (`column` receives its
+// layout) that starts with the load's `error` and its `retry`, when there is one.
+PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<QString>& error,
+                        std::function<void()> retry, QVBoxLayout** column);
+// The page of a queue that shows no rows: the load's `error` with `retry` when it failed, else a
+// lock over `noAccessText` (the user may not open it).
+PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
+                         const QString& noAccessText);
+// Where a review queue keeps what its load decides: the screen's own members.
+struct QueueFields {
+    bool* loading;
+    bool* permitted;
+    std::optional<QString>* error;
+    QList<Json>* rows;
+};
+// One load of a review queue: the signed-in user's permissions first, then, when `allowed` lets
+// them in, the rows from `fetch`. A reload of a filled list keeps showing it; a failure becomes the
+// error. Each step writes `fields` and calls `redraw` only while `screen` is there.
+QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::function<bool(const AppPermissions&)> allowed,
+                            std::function<QCoro::Task<QList<Json>>()> fetch, std::function<void()> redraw);
 // Puts `page` in place of `current` in `stack` (the old page is deleted later).
 void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page);
 // A card of the list: the card's own text and, when given, a muted line.

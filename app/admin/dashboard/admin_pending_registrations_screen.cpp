@@ -106,35 +106,10 @@ bool AdminPendingRegistrationsScreen::isPhoneConfirmed(const Json& request)
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::load()
 {
-    LiveGuard self(this);
-    errorText.reset();
-    loading = list.isEmpty();
-    rebuild();
-    try {
-        const std::optional<Json> user = co_await auth.currentUser();
-        if (!self)
-            co_return;
-        const AppPermissions permissions = AppPermissions::fromUser(user);
-        if (!permissions.canManageUsers() && !permissions.canManageMarketingAccounts()) {
-            access = false;
-            errorText.reset();
-            loading = false;
-            rebuild();
-            co_return;
-        }
-        QList<Json> fetched = co_await api.getPendingRegistrationRequests();
-        if (!self)
-            co_return;
-        access = true;
-        errorText.reset();
-        list = std::move(fetched);
-    } catch (...) {
-        if (!self)
-            co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
-    }
-    loading = false;
-    rebuild();
+    const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canManageUsers() || user.canManageMarketingAccounts(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [this] { return api.getPendingRegistrationRequests(); };
+    const std::function<void()> redraw = [this] { rebuild(); };
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &access, &errorText, &list}, allowed, fetch, redraw);
 }
 
 // ---- Actions ----------------------------------------------------------------------------------
@@ -217,8 +192,16 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::finish(Action action, QString
         if (!self)
             co_return;
     }
-    busy.reset();
-    refreshList();
+    release();
+}
+
+QCoro::Task<void> AdminPendingRegistrationsScreen::finishWith(Action action, QString id, std::optional<QString> value)
+{
+    if (!value) {
+        release();
+        co_return;
+    }
+    co_await finish(action, id, *value, {});
 }
 
 QString AdminPendingRegistrationsScreen::freeId(const Json& request) const
@@ -227,14 +210,25 @@ QString AdminPendingRegistrationsScreen::freeId(const Json& request) const
     return busy ? QString() : textOf(request, "id");
 }
 
+void AdminPendingRegistrationsScreen::hold(const QString& id)
+{
+    busy = id;
+    refreshList();
+}
+
+void AdminPendingRegistrationsScreen::release()
+{
+    busy.reset();
+    refreshList();
+}
+
 QCoro::Task<void> AdminPendingRegistrationsScreen::approve(Json request)
 {
     const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
-    busy = id;
-    refreshList();
+    hold(id);
     const AppLocalizer texts = loc(this);
     // The dialog names what will be done, before anything is sent.
     auto* dialog = new AdminFormDialog(texts.tr(key("023")), texts.tr(key("033")), texts.tr(key("010")),
@@ -263,12 +257,8 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::approve(Json request)
     const bool yes = co_await runAdminFormDialog(this, dialog);
     if (!self)
         co_return;
-    if (!yes) {
-        busy.reset();
-        refreshList();
-        co_return;
-    }
-    co_await finish(Action::Approve, id, *method, {});
+    const std::optional<QString> chosen = yes ? std::optional<QString>(*method) : std::nullopt;
+    co_await finishWith(Action::Approve, id, chosen);
 }
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::confirmWithoutOtp(Json request)
@@ -283,8 +273,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::confirmWithoutOtp(Json reques
     const bool yes = co_await runAdminFormDialog(this, dialog);
     if (!self || !yes || busy)
         co_return;
-    busy = id;
-    refreshList();
+    hold(id);
     co_await finish(Action::Confirm, id, {}, {});
 }
 
@@ -293,8 +282,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::resendOtp(Json request)
     const QString id = freeId(request);
     if (id.isEmpty())
         co_return;
-    busy = id;
-    refreshList();
+    hold(id);
     co_await finish(Action::Resend, id, {}, {});
 }
 
@@ -304,19 +292,13 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::reject(Json request)
     if (id.isEmpty())
         co_return;
     LiveGuard self(this);
-    busy = id;
-    refreshList();
+    hold(id);
     const AppLocalizer texts = loc(this);
     const std::optional<QString> reason = co_await showRejectionReasonDialog(
         this, texts.tr(QStringLiteral("shared.confirm_rejection")), texts.tr(key("008")), false);
     if (!self)
         co_return;
-    if (!reason) {
-        busy.reset();
-        refreshList();
-        co_return;
-    }
-    co_await finish(Action::Reject, id, *reason, {});
+    co_await finishWith(Action::Reject, id, reason);
 }
 
 QCoro::Task<void> AdminPendingRegistrationsScreen::editWhatsapp(Json request)
@@ -346,8 +328,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::editWhatsapp(Json request)
     const bool saved = co_await runAdminFormDialog(this, dialog);
     if (!self || !saved || typed->isEmpty() || busy)
         co_return;
-    busy = id;
-    refreshList();
+    hold(id);
     const QString countryCode = textOf(request, "countryCode").trimmed();
     const QString dialCode = countryCode.isEmpty() ? QStringLiteral("970") : countryCode;
     co_await finish(Action::EditNumber, id, *typed, dialCode);
@@ -411,13 +392,7 @@ void AdminPendingRegistrationsScreen::rebuild()
     if (loading) {
         page = new PelveraPageLoadingScaffold;
     } else {
-        auto* frame = new PageScaffold;
-        frame->setTitle(texts.tr(key("015")));
-        if (errorText)
-            frame->setBody(admin_page::centred(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); })));
-        else
-            frame->setBody(admin_page::centred(admin_page::messageCard("lock"_icon, texts.tr(key("016")), AppTheme::hint)));
-        page = frame;
+        page = admin_page::closedPage(texts.tr(key("015")), errorText, [this] { ErrorHooks::detach(load()); }, texts.tr(key("016")));
     }
     admin_page::replacePage(stack, shownPage, page);
 }

@@ -60,9 +60,15 @@ private:
     // success, and the busy id cleared.
     QCoro::Task<void> finish(Action action, QString id, QString value, QString countryCode);
     QCoro::Task<Json> send(Action action, QString id, QString value, QString countryCode);
+    // An action held while its dialog was open: sent with the dialog's answer, or released when it
+    // gave none.
+    QCoro::Task<void> finishWith(Action action, QString id, std::optional<QString> value);
 
     // The request's id when no action runs; empty otherwise.
     QString freeId(const Json& request) const;
+    // The one running action's request id, set and cleared, each shown at once.
+    void hold(const QString& id);
+    void release();
     void rebuild();
     void refreshList();
     QWidget* buildCard(const Json& request);

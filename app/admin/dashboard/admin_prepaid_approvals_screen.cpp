@@ -242,23 +242,13 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> AdminPrepaidApprovalsScreen
     co_return MoneyRequestConfirmation{result.otpCode, result.pin, result.method};
 }
 
-QCoro::Task<void> AdminPrepaidApprovalsScreen::runAdminAction(Request request, QString id, QString value, double amount,
-                                                              QString successText, MoneyRequestConfirmation confirmation)
+QCoro::Task<void> AdminPrepaidApprovalsScreen::finishAction(QCoro::Task<Json> request, QString successTitle,
+                                                            QString successText, QString errorTitle)
 {
     LiveGuard self(this);
     std::exception_ptr failure;
     try {
-        switch (request) {
-        case Request::Status:
-            co_await api.updateAdminPrepaidMultipayCardStatus(id, value, confirmation);
-            break;
-        case Request::Cancel:
-            co_await api.cancelAdminPrepaidMultipayCard(id, value, confirmation);
-            break;
-        case Request::Adjust:
-            co_await api.adjustAdminPrepaidMultipayCardBalance(id, amount, value, confirmation);
-            break;
-        }
+        co_await std::move(request);
         if (!self)
             co_return;
         co_await load();
@@ -267,11 +257,16 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::runAdminAction(Request request, Q
     }
     if (!self)
         co_return;
-    const AppLocalizer texts = loc(this);
-    co_await admin_page::showResult(this, failure, texts.text(QStringLiteral("تم التنفيذ"), QStringLiteral("Done")), successText,
-                                    texts.text(QStringLiteral("تعذر التنفيذ"), QStringLiteral("Operation failed")));
+    co_await admin_page::showResult(this, failure, successTitle, successText, errorTitle);
     if (self)
         unlock();
+}
+
+QCoro::Task<void> AdminPrepaidApprovalsScreen::runAdminAction(QCoro::Task<Json> request, QString successText)
+{
+    const AppLocalizer texts = loc(this);
+    co_await finishAction(std::move(request), texts.text(QStringLiteral("تم التنفيذ"), QStringLiteral("Done")), successText,
+                          texts.text(QStringLiteral("تعذر التنفيذ"), QStringLiteral("Operation failed")));
 }
 
 // ---- Actions ----------------------------------------------------------------------------------
@@ -288,15 +283,22 @@ QCoro::Task<std::optional<QString>> AdminPrepaidApprovalsScreen::askNote(QString
         *note = field->toPlainText();
         return true;
     });
+    const bool yes = co_await runCardDialog(dialog);
+    if (!self || !yes)
+        co_return std::nullopt;
+    co_return QString(*note);
+}
+
+QCoro::Task<bool> AdminPrepaidApprovalsScreen::runCardDialog(AdminFormDialog* dialog)
+{
+    LiveGuard self(this);
     const bool yes = co_await runAdminFormDialog(this, dialog);
     if (!self)
-        co_return std::nullopt;
-    if (!yes) {
-        // Closed or answered with its back button: the card is free again.
+        co_return false;
+    // Closed or answered with its back button: the card is free again.
+    if (!yes)
         unlock();
-        co_return std::nullopt;
-    }
-    co_return QString(*note);
+    co_return yes;
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
@@ -318,24 +320,11 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await api.reviewAdminPrepaidMultipayApproval(id, action, *note, *confirmation);
-        if (!self)
-            co_return;
-        co_await load();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
     const QString title = approving ? QStringLiteral("تم اعتماد البطاقة") : QStringLiteral("تم رفض البطاقة");
     const QString message = approving ? QStringLiteral("أصبحت البطاقة جاهزة للاستخدام.")
                                       : QStringLiteral("تم رفض البطاقة وإرجاع الرصيد إلى صاحبها.");
     const QString errorTitle = texts.text(QStringLiteral("تعذر تنفيذ المراجعة"), QStringLiteral("Review failed"));
-    co_await admin_page::showResult(this, failure, title, message, errorTitle);
-    if (self)
-        unlock();
+    co_await finishAction(api.reviewAdminPrepaidMultipayApproval(id, action, *note, *confirmation), title, message, errorTitle);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::setStatus(Json card, QString action)
@@ -347,7 +336,7 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::setStatus(Json card, QString acti
     if (!self || !confirmation)
         co_return;
     const QString success = action == QLatin1String("freeze") ? QStringLiteral("تجميد البطاقة") : QStringLiteral("تفعيل البطاقة");
-    co_await runAdminAction(Request::Status, textOf(card, "id"), action, 0, success, *confirmation);
+    co_await runAdminAction(api.updateAdminPrepaidMultipayCardStatus(textOf(card, "id"), action, *confirmation), success);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::cancel(Json card)
@@ -366,7 +355,7 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::cancel(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    co_await runAdminAction(Request::Cancel, textOf(card, "id"), *reason, 0, title, *confirmation);
+    co_await runAdminAction(api.cancelAdminPrepaidMultipayCard(textOf(card, "id"), *reason, *confirmation), title);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::adjustBalance(Json card)
@@ -396,13 +385,9 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::adjustBalance(Json card)
         *note = noteEdit->toPlainText();
         return true;
     });
-    const bool saved = co_await runAdminFormDialog(this, dialog);
-    if (!self)
+    const bool saved = co_await runCardDialog(dialog);
+    if (!self || !saved)
         co_return;
-    if (!saved) {
-        unlock();
-        co_return;
-    }
     const std::optional<double> amount = adjustmentAmount(*typed);
     if (!amount) {
         AppAlertService::ErrorOptions options;
@@ -417,7 +402,7 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::adjustBalance(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    co_await runAdminAction(Request::Adjust, textOf(card, "id"), *note, *amount, title, *confirmation);
+    co_await runAdminAction(api.adjustAdminPrepaidMultipayCardBalance(textOf(card, "id"), *amount, *note, *confirmation), title);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::configureNotifications(Json card)
@@ -459,32 +444,16 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::configureNotifications(Json card)
         *phone = phoneField->text();
         return true;
     });
-    const bool saved = co_await runAdminFormDialog(this, dialog);
-    if (!self)
+    const bool saved = co_await runCardDialog(dialog);
+    if (!self || !saved)
         co_return;
-    if (!saved) {
-        unlock();
-        co_return;
-    }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await api.updateAdminPrepaidCardNotifications(textOf(card, "id"), *enabled, *phone, *confirmation);
-        if (!self)
-            co_return;
-        co_await load();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    co_await admin_page::showResult(this, failure, texts.text(QStringLiteral("تم الحفظ"), QStringLiteral("Saved")),
-                                    texts.text(QStringLiteral("تم تحديث إعدادات إشعارات البطاقة."), QStringLiteral("Card alert settings updated.")),
-                                    texts.text(QStringLiteral("تعذر الحفظ"), QStringLiteral("Save failed")));
-    if (self)
-        unlock();
+    co_await finishAction(api.updateAdminPrepaidCardNotifications(textOf(card, "id"), *enabled, *phone, *confirmation),
+                          texts.text(QStringLiteral("تم الحفظ"), QStringLiteral("Saved")),
+                          texts.text(QStringLiteral("تم تحديث إعدادات إشعارات البطاقة."), QStringLiteral("Card alert settings updated.")),
+                          texts.text(QStringLiteral("تعذر الحفظ"), QStringLiteral("Save failed")));
 }
 
 // ---- The page ---------------------------------------------------------------------------------

@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace pelvora {
 
+class AdminFormDialog;
+
 // The administrators' list of prepaid multipay cards: approve or reject new cards, freeze,
 // reactivate, cancel, credit or debit them and set their transaction alerts. Every action runs the
 // transfer-security confirmation first and holds the card lock until it ends, however it ends.
@@ -56,17 +58,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    enum class Request { Status, Cancel, Adjust };
     bool lockCard(const Json& card);
     void unlock();
     // A dialog with one note field of up to 3 lines; none (and the card freed) unless confirmed.
     QCoro::Task<std::optional<QString>> askNote(QString title, QString text, QString cancelLabel, QString confirmLabel,
                                                 QString fieldLabel, QString hint, QString fieldName);
+    // A card action's dialog: true for its confirm; closed or refused, the card is freed.
+    QCoro::Task<bool> runCardDialog(AdminFormDialog* dialog);
     // The transfer-security confirmation; none (and the card freed) unless approved.
     QCoro::Task<std::optional<MoneyRequestConfirmation>> confirmed();
-    // Sends the request, reloads and shows the success text; the error dialog on failure.
-    QCoro::Task<void> runAdminAction(Request request, QString id, QString value, double amount, QString successText,
-                                     MoneyRequestConfirmation confirmation);
+    // Every action's ending: awaits its request, reloads and shows the success dialog, or the error
+    // dialog on failure; then the card is free again.
+    QCoro::Task<void> finishAction(QCoro::Task<Json> request, QString successTitle, QString successText, QString errorTitle);
+    // finishAction under the shared "Done" and "Operation failed" titles.
+    QCoro::Task<void> runAdminAction(QCoro::Task<Json> request, QString successText);
 
     void buildFrame();
     void rebuild();

@@ -298,4 +298,27 @@ QLabel* wrappedLabel(const QString& text, const TextStyle& style, Qt::Alignment 
     return label;
 }
 
+QLabel* dialogTitle(const QString& text, QWidget* parent)
+{
+    QLabel* title = wrappedLabel(text, AppTheme::pageTitle(), Qt::AlignLeading | Qt::AlignVCenter, parent);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    return title;
+}
+
+QLabel* dialogText(const QString& text, QWidget* parent)
+{
+    QLabel* label = wrappedLabel(text, {15, 500, AppTheme::mutedText, 1.5}, Qt::AlignLeading | Qt::AlignVCenter, parent);
+    label->setObjectName(QStringLiteral("dialogText"));
+    return label;
+}
+
+QHBoxLayout* dialogHeader(const QString& icon, const QColor& color, const QString& title, QWidget* parent)
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new IconTile(icon, 44, color, parent));
+    header->addWidget(dialogTitle(title, parent), 1);
+    return header;
+}
+
 } // namespace pelvora

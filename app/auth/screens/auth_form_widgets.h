@@ -13,6 +13,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -153,5 +154,11 @@ QPushButton* textButton(const QString& label, QWidget* parent = nullptr);
 // A label in a style, word-wrapped and aligned.
 QLabel* wrappedLabel(const QString& text, const TextStyle& style, Qt::Alignment alignment,
                      QWidget* parent = nullptr);
+
+// A dialog's title and text, word-wrapped at the leading side (tests find them by name).
+QLabel* dialogTitle(const QString& text, QWidget* parent);
+QLabel* dialogText(const QString& text, QWidget* parent);
+// A dialog's header row: its icon in a 44 tile of `color`, then its title.
+QHBoxLayout* dialogHeader(const QString& icon, const QColor& color, const QString& title, QWidget* parent);
 
 } // namespace pelvora

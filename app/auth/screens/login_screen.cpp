@@ -1,6 +1,5 @@
 #include "app/auth/screens/login_screen.h"
 
-#include "app/api/api_service.h"
 #include "app/auth/local_security_service.h"
 #include "app/auth/screens/auth_form_widgets.h"
 #include "app/auth/screens/otp_verification_screen.h"
@@ -10,7 +9,6 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
-#include "app/core/contact_info_service.h"
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"
 #include "app/core/local_security_prompt.h"
@@ -171,28 +169,10 @@ void LoginScreen::refresh()
 QCoro::Task<void> LoginScreen::loadAuthSettings()
 {
     LiveGuard<QWidget> self(this);
-    ApiService api;
-    // Both requests run side by side; each is awaited to its end.
-    QCoro::Task<Json> settingsRequest = api.getAuthSettings();
-    QCoro::Task<ContactInfoService::Contact> contactRequest = ContactInfoService::getContactInfo();
-    bool failed = false;
-    Json settings;
-    ContactInfoService::Contact contact;
-    try {
-        settings = co_await std::move(settingsRequest);
-    } catch (const std::exception& error) {
-        qInfo("Sign-in settings not loaded: %s", error.what());
-        failed = true;
-    }
-    try {
-        contact = co_await std::move(contactRequest);
-    } catch (const std::exception& error) {
-        qInfo("Contact information not loaded: %s", error.what());
-        failed = true;
-    }
-    if (failed || !self)
+    const std::optional<AuthPageSettings> loaded = co_await loadAuthPageSettings("Sign-in");
+    if (!loaded || !self)
         co_return;
-    state.applySettings(settings, ContactInfoService::supportWhatsapp(contact));
+    state.applySettings(loaded->settings, loaded->supportWhatsapp);
     refresh();
 }
 
@@ -297,16 +277,7 @@ QCoro::Task<void> LoginScreen::finishLogin(QString identifier)
     state.isSubmitting = false;
     refresh();
     const QString postAuthRoute = state.postAuthRoute();
-    const bool openSettings = co_await showOptionalLocalSecuritySetupPrompt(QPointer<QWidget>(this));
-    if (!self)
-        co_return;
-    Navigator* navigator = navigatorFor(this);
-    if (!navigator)
-        co_return;
-    if (openSettings)
-        navigator->pushNamedAndRemoveUntil(QStringLiteral("/security-settings"), {{QStringLiteral("showSetupHint"), true}});
-    else
-        navigator->pushNamedAndRemoveUntil(postAuthRoute);
+    co_await leaveAfterSignIn(QPointer<QWidget>(this), postAuthRoute);
 }
 
 QCoro::Task<bool> LoginScreen::setupLocalSecurityIfNeeded(QString identifier)

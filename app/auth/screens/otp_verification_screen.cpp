@@ -242,16 +242,7 @@ QCoro::Task<void> OtpVerificationScreen::verifyLogin(QString code)
         co_await RealtimeNotificationService::start();
     if (!self)
         co_return;
-    const bool openSettings = co_await showOptionalLocalSecuritySetupPrompt(QPointer<QWidget>(this));
-    if (!self)
-        co_return;
-    Navigator* navigator = navigatorFor(this);
-    if (!navigator)
-        co_return;
-    if (openSettings)
-        navigator->pushNamedAndRemoveUntil(QStringLiteral("/security-settings"), {{QStringLiteral("showSetupHint"), true}});
-    else
-        navigator->pushNamedAndRemoveUntil(postAuthRoute);
+    co_await leaveAfterSignIn(QPointer<QWidget>(this), postAuthRoute);
 }
 
 } // namespace pelvora

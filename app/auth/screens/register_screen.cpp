@@ -1,6 +1,5 @@
 #include "app/auth/screens/register_screen.h"
 
-#include "app/api/api_service.h"
 #include "app/auth/referral_attribution_service.h"
 #include "app/auth/screens/auth_form_widgets.h"
 #include "app/auth/screens/otp_verification_screen.h"
@@ -10,7 +9,6 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
-#include "app/core/contact_info_service.h"
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/auth_screen_shell.h"
@@ -241,27 +239,10 @@ void RegisterScreen::openSupport()
 QCoro::Task<void> RegisterScreen::loadSettings()
 {
     LiveGuard<QWidget> self(this);
-    ApiService api;
-    QCoro::Task<Json> settingsRequest = api.getAuthSettings();
-    QCoro::Task<ContactInfoService::Contact> contactRequest = ContactInfoService::getContactInfo();
-    bool failed = false;
-    Json settings;
-    ContactInfoService::Contact contact;
-    try {
-        settings = co_await std::move(settingsRequest);
-    } catch (const std::exception& error) {
-        qInfo("Registration settings not loaded: %s", error.what());
-        failed = true;
-    }
-    try {
-        contact = co_await std::move(contactRequest);
-    } catch (const std::exception& error) {
-        qInfo("Contact information not loaded: %s", error.what());
-        failed = true;
-    }
-    if (failed || !self)
+    const std::optional<AuthPageSettings> loaded = co_await loadAuthPageSettings("Registration");
+    if (!loaded || !self)
         co_return;
-    state.applySettings(settings, ContactInfoService::supportWhatsapp(contact));
+    state.applySettings(loaded->settings, loaded->supportWhatsapp);
     refresh();
 }
 

@@ -1,6 +1,9 @@
 #include "app/auth/screens/screen_support.h"
 
+#include "app/api/api_service.h"
 #include "app/core/app_alert_service.h"
+#include "app/core/contact_info_service.h"
+#include "app/core/local_security_prompt.h"
 #include "app/shell/navigator.h"
 
 #include <exception>
@@ -24,6 +27,46 @@ QCoro::Task<void> detach(QCoro::Task<void> task, const char* what)
     } catch (...) {
         qWarning("%s failed", what);
     }
+}
+
+QCoro::Task<std::optional<AuthPageSettings>> loadAuthPageSettings(const char* settingsName)
+{
+    ApiService api;
+    // Both requests run side by side; each is awaited to its end.
+    QCoro::Task<Json> settingsRequest = api.getAuthSettings();
+    QCoro::Task<ContactInfoService::Contact> contactRequest = ContactInfoService::getContactInfo();
+    bool failed = false;
+    Json settings;
+    ContactInfoService::Contact contact;
+    try {
+        settings = co_await std::move(settingsRequest);
+    } catch (const std::exception& error) {
+        qInfo("%s settings not loaded: %s", settingsName, error.what());
+        failed = true;
+    }
+    try {
+        contact = co_await std::move(contactRequest);
+    } catch (const std::exception& error) {
+        qInfo("Contact information not loaded: %s", error.what());
+        failed = true;
+    }
+    if (failed)
+        co_return std::nullopt;
+    co_return AuthPageSettings{settings, ContactInfoService::supportWhatsapp(contact)};
+}
+
+QCoro::Task<void> leaveAfterSignIn(QPointer<QWidget> screen, QString postAuthRoute)
+{
+    const bool openSettings = co_await showOptionalLocalSecuritySetupPrompt(screen);
+    if (!screen)
+        co_return;
+    Navigator* navigator = navigatorFor(screen.data());
+    if (!navigator)
+        co_return;
+    if (openSettings)
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/security-settings"), {{QStringLiteral("showSetupHint"), true}});
+    else
+        navigator->pushNamedAndRemoveUntil(postAuthRoute);
 }
 
 } // namespace pelvora

@@ -151,13 +151,9 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(26, 26, 26, 22);
         column->setSpacing(0);
-        QLabel* heading = wrappedLabel(title, AppTheme::pageTitle(), Qt::AlignLeading | Qt::AlignVCenter, this);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
-        column->addWidget(heading);
+        column->addWidget(dialogTitle(title, this));
         column->addSpacing(10);
-        QLabel* body = wrappedLabel(text, {15, 500, AppTheme::mutedText, 1.5}, Qt::AlignLeading | Qt::AlignVCenter, this);
-        body->setObjectName(QStringLiteral("dialogText"));
-        column->addWidget(body);
+        column->addWidget(dialogText(text, this));
         column->addSpacing(20);
         auto* actions = new WrappingButtonRow(Qt::AlignTrailing, 12, this);
         QPushButton* cancel = textButton(texts.tr(key("050")), this);
@@ -336,6 +332,37 @@ QCoro::Task<void> returnHome(QPointer<QWidget> screen)
         co_return;
     if (Navigator* navigator = navigatorFor(screen.data()))
         navigator->pushNamedAndRemoveUntil(QStringLiteral("/home"));
+}
+
+// The confirmation every PIN change asks first; the code may stand in for the PIN.
+QCoro::Task<TransferSecurityResult> confirmPinChange(QPointer<QWidget> screen)
+{
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    options.otpPurpose = TransferSecurityService::pinPurpose;
+    co_return co_await TransferSecurityService::confirmTransfer(screen, options);
+}
+
+// Sends a PIN change, which the service accepts before the device's own store changes, and caches
+// the user it answers with. False on failure, its error shown while `screen` is there.
+QCoro::Task<bool> sendPinChange(QPointer<QWidget> screen, AuthService auth, QCoro::Task<Json> request)
+{
+    std::exception_ptr failure;
+    try {
+        const Json answer = co_await std::move(request);
+        const Json* user = json::find(answer, "user");
+        if (user && user->is_object())
+            co_await auth.cacheCurrentUser(*user);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    if (screen) {
+        const QString title = loc(screen.data()).tr(key("060"));
+        co_await showSanitizedError(screen, failure, title);
+    }
+    co_return false;
 }
 
 } // namespace
@@ -757,20 +784,24 @@ QCoro::Task<void> SecuritySettingsScreen::togglePin(bool on)
 {
     if (state.pinBusy)
         co_return;
-    LiveGuard<QWidget> self(this);
     state.pinBusy = true;
     refresh();
+    QCoro::Task<void> change = on ? createOrChangePin() : removePin();
+    co_await finishSwitch(&SecuritySettingsController::pinBusy, std::move(change), "PIN");
+}
+
+QCoro::Task<void> SecuritySettingsScreen::finishSwitch(bool SecuritySettingsController::*busy, QCoro::Task<void> change,
+                                                      const char* what)
+{
+    LiveGuard<QWidget> self(this);
     try {
-        if (on)
-            co_await createOrChangePin();
-        else
-            co_await removePin();
+        co_await std::move(change);
     } catch (const std::exception& error) {
-        qWarning("PIN switch failed: %s", error.what());
+        qWarning("%s switch failed: %s", what, error.what());
     }
     if (!self)
         co_return;
-    state.pinBusy = false;
+    state.*busy = false;
     refresh();
 }
 
@@ -779,35 +810,18 @@ QCoro::Task<void> SecuritySettingsScreen::createOrChangePin()
     LiveGuard<QWidget> self(this);
     AuthService auth = this->auth;
     const bool hadPin = state.pinStored;
-    TransferSecurityOptions options;
-    options.allowOtpFallback = true;
-    options.otpPurpose = TransferSecurityService::pinPurpose;
-    const TransferSecurityResult confirmation =
-        co_await TransferSecurityService::confirmTransfer(QPointer<QWidget>(this), options);
+    const TransferSecurityResult confirmation = co_await confirmPinChange(QPointer<QWidget>(this));
     if (!self || !confirmation.approved)
         co_return;
     const std::optional<QString> newPin = co_await askNewPin(QPointer<QWidget>(this), hadPin);
     if (!self || !newPin || newPin->size() != 4)
         co_return;
-
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        const Json answer = co_await api.updateSecurityPin(*newPin, confirmation.pin, confirmation.otpCode);
-        const Json* user = json::find(answer, "user");
-        if (user && user->is_object())
-            co_await auth.cacheCurrentUser(*user);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // The device keeps the PIN it had.
-        if (self) {
-            const QString title = loc(this).tr(key("060"));
-            co_await showSanitizedError(QPointer<QWidget>(this), failure, title);
-        }
+    ApiService api;
+    const bool sent =
+        co_await sendPinChange(QPointer<QWidget>(this), auth, api.updateSecurityPin(*newPin, confirmation.pin, confirmation.otpCode));
+    // Refused: the device keeps the PIN it had.
+    if (!sent)
         co_return;
-    }
     co_await LocalSecurityService::savePin(*newPin);
     if (hadPin) {
         if (self)
@@ -823,34 +837,16 @@ QCoro::Task<void> SecuritySettingsScreen::removePin()
         co_return;
     LiveGuard<QWidget> self(this);
     AuthService auth = this->auth;
-    TransferSecurityOptions options;
-    options.allowOtpFallback = true;
-    options.otpPurpose = TransferSecurityService::pinPurpose;
-    const TransferSecurityResult confirmation =
-        co_await TransferSecurityService::confirmTransfer(QPointer<QWidget>(this), options);
+    const TransferSecurityResult confirmation = co_await confirmPinChange(QPointer<QWidget>(this));
     if (!self || !confirmation.approved)
         co_return;
     const bool remove = co_await ask(key("062"), key("063"), key("064"), true);
     if (!self || !remove)
         co_return;
-
-    std::exception_ptr failure;
-    try {
-        ApiService api;
-        const Json answer = co_await api.removeSecurityPin(confirmation.pin, confirmation.otpCode);
-        const Json* user = json::find(answer, "user");
-        if (user && user->is_object())
-            co_await auth.cacheCurrentUser(*user);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (self) {
-            const QString title = loc(this).tr(key("060"));
-            co_await showSanitizedError(QPointer<QWidget>(this), failure, title);
-        }
+    ApiService api;
+    const bool sent = co_await sendPinChange(QPointer<QWidget>(this), auth, api.removeSecurityPin(confirmation.pin, confirmation.otpCode));
+    if (!sent)
         co_return;
-    }
     co_await LocalSecurityService::removePin();
     if (self)
         co_await load();
@@ -870,29 +866,26 @@ QCoro::Task<void> SecuritySettingsScreen::toggleBiometric(bool on)
 {
     if (state.biometricBusy)
         co_return;
-    LiveGuard<QWidget> self(this);
     state.biometricBusy = true;
     refresh();
-    try {
-        bool proceed = true;
-        if (on)
-            proceed = co_await LocalSecurityService::authenticateWithBiometrics();
-        if (proceed) {
-            co_await LocalSecurityService::setBiometricEnabled(on);
-            if (on) {
-                co_await LocalSecurityService::markLocalUnlockCompleted();
-                co_await returnHome(QPointer<QWidget>(self.get()));
-            } else if (self) {
-                co_await load();
-            }
-        }
-    } catch (const std::exception& error) {
-        qWarning("Biometric switch failed: %s", error.what());
-    }
-    if (!self)
+    co_await finishSwitch(&SecuritySettingsController::biometricBusy, applyBiometric(on), "Biometric");
+}
+
+QCoro::Task<void> SecuritySettingsScreen::applyBiometric(bool on)
+{
+    LiveGuard<QWidget> self(this);
+    bool proceed = true;
+    if (on)
+        proceed = co_await LocalSecurityService::authenticateWithBiometrics();
+    if (!proceed)
         co_return;
-    state.biometricBusy = false;
-    refresh();
+    co_await LocalSecurityService::setBiometricEnabled(on);
+    if (on) {
+        co_await LocalSecurityService::markLocalUnlockCompleted();
+        co_await returnHome(QPointer<QWidget>(self.get()));
+    } else if (self) {
+        co_await load();
+    }
 }
 
 QCoro::Task<void> SecuritySettingsScreen::clearTrusted()

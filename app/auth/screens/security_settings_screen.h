@@ -59,6 +59,11 @@ private:
     QCoro::Task<void> createOrChangePin();
     QCoro::Task<void> removePin();
     QCoro::Task<void> toggleBiometric(bool on);
+    // The switch's own steps of turning biometrics on or off.
+    QCoro::Task<void> applyBiometric(bool on);
+    // A switch's end: awaits its `change` (its `busy` flag already on), then turns the flag off; a
+    // failure is logged as `what`'s.
+    QCoro::Task<void> finishSwitch(bool SecuritySettingsController::*busy, QCoro::Task<void> change, const char* what);
     QCoro::Task<void> clearTrusted();
     QCoro::Task<void> releaseDevice(Json record);
     QCoro::Task<bool> ask(QString titleKey, QString textKey, QString confirmKey, bool destructive);

@@ -1,8 +1,10 @@
+#include "app/admin/components/admin_load_error_card.h"
 #include "app/admin/dashboard/admin_dashboard_model.h"
 #include "app/admin/dashboard/admin_dashboard_screen.h"
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/auth/app_permissions.h"
 #include "app/core/app_localizer.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include "admin_screen_fixture.h"
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTimeZone>
 
 
@@ -140,6 +143,31 @@ TEST(AdminPagePartsTest, GridsFollowTheirWidth)
         grid.resize(width, grid.heightForWidth(width));
         EXPECT_EQ(grid.columns(), columns) << width;
         EXPECT_EQ(grid.heightForWidth(width), height) << width;
+    }
+}
+
+// A queue's closed page: the load's error with its retry when there is one, else the no-access text.
+TEST(AdminPagePartsTest, ClosedPageShowsTheErrorWithItsRetryElseTheLock)
+{
+    for (const bool failed : {true, false}) {
+        int retries = 0;
+        const std::optional<QString> error = failed ? std::optional<QString>(QStringLiteral("Timed out")) : std::nullopt;
+        std::unique_ptr<PageScaffold> page(
+            admin_page::closedPage(QStringLiteral("Queue"), error, [&retries] { ++retries; }, QStringLiteral("No access")));
+        page->resize(800, 600);
+        page->show();
+        EXPECT_EQ(page->title(), QStringLiteral("Queue")) << failed;
+        QStringList shown;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            shown.append(label->text());
+        EXPECT_EQ(shown.contains(QStringLiteral("No access")), !failed);
+        auto* card = page->findChild<AdminLoadErrorCard*>();
+        ASSERT_EQ(card != nullptr, failed);
+        if (card) {
+            EXPECT_EQ(card->message(), QStringLiteral("Timed out"));
+            QTest::mouseClick(card->retryButton(), Qt::LeftButton);
+            EXPECT_EQ(retries, 1);
+        }
     }
 }
 
@@ -291,6 +319,31 @@ TEST_F(AdminDashboardScreenTest, OneReportRequestAtATimeAndAFailureKeepsTheLastR
     EXPECT_EQ(dialogs.first().title, QStringLiteral("تعذر تحميل تقرير الإدارة"));
     EXPECT_EQ(values(screen, QStringLiteral("adminPeriodHeading")), QStringList{QStringLiteral("Today")});
     EXPECT_TRUE(screen->findChild<PelveraButton*>(QStringLiteral("periodChip:weekly"))->property("selected").toBool());
+}
+
+// The help button of a queue's top bar: its own text under its own title.
+TEST_F(AdminDashboardScreenTest, HelpButtonsShowTheirTextUnderTheirTitle)
+{
+    window.show();
+    auto* page = new PageScaffold;
+    const struct {
+        const char* title;
+        const char* text;
+    } rows[] = {{"screens_admin_device_requests_screen.012", "screens_admin_device_requests_screen.013"},
+                {"screens_admin_locations_screen.026", "screens_admin_locations_screen.027"}};
+    QList<QToolButton*> buttons;
+    for (const auto& row : rows)
+        buttons.append(admin_page::addHelpButton(page, page, QStringLiteral("Help"), QString::fromLatin1(row.title),
+                                                 QString::fromLatin1(row.text)));
+    navigator.pushPage(page);
+    const AppLocalizer texts = loc(page);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const qsizetype before = dialogs.size();
+        buttons[i]->click();
+        ASSERT_TRUE(waitUntil([&] { return dialogs.size() == before + 1; })) << rows[i].title;
+        EXPECT_EQ(dialogs.last().title, texts.tr(QString::fromLatin1(rows[i].title)));
+        EXPECT_EQ(dialogs.last().message, stripIsolates(texts.tr(QString::fromLatin1(rows[i].text))));
+    }
 }
 
 TEST_F(AdminDashboardScreenTest, Screenshots)

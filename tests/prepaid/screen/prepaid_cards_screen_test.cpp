@@ -587,6 +587,28 @@ TEST_F(PrepaidCardsScreenTest, ContactlessOnThisDesktop)
     EXPECT_FALSE(fakes.secureStorage->entries.contains(Nfc::privateKeyKey("1")));
 }
 
+// Each contactless flow of one card refuses a card that is not active under one title, each with
+// its own reason, before it asks anything.
+TEST_F(PrepaidCardsScreenTest, ContactlessFlowsRefuseAnInactiveCardWithTheirOwnReason)
+{
+    PrepaidMultipayCardsScreen* screen = openScreen();
+    const struct {
+        QCoro::Task<void> (PrepaidMultipayCardsScreen::*flow)(Json);
+        const char* reason;
+    } rows[] = {
+        {&PrepaidMultipayCardsScreen::activateNfcPayment, "يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."},
+        {&PrepaidMultipayCardsScreen::writeCardToNfc, "يمكن حفظ البطاقة على وسم للبطاقات النشطة فقط."},
+        {&PrepaidMultipayCardsScreen::publishHcePaymentAuthorization, "يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."},
+    };
+    for (const auto& row : rows) {
+        const qsizetype before = dialogs.size();
+        test::await((screen->*row.flow)(Json{{"id", 2}, {"status", "frozen"}}));
+        ASSERT_EQ(dialogs.size(), before + 1) << row.reason;
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("بطاقة غير نشطة"));
+        EXPECT_EQ(dialogs.last().message, QString::fromUtf8(row.reason));
+    }
+}
+
 // A revealed face without a number encodes the payment text, which Code128 cannot carry (it is
 // longer than a Code128 symbol holds, and Arabic besides): the reader icon shows, not a failure.
 TEST(PrepaidCardFaceTest, BarcodeOrPlaceholder)
