@@ -50,11 +50,6 @@ const QColor kAmber(0xB4, 0x53, 0x09);
 const QColor kGreen(0x16, 0xA3, 0x4A);
 const QColor kRed(0xDC, 0x26, 0x26);
 
-QString textOf(const Json& record, std::string_view name)
-{
-    return json::qtext(json::find(record, name)).value_or(QString());
-}
-
 QString formatDate(const QString& text)
 {
     if (text.isEmpty())
@@ -67,7 +62,7 @@ QString formatDate(const QString& text)
 
 QString deliveryOf(const Json& request)
 {
-    const QString delivery = textOf(request, "deliveryStatus");
+    const QString delivery = walletText(request, "deliveryStatus");
     return delivery.isEmpty() ? QStringLiteral("unknown") : delivery;
 }
 
@@ -272,7 +267,7 @@ void TopupRequestsScreen::chooseAccounting(AccountingFilter value)
 Json* TopupRequestsScreen::requestById(const QString& id)
 {
     for (Json& request : rows)
-        if (textOf(request, "id") == id)
+        if (walletText(request, "id") == id)
             return &request;
     return nullptr;
 }
@@ -403,7 +398,7 @@ QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
 {
     // Only administrators delete, and never an approved request.
     const Json* request = requestById(id);
-    if (id.isEmpty() || !administrator || (request && textOf(*request, "status") == QLatin1String("approved")))
+    if (id.isEmpty() || !administrator || (request && walletText(*request, "status") == QLatin1String("approved")))
         co_return;
     LiveGuard self(this);
     const bool confirmed = co_await askToDelete(this);
@@ -533,8 +528,8 @@ void TopupRequestsScreen::addFilters(QVBoxLayout* panel, QWidget* parent)
 QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
 {
     const AppLocalizer texts = loc(this);
-    const QString state = textOf(request, "status");
-    const QString id = textOf(request, "id");
+    const QString state = walletText(request, "status");
+    const QString id = walletText(request, "id");
     const bool busy = busyId && *busyId == id;
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("requestTile"));
@@ -556,15 +551,15 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
     column->addLayout(head);
     // Empty sender details read as "-"; an empty method title or number stays empty.
     const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-    column->addWidget(infoLine(texts.tr(key("008")), textOf(request, "paymentMethodTitle"), body));
-    column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "paymentMethodNumber"), body));
-    column->addWidget(infoLine(texts.tr(key("010")), orDash(textOf(request, "senderName")), body));
-    column->addWidget(infoLine(texts.tr(key("011")), orDash(textOf(request, "senderPhone")), body));
-    column->addWidget(infoLine(texts.tr(key("012")), orDash(textOf(request, "transferReference")), body));
-    if (!textOf(request, "notes").isEmpty())
-        column->addWidget(infoLine(texts.tr(key("013")), textOf(request, "notes"), body));
+    column->addWidget(infoLine(texts.tr(key("008")), walletText(request, "paymentMethodTitle"), body));
+    column->addWidget(infoLine(texts.tr(key("009")), walletText(request, "paymentMethodNumber"), body));
+    column->addWidget(infoLine(texts.tr(key("010")), orDash(walletText(request, "senderName")), body));
+    column->addWidget(infoLine(texts.tr(key("011")), orDash(walletText(request, "senderPhone")), body));
+    column->addWidget(infoLine(texts.tr(key("012")), orDash(walletText(request, "transferReference")), body));
+    if (!walletText(request, "notes").isEmpty())
+        column->addWidget(infoLine(texts.tr(key("013")), walletText(request, "notes"), body));
     column->addLayout(statusRow(state, {texts.tr(key("016")), texts.tr(key("017")), texts.tr(key("018"))},
-                                formatDate(textOf(request, "createdAt")), body));
+                                formatDate(walletText(request, "createdAt")), body));
 
     // Follow-up of the transfer's arrival, for every status.
     auto* followUp = new QHBoxLayout;
@@ -606,7 +601,7 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
                                          {13, 700, AppTheme::ink, 0}, body);
         profit->setObjectName(QStringLiteral("profitLine"));
         accountingRow->addWidget(profit, 1);
-        const bool settled = textOf(request, "accountingStatus") == QLatin1String("settled");
+        const bool settled = walletText(request, "accountingStatus") == QLatin1String("settled");
         auto* settle = new QPushButton(icons().icon("rule"_icon, AppTheme::primaryTeal),
                                        settled ? QStringLiteral("تمت المحاسبة") : QStringLiteral("تأكيد المحاسبة"), body);
         settle->setObjectName(QStringLiteral("settleButton"));

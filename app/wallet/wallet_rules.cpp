@@ -29,6 +29,8 @@ double walletNumber(const Json* value) { return json::toDouble(value).value_or(0
 
 double walletNumber(const Json& object, std::string_view key) { return walletNumber(json::find(object, key)); }
 
+QString walletText(const Json& object, std::string_view key) { return json::qtext(json::find(object, key)).value_or(QString()); }
+
 QString feeSummaryText(const QString& label, double percent, const AppLocalizer& texts, std::optional<double> minAmount,
                        std::optional<double> maxAmount)
 {

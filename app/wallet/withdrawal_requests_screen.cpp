@@ -36,11 +36,6 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_withdrawal_requests_screen.") + QLatin1String(number); }
 
-QString textOf(const Json& record, std::string_view name)
-{
-    return json::qtext(json::find(record, name)).value_or(QString());
-}
-
 QString formatDate(const QString& text)
 {
     const std::optional<DateTime> parsed = parseIso(text);
@@ -173,7 +168,7 @@ QWidget* WithdrawalRequestsScreen::emptyView(QWidget* parent)
 QWidget* WithdrawalRequestsScreen::buildTile(const Json& request, QWidget* parent)
 {
     const AppLocalizer texts = loc(this);
-    const QString status = textOf(request, "status");
+    const QString status = walletText(request, "status");
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("requestTile"));
     auto* body = new QWidget(card);
@@ -182,23 +177,23 @@ QWidget* WithdrawalRequestsScreen::buildTile(const Json& request, QWidget* paren
     column->setSpacing(8);
     QHBoxLayout* head = requestHead(request, statusColor(status), body);
     column->addLayout(head);
-    column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "destinationTypeLabel"), body));
-    column->addWidget(infoLine(texts.tr(key("010")), textOf(request, "accountHolderName"), body));
-    column->addWidget(infoLine(texts.tr(key("011")), textOf(request, "destinationAccount"), body));
+    column->addWidget(infoLine(texts.tr(key("009")), walletText(request, "destinationTypeLabel"), body));
+    column->addWidget(infoLine(texts.tr(key("010")), walletText(request, "accountHolderName"), body));
+    column->addWidget(infoLine(texts.tr(key("011")), walletText(request, "destinationAccount"), body));
     const QList<std::pair<QString, QString>> optional{
-        {texts.tr(key("012")), textOf(request, "bankName")},
-        {texts.tr(key("013")), textOf(request, "notes")},
-        {texts.text(QStringLiteral("ملاحظة الإدارة"), QStringLiteral("Admin note")), textOf(request, "reviewNotes")}};
+        {texts.tr(key("012")), walletText(request, "bankName")},
+        {texts.tr(key("013")), walletText(request, "notes")},
+        {texts.text(QStringLiteral("ملاحظة الإدارة"), QStringLiteral("Admin note")), walletText(request, "reviewNotes")}};
     for (const auto& [label, value] : optional)
         if (!value.trimmed().isEmpty())
             column->addWidget(infoLine(label, value, body));
-    if (!textOf(request, "approvalReceiptUrl").trimmed().isEmpty())
+    if (!walletText(request, "approvalReceiptUrl").trimmed().isEmpty())
         column->addWidget(infoLine(texts.text(QStringLiteral("صورة الإدارة"), QStringLiteral("Admin image")),
                                    texts.text(QStringLiteral("مرفقة"), QStringLiteral("Attached")), body));
     column->addLayout(statusRow(status, {texts.tr(key("016")), texts.tr(key("017")), texts.tr(key("018"))},
-                                formatDate(textOf(request, "createdAt")), body));
+                                formatDate(walletText(request, "createdAt")), body));
     if (status == QLatin1String("pending")) {
-        const QString id = textOf(request, "id");
+        const QString id = walletText(request, "id");
         const DecisionButtons buttons = addDecisionButtons(
             column, texts.tr(key("014")), texts.tr(key("015")), busyId && *busyId == id,
             [this, id] { ErrorHooks::detach(approve(id)); }, [this, id] { ErrorHooks::detach(reject(id)); }, body);
