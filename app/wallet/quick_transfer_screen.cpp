@@ -128,7 +128,7 @@ QWidget* reportCard(const Json& report, const AppLocalizer& texts, QWidget* pare
     const bool pending = walletText(report, "status") == QLatin1String("pending");
     auto* header = new QHBoxLayout;
     QWidget* status = tintedIcon(pending ? "hourglass"_icon : "check-circle"_icon,
-                                 pending ? QColor(0xB4, 0x53, 0x09) : AppTheme::success, 40, 0.12, body);
+                                 pending ? kWalletAmber : AppTheme::success, 40, 0.12, body);
     status->setObjectName(pending ? QStringLiteral("pendingIcon") : QStringLiteral("completedIcon"));
     header->addWidget(status);
     header->addWidget(walletLabel(walletText(report, "message"), {14.5, 700, AppTheme::ink, 0}, body), 1);

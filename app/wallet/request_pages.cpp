@@ -439,7 +439,7 @@ WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceU
     page->setContentsMargins(0, 0, 0, 24);
     page->setSpacing(14);
     const QString instructions = state.options.instructions.trimmed();
-    addHeaderCard(page, "outbox"_icon, QColor(0xB4, 0x53, 0x09), texts.tr(key("030")),
+    addHeaderCard(page, "outbox"_icon, kWalletAmber, texts.tr(key("030")),
                   instructions.isEmpty() ? texts.tr(key("098")) : state.options.instructions, content);
 
     QVBoxLayout* destination = headedCard(page, texts.tr(key("109")), content);

@@ -24,14 +24,6 @@
 
 namespace pelvora {
 
-namespace {
-
-const QColor kAmber(0xB4, 0x53, 0x09);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-
-} // namespace
-
 ReviewQueueScreen::ReviewQueueScreen(const QString& objectName, QWidget* parent) : QWidget(parent)
 {
     setObjectName(objectName);
@@ -214,14 +206,16 @@ QCoro::Task<void> ReviewQueueScreen::failBusyRequest(std::exception_ptr failure,
 
 QColor ReviewQueueScreen::statusColor(const QString& status)
 {
-    return status == QLatin1String("pending") ? kAmber : status == QLatin1String("approved") ? kGreen : kRed;
+    if (status == QLatin1String("pending"))
+        return kWalletAmber;
+    return status == QLatin1String("approved") ? AppTheme::success : AppTheme::danger;
 }
 
 QHBoxLayout* ReviewQueueScreen::statusRow(const QString& status, const QStringList& badgeLabels, const QString& date,
                                           QWidget* parent)
 {
     const int which = status == QLatin1String("approved") ? 0 : status == QLatin1String("rejected") ? 1 : 2;
-    const QColor colors[] = {kGreen, kRed, kAmber};
+    const QColor colors[] = {AppTheme::success, AppTheme::danger, kWalletAmber};
     auto* row = new QHBoxLayout;
     QLabel* badge = tintedPill(badgeLabels.value(which), colors[which], parent);
     badge->setObjectName(QStringLiteral("statusBadge"));

@@ -46,9 +46,6 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_topup_requests_screen.") + QLatin1String(number); }
 
-const QColor kAmber(0xB4, 0x53, 0x09);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
 
 QString formatDate(const QString& text)
 {
@@ -171,9 +168,10 @@ public:
         const QColor teal = AppTheme::primaryTeal;
         flow->addWidget(reportMetric(QStringLiteral("التحويلات"), count("transfers"), teal, metrics));
         flow->addWidget(reportMetric(QStringLiteral("القيم"), CurrencyFormatter::ils(walletNumber(totals, "amount")), teal, metrics));
-        flow->addWidget(reportMetric(QStringLiteral("الأرباح"), CurrencyFormatter::ils(walletNumber(totals, "profit")), kGreen, metrics));
-        flow->addWidget(reportMetric(QStringLiteral("غير مراجعة"), count("unreviewed"), kAmber, metrics));
-        flow->addWidget(reportMetric(QStringLiteral("تمت المحاسبة"), count("settled"), kGreen, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("الأرباح"), CurrencyFormatter::ils(walletNumber(totals, "profit")),
+                                     AppTheme::success, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("غير مراجعة"), count("unreviewed"), kWalletAmber, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("تمت المحاسبة"), count("settled"), AppTheme::success, metrics));
     }
 
 private:
@@ -542,7 +540,7 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
         auto* remove = new QToolButton(body);
         remove->setObjectName(QStringLiteral("deleteButton"));
         remove->setAutoRaise(true);
-        remove->setIcon(icons().icon("delete"_icon, kRed));
+        remove->setIcon(icons().icon("delete"_icon, AppTheme::danger));
         remove->setToolTip(QStringLiteral("حذف السجل"));
         remove->setEnabled(!busy);
         connect(remove, &QToolButton::clicked, this, [this, id] { ErrorHooks::detach(deleteRequest(id)); });

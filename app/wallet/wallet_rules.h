@@ -13,6 +13,9 @@ namespace pelvora {
 
 class AppLocalizer;
 
+// The wallet's warm amber of pending, limited and outgoing things (the theme's own amber is lighter).
+inline const QColor kWalletAmber = QColor(0xB4, 0x53, 0x09);
+
 // ---- Amounts ------------------------------------------------------------------------------------
 
 // A typed amount: the trimmed text as a finite decimal number; anything else (hex, "Infinity",
