@@ -66,6 +66,17 @@ DebtBookCustomerScreen::DebtBookCustomerScreen(QString customerRef, QWidget* par
     refresh();
 }
 
+QCoro::Task<bool> DebtBookCustomerScreen::openAndWait(QString customerRef)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        co_return false;
+    auto* ledger = new DebtBookCustomerScreen(std::move(customerRef));
+    navigator->pushPage(ledger);
+    co_await waitUntilDestroyed(ledger);
+    co_return true;
+}
+
 void DebtBookCustomerScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -316,16 +316,11 @@ QCoro::Task<void> DebtBookScreen::deleteCustomer(Json customer)
 
 QCoro::Task<void> DebtBookScreen::openCustomer(Json customer)
 {
-    Navigator* navigator = AppAlertService::navigator();
-    if (!navigator)
-        co_return;
     LiveGuard self(this);
-    auto* ledger = new DebtBookCustomerScreen(DebtBookService::referenceOf(customer));
-    navigator->pushPage(ledger);
-    co_await waitUntilDestroyed(ledger);
-    if (!self)
-        co_return;
-    co_await load(false);
+    const bool opened = co_await DebtBookCustomerScreen::openAndWait(DebtBookService::referenceOf(customer));
+    // Back from the ledger: its changes show in this book.
+    if (self && opened)
+        co_await load(false);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
