@@ -208,14 +208,11 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
         refresh();
         co_return;
     }
-    Json book = co_await service.getSnapshot(uid);
+    DebtBookService::BookAndQueue stored = co_await service.getSnapshotAndQueue(uid);
     if (!self)
         co_return;
-    Json queue = co_await service.getPendingOperations(uid);
-    if (!self)
-        co_return;
-    snapshot = std::move(book);
-    pending = std::move(queue);
+    snapshot = std::move(stored.book);
+    pending = std::move(stored.queue);
     recompute();
     loading = false;
     refresh();
@@ -239,14 +236,11 @@ QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
     refresh();
     std::exception_ptr failure;
     try {
-        Json book = co_await service.syncPending(api, uid);
+        DebtBookService::BookAndQueue stored = co_await service.syncPendingAndQueue(api, uid);
         if (!self)
             co_return;
-        Json queue = co_await service.getPendingOperations(uid);
-        if (!self)
-            co_return;
-        snapshot = std::move(book);
-        pending = std::move(queue);
+        snapshot = std::move(stored.book);
+        pending = std::move(stored.queue);
         recompute();
     } catch (...) {
         failure = std::current_exception();
