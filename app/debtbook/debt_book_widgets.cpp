@@ -563,36 +563,22 @@ public:
 
     QLineEdit* lineField(const QString& name, const QString& label, const QString& value)
     {
-        auto* holder = new QWidget(this);
-        holder->setObjectName(name);
-        auto* box = new QVBoxLayout(holder);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(6);
-        box->addWidget(AppTheme::label(label, {13, 700, AppTheme::primaryTeal, 0}, holder));
+        QWidget* holder = fieldHolder(name, label);
         auto* edit = new QLineEdit(value, holder);
         edit->setAccessibleName(label);
         edit->setMinimumHeight(44);
-        box->addWidget(edit);
-        column->addWidget(holder);
-        column->addSpacing(12);
+        holder->layout()->addWidget(edit);
         return edit;
     }
 
     QPlainTextEdit* notesField(const QString& name, const QString& label, const QString& value)
     {
-        auto* holder = new QWidget(this);
-        holder->setObjectName(name);
-        auto* box = new QVBoxLayout(holder);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(6);
-        box->addWidget(AppTheme::label(label, {13, 700, AppTheme::primaryTeal, 0}, holder));
+        QWidget* holder = fieldHolder(name, label);
         auto* edit = new QPlainTextEdit(value, holder);
         edit->setAccessibleName(label);
         edit->setTabChangesFocus(true);
         edit->setFixedHeight(3 * QFontMetrics(edit->font()).lineSpacing() + 20);
-        box->addWidget(edit);
-        column->addWidget(holder);
-        column->addSpacing(12);
+        holder->layout()->addWidget(edit);
         return edit;
     }
 
@@ -620,6 +606,21 @@ public:
     }
 
     QVBoxLayout* column = nullptr;
+
+private:
+    // A named field of the dialog: its label, then the input the caller adds to the holder's layout.
+    QWidget* fieldHolder(const QString& name, const QString& label)
+    {
+        auto* holder = new QWidget(this);
+        holder->setObjectName(name);
+        auto* box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(6);
+        box->addWidget(AppTheme::label(label, {13, 700, AppTheme::primaryTeal, 0}, holder));
+        column->addWidget(holder);
+        column->addSpacing(12);
+        return holder;
+    }
 };
 
 } // namespace
