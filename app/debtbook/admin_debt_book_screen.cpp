@@ -62,11 +62,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;
-    states->addWidget(new PelveraPageLoadingContent);
-    noAccess = AppTheme::label(t("021"), AppTheme::mutedLabel());
-    noAccess->setObjectName(QStringLiteral("noAccessText"));
-    noAccess->setAlignment(Qt::AlignCenter);
-    states->addWidget(noAccess);
+    noAccess = addDebtListStates(states, t("021"));
     auto* errorBox = new QWidget;
     errorLayout = new QVBoxLayout(errorBox);
     errorLayout->setContentsMargins(0, 0, 0, 0);
@@ -85,12 +81,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
         refresh();
     });
     customersColumn->addWidget(filterPanel);
-    auto* list = new QWidget(customersPage);
-    listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(10);
-    customersColumn->addWidget(list);
-    customersColumn->addStretch(1);
+    listLayout = addDebtCustomerList(customersColumn);
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));

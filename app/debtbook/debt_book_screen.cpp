@@ -64,11 +64,7 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;
-    states->addWidget(new PelveraPageLoadingContent);
-    noAccess = AppTheme::label(t("022"), AppTheme::mutedLabel());
-    noAccess->setObjectName(QStringLiteral("noAccessText"));
-    noAccess->setAlignment(Qt::AlignCenter);
-    states->addWidget(noAccess);
+    noAccess = addDebtListStates(states, t("022"));
 
     // The content: two tabs over two pages; the search field lives as long as the screen.
     pages = new DebtTabbedPages([this] { refresh(); });
@@ -103,12 +99,7 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     statusLayout = new QVBoxLayout(statusBox);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     customersColumn->addWidget(statusBox);
-    auto* list = new QWidget(customersPage);
-    listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(10);
-    customersColumn->addWidget(list);
-    customersColumn->addStretch(1);
+    listLayout = addDebtCustomerList(customersColumn);
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));

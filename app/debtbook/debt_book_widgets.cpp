@@ -8,6 +8,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -495,6 +497,27 @@ void DebtTabbedPages::update(const QString& customers, const QString& summary)
         tabs[i]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         setDebtToggleState(tabs[i], pages->currentIndex() == i, false, QString());
     }
+}
+
+QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText)
+{
+    states->addWidget(new PelveraPageLoadingContent);
+    QLabel* noAccess = AppTheme::label(noAccessText, AppTheme::mutedLabel());
+    noAccess->setObjectName(QStringLiteral("noAccessText"));
+    noAccess->setAlignment(Qt::AlignCenter);
+    states->addWidget(noAccess);
+    return noAccess;
+}
+
+QVBoxLayout* addDebtCustomerList(QVBoxLayout* page)
+{
+    auto* list = new QWidget(page->parentWidget());
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    page->addWidget(list);
+    page->addStretch(1);
+    return layout;
 }
 
 void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload)

@@ -18,6 +18,7 @@
 class QLabel;
 class QLayout;
 class QStackedLayout;
+class QStackedWidget;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -170,6 +171,12 @@ private:
     QList<QVBoxLayout*> pageLayouts;
     QStackedLayout* pages = nullptr;
 };
+
+// The first two states of a list screen: loading, then the centred refusal ("noAccessText").
+QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText);
+
+// The list of a customers page, under what the page shows above it and taking the rest of it.
+QVBoxLayout* addDebtCustomerList(QVBoxLayout* page);
 
 // F5 on the screen reloads it, as pulling a list down does on a touch screen; `reload` runs only
 // while the screen's Refresh button is enabled.
