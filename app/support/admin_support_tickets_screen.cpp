@@ -81,15 +81,7 @@ public:
         fields->addSpacing(6);
         fields->addLayout(buttons);
         column->addStretch(1);
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(content);
-        scroll->viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
-        auto* container = new ResponsiveScaffoldContainer(scroll, 720, {}, true);
-        container->setPaddingInsideScrollArea(true);
-        setBody(container);
+        setBody(supportScrollPage(content, 720));
     }
 
     void addField(QWidget* field) { fields->insertWidget(fields->count() - 2, field); }
@@ -303,15 +295,7 @@ void AdminSupportTicketsScreen::rebuild()
                 column->setContentsMargins(0, 12, 0, 24);
                 column->addWidget(ticketListCard(content));
                 column->addStretch(1);
-                auto* scroll = new QScrollArea;
-                scroll->setWidgetResizable(true);
-                scroll->setFrameShape(QFrame::NoFrame);
-                scroll->setWidget(content);
-                scroll->viewport()->setAutoFillBackground(false);
-                content->setAutoFillBackground(false);
-                auto* container = new ResponsiveScaffoldContainer(scroll, 1000, {}, true);
-                container->setPaddingInsideScrollArea(true);
-                page->setBody(container);
+                page->setBody(supportScrollPage(content, 1000));
             } else {
                 auto* refusal = AppTheme::label(texts.text(QStringLiteral("لا تملك صلاحية متابعة التذاكر."),
                                                            QStringLiteral("You do not have permission to manage tickets.")),

@@ -214,15 +214,7 @@ void SupportTicketsScreen::buildFrame()
     column->addWidget(otpCard);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto* container = new ResponsiveScaffoldContainer(scroll, 860, {}, true);
-    container->setPaddingInsideScrollArea(true);
-    page->setBody(container);
+    page->setBody(supportScrollPage(content, 860));
     stack->addWidget(page);
 
     const QPointer<SupportTicketsScreen> self(this);
