@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -500,7 +499,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
     selected = ticket;
     opening = true;
     rebuild();
-    openChatRoute();
+    chatRoute.show();
     std::optional<Json> full;
     std::exception_ptr failure;
     try {
@@ -524,14 +523,6 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
 }
 
 // ---- Chat ----
-
-void AdminSupportTicketsScreen::openChatRoute()
-{
-    if (selected)
-        chatRoute.show();
-    else
-        chatRoute.rebuild();
-}
 
 void AdminSupportTicketsScreen::chatClosed()
 {

@@ -100,7 +100,6 @@ private:
     // Pushes a page and completes with its answer once it has left the stack.
     QCoro::Task<bool> showPage(QWidget* page, std::shared_ptr<bool> answer);
     void failAction(const QString& arabicTitle, const QString& englishTitle, ErrorValue failure);
-    void openChatRoute();
     void refreshChatRoute();
     void chatClosed();
     void onRefreshTick();

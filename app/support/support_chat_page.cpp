@@ -554,7 +554,7 @@ SupportChatRoute::SupportChatRoute(SupportChatHost* chatHost, QWidget* owner, st
 void SupportChatRoute::show()
 {
     Navigator* navigator = AppAlertService::navigator();
-    if (open || !navigator || !screen) {
+    if (open || !navigator || !screen || host->chatTicket().is_null()) {
         rebuild();
         return;
     }

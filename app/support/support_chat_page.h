@@ -130,8 +130,8 @@ public:
     bool isOpen() const { return open; }
     SupportChatPage* page() const { return chat.data(); }
     bool isTimerActive() const { return timer.isActive(); }
-    // Pushes the page and starts the timer; when it is already open (or there is no navigator)
-    // only rebuilds it.
+    // Pushes the page and starts the timer while the host has a ticket open; when it is already
+    // open, when no ticket is (or there is no navigator) only rebuilds it.
     void show();
     void rebuild();
     // Pops the page when it is the top one.

@@ -28,7 +28,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -535,7 +534,7 @@ QCoro::Task<void> SupportTicketsScreen::verify()
         co_await load();
         if (!self)
             co_return;
-        openChatRoute();
+        chatRoute.show();
     } else {
         co_await showError(failure);
     }
@@ -578,7 +577,7 @@ QCoro::Task<void> SupportTicketsScreen::openWithSummary(Json summary, QString ti
     ticketLoading = true;
     const quint64 mine = ++opening;
     refreshView();
-    openChatRoute();
+    chatRoute.show();
     std::optional<Json> fetched;
     std::exception_ptr failure;
     try {
@@ -615,14 +614,6 @@ void SupportTicketsScreen::setBusy(bool value)
 }
 
 // ---- Chat ----
-
-void SupportTicketsScreen::openChatRoute()
-{
-    if (ticketValue)
-        chatRoute.show();
-    else
-        chatRoute.rebuild();
-}
 
 void SupportTicketsScreen::chatClosed()
 {

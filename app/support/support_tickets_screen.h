@@ -103,7 +103,6 @@ private:
     QCoro::Task<void> openAttachment(Json attachment);
     QCoro::Task<void> showError(ErrorValue error);
     QCoro::Task<void> showSuccess(QString message);
-    void openChatRoute();
     void chatClosed();
     void refreshChatRoute();
     void onRefreshTick();
