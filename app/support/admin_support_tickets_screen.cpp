@@ -467,26 +467,21 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
 
 QCoro::Task<void> AdminSupportTicketsScreen::claim(Json ticket)
 {
+    std::function<QCoro::Task<void>()> steps = [this, ticket] { return claimAndOpen(ticket); };
+    co_await runBusy(std::move(steps), QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::claimAndOpen(Json ticket)
+{
     LiveGuard self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const Json answer = co_await api.claimSupportTicket(textOr(ticket, "id"));
-        if (!self)
-            co_return;
-        selected = ticketOf(answer);
-        co_await openTicket(*selected);
-        if (!self)
-            co_return;
-        co_await load();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Json answer = co_await api.claimSupportTicket(textOr(ticket, "id"));
     if (!self)
         co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
-    setBusy(false);
+    selected = ticketOf(answer);
+    co_await openTicket(*selected);
+    if (!self)
+        co_return;
+    co_await load();
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
@@ -539,24 +534,14 @@ void AdminSupportTicketsScreen::setBusy(bool value)
     refreshChatRoute();
 }
 
-QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst,
-                                                             QString arabicTitle, QString englishTitle)
+QCoro::Task<bool> AdminSupportTicketsScreen::runBusy(std::function<QCoro::Task<void>()> steps, QString arabicTitle,
+                                                     QString englishTitle)
 {
     LiveGuard self(this);
     setBusy(true);
     std::exception_ptr failure;
     try {
-        const Json answer = co_await request();
-        if (!self)
-            co_return false;
-        const Json ticket = ticketOf(answer);
-        if (!loadFirst)
-            selected = ticket;
-        co_await load();
-        if (!self)
-            co_return false;
-        selected = ticket;
-        refreshChatRoute();
+        co_await steps();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -566,6 +551,29 @@ QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro
         failAction(arabicTitle, englishTitle, failure);
     setBusy(false);
     co_return !failure;
+}
+
+QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst,
+                                                             QString arabicTitle, QString englishTitle)
+{
+    std::function<QCoro::Task<void>()> steps = [this, request, loadFirst] { return applyTicketAction(request, loadFirst); };
+    co_return co_await runBusy(std::move(steps), arabicTitle, englishTitle);
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::applyTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst)
+{
+    LiveGuard self(this);
+    const Json answer = co_await request();
+    if (!self)
+        co_return;
+    const Json ticket = ticketOf(answer);
+    if (!loadFirst)
+        selected = ticket;
+    co_await load();
+    if (!self)
+        co_return;
+    selected = ticket;
+    refreshChatRoute();
 }
 
 void AdminSupportTicketsScreen::onRefreshTick()
@@ -675,32 +683,27 @@ QCoro::Task<void> AdminSupportTicketsScreen::refreshSelected()
 
 QCoro::Task<void> AdminSupportTicketsScreen::send()
 {
-    LiveGuard self(this);
     const QString id = ticketIdOf(selected);
     const QString text = replyText;
     if (id.isEmpty() || text.trimmed().isEmpty())
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await api.sendAdminSupportTicketMessage(id, text, replyAsChoice);
-        if (!self)
-            co_return;
-        replyText.clear();
-        refreshChatRoute();
-        const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
-        if (!self)
-            co_return;
-        selected = ticket;
-        ErrorHooks::detach(load());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<void>()> steps = [this, id, text] { return sendAndReload(id, text); };
+    co_await runBusy(std::move(steps), QStringLiteral("تعذر إرسال الرد"), QStringLiteral("Could not send reply"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::sendAndReload(QString id, QString text)
+{
+    LiveGuard self(this);
+    co_await api.sendAdminSupportTicketMessage(id, text, replyAsChoice);
     if (!self)
         co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر إرسال الرد"), QStringLiteral("Could not send reply"), failure);
-    setBusy(false);
+    replyText.clear();
+    refreshChatRoute();
+    const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+    if (!self)
+        co_return;
+    selected = ticket;
+    ErrorHooks::detach(load());
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::upload()
@@ -712,24 +715,22 @@ QCoro::Task<void> AdminSupportTicketsScreen::upload()
     const std::optional<platform::PickedFile> file = co_await pickAttachmentFile();
     if (!self || !file || file->bytes.isEmpty())
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await api.uploadSupportTicketAttachment(file->bytes, file->name, id, QString(), true);
-        if (!self)
-            co_return;
-        const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
-        if (!self)
-            co_return;
-        selected = ticket;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QByteArray bytes = file->bytes;
+    const QString name = file->name;
+    std::function<QCoro::Task<void>()> steps = [this, id, bytes, name] { return uploadAndReload(id, bytes, name); };
+    co_await runBusy(std::move(steps), QStringLiteral("تعذر رفع المرفق"), QStringLiteral("Could not upload attachment"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::uploadAndReload(QString id, QByteArray bytes, QString name)
+{
+    LiveGuard self(this);
+    co_await api.uploadSupportTicketAttachment(bytes, name, id, QString(), true);
     if (!self)
         co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر رفع المرفق"), QStringLiteral("Could not upload attachment"), failure);
-    setBusy(false);
+    const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+    if (!self)
+        co_return;
+    selected = ticket;
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
