@@ -267,13 +267,7 @@ void AdminDebtBookScreen::refresh()
 
 void AdminDebtBookScreen::rebuildCustomers()
 {
-    clearDebtLayout(listLayout);
-    QWidget* list = listLayout->parentWidget();
-    if (visible.empty()) {
-        listLayout->addWidget(debtMessageCard(t("037"), QStringLiteral("noResultsCard"), list));
-        return;
-    }
-    for (const Json& customer : visible) {
+    fillDebtCustomerList(listLayout, visible, t("037"), QStringLiteral("noResultsCard"), [this](const Json& customer, QWidget* list) {
         DebtCustomerCardTexts texts{t("038"), t("039"), QString(),
                                     loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
                                                  {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
@@ -287,10 +281,8 @@ void AdminDebtBookScreen::rebuildCustomers()
         tileRow->addWidget(debtPill(t("041") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalPaid")),
                                     AppTheme::success, {}, tiles));
         tileRow->addStretch(1);
-        listLayout->addWidget(debtCustomerCard(customer, texts, tiles, [this, customer] {
-            ErrorHooks::detach(openCustomer(customer));
-        }, list));
-    }
+        return debtCustomerCard(customer, texts, tiles, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+    });
 }
 
 void AdminDebtBookScreen::rebuildSummary()

@@ -384,13 +384,7 @@ void DebtBookScreen::rebuildCustomers()
         statusLayout->addWidget(card);
     }
 
-    clearDebtLayout(listLayout);
-    QWidget* list = listLayout->parentWidget();
-    if (visible.empty()) {
-        listLayout->addWidget(debtMessageCard(t("040"), QStringLiteral("emptyBookCard"), list));
-        return;
-    }
-    for (const Json& customer : visible) {
+    fillDebtCustomerList(listLayout, visible, t("040"), QStringLiteral("emptyBookCard"), [this](const Json& customer, QWidget* list) {
         DebtCustomerCardTexts texts{t("041"), t("035"), t("044"),
                                     t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
                                     debtCustomerHasPendingChanges(customer, pending) ? t("046") : QString()};
@@ -406,10 +400,8 @@ void DebtBookScreen::rebuildCustomers()
         menuRow->addWidget(edit);
         menuRow->addWidget(remove);
         menuRow->addStretch(1);
-        listLayout->addWidget(debtCustomerCard(customer, texts, menu, [this, customer] {
-            ErrorHooks::detach(openCustomer(customer));
-        }, list));
-    }
+        return debtCustomerCard(customer, texts, menu, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+    });
 }
 
 void DebtBookScreen::rebuildSummary()

@@ -520,6 +520,19 @@ QVBoxLayout* addDebtCustomerList(QVBoxLayout* page)
     return layout;
 }
 
+void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
+                          const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf)
+{
+    clearDebtLayout(list);
+    QWidget* owner = list->parentWidget();
+    if (customers.empty()) {
+        list->addWidget(debtMessageCard(emptyText, emptyName, owner));
+        return;
+    }
+    for (const Json& customer : customers)
+        list->addWidget(cardOf(customer, owner));
+}
+
 void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload)
 {
     auto* key = new QShortcut(QKeySequence(Qt::Key_F5), screen);

@@ -178,6 +178,11 @@ QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText);
 // The list of a customers page, under what the page shows above it and taking the rest of it.
 QVBoxLayout* addDebtCustomerList(QVBoxLayout* page);
 
+// Draws the customers into a list's layout again, a card each from `cardOf` (given the list as
+// parent); no customers show the message card `emptyText` named `emptyName`.
+void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
+                          const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf);
+
 // F5 on the screen reloads it, as pulling a list down does on a touch screen; `reload` runs only
 // while the screen's Refresh button is enabled.
 void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload);
