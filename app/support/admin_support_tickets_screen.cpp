@@ -15,7 +15,6 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/notifications/realtime_notification_service.h"
 #include "app/platform/clipboard.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
@@ -208,11 +207,7 @@ AdminSupportTicketsScreen::AdminSupportTicketsScreen(QWidget* parent) : QWidget(
     stack = new QStackedLayout(this);
     connect(&chatRoute, &SupportChatRoute::tick, this, &AdminSupportTicketsScreen::onRefreshTick);
     connect(&chatRoute, &SupportChatRoute::closed, this, &AdminSupportTicketsScreen::chatClosed);
-    const QPointer<AdminSupportTicketsScreen> self(this);
-    notificationSubscription = RealtimeNotificationService::notificationsStream().listen([self](const Json& notice) {
-        if (self)
-            self->handleTicketNotification(notice);
-    });
+    notificationSubscription = listenToTicketNotices(this, [this](const Json& notice) { handleTicketNotification(notice); });
     rebuild();
     // Once the navigator holds the screen, so that its texts follow the window's language.
     QTimer::singleShot(0, this, [this] {
@@ -762,7 +757,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
 
 void AdminSupportTicketsScreen::handleTicketNotification(const Json& notice)
 {
-    if (busy || !allowed || !concernsSupportTickets(notice))
+    if (busy || !allowed)
         return;
     const QString id = ticketIdOf(selected);
     if (!id.isEmpty() && id == noticeTicketId(notice))

@@ -66,6 +66,7 @@ public:
     QWidget* chatWideActions(QWidget* parent) override;
     QWidget* chatNarrowActions(QWidget* parent) override;
 
+    // A realtime notice about support tickets.
     void handleTicketNotification(const Json& notice);
 
     // What the status page starts from: the ticket's status (or "open") and the option the

@@ -2,6 +2,7 @@
 
 #include "app/base/clock_timer.h"
 #include "app/base/json.h"
+#include "app/platform/subscription.h"
 
 #include <QCoro/QCoroTask>
 
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -151,6 +154,9 @@ private:
     QPointer<SupportChatPage> chat;
     bool open = false;
 };
+
+// The realtime notices about support tickets, each handed to `handle` while `screen` lives.
+platform::Subscription listenToTicketNotices(QWidget* screen, std::function<void(const Json& notice)> handle);
 
 } // namespace support
 } // namespace pelvora

@@ -16,7 +16,6 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/support_contact_card.h"
-#include "app/notifications/realtime_notification_service.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
@@ -65,11 +64,7 @@ SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) :
 
     connect(&chatRoute, &SupportChatRoute::tick, this, &SupportTicketsScreen::onRefreshTick);
     connect(&chatRoute, &SupportChatRoute::closed, this, &SupportTicketsScreen::chatClosed);
-    const QPointer<SupportTicketsScreen> self(this);
-    notificationSubscription = RealtimeNotificationService::notificationsStream().listen([self](const Json& notice) {
-        if (self)
-            self->handleTicketNotification(notice);
-    });
+    notificationSubscription = listenToTicketNotices(this, [this](const Json& notice) { handleTicketNotification(notice); });
     // Once the navigator holds the screen, so that its texts follow the window's language.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
@@ -777,7 +772,7 @@ QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
 
 void SupportTicketsScreen::handleTicketNotification(const Json& notice)
 {
-    if (busy || !concernsSupportTickets(notice))
+    if (busy)
         return;
     const QString noticeId = noticeTicketId(notice);
     const QString openId = ticketValue ? textOr(*ticketValue, "id") : QString();

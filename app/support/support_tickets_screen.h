@@ -80,7 +80,7 @@ public:
     void chatUpload() override;
     void chatOpenAttachment(Json attachment) override;
 
-    // The realtime notice handler (public so the stream's events can be replayed in tests).
+    // A realtime notice about support tickets (public so such notices can be replayed in tests).
     void handleTicketNotification(const Json& notice);
 
 signals:
