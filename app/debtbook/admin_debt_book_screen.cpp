@@ -62,11 +62,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;
-    states->addWidget(new PelveraPageLoadingContent);
-    noAccess = AppTheme::label(t("021"), AppTheme::mutedLabel());
-    noAccess->setObjectName(QStringLiteral("noAccessText"));
-    noAccess->setAlignment(Qt::AlignCenter);
-    states->addWidget(noAccess);
+    noAccess = addDebtListStates(states, t("021"));
     auto* errorBox = new QWidget;
     errorLayout = new QVBoxLayout(errorBox);
     errorLayout->setContentsMargins(0, 0, 0, 0);
@@ -85,12 +81,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
         refresh();
     });
     customersColumn->addWidget(filterPanel);
-    auto* list = new QWidget(customersPage);
-    listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(10);
-    customersColumn->addWidget(list);
-    customersColumn->addStretch(1);
+    listLayout = addDebtCustomerList(customersColumn);
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));
@@ -207,16 +198,11 @@ QCoro::Task<void> AdminDebtBookScreen::syncAndRefresh(bool showErrors)
 
 QCoro::Task<void> AdminDebtBookScreen::openCustomer(Json customer)
 {
-    Navigator* navigator = AppAlertService::navigator();
-    if (!navigator)
-        co_return;
     LiveGuard self(this);
-    auto* ledger = new DebtBookCustomerScreen(DebtBookService::referenceOf(customer));
-    navigator->pushPage(ledger);
-    co_await waitUntilDestroyed(ledger);
-    if (!self)
-        co_return;
-    co_await load(false);
+    const bool opened = co_await DebtBookCustomerScreen::openAndWait(DebtBookService::referenceOf(customer));
+    // Back from the ledger: its changes show in this book.
+    if (self && opened)
+        co_await load(false);
 }
 
 QCoro::Task<void> AdminDebtBookScreen::copyReport()
@@ -281,13 +267,7 @@ void AdminDebtBookScreen::refresh()
 
 void AdminDebtBookScreen::rebuildCustomers()
 {
-    clearDebtLayout(listLayout);
-    QWidget* list = listLayout->parentWidget();
-    if (visible.empty()) {
-        listLayout->addWidget(debtMessageCard(t("037"), QStringLiteral("noResultsCard"), list));
-        return;
-    }
-    for (const Json& customer : visible) {
+    fillDebtCustomerList(listLayout, visible, t("037"), QStringLiteral("noResultsCard"), [this](const Json& customer, QWidget* list) {
         DebtCustomerCardTexts texts{t("038"), t("039"), QString(),
                                     loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
                                                  {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
@@ -301,10 +281,8 @@ void AdminDebtBookScreen::rebuildCustomers()
         tileRow->addWidget(debtPill(t("041") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalPaid")),
                                     AppTheme::success, {}, tiles));
         tileRow->addStretch(1);
-        listLayout->addWidget(debtCustomerCard(customer, texts, tiles, [this, customer] {
-            ErrorHooks::detach(openCustomer(customer));
-        }, list));
-    }
+        return debtCustomerCard(customer, texts, tiles, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+    });
 }
 
 void AdminDebtBookScreen::rebuildSummary()

@@ -66,6 +66,17 @@ DebtBookCustomerScreen::DebtBookCustomerScreen(QString customerRef, QWidget* par
     refresh();
 }
 
+QCoro::Task<bool> DebtBookCustomerScreen::openAndWait(QString customerRef)
+{
+    Navigator* navigator = AppAlertService::navigator();
+    if (!navigator)
+        co_return false;
+    auto* ledger = new DebtBookCustomerScreen(std::move(customerRef));
+    navigator->pushPage(ledger);
+    co_await waitUntilDestroyed(ledger);
+    co_return true;
+}
+
 void DebtBookCustomerScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -135,14 +146,11 @@ QCoro::Task<void> DebtBookCustomerScreen::load(bool syncIfPossible)
             refresh();
             co_return;
         }
-        const Json book = co_await service.getSnapshot(uid);
+        DebtBookService::BookAndQueue stored = co_await service.getSnapshotAndQueue(uid);
         if (!self)
             co_return;
-        Json queue = co_await service.getPendingOperations(uid);
-        if (!self)
-            co_return;
-        applySnapshot(book);
-        pending = std::move(queue);
+        applySnapshot(stored.book);
+        pending = std::move(stored.queue);
         loading = false;
         refresh();
     } catch (...) {
@@ -168,14 +176,11 @@ QCoro::Task<void> DebtBookCustomerScreen::syncAndRefresh(bool showErrors)
     refresh();
     std::exception_ptr failure;
     try {
-        const Json book = co_await service.syncPending(api, uid);
+        DebtBookService::BookAndQueue stored = co_await service.syncPendingAndQueue(api, uid);
         if (!self)
             co_return;
-        Json queue = co_await service.getPendingOperations(uid);
-        if (!self)
-            co_return;
-        applySnapshot(book);
-        pending = std::move(queue);
+        applySnapshot(stored.book);
+        pending = std::move(stored.queue);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -28,6 +28,10 @@ class DebtBookCustomerScreen : public QWidget {
 public:
     explicit DebtBookCustomerScreen(QString customerRef, QWidget* parent = nullptr);
 
+    // Pushes the ledger of the customer and completes once it is gone; false when there is no
+    // navigator to push it on.
+    static QCoro::Task<bool> openAndWait(QString customerRef);
+
     const QString& customerRef() const { return ref; }
     const std::optional<Json>& customer() const { return current; }
     const Json& entries() const { return entryList; }

@@ -64,11 +64,7 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;
-    states->addWidget(new PelveraPageLoadingContent);
-    noAccess = AppTheme::label(t("022"), AppTheme::mutedLabel());
-    noAccess->setObjectName(QStringLiteral("noAccessText"));
-    noAccess->setAlignment(Qt::AlignCenter);
-    states->addWidget(noAccess);
+    noAccess = addDebtListStates(states, t("022"));
 
     // The content: two tabs over two pages; the search field lives as long as the screen.
     pages = new DebtTabbedPages([this] { refresh(); });
@@ -103,12 +99,7 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     statusLayout = new QVBoxLayout(statusBox);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     customersColumn->addWidget(statusBox);
-    auto* list = new QWidget(customersPage);
-    listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(10);
-    customersColumn->addWidget(list);
-    customersColumn->addStretch(1);
+    listLayout = addDebtCustomerList(customersColumn);
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));
@@ -208,14 +199,11 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
         refresh();
         co_return;
     }
-    Json book = co_await service.getSnapshot(uid);
+    DebtBookService::BookAndQueue stored = co_await service.getSnapshotAndQueue(uid);
     if (!self)
         co_return;
-    Json queue = co_await service.getPendingOperations(uid);
-    if (!self)
-        co_return;
-    snapshot = std::move(book);
-    pending = std::move(queue);
+    snapshot = std::move(stored.book);
+    pending = std::move(stored.queue);
     recompute();
     loading = false;
     refresh();
@@ -239,14 +227,11 @@ QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
     refresh();
     std::exception_ptr failure;
     try {
-        Json book = co_await service.syncPending(api, uid);
+        DebtBookService::BookAndQueue stored = co_await service.syncPendingAndQueue(api, uid);
         if (!self)
             co_return;
-        Json queue = co_await service.getPendingOperations(uid);
-        if (!self)
-            co_return;
-        snapshot = std::move(book);
-        pending = std::move(queue);
+        snapshot = std::move(stored.book);
+        pending = std::move(stored.queue);
         recompute();
     } catch (...) {
         failure = std::current_exception();
@@ -316,16 +301,11 @@ QCoro::Task<void> DebtBookScreen::deleteCustomer(Json customer)
 
 QCoro::Task<void> DebtBookScreen::openCustomer(Json customer)
 {
-    Navigator* navigator = AppAlertService::navigator();
-    if (!navigator)
-        co_return;
     LiveGuard self(this);
-    auto* ledger = new DebtBookCustomerScreen(DebtBookService::referenceOf(customer));
-    navigator->pushPage(ledger);
-    co_await waitUntilDestroyed(ledger);
-    if (!self)
-        co_return;
-    co_await load(false);
+    const bool opened = co_await DebtBookCustomerScreen::openAndWait(DebtBookService::referenceOf(customer));
+    // Back from the ledger: its changes show in this book.
+    if (self && opened)
+        co_await load(false);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -404,13 +384,7 @@ void DebtBookScreen::rebuildCustomers()
         statusLayout->addWidget(card);
     }
 
-    clearDebtLayout(listLayout);
-    QWidget* list = listLayout->parentWidget();
-    if (visible.empty()) {
-        listLayout->addWidget(debtMessageCard(t("040"), QStringLiteral("emptyBookCard"), list));
-        return;
-    }
-    for (const Json& customer : visible) {
+    fillDebtCustomerList(listLayout, visible, t("040"), QStringLiteral("emptyBookCard"), [this](const Json& customer, QWidget* list) {
         DebtCustomerCardTexts texts{t("041"), t("035"), t("044"),
                                     t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
                                     debtCustomerHasPendingChanges(customer, pending) ? t("046") : QString()};
@@ -426,10 +400,8 @@ void DebtBookScreen::rebuildCustomers()
         menuRow->addWidget(edit);
         menuRow->addWidget(remove);
         menuRow->addStretch(1);
-        listLayout->addWidget(debtCustomerCard(customer, texts, menu, [this, customer] {
-            ErrorHooks::detach(openCustomer(customer));
-        }, list));
-    }
+        return debtCustomerCard(customer, texts, menu, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+    });
 }
 
 void DebtBookScreen::rebuildSummary()

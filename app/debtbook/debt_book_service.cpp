@@ -500,6 +500,14 @@ QCoro::Task<DebtBookSnapshot> DebtBookService::getSnapshot(QString userId) const
 
 QCoro::Task<Json> DebtBookService::getPendingOperations(QString userId) const { return readQueue(std::move(userId)); }
 
+QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::getSnapshotAndQueue(QString userId) const
+{
+    BookAndQueue read;
+    read.book = co_await readBook(userId);
+    read.queue = co_await readQueue(userId);
+    co_return read;
+}
+
 QCoro::Task<void> DebtBookService::replaceSnapshot(QString userId, Json snapshot) const
 {
     return inTurn<void>(userId, [userId, snapshot] { return storeBook(userId, snapshot); });
@@ -524,6 +532,14 @@ QCoro::Task<DebtBookSnapshot> DebtBookService::syncPending(ApiService api, QStri
     };
     co_await inTurn<void>(userId, std::move(settle));
     co_return co_await readBook(userId);
+}
+
+QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPendingAndQueue(ApiService api, QString userId) const
+{
+    BookAndQueue read;
+    read.book = co_await syncPending(std::move(api), userId);
+    read.queue = co_await readQueue(userId);
+    co_return read;
 }
 
 QCoro::Task<DebtBookCustomer> DebtBookService::upsertCustomerLocally(QString userId, std::optional<QString> customerRef,

@@ -58,12 +58,20 @@ public:
     QCoro::Task<DebtBookSnapshot> getSnapshot(QString userId) const;
     // The queued operations in queue order.
     QCoro::Task<Json> getPendingOperations(QString userId) const;
+    // The book and then the queue, as a screen shows them together.
+    struct BookAndQueue {
+        DebtBookSnapshot book;
+        Json queue;
+    };
+    QCoro::Task<BookAndQueue> getSnapshotAndQueue(QString userId) const;
 
     // ---- The service ----
     // Sends the whole queue in one request; acknowledged operations leave the queue, and the book
     // becomes the service's only when nothing is left queued. An empty queue refreshes instead.
     // Request, storage and answer failures reach the caller; the queue is then as it was.
     QCoro::Task<DebtBookSnapshot> syncPending(ApiService api, QString userId) const;
+    // The same, then the queue it left.
+    QCoro::Task<BookAndQueue> syncPendingAndQueue(ApiService api, QString userId) const;
     // Takes the service's book as the local one.
     QCoro::Task<DebtBookSnapshot> refreshFromServer(ApiService api, QString userId) const;
     // Stores the map's customers, entries, summary and syncedAt (now when absent) as the book.

@@ -8,6 +8,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -497,6 +499,40 @@ void DebtTabbedPages::update(const QString& customers, const QString& summary)
     }
 }
 
+QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText)
+{
+    states->addWidget(new PelveraPageLoadingContent);
+    QLabel* noAccess = AppTheme::label(noAccessText, AppTheme::mutedLabel());
+    noAccess->setObjectName(QStringLiteral("noAccessText"));
+    noAccess->setAlignment(Qt::AlignCenter);
+    states->addWidget(noAccess);
+    return noAccess;
+}
+
+QVBoxLayout* addDebtCustomerList(QVBoxLayout* page)
+{
+    auto* list = new QWidget(page->parentWidget());
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    page->addWidget(list);
+    page->addStretch(1);
+    return layout;
+}
+
+void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
+                          const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf)
+{
+    clearDebtLayout(list);
+    QWidget* owner = list->parentWidget();
+    if (customers.empty()) {
+        list->addWidget(debtMessageCard(emptyText, emptyName, owner));
+        return;
+    }
+    for (const Json& customer : customers)
+        list->addWidget(cardOf(customer, owner));
+}
+
 void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload)
 {
     auto* key = new QShortcut(QKeySequence(Qt::Key_F5), screen);
@@ -563,36 +599,22 @@ public:
 
     QLineEdit* lineField(const QString& name, const QString& label, const QString& value)
     {
-        auto* holder = new QWidget(this);
-        holder->setObjectName(name);
-        auto* box = new QVBoxLayout(holder);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(6);
-        box->addWidget(AppTheme::label(label, {13, 700, AppTheme::primaryTeal, 0}, holder));
+        QWidget* holder = fieldHolder(name, label);
         auto* edit = new QLineEdit(value, holder);
         edit->setAccessibleName(label);
         edit->setMinimumHeight(44);
-        box->addWidget(edit);
-        column->addWidget(holder);
-        column->addSpacing(12);
+        holder->layout()->addWidget(edit);
         return edit;
     }
 
     QPlainTextEdit* notesField(const QString& name, const QString& label, const QString& value)
     {
-        auto* holder = new QWidget(this);
-        holder->setObjectName(name);
-        auto* box = new QVBoxLayout(holder);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(6);
-        box->addWidget(AppTheme::label(label, {13, 700, AppTheme::primaryTeal, 0}, holder));
+        QWidget* holder = fieldHolder(name, label);
         auto* edit = new QPlainTextEdit(value, holder);
         edit->setAccessibleName(label);
         edit->setTabChangesFocus(true);
         edit->setFixedHeight(3 * QFontMetrics(edit->font()).lineSpacing() + 20);
-        box->addWidget(edit);
-        column->addWidget(holder);
-        column->addSpacing(12);
+        holder->layout()->addWidget(edit);
         return edit;
     }
 
@@ -620,6 +642,21 @@ public:
     }
 
     QVBoxLayout* column = nullptr;
+
+private:
+    // A named field of the dialog: its label, then the input the caller adds to the holder's layout.
+    QWidget* fieldHolder(const QString& name, const QString& label)
+    {
+        auto* holder = new QWidget(this);
+        holder->setObjectName(name);
+        auto* box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(6);
+        box->addWidget(AppTheme::label(label, {13, 700, AppTheme::primaryTeal, 0}, holder));
+        column->addWidget(holder);
+        column->addSpacing(12);
+        return holder;
+    }
 };
 
 } // namespace

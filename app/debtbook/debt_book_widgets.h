@@ -18,6 +18,7 @@
 class QLabel;
 class QLayout;
 class QStackedLayout;
+class QStackedWidget;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -170,6 +171,17 @@ private:
     QList<QVBoxLayout*> pageLayouts;
     QStackedLayout* pages = nullptr;
 };
+
+// The first two states of a list screen: loading, then the centred refusal ("noAccessText").
+QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText);
+
+// The list of a customers page, under what the page shows above it and taking the rest of it.
+QVBoxLayout* addDebtCustomerList(QVBoxLayout* page);
+
+// Draws the customers into a list's layout again, a card each from `cardOf` (given the list as
+// parent); no customers show the message card `emptyText` named `emptyName`.
+void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
+                          const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf);
 
 // F5 on the screen reloads it, as pulling a list down does on a touch screen; `reload` runs only
 // while the screen's Refresh button is enabled.

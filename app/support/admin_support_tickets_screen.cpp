@@ -15,7 +15,6 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/notifications/realtime_notification_service.h"
 #include "app/platform/clipboard.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
@@ -30,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -81,15 +79,7 @@ public:
         fields->addSpacing(6);
         fields->addLayout(buttons);
         column->addStretch(1);
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(content);
-        scroll->viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
-        auto* container = new ResponsiveScaffoldContainer(scroll, 720, {}, true);
-        container->setPaddingInsideScrollArea(true);
-        setBody(container);
+        setBody(supportScrollPage(content, 720));
     }
 
     void addField(QWidget* field) { fields->insertWidget(fields->count() - 2, field); }
@@ -217,11 +207,7 @@ AdminSupportTicketsScreen::AdminSupportTicketsScreen(QWidget* parent) : QWidget(
     stack = new QStackedLayout(this);
     connect(&chatRoute, &SupportChatRoute::tick, this, &AdminSupportTicketsScreen::onRefreshTick);
     connect(&chatRoute, &SupportChatRoute::closed, this, &AdminSupportTicketsScreen::chatClosed);
-    const QPointer<AdminSupportTicketsScreen> self(this);
-    notificationSubscription = RealtimeNotificationService::notificationsStream().listen([self](const Json& notice) {
-        if (self)
-            self->handleTicketNotification(notice);
-    });
+    notificationSubscription = listenToTicketNotices(this, [this](const Json& notice) { handleTicketNotification(notice); });
     rebuild();
     // Once the navigator holds the screen, so that its texts follow the window's language.
     QTimer::singleShot(0, this, [this] {
@@ -303,15 +289,7 @@ void AdminSupportTicketsScreen::rebuild()
                 column->setContentsMargins(0, 12, 0, 24);
                 column->addWidget(ticketListCard(content));
                 column->addStretch(1);
-                auto* scroll = new QScrollArea;
-                scroll->setWidgetResizable(true);
-                scroll->setFrameShape(QFrame::NoFrame);
-                scroll->setWidget(content);
-                scroll->viewport()->setAutoFillBackground(false);
-                content->setAutoFillBackground(false);
-                auto* container = new ResponsiveScaffoldContainer(scroll, 1000, {}, true);
-                container->setPaddingInsideScrollArea(true);
-                page->setBody(container);
+                page->setBody(supportScrollPage(content, 1000));
             } else {
                 auto* refusal = AppTheme::label(texts.text(QStringLiteral("لا تملك صلاحية متابعة التذاكر."),
                                                            QStringLiteral("You do not have permission to manage tickets.")),
@@ -484,26 +462,21 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
 
 QCoro::Task<void> AdminSupportTicketsScreen::claim(Json ticket)
 {
+    std::function<QCoro::Task<void>()> steps = [this, ticket] { return claimAndOpen(ticket); };
+    co_await runBusy(std::move(steps), QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::claimAndOpen(Json ticket)
+{
     LiveGuard self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const Json answer = co_await api.claimSupportTicket(textOr(ticket, "id"));
-        if (!self)
-            co_return;
-        selected = ticketOf(answer);
-        co_await openTicket(*selected);
-        if (!self)
-            co_return;
-        co_await load();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Json answer = co_await api.claimSupportTicket(textOr(ticket, "id"));
     if (!self)
         co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
-    setBusy(false);
+    selected = ticketOf(answer);
+    co_await openTicket(*selected);
+    if (!self)
+        co_return;
+    co_await load();
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
@@ -516,7 +489,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
     selected = ticket;
     opening = true;
     rebuild();
-    openChatRoute();
+    chatRoute.show();
     std::optional<Json> full;
     std::exception_ptr failure;
     try {
@@ -541,14 +514,6 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
 
 // ---- Chat ----
 
-void AdminSupportTicketsScreen::openChatRoute()
-{
-    if (selected)
-        chatRoute.show();
-    else
-        chatRoute.rebuild();
-}
-
 void AdminSupportTicketsScreen::chatClosed()
 {
     selected.reset();
@@ -564,24 +529,14 @@ void AdminSupportTicketsScreen::setBusy(bool value)
     refreshChatRoute();
 }
 
-QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst,
-                                                             QString arabicTitle, QString englishTitle)
+QCoro::Task<bool> AdminSupportTicketsScreen::runBusy(std::function<QCoro::Task<void>()> steps, QString arabicTitle,
+                                                     QString englishTitle)
 {
     LiveGuard self(this);
     setBusy(true);
     std::exception_ptr failure;
     try {
-        const Json answer = co_await request();
-        if (!self)
-            co_return false;
-        const Json ticket = ticketOf(answer);
-        if (!loadFirst)
-            selected = ticket;
-        co_await load();
-        if (!self)
-            co_return false;
-        selected = ticket;
-        refreshChatRoute();
+        co_await steps();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -591,6 +546,29 @@ QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro
         failAction(arabicTitle, englishTitle, failure);
     setBusy(false);
     co_return !failure;
+}
+
+QCoro::Task<bool> AdminSupportTicketsScreen::runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst,
+                                                             QString arabicTitle, QString englishTitle)
+{
+    std::function<QCoro::Task<void>()> steps = [this, request, loadFirst] { return applyTicketAction(request, loadFirst); };
+    co_return co_await runBusy(std::move(steps), arabicTitle, englishTitle);
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::applyTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst)
+{
+    LiveGuard self(this);
+    const Json answer = co_await request();
+    if (!self)
+        co_return;
+    const Json ticket = ticketOf(answer);
+    if (!loadFirst)
+        selected = ticket;
+    co_await load();
+    if (!self)
+        co_return;
+    selected = ticket;
+    refreshChatRoute();
 }
 
 void AdminSupportTicketsScreen::onRefreshTick()
@@ -700,32 +678,27 @@ QCoro::Task<void> AdminSupportTicketsScreen::refreshSelected()
 
 QCoro::Task<void> AdminSupportTicketsScreen::send()
 {
-    LiveGuard self(this);
     const QString id = ticketIdOf(selected);
     const QString text = replyText;
     if (id.isEmpty() || text.trimmed().isEmpty())
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await api.sendAdminSupportTicketMessage(id, text, replyAsChoice);
-        if (!self)
-            co_return;
-        replyText.clear();
-        refreshChatRoute();
-        const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
-        if (!self)
-            co_return;
-        selected = ticket;
-        ErrorHooks::detach(load());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<void>()> steps = [this, id, text] { return sendAndReload(id, text); };
+    co_await runBusy(std::move(steps), QStringLiteral("تعذر إرسال الرد"), QStringLiteral("Could not send reply"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::sendAndReload(QString id, QString text)
+{
+    LiveGuard self(this);
+    co_await api.sendAdminSupportTicketMessage(id, text, replyAsChoice);
     if (!self)
         co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر إرسال الرد"), QStringLiteral("Could not send reply"), failure);
-    setBusy(false);
+    replyText.clear();
+    refreshChatRoute();
+    const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+    if (!self)
+        co_return;
+    selected = ticket;
+    ErrorHooks::detach(load());
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::upload()
@@ -737,24 +710,22 @@ QCoro::Task<void> AdminSupportTicketsScreen::upload()
     const std::optional<platform::PickedFile> file = co_await pickAttachmentFile();
     if (!self || !file || file->bytes.isEmpty())
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await api.uploadSupportTicketAttachment(file->bytes, file->name, id, QString(), true);
-        if (!self)
-            co_return;
-        const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
-        if (!self)
-            co_return;
-        selected = ticket;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QByteArray bytes = file->bytes;
+    const QString name = file->name;
+    std::function<QCoro::Task<void>()> steps = [this, id, bytes, name] { return uploadAndReload(id, bytes, name); };
+    co_await runBusy(std::move(steps), QStringLiteral("تعذر رفع المرفق"), QStringLiteral("Could not upload attachment"));
+}
+
+QCoro::Task<void> AdminSupportTicketsScreen::uploadAndReload(QString id, QByteArray bytes, QString name)
+{
+    LiveGuard self(this);
+    co_await api.uploadSupportTicketAttachment(bytes, name, id, QString(), true);
     if (!self)
         co_return;
-    if (failure)
-        failAction(QStringLiteral("تعذر رفع المرفق"), QStringLiteral("Could not upload attachment"), failure);
-    setBusy(false);
+    const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+    if (!self)
+        co_return;
+    selected = ticket;
 }
 
 QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
@@ -786,7 +757,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
 
 void AdminSupportTicketsScreen::handleTicketNotification(const Json& notice)
 {
-    if (busy || !allowed || !concernsSupportTickets(notice))
+    if (busy || !allowed)
         return;
     const QString id = ticketIdOf(selected);
     if (!id.isEmpty() && id == noticeTicketId(notice))

@@ -66,6 +66,7 @@ public:
     QWidget* chatWideActions(QWidget* parent) override;
     QWidget* chatNarrowActions(QWidget* parent) override;
 
+    // A realtime notice about support tickets.
     void handleTicketNotification(const Json& notice);
 
     // What the status page starts from: the ticket's status (or "open") and the option the
@@ -85,10 +86,13 @@ signals:
 private:
     QCoro::Task<void> load();
     QCoro::Task<void> claim(Json ticket);
+    QCoro::Task<void> claimAndOpen(Json ticket);
     QCoro::Task<void> openTicket(Json ticket);
     QCoro::Task<void> refreshSelected();
     QCoro::Task<void> send();
+    QCoro::Task<void> sendAndReload(QString id, QString text);
     QCoro::Task<void> upload();
+    QCoro::Task<void> uploadAndReload(QString id, QByteArray bytes, QString name);
     QCoro::Task<void> openAttachment(Json attachment);
     QCoro::Task<void> openStatusDialog();
     QCoro::Task<void> changeStatus(QString status, QString actorKind);
@@ -100,17 +104,20 @@ private:
     // Pushes a page and completes with its answer once it has left the stack.
     QCoro::Task<bool> showPage(QWidget* page, std::shared_ptr<bool> answer);
     void failAction(const QString& arabicTitle, const QString& englishTitle, ErrorValue failure);
-    void openChatRoute();
     void refreshChatRoute();
     void chatClosed();
     void onRefreshTick();
     void runAction(const QString& action);
     void setBusy(bool value);
+    // Runs the steps of one staff action while the desk is busy; a failure is shown under the
+    // action's title. True when the steps succeeded.
+    QCoro::Task<bool> runBusy(std::function<QCoro::Task<void>()> steps, QString arabicTitle, QString englishTitle);
     // Sends one staff action whose answer carries the updated ticket: the ticket replaces the
     // selected one, the list is reloaded (before the ticket is replaced when `loadFirst`), and a
     // failure is shown under the action's title.
     QCoro::Task<bool> runTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst, QString arabicTitle,
                                       QString englishTitle);
+    QCoro::Task<void> applyTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst);
 
     void rebuild();
     QWidget* ticketListCard(QWidget* parent);

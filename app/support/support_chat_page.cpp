@@ -9,6 +9,7 @@
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/notifications/realtime_notification_service.h"
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
 #include "app/shell/error_hooks.h"
@@ -554,7 +555,7 @@ SupportChatRoute::SupportChatRoute(SupportChatHost* chatHost, QWidget* owner, st
 void SupportChatRoute::show()
 {
     Navigator* navigator = AppAlertService::navigator();
-    if (open || !navigator || !screen) {
+    if (open || !navigator || !screen || host->chatTicket().is_null()) {
         rebuild();
         return;
     }
@@ -589,6 +590,15 @@ QCoro::Task<void> SupportChatRoute::watch(QPointer<Navigator> navigator, QPointe
     open = false;
     chat = nullptr;
     emit closed();
+}
+
+platform::Subscription listenToTicketNotices(QWidget* screen, std::function<void(const Json& notice)> handle)
+{
+    const QPointer<QWidget> guard(screen);
+    return RealtimeNotificationService::notificationsStream().listen([guard, handle](const Json& notice) {
+        if (guard && concernsSupportTickets(notice))
+            handle(notice);
+    });
 }
 
 } // namespace pelvora::support

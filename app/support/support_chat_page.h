@@ -2,6 +2,7 @@
 
 #include "app/base/clock_timer.h"
 #include "app/base/json.h"
+#include "app/platform/subscription.h"
 
 #include <QCoro/QCoroTask>
 
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -130,8 +133,8 @@ public:
     bool isOpen() const { return open; }
     SupportChatPage* page() const { return chat.data(); }
     bool isTimerActive() const { return timer.isActive(); }
-    // Pushes the page and starts the timer; when it is already open (or there is no navigator)
-    // only rebuilds it.
+    // Pushes the page and starts the timer while the host has a ticket open; when it is already
+    // open, when no ticket is (or there is no navigator) only rebuilds it.
     void show();
     void rebuild();
     // Pops the page when it is the top one.
@@ -151,6 +154,9 @@ private:
     QPointer<SupportChatPage> chat;
     bool open = false;
 };
+
+// The realtime notices about support tickets, each handed to `handle` while `screen` lives.
+platform::Subscription listenToTicketNotices(QWidget* screen, std::function<void(const Json& notice)> handle);
 
 } // namespace support
 } // namespace pelvora

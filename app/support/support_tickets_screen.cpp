@@ -16,7 +16,6 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/support_contact_card.h"
-#include "app/notifications/realtime_notification_service.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
@@ -28,7 +27,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -66,11 +64,7 @@ SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) :
 
     connect(&chatRoute, &SupportChatRoute::tick, this, &SupportTicketsScreen::onRefreshTick);
     connect(&chatRoute, &SupportChatRoute::closed, this, &SupportTicketsScreen::chatClosed);
-    const QPointer<SupportTicketsScreen> self(this);
-    notificationSubscription = RealtimeNotificationService::notificationsStream().listen([self](const Json& notice) {
-        if (self)
-            self->handleTicketNotification(notice);
-    });
+    notificationSubscription = listenToTicketNotices(this, [this](const Json& notice) { handleTicketNotification(notice); });
     // Once the navigator holds the screen, so that its texts follow the window's language.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
@@ -214,15 +208,7 @@ void SupportTicketsScreen::buildFrame()
     column->addWidget(otpCard);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto* container = new ResponsiveScaffoldContainer(scroll, 860, {}, true);
-    container->setPaddingInsideScrollArea(true);
-    page->setBody(container);
+    page->setBody(supportScrollPage(content, 860));
     stack->addWidget(page);
 
     const QPointer<SupportTicketsScreen> self(this);
@@ -423,39 +409,28 @@ QCoro::Task<void> SupportTicketsScreen::start()
                                       QStringLiteral("Enter your name and WhatsApp number for contact.")));
         co_return;
     }
-    setBusy(true);
     const QString typedWhatsapp = whatsappField->text();
-    std::optional<Json> reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await api.createSupportTicket(nameField->text(), typedWhatsapp, dialCode, titleField->text(), detailsField->text());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    std::function<QCoro::Task<Json>()> request = [this, typedWhatsapp] {
+        return api.createSupportTicket(nameField->text(), typedWhatsapp, dialCode, titleField->text(), detailsField->text());
+    };
+    const std::optional<Json> reply = co_await busyRequest(std::move(request));
+    if (!self || !reply)
         co_return;
-    if (reply) {
-        const std::optional<QString> replyWhatsapp = textOf(*reply, "whatsapp");
-        const std::optional<QString> code = textOf(*reply, "debugOtpCode");
-        const std::optional<QString> message = textOf(*reply, "message");
-        pendingWhatsapp = PhoneNumberService::localDisplay(replyWhatsapp ? replyWhatsapp : std::optional(typedWhatsapp.trimmed()));
-        debugCode = code;
-        const Json* duplicate = json::find(*reply, "duplicateTicket");
-        QString confirmation;
-        if (duplicate && duplicate->is_boolean() && duplicate->get<bool>()) {
-            tracking = true;
-            pendingTicketId = code ? textOr(*reply, "ticketId") : QString();
-            confirmation = message.value_or(texts.text(QStringLiteral("لديك تذكرة قائمة. تابع نفس التذكرة برقم واتساب و OTP."),
-                                                       QStringLiteral("You already have an open ticket. Continue it using your WhatsApp number and OTP.")));
-        } else {
-            pendingTicketId = textOr(*reply, "ticketId");
-            confirmation = message.value_or(texts.text(QStringLiteral("تم إرسال الرمز."), QStringLiteral("The code was sent.")));
-        }
-        refreshView();
-        co_await showSuccess(confirmation);
+    takeSentCode(*reply, typedWhatsapp);
+    const std::optional<QString> message = textOf(*reply, "message");
+    const Json* duplicate = json::find(*reply, "duplicateTicket");
+    QString confirmation;
+    if (duplicate && duplicate->is_boolean() && duplicate->get<bool>()) {
+        tracking = true;
+        pendingTicketId = debugCode ? textOr(*reply, "ticketId") : QString();
+        confirmation = message.value_or(texts.text(QStringLiteral("لديك تذكرة قائمة. تابع نفس التذكرة برقم واتساب و OTP."),
+                                                   QStringLiteral("You already have an open ticket. Continue it using your WhatsApp number and OTP.")));
     } else {
-        co_await showError(failure);
+        pendingTicketId = textOr(*reply, "ticketId");
+        confirmation = message.value_or(codeSentText());
     }
+    refreshView();
+    co_await showSuccess(confirmation);
     if (!self)
         co_return;
     setBusy(false);
@@ -471,27 +446,15 @@ QCoro::Task<void> SupportTicketsScreen::requestTrackingOtp()
                                       QStringLiteral("Enter the WhatsApp number used to open the tickets.")));
         co_return;
     }
-    setBusy(true);
-    std::optional<Json> reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await api.requestSupportTicketPhoneAccess(typed, dialCode);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    std::function<QCoro::Task<Json>()> request = [this, typed] { return api.requestSupportTicketPhoneAccess(typed, dialCode); };
+    const std::optional<Json> reply = co_await busyRequest(std::move(request));
+    if (!self || !reply)
         co_return;
-    if (reply) {
-        const std::optional<QString> replyWhatsapp = textOf(*reply, "whatsapp");
-        pendingWhatsapp = PhoneNumberService::localDisplay(replyWhatsapp ? replyWhatsapp : std::optional(typed.trimmed()));
-        debugCode = textOf(*reply, "debugOtpCode");
-        phoneAccessPending = true;
-        phone.clear();
-        refreshView();
-        co_await showSuccess(textOf(*reply, "message").value_or(texts.text(QStringLiteral("تم إرسال الرمز."), QStringLiteral("The code was sent."))));
-    } else {
-        co_await showError(failure);
-    }
+    takeSentCode(*reply, typed);
+    phoneAccessPending = true;
+    phone.clear();
+    refreshView();
+    co_await showSuccess(textOf(*reply, "message").value_or(codeSentText()));
     if (!self)
         co_return;
     setBusy(false);
@@ -506,50 +469,75 @@ QCoro::Task<void> SupportTicketsScreen::verify()
         co_await showError(texts.text(QStringLiteral("أدخل رمز التحقق."), QStringLiteral("Enter the verification code.")));
         co_return;
     }
-    setBusy(true);
     const bool phoneAccess = phoneAccessPending;
+    std::function<QCoro::Task<Json>()> request = [this, code, phoneAccess] { return verifyRequest(code, phoneAccess); };
+    const std::optional<Json> reply = co_await busyRequest(std::move(request));
+    if (!self || !reply)
+        co_return;
+    if (phoneAccess) {
+        phone = recordsOf(*reply, "tickets");
+        phoneAccessPending = false;
+        pendingWhatsapp.clear();
+    } else {
+        token = textOr(*reply, "accessToken");
+        ticketValue = ticketOf(*reply);
+        ++opening;
+        pendingTicketId.clear();
+    }
+    otpField->setText(QString());
+    debugCode.reset();
+    refreshView();
+    co_await showSuccess(textOf(*reply, "message").value_or(texts.text(QStringLiteral("تم فتح الشات."), QStringLiteral("The chat was opened."))));
+    if (!self)
+        co_return;
+    co_await load();
+    if (!self)
+        co_return;
+    chatRoute.show();
+    setBusy(false);
+}
+
+QCoro::Task<Json> SupportTicketsScreen::verifyRequest(QString code, bool phoneAccess)
+{
+    if (phoneAccess)
+        co_return co_await api.verifySupportTicketPhoneAccess(pendingWhatsapp, code, dialCode);
+    Json reply = co_await api.verifySupportTicket(code, pendingTicketId);
+    // A verification without its ticket takes nothing over.
+    ticketOf(reply);
+    co_return reply;
+}
+
+QCoro::Task<std::optional<Json>> SupportTicketsScreen::busyRequest(std::function<QCoro::Task<Json>()> request)
+{
+    LiveGuard self(this);
+    setBusy(true);
     std::optional<Json> reply;
     std::exception_ptr failure;
     try {
-        if (phoneAccess)
-            reply = co_await api.verifySupportTicketPhoneAccess(pendingWhatsapp, code, dialCode);
-        else
-            reply = co_await api.verifySupportTicket(code, pendingTicketId);
-        // A verification without its ticket takes nothing over.
-        if (!phoneAccess)
-            ticketOf(*reply);
+        reply = co_await request();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
-        co_return;
-    if (reply && !failure) {
-        if (phoneAccess) {
-            phone = recordsOf(*reply, "tickets");
-            phoneAccessPending = false;
-            pendingWhatsapp.clear();
-        } else {
-            token = textOr(*reply, "accessToken");
-            ticketValue = ticketOf(*reply);
-            ++opening;
-            pendingTicketId.clear();
-        }
-        otpField->setText(QString());
-        debugCode.reset();
-        refreshView();
-        co_await showSuccess(textOf(*reply, "message").value_or(texts.text(QStringLiteral("تم فتح الشات."), QStringLiteral("The chat was opened."))));
-        if (!self)
-            co_return;
-        co_await load();
-        if (!self)
-            co_return;
-        openChatRoute();
-    } else {
-        co_await showError(failure);
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
+        co_return std::nullopt;
+    if (reply)
+        co_return reply;
+    co_await showError(failure);
+    if (self)
+        setBusy(false);
+    co_return std::nullopt;
+}
+
+void SupportTicketsScreen::takeSentCode(const Json& reply, const QString& typedWhatsapp)
+{
+    const std::optional<QString> replyWhatsapp = textOf(reply, "whatsapp");
+    pendingWhatsapp = PhoneNumberService::localDisplay(replyWhatsapp ? replyWhatsapp : std::optional(typedWhatsapp.trimmed()));
+    debugCode = textOf(reply, "debugOtpCode");
+}
+
+QString SupportTicketsScreen::codeSentText() const
+{
+    return loc(this).text(QStringLiteral("تم إرسال الرمز."), QStringLiteral("The code was sent."));
 }
 
 QCoro::Task<void> SupportTicketsScreen::openOwnedTicket(QString id)
@@ -586,7 +574,7 @@ QCoro::Task<void> SupportTicketsScreen::openWithSummary(Json summary, QString ti
     ticketLoading = true;
     const quint64 mine = ++opening;
     refreshView();
-    openChatRoute();
+    chatRoute.show();
     std::optional<Json> fetched;
     std::exception_ptr failure;
     try {
@@ -623,14 +611,6 @@ void SupportTicketsScreen::setBusy(bool value)
 }
 
 // ---- Chat ----
-
-void SupportTicketsScreen::openChatRoute()
-{
-    if (ticketValue)
-        chatRoute.show();
-    else
-        chatRoute.rebuild();
-}
 
 void SupportTicketsScreen::chatClosed()
 {
@@ -792,7 +772,7 @@ QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
 
 void SupportTicketsScreen::handleTicketNotification(const Json& notice)
 {
-    if (busy || !concernsSupportTickets(notice))
+    if (busy)
         return;
     const QString noticeId = noticeTicketId(notice);
     const QString openId = ticketValue ? textOr(*ticketValue, "id") : QString();

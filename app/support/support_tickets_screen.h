@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,7 +80,7 @@ public:
     void chatUpload() override;
     void chatOpenAttachment(Json attachment) override;
 
-    // The realtime notice handler (public so the stream's events can be replayed in tests).
+    // A realtime notice about support tickets (public so such notices can be replayed in tests).
     void handleTicketNotification(const Json& notice);
 
 signals:
@@ -92,6 +93,13 @@ private:
     QCoro::Task<void> start();
     QCoro::Task<void> requestTrackingOtp();
     QCoro::Task<void> verify();
+    QCoro::Task<Json> verifyRequest(QString code, bool phoneAccess);
+    // Sends one intake request while the screen is busy; a failure is shown, the screen is no longer
+    // busy and there is no reply. After a reply the caller ends the busy state.
+    QCoro::Task<std::optional<Json>> busyRequest(std::function<QCoro::Task<Json>()> request);
+    // A reply that sent a code: the number it went to (else the typed one) and the test code.
+    void takeSentCode(const Json& reply, const QString& typedWhatsapp);
+    QString codeSentText() const;
     QCoro::Task<void> openOwnedTicket(QString id);
     QCoro::Task<void> openPhoneTicket(Json summary);
     // Shows the summary at once, then the fetched ticket, with the token it is opened with.
@@ -103,7 +111,6 @@ private:
     QCoro::Task<void> openAttachment(Json attachment);
     QCoro::Task<void> showError(ErrorValue error);
     QCoro::Task<void> showSuccess(QString message);
-    void openChatRoute();
     void chatClosed();
     void refreshChatRoute();
     void onRefreshTick();

@@ -5,6 +5,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/country_selector.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/navigator.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QToolButton>
@@ -237,6 +239,19 @@ void discardItems(QLayout* layout)
         discardLater(item->widget());
         delete item;
     }
+}
+
+QWidget* supportScrollPage(QWidget* content, int maxWidth)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto* container = new ResponsiveScaffoldContainer(scroll, maxWidth, {}, true);
+    container->setPaddingInsideScrollArea(true);
+    return container;
 }
 
 QWidget* loadingText(const QString& text, QWidget* parent)

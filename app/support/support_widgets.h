@@ -107,6 +107,10 @@ void discardLater(QWidget* widget);
 // The same for every widget of a layout; the layout is left empty.
 void discardItems(QLayout* layout);
 
+// A page body: `content` scrolling in a column at most `maxWidth` wide, centred, the padding inside
+// the scroll area.
+QWidget* supportScrollPage(QWidget* content, int maxWidth);
+
 // A centred spinner above a line of text.
 QWidget* loadingText(const QString& text, QWidget* parent);
 

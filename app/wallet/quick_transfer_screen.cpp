@@ -57,11 +57,6 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_quick_transfer_screen.") + QLatin1String(number); }
 
-QString textOf(const Json& record, std::string_view name)
-{
-    return json::qtext(json::find(record, name)).value_or(QString());
-}
-
 std::optional<double> numberOf(const Json& object, std::string_view name)
 {
     const Json* value = json::find(object, name);
@@ -72,7 +67,7 @@ std::optional<double> numberOf(const Json& object, std::string_view name)
 
 QString recipientName(const Json& recipient, const AppLocalizer& texts)
 {
-    const QString username = textOf(recipient, "username").trimmed();
+    const QString username = walletText(recipient, "username").trimmed();
     return UserDisplayName::fromMap(recipient, username.isEmpty() ? texts.tr(key("004")) : username);
 }
 
@@ -90,7 +85,7 @@ QWidget* recipientPreview(const Json& recipient, const AppLocalizer& texts, QWid
     row->addWidget(tintedIcon("person"_icon, AppTheme::primaryTeal, 40, 0.12, body));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    const QString username = textOf(recipient, "username").trimmed();
+    const QString username = walletText(recipient, "username").trimmed();
     const QString masked = quick_transfer::maskedPhone(PhoneNumberService::localDisplay(json::qtext(json::find(recipient, "whatsapp"))));
     QLabel* name = AppTheme::label(isolate(recipientName(recipient, texts)), {15, 800, AppTheme::ink, 0}, body);
     name->setObjectName(QStringLiteral("recipientName"));
@@ -100,7 +95,7 @@ QWidget* recipientPreview(const Json& recipient, const AppLocalizer& texts, QWid
     if (!username.isEmpty())
         lines->addWidget(AppTheme::label(isolate(masked), {12, 500, AppTheme::hint, 0}, body));
     row->addLayout(lines, 1);
-    QLabel* role = AppTheme::label(quick_transfer::roleLabel(textOf(recipient, "role").trimmed(), texts),
+    QLabel* role = AppTheme::label(quick_transfer::roleLabel(walletText(recipient, "role").trimmed(), texts),
                                    {12, 800, AppTheme::primaryTeal, 0}, body);
     role->setObjectName(QStringLiteral("roleChip"));
     role->setStyleSheet(QStringLiteral("background: #E6FFFB; border-radius: 10px; padding: 4px 10px;"));
@@ -130,13 +125,13 @@ QWidget* reportCard(const Json& report, const AppLocalizer& texts, QWidget* pare
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const bool pending = textOf(report, "status") == QLatin1String("pending");
+    const bool pending = walletText(report, "status") == QLatin1String("pending");
     auto* header = new QHBoxLayout;
     QWidget* status = tintedIcon(pending ? "hourglass"_icon : "check-circle"_icon,
-                                 pending ? QColor(0xB4, 0x53, 0x09) : AppTheme::success, 40, 0.12, body);
+                                 pending ? kWalletAmber : AppTheme::success, 40, 0.12, body);
     status->setObjectName(pending ? QStringLiteral("pendingIcon") : QStringLiteral("completedIcon"));
     header->addWidget(status);
-    header->addWidget(walletLabel(textOf(report, "message"), {14.5, 700, AppTheme::ink, 0}, body), 1);
+    header->addWidget(walletLabel(walletText(report, "message"), {14.5, 700, AppTheme::ink, 0}, body), 1);
     column->addLayout(header);
     column->addWidget(recipientPreview(json::find(report, "recipient") ? report["recipient"] : Json::object(), texts, body));
     const auto money = [&report](std::string_view name) { return CurrencyFormatter::ils(quick_transfer::reportNumber(report, name)); };
@@ -223,11 +218,11 @@ double reportNumber(const Json& report, std::string_view name) { return numberOf
 
 QString receivePayload(const Json& user)
 {
-    const QString whatsapp = textOf(user, "whatsapp");
+    const QString whatsapp = walletText(user, "whatsapp");
     Json payload = Json::object();
     payload["type"] = "pelvera_transfer";
-    payload["userId"] = textOf(user, "id").toStdString();
-    payload["username"] = textOf(user, "username").toStdString();
+    payload["userId"] = walletText(user, "id").toStdString();
+    payload["username"] = walletText(user, "username").toStdString();
     payload["phone"] = (whatsapp.trimmed().isEmpty() ? QString() : PhoneNumberService::localDisplay(whatsapp)).toStdString();
     return QString::fromStdString(json::compact(payload));
 }
@@ -253,7 +248,7 @@ QByteArray reportPdf(const Json& report)
         };
         const QString recipient = UserDisplayName::fromMap(json::find(report, "recipient"), QStringLiteral("-"));
         QStringList lines{
-            QStringLiteral("الحالة: ") + (textOf(report, "status") == QLatin1String("pending") ? QStringLiteral("بانتظار الموافقة")
+            QStringLiteral("الحالة: ") + (walletText(report, "status") == QLatin1String("pending") ? QStringLiteral("بانتظار الموافقة")
                                                                                               : QStringLiteral("مكتمل")),
             QStringLiteral("المستلم: ") + isolate(recipient),
             QStringLiteral("قيمة التحويل: ") + money("amount"),
@@ -261,7 +256,7 @@ QByteArray reportPdf(const Json& report)
             QStringLiteral("الصافي للمستلم: ") + money("creditedAmount")};
         if (numberOf(report, "balance"))
             lines << QStringLiteral("رصيدك بعد العملية: ") + money("balance");
-        lines << QStringLiteral("وقت التنفيذ: ") + isolate(textOf(report, "createdAt"));
+        lines << QStringLiteral("وقت التنفيذ: ") + isolate(walletText(report, "createdAt"));
 
         QTextOption option(Qt::AlignRight | Qt::AlignTop);
         option.setTextDirection(Qt::RightToLeft);
@@ -404,12 +399,12 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
     const Json sender = user.value_or(Json::object());
-    const QString recipientId = textOf(recipient, "id");
+    const QString recipientId = walletText(recipient, "id");
     if (recipientId.isEmpty()) {
         co_await showError(texts.tr(key("025")));
         co_return;
     }
-    if (recipientId == textOf(sender, "id")) {
+    if (recipientId == walletText(sender, "id")) {
         co_await showError(texts.tr(key("011")));
         co_return;
     }
@@ -630,11 +625,11 @@ QWidget* QuickTransferScreen::buildReceiveCode()
     code->setObjectName(QStringLiteral("receiveCode"));
     panelColumn->addWidget(code, 0, Qt::AlignHCenter);
     inner->addWidget(panel);
-    QLabel* name = AppTheme::label(textOf(me, "username"), {24, 900, Qt::white, 0}, body);
+    QLabel* name = AppTheme::label(walletText(me, "username"), {24, 900, Qt::white, 0}, body);
     name->setObjectName(QStringLiteral("receiveUsername"));
     name->setAlignment(Qt::AlignCenter);
     inner->addWidget(name);
-    const QString whatsapp = textOf(me, "whatsapp");
+    const QString whatsapp = walletText(me, "whatsapp");
     if (!whatsapp.trimmed().isEmpty()) {
         QLabel* phone = AppTheme::label(isolate(PhoneNumberService::localDisplay(whatsapp)),
                                         {15, 600, AppTheme::withAlpha(Qt::white, 0.7), 0}, body);

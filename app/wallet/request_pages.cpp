@@ -47,11 +47,6 @@ Json objectOf(const Json& answer, std::string_view name)
     return value && value->is_object() ? *value : Json::object();
 }
 
-QString textOf(const Json& record, std::string_view name)
-{
-    return json::qtext(json::find(record, name)).value_or(QString());
-}
-
 QString orDash(const QString& text) { return text.trimmed().isEmpty() ? QStringLiteral("-") : text; }
 
 // A card with a heading over its content; the content goes into the returned column.
@@ -179,7 +174,7 @@ TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json&
     methodPicker = picker(texts.tr(key("060")), methodColumn, methodParent);
     methodPicker->setObjectName(QStringLiteral("methodPicker"));
     for (const Json& method : options.methods)
-        methodPicker->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(textOf(method, "title")),
+        methodPicker->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(walletText(method, "title")),
                               json::qtext(json::find(method, "id")).value_or(QString()));
     connect(methodPicker, &QComboBox::activated, this,
             [this](int index) { chooseMethod(methodPicker->itemData(index).toString()); });
@@ -257,9 +252,9 @@ void TopupRequestPage::refreshMethodBox()
     const int index = methodId ? methodPicker->findData(*methodId) : -1;
     methodPicker->setCurrentIndex(index);
     const AppLocalizer texts = loc(this);
-    methodTitle->setText(orDash(textOf(shown, "title")));
-    methodNumber->setText(texts.tr(key("061"), {{QStringLiteral("number"), orDash(textOf(shown, "accountNumber"))}}));
-    const QString description = textOf(shown, "description");
+    methodTitle->setText(orDash(walletText(shown, "title")));
+    methodNumber->setText(texts.tr(key("061"), {{QStringLiteral("number"), orDash(walletText(shown, "accountNumber"))}}));
+    const QString description = walletText(shown, "description");
     methodDescription->setText(description);
     methodDescription->setVisible(!description.trimmed().isEmpty());
 }
@@ -359,7 +354,7 @@ WithdrawalOptions WithdrawalOptions::read(const Json& answer)
     WithdrawalOptions options;
     options.methods = recordsOf(answer, "methods");
     const Json request = objectOf(answer, "withdrawalRequest");
-    options.instructions = textOf(request, "instructions");
+    options.instructions = walletText(request, "instructions");
     options.minAmount = walletNumber(request, "minAmount");
     options.maxAmount = walletNumber(request, "maxAmount");
     options.feePercent = walletNumber(answer, "feePercent");
@@ -368,7 +363,7 @@ WithdrawalOptions WithdrawalOptions::read(const Json& answer)
 
 WithdrawalForm::WithdrawalForm(WithdrawalOptions givenOptions, const Json& workspaceUser)
     : options(std::move(givenOptions)),
-      accountHolderName(UserDisplayName::fromMap(workspaceUser, textOf(workspaceUser, "username").trimmed())),
+      accountHolderName(UserDisplayName::fromMap(workspaceUser, walletText(workspaceUser, "username").trimmed())),
       selectedCode(QStringLiteral("bank_transfer"))
 {
     if (!options.methods.isEmpty())
@@ -395,7 +390,7 @@ bool WithdrawalForm::requiresBankName() const
 
 QString WithdrawalForm::accountLabel(const AppLocalizer& texts) const
 {
-    const QString label = textOf(shownMethod(), "accountLabel");
+    const QString label = walletText(shownMethod(), "accountLabel");
     if (!label.trimmed().isEmpty())
         return label;
     return texts.tr(key(requiresBankName() ? "096" : "097"));
@@ -444,7 +439,7 @@ WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceU
     page->setContentsMargins(0, 0, 0, 24);
     page->setSpacing(14);
     const QString instructions = state.options.instructions.trimmed();
-    addHeaderCard(page, "outbox"_icon, QColor(0xB4, 0x53, 0x09), texts.tr(key("030")),
+    addHeaderCard(page, "outbox"_icon, kWalletAmber, texts.tr(key("030")),
                   instructions.isEmpty() ? texts.tr(key("098")) : state.options.instructions, content);
 
     QVBoxLayout* destination = headedCard(page, texts.tr(key("109")), content);
@@ -453,7 +448,7 @@ WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceU
         QComboBox* methods = picker(texts.tr(key("099")), destination, destinationParent);
         methods->setObjectName(QStringLiteral("methodPicker"));
         for (const Json& method : state.options.methods)
-            methods->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(textOf(method, "title")),
+            methods->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(walletText(method, "title")),
                              json::qtext(json::find(method, "code")).value_or(QString()));
         methods->setCurrentIndex(methods->findData(state.selectedCode));
         connect(methods, &QComboBox::activated, this,

@@ -15,13 +15,6 @@
 
 namespace pelvora {
 
-namespace {
-
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-
-} // namespace
-
 QString proofImageDataUri(const QString& fileName, const QByteArray& bytes)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -48,8 +41,8 @@ ReviewDecisionPage::ReviewDecisionPage(ReviewDecisionLook givenLook, Result resu
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(12);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(tintedIcon(look.approve ? "check-circle"_icon : "cancel-circle"_icon, look.approve ? kGreen : kRed, 44,
-                                  0.12, body));
+    heading->addWidget(tintedIcon(look.approve ? "check-circle"_icon : "cancel-circle"_icon,
+                                  look.approve ? AppTheme::success : AppTheme::danger, 44, 0.12, body));
     heading->addWidget(walletHeading(look.title, body), 1);
     inner->addLayout(heading);
     if (look.noteLabel) {

@@ -1,5 +1,6 @@
 #include "app/wallet/review_queue.h"
 
+#include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -7,6 +8,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/shell/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
@@ -14,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTimer>
@@ -128,6 +131,120 @@ void ReviewQueueScreen::setFiltersShown(bool shown)
 }
 
 QList<QWidget*> ReviewQueueScreen::overviewTools(QWidget*) { return {}; }
+
+QCoro::Task<void> ReviewQueueScreen::approve(QString id) { return startDecision(std::move(id), true); }
+
+QCoro::Task<void> ReviewQueueScreen::reject(QString id) { return startDecision(std::move(id), false); }
+
+QCoro::Task<void> ReviewQueueScreen::startDecision(QString id, bool approving)
+{
+    if (busyId || id.isEmpty())
+        co_return;
+    busyId = id;
+    rebuild();
+    co_await decide(std::move(id), approving);
+}
+
+std::optional<QString> ReviewQueueScreen::statusQuery(StatusFilter filter)
+{
+    static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
+    if (const char* name = statuses[int(filter)])
+        return QString(QLatin1String(name));
+    return std::nullopt;
+}
+
+void ReviewQueueScreen::addChipRow(QVBoxLayout* panel, const QStringList& labels, int current, std::function<void(int)> choose,
+                                   QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    for (int index = 0; index < labels.size(); ++index) {
+        auto* chip = new WalletChoiceChip(labels[index], index == current, parent);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, index, choose] { QTimer::singleShot(0, this, [index, choose] { choose(index); }); });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    panel->addLayout(row);
+}
+
+QCoro::Task<std::optional<ReviewDecisionResult>> ReviewQueueScreen::askDecision(ReviewDecisionLook look)
+{
+    LiveGuard self(this);
+    auto result = std::make_shared<std::optional<ReviewDecisionResult>>();
+    co_await WalletSubpage::open(new ReviewDecisionPage(look, result, this));
+    if (!self)
+        co_return std::nullopt;
+    if (!*result) {
+        busyId.reset();
+        rebuild();
+    }
+    co_return *result;
+}
+
+QCoro::Task<std::optional<MoneyRequestConfirmation>> ReviewQueueScreen::confirmDecision()
+{
+    LiveGuard self(this);
+    TransferSecurityOptions options;
+    options.allowOtpFallback = true;
+    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
+    if (!self)
+        co_return std::nullopt;
+    if (!confirmation.approved) {
+        busyId.reset();
+        rebuild();
+        co_return std::nullopt;
+    }
+    co_return confirmation.proof();
+}
+
+QCoro::Task<void> ReviewQueueScreen::failBusyRequest(std::exception_ptr failure, QString title)
+{
+    busyId.reset();
+    rebuild();
+    co_await showFailure(this, failure, title);
+}
+
+QColor ReviewQueueScreen::statusColor(const QString& status)
+{
+    if (status == QLatin1String("pending"))
+        return kWalletAmber;
+    return status == QLatin1String("approved") ? AppTheme::success : AppTheme::danger;
+}
+
+QHBoxLayout* ReviewQueueScreen::statusRow(const QString& status, const QStringList& badgeLabels, const QString& date,
+                                          QWidget* parent)
+{
+    const int which = status == QLatin1String("approved") ? 0 : status == QLatin1String("rejected") ? 1 : 2;
+    const QColor colors[] = {AppTheme::success, AppTheme::danger, kWalletAmber};
+    auto* row = new QHBoxLayout;
+    QLabel* badge = tintedPill(badgeLabels.value(which), colors[which], parent);
+    badge->setObjectName(QStringLiteral("statusBadge"));
+    row->addWidget(badge);
+    row->addStretch(1);
+    row->addWidget(AppTheme::label(date, {12.5, 600, AppTheme::mutedText, 0}, parent));
+    return row;
+}
+
+ReviewQueueScreen::DecisionButtons ReviewQueueScreen::addDecisionButtons(QVBoxLayout* column, const QString& approveLabel,
+                                                                        const QString& rejectLabel, bool busy,
+                                                                        std::function<void()> onApprove,
+                                                                        std::function<void()> onReject, QWidget* parent)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* approveButton = new PelveraButton(approveLabel, parent);
+    approveButton->setObjectName(QStringLiteral("approveButton"));
+    auto* rejectButton = new PelveraButton(rejectLabel, parent);
+    rejectButton->setObjectName(QStringLiteral("rejectButton"));
+    rejectButton->setOutlined(true);
+    if (!busy) {
+        approveButton->setOnPressed(std::move(onApprove));
+        rejectButton->setOnPressed(std::move(onReject));
+    }
+    buttons->addWidget(approveButton, 1);
+    buttons->addWidget(rejectButton, 1);
+    column->addLayout(buttons);
+    return {approveButton, rejectButton};
+}
 
 void ReviewQueueScreen::rebuild()
 {

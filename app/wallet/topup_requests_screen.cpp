@@ -46,14 +46,6 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_topup_requests_screen.") + QLatin1String(number); }
 
-const QColor kAmber(0xB4, 0x53, 0x09);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-
-QString textOf(const Json& record, std::string_view name)
-{
-    return json::qtext(json::find(record, name)).value_or(QString());
-}
 
 QString formatDate(const QString& text)
 {
@@ -67,7 +59,7 @@ QString formatDate(const QString& text)
 
 QString deliveryOf(const Json& request)
 {
-    const QString delivery = textOf(request, "deliveryStatus");
+    const QString delivery = walletText(request, "deliveryStatus");
     return delivery.isEmpty() ? QStringLiteral("unknown") : delivery;
 }
 
@@ -176,9 +168,10 @@ public:
         const QColor teal = AppTheme::primaryTeal;
         flow->addWidget(reportMetric(QStringLiteral("التحويلات"), count("transfers"), teal, metrics));
         flow->addWidget(reportMetric(QStringLiteral("القيم"), CurrencyFormatter::ils(walletNumber(totals, "amount")), teal, metrics));
-        flow->addWidget(reportMetric(QStringLiteral("الأرباح"), CurrencyFormatter::ils(walletNumber(totals, "profit")), kGreen, metrics));
-        flow->addWidget(reportMetric(QStringLiteral("غير مراجعة"), count("unreviewed"), kAmber, metrics));
-        flow->addWidget(reportMetric(QStringLiteral("تمت المحاسبة"), count("settled"), kGreen, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("الأرباح"), CurrencyFormatter::ils(walletNumber(totals, "profit")),
+                                     AppTheme::success, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("غير مراجعة"), count("unreviewed"), kWalletAmber, metrics));
+        flow->addWidget(reportMetric(QStringLiteral("تمت المحاسبة"), count("settled"), AppTheme::success, metrics));
     }
 
 private:
@@ -246,16 +239,12 @@ QCoro::Task<std::optional<Json>> TopupRequestsScreen::fetchPage(int requestedPag
         == QLatin1String("admin");
     if (!AppPermissions::fromUser(user).canReviewTopups())
         co_return std::nullopt;
-    static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
     static const char* const accountings[] = {nullptr, "unreviewed", "settled"};
-    std::optional<QString> statusValue;
-    if (const char* name = statuses[int(status)])
-        statusValue = QLatin1String(name);
     std::optional<QString> accountingValue;
     if (const char* name = accountings[int(accounting)])
         accountingValue = QLatin1String(name);
     ApiService client;
-    co_return co_await client.getTopupRequests(requestedPage, statusValue, accountingValue, query);
+    co_return co_await client.getTopupRequests(requestedPage, statusQuery(status), accountingValue, query);
 }
 
 void TopupRequestsScreen::chooseStatus(StatusFilter value)
@@ -276,25 +265,17 @@ void TopupRequestsScreen::chooseAccounting(AccountingFilter value)
 Json* TopupRequestsScreen::requestById(const QString& id)
 {
     for (Json& request : rows)
-        if (textOf(request, "id") == id)
+        if (walletText(request, "id") == id)
             return &request;
     return nullptr;
 }
 
 // ---- Actions ------------------------------------------------------------------------------------
 
-QCoro::Task<void> TopupRequestsScreen::approve(QString id) { return decide(std::move(id), true); }
-
-QCoro::Task<void> TopupRequestsScreen::reject(QString id) { return decide(std::move(id), false); }
-
 QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
 {
-    if (busyId || id.isEmpty())
-        co_return;
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    busyId = id;
-    rebuild();
     ReviewDecisionLook look;
     look.approve = approving;
     look.title = texts.tr(key(approving ? "014" : "020"));
@@ -308,44 +289,32 @@ QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
         look.imageRequired = texts.tr(key("029"));
     else
         look.noteRequired = texts.tr(key("031"));
-    auto result = std::make_shared<std::optional<ReviewDecisionResult>>();
-    co_await WalletSubpage::open(new ReviewDecisionPage(look, result, this));
-    if (!self)
+    const std::optional<ReviewDecisionResult> decision = co_await askDecision(look);
+    if (!self || !decision)
         co_return;
+    // Only an approval moves money, so only it asks for the device's confirmation.
     MoneyRequestConfirmation proof;
-    bool go = result->has_value();
-    if (go && approving) {
-        TransferSecurityOptions options;
-        options.allowOtpFallback = true;
-        const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
-        if (!self)
+    if (approving) {
+        const std::optional<MoneyRequestConfirmation> confirmed = co_await confirmDecision();
+        if (!self || !confirmed)
             co_return;
-        go = confirmation.approved;
-        proof = confirmation.proof();
-    }
-    if (!go) {
-        busyId.reset();
-        rebuild();
-        co_return;
+        proof = *confirmed;
     }
     std::exception_ptr failure;
     Json answer;
     try {
         ApiService client;
-        const ReviewDecisionResult& decision = **result;
         if (approving)
-            answer = co_await client.approvePendingTopupRequest(id, decision.image, proof);
+            answer = co_await client.approvePendingTopupRequest(id, decision->image, proof);
         else
-            answer = co_await client.rejectPendingTopupRequest(id, decision.note);
+            answer = co_await client.rejectPendingTopupRequest(id, decision->note);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        busyId.reset();
-        rebuild();
-        co_await showFailure(this, failure, texts.tr(key(approving ? "043" : "045")));
+        co_await failBusyRequest(failure, texts.tr(key(approving ? "043" : "045")));
         co_return;
     }
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
@@ -427,7 +396,7 @@ QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
 {
     // Only administrators delete, and never an approved request.
     const Json* request = requestById(id);
-    if (id.isEmpty() || !administrator || (request && textOf(*request, "status") == QLatin1String("approved")))
+    if (id.isEmpty() || !administrator || (request && walletText(*request, "status") == QLatin1String("approved")))
         co_return;
     LiveGuard self(this);
     const bool confirmed = co_await askToDelete(this);
@@ -445,9 +414,7 @@ QCoro::Task<void> TopupRequestsScreen::deleteRequest(QString id)
     if (!self)
         co_return;
     if (failure) {
-        busyId.reset();
-        rebuild();
-        co_await showFailure(this, failure, QStringLiteral("تعذر الحذف"));
+        co_await failBusyRequest(failure, QStringLiteral("تعذر الحذف"));
         co_return;
     }
     ErrorHooks::detach(AppAlertService::showSuccess(this, QStringLiteral("تم حذف السجل."), QStringLiteral("تم الحذف")));
@@ -550,50 +517,30 @@ QString TopupRequestsScreen::searchHint() const { return loc(this).tr(key("028")
 void TopupRequestsScreen::addFilters(QVBoxLayout* panel, QWidget* parent)
 {
     const AppLocalizer texts = loc(this);
-    auto* statusRow = new QHBoxLayout;
-    const QList<std::pair<StatusFilter, const char*>> statuses{
-        {StatusFilter::all, "004"}, {StatusFilter::pending, "005"}, {StatusFilter::approved, "006"}, {StatusFilter::rejected, "007"}};
-    for (const auto& [value, label] : statuses) {
-        auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == status, parent);
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseStatus(value); }); });
-        statusRow->addWidget(chip);
-    }
-    statusRow->addStretch(1);
-    panel->addLayout(statusRow);
-    auto* accountingRow = new QHBoxLayout;
-    const QList<std::pair<AccountingFilter, QString>> accountings{{AccountingFilter::all, QStringLiteral("كل المحاسبة")},
-                                                                  {AccountingFilter::unreviewed, QStringLiteral("غير مراجعة")},
-                                                                  {AccountingFilter::settled, QStringLiteral("تمت المحاسبة")}};
-    for (const auto& [value, label] : accountings) {
-        auto* chip = new WalletChoiceChip(label, value == accounting, parent);
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseAccounting(value); }); });
-        accountingRow->addWidget(chip);
-    }
-    accountingRow->addStretch(1);
-    panel->addLayout(accountingRow);
+    addChipRow(panel, {texts.tr(key("004")), texts.tr(key("005")), texts.tr(key("006")), texts.tr(key("007"))}, int(status),
+               [this](int chosen) { chooseStatus(StatusFilter(chosen)); }, parent);
+    addChipRow(panel, {QStringLiteral("كل المحاسبة"), QStringLiteral("غير مراجعة"), QStringLiteral("تمت المحاسبة")}, int(accounting),
+               [this](int chosen) { chooseAccounting(AccountingFilter(chosen)); }, parent);
 }
 
 QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
 {
     const AppLocalizer texts = loc(this);
-    const QString state = textOf(request, "status");
-    const QString id = textOf(request, "id");
+    const QString state = walletText(request, "status");
+    const QString id = walletText(request, "id");
     const bool busy = busyId && *busyId == id;
-    const QColor color = state == QLatin1String("pending") ? kAmber : state == QLatin1String("approved") ? kGreen : kRed;
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("requestTile"));
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    QHBoxLayout* head = requestHead(request, color, body);
+    QHBoxLayout* head = requestHead(request, statusColor(state), body);
     if (administrator && state != QLatin1String("approved")) {
         auto* remove = new QToolButton(body);
         remove->setObjectName(QStringLiteral("deleteButton"));
         remove->setAutoRaise(true);
-        remove->setIcon(icons().icon("delete"_icon, kRed));
+        remove->setIcon(icons().icon("delete"_icon, AppTheme::danger));
         remove->setToolTip(QStringLiteral("حذف السجل"));
         remove->setEnabled(!busy);
         connect(remove, &QToolButton::clicked, this, [this, id] { ErrorHooks::detach(deleteRequest(id)); });
@@ -602,22 +549,15 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
     column->addLayout(head);
     // Empty sender details read as "-"; an empty method title or number stays empty.
     const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-    column->addWidget(infoLine(texts.tr(key("008")), textOf(request, "paymentMethodTitle"), body));
-    column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "paymentMethodNumber"), body));
-    column->addWidget(infoLine(texts.tr(key("010")), orDash(textOf(request, "senderName")), body));
-    column->addWidget(infoLine(texts.tr(key("011")), orDash(textOf(request, "senderPhone")), body));
-    column->addWidget(infoLine(texts.tr(key("012")), orDash(textOf(request, "transferReference")), body));
-    if (!textOf(request, "notes").isEmpty())
-        column->addWidget(infoLine(texts.tr(key("013")), textOf(request, "notes"), body));
-    auto* statusRow = new QHBoxLayout;
-    const char* badge = state == QLatin1String("approved") ? "016" : state == QLatin1String("rejected") ? "017" : "018";
-    const QColor badgeColor = state == QLatin1String("approved") ? kGreen : state == QLatin1String("rejected") ? kRed : kAmber;
-    QLabel* statusBadge = tintedPill(texts.tr(key(badge)), badgeColor, body);
-    statusBadge->setObjectName(QStringLiteral("statusBadge"));
-    statusRow->addWidget(statusBadge);
-    statusRow->addStretch(1);
-    statusRow->addWidget(AppTheme::label(formatDate(textOf(request, "createdAt")), {12.5, 600, AppTheme::mutedText, 0}, body));
-    column->addLayout(statusRow);
+    column->addWidget(infoLine(texts.tr(key("008")), walletText(request, "paymentMethodTitle"), body));
+    column->addWidget(infoLine(texts.tr(key("009")), walletText(request, "paymentMethodNumber"), body));
+    column->addWidget(infoLine(texts.tr(key("010")), orDash(walletText(request, "senderName")), body));
+    column->addWidget(infoLine(texts.tr(key("011")), orDash(walletText(request, "senderPhone")), body));
+    column->addWidget(infoLine(texts.tr(key("012")), orDash(walletText(request, "transferReference")), body));
+    if (!walletText(request, "notes").isEmpty())
+        column->addWidget(infoLine(texts.tr(key("013")), walletText(request, "notes"), body));
+    column->addLayout(statusRow(state, {texts.tr(key("016")), texts.tr(key("017")), texts.tr(key("018"))},
+                                formatDate(walletText(request, "createdAt")), body));
 
     // Follow-up of the transfer's arrival, for every status.
     auto* followUp = new QHBoxLayout;
@@ -659,7 +599,7 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
                                          {13, 700, AppTheme::ink, 0}, body);
         profit->setObjectName(QStringLiteral("profitLine"));
         accountingRow->addWidget(profit, 1);
-        const bool settled = textOf(request, "accountingStatus") == QLatin1String("settled");
+        const bool settled = walletText(request, "accountingStatus") == QLatin1String("settled");
         auto* settle = new QPushButton(icons().icon("rule"_icon, AppTheme::primaryTeal),
                                        settled ? QStringLiteral("تمت المحاسبة") : QStringLiteral("تأكيد المحاسبة"), body);
         settle->setObjectName(QStringLiteral("settleButton"));
@@ -670,21 +610,11 @@ QWidget* TopupRequestsScreen::buildTile(const Json& request, QWidget* parent)
         column->addLayout(accountingRow);
     }
     if (state == QLatin1String("pending")) {
-        auto* buttons = new QHBoxLayout;
-        auto* approveButton = new PelveraButton(texts.tr(key("014")), body);
-        approveButton->setObjectName(QStringLiteral("approveButton"));
-        approveButton->setButtonIcon("check"_icon);
-        auto* rejectButton = new PelveraButton(texts.tr(key("015")), body);
-        rejectButton->setObjectName(QStringLiteral("rejectButton"));
-        rejectButton->setButtonIcon("close"_icon);
-        rejectButton->setOutlined(true);
-        if (!busy) {
-            approveButton->setOnPressed([this, id] { ErrorHooks::detach(approve(id)); });
-            rejectButton->setOnPressed([this, id] { ErrorHooks::detach(reject(id)); });
-        }
-        buttons->addWidget(approveButton, 1);
-        buttons->addWidget(rejectButton, 1);
-        column->addLayout(buttons);
+        const DecisionButtons buttons = addDecisionButtons(
+            column, texts.tr(key("014")), texts.tr(key("015")), busy, [this, id] { ErrorHooks::detach(approve(id)); },
+            [this, id] { ErrorHooks::detach(reject(id)); }, body);
+        buttons.approve->setButtonIcon("check"_icon);
+        buttons.reject->setButtonIcon("close"_icon);
     }
     card->setChild(body);
     return card;

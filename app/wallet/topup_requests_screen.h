@@ -28,7 +28,6 @@ class TopupRequestsScreen : public ReviewQueueScreen {
 
 public:
     static inline const QString routeName = QStringLiteral("/topup-requests");
-    enum class StatusFilter { all, pending, approved, rejected };
     enum class AccountingFilter { all, unreviewed, settled };
 
     explicit TopupRequestsScreen(QWidget* parent = nullptr);
@@ -40,8 +39,6 @@ public:
     void chooseStatus(StatusFilter filter);
     void chooseAccounting(AccountingFilter filter);
 
-    QCoro::Task<void> approve(QString id);
-    QCoro::Task<void> reject(QString id);
     QCoro::Task<void> updateFollowUp(QString id, bool checked, QString deliveryStatus);
     QCoro::Task<void> settleAccounting(QString id);
     QCoro::Task<void> deleteRequest(QString id);
@@ -59,9 +56,9 @@ protected:
     QString searchHint() const override;
     void addFilters(QVBoxLayout* panel, QWidget* parent) override;
     QWidget* buildTile(const Json& request, QWidget* parent) override;
+    QCoro::Task<void> decide(QString id, bool approving) override;
 
 private:
-    QCoro::Task<void> decide(QString id, bool approving);
     Json* requestById(const QString& id);
 
     bool administrator = false;

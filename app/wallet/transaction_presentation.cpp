@@ -5,6 +5,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/wallet/wallet_rules.h"
 
 #include <QRegularExpression>
 
@@ -13,11 +14,6 @@
 namespace pelvora {
 
 namespace {
-
-const QColor kAmber(0xB4, 0x53, 0x09);
-const QColor kTeal(0x0F, 0x76, 0x6E);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kGreen(0x16, 0xA3, 0x4A);
 
 QString card(const char* number) { return QStringLiteral("widgets_admin_transaction_audit_card.") + QLatin1String(number); }
 QString ledgerKey(const char* number) { return QStringLiteral("screens_transactions_screen.") + QLatin1String(number); }
@@ -393,12 +389,12 @@ QColor accentColor(const QString& type, double balanceDelta)
 {
     if (type == QLatin1String("transfer_out") || type == QLatin1String("withdrawal_request")
         || type == QLatin1String("resell_card"))
-        return kAmber;
+        return kWalletAmber;
     if (type == QLatin1String("issue_cards"))
-        return kTeal;
+        return AppTheme::primaryTeal;
     if (type == QLatin1String("withdrawal_rejected"))
-        return kRed;
-    return balanceDelta >= 0 ? kGreen : kAmber;
+        return AppTheme::danger;
+    return balanceDelta >= 0 ? AppTheme::success : kWalletAmber;
 }
 
 QString signedAmount(double balanceDelta)
@@ -437,7 +433,7 @@ TransactionPresentation presentTransaction(const Json& entry, TransactionListing
                  {texts.tr(ledgerKey("066")), CurrencyFormatter::ils(t.balanceAfter), std::nullopt}};
     p.detailRows = {{texts.tr(ledgerKey("068")), p.confirmation, p.accent}, p.figures[0], p.figures[1], p.figures[2],
                     {texts.tr(ledgerKey("069")), p.signedAmount, p.accent},
-                    {p.figures[3].label, p.figures[3].value, kTeal}};
+                    {p.figures[3].label, p.figures[3].value, AppTheme::primaryTeal}};
     const auto addRow = [&p](const char* key, const std::optional<QString>& value, const AppLocalizer& texts) {
         if (value)
             p.detailRows.append({texts.tr(ledgerKey(key)), *value, std::nullopt});

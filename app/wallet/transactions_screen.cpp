@@ -170,7 +170,7 @@ public:
                                  CurrencyFormatter::ils(screen->balance), chips));
         flow->addWidget(statChip(AppTheme::success, compact, "call-received"_icon, texts.tr(key("059")),
                                  CurrencyFormatter::ils(screen->credits), chips));
-        flow->addWidget(statChip(QColor(0xB4, 0x53, 0x09), compact, "call-made"_icon, texts.tr(key("060")),
+        flow->addWidget(statChip(kWalletAmber, compact, "call-made"_icon, texts.tr(key("060")),
                                  CurrencyFormatter::ils(screen->debits), chips));
         flow->addWidget(statChip(AppTheme::linkTeal, compact, "analytics"_icon, texts.tr(key("061")),
                                  CurrencyFormatter::ils(net), chips));

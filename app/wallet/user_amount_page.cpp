@@ -27,14 +27,9 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_balance_screen.") + QLatin1String(number); }
 
-QString textOf(const Json& record, std::string_view name)
-{
-    return json::qtext(json::find(record, name)).value_or(QString());
-}
-
 QString usernameOf(const Json& record)
 {
-    const QString name = textOf(record, "username").trimmed();
+    const QString name = walletText(record, "username").trimmed();
     return name.isEmpty() ? QStringLiteral("-") : name;
 }
 
@@ -104,7 +99,7 @@ QWidget* resultRow(const Json& record, bool selected, bool topupMode, const AppL
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     lines->addWidget(AppTheme::label(usernameOf(record), {14.5, 800, AppTheme::ink, 0}, body));
-    const QString id = isolate(textOf(record, "id"));
+    const QString id = isolate(walletText(record, "id"));
     const QString second =
         topupMode ? texts.tr(key("090"), {{QStringLiteral("id"), id},
                                           {QStringLiteral("balance"), CurrencyFormatter::ils(walletNumber(record, "balance"))}})
@@ -493,7 +488,7 @@ void UserAmountPage::rebuildRecipient()
         top->addWidget(badge, 0, Qt::AlignTop);
         column->addLayout(top);
         column->addWidget(AppTheme::label(texts.tr(key("092")), {12.5, 600, AppTheme::mutedText, 0}, body));
-        const QString whatsapp = textOf(*selection, "whatsapp");
+        const QString whatsapp = walletText(*selection, "whatsapp");
         if (!whatsapp.trimmed().isEmpty())
             column->addWidget(AppTheme::label(isolate(PhoneNumberService::localDisplay(whatsapp)),
                                               {14, 700, AppTheme::ink, 0}, body));

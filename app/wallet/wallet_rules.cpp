@@ -3,6 +3,7 @@
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
 #include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 QString balanceKey(const char* number) { return QStringLiteral("screens_balance_screen.") + QLatin1String(number); }
 
-const QColor kTeal(0x0F, 0x76, 0x6E);
-const QColor kAmber(0xB4, 0x53, 0x09);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kGreen(0x16, 0xA3, 0x4A);
 const QColor kGrey(0x64, 0x74, 0x8B);
 
 } // namespace
@@ -28,6 +25,8 @@ double typedAmount(const QString& text) { return json::parseDouble(text).value_o
 double walletNumber(const Json* value) { return json::toDouble(value).value_or(0); }
 
 double walletNumber(const Json& object, std::string_view key) { return walletNumber(json::find(object, key)); }
+
+QString walletText(const Json& object, std::string_view key) { return json::qtext(json::find(object, key)).value_or(QString()); }
 
 QString feeSummaryText(const QString& label, double percent, const AppLocalizer& texts, std::optional<double> minAmount,
                        std::optional<double> maxAmount)
@@ -84,22 +83,22 @@ QList<BalanceTile> balanceOverviewTiles(const Json& user, const AppLocalizer& te
     QList<BalanceTile> tiles;
     if (std::fabs(printing - balance) > 0.0001)
         tiles.append({QStringLiteral("printingBalance"), "printer"_icon, texts.tr(balanceKey("117")),
-                      CurrencyFormatter::ils(printing), kTeal});
+                      CurrencyFormatter::ils(printing), AppTheme::primaryTeal});
     if (limit > 0)
         tiles.append({QStringLiteral("debtLimit"), "credit-score"_icon, texts.tr(balanceKey("118")),
-                      CurrencyFormatter::ils(limit), kAmber});
+                      CurrencyFormatter::ils(limit), kWalletAmber});
     if (debt > 0)
         tiles.append({QStringLiteral("currentDebt"), "warning"_icon, texts.tr(balanceKey("119")),
-                      CurrencyFormatter::ils(debt), kRed});
+                      CurrencyFormatter::ils(debt), AppTheme::danger});
     const bool verified = json::qtext(json::find(user, "transferVerificationStatus")) == QStringLiteral("approved");
     tiles.append({QStringLiteral("verification"), "verified-user"_icon, texts.tr(balanceKey("120")),
-                  texts.tr(balanceKey(verified ? "036" : "037")), verified ? kGreen : kAmber});
+                  texts.tr(balanceKey(verified ? "036" : "037")), verified ? AppTheme::success : kWalletAmber});
     const bool transfers = permissions.canTransfer();
     tiles.append({QStringLiteral("transferAccess"), "payments"_icon, texts.tr(balanceKey("121")),
-                  texts.tr(balanceKey(transfers ? "039" : "040")), transfers ? kGreen : kGrey});
+                  texts.tr(balanceKey(transfers ? "039" : "040")), transfers ? AppTheme::success : kGrey});
     const QString role = json::qtext(json::find(user, "roleLabel")).value_or(QString()).trimmed();
     tiles.append({QStringLiteral("accountType"), "badge"_icon, texts.tr(balanceKey("122")),
-                  role.isEmpty() ? texts.tr(balanceKey("040")) : isolate(role), kTeal});
+                  role.isEmpty() ? texts.tr(balanceKey("040")) : isolate(role), AppTheme::primaryTeal});
     return tiles;
 }
 

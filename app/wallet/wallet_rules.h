@@ -13,6 +13,9 @@ namespace pelvora {
 
 class AppLocalizer;
 
+// The wallet's warm amber of pending, limited and outgoing things (the theme's own amber is lighter).
+inline const QColor kWalletAmber = QColor(0xB4, 0x53, 0x09);
+
 // ---- Amounts ------------------------------------------------------------------------------------
 
 // A typed amount: the trimmed text as a finite decimal number; anything else (hex, "Infinity",
@@ -22,6 +25,8 @@ double typedAmount(const QString& text);
 // A figure the service sent: a number as it is, a text read as a decimal number, else 0.
 double walletNumber(const Json* value);
 double walletNumber(const Json& object, std::string_view key);
+// A member's text form (an id may come as a number); empty when absent or null.
+QString walletText(const Json& object, std::string_view key);
 
 // The fee summary under an amount: "<label>: " then the fee (or the free offer) and the limits,
 // joined by " • ".

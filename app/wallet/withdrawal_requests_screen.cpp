@@ -36,15 +36,6 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_withdrawal_requests_screen.") + QLatin1String(number); }
 
-const QColor kAmber(0xB4, 0x53, 0x09);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-
-QString textOf(const Json& record, std::string_view name)
-{
-    return json::qtext(json::find(record, name)).value_or(QString());
-}
-
 QString formatDate(const QString& text)
 {
     const std::optional<DateTime> parsed = parseIso(text);
@@ -74,12 +65,8 @@ QCoro::Task<std::optional<Json>> WithdrawalRequestsScreen::fetchPage(int request
     const std::optional<SessionUser> user = co_await auth.currentUser();
     if (!self || !AppPermissions::fromUser(user).canReviewWithdrawals())
         co_return std::nullopt;
-    static const char* const statuses[] = {nullptr, "pending", "approved", "rejected"};
-    std::optional<QString> status;
-    if (const char* name = statuses[int(filter)])
-        status = QLatin1String(name);
     ApiService client;
-    co_return co_await client.getWithdrawalRequests(requestedPage, status, query);
+    co_return co_await client.getWithdrawalRequests(requestedPage, statusQuery(filter), query);
 }
 
 void WithdrawalRequestsScreen::chooseFilter(StatusFilter value)
@@ -90,18 +77,10 @@ void WithdrawalRequestsScreen::chooseFilter(StatusFilter value)
     refilter();
 }
 
-QCoro::Task<void> WithdrawalRequestsScreen::approve(QString id) { return decide(std::move(id), true); }
-
-QCoro::Task<void> WithdrawalRequestsScreen::reject(QString id) { return decide(std::move(id), false); }
-
 QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
 {
-    if (busyId || id.isEmpty())
-        co_return;
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    busyId = id;
-    rebuild();
     ReviewDecisionLook look;
     look.approve = approving;
     look.title = approving ? texts.text(QStringLiteral("اعتماد طلب السحب"), QStringLiteral("Approve withdrawal request"))
@@ -114,46 +93,30 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
         look.imageRequired = texts.tr(key("027"));
     else
         look.noteRequired = texts.text(QStringLiteral("اكتب سبب الرفض قبل المتابعة."), QStringLiteral("Write the rejection reason before continuing."));
-    auto result = std::make_shared<std::optional<ReviewDecisionResult>>();
-    co_await WalletSubpage::open(new ReviewDecisionPage(look, result, this));
-    if (!self)
+    const std::optional<ReviewDecisionResult> decision = co_await askDecision(look);
+    if (!self || !decision)
         co_return;
-    if (!*result) {
-        busyId.reset();
-        rebuild();
+    const std::optional<MoneyRequestConfirmation> proof = co_await confirmDecision();
+    if (!self || !proof)
         co_return;
-    }
-    TransferSecurityOptions options;
-    options.allowOtpFallback = true;
-    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
-    if (!self)
-        co_return;
-    if (!confirmation.approved) {
-        busyId.reset();
-        rebuild();
-        co_return;
-    }
-    const MoneyRequestConfirmation proof = confirmation.proof();
     std::exception_ptr failure;
     Json answer;
     try {
         ApiService client;
-        const ReviewDecisionResult& decision = **result;
         if (approving)
-            answer = co_await client.approvePendingWithdrawalRequest(id, decision.image, decision.note, proof);
+            answer = co_await client.approvePendingWithdrawalRequest(id, decision->image, decision->note, *proof);
         else
-            answer = co_await client.rejectPendingWithdrawalRequest(id, decision.note, decision.image, proof);
+            answer = co_await client.rejectPendingWithdrawalRequest(id, decision->note, decision->image, *proof);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    busyId.reset();
     if (failure) {
-        rebuild();
-        co_await showFailure(this, failure, texts.tr(key(approving ? "040" : "042")));
+        co_await failBusyRequest(failure, texts.tr(key(approving ? "040" : "042")));
         co_return;
     }
+    busyId.reset();
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
     const QString done = message ? *message : texts.tr(key(approving ? "020" : "025"));
     const QString title = texts.tr(key(approving ? "039" : "041"));
@@ -184,17 +147,8 @@ QString WithdrawalRequestsScreen::searchHint() const { return loc(this).tr(key("
 void WithdrawalRequestsScreen::addFilters(QVBoxLayout* panel, QWidget* parent)
 {
     const AppLocalizer texts = loc(this);
-    auto* chipRow = new QHBoxLayout;
-    const QList<std::pair<StatusFilter, const char*>> filters{
-        {StatusFilter::all, "005"}, {StatusFilter::pending, "006"}, {StatusFilter::approved, "007"}, {StatusFilter::rejected, "008"}};
-    for (const auto& [value, label] : filters) {
-        auto* chip = new WalletChoiceChip(texts.tr(key(label)), value == filter, parent);
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, value = value] { QTimer::singleShot(0, this, [this, value] { chooseFilter(value); }); });
-        chipRow->addWidget(chip);
-    }
-    chipRow->addStretch(1);
-    panel->addLayout(chipRow);
+    addChipRow(panel, {texts.tr(key("005")), texts.tr(key("006")), texts.tr(key("007")), texts.tr(key("008"))}, int(filter),
+               [this](int chosen) { chooseFilter(StatusFilter(chosen)); }, parent);
 }
 
 QWidget* WithdrawalRequestsScreen::emptyView(QWidget* parent)
@@ -214,55 +168,36 @@ QWidget* WithdrawalRequestsScreen::emptyView(QWidget* parent)
 QWidget* WithdrawalRequestsScreen::buildTile(const Json& request, QWidget* parent)
 {
     const AppLocalizer texts = loc(this);
-    const QString status = textOf(request, "status");
-    const QColor color = status == QLatin1String("pending") ? kAmber : status == QLatin1String("approved") ? kGreen : kRed;
+    const QString status = walletText(request, "status");
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("requestTile"));
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    QHBoxLayout* head = requestHead(request, color, body);
+    QHBoxLayout* head = requestHead(request, statusColor(status), body);
     column->addLayout(head);
-    column->addWidget(infoLine(texts.tr(key("009")), textOf(request, "destinationTypeLabel"), body));
-    column->addWidget(infoLine(texts.tr(key("010")), textOf(request, "accountHolderName"), body));
-    column->addWidget(infoLine(texts.tr(key("011")), textOf(request, "destinationAccount"), body));
+    column->addWidget(infoLine(texts.tr(key("009")), walletText(request, "destinationTypeLabel"), body));
+    column->addWidget(infoLine(texts.tr(key("010")), walletText(request, "accountHolderName"), body));
+    column->addWidget(infoLine(texts.tr(key("011")), walletText(request, "destinationAccount"), body));
     const QList<std::pair<QString, QString>> optional{
-        {texts.tr(key("012")), textOf(request, "bankName")},
-        {texts.tr(key("013")), textOf(request, "notes")},
-        {texts.text(QStringLiteral("ملاحظة الإدارة"), QStringLiteral("Admin note")), textOf(request, "reviewNotes")}};
+        {texts.tr(key("012")), walletText(request, "bankName")},
+        {texts.tr(key("013")), walletText(request, "notes")},
+        {texts.text(QStringLiteral("ملاحظة الإدارة"), QStringLiteral("Admin note")), walletText(request, "reviewNotes")}};
     for (const auto& [label, value] : optional)
         if (!value.trimmed().isEmpty())
             column->addWidget(infoLine(label, value, body));
-    if (!textOf(request, "approvalReceiptUrl").trimmed().isEmpty())
+    if (!walletText(request, "approvalReceiptUrl").trimmed().isEmpty())
         column->addWidget(infoLine(texts.text(QStringLiteral("صورة الإدارة"), QStringLiteral("Admin image")),
                                    texts.text(QStringLiteral("مرفقة"), QStringLiteral("Attached")), body));
-    auto* foot = new QHBoxLayout;
-    const char* badge = status == QLatin1String("approved") ? "016" : status == QLatin1String("rejected") ? "017" : "018";
-    const QColor badgeColor = status == QLatin1String("approved") ? kGreen : status == QLatin1String("rejected") ? kRed : kAmber;
-    QLabel* statusBadge = tintedPill(texts.tr(key(badge)), badgeColor, body);
-    statusBadge->setObjectName(QStringLiteral("statusBadge"));
-    foot->addWidget(statusBadge);
-    foot->addStretch(1);
-    foot->addWidget(AppTheme::label(formatDate(textOf(request, "createdAt")), {12.5, 600, AppTheme::mutedText, 0}, body));
-    column->addLayout(foot);
+    column->addLayout(statusRow(status, {texts.tr(key("016")), texts.tr(key("017")), texts.tr(key("018"))},
+                                formatDate(walletText(request, "createdAt")), body));
     if (status == QLatin1String("pending")) {
-        const QString id = textOf(request, "id");
-        const bool busy = busyId && *busyId == id;
-        auto* buttons = new QHBoxLayout;
-        auto* approveButton = new PelveraButton(texts.tr(key("014")), body);
-        approveButton->setObjectName(QStringLiteral("approveButton"));
-        auto* rejectButton = new PelveraButton(texts.tr(key("015")), body);
-        rejectButton->setObjectName(QStringLiteral("rejectButton"));
-        rejectButton->setOutlined(true);
-        rejectButton->setDestructive(true);
-        if (!busy) {
-            approveButton->setOnPressed([this, id] { ErrorHooks::detach(approve(id)); });
-            rejectButton->setOnPressed([this, id] { ErrorHooks::detach(reject(id)); });
-        }
-        buttons->addWidget(approveButton, 1);
-        buttons->addWidget(rejectButton, 1);
-        column->addLayout(buttons);
+        const QString id = walletText(request, "id");
+        const DecisionButtons buttons = addDecisionButtons(
+            column, texts.tr(key("014")), texts.tr(key("015")), busyId && *busyId == id,
+            [this, id] { ErrorHooks::detach(approve(id)); }, [this, id] { ErrorHooks::detach(reject(id)); }, body);
+        buttons.reject->setDestructive(true);
     }
     card->setChild(body);
     return card;

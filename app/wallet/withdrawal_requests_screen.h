@@ -24,15 +24,12 @@ class WithdrawalRequestsScreen : public ReviewQueueScreen {
 
 public:
     static inline const QString routeName = QStringLiteral("/withdrawal-requests");
-    enum class StatusFilter { all, pending, approved, rejected };
 
     explicit WithdrawalRequestsScreen(QWidget* parent = nullptr);
     ~WithdrawalRequestsScreen() override;
     static QWidget* create(const QVariantMap& arguments);
 
     void chooseFilter(StatusFilter filter);
-    QCoro::Task<void> approve(QString id);
-    QCoro::Task<void> reject(QString id);
 
 protected:
     QCoro::Task<std::optional<Json>> fetchPage(int page, QString query) override;
@@ -44,9 +41,9 @@ protected:
     QString searchHint() const override;
     void addFilters(QVBoxLayout* panel, QWidget* parent) override;
     QWidget* buildTile(const Json& request, QWidget* parent) override;
+    QCoro::Task<void> decide(QString id, bool approving) override;
 
 private:
-    QCoro::Task<void> decide(QString id, bool approving);
 
     StatusFilter filter = StatusFilter::all;
 };

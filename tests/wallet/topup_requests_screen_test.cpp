@@ -156,6 +156,39 @@ TEST_F(TopupRequestsScreenTest, TheFiveActionsPostWhatTheySayOneAtATime)
     EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_topup_queue_en"), QSize(1100, 860)).isEmpty());
 }
 
+TEST_F(TopupRequestsScreenTest, EachChipOfBothFilterRowsAsksForItsOwnFilter)
+{
+    server->on("GET", "/admin/topup-requests", FakeResponse::json(Json{{"requests", Json::array({topup("t1", "pending")})}}));
+    TopupRequestsScreen* screen = open(kAdmin);
+    screen->setFiltersShown(true);
+    // In this order each tap changes one of the two filters, the other one staying as it was.
+    const struct {
+        QString chip;
+        const char* query;
+    } taps[] = {
+        {QStringLiteral("Rejected"), "page=1&perPage=8&status=rejected"},
+        {QStringLiteral("غير مراجعة"), "page=1&perPage=8&status=rejected&accountingStatus=unreviewed"},
+        {QStringLiteral("Pending"), "page=1&perPage=8&status=pending&accountingStatus=unreviewed"},
+        {QStringLiteral("تمت المحاسبة"), "page=1&perPage=8&status=pending&accountingStatus=settled"},
+        {QStringLiteral("Approved"), "page=1&perPage=8&status=approved&accountingStatus=settled"},
+        {QStringLiteral("كل المحاسبة"), "page=1&perPage=8&status=approved"},
+        {QStringLiteral("All"), "page=1&perPage=8"},
+    };
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.chip.toStdString());
+        WalletChoiceChip* chip = nullptr;
+        for (WalletChoiceChip* candidate : screen->findChildren<WalletChoiceChip*>())
+            if (candidate->text() == tap.chip)
+                chip = candidate;
+        ASSERT_TRUE(chip);
+        server->clear();
+        chip->click();
+        ASSERT_TRUE(waitUntil([this] { return !server->requestsTo("GET", "/admin/topup-requests").isEmpty(); }));
+        ASSERT_TRUE(idle(screen));
+        EXPECT_EQ(server->requestsTo("GET", "/admin/topup-requests")[0].rawQuery, tap.query);
+    }
+}
+
 TEST_F(TopupRequestsScreenTest, ExportsTheDaysReportByteForByte)
 {
     Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 4 / 10) + std::chrono::hours(12)));
