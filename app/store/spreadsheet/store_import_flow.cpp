@@ -72,6 +72,17 @@ QString ImportRow::value(const QString& key) const
     return cells[column].trimmed();
 }
 
+std::optional<QString> nonEmptyText(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QString> serverIdOf(const Json& record)
+{
+    const QString id = store_screen::textOf(record, "id");
+    return id.isEmpty() || id.startsWith(QLatin1String("local:")) ? std::nullopt : std::optional<QString>(id);
+}
+
 ImportContext contextOf(const StoreManagementScreen& screen)
 {
     ImportContext context;
