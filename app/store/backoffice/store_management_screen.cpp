@@ -29,6 +29,7 @@
 #include "app/store/backoffice/invoice_entry_picker.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/spreadsheet/party_import.h"
+#include "app/store/spreadsheet/product_import.h"
 #include "app/store/spreadsheet/store_spreadsheet_actions.h"
 #include "app/store/spreadsheet/warehouse_import.h"
 
@@ -468,7 +469,7 @@ void StoreManagementScreen::importPartiesFile() { ErrorHooks::detach(store_impor
 void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate()); }
 void StoreManagementScreen::importWarehousesFile() { ErrorHooks::detach(store_import::importWarehouses(this, store_import::ImportOptions())); }
 void StoreManagementScreen::exportProductsExcel() { ErrorHooks::detach(store_spreadsheet::exportProducts(this)); }
-void StoreManagementScreen::importProductsFile() { emit actionRequested(QStringLiteral("importProductsFile")); }
+void StoreManagementScreen::importProductsFile() { ErrorHooks::detach(store_import::importProducts(this, store_import::ImportOptions())); }
 void StoreManagementScreen::downloadProductsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadProductsTemplate(this)); }
 void StoreManagementScreen::restoreStoreWorkbook() { emit actionRequested(QStringLiteral("restoreStoreWorkbook")); }
 
