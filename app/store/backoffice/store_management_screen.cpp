@@ -28,6 +28,7 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/invoice_entry_picker.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/spreadsheet/invoice_import.h"
 #include "app/store/spreadsheet/party_import.h"
 #include "app/store/spreadsheet/product_import.h"
 #include "app/store/spreadsheet/store_spreadsheet_actions.h"
@@ -471,6 +472,8 @@ void StoreManagementScreen::importWarehousesFile() { ErrorHooks::detach(store_im
 void StoreManagementScreen::exportProductsExcel() { ErrorHooks::detach(store_spreadsheet::exportProducts(this)); }
 void StoreManagementScreen::importProductsFile() { ErrorHooks::detach(store_import::importProducts(this, store_import::ImportOptions())); }
 void StoreManagementScreen::downloadProductsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadProductsTemplate(this)); }
+void StoreManagementScreen::importInvoicesFile() { ErrorHooks::detach(invoice_import::importInvoicesFile(this)); }
+void StoreManagementScreen::downloadInvoiceTemplate() { ErrorHooks::detach(invoice_import::downloadInvoiceTemplate()); }
 void StoreManagementScreen::restoreStoreWorkbook() { emit actionRequested(QStringLiteral("restoreStoreWorkbook")); }
 
 // ---- Building ----

@@ -111,6 +111,8 @@ public:
     void exportProductsExcel();
     void importProductsFile();
     void downloadProductsTemplate();
+    void importInvoicesFile();
+    void downloadInvoiceTemplate();
     void restoreStoreWorkbook();
 
 signals:

@@ -29,11 +29,6 @@ QStringList words(std::initializer_list<const char16_t*> list)
     return out;
 }
 
-int scoreOf(const QStringList& row, const std::function<QString(const QString&)>& keyOf, const QStringList& keys)
-{
-    return int(std::count_if(row.begin(), row.end(), [&](const QString& cell) { return keys.contains(keyOf(cell)); }));
-}
-
 // Arabic-Indic and Persian digits as ASCII; everything else unchanged.
 QString asciiDigits(const QString& text)
 {
@@ -121,18 +116,12 @@ const SynonymTable& paymentMethodSynonyms()
     return table;
 }
 
-QString canonicalHeader(const SynonymTable& table, const QString& title)
+QString canonicalInvoiceHeader(const QString& title) { return store_import::canonicalKey(invoiceSynonyms(), title); }
+QString canonicalPaymentHeader(const QString& title) { return store_import::canonicalKey(paymentSynonyms(), title); }
+QString canonicalPaymentMethodHeader(const QString& title)
 {
-    const QString normalized = StoreImportHeaderNormalizer::normalize(title);
-    for (const auto& [key, synonyms] : table)
-        if (StoreImportHeaderNormalizer::matchesAny(normalized, synonyms))
-            return key;
-    return normalized;
+    return store_import::canonicalKey(paymentMethodSynonyms(), title);
 }
-
-QString canonicalInvoiceHeader(const QString& title) { return canonicalHeader(invoiceSynonyms(), title); }
-QString canonicalPaymentHeader(const QString& title) { return canonicalHeader(paymentSynonyms(), title); }
-QString canonicalPaymentMethodHeader(const QString& title) { return canonicalHeader(paymentMethodSynonyms(), title); }
 
 const QStringList& requiredInvoiceKeys()
 {
@@ -141,20 +130,20 @@ const QStringList& requiredInvoiceKeys()
     return keys;
 }
 
-int invoiceHeaderScore(const QStringList& row) { return scoreOf(row, canonicalInvoiceHeader, requiredInvoiceKeys()); }
+int invoiceHeaderScore(const QStringList& row) { return store_import::countKeys(invoiceSynonyms(), requiredInvoiceKeys(), row); }
 
 int paymentHeaderScore(const QStringList& row)
 {
     static const QStringList keys = {QStringLiteral("date"),   QStringLiteral("invoice_number"), QStringLiteral("party"),
                                      QStringLiteral("direction"), QStringLiteral("method"), QStringLiteral("amount"),
                                      QStringLiteral("client_ref")};
-    return scoreOf(row, canonicalPaymentHeader, keys);
+    return store_import::countKeys(paymentSynonyms(), keys, row);
 }
 
 int paymentMethodHeaderScore(const QStringList& row)
 {
     static const QStringList keys = {QStringLiteral("name"), QStringLiteral("client_ref"), QStringLiteral("sort_order")};
-    return scoreOf(row, canonicalPaymentMethodHeader, keys);
+    return store_import::countKeys(paymentMethodSynonyms(), keys, row);
 }
 
 QString invoiceType(const QString& text)

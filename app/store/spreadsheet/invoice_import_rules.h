@@ -2,6 +2,7 @@
 
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
+#include "app/store/spreadsheet/store_import_flow.h"
 
 #include <QList>
 #include <QString>
@@ -19,13 +20,11 @@ namespace pelvora {
 namespace invoice_import {
 
 // Canonical keys with their synonyms, in order: the first key with a matching synonym wins.
-using SynonymTable = QList<std::pair<QString, QStringList>>;
+using store_import::SynonymTable;
 const SynonymTable& invoiceSynonyms();
 const SynonymTable& paymentSynonyms();
 const SynonymTable& paymentMethodSynonyms();
 
-// A title to its key by the table; the normalised title itself when no key matches.
-QString canonicalHeader(const SynonymTable& table, const QString& title);
 QString canonicalInvoiceHeader(const QString& title);
 QString canonicalPaymentHeader(const QString& title);
 QString canonicalPaymentMethodHeader(const QString& title);

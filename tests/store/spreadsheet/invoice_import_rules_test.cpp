@@ -35,7 +35,7 @@ TEST(InvoiceImportRules, TitlesFindTheirKeysFirstKeyWinning)
         {paymentMethodSynonyms(), QStringLiteral("Sort Order"), QStringLiteral("sort_order")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(canonicalHeader(c.table, c.title), c.key) << c.title.toStdString();
+        EXPECT_EQ(store_import::canonicalKey(c.table, c.title), c.key) << c.title.toStdString();
 }
 
 TEST(InvoiceImportRules, ExportedSheetsScoreAsTheImportsExpect)
