@@ -31,6 +31,7 @@
 #include "app/store/spreadsheet/invoice_import.h"
 #include "app/store/spreadsheet/party_import.h"
 #include "app/store/spreadsheet/product_import.h"
+#include "app/store/spreadsheet/store_restore.h"
 #include "app/store/spreadsheet/store_spreadsheet_actions.h"
 #include "app/store/spreadsheet/warehouse_import.h"
 
@@ -474,7 +475,7 @@ void StoreManagementScreen::importProductsFile() { ErrorHooks::detach(store_impo
 void StoreManagementScreen::downloadProductsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadProductsTemplate(this)); }
 void StoreManagementScreen::importInvoicesFile() { ErrorHooks::detach(invoice_import::importInvoicesFile(this)); }
 void StoreManagementScreen::downloadInvoiceTemplate() { ErrorHooks::detach(invoice_import::downloadInvoiceTemplate()); }
-void StoreManagementScreen::restoreStoreWorkbook() { emit actionRequested(QStringLiteral("restoreStoreWorkbook")); }
+void StoreManagementScreen::restoreStoreWorkbook() { ErrorHooks::detach(store_restore::restoreStoreWorkbook(this)); }
 
 // ---- Building ----
 

@@ -98,17 +98,6 @@ std::optional<Json> sameRecord(const Json& records, const Json& record)
     return std::nullopt;
 }
 
-// The first record whose reference equals `ref` (when given) or whose normalised name equals the
-// normalised `name` (when given).
-std::optional<Json> byRefOrName(const Json& records, const QString& ref, const QString& name)
-{
-    for (const Json& record : records)
-        if ((!ref.isEmpty() && textOf(record, "clientRef") == ref)
-            || (!name.isEmpty() && normalizeSearch(textOf(record, "name")) == normalizeSearch(name)))
-            return record;
-    return std::nullopt;
-}
-
 struct ItemRow {
     QString name;
     QString baseUnit;
@@ -240,23 +229,6 @@ Json itemUnits(const ItemRow& item, const UnitsIndex& index, const Json& stored)
 
 std::optional<QString> optionalText(const Json& record, const char* key) { return nonEmptyText(textOf(record, key)); }
 
-StoreStockAdjustmentRequest adjustment(const ImportContext& context, QString clientRef, const Json& product,
-                                       const Json& unit, const Json& warehouse, double quantity)
-{
-    StoreStockAdjustmentRequest request;
-    request.actorUserId = context.userId;
-    request.actorName = context.actorName;
-    request.clientRef = std::move(clientRef);
-    request.productClientRef = optionalText(product, "clientRef");
-    request.productId = optionalText(product, "id");
-    request.targetQuantity = quantity;
-    request.productUnitId = optionalText(unit, "id");
-    request.unitClientRef = optionalText(unit, "clientRef");
-    request.warehouseClientRef = optionalText(warehouse, "clientRef");
-    request.warehouseId = optionalText(warehouse, "id");
-    return request;
-}
-
 struct Counters {
     int imported = 0;
     int adjusted = 0;
@@ -279,9 +251,9 @@ QCoro::Task<void> queueWarehouseStocks(ImportContext context, SpreadsheetTable s
         }
         try {
             const Json working = co_await store.getSnapshot(context.userId);
-            const std::optional<Json> product = byRefOrName(listOf(working, "products"), row.value(QStringLiteral("product_ref")),
+            const std::optional<Json> product = findByRefOrName(listOf(working, "products"), row.value(QStringLiteral("product_ref")),
                                                             row.value(QStringLiteral("product")));
-            const std::optional<Json> warehouse = byRefOrName(listOf(working, "warehouses"), row.value(QStringLiteral("warehouse_ref")),
+            const std::optional<Json> warehouse = findByRefOrName(listOf(working, "warehouses"), row.value(QStringLiteral("warehouse_ref")),
                                                               row.value(QStringLiteral("warehouse")));
             const std::optional<Json> unit = product ? baseUnitOf(*product) : std::nullopt;
             if (!product || !warehouse || !unit) {
@@ -290,7 +262,7 @@ QCoro::Task<void> queueWarehouseStocks(ImportContext context, SpreadsheetTable s
             }
             const QString ref = stockImportRef(context.userId, optionalText(*product, "clientRef"),
                                                optionalText(*warehouse, "clientRef"), *quantity);
-            StoreStockAdjustmentRequest request = adjustment(context, ref, *product, *unit, *warehouse, *quantity);
+            StoreStockAdjustmentRequest request = stockAdjustment(context, ref, *product, *unit, *warehouse, *quantity);
             if (context.permissions.canViewStoreProfits())
                 request.unitCost = json::toDouble(json::find(*unit, "purchasePrice"));
             co_await store.queueStockAdjustment(context.userId, std::move(request));
@@ -320,17 +292,6 @@ ImportSetup productSetup(const AppLocalizer& texts)
             .arg(rows);
     };
     return setup;
-}
-
-std::optional<Json> defaultWarehouseOf(const Json& snapshot)
-{
-    const Json warehouses = listOf(snapshot, "warehouses");
-    for (const Json& warehouse : warehouses)
-        if (json::toBool(json::find(warehouse, "isDefault")).value_or(false))
-            return warehouse;
-    if (!warehouses.empty())
-        return warehouses.front();
-    return std::nullopt;
 }
 
 } // namespace
@@ -386,6 +347,43 @@ const SynonymTable& warehouseStockSynonyms()
         {QStringLiteral("minimum_stock"), {"minimum_stock", "الحد_الأدنى"}},
     };
     return table;
+}
+
+std::optional<Json> findByRefOrName(const Json& records, const QString& ref, const QString& name)
+{
+    for (const Json& record : records)
+        if ((!ref.isEmpty() && textOf(record, "clientRef") == ref)
+            || (!name.isEmpty() && normalizeSearch(textOf(record, "name")) == normalizeSearch(name)))
+            return record;
+    return std::nullopt;
+}
+
+std::optional<Json> defaultWarehouseOf(const Json& snapshot)
+{
+    const Json warehouses = listOf(snapshot, "warehouses");
+    for (const Json& warehouse : warehouses)
+        if (json::toBool(json::find(warehouse, "isDefault")).value_or(false))
+            return warehouse;
+    if (!warehouses.empty())
+        return warehouses.front();
+    return std::nullopt;
+}
+
+StoreStockAdjustmentRequest stockAdjustment(const ImportContext& context, QString clientRef, const Json& product,
+                                       const Json& unit, const Json& warehouse, double quantity)
+{
+    StoreStockAdjustmentRequest request;
+    request.actorUserId = context.userId;
+    request.actorName = context.actorName;
+    request.clientRef = std::move(clientRef);
+    request.productClientRef = optionalText(product, "clientRef");
+    request.productId = optionalText(product, "id");
+    request.targetQuantity = quantity;
+    request.productUnitId = optionalText(unit, "id");
+    request.unitClientRef = optionalText(unit, "clientRef");
+    request.warehouseClientRef = optionalText(warehouse, "clientRef");
+    request.warehouseId = optionalText(warehouse, "id");
+    return request;
 }
 
 QString canonicalInventoryHeader(const QString& title) { return canonicalKey(inventorySynonyms(), title); }
@@ -485,13 +483,13 @@ QCoro::Task<void> importProducts(QPointer<StoreManagementScreen> screen, ImportO
             continue;
         }
         const Json working = co_await store.getSnapshot(context.userId);
-        const std::optional<Json> product = byRefOrName(listOf(working, "products"), clientRef, QString());
+        const std::optional<Json> product = findByRefOrName(listOf(working, "products"), clientRef, QString());
         const std::optional<Json> unit = product ? baseUnitOf(*product) : std::nullopt;
         if (!product || !unit) {
             ++counters.skipped;
             continue;
         }
-        StoreStockAdjustmentRequest opening = adjustment(context, uuid::v4(), *product, *unit, *defaultWarehouse, *item->stock);
+        StoreStockAdjustmentRequest opening = stockAdjustment(context, uuid::v4(), *product, *unit, *defaultWarehouse, *item->stock);
         opening.unitCost = item->purchasePrice;
         co_await store.queueStockAdjustment(context.userId, std::move(opening));
         ++counters.adjusted;

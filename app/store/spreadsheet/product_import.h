@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/service/store_management_service.h"
 #include "app/store/spreadsheet/store_import_flow.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,16 @@ inline constexpr int kWarehouseStockMinimumScore = 4;
 // always give the same reference, so importing a file again queues nothing new for it.
 QString stockImportRef(const QString& userId, const std::optional<QString>& productRef,
                        const std::optional<QString>& warehouseRef, double quantity);
+
+// The first record whose reference equals `ref` (when given) or whose normalised name equals the
+// normalised `name` (when given).
+std::optional<Json> findByRefOrName(const Json& records, const QString& ref, const QString& name);
+// The store's default warehouse: the first marked default, else the first; none without any.
+std::optional<Json> defaultWarehouseOf(const Json& snapshot);
+// A set-quantity adjustment of the product's stock in the warehouse, counted in `unit`, by the
+// run's user.
+StoreStockAdjustmentRequest stockAdjustment(const ImportContext& context, QString clientRef, const Json& product,
+                                            const Json& unit, const Json& warehouse, double quantity);
 
 // Offered only to users with the store-inventory right (its button, the restore).
 QCoro::Task<void> importProducts(QPointer<StoreManagementScreen> screen, ImportOptions options);
