@@ -208,11 +208,13 @@ TEST_F(StoreImportTest, AWorkbookWithUnitsAndWarehouseStocksSetsEachWarehouseAnd
 
 TEST_F(StoreImportTest, ItemImportEndsQuietlyWhenTheFormIsLeftAndAtTheFirstRefusal)
 {
-    openStore(productShop());
+    openStore(productShop(), owner(), QStringLiteral("ar"));
     fakes.fileSelector->file = platform::PickedFile{QStringLiteral("items.csv"), QByteArray("name,unit\nTea,piece\n"), {}};
     screen->importProductsFile();
     store_screen::StoreFormPage* form = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage())) != nullptr; }));
+    waitForTransition();
+    saveScreenshot(&navigator, QStringLiteral("store_import_items_mapping_ar"));
     form->close(false);
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
     drainEvents();

@@ -139,6 +139,9 @@ TEST_F(StoreImportTest, AccountsMappingFormOpensOnlyWhenARequiredColumnIsUnknown
     ASSERT_TRUE(name && type);
     EXPECT_EQ(name->currentIndex(), 0);
     EXPECT_EQ(type->currentIndex(), -1);
+    EXPECT_FALSE(form->saveButton()->hasOnPressed());
+    waitForTransition();
+    saveScreenshot(&navigator, QStringLiteral("store_import_accounts_mapping_en"));
     type->setCurrentIndex(1);
     emit type->activated(1);
     drainEvents();
