@@ -43,7 +43,7 @@ ImportSetup partySetup(const AppLocalizer& texts)
 }
 
 // The account a row asks for; none for an invalid row.
-std::optional<StorePartyRequest> partyRequest(const ImportRow& row, const Json& snapshot)
+std::optional<StorePartyRequest> partyRequest(const ImportRow& row, const ImportContext& context)
 {
     StorePartyRequest request;
     request.name = row.value(QStringLiteral("name"));
@@ -51,7 +51,7 @@ std::optional<StorePartyRequest> partyRequest(const ImportRow& row, const Json& 
     if (request.name.isEmpty() || !type)
         return std::nullopt;
     request.partyType = *type;
-    const std::optional<Json> matched = matchedParty(snapshot, request.name);
+    const std::optional<Json> matched = matchedParty(context.snapshot, request.name);
 
     const QString limitText = row.value(QStringLiteral("credit_limit"));
     if (!limitText.isEmpty()) {
@@ -132,26 +132,11 @@ QCoro::Task<void> importParties(QPointer<StoreManagementScreen> screen, ImportOp
     if (!prepared)
         co_return;
 
-    const StoreManagementService store;
-    int imported = 0;
-    int invalid = 0;
-    for (qsizetype at = 0; at < prepared->table.rows.size(); ++at) {
-        const ImportRow row = prepared->row(at);
-        if (row.isBlank())
-            continue;
-        std::optional<StorePartyRequest> request = partyRequest(row, prepared->context.snapshot);
-        if (!request) {
-            ++invalid;
-            continue;
-        }
-        // A refusal of the service ends the run here, for the caller's error handling.
-        co_await store.queueParty(prepared->context.userId, std::move(*request));
-        ++imported;
-    }
-    const QString summary = texts.text(QStringLiteral("تم استيراد أو تحديث %1 حساب"), QStringLiteral("Imported or updated %1 accounts")).arg(imported)
-                            + invalidRowsClause(invalid, texts)
+    const RowCounts counts = co_await queueRows<StorePartyRequest>(std::move(*prepared), &partyRequest, &StoreManagementService::queueParty);
+    const QString summary = texts.text(QStringLiteral("تم استيراد أو تحديث %1 حساب"), QStringLiteral("Imported or updated %1 accounts")).arg(counts.imported)
+                            + invalidRowsClause(counts.invalid, texts)
                             + texts.text(QStringLiteral(". لم تُستورد الأرصدة الافتتاحية."), QStringLiteral(". Opening balances were not imported."));
-    co_await finishImport(screen, imported > 0, syncAfter, summary);
+    co_await finishImport(screen, counts.imported > 0, syncAfter, summary);
 }
 
 } // namespace pelvora::store_import

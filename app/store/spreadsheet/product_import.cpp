@@ -3,6 +3,7 @@
 #include "app/base/number_text.h"
 #include "app/base/uuid.h"
 #include "app/core/app_localizer.h"
+#include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/service/store_local_rules.h"
@@ -358,17 +359,6 @@ std::optional<Json> findByRefOrName(const Json& records, const QString& ref, con
     return std::nullopt;
 }
 
-std::optional<Json> defaultWarehouseOf(const Json& snapshot)
-{
-    const Json warehouses = listOf(snapshot, "warehouses");
-    for (const Json& warehouse : warehouses)
-        if (json::toBool(json::find(warehouse, "isDefault")).value_or(false))
-            return warehouse;
-    if (!warehouses.empty())
-        return warehouses.front();
-    return std::nullopt;
-}
-
 StoreStockAdjustmentRequest stockAdjustment(const ImportContext& context, QString clientRef, const Json& product,
                                        const Json& unit, const Json& warehouse, double quantity)
 {
@@ -431,7 +421,7 @@ QCoro::Task<void> importProducts(QPointer<StoreManagementScreen> screen, ImportO
     const ImportContext context = contextOf(*screen);
     const bool syncAfter = options.syncAfter;
     const bool deferStock = options.deferStockAdjustments;
-    const std::optional<Json> defaultWarehouse = defaultWarehouseOf(context.snapshot);
+    const std::optional<Json> defaultWarehouse = store_screen::defaultWarehouse(context.snapshot);
     const Json shownProducts = listOf(context.snapshot, "products");
     const StoreManagementService store;
     // The device's own copy, unredacted: a matched item keeps what the shown copy hides from staff.

@@ -46,8 +46,6 @@ QString stockImportRef(const QString& userId, const std::optional<QString>& prod
 // The first record whose reference equals `ref` (when given) or whose normalised name equals the
 // normalised `name` (when given).
 std::optional<Json> findByRefOrName(const Json& records, const QString& ref, const QString& name);
-// The store's default warehouse: the first marked default, else the first; none without any.
-std::optional<Json> defaultWarehouseOf(const Json& snapshot);
 // A set-quantity adjustment of the product's stock in the warehouse, counted in `unit`, by the
 // run's user.
 StoreStockAdjustmentRequest stockAdjustment(const ImportContext& context, QString clientRef, const Json& product,

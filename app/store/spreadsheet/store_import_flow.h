@@ -2,6 +2,7 @@
 
 #include "app/auth/app_permissions.h"
 #include "app/base/json.h"
+#include "app/store/service/store_management_service.h"
 #include "app/store/spreadsheet/spreadsheet_reading.h"
 
 #include <QCoro/QCoroTask>
@@ -137,6 +138,37 @@ QCoro::Task<std::optional<PreparedImport>> prepareImport(QPointer<StoreManagemen
 // After the rows: the reload (only when something was queued), synchronising when asked, then the
 // summary. Nothing of it once the screen is gone.
 QCoro::Task<void> finishImport(QPointer<StoreManagementScreen> screen, bool reload, bool syncAfter, QString summary);
+
+// What a run of rows came to.
+struct RowCounts {
+    int imported = 0;
+    int invalid = 0;
+};
+
+// The rows one after another, each queue call finished before the next row: a blank row is passed
+// over, a row `build` cannot use counts as invalid, any other is queued with `queue` and counts as
+// imported. A refusal of the service ends the run at that row, for the caller's error handling.
+template <typename Request>
+QCoro::Task<RowCounts> queueRows(PreparedImport prepared,
+                                 std::optional<Request> (*build)(const ImportRow& row, const ImportContext& context),
+                                 QCoro::Task<void> (StoreManagementService::*queue)(QString userId, Request request) const)
+{
+    const StoreManagementService store;
+    RowCounts counts;
+    for (qsizetype at = 0; at < prepared.table.rows.size(); ++at) {
+        const ImportRow row = prepared.row(at);
+        if (row.isBlank())
+            continue;
+        std::optional<Request> request = build(row, prepared.context);
+        if (!request) {
+            ++counts.invalid;
+            continue;
+        }
+        co_await (store.*queue)(prepared.context.userId, std::move(*request));
+        ++counts.imported;
+    }
+    co_return counts;
+}
 
 // The summaries' clause for rows skipped as invalid: "، وتجاوز N صف غير صالح" / "; skipped N
 // invalid rows"; empty for none.

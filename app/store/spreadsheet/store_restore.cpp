@@ -2,6 +2,7 @@
 
 #include "app/base/uuid.h"
 #include "app/core/app_localizer.h"
+#include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
@@ -132,7 +133,7 @@ Targets stockTargets(const Json& snapshot, const SpreadsheetTable& items, const 
         return targets;
     }
     const QStringList keys = store_import::canonicalKeys(store_import::inventorySynonyms(), items.headers);
-    const std::optional<Json> warehouse = store_import::defaultWarehouseOf(snapshot);
+    const std::optional<Json> warehouse = store_screen::defaultWarehouse(snapshot);
     if (!keys.contains(QStringLiteral("stock_quantity")) || !warehouse)
         return targets;
     for (const QStringList& cells : items.rows) {

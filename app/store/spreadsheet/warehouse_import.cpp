@@ -113,25 +113,10 @@ QCoro::Task<void> importWarehouses(QPointer<StoreManagementScreen> screen, Impor
     if (!prepared)
         co_return;
 
-    const StoreManagementService store;
-    int imported = 0;
-    int invalid = 0;
-    for (qsizetype at = 0; at < prepared->table.rows.size(); ++at) {
-        const ImportRow row = prepared->row(at);
-        if (row.isBlank())
-            continue;
-        std::optional<StoreWarehouseRequest> request = warehouseRequest(row, prepared->context);
-        if (!request) {
-            ++invalid;
-            continue;
-        }
-        // A refusal of the service ends the run here, for the caller's error handling.
-        co_await store.queueWarehouse(prepared->context.userId, std::move(*request));
-        ++imported;
-    }
-    const QString summary = texts.text(QStringLiteral("تم استيراد أو تحديث %1 مخزن"), QStringLiteral("Imported or updated %1 warehouses")).arg(imported)
-                            + invalidRowsClause(invalid, texts) + QStringLiteral(".");
-    co_await finishImport(screen, imported > 0, syncAfter, summary);
+    const RowCounts counts = co_await queueRows<StoreWarehouseRequest>(std::move(*prepared), &warehouseRequest, &StoreManagementService::queueWarehouse);
+    const QString summary = texts.text(QStringLiteral("تم استيراد أو تحديث %1 مخزن"), QStringLiteral("Imported or updated %1 warehouses")).arg(counts.imported)
+                            + invalidRowsClause(counts.invalid, texts) + QStringLiteral(".");
+    co_await finishImport(screen, counts.imported > 0, syncAfter, summary);
 }
 
 } // namespace pelvora::store_import
