@@ -221,12 +221,19 @@ TEST_F(StoreImportTest, ItemImportEndsQuietlyWhenTheFormIsLeftAndAtTheFirstRefus
     EXPECT_TRUE(snacks.isEmpty());
     EXPECT_TRUE(questions.isEmpty());
 
-    // A negative minimum stock is the service's to refuse: the rows before it stay queued.
-    const PickedSpreadsheet file = table({"name", "unit", "price", "minimum_stock"},
-                                         {{"Bread", "piece", "1", "2"}, {"Cake", "piece", "1", "-1"}, {"Tart", "piece", "1", ""}});
-    EXPECT_THROW(await(store_import::importProducts(screen, given(file))), StoreStateError);
+    // A negative minimum stock is the service's to refuse: the rows before it stay queued, and the
+    // refusal reaches the unhandled-error report instead of a summary.
+    QList<UnhandledErrorReport> reports;
+    ErrorHooks::setReporter([&reports](const UnhandledErrorReport& report) { reports.append(report); });
+    fakes.fileSelector->file = platform::PickedFile{QStringLiteral("items.csv"),
+                                                    QByteArray("name,unit,price,minimum_stock\nBread,piece,1,2\nCake,piece,1,-1\nTart,piece,1,\n"), {}};
+    screen->importProductsFile();
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }));
+    ErrorHooks::resetReporter();
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("الرصيد الأدنى والأسعار لا يمكن أن تكون سالبة.")));
     ASSERT_EQ(queued("product").size(), 1u);
     EXPECT_EQ(queued("product")[0]["name"], "Bread");
+    drainEvents();
     EXPECT_TRUE(snacks.isEmpty());
 }
 
