@@ -41,8 +41,24 @@ int countKeys(const SynonymTable& table, const QStringList& counted, const QStri
 
 HeaderScore headerScore(SynonymTable table, QStringList counted)
 {
+    // A reader scores many rows of many sheets: the synonyms are normalised once, not per cell.
+    for (auto& [key, synonyms] : table)
+        for (QString& synonym : synonyms)
+            synonym = StoreImportHeaderNormalizer::normalize(synonym);
     return [table = std::move(table), counted = std::move(counted)](const QStringList& row) {
-        return countKeys(table, counted, row);
+        int score = 0;
+        for (const QString& cell : row) {
+            const QString title = StoreImportHeaderNormalizer::normalize(cell);
+            QString key = title;
+            for (const auto& [candidate, synonyms] : table)
+                if (synonyms.contains(title)) {
+                    key = candidate;
+                    break;
+                }
+            if (counted.contains(key))
+                ++score;
+        }
+        return score;
     };
 }
 
@@ -70,6 +86,17 @@ QString ImportRow::value(const QString& key) const
     if (column < 0 || column >= cells.size())
         return QString();
     return cells[column].trimmed();
+}
+
+std::optional<QString> nonEmptyText(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QString> serverIdOf(const Json& record)
+{
+    const QString id = store_screen::textOf(record, "id");
+    return id.isEmpty() || id.startsWith(QLatin1String("local:")) ? std::nullopt : std::optional<QString>(id);
 }
 
 ImportContext contextOf(const StoreManagementScreen& screen)

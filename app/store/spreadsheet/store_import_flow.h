@@ -69,6 +69,12 @@ private:
     QStringList cells;
 };
 
+// The text, none when it is empty.
+std::optional<QString> nonEmptyText(const QString& text);
+// The service's id of a matched record, sent as the upsert's server id; none for a record made on
+// this device ("local:" ids) or without an id.
+std::optional<QString> serverIdOf(const Json& record);
+
 // ---- The run ----
 
 // What the rows of one run are matched against and queued for: taken once, when the rows begin,
