@@ -258,10 +258,7 @@ QString summary(int invoices, bool restorePayments, int payments, int skipped, c
 // The active method an invoice was paid with: by name, else the first; none without one.
 std::optional<Json> invoiceMethod(const Json& snapshot, const QString& name)
 {
-    Json active = Json::array();
-    for (const Json& method : listOf(snapshot, "paymentMethods"))
-        if (json::toBool(json::find(method, "isActive")).value_or(true))
-            active.push_back(method);
+    const Json active = payment_import::activeMethods(snapshot);
     const QString key = normalizeSearch(name);
     if (!key.isEmpty())
         for (const Json& method : active)

@@ -16,15 +16,6 @@ using store_screen::textOf;
 
 bool isActive(const Json& method) { return json::toBool(json::find(method, "isActive")).value_or(true); }
 
-Json activeMethods(const Json& snapshot)
-{
-    Json active = Json::array();
-    for (const Json& method : listOf(snapshot, "paymentMethods"))
-        if (isActive(method))
-            active.push_back(method);
-    return active;
-}
-
 void addName(QSet<QString>& names, const QString& text)
 {
     const QString name = normalizeSearch(text);
@@ -67,6 +58,15 @@ std::optional<QString> given(const std::optional<Json>& record, const char* key)
 }
 
 } // namespace
+
+Json activeMethods(const Json& snapshot)
+{
+    Json active = Json::array();
+    for (const Json& method : listOf(snapshot, "paymentMethods"))
+        if (isActive(method))
+            active.push_back(method);
+    return active;
+}
 
 qsizetype PaymentTables::paymentRowCount() const
 {

@@ -43,6 +43,9 @@ KnownNames knownNames(const Json& snapshot, const QStringList& runInvoiceNumbers
 // (or a default) method; false without payment rows or an amount column.
 bool paymentRowsAreRestorable(const PaymentTables& tables, const KnownNames& known);
 
+// The snapshot's payment methods not switched off, in order.
+Json activeMethods(const Json& snapshot);
+
 // Normalised method name to its method ("id", "clientRef", "name", "isActive").
 using MethodTable = QHash<QString, Json>;
 // The active methods of the snapshot, a later one with the same name replacing an earlier one.

@@ -7,6 +7,8 @@
 #include "app/store/spreadsheet/xlsx_reader.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
 
+#include <utility>
+
 namespace pelvora::test {
 namespace {
 
@@ -83,6 +85,8 @@ protected:
             QTimer::singleShot(0, dialog, [guard, this] {
                 if (!guard)
                     return;
+                if (!dialogShot.isEmpty())
+                    saveScreenshot(guard, std::exchange(dialogShot, QString()));
                 if (auto* pressed = guard->findChild<QAbstractButton*>(answer))
                     pressed->click();
                 else
@@ -128,6 +132,7 @@ protected:
     Json working() { return await(StoreManagementService().getSnapshot(kUser)); }
 
     QString answer = QStringLiteral("confirmButton");
+    QString dialogShot; // the next dialog's screenshot name
     QStringList questions;
     QStringList snacks;
 };
@@ -173,8 +178,10 @@ TEST_F(InvoiceImportTest, TheTabsButtonsSaveTheTemplateAndImportAFilledInCopy)
         {"7", "مرتجع", "", "", "", "", "", "", "", "شاي", "", "1", "5", ""},
     };
     fakes.fileSelector->file = platform::PickedFile{QStringLiteral("filled.csv"), csvOf(titles, rows), {}};
+    dialogShot = QStringLiteral("store_invoice_import_confirm_ar");
     importButton->click();
     ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
+
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QStringLiteral("سيتم إضافة 4 فاتورة إلى المخزون والحسابات. تم تجاوز 1 صف أو فاتورة غير صالحة أو موجودة مسبقًا."
                                            " لن تُستورد حركات الدفع التفصيلية؛ سيُستخدم المدفوع المسجل داخل الفواتير فقط."
@@ -461,6 +468,19 @@ TEST_F(InvoiceImportTest, MissingColumnsAskForTheMappingAndAnEmptyFileSaysSo)
     drainEvents();
     EXPECT_TRUE(snacks.isEmpty());
     EXPECT_TRUE(queue().empty());
+
+    // In English, the question and the summary.
+    setInterfaceLanguage(screen, QStringLiteral("en"));
+    options.selectedData = oneSheet({"Type", "Item", "Qty", "Price", "Paid", "Invoice No"}, {{"sale", "شاي", "1", "5", "5", "9"},
+                                                                                            {"return", "شاي", "1", "5", "", "10"}});
+    options.confirmed = false;
+    dialogShot = QStringLiteral("store_invoice_import_confirm_en");
+    await(invoice_import::importInvoicesFile(screen, options));
+    drainEvents();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("1 invoices will be added to inventory and accounts. 1 invalid or duplicate rows/invoices were skipped."
+                                           " Import opening stock before sales invoices."));
+    EXPECT_EQ(snacks.value(0), QStringLiteral("Imported 1 invoices; skipped 1 records."));
 }
 
 } // namespace
