@@ -127,6 +127,20 @@ TEST_F(StoreImportTest, AnExportedStoreRestoresIntoAnEmptyOneWithItsFinalStock)
     EXPECT_EQ(stockIn(working()["products"][0], main), 20.0);
 }
 
+TEST_F(StoreImportTest, WithoutTheInventoryRightNoItemsWarehousesOrStockAreRestored)
+{
+    Json shop = sourceShop();
+    shop["invoices"] = Json::array();
+    openStore(shop, staff(Json{{"canAccessStoreManagement", true}, {"canCreateStoreSales", true}, {"canManageStoreDebts", true}}));
+    fakes.fileSelector->file = platform::PickedFile{QStringLiteral("store_data.xlsx"), exportedWorkbook(sourceShop()), {}};
+    await(store_restore::restoreStoreWorkbook(screen));
+    ASSERT_EQ(questions.size(), 1);
+    QStringList entities;
+    for (const Json& operation : await(StoreStorage::getPendingOperations(screen->userId())))
+        entities.append(QString::fromStdString(operation.value("entity", "")));
+    EXPECT_EQ(entities, (QStringList{QStringLiteral("party"), QStringLiteral("party"), QStringLiteral("invoice")})) << snacks.join(QLatin1Char('\n')).toStdString();
+}
+
 QList<std::pair<QString, SpreadsheetTable>> exportedSheets()
 {
     QList<std::pair<QString, QList<QStringList>>> read = XlsxReader::read(exportedWorkbook(sourceShop()));
