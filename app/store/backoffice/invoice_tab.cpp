@@ -109,16 +109,15 @@ QWidget* toolRow(StoreManagementScreen* screen, const AppPermissions& rights, co
         add(first, "invoicesExport", texts.text(QStringLiteral("تصدير البيانات"), QStringLiteral("Export data")), true, std::nullopt,
             [target] { if (target) target->exportWorkspaceExcel(); });
     if (either) {
-        // The spreadsheet imports belong to the spreadsheet work; the screen announces them.
         add(second, "invoicesImport", texts.text(QStringLiteral("استيراد فواتير ودفعات"), QStringLiteral("Import invoices and payments")), true,
-            std::nullopt, [target] { if (target) emit target->actionRequested(QStringLiteral("importInvoicesFile")); });
+            std::nullopt, [target] { if (target) target->importInvoicesFile(); });
         auto* templateButton = new QToolButton(box);
         templateButton->setObjectName(QStringLiteral("invoicesTemplate"));
         templateButton->setText(texts.text(QStringLiteral("قالب الفواتير"), QStringLiteral("Invoice template")));
         templateButton->setAutoRaise(true);
         QObject::connect(templateButton, &QToolButton::clicked, templateButton, [target] {
             if (target)
-                emit target->actionRequested(QStringLiteral("downloadInvoiceTemplate"));
+                target->downloadInvoiceTemplate();
         });
         second->addWidget(templateButton);
     }

@@ -28,7 +28,12 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/invoice_entry_picker.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/spreadsheet/invoice_import.h"
+#include "app/store/spreadsheet/party_import.h"
+#include "app/store/spreadsheet/product_import.h"
+#include "app/store/spreadsheet/store_restore.h"
 #include "app/store/spreadsheet/store_spreadsheet_actions.h"
+#include "app/store/spreadsheet/warehouse_import.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -462,13 +467,15 @@ void StoreManagementScreen::addProduct() { ErrorHooks::detach(addProductForm());
 void StoreManagementScreen::addWarehouse() { ErrorHooks::detach(addWarehouseForm()); }
 void StoreManagementScreen::addParty() { ErrorHooks::detach(addPartyForm()); }
 void StoreManagementScreen::exportWorkspaceExcel() { ErrorHooks::detach(store_spreadsheet::exportWorkspace(this)); }
-void StoreManagementScreen::importPartiesFile() { emit actionRequested(QStringLiteral("importPartiesFile")); }
+void StoreManagementScreen::importPartiesFile() { ErrorHooks::detach(store_import::importParties(this, store_import::ImportOptions())); }
 void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate()); }
-void StoreManagementScreen::importWarehousesFile() { emit actionRequested(QStringLiteral("importWarehousesFile")); }
+void StoreManagementScreen::importWarehousesFile() { ErrorHooks::detach(store_import::importWarehouses(this, store_import::ImportOptions())); }
 void StoreManagementScreen::exportProductsExcel() { ErrorHooks::detach(store_spreadsheet::exportProducts(this)); }
-void StoreManagementScreen::importProductsFile() { emit actionRequested(QStringLiteral("importProductsFile")); }
+void StoreManagementScreen::importProductsFile() { ErrorHooks::detach(store_import::importProducts(this, store_import::ImportOptions())); }
 void StoreManagementScreen::downloadProductsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadProductsTemplate(this)); }
-void StoreManagementScreen::restoreStoreWorkbook() { emit actionRequested(QStringLiteral("restoreStoreWorkbook")); }
+void StoreManagementScreen::importInvoicesFile() { ErrorHooks::detach(invoice_import::importInvoicesFile(this)); }
+void StoreManagementScreen::downloadInvoiceTemplate() { ErrorHooks::detach(invoice_import::downloadInvoiceTemplate()); }
+void StoreManagementScreen::restoreStoreWorkbook() { ErrorHooks::detach(store_restore::restoreStoreWorkbook(this)); }
 
 // ---- Building ----
 

@@ -102,8 +102,7 @@ public:
     void addProduct();
     void addWarehouse();
     void addParty();
-    // The spreadsheet entries are wired by later work; until then each announces itself through
-    // actionRequested.
+    // The spreadsheet entries: each starts its export, template or import and returns at once.
     void exportWorkspaceExcel();
     void importPartiesFile();
     void downloadAccountsTemplate();
@@ -111,6 +110,8 @@ public:
     void exportProductsExcel();
     void importProductsFile();
     void downloadProductsTemplate();
+    void importInvoicesFile();
+    void downloadInvoiceTemplate();
     void restoreStoreWorkbook();
 
 signals:

@@ -603,8 +603,10 @@ TEST_F(StoreBackOfficeTest, SpreadsheetEntriesAnnounceThemselvesAndNeedTheInvent
     visible<PelveraButton>(screen, QStringLiteral("itemsTemplateButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 2; }));
     EXPECT_EQ(fakes.fileSaver->saves.last().name, store_workbook::kProductsTemplateName);
+    // The import asks for a file (none given here: the user cancels).
     visible<PelveraButton>(screen, QStringLiteral("importItemsButton"))->click();
-    EXPECT_EQ(actions, (QStringList{"importProductsFile"}));
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSelector->requests.size() == 1; }));
+    EXPECT_TRUE(actions.isEmpty());
     EXPECT_EQ(labelTexts(QStringLiteral("productsTableHead")).last(), QStringLiteral("Actions"));
     navigator.pop();
     drainEvents();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/store/spreadsheet/store_import_flow.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+namespace pelvora {
+
+class StoreManagementScreen;
+
+namespace store_import {
+
+// The warehouses of a spreadsheet: one warehouse upsert per named row, matched to the store's
+// warehouses by reference, code, then name.
+const SynonymTable& warehouseSynonyms();
+QString canonicalWarehouseHeader(const QString& title);
+// The reference of a new warehouse the file gives none for: the same user, code and name always
+// give the same reference.
+QString warehouseImportRef(const QString& userId, const QString& code, const QString& name);
+
+// Needs the store-inventory right; without it nothing happens.
+QCoro::Task<void> importWarehouses(QPointer<StoreManagementScreen> screen, ImportOptions options);
+
+} // namespace store_import
+
+} // namespace pelvora
