@@ -269,8 +269,17 @@ TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Rel
         EXPECT_EQ(locked, !user["canRequestCardPrinting"].get<bool>());
         auto* scaffold = page->findChild<PageScaffold*>();
         ASSERT_NE(scaffold, nullptr);
-        EXPECT_NE(scaffold->appBar()->findChild<AppNotificationAction*>(), nullptr) << "locked: " << locked;
-        EXPECT_NE(scaffold->appBar()->findChild<QuickLogoutAction*>(), nullptr) << "locked: " << locked;
+        auto* bell = scaffold->appBar()->findChild<AppNotificationAction*>();
+        auto* logout = scaffold->appBar()->findChild<QuickLogoutAction*>();
+        ASSERT_NE(bell, nullptr) << "locked: " << locked;
+        ASSERT_NE(logout, nullptr) << "locked: " << locked;
+        // Seen, not only present: each whole inside the bar's box of actions, neither over the other.
+        for (QWidget* action : {static_cast<QWidget*>(bell), static_cast<QWidget*>(logout)}) {
+            EXPECT_TRUE(action->isVisible());
+            EXPECT_TRUE(action->parentWidget()->rect().contains(action->geometry()))
+                << action->objectName().toStdString() << " cut off by its box, locked: " << locked;
+        }
+        EXPECT_FALSE(bell->geometry().intersects(logout->geometry()));
         EXPECT_TRUE(scaffold->hasDrawer()) << "no pinned sidebar around the screen here: the side menu is a drawer";
         test::saveScreenshot(page, locked ? QStringLiteral("card_print_requests_locked") : QStringLiteral("card_print_requests_chrome"));
 
