@@ -17,6 +17,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/core/widgets/split_row.h"
 #include "app/cards/issue/print_request_page.h"
+#include "app/cards/scan/scan_widgets.h"
 #include "app/shell/navigator.h"
 #include "app/shell/error_hooks.h"
 
@@ -53,7 +54,7 @@ QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
     return label;
 }
 
-QWidget* tile(const QString& label, const QString& value, int width, QWidget* parent)
+PelveraCard* tile(const QString& label, const QString& value, int width, QWidget* parent)
 {
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("metricTile"));
@@ -400,21 +401,32 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
     panel->contentLayout()->addLayout(head);
     const std::pair<const char*, const char*> figures[] = {
         {"إجمالي البطاقات", "totalCards"}, {"المستخدمة", "usedCards"}, {"المستخدمة اليوم", "usedToday"}, {"الخاصة", "privateCards"}};
-    // A row of tiles from 560 wide (full-width tiles on phones), else one under the other.
+    // From a 560 wide panel the tiles wrap in rows, 178 wide and 10 apart; narrower (and on phones)
+    // they are stacked at the full width, 8 apart.
     const bool phone = AppTheme::isPhone(this);
-    QList<QWidget*> tiles;
+    auto* tilesBox = new QWidget(panel);
+    tilesBox->setObjectName(QStringLiteral("usageTiles"));
+    QList<PelveraCard*> tiles;
     for (const auto& [label, name] : figures)
-        tiles.append(tile(QString::fromUtf8(label), QString::number(std::int64_t(std::trunc(numberOf(summary, name)))),
-                          phone ? -1 : 178, panel));
-    SplitRow::Options split;
-    split.minWidthBeside = phone ? std::numeric_limits<int>::max() : 560;
-    split.shares = {0, 0, 0, 0};
-    split.spacing = 10;
-    split.measured = panel;
-    auto* row = new SplitRow(tiles, split, panel);
-    row->setObjectName(QStringLiteral("usageTiles"));
-    connect(row, &SplitRow::arrangementChanged, row, [row](bool beside) { row->layout()->setSpacing(beside ? 10 : 8); });
-    panel->contentLayout()->addWidget(row);
+        tiles.append(tile(QString::fromUtf8(label), QString::number(std::int64_t(std::trunc(numberOf(summary, name)))), -1, tilesBox));
+    new WidthSwitch(panel, phone ? std::numeric_limits<int>::max() : 560, [tilesBox, tiles](bool wide) {
+        delete tilesBox->layout();
+        QLayout* layout = nullptr;
+        if (wide) {
+            layout = new ScanFlowLayout(tilesBox, 10, 10);
+        } else {
+            auto* column = new QVBoxLayout(tilesBox);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(8);
+            layout = column;
+        }
+        for (PelveraCard* card : tiles) {
+            card->setCardWidth(wide ? std::optional<qreal>(178) : std::nullopt);
+            layout->addWidget(card);
+        }
+        tilesBox->updateGeometry();
+    });
+    panel->contentLayout()->addWidget(tilesBox);
     column->addWidget(panel);
 
     const Json* items = json::find(report, "items");

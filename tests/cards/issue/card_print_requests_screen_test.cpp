@@ -20,11 +20,14 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace pelvora;
 using test::FakeResponse;
@@ -154,7 +157,7 @@ TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
     EXPECT_EQ(page->findChild<QTabBar*>(), nullptr);
 }
 
-TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingTheTilesAndTheUsageRows)
+TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingAndTheUsageRows)
 {
     signIn(QStringLiteral("tok"), merchant);
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
@@ -175,10 +178,6 @@ TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingTheTilesAndTheUs
             })) << width << ": stacked, the button spans the panel";
 
             page->selectTab(2);
-            EXPECT_TRUE(test::waitUntil([&] {
-                auto* tiles = qobject_cast<SplitRow*>(find("usageTiles"));
-                return tiles && tiles->isSideBySide() == wide;
-            })) << width;
             EXPECT_TRUE(test::waitUntil([&] {
                 QWidget* word = find("usageState");
                 QWidget* details = find("usageDetails");
@@ -291,5 +290,70 @@ TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Rel
             [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size() == loads + 1; }))
             << "F5 is the pull-to-refresh";
         screen.reset();
+    }
+}
+
+TEST_F(CardPrintRequestsScreenTest, UsageTilesStackWrapOrShareOneRowByWidth)
+{
+    signIn(QStringLiteral("tok"), merchant);
+    // The tiles' tops, line by line, each line in reading order.
+    const auto lines = [](const QList<QWidget*>& tiles, bool rightToLeft) {
+        QMap<int, QList<QWidget*>> byTop;
+        for (QWidget* tile : tiles)
+            byTop[tile->y()].append(tile);
+        QList<QList<QWidget*>> result;
+        for (QList<QWidget*> line : byTop) {
+            std::sort(line.begin(), line.end(),
+                      [rightToLeft](QWidget* a, QWidget* b) { return rightToLeft ? a->x() > b->x() : a->x() < b->x(); });
+            result.append(line);
+        }
+        return result;
+    };
+    const struct {
+        int width;
+        QList<int> perLine; // tiles on each line
+        const char* name;
+    } cases[] = {{520, {1, 1, 1, 1}, "stacked"}, {700, {3, 1}, "wrapped"}, {1000, {4}, "row"}};
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        CardPrintRequestsScreen* page = open(language);
+        ASSERT_TRUE(test::waitUntil([&] { return !page->model().usageReport.empty(); }));
+        const bool rightToLeft = language == QLatin1String("ar");
+        for (const auto& c : cases) {
+            page->resize(c.width, 900);
+            page->selectTab(2);
+            QWidget* box = nullptr;
+            QList<QWidget*> tiles;
+            QList<QList<QWidget*>> shown;
+            const bool placed = test::waitUntil([&] {
+                // In the body now shown: the one the tab was drawn in before is only on its way out.
+                box = page->findChild<PageScaffold*>()->body()->findChild<QWidget*>(QStringLiteral("usageTiles"));
+                tiles = box ? box->findChildren<QWidget*>(QStringLiteral("metricTile"), Qt::FindDirectChildrenOnly) : tiles;
+                if (tiles.size() != 4 || !box->isVisible())
+                    return false;
+                shown = lines(tiles, rightToLeft);
+                QList<int> counts;
+                for (const auto& line : shown)
+                    counts.append(int(line.size()));
+                return counts == c.perLine;
+            });
+            ASSERT_TRUE(placed) << c.name << " at " << c.width << ", " << language.toStdString();
+            EXPECT_EQ(shown.first().first(), tiles.first()) << c.name << ": the total comes first in reading order";
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const QList<QWidget*>& line = shown[i];
+                for (QWidget* tile : line) {
+                    EXPECT_TRUE(box->rect().contains(tile->geometry())) << c.name << ": inside the panel";
+                    if (c.width == 520)
+                        EXPECT_EQ(tile->width(), box->width()) << "stacked tiles take the full width";
+                    else
+                        EXPECT_EQ(tile->width(), 178) << c.name;
+                }
+                for (qsizetype j = 1; j < line.size(); ++j)
+                    EXPECT_EQ(std::abs(line[j]->x() - line[j - 1]->x()), 178 + 10) << c.name << ": 10 apart";
+                if (i > 0)
+                    EXPECT_EQ(line.first()->y() - shown[i - 1].first()->geometry().bottom() - 1, c.width == 520 ? 8 : 10)
+                        << c.name << ": line spacing";
+            }
+            test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_tiles_%1_%2").arg(QLatin1String(c.name), language));
+        }
     }
 }
