@@ -66,6 +66,33 @@ void animateHighlight(PelveraCard* tile, qreal from, qreal to)
     ticks->start(std::chrono::milliseconds(16));
 }
 
+// A numbered step of the form: the number in a circle, the step's title and what it asks for.
+QWidget* stepHeader(int number, const QString& title, const QString& subtitle)
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("stepHeader"));
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 6, 0, 0);
+    line->setSpacing(10);
+    auto* badge = AppTheme::label(QString::number(number), {14, 800, QColor(Qt::white), 1.0}, header);
+    badge->setObjectName(QStringLiteral("stepNumber"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(30, 30);
+    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:15px;").arg(AppTheme::primaryTeal.name()));
+    line->addWidget(badge, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(2);
+    auto* heading = AppTheme::label(title, AppTheme::sectionTitle(), header);
+    heading->setObjectName(QStringLiteral("stepTitle"));
+    words->addWidget(heading);
+    auto* note = AppTheme::label(subtitle, AppTheme::caption(), header);
+    note->setObjectName(QStringLiteral("stepSubtitle"));
+    note->setWordWrap(true);
+    words->addWidget(note);
+    line->addLayout(words, 1);
+    return header;
+}
+
 } // namespace
 
 PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* parent)
@@ -112,11 +139,10 @@ PelveraCard* PrintRequestPage::typeTile(const QString& type, const AppLocalizer&
     auto* description = AppTheme::label(texts.tr(PrintRequestRules::cardTypeDescriptionKey(type)), AppTheme::caption(), tile);
     description->setWordWrap(true);
     tile->contentLayout()->addWidget(description);
-    if (fields.printableTypes().size() > 1)
-        tile->setOnTap([this, type] {
-            fields.selectType(type);
-            QTimer::singleShot(0, this, [this] { rebuild(); });
-        });
+    tile->setOnTap([this, type] {
+        fields.selectType(type);
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
     return tile;
 }
 
@@ -135,9 +161,26 @@ void PrintRequestPage::rebuild()
         column->addWidget(policy);
     }
 
-    if (!fields.printableTypes().isEmpty()) {
-        column->addWidget(AppTheme::label(texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
-                                          AppTheme::sectionTitle()));
+    const qsizetype typeCount = fields.printableTypes().size();
+    if (typeCount == 1) {
+        column->addWidget(stepHeader(1, texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
+                                     texts.text(QStringLiteral("تم تحديد النوع المتاح لحسابك."),
+                                                QStringLiteral("The available type for your account is selected."))));
+        // Nothing to choose: the one type in a box, its icon and label.
+        const QString type = fields.cardType();
+        auto* box = new PelveraCard;
+        box->setObjectName(QStringLiteral("type_") + type);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        line->addWidget(new IconBadge(PrintRequestRules::cardTypeIcon(type), AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, box));
+        line->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(type)), AppTheme::sectionTitle(), box), 1);
+        box->contentLayout()->addLayout(line);
+        column->addWidget(box);
+    } else if (typeCount > 1) {
+        column->addWidget(stepHeader(1, texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
+                                     texts.text(QStringLiteral("اختر نوع البطاقات التي تريد طلب طباعتها."),
+                                                QStringLiteral("Choose the type of cards you want to print."))));
+        column->addWidget(AppTheme::label(texts.tr(key("008")), AppTheme::mutedLabel()));
         QList<PelveraCard*> tiles;
         for (const QString& type : fields.printableTypes())
             tiles.append(typeTile(type, texts));
@@ -166,6 +209,9 @@ void PrintRequestPage::rebuild()
         column->addWidget(notice);
     }
 
+    column->addWidget(stepHeader(2, texts.text(QStringLiteral("بيانات الطلب"), QStringLiteral("Request details")),
+                                 texts.text(QStringLiteral("حدد قيمة البطاقة والكمية قبل الانتقال إلى الخيارات الإضافية."),
+                                            QStringLiteral("Set the card value and quantity before optional details."))));
     QLineEdit* value = field(QStringLiteral("valueField"), texts.tr(fields.isBalanceType() ? key("012") : key("011")),
                              &fields.valueText, column);
     value->setEnabled(fields.isBalanceType());
@@ -184,6 +230,18 @@ void PrintRequestPage::rebuild()
 
     if (!fields.isBalanceType()) {
         const QString type = fields.cardType();
+        column->addWidget(stepHeader(3, texts.text(QStringLiteral("المستفيدون والتفاصيل"), QStringLiteral("Recipients and details")),
+                                     texts.text(QStringLiteral("أضف المستفيدين والبيانات المطلوبة لهذا النوع فقط."),
+                                                QStringLiteral("Add recipients and only the details required for this type."))));
+        auto* notice = new PelveraCard;
+        notice->setObjectName(QStringLiteral("privateCardNotice"));
+        notice->setColor(AppTheme::withAlpha(AppTheme::amber, 0.10));
+        notice->setBorderColor(AppTheme::withAlpha(AppTheme::amber, 0.45));
+        notice->contentLayout()->addWidget(AppTheme::label(texts.tr(key("078")), AppTheme::sectionTitle(), notice));
+        auto* noticeText = AppTheme::label(texts.tr(key("079")), AppTheme::body(), notice);
+        noticeText->setWordWrap(true);
+        notice->contentLayout()->addWidget(noticeText);
+        column->addWidget(notice);
         field(QStringLiteral("phoneField"), texts.tr(key("080")), &fields.phoneText, column);
         auto* add = new PelveraButton(texts.tr(key("081")));
         add->setObjectName(QStringLiteral("addPhoneButton"));
@@ -216,15 +274,24 @@ void PrintRequestPage::rebuild()
               texts.tr(type == QLatin1String("appointment") ? key("084") : type == QLatin1String("queue") ? key("085") : key("086")),
               &fields.title, column);
         if (type == QLatin1String("appointment")) {
-            field(QStringLiteral("startsAtField"), texts.tr(key("087")), &fields.startsAt, column);
-            field(QStringLiteral("endsAtField"), texts.tr(key("088")), &fields.endsAt, column);
+            // Free texts: the hints only show the expected form.
+            field(QStringLiteral("startsAtField"), texts.tr(key("087")), &fields.startsAt, column)
+                ->setPlaceholderText(QStringLiteral("2026-05-01 09:00"));
+            field(QStringLiteral("endsAtField"), texts.tr(key("088")), &fields.endsAt, column)
+                ->setPlaceholderText(QStringLiteral("2026-05-01 09:30"));
         }
         if (type == QLatin1String("appointment") || type == QLatin1String("queue"))
             field(QStringLiteral("locationField"), texts.tr(key("089")), &fields.location, column);
-        field(QStringLiteral("validFromField"), texts.tr(key("090")), &fields.validFrom, column);
-        field(QStringLiteral("validUntilField"), texts.tr(key("092")), &fields.validUntil, column);
+        field(QStringLiteral("validFromField"), texts.tr(key("090")), &fields.validFrom, column)->setPlaceholderText(texts.tr(key("091")));
+        field(QStringLiteral("validUntilField"), texts.tr(key("092")), &fields.validUntil, column)
+            ->setPlaceholderText(texts.tr(key("093")));
         field(QStringLiteral("descriptionField"), texts.tr(key("094")), &fields.description, column);
     }
+    // Tickets have a step of their own for recipients and details; balance cards go on to the notes.
+    column->addWidget(stepHeader(fields.isBalanceType() ? 3 : 4,
+                                 texts.text(QStringLiteral("الملاحظات والتأكيد"), QStringLiteral("Notes and confirmation")),
+                                 texts.text(QStringLiteral("راجع التكلفة ثم أرسل الطلب بعد التحقق الأمني."),
+                                            QStringLiteral("Review the cost and submit after security confirmation."))));
     field(QStringLiteral("notesField"), texts.tr(key("014")), &fields.notes, column);
 
     auto* buttons = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_request_page.h"
+#include "app/cards/issue/print_request_rules.h"
 #include "app/cards/issue/print_target_users_page.h"
 
 #include "app/auth/local_security_service.h"
@@ -8,6 +9,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
@@ -250,4 +252,85 @@ TEST_F(PrintRequestPageTest, ChoosingATypeMovesTheHighlightOver180Milliseconds)
         << highlight("type_queue");
     Clock::advance(std::chrono::milliseconds(90));
     EXPECT_TRUE(test::waitUntil([&] { return highlight("type_queue") == 1.0 && highlight("type_standard") == 0.0; }));
+}
+
+TEST_F(PrintRequestPageTest, StepsAreNumberedForTheTypesOnOffer)
+{
+    const Json base{{"id", 5}, {"canRequestCardPrinting", true}, {"transferVerificationStatus", "approved"}};
+    const auto with = [&base](Json extra) {
+        Json user = base;
+        user.update(extra);
+        return user;
+    };
+    const struct {
+        Json user;
+        const char* openedType;
+        QList<int> steps;
+        const char* typeSubtitle; // English subtitle of step 1, when there is one
+    } cases[] = {
+        {with({{"cardIssuanceOptions", {"single_use", "queue"}}}), "single_use", {1, 2, 3, 4}, "Choose the type of cards you want to print."},
+        {with({{"cardIssuanceOptions", {"queue"}}}), "queue", {1, 2, 3, 4}, "The available type for your account is selected."},
+        {with({{"canIssueCards", true}, {"canIssueQueueTickets", true}}), "standard", {1, 2, 3}, "Choose the type of cards you want to print."},
+        {base, "standard", {2, 3}, nullptr},
+    };
+    const auto stepsOf = [](PrintRequestPage* page) {
+        // In the body now shown: a redrawn one replaces the last, which is only on its way out.
+        QList<std::pair<int, QString>> steps;
+        for (QWidget* header : page->findChild<PageScaffold*>()->body()->findChildren<QWidget*>(QStringLiteral("stepHeader")))
+            steps.append({header->findChild<QLabel*>(QStringLiteral("stepNumber"))->text().toInt(),
+                          header->findChild<QLabel*>(QStringLiteral("stepSubtitle"))->text()});
+        return steps;
+    };
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")})
+        for (const auto& c : cases) {
+            CardPrintRequestsModel model;
+            model.user = c.user;
+            QWidget window;
+            test::setInterfaceLanguage(&window, language);
+            auto* page = new PrintRequestPage(&model, &window);
+            auto* frame = new QVBoxLayout(&window);
+            frame->setContentsMargins(0, 0, 0, 0);
+            frame->addWidget(page);
+            window.resize(800, 2000);
+            window.show();
+            const std::string name = c.openedType + (" with steps " + std::to_string(c.steps.size())) + " " + language.toStdString();
+            EXPECT_EQ(page->form().cardType(), QLatin1String(c.openedType)) << name;
+            const auto steps = stepsOf(page);
+            QList<int> numbers;
+            for (const auto& step : steps)
+                numbers.append(step.first);
+            EXPECT_EQ(numbers, c.steps) << name;
+            if (c.typeSubtitle && language == QLatin1String("en"))
+                EXPECT_EQ(steps.first().second, QLatin1String(c.typeSubtitle)) << name;
+            auto* value = page->findChild<QLineEdit*>(QStringLiteral("valueField"));
+            EXPECT_EQ(value->isEnabled(), PrintRequestRules::isBalanceCardType(QLatin1String(c.openedType))) << name;
+            const QStringList titles = [page] {
+                QStringList shown;
+                for (QLabel* title : page->findChild<PageScaffold*>()->body()->findChildren<QLabel*>(QStringLiteral("stepTitle")))
+                    shown.append(title->text());
+                return shown;
+            }();
+            EXPECT_TRUE(titles.contains(language == QLatin1String("ar") ? QStringLiteral("بيانات الطلب") : QStringLiteral("Request details")))
+                << name << ": the titles are in the page's language";
+            if (QLatin1String(c.openedType) == QLatin1String("single_use")) {
+                QStringList labels;
+                for (QLabel* label : page->findChild<PageScaffold*>()->body()->findChildren<QLabel*>())
+                    labels.append(label->text());
+                EXPECT_TRUE(labels.contains(loc(page).tr(QStringLiteral("screens_card_print_requests_screen.011"))))
+                    << "the value field says the value is fixed";
+                test::saveScreenshot(&window, QStringLiteral("print_request_steps_") + language);
+            }
+        }
+
+    // Choosing a ticket adds the recipients step and numbers the last step 4.
+    CardPrintRequestsModel model;
+    model.user = cases[2].user;
+    PrintRequestPage page(&model);
+    page.resize(800, 1400);
+    page.show();
+    QWidget* queue = page.findChild<QWidget*>(QStringLiteral("type_queue"));
+    ASSERT_NE(queue, nullptr);
+    QTest::mouseClick(queue, Qt::LeftButton, {}, queue->rect().center());
+    EXPECT_TRUE(test::waitUntil([&] { return stepsOf(&page).size() == 4 && stepsOf(&page).last().first == 4; }));
+    EXPECT_NE(page.findChild<PageScaffold*>()->body()->findChild<QWidget*>(QStringLiteral("privateCardNotice")), nullptr);
 }
