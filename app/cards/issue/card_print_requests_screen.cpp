@@ -378,6 +378,11 @@ void CardPrintRequestsScreen::showRequestDetails(const Json& request)
     auto* details = new PageScaffold;
     details->setObjectName(QStringLiteral("printRequestDetailsPage"));
     details->setTitle(loc(this).tr(key("100")));
+    QPointer<QWidget> shown(details);
+    addScanBackButton(details, loc(this).tr(QStringLiteral("shared.back")), [navigator, shown] {
+        if (shown && navigator->currentPage() == shown)
+            navigator->pop();
+    });
     details->setBody(new ResponsiveScaffoldContainer(buildRequestDetails(request, loc(this)), 1200,
                                                      AppTheme::pagePadding(this, 18), true));
     navigator->pushPage(details);

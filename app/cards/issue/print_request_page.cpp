@@ -9,6 +9,7 @@
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_target_users_page.h"
+#include "app/cards/scan/scan_widgets.h"
 #include "app/core/user_display_name.h"
 #include "app/shell/navigator.h"
 #include "app/core/app_alert_service.h"
@@ -104,6 +105,8 @@ PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* paren
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
     root->addWidget(page);
+    // Leaving by the back button is a cancel, also while a send runs (its result is then dropped).
+    addScanBackButton(page, loc(this).tr(QStringLiteral("shared.back")), [this] { emit cancelled(); });
     connect(owner, &CardPrintRequestsModel::changed, this, [this] {
         // A reload of the screen changes the rules, not the offered types.
         if (model) {

@@ -16,6 +16,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -239,7 +240,10 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
     EXPECT_TRUE(screen->model().busy);
 
-    navigator->pop(); // the back button, while the answer is held
+    auto* back = page->findChild<QAbstractButton*>(QStringLiteral("backButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("cancelButton"))->isEnabled()) << "busy";
+    back->click(); // leaving stays possible while the answer is held
     ASSERT_TRUE(test::waitUntil([&] { return page.isNull(); }));
     held.release();
     test::await(std::move(sending));
@@ -249,6 +253,14 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     EXPECT_EQ(listLoads(), loadsBefore) << "the screen is not reloaded for a page that is gone";
     EXPECT_FALSE(screen->model().busy) << "leaving the page frees the screen";
     EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).size(), 1);
+
+    // A request's details page closes by its own back button too.
+    screen->showRequestDetails(Json{{"status", "ready"}});
+    QPointer<QWidget> details = navigator->currentPage();
+    ASSERT_TRUE(details && details->objectName() == QLatin1String("printRequestDetailsPage"));
+    ASSERT_TRUE(test::waitUntil([&] { return !navigator->isInTransition(); }));
+    details->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
+    EXPECT_TRUE(test::waitUntil([&] { return navigator->currentPage() == screen; }));
     AppAlertService::clearTestHook();
     AppAlertService::setNavigator(nullptr);
 }
