@@ -31,6 +31,19 @@ using test::FakeResponse;
 
 namespace {
 
+// The page reads its language when it is built: it is built inside a window of that language.
+PrintRequestPage* openInWindow(QWidget& window, CardPrintRequestsModel* model, const QString& language, QSize size)
+{
+    test::setInterfaceLanguage(&window, language);
+    auto* page = new PrintRequestPage(model, &window);
+    auto* frame = new QVBoxLayout(&window);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(page);
+    window.resize(size);
+    window.show();
+    return page;
+}
+
 class PrintRequestPageTest : public test::ServiceTest {
 protected:
     void SetUp() override
@@ -162,15 +175,8 @@ TEST_F(PrintRequestPageTest, TypeTilesStandInARowOrTakeTheWidthOfANarrowWindow)
                       {"canIssueSingleUseTickets", true}, {"transferVerificationStatus", "approved"}};
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")})
         for (const int width : {800, 480}) {
-            // The page reads its language when it is built: it is built inside a window of that language.
             QWidget window;
-            test::setInterfaceLanguage(&window, language);
-            auto* page = new PrintRequestPage(&model, &window);
-            auto* frame = new QVBoxLayout(&window);
-            frame->setContentsMargins(0, 0, 0, 0);
-            frame->addWidget(page);
-            window.resize(width, 1000);
-            window.show();
+            auto* page = openInWindow(window, &model, language, QSize(width, 1000));
             auto* row = page->findChild<SplitRow*>(QStringLiteral("typeTiles"));
             ASSERT_NE(row, nullptr);
             QWidget* queue = page->findChild<QWidget*>(QStringLiteral("type_queue"));
@@ -286,13 +292,7 @@ TEST_F(PrintRequestPageTest, StepsAreNumberedForTheTypesOnOffer)
             CardPrintRequestsModel model;
             model.user = c.user;
             QWidget window;
-            test::setInterfaceLanguage(&window, language);
-            auto* page = new PrintRequestPage(&model, &window);
-            auto* frame = new QVBoxLayout(&window);
-            frame->setContentsMargins(0, 0, 0, 0);
-            frame->addWidget(page);
-            window.resize(800, 2000);
-            window.show();
+            auto* page = openInWindow(window, &model, language, QSize(800, 2000));
             const std::string name = c.openedType + (" with steps " + std::to_string(c.steps.size())) + " " + language.toStdString();
             EXPECT_EQ(page->form().cardType(), QLatin1String(c.openedType)) << name;
             const auto steps = stepsOf(page);
