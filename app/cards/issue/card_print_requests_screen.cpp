@@ -404,16 +404,27 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
     head->addWidget(new IconBadge("analytics"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, panel));
     head->addWidget(AppTheme::label(QStringLiteral("تقرير استخدام البطاقات الصادرة"), AppTheme::sectionTitle(), panel), 1);
     panel->contentLayout()->addLayout(head);
-    const std::pair<const char*, const char*> figures[] = {
-        {"إجمالي البطاقات", "totalCards"}, {"المستخدمة", "usedCards"}, {"المستخدمة اليوم", "usedToday"}, {"الخاصة", "privateCards"}};
+    const struct {
+        const char* label;
+        const char* name;
+        QString icon;
+    } figures[] = {{"إجمالي البطاقات", "totalCards", "credit-card"_icon},
+                   {"المستخدمة", "usedCards", "check-circle"_icon},
+                   {"المستخدمة اليوم", "usedToday", "calendar"_icon},
+                   {"الخاصة", "privateCards", "lock"_icon}};
     // From a 560 wide panel the tiles wrap in rows, 178 wide and 10 apart; narrower (and on phones)
     // they are stacked at the full width, 8 apart.
     const bool phone = AppTheme::isPhone(this);
     auto* tilesBox = new QWidget(panel);
     tilesBox->setObjectName(QStringLiteral("usageTiles"));
     QList<PelveraCard*> tiles;
-    for (const auto& [label, name] : figures)
-        tiles.append(tile(QString::fromUtf8(label), QString::number(std::int64_t(std::trunc(numberOf(summary, name)))), -1, tilesBox));
+    for (const auto& figure : figures) {
+        PelveraCard* card = tile(QString::fromUtf8(figure.label),
+                                 QString::number(std::int64_t(std::trunc(numberOf(summary, figure.name)))), -1, tilesBox);
+        card->contentLayout()->insertWidget(0, new IconBadge(figure.icon, AppTheme::primaryTeal, AppTheme::selectedFill, 30, 9, card), 0,
+                                            Qt::AlignLeading);
+        tiles.append(card);
+    }
     new WidthSwitch(panel, phone ? std::numeric_limits<int>::max() : 560, [tilesBox, tiles](bool wide) {
         delete tilesBox->layout();
         QLayout* layout = nullptr;
@@ -452,6 +463,7 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
         return box;
     }
     auto* bar = new QHBoxLayout;
+    bar->addWidget(new IconBadge("clock"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 32, 10, box));
     bar->addWidget(AppTheme::label(texts.text(QStringLiteral("آخر استخدامات البطاقات"), QStringLiteral("Recent card usage")),
                                    AppTheme::sectionTitle(), box), 1);
     bar->addWidget(AppTheme::label(QString::number(records.size()), AppTheme::sectionTitle(), box));
@@ -469,6 +481,9 @@ QWidget* CardPrintRequestsScreen::buildUsageRow(const Json& record)
     const QString unused = QStringLiteral("غير مستخدمة");
     auto* row = new PelveraCard;
     row->setObjectName(QStringLiteral("usageRow"));
+    // A used card's row is tinted green and framed in green; an unused one stays white.
+    row->setColor(used ? AppTheme::withAlpha(AppTheme::success, 0.06) : QColor(Qt::white));
+    row->setBorderColor(used ? AppTheme::success : AppTheme::line);
     auto* line = new QGridLayout;
     line->setHorizontalSpacing(12);
     line->setVerticalSpacing(8);
