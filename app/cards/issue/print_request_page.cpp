@@ -27,9 +27,14 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextOption>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace pelvora {
 
@@ -126,6 +131,37 @@ QLineEdit* PrintRequestPage::field(const QString& name, const QString& label, QS
         *value = text;
         refreshCharges();
     });
+    into->addWidget(edit);
+    return edit;
+}
+
+QPlainTextEdit* PrintRequestPage::multiLineField(const QString& name, const QString& label, QString* value, QVBoxLayout* into,
+                                                 int minLines, int maxLines)
+{
+    into->addWidget(AppTheme::label(label, AppTheme::mutedLabel()));
+    auto* edit = new QPlainTextEdit(*value);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    // Paragraphs in the page's direction: Arabic notes start at the right.
+    QTextOption option = edit->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    // The plain text layout takes the alignment as absolute: the start side is named outright.
+    option.setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    edit->document()->setDefaultTextOption(option);
+    // Grows with its text from `minLines` to `maxLines`, then scrolls.
+    const auto fit = [edit, minLines, maxLines] {
+        const int lines = std::clamp(int(edit->document()->size().height()), minLines, maxLines);
+        const QMargins margins = edit->contentsMargins();
+        edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + int(2 * edit->document()->documentMargin())
+                             + margins.top() + margins.bottom() + 4);
+    };
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, value, fit] {
+        *value = edit->toPlainText();
+        fit();
+        refreshCharges();
+    });
+    connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit, fit);
+    fit();
     into->addWidget(edit);
     return edit;
 }
@@ -288,14 +324,14 @@ void PrintRequestPage::rebuild()
         field(QStringLiteral("validFromField"), texts.tr(key("090")), &fields.validFrom, column)->setPlaceholderText(texts.tr(key("091")));
         field(QStringLiteral("validUntilField"), texts.tr(key("092")), &fields.validUntil, column)
             ->setPlaceholderText(texts.tr(key("093")));
-        field(QStringLiteral("descriptionField"), texts.tr(key("094")), &fields.description, column);
+        multiLineField(QStringLiteral("descriptionField"), texts.tr(key("094")), &fields.description, column, 2, 3);
     }
     // Tickets have a step of their own for recipients and details; balance cards go on to the notes.
     column->addWidget(stepHeader(fields.isBalanceType() ? 3 : 4,
                                  texts.text(QStringLiteral("الملاحظات والتأكيد"), QStringLiteral("Notes and confirmation")),
                                  texts.text(QStringLiteral("راجع التكلفة ثم أرسل الطلب بعد التحقق الأمني."),
                                             QStringLiteral("Review the cost and submit after security confirmation."))));
-    field(QStringLiteral("notesField"), texts.tr(key("014")), &fields.notes, column);
+    multiLineField(QStringLiteral("notesField"), texts.tr(key("014")), &fields.notes, column, 2, 4);
 
     auto* buttons = new QHBoxLayout;
     cancelButton = new PelveraButton(texts.tr(key("015")));

@@ -21,10 +21,18 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace pelvora;
 using test::FakeResponse;
@@ -333,4 +341,45 @@ TEST_F(PrintRequestPageTest, StepsAreNumberedForTheTypesOnOffer)
     QTest::mouseClick(queue, Qt::LeftButton, {}, queue->rect().center());
     EXPECT_TRUE(test::waitUntil([&] { return stepsOf(&page).size() == 4 && stepsOf(&page).last().first == 4; }));
     EXPECT_NE(page.findChild<PageScaffold*>()->body()->findChild<QWidget*>(QStringLiteral("privateCardNotice")), nullptr);
+}
+
+TEST_F(PrintRequestPageTest, NotesAndDetailsGrowWithTheirLinesUpToTheirLimit)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"cardIssuanceOptions", {"queue"}},
+                      {"transferVerificationStatus", "approved"}};
+    PrintRequestPage page(&model);
+    page.resize(800, 1600);
+    page.show();
+    const struct {
+        const char* name;
+        QString PrintRequestForm::*value;
+        int minLines;
+        int maxLines;
+    } fieldsToTry[] = {{"notesField", &PrintRequestForm::notes, 2, 4}, {"descriptionField", &PrintRequestForm::description, 2, 3}};
+    for (const auto& f : fieldsToTry) {
+        auto* edit = page.findChild<QPlainTextEdit*>(QLatin1String(f.name));
+        ASSERT_NE(edit, nullptr) << f.name;
+        std::map<int, int> heights; // lines typed -> field height
+        for (const int lines : {1, f.minLines, f.minLines + 1, f.maxLines, f.maxLines + 3}) {
+            QStringList text;
+            for (int i = 0; i < lines; ++i)
+                text.append(QStringLiteral("سطر %1").arg(i + 1));
+            edit->setPlainText(text.join(QLatin1Char('\n')));
+            EXPECT_EQ(page.form().*f.value, text.join(QLatin1Char('\n'))) << f.name;
+            test::drainEvents();
+            heights[lines] = edit->height();
+        }
+        ASSERT_EQ(page.layoutDirection(), Qt::RightToLeft);
+        EXPECT_GT(edit->document()->firstBlock().layout()->lineAt(0).naturalTextRect().left(), edit->viewport()->width() / 2)
+            << f.name << ": Arabic lines start at the right";
+        EXPECT_EQ(heights[1], heights[f.minLines]) << f.name << ": never lower than its least lines";
+        EXPECT_GT(heights[f.minLines + 1], heights[f.minLines]) << f.name << ": grows with a line";
+        EXPECT_EQ(heights[f.maxLines + 3], heights[f.maxLines]) << f.name << ": then scrolls";
+        const QFontMetrics metrics(edit->font());
+        EXPECT_GE(edit->viewport()->height(), f.maxLines * metrics.lineSpacing()) << f.name << ": its lines are seen whole";
+    }
+    auto* scroll = page.findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    test::saveScreenshot(&page, QStringLiteral("print_request_notes"));
 }
