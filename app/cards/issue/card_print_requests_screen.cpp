@@ -16,6 +16,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/core/widgets/split_row.h"
+#include "app/admin/cards/print_request_rules.h"
 #include "app/cards/issue/print_request_page.h"
 #include "app/cards/scan/scan_widgets.h"
 #include "app/shell/navigator.h"
@@ -320,8 +321,11 @@ QWidget* CardPrintRequestsScreen::buildRequestCard(const Json& request)
         chips->addWidget(chip(texts.tr(key("104")), AppTheme::mutedText, card));
     chips->addStretch(1);
     details->addLayout(chips);
-    const QString created = textOf(request, "createdAt", textOf(request, "created_at", QStringLiteral("-")));
-    details->addWidget(AppTheme::label(created, AppTheme::caption(), card));
+    const QString created = print_request_admin::dateTimeText(textOf(request, "createdAt"),
+                                                              textOf(request, "created_at", QStringLiteral("-")));
+    auto* date = AppTheme::label(created, AppTheme::caption(), card);
+    date->setObjectName(QStringLiteral("requestDate"));
+    details->addWidget(date);
     row->addLayout(details, 1);
     card->contentLayout()->addLayout(row);
     card->setOnTap([this, request] { showRequestDetails(request); });
@@ -337,7 +341,8 @@ QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const
     auto* head = new QHBoxLayout;
     head->addWidget(AppTheme::label(texts.tr(key("100")), AppTheme::sectionTitle(), panel), 1);
     const QString statusKey = CardPrintRequestsModel::statusLabelKey(status);
-    head->addWidget(chip(statusKey == status ? status : texts.tr(statusKey), CardPrintRequestsModel::statusColor(status), panel));
+    head->addWidget(chip(statusKey == status ? status : texts.tr(statusKey), CardPrintRequestsModel::statusColor(status), panel), 0,
+                    Qt::AlignVCenter);
     panel->contentLayout()->addLayout(head);
     QList<std::pair<QString, QString>> rows{{texts.tr(key("026")), texts.tr(PrintRequestRules::cardTypeLabelKey(type))}};
     if (type == QLatin1String("delivery"))
@@ -355,18 +360,28 @@ QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const
     rows.append({texts.tr(key("032")), CurrencyFormatter::ils(numberOf(request, "totalAmount"))});
     rows.append({texts.tr(key("044")),
                  texts.tr(textOf(request, "sourceType") == QLatin1String("local") ? key("045") : key("046"))});
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(12);
+    rows.append({texts.tr(key("047")), print_request_admin::dateTimeText(textOf(request, "lastPrintedAt"), texts.tr(key("048")))});
+    // As many tiles on a line as the panel has room for.
+    auto* tilesBox = new QWidget(panel);
+    tilesBox->setObjectName(QStringLiteral("requestTiles"));
+    auto* tiles = new ScanFlowLayout(tilesBox, 12, 12);
     for (const auto& [label, value] : rows)
-        tiles->addWidget(tile(label, value, 170, panel));
-    tiles->addStretch(1);
-    panel->contentLayout()->addLayout(tiles);
-    for (const char* notes : {"customerNotes", "adminNotes"})
-        if (const QString text = textOf(request, notes).trimmed(); !text.isEmpty()) {
-            auto* box = AppTheme::label(text, AppTheme::body(), panel);
-            box->setWordWrap(true);
-            panel->contentLayout()->addWidget(box);
-        }
+        tiles->addWidget(tile(label, value, 170, tilesBox));
+    panel->contentLayout()->addWidget(tilesBox);
+    // Below the tiles, each when it applies: the merchant's notes, what the fees mean, the administrators' notes.
+    QStringList notes;
+    if (const QString text = textOf(request, "customerNotes").trimmed(); !text.isEmpty())
+        notes.append(texts.tr(key("033"), {{QStringLiteral("notes"), isolate(text)}}));
+    if (const double later = numberOf(request, "deferredIssueCostAmount"); later > 0 || numberOf(request, "chargedIssueCostAmount") > 0)
+        notes.append(texts.tr(later > 0 ? key("101") : key("102")));
+    if (const QString text = textOf(request, "adminNotes").trimmed(); !text.isEmpty())
+        notes.append(texts.tr(key("034"), {{QStringLiteral("notes"), isolate(text)}}));
+    for (const QString& text : notes) {
+        auto* box = AppTheme::label(text, AppTheme::body(), panel);
+        box->setObjectName(QStringLiteral("requestNote"));
+        box->setWordWrap(true);
+        panel->contentLayout()->addWidget(box);
+    }
     return panel;
 }
 

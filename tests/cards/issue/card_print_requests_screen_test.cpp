@@ -10,6 +10,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/held_answer.h"
@@ -135,16 +136,59 @@ TEST_F(CardPrintRequestsScreenTest, RequestDetailsShowTheFiguresAndTheFreeFee)
         Json{{"status", "approved"}, {"cardType", "delivery"}, {"quantity", 35}, {"cardValue", 10}, {"totalAmount", 350},
              {"sourceType", "local"}, {"adminNotes", "جاهز للاستلام"}},
         texts));
-    QStringList shown;
-    for (QLabel* label : details->findChildren<QLabel*>())
-        shown.append(label->text());
+    const auto shownIn = [](QWidget* root) {
+        QStringList shown;
+        for (QLabel* label : root->findChildren<QLabel*>())
+            shown.append(stripIsolates(label->text()));
+        return shown;
+    };
+    const auto key = [](const char* n) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(n); };
+    QStringList shown = shownIn(details.get());
     for (const QString& expected :
-         {texts.tr(QStringLiteral("shared.delivery_card_payments_note")), QStringLiteral("مجانا عرض خاص"),
-          texts.tr(QStringLiteral("screens_card_print_requests_screen.045")), QStringLiteral("جاهز للاستلام"),
-          texts.tr(QStringLiteral("screens_card_print_requests_screen.036"))})
+         {texts.tr(QStringLiteral("shared.delivery_card_payments_note")), QStringLiteral("مجانا عرض خاص"), texts.tr(key("045")),
+          texts.tr(key("034"), {{QStringLiteral("notes"), QStringLiteral("جاهز للاستلام")}}), texts.tr(key("036")),
+          texts.tr(key("048"))})
         EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
-    EXPECT_FALSE(shown.contains(texts.tr(QStringLiteral("screens_card_print_requests_screen.073"))))
-        << "no issue fee tile without a charged fee";
+    for (const char* absent : {"073", "101", "102"})
+        EXPECT_FALSE(shown.contains(texts.tr(key(absent)))) << absent << ": no issue fee, no fee tile or fee note";
+
+    // A fee charged now: its tile and the note that everything is in this charge, under the merchant's notes.
+    details.reset(CardPrintRequestsScreen::buildRequestDetails(
+        Json{{"chargedIssueCostAmount", 2}, {"customerNotes", " for the fair "}, {"lastPrintedAt", "2025-03-04T07:05:00Z"}}, texts));
+    shown = shownIn(details.get());
+    for (const QString& expected : {texts.tr(key("073")), QStringLiteral("2025-03-04 07:05"), texts.tr(key("102"))})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
+    QStringList notes;
+    for (QLabel* note : details->findChildren<QLabel*>(QStringLiteral("requestNote")))
+        notes.append(stripIsolates(note->text()));
+    test::saveScreenshot(details.get(), QStringLiteral("card_print_request_details"), QSize(700, 520));
+    EXPECT_LE(details->width(), 700) << "the tiles wrap instead of widening the page";
+    EXPECT_EQ(notes, (QStringList{texts.tr(key("033"), {{QStringLiteral("notes"), QStringLiteral("for the fair")}}), texts.tr(key("102"))}));
+    details.reset(CardPrintRequestsScreen::buildRequestDetails(Json{{"deferredIssueCostAmount", 1}}, texts));
+    EXPECT_TRUE(shownIn(details.get()).contains(texts.tr(key("101")))) << "a fee on use: the note that fees are separated";
+}
+
+TEST_F(CardPrintRequestsScreenTest, RequestCardsShowTheirCreationDateInTheServicesFields)
+{
+    signIn(QStringLiteral("tok"), merchant);
+    server->on("GET", "/cards/print-requests",
+               FakeResponse::json(Json{{"requests",
+                                        {Json{{"createdAt", "2025-03-04T07:05:00Z"}}, Json{{"createdAt", "2025-03-04T10:05:00+03:00"}},
+                                         Json{{"createdAt", "2025-03-04 07:05:09"}}, Json{{"createdAt", "yesterday"}},
+                                         Json{{"created_at", "2025-03-04 07:05:00"}}, Json::object()}}}));
+    CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
+    page->selectTab(1);
+    QStringList dates;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<QWidget*> cards = page->findChild<PageScaffold*>()->body()->findChildren<QWidget*>(QStringLiteral("printRequestCard"));
+        dates.clear();
+        for (QWidget* card : cards)
+            dates.append(card->findChild<QLabel*>(QStringLiteral("requestDate"))->text());
+        return dates.size() == 6;
+    }));
+    // UTC and offsets shown in UTC, a time without a zone as written, anything else unchanged.
+    EXPECT_EQ(dates, (QStringList{QStringLiteral("2025-03-04 07:05"), QStringLiteral("2025-03-04 07:05"), QStringLiteral("2025-03-04 07:05"),
+                                  QStringLiteral("yesterday"), QStringLiteral("2025-03-04 07:05:00"), QStringLiteral("-")}));
 }
 
 TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
