@@ -235,21 +235,22 @@ QWidget* CardPrintRequestsScreen::buildPrintInfo()
     connect(head, &SplitRow::arrangementChanged, request, widen);
     panel->contentLayout()->addWidget(head);
 
-    // Tiles take the whole width on phones.
+    // Tiles take the whole width on phones; elsewhere they go on as many lines as the panel needs.
     const bool phone = AppTheme::isPhone(this);
     const int tileWidth = phone ? -1 : 210;
-    QBoxLayout* tiles = phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
+    auto* tilesBox = new QWidget(panel);
+    tilesBox->setObjectName(QStringLiteral("printInfoTiles"));
+    QLayout* tiles = phone ? static_cast<QLayout*>(new QVBoxLayout(tilesBox)) : new ScanFlowLayout(tilesBox, 10, 10);
+    tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(10);
-    tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), tileWidth, panel));
+    tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), tileWidth, tilesBox));
     if (const double percent = numberOf(user, "customCardPrintRequestFeePercent"); percent > 0)
-        tiles->addWidget(tile(texts.tr(key("021")), CurrencyFormatter::formatAmount(percent) + QLatin1Char('%'), tileWidth, panel));
+        tiles->addWidget(tile(texts.tr(key("021")), CurrencyFormatter::formatAmount(percent) + QLatin1Char('%'), tileWidth, tilesBox));
     if (const double limit = numberOf(user, "printingDebtLimit"); limit > 0)
-        tiles->addWidget(tile(texts.tr(key("051")), CurrencyFormatter::ils(limit), tileWidth, panel));
+        tiles->addWidget(tile(texts.tr(key("051")), CurrencyFormatter::ils(limit), tileWidth, tilesBox));
     if (const double debt = numberOf(user, "outstandingDebt"); debt > 0)
-        tiles->addWidget(tile(texts.tr(key("052")), CurrencyFormatter::ils(debt), tileWidth, panel));
-    if (!phone)
-        tiles->addStretch(1);
-    panel->contentLayout()->addLayout(tiles);
+        tiles->addWidget(tile(texts.tr(key("052")), CurrencyFormatter::ils(debt), tileWidth, tilesBox));
+    panel->contentLayout()->addWidget(tilesBox);
     if (rules.isSubUser()) {
         auto* policy = AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body(), panel);
         policy->setObjectName(QStringLiteral("subUserPolicy"));

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 using namespace pelvora;
 using test::FakeResponse;
@@ -411,5 +412,34 @@ TEST_F(CardPrintRequestsScreenTest, UsageTilesStackWrapOrShareOneRowByWidth)
             }
             test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_tiles_%1_%2").arg(QLatin1String(c.name), language));
         }
+    }
+}
+
+TEST_F(CardPrintRequestsScreenTest, PrintInfoTilesGoOnMoreLinesRatherThanPastThePanel)
+{
+    Json full = merchant;
+    full["customCardPrintRequestFeePercent"] = 2.5;
+    full["outstandingDebt"] = 40;
+    signIn(QStringLiteral("tok"), full);
+    server->on("GET", "/users/me", FakeResponse::json(Json{{"user", full}}));
+    CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
+    for (const int width : {760, 1000}) {
+        page->resize(width, 900);
+        page->selectTab(0);
+        QWidget* box = nullptr;
+        QList<QWidget*> tiles;
+        ASSERT_TRUE(test::waitUntil([&] {
+            box = page->findChild<PageScaffold*>()->body()->findChild<QWidget*>(QStringLiteral("printInfoTiles"));
+            tiles = box ? box->findChildren<QWidget*>(QStringLiteral("metricTile")) : QList<QWidget*>();
+            return tiles.size() == 4 && box->isVisible() && box->width() <= width;
+        })) << width;
+        std::set<int> lines;
+        for (QWidget* tile : tiles) {
+            EXPECT_TRUE(box->rect().contains(tile->geometry())) << width << ": every tile whole inside the panel";
+            EXPECT_EQ(tile->width(), 210);
+            lines.insert(tile->y());
+        }
+        EXPECT_EQ(lines.size(), width == 760 ? 2u : 1u) << width;
+        test::saveScreenshot(page, QStringLiteral("card_print_requests_details_tiles_%1").arg(width));
     }
 }
