@@ -18,6 +18,7 @@
 #include "app/core/widgets/split_row.h"
 #include "app/admin/cards/print_request_rules.h"
 #include "app/cards/issue/print_request_page.h"
+#include "app/cards/issue/print_request_tiles.h"
 #include "app/cards/scan/scan_widgets.h"
 #include "app/shell/navigator.h"
 #include "app/shell/error_hooks.h"
@@ -442,21 +443,7 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
         tiles.append(card);
     }
     new WidthSwitch(panel, phone ? std::numeric_limits<int>::max() : 560, [tilesBox, tiles](bool wide) {
-        delete tilesBox->layout();
-        QLayout* layout = nullptr;
-        if (wide) {
-            layout = new ScanFlowLayout(tilesBox, 10, 10);
-        } else {
-            auto* column = new QVBoxLayout(tilesBox);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(8);
-            layout = column;
-        }
-        for (PelveraCard* card : tiles) {
-            card->setCardWidth(wide ? std::optional<qreal>(178) : std::nullopt);
-            layout->addWidget(card);
-        }
-        tilesBox->updateGeometry();
+        placeTiles(tilesBox, tiles, wide ? std::optional<int>(178) : std::nullopt, 8);
     });
     panel->contentLayout()->addWidget(tilesBox);
     column->addWidget(panel);

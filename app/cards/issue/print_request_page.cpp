@@ -8,6 +8,7 @@
 #include "app/base/clock_timer.h"
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"
+#include "app/cards/issue/print_request_tiles.h"
 #include "app/cards/issue/print_target_users_page.h"
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/user_display_name.h"
@@ -22,7 +23,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/core/widgets/split_row.h"
+#include "app/core/widgets/window_width_watch.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
@@ -35,6 +36,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace pelvora {
 
@@ -223,22 +226,22 @@ void PrintRequestPage::rebuild()
         QList<PelveraCard*> tiles;
         for (const QString& type : fields.printableTypes())
             tiles.append(typeTile(type, texts));
-        // Side by side from a 560 wide window, else each tile takes the width of the column.
-        SplitRow::Options split;
-        split.minWidthBeside = 560;
-        split.basis = SplitRow::Basis::Window;
-        split.spacing = 10;
-        for (qsizetype i = 0; i < tiles.size(); ++i)
-            split.shares.append(0);
         highlightedType = fields.cardType();
-        auto* row = new SplitRow(QList<QWidget*>(tiles.begin(), tiles.end()), split);
+        // In wrapping lines, 198 wide; from a window narrower than 560 each tile takes the column's width.
+        auto* row = new QWidget;
         row->setObjectName(QStringLiteral("typeTiles"));
-        const auto fit = [tiles](bool beside) {
-            for (PelveraCard* tile : tiles)
-                tile->setCardWidth(beside ? std::optional<qreal>(198) : std::nullopt);
+        for (PelveraCard* tile : tiles)
+            tile->setParent(row);
+        // Laid out again only when the window crosses the mark.
+        const auto fit = [row, tiles, placedNarrow = std::make_shared<std::optional<bool>>()] {
+            const bool narrow = row->window()->width() < 560;
+            if (*placedNarrow == narrow)
+                return;
+            *placedNarrow = narrow;
+            placeTiles(row, tiles, narrow ? std::nullopt : std::optional<int>(198), 10);
         };
-        fit(false);
-        connect(row, &SplitRow::arrangementChanged, row, fit);
+        fit();
+        new WindowWidthWatch(row, fit);
         column->addWidget(row);
     }
     if (fields.isBalanceType() && rules.mustCreatePrivateBalanceCards(fields.cardType())) {

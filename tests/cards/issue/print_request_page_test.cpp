@@ -11,7 +11,6 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
@@ -23,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace pelvora;
 using test::FakeResponse;
@@ -176,24 +177,39 @@ TEST_F(PrintRequestPageTest, ConfirmedSendPostsOnceAndAFailedSendKeepsTheKey)
     EXPECT_EQ(posts[1].json()["value"], 10.0);
 }
 
-TEST_F(PrintRequestPageTest, TypeTilesStandInARowOrTakeTheWidthOfANarrowWindow)
+TEST_F(PrintRequestPageTest, TypeTilesWrapInLinesOrTakeTheWidthOfANarrowWindow)
 {
     CardPrintRequestsModel model;
     model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
-                      {"canIssueSingleUseTickets", true}, {"transferVerificationStatus", "approved"}};
+                      {"canIssueSingleUseTickets", true}, {"canIssueAppointmentTickets", true},
+                      {"transferVerificationStatus", "approved"}};
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")})
         for (const int width : {800, 480}) {
             QWidget window;
             auto* page = openInWindow(window, &model, language, QSize(width, 1000));
-            auto* row = page->findChild<SplitRow*>(QStringLiteral("typeTiles"));
+            QWidget* row = page->findChild<QWidget*>(QStringLiteral("typeTiles"));
             ASSERT_NE(row, nullptr);
-            QWidget* queue = page->findChild<QWidget*>(QStringLiteral("type_queue"));
-            ASSERT_NE(queue, nullptr);
-            if (width == 800)
-                EXPECT_TRUE(test::waitUntil([&] { return row->isSideBySide() && queue->width() == 198; })) << queue->width();
-            else
-                EXPECT_TRUE(test::waitUntil([&] { return !row->isSideBySide() && queue->width() >= width - 60; }))
-                    << "about the window less its padding: " << queue->width();
+            const QList<QWidget*> tiles = row->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^type_")),
+                                                                      Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(tiles.size(), 4);
+            const auto placed = [&] {
+                std::set<int> lines;
+                for (QWidget* tile : tiles) {
+                    if (!row->rect().contains(tile->geometry()))
+                        return false; // a tile past the column
+                    if (width == 800 ? tile->width() != 198 : tile->width() != row->width())
+                        return false;
+                    lines.insert(tile->y());
+                }
+                // Four tiles of 198 do not fit the column of a 800 wide window: three, then one.
+                return int(lines.size()) == (width == 800 ? 2 : 4);
+            };
+            EXPECT_TRUE(test::waitUntil(placed)) << width << " " << language.toStdString();
+            if (width == 800) {
+                const bool rightToLeft = language == QLatin1String("ar");
+                EXPECT_EQ(rightToLeft ? tiles[0]->x() - tiles[1]->geometry().right() - 1 : tiles[1]->x() - tiles[0]->geometry().right() - 1, 10)
+                    << "10 apart, in the reading direction";
+            }
             EXPECT_LE(page->findChild<QWidget*>(QStringLiteral("printRequestContent"))->width(), width)
                 << "nothing wider than the window";
             test::saveScreenshot(&window, QStringLiteral("print_request_types_%1_%2").arg(width).arg(language));
