@@ -329,6 +329,11 @@ QWidget* CardPrintRequestsScreen::buildRequestCard(const Json& request)
     date->setObjectName(QStringLiteral("requestDate"));
     details->addWidget(date);
     row->addLayout(details, 1);
+    // The way into the details, pointing ahead in the reading direction.
+    auto* chevron = new IconBadge("chevron-forward"_icon, AppTheme::hint, Qt::transparent, 28, 0, card);
+    chevron->setObjectName(QStringLiteral("requestChevron"));
+    chevron->setIconScale(0.8);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
     card->contentLayout()->addLayout(row);
     card->setOnTap([this, request] { showRequestDetails(request); });
     return card;

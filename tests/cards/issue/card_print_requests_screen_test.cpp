@@ -117,6 +117,15 @@ TEST_F(CardPrintRequestsScreenTest, ShowsTheThreeTabsInEitherLanguage)
         EXPECT_TRUE(cards.contains(QStringLiteral("مرفوض لعدم الرصيد"))) << "the service's status wording is the title";
         EXPECT_TRUE(cards.contains(QStringLiteral("2026-03-04 10:00")));
         EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("printRequestCard")).size(), 2);
+        EXPECT_TRUE(test::waitUntil([&] {
+            for (QWidget* card : page->findChildren<QWidget*>(QStringLiteral("printRequestCard"))) {
+                QWidget* chevron = card->findChild<QWidget*>(QStringLiteral("requestChevron"));
+                const int x = chevron ? chevron->mapTo(card, QPoint()).x() + chevron->width() / 2 : -1;
+                if (!chevron || !card->isVisible() || (language == QLatin1String("ar") ? x > card->width() / 2 : x < card->width() / 2))
+                    return false;
+            }
+            return true;
+        })) << "the chevron closes each request's row";
         test::saveScreenshot(page, QStringLiteral("card_print_requests_list_") + language);
 
         ASSERT_TRUE(test::waitUntil([&] { return !page->model().usageReport.empty(); }));
