@@ -16,7 +16,10 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/core/widgets/split_row.h"
+#include "app/admin/cards/print_request_rules.h"
 #include "app/cards/issue/print_request_page.h"
+#include "app/cards/issue/print_request_tiles.h"
+#include "app/cards/scan/scan_widgets.h"
 #include "app/shell/navigator.h"
 #include "app/shell/error_hooks.h"
 
@@ -53,7 +56,7 @@ QLabel* chip(const QString& text, const QColor& color, QWidget* parent)
     return label;
 }
 
-QWidget* tile(const QString& label, const QString& value, int width, QWidget* parent)
+PelveraCard* tile(const QString& label, const QString& value, int width, QWidget* parent)
 {
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("metricTile"));
@@ -233,21 +236,22 @@ QWidget* CardPrintRequestsScreen::buildPrintInfo()
     connect(head, &SplitRow::arrangementChanged, request, widen);
     panel->contentLayout()->addWidget(head);
 
-    // Tiles take the whole width on phones.
+    // Tiles take the whole width on phones; elsewhere they go on as many lines as the panel needs.
     const bool phone = AppTheme::isPhone(this);
     const int tileWidth = phone ? -1 : 210;
-    QBoxLayout* tiles = phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
+    auto* tilesBox = new QWidget(panel);
+    tilesBox->setObjectName(QStringLiteral("printInfoTiles"));
+    QLayout* tiles = phone ? static_cast<QLayout*>(new QVBoxLayout(tilesBox)) : new ScanFlowLayout(tilesBox, 10, 10);
+    tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(10);
-    tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), tileWidth, panel));
+    tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), tileWidth, tilesBox));
     if (const double percent = numberOf(user, "customCardPrintRequestFeePercent"); percent > 0)
-        tiles->addWidget(tile(texts.tr(key("021")), CurrencyFormatter::formatAmount(percent) + QLatin1Char('%'), tileWidth, panel));
+        tiles->addWidget(tile(texts.tr(key("021")), CurrencyFormatter::formatAmount(percent) + QLatin1Char('%'), tileWidth, tilesBox));
     if (const double limit = numberOf(user, "printingDebtLimit"); limit > 0)
-        tiles->addWidget(tile(texts.tr(key("051")), CurrencyFormatter::ils(limit), tileWidth, panel));
+        tiles->addWidget(tile(texts.tr(key("051")), CurrencyFormatter::ils(limit), tileWidth, tilesBox));
     if (const double debt = numberOf(user, "outstandingDebt"); debt > 0)
-        tiles->addWidget(tile(texts.tr(key("052")), CurrencyFormatter::ils(debt), tileWidth, panel));
-    if (!phone)
-        tiles->addStretch(1);
-    panel->contentLayout()->addLayout(tiles);
+        tiles->addWidget(tile(texts.tr(key("052")), CurrencyFormatter::ils(debt), tileWidth, tilesBox));
+    panel->contentLayout()->addWidget(tilesBox);
     if (rules.isSubUser()) {
         auto* policy = AppTheme::label(rules.subUserPrintLimitMessage(texts), AppTheme::body(), panel);
         policy->setObjectName(QStringLiteral("subUserPolicy"));
@@ -319,9 +323,17 @@ QWidget* CardPrintRequestsScreen::buildRequestCard(const Json& request)
         chips->addWidget(chip(texts.tr(key("104")), AppTheme::mutedText, card));
     chips->addStretch(1);
     details->addLayout(chips);
-    const QString created = textOf(request, "createdAt", textOf(request, "created_at", QStringLiteral("-")));
-    details->addWidget(AppTheme::label(created, AppTheme::caption(), card));
+    const QString created = print_request_admin::dateTimeText(textOf(request, "createdAt"),
+                                                              textOf(request, "created_at", QStringLiteral("-")));
+    auto* date = AppTheme::label(created, AppTheme::caption(), card);
+    date->setObjectName(QStringLiteral("requestDate"));
+    details->addWidget(date);
     row->addLayout(details, 1);
+    // The way into the details, pointing ahead in the reading direction.
+    auto* chevron = new IconBadge("chevron-forward"_icon, AppTheme::hint, Qt::transparent, 28, 0, card);
+    chevron->setObjectName(QStringLiteral("requestChevron"));
+    chevron->setIconScale(0.8);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
     card->contentLayout()->addLayout(row);
     card->setOnTap([this, request] { showRequestDetails(request); });
     return card;
@@ -336,7 +348,8 @@ QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const
     auto* head = new QHBoxLayout;
     head->addWidget(AppTheme::label(texts.tr(key("100")), AppTheme::sectionTitle(), panel), 1);
     const QString statusKey = CardPrintRequestsModel::statusLabelKey(status);
-    head->addWidget(chip(statusKey == status ? status : texts.tr(statusKey), CardPrintRequestsModel::statusColor(status), panel));
+    head->addWidget(chip(statusKey == status ? status : texts.tr(statusKey), CardPrintRequestsModel::statusColor(status), panel), 0,
+                    Qt::AlignVCenter);
     panel->contentLayout()->addLayout(head);
     QList<std::pair<QString, QString>> rows{{texts.tr(key("026")), texts.tr(PrintRequestRules::cardTypeLabelKey(type))}};
     if (type == QLatin1String("delivery"))
@@ -354,18 +367,28 @@ QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const
     rows.append({texts.tr(key("032")), CurrencyFormatter::ils(numberOf(request, "totalAmount"))});
     rows.append({texts.tr(key("044")),
                  texts.tr(textOf(request, "sourceType") == QLatin1String("local") ? key("045") : key("046"))});
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(12);
+    rows.append({texts.tr(key("047")), print_request_admin::dateTimeText(textOf(request, "lastPrintedAt"), texts.tr(key("048")))});
+    // As many tiles on a line as the panel has room for.
+    auto* tilesBox = new QWidget(panel);
+    tilesBox->setObjectName(QStringLiteral("requestTiles"));
+    auto* tiles = new ScanFlowLayout(tilesBox, 12, 12);
     for (const auto& [label, value] : rows)
-        tiles->addWidget(tile(label, value, 170, panel));
-    tiles->addStretch(1);
-    panel->contentLayout()->addLayout(tiles);
-    for (const char* notes : {"customerNotes", "adminNotes"})
-        if (const QString text = textOf(request, notes).trimmed(); !text.isEmpty()) {
-            auto* box = AppTheme::label(text, AppTheme::body(), panel);
-            box->setWordWrap(true);
-            panel->contentLayout()->addWidget(box);
-        }
+        tiles->addWidget(tile(label, value, 170, tilesBox));
+    panel->contentLayout()->addWidget(tilesBox);
+    // Below the tiles, each when it applies: the merchant's notes, what the fees mean, the administrators' notes.
+    QStringList notes;
+    if (const QString text = textOf(request, "customerNotes").trimmed(); !text.isEmpty())
+        notes.append(texts.tr(key("033"), {{QStringLiteral("notes"), isolate(text)}}));
+    if (const double later = numberOf(request, "deferredIssueCostAmount"); later > 0 || numberOf(request, "chargedIssueCostAmount") > 0)
+        notes.append(texts.tr(later > 0 ? key("101") : key("102")));
+    if (const QString text = textOf(request, "adminNotes").trimmed(); !text.isEmpty())
+        notes.append(texts.tr(key("034"), {{QStringLiteral("notes"), isolate(text)}}));
+    for (const QString& text : notes) {
+        auto* box = AppTheme::label(text, AppTheme::body(), panel);
+        box->setObjectName(QStringLiteral("requestNote"));
+        box->setWordWrap(true);
+        panel->contentLayout()->addWidget(box);
+    }
     return panel;
 }
 
@@ -377,6 +400,11 @@ void CardPrintRequestsScreen::showRequestDetails(const Json& request)
     auto* details = new PageScaffold;
     details->setObjectName(QStringLiteral("printRequestDetailsPage"));
     details->setTitle(loc(this).tr(key("100")));
+    QPointer<QWidget> shown(details);
+    addScanBackButton(details, loc(this).tr(QStringLiteral("shared.back")), [navigator, shown] {
+        if (shown && navigator->currentPage() == shown)
+            navigator->pop();
+    });
     details->setBody(new ResponsiveScaffoldContainer(buildRequestDetails(request, loc(this)), 1200,
                                                      AppTheme::pagePadding(this, 18), true));
     navigator->pushPage(details);
@@ -398,23 +426,31 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
     head->addWidget(new IconBadge("analytics"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, panel));
     head->addWidget(AppTheme::label(QStringLiteral("تقرير استخدام البطاقات الصادرة"), AppTheme::sectionTitle(), panel), 1);
     panel->contentLayout()->addLayout(head);
-    const std::pair<const char*, const char*> figures[] = {
-        {"إجمالي البطاقات", "totalCards"}, {"المستخدمة", "usedCards"}, {"المستخدمة اليوم", "usedToday"}, {"الخاصة", "privateCards"}};
-    // A row of tiles from 560 wide (full-width tiles on phones), else one under the other.
+    const struct {
+        const char* label;
+        const char* name;
+        QString icon;
+    } figures[] = {{"إجمالي البطاقات", "totalCards", "credit-card"_icon},
+                   {"المستخدمة", "usedCards", "check-circle"_icon},
+                   {"المستخدمة اليوم", "usedToday", "calendar"_icon},
+                   {"الخاصة", "privateCards", "lock"_icon}};
+    // From a 560 wide panel the tiles wrap in rows, 178 wide and 10 apart; narrower (and on phones)
+    // they are stacked at the full width, 8 apart.
     const bool phone = AppTheme::isPhone(this);
-    QList<QWidget*> tiles;
-    for (const auto& [label, name] : figures)
-        tiles.append(tile(QString::fromUtf8(label), QString::number(std::int64_t(std::trunc(numberOf(summary, name)))),
-                          phone ? -1 : 178, panel));
-    SplitRow::Options split;
-    split.minWidthBeside = phone ? std::numeric_limits<int>::max() : 560;
-    split.shares = {0, 0, 0, 0};
-    split.spacing = 10;
-    split.measured = panel;
-    auto* row = new SplitRow(tiles, split, panel);
-    row->setObjectName(QStringLiteral("usageTiles"));
-    connect(row, &SplitRow::arrangementChanged, row, [row](bool beside) { row->layout()->setSpacing(beside ? 10 : 8); });
-    panel->contentLayout()->addWidget(row);
+    auto* tilesBox = new QWidget(panel);
+    tilesBox->setObjectName(QStringLiteral("usageTiles"));
+    QList<PelveraCard*> tiles;
+    for (const auto& figure : figures) {
+        PelveraCard* card = tile(QString::fromUtf8(figure.label),
+                                 QString::number(std::int64_t(std::trunc(numberOf(summary, figure.name)))), -1, tilesBox);
+        card->contentLayout()->insertWidget(0, new IconBadge(figure.icon, AppTheme::primaryTeal, AppTheme::selectedFill, 30, 9, card), 0,
+                                            Qt::AlignLeading);
+        tiles.append(card);
+    }
+    new WidthSwitch(panel, phone ? std::numeric_limits<int>::max() : 560, [tilesBox, tiles](bool wide) {
+        placeTiles(tilesBox, tiles, wide ? std::optional<int>(178) : std::nullopt, 8);
+    });
+    panel->contentLayout()->addWidget(tilesBox);
     column->addWidget(panel);
 
     const Json* items = json::find(report, "items");
@@ -435,6 +471,7 @@ QWidget* CardPrintRequestsScreen::buildUsageReport()
         return box;
     }
     auto* bar = new QHBoxLayout;
+    bar->addWidget(new IconBadge("clock"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 32, 10, box));
     bar->addWidget(AppTheme::label(texts.text(QStringLiteral("آخر استخدامات البطاقات"), QStringLiteral("Recent card usage")),
                                    AppTheme::sectionTitle(), box), 1);
     bar->addWidget(AppTheme::label(QString::number(records.size()), AppTheme::sectionTitle(), box));
@@ -452,6 +489,9 @@ QWidget* CardPrintRequestsScreen::buildUsageRow(const Json& record)
     const QString unused = QStringLiteral("غير مستخدمة");
     auto* row = new PelveraCard;
     row->setObjectName(QStringLiteral("usageRow"));
+    // A used card's row is tinted green and framed in green; an unused one stays white.
+    row->setColor(used ? AppTheme::withAlpha(AppTheme::success, 0.06) : QColor(Qt::white));
+    row->setBorderColor(used ? AppTheme::success : AppTheme::line);
     auto* line = new QGridLayout;
     line->setHorizontalSpacing(12);
     line->setVerticalSpacing(8);

@@ -6,7 +6,9 @@
 #include "app/base/async.h"
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"
+#include "app/cards/issue/print_request_tiles.h"
 #include "app/cards/issue/print_target_users_page.h"
+#include "app/cards/scan/scan_widgets.h"
 #include "app/core/user_display_name.h"
 #include "app/shell/navigator.h"
 #include "app/core/app_alert_service.h"
@@ -20,14 +22,21 @@
 #include "app/core/widgets/highlight_fade.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/core/widgets/split_row.h"
+#include "app/core/widgets/window_width_watch.h"
 #include "app/shell/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextOption>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace pelvora {
 
@@ -45,6 +54,33 @@ void animateHighlight(PelveraCard* tile, qreal from, qreal to)
     });
 }
 
+// A numbered step of the form: the number in a circle, the step's title and what it asks for.
+QWidget* stepHeader(int number, const QString& title, const QString& subtitle)
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("stepHeader"));
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 6, 0, 0);
+    line->setSpacing(10);
+    auto* badge = AppTheme::label(QString::number(number), {14, 800, QColor(Qt::white), 1.0}, header);
+    badge->setObjectName(QStringLiteral("stepNumber"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(30, 30);
+    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:15px;").arg(AppTheme::primaryTeal.name()));
+    line->addWidget(badge, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(2);
+    auto* heading = AppTheme::label(title, AppTheme::sectionTitle(), header);
+    heading->setObjectName(QStringLiteral("stepTitle"));
+    words->addWidget(heading);
+    auto* note = AppTheme::label(subtitle, AppTheme::caption(), header);
+    note->setObjectName(QStringLiteral("stepSubtitle"));
+    note->setWordWrap(true);
+    words->addWidget(note);
+    line->addLayout(words, 1);
+    return header;
+}
+
 } // namespace
 
 PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* parent)
@@ -56,6 +92,8 @@ PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* paren
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
     root->addWidget(page);
+    // Leaving by the back button is a cancel, also while a send runs (its result is then dropped).
+    addScanBackButton(page, loc(this).tr(QStringLiteral("shared.back")), [this] { emit cancelled(); });
     connect(owner, &CardPrintRequestsModel::changed, this, [this] {
         // A reload of the screen changes the rules, not the offered types.
         if (model) {
@@ -79,6 +117,37 @@ QLineEdit* PrintRequestPage::field(const QString& name, const QString& label, QS
     return edit;
 }
 
+QPlainTextEdit* PrintRequestPage::multiLineField(const QString& name, const QString& label, QString* value, QVBoxLayout* into,
+                                                 int minLines, int maxLines)
+{
+    into->addWidget(AppTheme::label(label, AppTheme::mutedLabel()));
+    auto* edit = new QPlainTextEdit(*value);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    // Paragraphs in the page's direction: Arabic notes start at the right.
+    QTextOption option = edit->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    // The plain text layout takes the alignment as absolute: the start side is named outright.
+    option.setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    edit->document()->setDefaultTextOption(option);
+    // Grows with its text from `minLines` to `maxLines`, then scrolls.
+    const auto fit = [edit, minLines, maxLines] {
+        const int lines = std::clamp(int(edit->document()->size().height()), minLines, maxLines);
+        const QMargins margins = edit->contentsMargins();
+        edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + int(2 * edit->document()->documentMargin())
+                             + margins.top() + margins.bottom() + 4);
+    };
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, value, fit] {
+        *value = edit->toPlainText();
+        fit();
+        refreshCharges();
+    });
+    connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit, fit);
+    fit();
+    into->addWidget(edit);
+    return edit;
+}
+
 PelveraCard* PrintRequestPage::typeTile(const QString& type, const AppLocalizer& texts)
 {
     auto* tile = new PelveraCard;
@@ -91,11 +160,10 @@ PelveraCard* PrintRequestPage::typeTile(const QString& type, const AppLocalizer&
     auto* description = AppTheme::label(texts.tr(PrintRequestRules::cardTypeDescriptionKey(type)), AppTheme::caption(), tile);
     description->setWordWrap(true);
     tile->contentLayout()->addWidget(description);
-    if (fields.printableTypes().size() > 1)
-        tile->setOnTap([this, type] {
-            fields.selectType(type);
-            QTimer::singleShot(0, this, [this] { rebuild(); });
-        });
+    tile->setOnTap([this, type] {
+        fields.selectType(type);
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
     return tile;
 }
 
@@ -114,28 +182,45 @@ void PrintRequestPage::rebuild()
         column->addWidget(policy);
     }
 
-    if (!fields.printableTypes().isEmpty()) {
-        column->addWidget(AppTheme::label(texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
-                                          AppTheme::sectionTitle()));
+    const qsizetype typeCount = fields.printableTypes().size();
+    if (typeCount == 1) {
+        column->addWidget(stepHeader(1, texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
+                                     texts.text(QStringLiteral("تم تحديد النوع المتاح لحسابك."),
+                                                QStringLiteral("The available type for your account is selected."))));
+        // Nothing to choose: the one type in a box, its icon and label.
+        const QString type = fields.cardType();
+        auto* box = new PelveraCard;
+        box->setObjectName(QStringLiteral("type_") + type);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        line->addWidget(new IconBadge(PrintRequestRules::cardTypeIcon(type), AppTheme::primaryTeal, AppTheme::selectedFill, 36, 10, box));
+        line->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(type)), AppTheme::sectionTitle(), box), 1);
+        box->contentLayout()->addLayout(line);
+        column->addWidget(box);
+    } else if (typeCount > 1) {
+        column->addWidget(stepHeader(1, texts.text(QStringLiteral("نوع البطاقة"), QStringLiteral("Card type")),
+                                     texts.text(QStringLiteral("اختر نوع البطاقات التي تريد طلب طباعتها."),
+                                                QStringLiteral("Choose the type of cards you want to print."))));
+        column->addWidget(AppTheme::label(texts.tr(key("008")), AppTheme::mutedLabel()));
         QList<PelveraCard*> tiles;
         for (const QString& type : fields.printableTypes())
             tiles.append(typeTile(type, texts));
-        // Side by side from a 560 wide window, else each tile takes the width of the column.
-        SplitRow::Options split;
-        split.minWidthBeside = 560;
-        split.basis = SplitRow::Basis::Window;
-        split.spacing = 10;
-        for (qsizetype i = 0; i < tiles.size(); ++i)
-            split.shares.append(0);
         highlightedType = fields.cardType();
-        auto* row = new SplitRow(QList<QWidget*>(tiles.begin(), tiles.end()), split);
+        // In wrapping lines, 198 wide; from a window narrower than 560 each tile takes the column's width.
+        auto* row = new QWidget;
         row->setObjectName(QStringLiteral("typeTiles"));
-        const auto fit = [tiles](bool beside) {
-            for (PelveraCard* tile : tiles)
-                tile->setCardWidth(beside ? std::optional<qreal>(198) : std::nullopt);
+        for (PelveraCard* tile : tiles)
+            tile->setParent(row);
+        // Laid out again only when the window crosses the mark.
+        const auto fit = [row, tiles, placedNarrow = std::make_shared<std::optional<bool>>()] {
+            const bool narrow = row->window()->width() < 560;
+            if (*placedNarrow == narrow)
+                return;
+            *placedNarrow = narrow;
+            placeTiles(row, tiles, narrow ? std::nullopt : std::optional<int>(198), 10);
         };
-        fit(false);
-        connect(row, &SplitRow::arrangementChanged, row, fit);
+        fit();
+        new WindowWidthWatch(row, fit);
         column->addWidget(row);
     }
     if (fields.isBalanceType() && rules.mustCreatePrivateBalanceCards(fields.cardType())) {
@@ -145,6 +230,9 @@ void PrintRequestPage::rebuild()
         column->addWidget(notice);
     }
 
+    column->addWidget(stepHeader(2, texts.text(QStringLiteral("بيانات الطلب"), QStringLiteral("Request details")),
+                                 texts.text(QStringLiteral("حدد قيمة البطاقة والكمية قبل الانتقال إلى الخيارات الإضافية."),
+                                            QStringLiteral("Set the card value and quantity before optional details."))));
     QLineEdit* value = field(QStringLiteral("valueField"), texts.tr(fields.isBalanceType() ? key("012") : key("011")),
                              &fields.valueText, column);
     value->setEnabled(fields.isBalanceType());
@@ -163,6 +251,18 @@ void PrintRequestPage::rebuild()
 
     if (!fields.isBalanceType()) {
         const QString type = fields.cardType();
+        column->addWidget(stepHeader(3, texts.text(QStringLiteral("المستفيدون والتفاصيل"), QStringLiteral("Recipients and details")),
+                                     texts.text(QStringLiteral("أضف المستفيدين والبيانات المطلوبة لهذا النوع فقط."),
+                                                QStringLiteral("Add recipients and only the details required for this type."))));
+        auto* notice = new PelveraCard;
+        notice->setObjectName(QStringLiteral("privateCardNotice"));
+        notice->setColor(AppTheme::withAlpha(AppTheme::amber, 0.10));
+        notice->setBorderColor(AppTheme::withAlpha(AppTheme::amber, 0.45));
+        notice->contentLayout()->addWidget(AppTheme::label(texts.tr(key("078")), AppTheme::sectionTitle(), notice));
+        auto* noticeText = AppTheme::label(texts.tr(key("079")), AppTheme::body(), notice);
+        noticeText->setWordWrap(true);
+        notice->contentLayout()->addWidget(noticeText);
+        column->addWidget(notice);
         field(QStringLiteral("phoneField"), texts.tr(key("080")), &fields.phoneText, column);
         auto* add = new PelveraButton(texts.tr(key("081")));
         add->setObjectName(QStringLiteral("addPhoneButton"));
@@ -195,16 +295,25 @@ void PrintRequestPage::rebuild()
               texts.tr(type == QLatin1String("appointment") ? key("084") : type == QLatin1String("queue") ? key("085") : key("086")),
               &fields.title, column);
         if (type == QLatin1String("appointment")) {
-            field(QStringLiteral("startsAtField"), texts.tr(key("087")), &fields.startsAt, column);
-            field(QStringLiteral("endsAtField"), texts.tr(key("088")), &fields.endsAt, column);
+            // Free texts: the hints only show the expected form.
+            field(QStringLiteral("startsAtField"), texts.tr(key("087")), &fields.startsAt, column)
+                ->setPlaceholderText(QStringLiteral("2026-05-01 09:00"));
+            field(QStringLiteral("endsAtField"), texts.tr(key("088")), &fields.endsAt, column)
+                ->setPlaceholderText(QStringLiteral("2026-05-01 09:30"));
         }
         if (type == QLatin1String("appointment") || type == QLatin1String("queue"))
             field(QStringLiteral("locationField"), texts.tr(key("089")), &fields.location, column);
-        field(QStringLiteral("validFromField"), texts.tr(key("090")), &fields.validFrom, column);
-        field(QStringLiteral("validUntilField"), texts.tr(key("092")), &fields.validUntil, column);
-        field(QStringLiteral("descriptionField"), texts.tr(key("094")), &fields.description, column);
+        field(QStringLiteral("validFromField"), texts.tr(key("090")), &fields.validFrom, column)->setPlaceholderText(texts.tr(key("091")));
+        field(QStringLiteral("validUntilField"), texts.tr(key("092")), &fields.validUntil, column)
+            ->setPlaceholderText(texts.tr(key("093")));
+        multiLineField(QStringLiteral("descriptionField"), texts.tr(key("094")), &fields.description, column, 2, 3);
     }
-    field(QStringLiteral("notesField"), texts.tr(key("014")), &fields.notes, column);
+    // Tickets have a step of their own for recipients and details; balance cards go on to the notes.
+    column->addWidget(stepHeader(fields.isBalanceType() ? 3 : 4,
+                                 texts.text(QStringLiteral("الملاحظات والتأكيد"), QStringLiteral("Notes and confirmation")),
+                                 texts.text(QStringLiteral("راجع التكلفة ثم أرسل الطلب بعد التحقق الأمني."),
+                                            QStringLiteral("Review the cost and submit after security confirmation."))));
+    multiLineField(QStringLiteral("notesField"), texts.tr(key("014")), &fields.notes, column, 2, 4);
 
     auto* buttons = new QHBoxLayout;
     cancelButton = new PelveraButton(texts.tr(key("015")));

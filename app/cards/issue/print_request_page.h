@@ -44,6 +44,8 @@ private:
     PelveraCard* typeTile(const QString& type, const AppLocalizer& texts);
     void refreshCharges();
     QLineEdit* field(const QString& name, const QString& label, QString* value, QVBoxLayout* into);
+    QPlainTextEdit* multiLineField(const QString& name, const QString& label, QString* value, QVBoxLayout* into, int minLines,
+                                   int maxLines);
     QCoro::Task<void> showOverLimit();
 
     QPointer<CardPrintRequestsModel> model;

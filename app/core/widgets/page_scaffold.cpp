@@ -107,8 +107,13 @@ void PageScaffold::installChrome()
     const ShellChrome& chrome = shellChrome();
     if (chrome.appBarActions && actionsWanted)
         for (QWidget* action : chrome.appBarActions(appBarWidget))
-            if (action)
+            if (action) {
                 actionsBox->layout()->addWidget(action);
+                // The bar is already shown, so Qt would show a new action only a turn later, after
+                // the boxes below were measured without it; show it now (unless its maker hid it).
+                if (!action->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    action->show();
+            }
     if (chrome.drawer) {
         drawerWidget = chrome.drawer(this, AppAlertService::currentRouteName(this).value_or(QString()));
         if (drawerWidget) {

@@ -10,21 +10,27 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using namespace pelvora;
 using test::FakeResponse;
@@ -111,6 +117,15 @@ TEST_F(CardPrintRequestsScreenTest, ShowsTheThreeTabsInEitherLanguage)
         EXPECT_TRUE(cards.contains(QStringLiteral("مرفوض لعدم الرصيد"))) << "the service's status wording is the title";
         EXPECT_TRUE(cards.contains(QStringLiteral("2026-03-04 10:00")));
         EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("printRequestCard")).size(), 2);
+        EXPECT_TRUE(test::waitUntil([&] {
+            for (QWidget* card : page->findChildren<QWidget*>(QStringLiteral("printRequestCard"))) {
+                QWidget* chevron = card->findChild<QWidget*>(QStringLiteral("requestChevron"));
+                const int x = chevron ? chevron->mapTo(card, QPoint()).x() + chevron->width() / 2 : -1;
+                if (!chevron || !card->isVisible() || (language == QLatin1String("ar") ? x > card->width() / 2 : x < card->width() / 2))
+                    return false;
+            }
+            return true;
+        })) << "the chevron closes each request's row";
         test::saveScreenshot(page, QStringLiteral("card_print_requests_list_") + language);
 
         ASSERT_TRUE(test::waitUntil([&] { return !page->model().usageReport.empty(); }));
@@ -131,16 +146,59 @@ TEST_F(CardPrintRequestsScreenTest, RequestDetailsShowTheFiguresAndTheFreeFee)
         Json{{"status", "approved"}, {"cardType", "delivery"}, {"quantity", 35}, {"cardValue", 10}, {"totalAmount", 350},
              {"sourceType", "local"}, {"adminNotes", "جاهز للاستلام"}},
         texts));
-    QStringList shown;
-    for (QLabel* label : details->findChildren<QLabel*>())
-        shown.append(label->text());
+    const auto shownIn = [](QWidget* root) {
+        QStringList shown;
+        for (QLabel* label : root->findChildren<QLabel*>())
+            shown.append(stripIsolates(label->text()));
+        return shown;
+    };
+    const auto key = [](const char* n) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(n); };
+    QStringList shown = shownIn(details.get());
     for (const QString& expected :
-         {texts.tr(QStringLiteral("shared.delivery_card_payments_note")), QStringLiteral("مجانا عرض خاص"),
-          texts.tr(QStringLiteral("screens_card_print_requests_screen.045")), QStringLiteral("جاهز للاستلام"),
-          texts.tr(QStringLiteral("screens_card_print_requests_screen.036"))})
+         {texts.tr(QStringLiteral("shared.delivery_card_payments_note")), QStringLiteral("مجانا عرض خاص"), texts.tr(key("045")),
+          texts.tr(key("034"), {{QStringLiteral("notes"), QStringLiteral("جاهز للاستلام")}}), texts.tr(key("036")),
+          texts.tr(key("048"))})
         EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
-    EXPECT_FALSE(shown.contains(texts.tr(QStringLiteral("screens_card_print_requests_screen.073"))))
-        << "no issue fee tile without a charged fee";
+    for (const char* absent : {"073", "101", "102"})
+        EXPECT_FALSE(shown.contains(texts.tr(key(absent)))) << absent << ": no issue fee, no fee tile or fee note";
+
+    // A fee charged now: its tile and the note that everything is in this charge, under the merchant's notes.
+    details.reset(CardPrintRequestsScreen::buildRequestDetails(
+        Json{{"chargedIssueCostAmount", 2}, {"customerNotes", " for the fair "}, {"lastPrintedAt", "2025-03-04T07:05:00Z"}}, texts));
+    shown = shownIn(details.get());
+    for (const QString& expected : {texts.tr(key("073")), QStringLiteral("2025-03-04 07:05"), texts.tr(key("102"))})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
+    QStringList notes;
+    for (QLabel* note : details->findChildren<QLabel*>(QStringLiteral("requestNote")))
+        notes.append(stripIsolates(note->text()));
+    test::saveScreenshot(details.get(), QStringLiteral("card_print_request_details"), QSize(700, 520));
+    EXPECT_LE(details->width(), 700) << "the tiles wrap instead of widening the page";
+    EXPECT_EQ(notes, (QStringList{texts.tr(key("033"), {{QStringLiteral("notes"), QStringLiteral("for the fair")}}), texts.tr(key("102"))}));
+    details.reset(CardPrintRequestsScreen::buildRequestDetails(Json{{"deferredIssueCostAmount", 1}}, texts));
+    EXPECT_TRUE(shownIn(details.get()).contains(texts.tr(key("101")))) << "a fee on use: the note that fees are separated";
+}
+
+TEST_F(CardPrintRequestsScreenTest, RequestCardsShowTheirCreationDateInTheServicesFields)
+{
+    signIn(QStringLiteral("tok"), merchant);
+    server->on("GET", "/cards/print-requests",
+               FakeResponse::json(Json{{"requests",
+                                        {Json{{"createdAt", "2025-03-04T07:05:00Z"}}, Json{{"createdAt", "2025-03-04T10:05:00+03:00"}},
+                                         Json{{"createdAt", "2025-03-04 07:05:09"}}, Json{{"createdAt", "yesterday"}},
+                                         Json{{"created_at", "2025-03-04 07:05:00"}}, Json::object()}}}));
+    CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
+    page->selectTab(1);
+    QStringList dates;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<QWidget*> cards = page->findChild<PageScaffold*>()->body()->findChildren<QWidget*>(QStringLiteral("printRequestCard"));
+        dates.clear();
+        for (QWidget* card : cards)
+            dates.append(card->findChild<QLabel*>(QStringLiteral("requestDate"))->text());
+        return dates.size() == 6;
+    }));
+    // UTC and offsets shown in UTC, a time without a zone as written, anything else unchanged.
+    EXPECT_EQ(dates, (QStringList{QStringLiteral("2025-03-04 07:05"), QStringLiteral("2025-03-04 07:05"), QStringLiteral("2025-03-04 07:05"),
+                                  QStringLiteral("yesterday"), QStringLiteral("2025-03-04 07:05:00"), QStringLiteral("-")}));
 }
 
 TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
@@ -154,7 +212,7 @@ TEST_F(CardPrintRequestsScreenTest, AccountsWithoutTheRightSeeALockedPage)
     EXPECT_EQ(page->findChild<QTabBar*>(), nullptr);
 }
 
-TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingTheTilesAndTheUsageRows)
+TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingAndTheUsageRows)
 {
     signIn(QStringLiteral("tok"), merchant);
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
@@ -175,10 +233,6 @@ TEST_F(CardPrintRequestsScreenTest, NarrowWindowsStackTheHeadingTheTilesAndTheUs
             })) << width << ": stacked, the button spans the panel";
 
             page->selectTab(2);
-            EXPECT_TRUE(test::waitUntil([&] {
-                auto* tiles = qobject_cast<SplitRow*>(find("usageTiles"));
-                return tiles && tiles->isSideBySide() == wide;
-            })) << width;
             EXPECT_TRUE(test::waitUntil([&] {
                 QWidget* word = find("usageState");
                 QWidget* details = find("usageDetails");
@@ -240,7 +294,10 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
     EXPECT_TRUE(screen->model().busy);
 
-    navigator->pop(); // the back button, while the answer is held
+    auto* back = page->findChild<QAbstractButton*>(QStringLiteral("backButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("cancelButton"))->isEnabled()) << "busy";
+    back->click(); // leaving stays possible while the answer is held
     ASSERT_TRUE(test::waitUntil([&] { return page.isNull(); }));
     held.release();
     test::await(std::move(sending));
@@ -250,6 +307,14 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     EXPECT_EQ(listLoads(), loadsBefore) << "the screen is not reloaded for a page that is gone";
     EXPECT_FALSE(screen->model().busy) << "leaving the page frees the screen";
     EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/cards/print-requests")).size(), 1);
+
+    // A request's details page closes by its own back button too.
+    screen->showRequestDetails(Json{{"status", "ready"}});
+    QPointer<QWidget> details = navigator->currentPage();
+    ASSERT_TRUE(details && details->objectName() == QLatin1String("printRequestDetailsPage"));
+    ASSERT_TRUE(test::waitUntil([&] { return !navigator->isInTransition(); }));
+    details->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
+    EXPECT_TRUE(test::waitUntil([&] { return navigator->currentPage() == screen; }));
     AppAlertService::clearTestHook();
     AppAlertService::setNavigator(nullptr);
 }
@@ -269,8 +334,17 @@ TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Rel
         EXPECT_EQ(locked, !user["canRequestCardPrinting"].get<bool>());
         auto* scaffold = page->findChild<PageScaffold*>();
         ASSERT_NE(scaffold, nullptr);
-        EXPECT_NE(scaffold->appBar()->findChild<AppNotificationAction*>(), nullptr) << "locked: " << locked;
-        EXPECT_NE(scaffold->appBar()->findChild<QuickLogoutAction*>(), nullptr) << "locked: " << locked;
+        auto* bell = scaffold->appBar()->findChild<AppNotificationAction*>();
+        auto* logout = scaffold->appBar()->findChild<QuickLogoutAction*>();
+        ASSERT_NE(bell, nullptr) << "locked: " << locked;
+        ASSERT_NE(logout, nullptr) << "locked: " << locked;
+        // Seen, not only present: each whole inside the bar's box of actions, neither over the other.
+        for (QWidget* action : {static_cast<QWidget*>(bell), static_cast<QWidget*>(logout)}) {
+            EXPECT_TRUE(action->isVisible());
+            EXPECT_TRUE(action->parentWidget()->rect().contains(action->geometry()))
+                << action->objectName().toStdString() << " cut off by its box, locked: " << locked;
+        }
+        EXPECT_FALSE(bell->geometry().intersects(logout->geometry()));
         EXPECT_TRUE(scaffold->hasDrawer()) << "no pinned sidebar around the screen here: the side menu is a drawer";
         test::saveScreenshot(page, locked ? QStringLiteral("card_print_requests_locked") : QStringLiteral("card_print_requests_chrome"));
 
@@ -282,5 +356,99 @@ TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Rel
             [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size() == loads + 1; }))
             << "F5 is the pull-to-refresh";
         screen.reset();
+    }
+}
+
+TEST_F(CardPrintRequestsScreenTest, UsageTilesStackWrapOrShareOneRowByWidth)
+{
+    signIn(QStringLiteral("tok"), merchant);
+    // The tiles' tops, line by line, each line in reading order.
+    const auto lines = [](const QList<QWidget*>& tiles, bool rightToLeft) {
+        QMap<int, QList<QWidget*>> byTop;
+        for (QWidget* tile : tiles)
+            byTop[tile->y()].append(tile);
+        QList<QList<QWidget*>> result;
+        for (QList<QWidget*> line : byTop) {
+            std::sort(line.begin(), line.end(),
+                      [rightToLeft](QWidget* a, QWidget* b) { return rightToLeft ? a->x() > b->x() : a->x() < b->x(); });
+            result.append(line);
+        }
+        return result;
+    };
+    const struct {
+        int width;
+        QList<int> perLine; // tiles on each line
+        const char* name;
+    } cases[] = {{520, {1, 1, 1, 1}, "stacked"}, {700, {3, 1}, "wrapped"}, {1000, {4}, "row"}};
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        CardPrintRequestsScreen* page = open(language);
+        ASSERT_TRUE(test::waitUntil([&] { return !page->model().usageReport.empty(); }));
+        const bool rightToLeft = language == QLatin1String("ar");
+        for (const auto& c : cases) {
+            page->resize(c.width, 900);
+            page->selectTab(2);
+            QWidget* box = nullptr;
+            QList<QWidget*> tiles;
+            QList<QList<QWidget*>> shown;
+            const bool placed = test::waitUntil([&] {
+                // In the body now shown: the one the tab was drawn in before is only on its way out.
+                box = page->findChild<PageScaffold*>()->body()->findChild<QWidget*>(QStringLiteral("usageTiles"));
+                tiles = box ? box->findChildren<QWidget*>(QStringLiteral("metricTile"), Qt::FindDirectChildrenOnly) : tiles;
+                if (tiles.size() != 4 || !box->isVisible())
+                    return false;
+                shown = lines(tiles, rightToLeft);
+                QList<int> counts;
+                for (const auto& line : shown)
+                    counts.append(int(line.size()));
+                return counts == c.perLine;
+            });
+            ASSERT_TRUE(placed) << c.name << " at " << c.width << ", " << language.toStdString();
+            EXPECT_EQ(shown.first().first(), tiles.first()) << c.name << ": the total comes first in reading order";
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const QList<QWidget*>& line = shown[i];
+                for (QWidget* tile : line) {
+                    EXPECT_TRUE(box->rect().contains(tile->geometry())) << c.name << ": inside the panel";
+                    if (c.width == 520)
+                        EXPECT_EQ(tile->width(), box->width()) << "stacked tiles take the full width";
+                    else
+                        EXPECT_EQ(tile->width(), 178) << c.name;
+                }
+                for (qsizetype j = 1; j < line.size(); ++j)
+                    EXPECT_EQ(std::abs(line[j]->x() - line[j - 1]->x()), 178 + 10) << c.name << ": 10 apart";
+                if (i > 0)
+                    EXPECT_EQ(line.first()->y() - shown[i - 1].first()->geometry().bottom() - 1, c.width == 520 ? 8 : 10)
+                        << c.name << ": line spacing";
+            }
+            test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_tiles_%1_%2").arg(QLatin1String(c.name), language));
+        }
+    }
+}
+
+TEST_F(CardPrintRequestsScreenTest, PrintInfoTilesGoOnMoreLinesRatherThanPastThePanel)
+{
+    Json full = merchant;
+    full["customCardPrintRequestFeePercent"] = 2.5;
+    full["outstandingDebt"] = 40;
+    signIn(QStringLiteral("tok"), full);
+    server->on("GET", "/users/me", FakeResponse::json(Json{{"user", full}}));
+    CardPrintRequestsScreen* page = open(QStringLiteral("ar"));
+    for (const int width : {760, 1000}) {
+        page->resize(width, 900);
+        page->selectTab(0);
+        QWidget* box = nullptr;
+        QList<QWidget*> tiles;
+        ASSERT_TRUE(test::waitUntil([&] {
+            box = page->findChild<PageScaffold*>()->body()->findChild<QWidget*>(QStringLiteral("printInfoTiles"));
+            tiles = box ? box->findChildren<QWidget*>(QStringLiteral("metricTile")) : QList<QWidget*>();
+            return tiles.size() == 4 && box->isVisible() && box->width() <= width;
+        })) << width;
+        std::set<int> lines;
+        for (QWidget* tile : tiles) {
+            EXPECT_TRUE(box->rect().contains(tile->geometry())) << width << ": every tile whole inside the panel";
+            EXPECT_EQ(tile->width(), 210);
+            lines.insert(tile->y());
+        }
+        EXPECT_EQ(lines.size(), width == 760 ? 2u : 1u) << width;
+        test::saveScreenshot(page, QStringLiteral("card_print_requests_details_tiles_%1").arg(width));
     }
 }

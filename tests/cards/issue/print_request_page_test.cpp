@@ -1,5 +1,6 @@
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_request_page.h"
+#include "app/cards/issue/print_request_rules.h"
 #include "app/cards/issue/print_target_users_page.h"
 
 #include "app/auth/local_security_service.h"
@@ -8,8 +9,8 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
@@ -19,15 +20,38 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace pelvora;
 using test::FakeResponse;
 
 namespace {
+
+// The page reads its language when it is built: it is built inside a window of that language.
+PrintRequestPage* openInWindow(QWidget& window, CardPrintRequestsModel* model, const QString& language, QSize size)
+{
+    test::setInterfaceLanguage(&window, language);
+    auto* page = new PrintRequestPage(model, &window);
+    auto* frame = new QVBoxLayout(&window);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(page);
+    window.resize(size);
+    window.show();
+    return page;
+}
 
 class PrintRequestPageTest : public test::ServiceTest {
 protected:
@@ -153,31 +177,39 @@ TEST_F(PrintRequestPageTest, ConfirmedSendPostsOnceAndAFailedSendKeepsTheKey)
     EXPECT_EQ(posts[1].json()["value"], 10.0);
 }
 
-TEST_F(PrintRequestPageTest, TypeTilesStandInARowOrTakeTheWidthOfANarrowWindow)
+TEST_F(PrintRequestPageTest, TypeTilesWrapInLinesOrTakeTheWidthOfANarrowWindow)
 {
     CardPrintRequestsModel model;
     model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
-                      {"canIssueSingleUseTickets", true}, {"transferVerificationStatus", "approved"}};
+                      {"canIssueSingleUseTickets", true}, {"canIssueAppointmentTickets", true},
+                      {"transferVerificationStatus", "approved"}};
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")})
         for (const int width : {800, 480}) {
-            // The page reads its language when it is built: it is built inside a window of that language.
             QWidget window;
-            test::setInterfaceLanguage(&window, language);
-            auto* page = new PrintRequestPage(&model, &window);
-            auto* frame = new QVBoxLayout(&window);
-            frame->setContentsMargins(0, 0, 0, 0);
-            frame->addWidget(page);
-            window.resize(width, 1000);
-            window.show();
-            auto* row = page->findChild<SplitRow*>(QStringLiteral("typeTiles"));
+            auto* page = openInWindow(window, &model, language, QSize(width, 1000));
+            QWidget* row = page->findChild<QWidget*>(QStringLiteral("typeTiles"));
             ASSERT_NE(row, nullptr);
-            QWidget* queue = page->findChild<QWidget*>(QStringLiteral("type_queue"));
-            ASSERT_NE(queue, nullptr);
-            if (width == 800)
-                EXPECT_TRUE(test::waitUntil([&] { return row->isSideBySide() && queue->width() == 198; })) << queue->width();
-            else
-                EXPECT_TRUE(test::waitUntil([&] { return !row->isSideBySide() && queue->width() >= width - 60; }))
-                    << "about the window less its padding: " << queue->width();
+            const QList<QWidget*> tiles = row->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^type_")),
+                                                                      Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(tiles.size(), 4);
+            const auto placed = [&] {
+                std::set<int> lines;
+                for (QWidget* tile : tiles) {
+                    if (!row->rect().contains(tile->geometry()))
+                        return false; // a tile past the column
+                    if (width == 800 ? tile->width() != 198 : tile->width() != row->width())
+                        return false;
+                    lines.insert(tile->y());
+                }
+                // Four tiles of 198 do not fit the column of a 800 wide window: three, then one.
+                return int(lines.size()) == (width == 800 ? 2 : 4);
+            };
+            EXPECT_TRUE(test::waitUntil(placed)) << width << " " << language.toStdString();
+            if (width == 800) {
+                const bool rightToLeft = language == QLatin1String("ar");
+                EXPECT_EQ(rightToLeft ? tiles[0]->x() - tiles[1]->geometry().right() - 1 : tiles[1]->x() - tiles[0]->geometry().right() - 1, 10)
+                    << "10 apart, in the reading direction";
+            }
             EXPECT_LE(page->findChild<QWidget*>(QStringLiteral("printRequestContent"))->width(), width)
                 << "nothing wider than the window";
             test::saveScreenshot(&window, QStringLiteral("print_request_types_%1_%2").arg(width).arg(language));
@@ -250,4 +282,120 @@ TEST_F(PrintRequestPageTest, ChoosingATypeMovesTheHighlightOver180Milliseconds)
         << highlight("type_queue");
     Clock::advance(std::chrono::milliseconds(90));
     EXPECT_TRUE(test::waitUntil([&] { return highlight("type_queue") == 1.0 && highlight("type_standard") == 0.0; }));
+}
+
+TEST_F(PrintRequestPageTest, StepsAreNumberedForTheTypesOnOffer)
+{
+    const Json base{{"id", 5}, {"canRequestCardPrinting", true}, {"transferVerificationStatus", "approved"}};
+    const auto with = [&base](Json extra) {
+        Json user = base;
+        user.update(extra);
+        return user;
+    };
+    const struct {
+        Json user;
+        const char* openedType;
+        QList<int> steps;
+        const char* typeSubtitle; // English subtitle of step 1, when there is one
+    } cases[] = {
+        {with({{"cardIssuanceOptions", {"single_use", "queue"}}}), "single_use", {1, 2, 3, 4}, "Choose the type of cards you want to print."},
+        {with({{"cardIssuanceOptions", {"queue"}}}), "queue", {1, 2, 3, 4}, "The available type for your account is selected."},
+        {with({{"canIssueCards", true}, {"canIssueQueueTickets", true}}), "standard", {1, 2, 3}, "Choose the type of cards you want to print."},
+        {base, "standard", {2, 3}, nullptr},
+    };
+    const auto stepsOf = [](PrintRequestPage* page) {
+        // In the body now shown: a redrawn one replaces the last, which is only on its way out.
+        QList<std::pair<int, QString>> steps;
+        for (QWidget* header : page->findChild<PageScaffold*>()->body()->findChildren<QWidget*>(QStringLiteral("stepHeader")))
+            steps.append({header->findChild<QLabel*>(QStringLiteral("stepNumber"))->text().toInt(),
+                          header->findChild<QLabel*>(QStringLiteral("stepSubtitle"))->text()});
+        return steps;
+    };
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")})
+        for (const auto& c : cases) {
+            CardPrintRequestsModel model;
+            model.user = c.user;
+            QWidget window;
+            auto* page = openInWindow(window, &model, language, QSize(800, 2000));
+            const std::string name = c.openedType + (" with steps " + std::to_string(c.steps.size())) + " " + language.toStdString();
+            EXPECT_EQ(page->form().cardType(), QLatin1String(c.openedType)) << name;
+            const auto steps = stepsOf(page);
+            QList<int> numbers;
+            for (const auto& step : steps)
+                numbers.append(step.first);
+            EXPECT_EQ(numbers, c.steps) << name;
+            if (c.typeSubtitle && language == QLatin1String("en"))
+                EXPECT_EQ(steps.first().second, QLatin1String(c.typeSubtitle)) << name;
+            auto* value = page->findChild<QLineEdit*>(QStringLiteral("valueField"));
+            EXPECT_EQ(value->isEnabled(), PrintRequestRules::isBalanceCardType(QLatin1String(c.openedType))) << name;
+            const QStringList titles = [page] {
+                QStringList shown;
+                for (QLabel* title : page->findChild<PageScaffold*>()->body()->findChildren<QLabel*>(QStringLiteral("stepTitle")))
+                    shown.append(title->text());
+                return shown;
+            }();
+            EXPECT_TRUE(titles.contains(language == QLatin1String("ar") ? QStringLiteral("بيانات الطلب") : QStringLiteral("Request details")))
+                << name << ": the titles are in the page's language";
+            if (QLatin1String(c.openedType) == QLatin1String("single_use")) {
+                QStringList labels;
+                for (QLabel* label : page->findChild<PageScaffold*>()->body()->findChildren<QLabel*>())
+                    labels.append(label->text());
+                EXPECT_TRUE(labels.contains(loc(page).tr(QStringLiteral("screens_card_print_requests_screen.011"))))
+                    << "the value field says the value is fixed";
+                test::saveScreenshot(&window, QStringLiteral("print_request_steps_") + language);
+            }
+        }
+
+    // Choosing a ticket adds the recipients step and numbers the last step 4.
+    CardPrintRequestsModel model;
+    model.user = cases[2].user;
+    PrintRequestPage page(&model);
+    page.resize(800, 1400);
+    page.show();
+    QWidget* queue = page.findChild<QWidget*>(QStringLiteral("type_queue"));
+    ASSERT_NE(queue, nullptr);
+    QTest::mouseClick(queue, Qt::LeftButton, {}, queue->rect().center());
+    EXPECT_TRUE(test::waitUntil([&] { return stepsOf(&page).size() == 4 && stepsOf(&page).last().first == 4; }));
+    EXPECT_NE(page.findChild<PageScaffold*>()->body()->findChild<QWidget*>(QStringLiteral("privateCardNotice")), nullptr);
+}
+
+TEST_F(PrintRequestPageTest, NotesAndDetailsGrowWithTheirLinesUpToTheirLimit)
+{
+    CardPrintRequestsModel model;
+    model.user = Json{{"id", 5}, {"canRequestCardPrinting", true}, {"cardIssuanceOptions", {"queue"}},
+                      {"transferVerificationStatus", "approved"}};
+    PrintRequestPage page(&model);
+    page.resize(800, 1600);
+    page.show();
+    const struct {
+        const char* name;
+        QString PrintRequestForm::*value;
+        int minLines;
+        int maxLines;
+    } fieldsToTry[] = {{"notesField", &PrintRequestForm::notes, 2, 4}, {"descriptionField", &PrintRequestForm::description, 2, 3}};
+    for (const auto& f : fieldsToTry) {
+        auto* edit = page.findChild<QPlainTextEdit*>(QLatin1String(f.name));
+        ASSERT_NE(edit, nullptr) << f.name;
+        std::map<int, int> heights; // lines typed -> field height
+        for (const int lines : {1, f.minLines, f.minLines + 1, f.maxLines, f.maxLines + 3}) {
+            QStringList text;
+            for (int i = 0; i < lines; ++i)
+                text.append(QStringLiteral("سطر %1").arg(i + 1));
+            edit->setPlainText(text.join(QLatin1Char('\n')));
+            EXPECT_EQ(page.form().*f.value, text.join(QLatin1Char('\n'))) << f.name;
+            test::drainEvents();
+            heights[lines] = edit->height();
+        }
+        ASSERT_EQ(page.layoutDirection(), Qt::RightToLeft);
+        EXPECT_GT(edit->document()->firstBlock().layout()->lineAt(0).naturalTextRect().left(), edit->viewport()->width() / 2)
+            << f.name << ": Arabic lines start at the right";
+        EXPECT_EQ(heights[1], heights[f.minLines]) << f.name << ": never lower than its least lines";
+        EXPECT_GT(heights[f.minLines + 1], heights[f.minLines]) << f.name << ": grows with a line";
+        EXPECT_EQ(heights[f.maxLines + 3], heights[f.maxLines]) << f.name << ": then scrolls";
+        const QFontMetrics metrics(edit->font());
+        EXPECT_GE(edit->viewport()->height(), f.maxLines * metrics.lineSpacing()) << f.name << ": its lines are seen whole";
+    }
+    auto* scroll = page.findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    test::saveScreenshot(&page, QStringLiteral("print_request_notes"));
 }
