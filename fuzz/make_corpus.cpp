@@ -9,9 +9,12 @@
 #include "app/prepaid/prepaid_multipay_nfc.h"
 #include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "app/store/service/store_storage.h"
+#include "app/store/spreadsheet/xlsx_sheet_writer.h"
+#include "app/api/csv_export.h"
 
 #include <QCoro/QCoroTask>
 #include "fuzz_support.h"
+#include "spreadsheet_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +35,89 @@ void seed(const char* target, const char* name, const QByteArray& bytes)
     QFile file(dir + QLatin1Char('/') + QLatin1String(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         std::fprintf(stderr, "cannot write %s/%s\n", target, name);
+}
+
+// The workbook parts of the hand-made seeds, in the order the XLSX target's second input form
+// takes them (workbook, its relations, shared strings, styles, first sheet, second sheet).
+QList<QByteArray> handWorkbookParts(bool date1904)
+{
+    const QByteArray workbook = QByteArray(R"(<?xml version="1.0"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<workbookPr date1904=")") + (date1904 ? "1" : "0") + R"("/>
+<sheets><sheet name="Accounts" sheetId="1" r:id="rId1"/><sheet name="Empty" sheetId="2" r:id="rId2"/></sheets></workbook>)";
+    const QByteArray relations = R"(<?xml version="1.0"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Target="/xl/worksheets/sheet2.xml"/>
+</Relationships>)";
+    const QByteArray shared = R"(<?xml version="1.0"?>
+<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>name</t></si>
+<si><r><t>Ah</t></r><r><t xml:space="preserve">med </t></r><rPh sb="0" eb="1"><t>X</t></rPh></si><si><t>a_x000A_b</t></si></sst>)";
+    const QByteArray styles = R"(<?xml version="1.0"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="2"><numFmt numFmtId="164" formatCode="yyyy\-mm\-dd"/><numFmt numFmtId="165" formatCode="[h]:mm"/></numFmts>
+<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="20"/><xf numFmtId="165"/></cellXfs>
+</styleSheet>)";
+    const QByteArray sheet = QByteArray(R"(<?xml version="1.0"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>phone</t></is></c><c r="C1" t="str"><f>1+1</f><v>balance</v></c></row>
+<row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2"><v>0599123456789</v></c><c r="C2"><v>2.5</v></c><c r="D2" t="b"><v>1</v></c></row>
+<row><c t="e"><v>#DIV/0!</v></c><c t="s"><v>2</v></c></row>
+<row r="5"><c r="A5" s="1"><v>45306</v></c><c r="B5" s="2"><v>45306.5</v></c><c r="C5" s="3"><v>0.75</v></c><c r="D5" s="4"><v>1.5</v></c></row>
+</sheetData></worksheet>)");
+    const QByteArray empty = R"(<?xml version="1.0"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
+    return {workbook, relations, shared, styles, sheet, empty};
+}
+
+QByteArray zippedParts(const QList<QByteArray>& parts)
+{
+    static const char* const names[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                                        "xl/styles.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"};
+    QList<std::pair<QByteArray, QByteArray>> named;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        named.append({names[i], parts[i]});
+    return fuzzStoredZip(named);
+}
+
+void spreadsheetSeeds()
+{
+    CsvWriter writer(QStringLiteral(u"الاسم,phone,balance"));
+    writer.addRow({{QStringLiteral(u"محمد, علي"), true}, {QStringLiteral("0599123456"), false}, {QStringLiteral("12.5"), false}});
+    writer.addRow({{QStringLiteral("say \"hi\"\nthere"), true}, {QString(), false}, {QStringLiteral(u"١٬٢٣٤٫٥"), false}});
+    seed("csv_reading", "own_export", writer.bytes());
+    const QString arabic = QStringLiteral(u"الاسم;الهاتف;الرصيد\r\nشاي;\"1,5\";٢٠\r\n");
+    QByteArray utf16le("\xff\xfe");
+    QByteArray utf16be("\xfe\xff");
+    QByteArray unmarked;
+    for (const QChar c : arabic) {
+        utf16le += char(c.unicode() & 0xff);
+        utf16le += char(c.unicode() >> 8);
+        unmarked += char(c.unicode() & 0xff);
+        unmarked += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() & 0xff);
+    }
+    seed("csv_reading", "utf16le_marked", utf16le);
+    seed("csv_reading", "utf16le_unmarked", unmarked);
+    seed("csv_reading", "utf16be_marked", utf16be);
+    // "الاسم\tالرصيد" in Windows-1256, which is not valid UTF-8.
+    seed("csv_reading", "windows1256_tabs", "\xc7\xe1\xc7\xd3\xe3\tbalance\n\xd4\xc7\xed\t5\n");
+    seed("csv_reading", "titles_above_header", "Shop accounts,,\n2026,,\nname,phone,balance\nTea,1,2\n");
+
+    // The workbook writer's own output (deflated, as every real file is).
+    XlsxSheet sheet;
+    sheet.name = QStringLiteral(u"الحسابات");
+    sheet.titles = {QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("balance")};
+    sheet.titleStyle.fill = QColor(0, 128, 128);
+    sheet.columnWidths = {24, 17, 17};
+    sheet.rows = {{QStringLiteral(u"محمد"), QStringLiteral("0599123456"), 12.5}, {QStringLiteral("Tea"), QString(), 3.0}};
+    seed("xlsx_reading", "own_writer", sheet.encode());
+    // Hand-made workbooks: shared and inline strings, dates and times, and a 1904 workbook, both
+    // as a zip and as the parts apart (the target's second input form).
+    seed("xlsx_reading", "hand_zip", zippedParts(handWorkbookParts(false)));
+    seed("xlsx_reading", "hand_zip_1904", zippedParts(handWorkbookParts(true)));
+    seed("xlsx_reading", "hand_parts", handWorkbookParts(false).join('\x01'));
+    seed("xlsx_reading", "hand_parts_1904", handWorkbookParts(true).join('\x01'));
 }
 
 } // namespace
@@ -127,6 +213,8 @@ int main(int argc, char** argv)
     seed("pin_hash", "current", platform.secure->values.value(QStringLiteral("device_pin_hash")).toUtf8());
     // The digest an earlier version kept: SHA-256 of the PIN, in hex.
     seed("pin_hash", "legacy", "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
+
+    spreadsheetSeeds();
 
     seed("stored_values", "legacy_list", QByteArray::fromStdString(json::compact(Json::array({redeem.toJson()}))));
     return 0;

@@ -83,19 +83,19 @@ public:
         functions.zclose_file = closeMemory;
         functions.zerror_file = errorMemory;
         functions.opaque = const_cast<QByteArray*>(&bytes_);
-        zip_ = unzOpen2_64("workbook", &functions);
+        zip_.reset(unzOpen2_64("workbook", &functions));
         if (!zip_)
             fail("not a zip archive");
         unz_global_info64 info{};
-        if (unzGetGlobalInfo64(zip_, &info) != UNZ_OK)
+        if (unzGetGlobalInfo64(zip_.get(), &info) != UNZ_OK)
             fail("no zip directory");
         if (info.number_entry > ZPOS64_T(XlsxReader::kMaxEntries))
             fail("too many entries");
         qint64 total = 0;
-        for (int status = unzGoToFirstFile(zip_); status == UNZ_OK; status = unzGoToNextFile(zip_)) {
+        for (int status = unzGoToFirstFile(zip_.get()); status == UNZ_OK; status = unzGoToNextFile(zip_.get())) {
             char name[1024];
             unz_file_info64 file{};
-            if (unzGetCurrentFileInfo64(zip_, &file, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            if (unzGetCurrentFileInfo64(zip_.get(), &file, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
                 fail("bad zip entry");
             total += qint64(file.uncompressed_size);
             if (total > XlsxReader::kMaxUncompressedBytes)
@@ -107,7 +107,6 @@ public:
             sizes_.insert(QString::fromUtf8(name), qint64(file.uncompressed_size));
         }
     }
-    ~Archive() { unzClose(zip_); }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -115,22 +114,22 @@ public:
 
     QByteArray entry(const QString& name)
     {
-        if (!contains(name) || unzLocateFile(zip_, name.toUtf8().constData(), 1) != UNZ_OK)
+        if (!contains(name) || unzLocateFile(zip_.get(), name.toUtf8().constData(), 1) != UNZ_OK)
             fail("missing part " + name.toStdString());
-        if (unzOpenCurrentFile(zip_) != UNZ_OK)
+        if (unzOpenCurrentFile(zip_.get()) != UNZ_OK)
             fail("cannot open part " + name.toStdString());
         const qint64 declared = sizes_.value(name);
         QByteArray out;
         out.reserve(declared);
         char buffer[65536];
         int got = 0;
-        while ((got = unzReadCurrentFile(zip_, buffer, sizeof buffer)) > 0) {
+        while ((got = unzReadCurrentFile(zip_.get(), buffer, sizeof buffer)) > 0) {
             out.append(buffer, got);
             // Never trust the declared size alone.
             if (out.size() > declared)
                 fail("part larger than declared");
         }
-        const int closed = unzCloseCurrentFile(zip_);
+        const int closed = unzCloseCurrentFile(zip_.get());
         if (got < 0 || closed != UNZ_OK)
             fail("corrupt part " + name.toStdString());
         return out;
@@ -138,7 +137,8 @@ public:
 
 private:
     QByteArray bytes_;
-    unzFile zip_ = nullptr;
+    // Closed on every path, a refusal in the constructor included.
+    std::unique_ptr<void, int (*)(unzFile)> zip_{nullptr, unzClose};
     QHash<QString, qint64> sizes_;
 };
 
@@ -225,9 +225,11 @@ QString resolveTarget(const QString& target)
     QStringList parts = QStringLiteral("xl/%1").arg(target).split(QLatin1Char('/'));
     QStringList out;
     for (const QString& part : parts) {
-        if (part == QLatin1String(".."))
-            out.removeLast();
-        else if (part != QLatin1String("."))
+        if (part == QLatin1String("..")) {
+            // A target that climbs above the archive's root stays at the root.
+            if (!out.isEmpty())
+                out.removeLast();
+        } else if (part != QLatin1String("."))
             out.append(part);
     }
     return out.join(QLatin1Char('/'));
@@ -318,6 +320,9 @@ QList<CellFormat> readStyles(Archive& archive)
     return styles;
 }
 
+// 9999-12-31, the last day a spreadsheet program shows as a date.
+constexpr double kLastDateSerial = 2958465;
+
 QString dateText(double serial, bool date1904)
 {
     using namespace std::chrono;
@@ -348,14 +353,19 @@ QString numberCellText(const QString& value, CellFormat format, bool date1904)
     const double number = value.toDouble(&ok);
     if (!ok)
         return value;
-    if (format == CellFormat::Date)
+    // Beyond the last date (or not finite) a date or time format shows no moment: the number stays.
+    const bool moment = std::isfinite(number) && std::abs(number) <= kLastDateSerial;
+    if (format == CellFormat::Date && moment)
         return dateText(number, date1904);
-    if (format == CellFormat::Time)
+    if (format == CellFormat::Time && moment)
         return timeText(number);
     if (isWholeDigits(value))
         return value;
     return QString::fromStdString(numberText(number));
 }
+
+constexpr int kColumns = 16384;
+constexpr int kRows = 1048576;
 
 // "BC12" gives 54 (columns counted from 0); -1 when the reference has no letters.
 int columnOf(const QString& reference)
@@ -365,14 +375,16 @@ int columnOf(const QString& reference)
     for (const QChar c : reference) {
         if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
             break;
-        column = column * 26 + (c.unicode() - 'A' + 1);
+        // Held just past the last column, so that a long run of letters cannot overflow.
+        column = std::min(column * 26 + (c.unicode() - 'A' + 1), kColumns + 1);
         ++letters;
     }
     return letters == 0 ? -1 : column - 1;
 }
 
+// `cellCount` counts the padded cells of the workbook so far.
 QList<QStringList> readSheet(const QByteArray& bytes, const QStringList& strings, const QList<CellFormat>& styles,
-                             bool date1904)
+                             bool date1904, qint64& cellCount)
 {
     QMap<int, QMap<int, QString>> cells;
     Xml xml(bytes);
@@ -382,15 +394,16 @@ QList<QStringList> readSheet(const QByteArray& bytes, const QStringList& strings
     while (xml.next()) {
         if (xml.isStart(QLatin1StringView("row"))) {
             const QString r = xml.attribute(QLatin1StringView("r"));
-            rowIndex = r.isEmpty() ? rowIndex + 1 : r.toInt() - 1;
-            if (rowIndex < 0 || rowIndex > 1048575)
+            const int number = r.toInt();
+            rowIndex = r.isEmpty() ? rowIndex + 1 : (number < 1 ? -1 : number - 1);
+            if (rowIndex < 0 || rowIndex >= kRows)
                 fail("bad row number");
             cells[rowIndex];
             nextColumn = 0;
         } else if (xml.isStart(QLatin1StringView("c"))) {
             const int referenced = columnOf(xml.attribute(QLatin1StringView("r")));
             const int column = referenced < 0 ? nextColumn : referenced;
-            if (column > 16383)
+            if (column >= kColumns)
                 fail("bad column");
             nextColumn = column + 1;
             const QString type = xml.attribute(QLatin1StringView("t"));
@@ -439,13 +452,25 @@ QList<QStringList> readSheet(const QByteArray& bytes, const QStringList& strings
     if (cells.isEmpty())
         return rows;
     const int lastRow = cells.lastKey();
+    // A few bytes can place one cell at the far corner; padding would then fill the memory.
+    cellCount += qint64(lastRow + 1) * widest;
+    if (cellCount > XlsxReader::kMaxCells)
+        fail("too many cells");
+    // Rows without a value share one blank row, so that a far cell costs no memory per row.
+    const QStringList blank(widest);
+    rows.reserve(lastRow + 1);
+    auto found = cells.cbegin();
     for (int r = 0; r <= lastRow; ++r) {
-        QStringList row(widest);
-        const auto found = cells.constFind(r);
-        if (found != cells.constEnd())
-            for (auto it = found->cbegin(); it != found->cend(); ++it)
-                row[it.key()] = it.value();
+        if (found.key() != r || found->isEmpty()) {
+            rows.append(blank);
+            found = found.key() == r ? std::next(found) : found;
+            continue;
+        }
+        QStringList row = blank;
+        for (auto it = found->cbegin(); it != found->cend(); ++it)
+            row[it.key()] = it.value();
         rows.append(row);
+        ++found;
     }
     // Trailing rows that hold no value are formatting only.
     while (!rows.isEmpty() && std::all_of(rows.last().begin(), rows.last().end(), [](const QString& c) { return c.isEmpty(); }))
@@ -486,8 +511,14 @@ QList<std::pair<QString, QList<QStringList>>> XlsxReader::read(const QByteArray&
     const QStringList strings = readSharedStrings(archive);
     const QList<CellFormat> styles = readStyles(archive);
     QList<std::pair<QString, QList<QStringList>>> sheets;
-    for (const auto& [name, part] : sheetParts)
-        sheets.append({name, readSheet(archive.entry(part), strings, styles, date1904)});
+    // Each part is read once, however many sheets name it.
+    QHash<QString, QList<QStringList>> parsed;
+    qint64 cellCount = 0;
+    for (const auto& [name, part] : sheetParts) {
+        if (!parsed.contains(part))
+            parsed.insert(part, readSheet(archive.entry(part), strings, styles, date1904, cellCount));
+        sheets.append({name, parsed.value(part)});
+    }
     return sheets;
 }
 
