@@ -169,6 +169,46 @@ int main(int argc, char** argv)
     if (transferCode)
         seed("service_answer", "transfer_code", "application/json\n" + QByteArray::fromStdString(json::compact(*transferCode)));
 
+    // A user, a statement page and a support ticket in the shapes the service answers them.
+    const Json user = {{"id", 7}, {"username", "shop"}, {"displayName", "متجر النور"}, {"role", "merchant"},
+                       {"balance", "1,250.5"}, {"printingBalance", 20}, {"debtLimit", 100}, {"currentDebt", "15"},
+                       {"permissions", Json::array({"wallet.transfer", "wallet.topup_request"})}};
+    seed("service_answer", "user", "application/json\n" + QByteArray::fromStdString(json::compact(Json{{"data", user}})));
+    const Json statement = {{"data", Json::array({Json{{"id", 1}, {"amount", -25.5}, {"type", "transfer_out"}}})},
+                            {"pagination", {{"page", 4}, {"lastPage", 2}, {"total", 31}}},
+                            {"summary", {{"totalProfit", 12.5}, {"todayProfit", "3"}}}};
+    seed("service_answer", "statement_page", "application/json\n" + QByteArray::fromStdString(json::compact(statement)));
+    const Json ticket = {{"ticket", {{"id", "t1"}, {"status", "open"}}},
+                         {"messages", Json::array({Json{{"id", "m1"}, {"body", "مرحبا"}, {"senderKind", "Customer"},
+                                                        {"createdAt", isoUtc(moment)}, {"readAt", isoUtc(moment)}}})},
+                         {"statusEvents", Json::array({Json{{"status", "closed"}, {"createdAt", "2026-01-03"}}})},
+                         {"attachments", Json::array({Json{{"name", "con.txt"}, {"mimeType", "image/png"},
+                                                           {"sizeBytes", "2048"}, {"uploaderKind", "customer"}}})},
+                         {"type", "support_ticket_message"}, {"sourceId", "t1:m1"}};
+    seed("service_answer", "support_ticket", "application/json\n" + QByteArray::fromStdString(json::compact(ticket)));
+
+    // A store snapshot and a queue of its operations in the shapes the service and the queue keep.
+    const Json store = {
+        {"snapshot",
+         {{"workspace", {{"name", "shop"}, {"currency", "ILS"}}},
+          {"warehouses", Json::array({Json{{"id", "w1"}, {"name", "main"}, {"isDefault", true}}})},
+          {"products", Json::array({Json{{"id", "p1"}, {"name", "tea"}, {"baseUnit", "piece"}, {"salePrice", 5},
+                                         {"purchasePrice", 3}, {"stockQuantity", 10},
+                                         {"warehouseStocks", Json::array({Json{{"warehouseId", "w1"}, {"quantity", 10}}})}}})},
+          {"parties", Json::array({Json{{"id", "c1"}, {"name", "Ali"}, {"type", "customer"}, {"receivableBalance", 0}}})},
+          {"invoices", Json::array()}}},
+        {"operations",
+         Json::array({Json{{"opId", "o1"}, {"entity", "product"}, {"clientRef", "p2"}, {"name", "sugar"}, {"sku", "S1"},
+                           {"baseUnit", "piece"}, {"salePrice", "2.5"}},
+                      Json{{"opId", "o2"}, {"entity", "invoice"}, {"invoiceType", "sale"}, {"clientRef", "i1"},
+                           {"partyId", "c1"}, {"warehouseId", "w1"}, {"paidAmount", 5}, {"occurredAt", isoUtc(moment)},
+                           {"items", Json::array({Json{{"productId", "p1"}, {"quantity", 2}, {"unitPrice", 5}}})}},
+                      Json{{"opId", "o3"}, {"entity", "payment"}, {"partyId", "c1"}, {"amount", 5}, {"type", "in"}},
+                      Json{{"opId", "o4"}, {"entity", "stock_adjustment"}, {"productId", "p1"}, {"warehouseId", "w1"},
+                           {"quantity", -1}},
+                      Json{{"opId", "o5"}, {"entity", "warehouse"}, {"action", "delete"}, {"id", "w1"}}})}};
+    seed("store_records", "snapshot_and_queue", QByteArray::fromStdString(json::compact(store)));
+
     seed("scan_payload", "nfc_card_json", cardJson);
     seed("scan_payload", "base64url", cardJson.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     seed("scan_payload", "plain_number", "9012345678901234");
