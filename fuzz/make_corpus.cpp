@@ -6,6 +6,8 @@
 #include "app/cards/scan/offline_card_records.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/temporary_transfer.h"
+#include "app/debtbook/debt_book_service.h"
+#include "app/external_transfers/external_transfer_offline_service.h"
 #include "app/prepaid/prepaid_multipay_nfc.h"
 #include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "app/store/service/store_storage.h"
@@ -235,7 +237,8 @@ int main(int argc, char** argv)
     seed("notification_page", "page", QByteArray::fromStdString(json::compact(page)));
 
     // What the offline stores themselves write, sealed under the key the target reads with.
-    FuzzPlatform& platform = fuzzSetUp({OfflineCardService::kKeyEntry, StoreStorage::kKeyEntry});
+    FuzzPlatform& platform =
+        fuzzSetUp({OfflineCardService::kKeyEntry, StoreStorage::kKeyEntry, DebtBookService::kKeyEntry});
     const OfflineCardService cards;
     QCoro::waitFor(cards.enqueueRedeem(QStringLiteral("u"), redeem.toJson()));
     seed("stored_values", "redeem_queue",
@@ -249,6 +252,25 @@ int main(int argc, char** argv)
     QCoro::waitFor(OfflineTransferCodeService::mergeSlots(QStringLiteral("u"), {slot}));
     seed("stored_values", "slot_pool",
          platform.secure->values.value(OfflineTransferCodeService::keyPrefix + QStringLiteral("u")).toUtf8());
+    // The debt book's book and queue in the envelope its store seals them in (its requests are not
+    // in the fuzz build), and the external transfers' queue and list reply as the store writes them.
+    const Json book = {{"customers", Json::array({Json{{"id", "c1"}, {"clientRef", "r1"}, {"fullName", "Ali"},
+                                                        {"balance", "12.5"}, {"totalDebt", 20}, {"totalPaid", 7.5}}})},
+                       {"entries", Json::array({Json{{"id", "e1"}, {"customerId", "c1"}, {"type", "debt"}, {"amount", 20},
+                                                      {"occurredAt", isoLocal(moment)}}})},
+                       {"summary", {{"totalBalance", 12.5}}},
+                       {"syncedAt", isoLocal(moment)}};
+    seed("stored_values", "debt_book", QCoro::waitFor(DebtBookService::storedCodec().encode(book)).toUtf8());
+    const Json debtQueue = Json::array({Json{{"opId", "o1"}, {"entity", "customer"}, {"type", "upsert"},
+                                             {"clientRef", "r2"}, {"fullName", "Sara"}, {"phone", "0599000000"}}});
+    seed("stored_values", "debt_queue", QCoro::waitFor(DebtBookService::storedCodec().encode(debtQueue)).toUtf8());
+    const Json transfer = {{"clientRef", "x1"}, {"localId", "local:x1"},
+                           {"payload", {{"clientRef", "x1"}, {"amount", 50}, {"recipientName", "Omar"}}},
+                           {"queuedAt", isoLocal(moment)}, {"syncStatus", "failed"}, {"lastSyncError", "offline"}};
+    seed("stored_values", "external_transfers", QByteArray::fromStdString(json::compact(Json::array({transfer}))));
+    seed("stored_values", "external_snapshot",
+         QByteArray::fromStdString(json::compact(Json{{"data", Json::array({transfer})}, {"total", 1}})));
+
     QCoro::waitFor(LocalSecurityService::savePin(QStringLiteral("1234")));
     seed("pin_hash", "current", platform.secure->values.value(QStringLiteral("device_pin_hash")).toUtf8());
     // The digest an earlier version kept: SHA-256 of the PIN, in hex.
