@@ -25,12 +25,7 @@ const QString kLocalPrefix = QStringLiteral("local:");
 
 // ---- storage ----------------------------------------------------------------------------------
 
-const EncryptedValueCodec& codec()
-{
-    static const EncryptedValueCodec shared(DebtBookService::kKeyEntry, true,
-                                            EncryptedValueCodec::KeyUse::ReadEachTime);
-    return shared;
-}
+const EncryptedValueCodec& codec() { return DebtBookService::storedCodec(); }
 
 QString snapshotKey(const QString& userId) { return DebtBookService::kSnapshotPrefix + userId; }
 QString queueKey(const QString& userId) { return DebtBookService::kQueuePrefix + userId; }
@@ -97,25 +92,10 @@ bool holdsNonFinite(const Json& value)
 
 // ---- the book ---------------------------------------------------------------------------------
 
-Json normalised(Json stored)
+QCoro::Task<Json> readBook(QString userId)
 {
-    Json book = Json::object();
-    Json customers = objectsOf(stored, "customers");
-    for (Json& customer : customers)
-        customer["remainingAmount"] = DebtBookService::remainingAmount(customer);
-    book["customers"] = std::move(customers);
-    book["entries"] = objectsOf(stored, "entries");
-    const Json* storedSummary = json::find(stored, "summary");
-    Json summary = storedSummary && storedSummary->is_object() ? *storedSummary : Json::object();
-    const std::optional<double> remaining = numberOf(summary, "totalRemainingAmount");
-    summary["totalRemainingAmount"] = remaining ? *remaining : numberOf(summary, "totalBalance").value_or(0.0);
-    book["summary"] = std::move(summary);
-    if (const Json* syncedAt = json::find(stored, "syncedAt"))
-        book["syncedAt"] = *syncedAt;
-    return book;
+    co_return DebtBookService::bookFromStored(co_await readStoredBook(std::move(userId)));
 }
-
-QCoro::Task<Json> readBook(QString userId) { co_return normalised(co_await readStoredBook(std::move(userId))); }
 
 QCoro::Task<void> storeBook(QString userId, Json snapshot)
 {
@@ -464,13 +444,6 @@ KeyedSerialLock& DebtBookService::queueTails()
 {
     static KeyedSerialLock lock;
     return lock;
-}
-
-double DebtBookService::remainingAmount(const Json& customer)
-{
-    if (const std::optional<double> remaining = numberOf(customer, "remainingAmount"))
-        return *remaining;
-    return numberOf(customer, "balance").value_or(0.0);
 }
 
 bool DebtBookService::matchesRef(const Json& record, const QString& ref)

@@ -11,6 +11,7 @@
 
 namespace pelvora {
 
+class EncryptedValueCodec;
 class KeyedSerialLock;
 
 // The debt book's records are string-keyed JSON maps, kept whole: keys the device does not know
@@ -101,6 +102,14 @@ public:
     static bool entryBelongsToCustomer(const Json& entry, const Json& customer);
     // The reference the screens pass for a record: its id text, else its clientRef text, else empty.
     static QString referenceOf(const Json& record);
+
+    // ---- The stored form (debt_book_stored.cpp, apart from the service's requests) ----
+    // The envelope the book and the queue are stored in.
+    static const EncryptedValueCodec& storedCodec();
+    // The book every read gives from the decoded stored value: its customers and entries (objects
+    // only), `remainingAmount` on each customer, the summary with `totalRemainingAmount`, and
+    // `syncedAt` when stored.
+    static DebtBookSnapshot bookFromStored(Json stored);
 
     // The lock shared by every instance, keyed by user id.
     static KeyedSerialLock& queueTails();

@@ -15,20 +15,6 @@ QString clientRefOf(const Json& entry) { return json::qtext(json::find(entry, "c
 
 QString now() { return QString::fromStdString(isoLocal(Clock::now())); }
 
-QList<Json> objectsOf(const std::optional<QString>& stored)
-{
-    QList<Json> entries;
-    if (!stored || stored->isEmpty())
-        return entries;
-    const std::optional<Json> decoded = json::parse(stored->toUtf8());
-    if (!decoded || !decoded->is_array())
-        return entries;
-    for (const Json& element : *decoded)
-        if (element.is_object())
-            entries.append(element);
-    return entries;
-}
-
 } // namespace
 
 KeyedSerialLock& ExternalTransferOfflineService::tails()
@@ -52,7 +38,7 @@ QString ExternalTransferOfflineService::snapshotKey(const QString& accountId, co
 QCoro::Task<QList<Json>> ExternalTransferOfflineService::readQueue(QString accountId)
 {
     const std::optional<QString> stored = co_await platform::Platform::secureStorage().read(queueKey(accountId));
-    co_return objectsOf(stored);
+    co_return queueFromStored(stored);
 }
 
 QCoro::Task<void> ExternalTransferOfflineService::writeQueue(QString accountId, QList<Json> entries)
@@ -163,12 +149,7 @@ QCoro::Task<std::optional<Json>> ExternalTransferOfflineService::getSnapshot(QSt
 {
     const std::optional<QString> stored =
         co_await platform::Platform::secureStorage().read(snapshotKey(accountId, filterText));
-    if (!stored || stored->isEmpty())
-        co_return std::nullopt;
-    std::optional<Json> decoded = json::parse(stored->toUtf8());
-    if (!decoded || !decoded->is_object())
-        co_return std::nullopt;
-    co_return decoded;
+    co_return snapshotFromStored(stored);
 }
 
 QCoro::Task<void> ExternalTransferOfflineService::saveSnapshot(QString accountId, Json reply, QString filterText)

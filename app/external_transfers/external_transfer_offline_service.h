@@ -39,6 +39,12 @@ public:
     // The filter text's UTF-8 bytes in padded base64url after "_"; nothing for an empty text.
     static QString snapshotKey(const QString& accountId, const QString& filterText);
 
+    // What every read makes of the stored texts (defined below, apart from the service's requests,
+    // so that what reads the stored bytes builds without the network client): the queue is the
+    // objects of a JSON list, and nothing else; a list reply is a JSON object, or none.
+    static QList<Json> queueFromStored(const std::optional<QString>& stored);
+    static std::optional<Json> snapshotFromStored(const std::optional<QString>& stored);
+
     static inline const QString queuePrefix = QStringLiteral("external_transfer_queue_v1_");
     static inline const QString snapshotPrefix = QStringLiteral("external_transfer_snapshot_v1_");
 
@@ -52,5 +58,29 @@ private:
     static QCoro::Task<void> markFailed(QString accountId, QString clientRef, QString error);
     static KeyedSerialLock& tails();
 };
+
+inline QList<Json> ExternalTransferOfflineService::queueFromStored(const std::optional<QString>& stored)
+{
+    QList<Json> entries;
+    if (!stored || stored->isEmpty())
+        return entries;
+    const std::optional<Json> decoded = json::parse(stored->toUtf8());
+    if (!decoded || !decoded->is_array())
+        return entries;
+    for (const Json& element : *decoded)
+        if (element.is_object())
+            entries.append(element);
+    return entries;
+}
+
+inline std::optional<Json> ExternalTransferOfflineService::snapshotFromStored(const std::optional<QString>& stored)
+{
+    if (!stored || stored->isEmpty())
+        return std::nullopt;
+    std::optional<Json> decoded = json::parse(stored->toUtf8());
+    if (!decoded || !decoded->is_object())
+        return std::nullopt;
+    return decoded;
+}
 
 } // namespace pelvora

@@ -4,10 +4,24 @@
 #include "app/base/json.h"
 #include "app/cards/scan/offline_card_records.h"
 #include "app/cards/scan/temporary_transfer.h"
+#include "app/core/app_localizer.h"
+#include "app/core/user_display_name.h"
+#include "app/support/support_ticket_records.h"
+#include "app/wallet/wallet_rules.h"
 #include "app/prepaid/prepaid_multipay_nfc.h"
 #include "fuzz_support.h"
 
+#include <QLocale>
+
+#include <cstdlib>
 #include <stdexcept>
+
+// The text tables are resources of the static library: nothing pulls them in by itself.
+static bool loadTexts()
+{
+    Q_INIT_RESOURCE(texts);
+    return true;
+}
 
 using namespace pelvora;
 
@@ -28,6 +42,57 @@ void readAll(const Json& value)
     }
 }
 
+// A user or customer as the screens show it.
+void users(const Json& user)
+{
+    UserDisplayName::fromMap(user);
+    UserDisplayName::initialFromMap(user, QStringLiteral("?"));
+}
+
+// The balance workspace of a user, and a page of a statement or a review queue.
+void wallets(const Json& object)
+{
+    static const bool tables = loadTexts();
+    (void)tables;
+    static const AppLocalizer texts{QLocale(QLocale::Arabic)};
+    balanceActions(object, true);
+    balanceOverviewTiles(object, texts);
+    balanceAuditChips(object);
+    const Json* summary = json::find(object, "summary");
+    adminProfitSummary(object, summary ? *summary : object, texts);
+    for (const int requested : {1, 3})
+        readQueuePage(object, requested);
+    if (const Json* pagination = json::find(object, "pagination"))
+        statementPaging(*pagination, 2);
+    walletNumber(object, "amount");
+    walletNumber(object, "balance");
+}
+
+// A support ticket and its chat, and the attachments the customer may save.
+void tickets(const Json& object)
+{
+    try {
+        support::ticketOf(object);
+    } catch (const std::exception&) {
+        // no "ticket" object: the refusal the screens show
+    }
+    for (const Json& entry : support::chatTimeline(object)) {
+        support::deliveryOf(entry);
+        support::isCustomerMessageExact(entry);
+        support::isCustomerMessageFolded(entry);
+        support::isCustomerAttachment(entry);
+    }
+    for (const Json& attachment : support::recordsOf(object, "attachments")) {
+        support::isImageAttachment(attachment);
+        support::formatBytes(attachment);
+        const support::SavedName saved = support::savedNameFor(attachment);
+        if (saved.baseName.isEmpty() || saved.baseName.contains(QLatin1Char('/')) || saved.baseName.contains(QLatin1Char('\\')))
+            std::abort();
+    }
+    support::noticeTicketId(object);
+    support::concernsSupportTickets(object);
+}
+
 void records(const Json& object)
 {
     VirtualCard::fromMap(object);
@@ -36,6 +101,9 @@ void records(const Json& object)
     OfflineUnknownCardLookup::fromJson(object).toJson();
     PrepaidMultipayNfcPayload::fromCard(object).toJson();
     AppPermissions::fromUser(object);
+    users(object);
+    wallets(object);
+    tickets(object);
     // The documented refusals: another payload type, or a field of the wrong type.
     try {
         PrepaidMultipayNfcPayload::fromJson(object).toJson();

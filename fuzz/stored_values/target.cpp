@@ -1,5 +1,8 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/temporary_transfer.h"
+#include "app/debtbook/debt_book_service.h"
+#include "app/external_transfers/external_transfer_offline_service.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "app/store/service/store_storage.h"
 #include "fuzz_support.h"
@@ -14,7 +17,7 @@ const QString kUser = QStringLiteral("u");
 
 QStringList keyEntries()
 {
-    return {OfflineCardService::kKeyEntry, StoreStorage::kKeyEntry};
+    return {OfflineCardService::kKeyEntry, StoreStorage::kKeyEntry, DebtBookService::kKeyEntry};
 }
 
 // Everything an offline store reads back at start-up and on its screens.
@@ -29,6 +32,16 @@ QCoro::Task<void> readEverything()
     co_await StoreStorage::preserveConfirmedMaintenance(kUser, Json::object());
     co_await OfflineTransferCodeService::getSlots(kUser);
     co_await PrepaidMultipayNfcQueueService::getPending(kUser);
+    // The debt book and the external transfers read their stored texts through these (their
+    // services' requests stay out of the fuzz build).
+    platform::Preferences& preferences = platform::Platform::preferences();
+    DebtBookService::bookFromStored(
+        co_await DebtBookService::storedCodec().decodeObject(preferences.getString(DebtBookService::kSnapshotPrefix + kUser)));
+    co_await DebtBookService::storedCodec().decodeList(preferences.getString(DebtBookService::kQueuePrefix + kUser));
+    platform::SecureStorage& secure = platform::Platform::secureStorage();
+    ExternalTransferOfflineService::queueFromStored(co_await secure.read(ExternalTransferOfflineService::queuePrefix + kUser));
+    ExternalTransferOfflineService::snapshotFromStored(
+        co_await secure.read(ExternalTransferOfflineService::snapshotPrefix + kUser));
 }
 
 QCoro::Task<bool> readEverythingCaught()
@@ -54,10 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          {OfflineCardService::kCachePrefix, OfflineCardService::kSettingsPrefix, OfflineCardService::kQueuePrefix,
           OfflineCardService::kRejectedPrefix, OfflineCardService::kHistoryPrefix, OfflineCardService::kUnknownPrefix,
           OfflineCardService::kRevealedPrefix, OfflineCardService::kScanAttemptsPrefix, StoreStorage::kSnapshotPrefix,
-          StoreStorage::kConfirmedPrefix, StoreStorage::kQueuePrefix})
+          StoreStorage::kConfirmedPrefix, StoreStorage::kQueuePrefix, DebtBookService::kSnapshotPrefix,
+          DebtBookService::kQueuePrefix})
         platform.preferences->values.insert(prefix + kUser, stored);
     platform.secure->values.insert(OfflineTransferCodeService::keyPrefix + kUser, stored);
     platform.secure->values.insert(PrepaidMultipayNfcQueueService::queueKey(kUser), stored);
+    platform.secure->values.insert(ExternalTransferOfflineService::queuePrefix + kUser, stored);
+    platform.secure->values.insert(ExternalTransferOfflineService::snapshotPrefix + kUser, stored);
     QCoro::waitFor(readEverythingCaught());
     return 0;
 }

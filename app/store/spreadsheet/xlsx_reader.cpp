@@ -87,19 +87,19 @@ public:
         functions.zclose_file = closeMemory;
         functions.zerror_file = errorMemory;
         functions.opaque = const_cast<QByteArray*>(&bytes_);
-        zip_ = unzOpen2_64("workbook", &functions);
+        zip_.reset(unzOpen2_64("workbook", &functions));
         if (!zip_)
             fail("not a zip archive");
         unz_global_info64 info{};
-        if (unzGetGlobalInfo64(zip_, &info) != UNZ_OK)
+        if (unzGetGlobalInfo64(zip_.get(), &info) != UNZ_OK)
             fail("no zip directory");
         if (info.number_entry > ZPOS64_T(XlsxReader::kMaxEntries))
             fail("too many entries");
         qint64 total = 0;
-        for (int status = unzGoToFirstFile(zip_); status == UNZ_OK; status = unzGoToNextFile(zip_)) {
+        for (int status = unzGoToFirstFile(zip_.get()); status == UNZ_OK; status = unzGoToNextFile(zip_.get())) {
             char name[1024];
             unz_file_info64 file{};
-            if (unzGetCurrentFileInfo64(zip_, &file, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            if (unzGetCurrentFileInfo64(zip_.get(), &file, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
                 fail("bad zip entry");
             total += qint64(file.uncompressed_size);
             if (total > XlsxReader::kMaxUncompressedBytes)
@@ -111,7 +111,6 @@ public:
             sizes_.insert(QString::fromUtf8(name), qint64(file.uncompressed_size));
         }
     }
-    ~Archive() { unzClose(zip_); }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -119,9 +118,9 @@ public:
 
     QByteArray entry(const QString& name)
     {
-        if (!contains(name) || unzLocateFile(zip_, name.toUtf8().constData(), 1) != UNZ_OK)
+        if (!contains(name) || unzLocateFile(zip_.get(), name.toUtf8().constData(), 1) != UNZ_OK)
             fail("missing part " + name.toStdString());
-        if (unzOpenCurrentFile(zip_) != UNZ_OK)
+        if (unzOpenCurrentFile(zip_.get()) != UNZ_OK)
             fail("cannot open part " + name.toStdString());
         const qint64 declared = sizes_.value(name);
         // Read straight into the result; one byte of room beyond the declared size tells a part
@@ -130,11 +129,11 @@ public:
         qint64 filled = 0;
         int got = 0;
         while (filled < out.size()
-               && (got = unzReadCurrentFile(zip_, out.data() + filled, unsigned(std::min<qint64>(out.size() - filled, 1 << 20)))) > 0)
+               && (got = unzReadCurrentFile(zip_.get(), out.data() + filled, unsigned(std::min<qint64>(out.size() - filled, 1 << 20)))) > 0)
             filled += got;
         if (filled > declared)
             fail("part larger than declared");
-        const int closed = unzCloseCurrentFile(zip_);
+        const int closed = unzCloseCurrentFile(zip_.get());
         if (got < 0 || closed != UNZ_OK)
             fail("corrupt part " + name.toStdString());
         out.truncate(filled);
@@ -143,7 +142,8 @@ public:
 
 private:
     QByteArray bytes_;
-    unzFile zip_ = nullptr;
+    // Closed on every path, a refusal in the constructor included.
+    std::unique_ptr<void, int (*)(unzFile)> zip_{nullptr, unzClose};
     QHash<QString, qint64> sizes_;
 };
 
@@ -560,9 +560,11 @@ QString resolveTarget(const QString& target)
     QStringList parts = QStringLiteral("xl/%1").arg(target).split(QLatin1Char('/'));
     QStringList out;
     for (const QString& part : parts) {
-        if (part == QLatin1String(".."))
-            out.removeLast();
-        else if (part != QLatin1String("."))
+        if (part == QLatin1String("..")) {
+            // A target that climbs above the archive's root stays at the root.
+            if (!out.isEmpty())
+                out.removeLast();
+        } else if (part != QLatin1String("."))
             out.append(part);
     }
     return out.join(QLatin1Char('/'));
@@ -653,6 +655,9 @@ QList<CellFormat> readStyles(Archive& archive)
     return styles;
 }
 
+// 9999-12-31, the last day a spreadsheet program shows as a date.
+constexpr double kLastDateSerial = 2958465;
+
 QString dateText(double serial, bool date1904)
 {
     using namespace std::chrono;
@@ -705,14 +710,19 @@ QString numberCellText(std::string_view value, CellFormat format, bool date1904)
         if (!ok)
             return text;
     }
-    if (format == CellFormat::Date)
+    // Beyond the last date (or not finite) a date or time format shows no moment: the number stays.
+    const bool moment = std::isfinite(number) && std::abs(number) <= kLastDateSerial;
+    if (format == CellFormat::Date && moment)
         return dateText(number, date1904);
-    if (format == CellFormat::Time)
+    if (format == CellFormat::Time && moment)
         return timeText(number);
     if (isWholeDigits(value))
         return text;
     return QString::fromStdString(numberText(number));
 }
+
+constexpr int kColumns = 16384;
+constexpr int kRows = 1048576;
 
 // "BC12" gives 54 (columns counted from 0); -1 when the reference has no letters.
 int columnOf(std::string_view reference)
@@ -744,8 +754,9 @@ CellType cellTypeOf(std::string_view t)
     return CellType::Number;
 }
 
+// `cellCount` counts the padded cells of the workbook so far.
 QList<QStringList> readSheet(const QByteArray& bytes, const QStringList& strings, const QList<CellFormat>& styles,
-                             bool date1904)
+                             bool date1904, qint64& cellCount)
 {
     // By row index; a row named by its number alone (no cells) still counts.
     std::vector<QStringList> cells;
@@ -758,8 +769,9 @@ QList<QStringList> readSheet(const QByteArray& bytes, const QStringList& strings
     while (xml.next()) {
         if (xml.isStart(QLatin1StringView("row"))) {
             const std::string_view r = xml.attributeView("r");
-            rowIndex = r.empty() ? rowIndex + 1 : toInt(r) - 1;
-            if (rowIndex < 0 || rowIndex > 1048575)
+            const int number = r.empty() ? 0 : toInt(r);
+            rowIndex = r.empty() ? rowIndex + 1 : (number < 1 ? -1 : number - 1);
+            if (rowIndex < 0 || rowIndex >= kRows)
                 fail("bad row number");
             if (size_t(rowIndex) >= cells.size())
                 cells.resize(size_t(rowIndex) + 1);
@@ -767,7 +779,7 @@ QList<QStringList> readSheet(const QByteArray& bytes, const QStringList& strings
         } else if (xml.isStart(QLatin1StringView("c"))) {
             const int referenced = columnOf(xml.attributeView("r"));
             const int column = referenced < 0 ? nextColumn : referenced;
-            if (column > 16383)
+            if (column >= kColumns)
                 fail("bad column");
             nextColumn = column + 1;
             const CellType type = cellTypeOf(xml.attributeView("t"));
@@ -827,9 +839,19 @@ QList<QStringList> readSheet(const QByteArray& bytes, const QStringList& strings
     };
     while (!cells.empty() && blank(cells.back()))
         cells.pop_back();
+    // A few bytes can place one cell at the far corner; padding would then fill the memory.
+    cellCount += qint64(cells.size()) * widest;
+    if (cellCount > XlsxReader::kMaxCells)
+        fail("too many cells");
+    // Rows without a value share one blank row, so that a far cell costs no memory per row.
+    const QStringList blankRow(widest);
     QList<QStringList> rows;
     rows.reserve(qsizetype(cells.size()));
     for (QStringList& row : cells) {
+        if (row.isEmpty()) {
+            rows.append(blankRow);
+            continue;
+        }
         row.resize(widest);
         rows.append(std::move(row));
     }
@@ -869,8 +891,14 @@ QList<std::pair<QString, QList<QStringList>>> XlsxReader::read(const QByteArray&
     const QStringList strings = readSharedStrings(archive);
     const QList<CellFormat> styles = readStyles(archive);
     QList<std::pair<QString, QList<QStringList>>> sheets;
-    for (const auto& [name, part] : sheetParts)
-        sheets.append({name, readSheet(archive.entry(part), strings, styles, date1904)});
+    // Each part is read once, however many sheets name it.
+    QHash<QString, QList<QStringList>> parsed;
+    qint64 cellCount = 0;
+    for (const auto& [name, part] : sheetParts) {
+        if (!parsed.contains(part))
+            parsed.insert(part, readSheet(archive.entry(part), strings, styles, date1904, cellCount));
+        sheets.append({name, parsed.value(part)});
+    }
     return sheets;
 }
 

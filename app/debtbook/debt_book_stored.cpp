@@ -1,0 +1,45 @@
+// The stored form of the debt book, apart from the service's requests, so that what reads the
+// stored bytes can be built without the network client.
+#include "app/debtbook/debt_book_service.h"
+
+#include "app/cards/scan/encrypted_value_envelope.h"
+
+namespace pelvora {
+
+const EncryptedValueCodec& DebtBookService::storedCodec()
+{
+    static const EncryptedValueCodec shared(kKeyEntry, true, EncryptedValueCodec::KeyUse::ReadEachTime);
+    return shared;
+}
+
+double DebtBookService::remainingAmount(const Json& customer)
+{
+    if (const std::optional<double> remaining = json::toDouble(json::find(customer, "remainingAmount")))
+        return *remaining;
+    return json::toDouble(json::find(customer, "balance")).value_or(0.0);
+}
+
+DebtBookSnapshot DebtBookService::bookFromStored(Json stored)
+{
+    const auto objectsOf = [&stored](const char* key) {
+        const Json* list = json::find(stored, key);
+        return list ? EncryptedValueCodec::coerceList(*list) : Json::array();
+    };
+    Json book = Json::object();
+    Json customers = objectsOf("customers");
+    for (Json& customer : customers)
+        customer["remainingAmount"] = remainingAmount(customer);
+    book["customers"] = std::move(customers);
+    book["entries"] = objectsOf("entries");
+    const Json* storedSummary = json::find(stored, "summary");
+    Json summary = storedSummary && storedSummary->is_object() ? *storedSummary : Json::object();
+    const std::optional<double> remaining = json::toDouble(json::find(summary, "totalRemainingAmount"));
+    summary["totalRemainingAmount"] =
+        remaining ? *remaining : json::toDouble(json::find(summary, "totalBalance")).value_or(0.0);
+    book["summary"] = std::move(summary);
+    if (const Json* syncedAt = json::find(stored, "syncedAt"))
+        book["syncedAt"] = *syncedAt;
+    return book;
+}
+
+} // namespace pelvora
