@@ -197,7 +197,7 @@ bool StoreManagementScreen::eventFilter(QObject* watched, QEvent* event)
     // The tab column's own size: the tab beside it has not been laid out yet when it changes.
     if (column && watched == column->parentWidget() && event->type() == QEvent::Resize) {
         const int width = static_cast<QResizeEvent*>(event)->size().width();
-        if ((tab == Accounts || tab == Inventory) && (width >= kAccountsTableWidth) != wideTable)
+        if ((tab == Accounts || tab == Inventory || tab == Invoices) && (width >= kAccountsTableWidth) != wideTable)
             QTimer::singleShot(0, this, [this] { rebuild(); });
         else if (tab == Dashboard && dashboardLayoutKey(width) != dashboardLayout)
             QTimer::singleShot(0, this, [this] { rebuild(); });
@@ -710,7 +710,9 @@ QWidget* StoreManagementScreen::warehousesView()
 
 QWidget* StoreManagementScreen::invoicesView()
 {
-    return store_invoice::invoicesTab(this, content ? content->width() : width());
+    // The column's width, not the shown tab's: a tab built a moment ago has not been laid out yet.
+    wideTable = tabWidth() >= kAccountsTableWidth;
+    return store_invoice::invoicesTab(this, tabWidth());
 }
 
 QWidget* StoreManagementScreen::partiesView()
