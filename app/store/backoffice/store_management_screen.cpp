@@ -568,7 +568,8 @@ void StoreManagementScreen::rebuild()
     stack->setCurrentIndex(loading ? 0 : 1);
     QWidget* oldNotices = noticeBox;
     noticeBox = notices();
-    column->replaceWidget(oldNotices, noticeBox);
+    // The layout hands back the old widget's item, which is ours to delete; the widget goes later.
+    delete column->replaceWidget(oldNotices, noticeBox);
     oldNotices->deleteLater();
 
     // Typing in the search of this tab rebuilds it: the new field takes the keyboard over.
@@ -578,7 +579,7 @@ void StoreManagementScreen::rebuild()
     // The keys stay with the screen when the focused field goes away with its tab.
     const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
     content = tabContent();
-    column->replaceWidget(oldContent, content);
+    delete column->replaceWidget(oldContent, content);
     oldContent->hide();
     oldContent->deleteLater();
     if (searchFocused) {
