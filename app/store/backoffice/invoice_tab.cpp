@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QMouseEvent>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -291,25 +290,6 @@ QWidget* invoicesTab(StoreManagementScreen* screen, int width)
         column->addWidget(invoicesTable(screen, invoices, rights, texts), 1);
     else
         column->addWidget(invoiceCards(screen, invoices, rights, texts), 1);
-    // Crossing the table width builds the tab again.
-    struct Watch : QObject {
-        QPointer<StoreManagementScreen> screen;
-        bool wide = false;
-        using QObject::QObject;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Resize && screen && (static_cast<QWidget*>(watched)->width() >= 850) != wide)
-                QTimer::singleShot(0, this, [target = screen] {
-                    if (target && target->currentTab() == StoreManagementScreen::Invoices)
-                        target->selectTab(StoreManagementScreen::Invoices);
-                });
-            return false;
-        }
-    };
-    auto* watch = new Watch(box);
-    watch->screen = screen;
-    watch->wide = width >= 850;
-    box->installEventFilter(watch);
     return box;
 }
 

@@ -202,7 +202,7 @@ bool StoreManagementScreen::eventFilter(QObject* watched, QEvent* event)
     // The tab column's own size: the tab beside it has not been laid out yet when it changes.
     if (column && watched == column->parentWidget() && event->type() == QEvent::Resize) {
         const int width = static_cast<QResizeEvent*>(event)->size().width();
-        if ((tab == Accounts || tab == Inventory) && (width >= kAccountsTableWidth) != wideTable)
+        if ((tab == Accounts || tab == Inventory || tab == Invoices) && (width >= kAccountsTableWidth) != wideTable)
             QTimer::singleShot(0, this, [this] { rebuild(); });
         else if (tab == Dashboard && dashboardLayoutKey(width) != dashboardLayout)
             QTimer::singleShot(0, this, [this] { rebuild(); });
@@ -575,7 +575,8 @@ void StoreManagementScreen::rebuild()
     stack->setCurrentIndex(loading ? 0 : 1);
     QWidget* oldNotices = noticeBox;
     noticeBox = notices();
-    column->replaceWidget(oldNotices, noticeBox);
+    // The layout hands back the old widget's item, which is ours to delete; the widget goes later.
+    delete column->replaceWidget(oldNotices, noticeBox);
     oldNotices->deleteLater();
 
     // Typing in the search of this tab rebuilds it: the new field takes the keyboard over.
@@ -585,7 +586,7 @@ void StoreManagementScreen::rebuild()
     // The keys stay with the screen when the focused field goes away with its tab.
     const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
     content = tabContent();
-    column->replaceWidget(oldContent, content);
+    delete column->replaceWidget(oldContent, content);
     oldContent->hide();
     oldContent->deleteLater();
     if (searchFocused) {
@@ -717,7 +718,9 @@ QWidget* StoreManagementScreen::warehousesView()
 
 QWidget* StoreManagementScreen::invoicesView()
 {
-    return store_invoice::invoicesTab(this, content ? content->width() : width());
+    // The column's width, not the shown tab's: a tab built a moment ago has not been laid out yet.
+    wideTable = tabWidth() >= kAccountsTableWidth;
+    return store_invoice::invoicesTab(this, tabWidth());
 }
 
 QWidget* StoreManagementScreen::partiesView()
