@@ -31,8 +31,7 @@ bool inMotion(const QWidget* widget)
     return false;
 }
 
-} // namespace
-
+// Runs the event loop until `widget` is out of motion; false when that never came (waitUntil's cap).
 bool waitUntilStill(QWidget* widget)
 {
     // What the end of one motion lets run at once may start the next (a queued push).
@@ -43,6 +42,8 @@ bool waitUntilStill(QWidget* widget)
     } while (inMotion(widget));
     return true;
 }
+
+} // namespace
 
 void settle(int milliseconds)
 {

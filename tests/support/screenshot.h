@@ -10,8 +10,9 @@ class QWidget;
 
 namespace pelvora::test {
 
-// Shows `widget` as a window of `size` (when given), lets it lay out and paint, waits until it is
-// still (see waitUntilStill; a test failure and no picture when it never is), and saves its picture
+// Shows `widget` as a window of `size` (when given), lets it lay out and paint, waits until nothing
+// in it moves on its own (no navigator inside it between two pages, no animation of its widgets
+// running; a test failure and no picture when that never comes), and saves its picture
 // as "<name>.png" in the folder named by PELVORA_SCREENSHOT_DIR (ctest sets it to the build folder's
 // screenshots/). Returns the file's path, or an empty text when the variable is unset or saving
 // failed.
@@ -20,10 +21,6 @@ QString saveScreenshot(QWidget* widget, const QString& name, std::optional<QSize
 // Gives `widget` the interface language of a screen: its locale (which the text lookup of its
 // children follows) and the matching layout direction. "ar" or "en".
 void setInterfaceLanguage(QWidget* widget, const QString& languageCode);
-
-// Runs the event loop until nothing in `widget` moves on its own: no navigator inside it between two
-// pages, no animation of its widgets running. False when that never came (see waitUntil's cap).
-bool waitUntilStill(QWidget* widget);
 
 // Lets queued events, layouts and paints run for about `milliseconds`.
 void settle(int milliseconds = 50);
