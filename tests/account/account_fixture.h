@@ -28,7 +28,13 @@ class AccountScreenTest : public ScreenTest {
 protected:
     AccountScreenTest() { routes = &buildAccountRoute; }
 
-    void shoot(const QString& name) { saveScreenshot(window.get(), name + QLatin1Char('_') + language); }
+    // Page transitions end first: the picture shows the page, not the fade between two.
+    void shoot(const QString& name)
+    {
+        waitUntil([this] { return !navigator->isInTransition(); });
+        drainEvents();
+        saveScreenshot(window.get(), name + QLatin1Char('_') + language);
+    }
 
     QStringList titles() const
     {
