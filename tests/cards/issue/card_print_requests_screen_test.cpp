@@ -81,7 +81,9 @@ protected:
         test::setInterfaceLanguage(screen.get(), language);
         screen->resize(1000, 900);
         bool done = false;
-        QObject::connect(screen.get(), &CardPrintRequestsScreen::loaded, [&done] { done = true; });
+        // Later loads (F5, a tab) must not reach this frame's flag once it is gone.
+        QObject scope;
+        QObject::connect(screen.get(), &CardPrintRequestsScreen::loaded, &scope, [&done] { done = true; });
         screen->show();
         EXPECT_TRUE(test::waitUntil([&] { return done; }));
         return screen.get();
@@ -280,7 +282,8 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     host.show();
     auto* screen = new CardPrintRequestsScreen;
     bool loaded = false;
-    QObject::connect(screen, &CardPrintRequestsScreen::loaded, [&loaded] { loaded = true; });
+    QObject scope;
+    QObject::connect(screen, &CardPrintRequestsScreen::loaded, &scope, [&loaded] { loaded = true; });
     navigator->pushPage(screen);
     ASSERT_TRUE(test::waitUntil([&] { return loaded; }));
     const auto listLoads = [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size(); };
