@@ -12,6 +12,7 @@
 #include "tests/support/async.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/service_suite.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -33,33 +34,14 @@ Json shop(const char* name)
                 {"paymentMethods", Json::array()}};
 }
 
-class StoreExportTest : public ::testing::Test {
+class StoreExportTest : public ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        fakes = installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
+        ServiceSuite::SetUp();
         AppAlertService::TestHook hook;
         hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
         AppAlertService::setTestHook(hook);
-        testonly::setApiBaseUrl(server->baseUrl().toString());
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
-        server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
         server->on("GET", "/store-management/snapshot", FakeResponse::json(shop("Synced")));
         server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
         server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
@@ -74,17 +56,12 @@ protected:
         }
         screen.clear();
         AppAlertService::setNavigator(nullptr);
-        EXPECT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
-        drainEvents();
-        Clock::reset();
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
+        ServiceSuite::TearDown();
     }
 
     void openAs(Json user)
     {
-        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+        signInAs(std::move(user));
         auto* built = new StoreManagementScreen;
         navigator.pushPage(built);
         screen = built;
@@ -114,8 +91,6 @@ protected:
         return count;
     }
 
-    static inline FakeService* server = nullptr;
-    FakePlatform fakes;
     Navigator navigator;
     QPointer<StoreManagementScreen> screen;
     QStringList snacks;
