@@ -40,20 +40,20 @@ QCoro::Task<Json> readQueue(QString userId)
     co_return co_await codec().decodeList(Platform::preferences().getString(queueKey(userId)));
 }
 
-// The preference is set only once the envelope exists, so a failed write leaves the old value.
-QCoro::Task<void> writeStored(QString key, Json value)
+// The preferences are set only once every envelope exists, and together, so a failed write leaves
+// the old values and a crash never leaves the queue and the book apart.
+QCoro::Task<platform::StringWrite> encoded(QString key, Json value)
 {
-    const QString text = co_await codec().encode(value);
-    Platform::preferences().setString(key, text);
+    QString text = co_await codec().encode(value);
+    co_return platform::StringWrite{std::move(key), std::move(text)};
 }
 
-QCoro::Task<void> writeQueue(QString userId, Json queue)
+// An empty queue is no key at all.
+QCoro::Task<platform::StringWrite> encodedQueue(QString userId, Json queue)
 {
-    if (queue.empty()) {
-        Platform::preferences().remove(queueKey(userId));
-        co_return;
-    }
-    co_await writeStored(queueKey(userId), std::move(queue));
+    if (queue.empty())
+        co_return platform::StringWrite{queueKey(userId), std::nullopt};
+    co_return co_await encoded(queueKey(userId), std::move(queue));
 }
 
 // ---- small readers ----------------------------------------------------------------------------
@@ -97,7 +97,7 @@ QCoro::Task<Json> readBook(QString userId)
     co_return DebtBookService::bookFromStored(co_await readStoredBook(std::move(userId)));
 }
 
-QCoro::Task<void> storeBook(QString userId, Json snapshot)
+QCoro::Task<platform::StringWrite> encodedBook(QString userId, Json snapshot)
 {
     Json book = Json::object();
     book["customers"] = objectsOf(snapshot, "customers");
@@ -106,7 +106,13 @@ QCoro::Task<void> storeBook(QString userId, Json snapshot)
     book["summary"] = summary && summary->is_object() ? *summary : Json::object();
     const Json* syncedAt = json::find(snapshot, "syncedAt");
     book["syncedAt"] = json::hasValue(syncedAt) ? *syncedAt : Json(nowText());
-    co_await writeStored(snapshotKey(userId), std::move(book));
+    co_return co_await encoded(snapshotKey(userId), std::move(book));
+}
+
+QCoro::Task<void> storeBook(QString userId, Json snapshot)
+{
+    const platform::StringWrite book = co_await encodedBook(std::move(userId), std::move(snapshot));
+    Platform::preferences().setStrings({book});
 }
 
 // Every customer's totals from the entries held, debtors first, newest activity first.
@@ -177,16 +183,6 @@ Json rebuilt(Json customers, Json entries)
 
 // ---- the queue --------------------------------------------------------------------------------
 
-// Runs inside the user's turn (it does not take the lock again).
-QCoro::Task<void> appendOperation(QString userId, Json operation)
-{
-    if (holdsNonFinite(operation))
-        throw std::invalid_argument("a debt-book operation holds a number that is not finite");
-    Json queue = co_await readQueue(userId);
-    queue.push_back(std::move(operation));
-    co_await writeQueue(std::move(userId), std::move(queue));
-}
-
 Json operationHead(const char* entity, const char* type)
 {
     Json operation = Json::object();
@@ -204,10 +200,19 @@ struct Edit {
     Json result;
 };
 
+// Runs inside the user's turn (it does not take the lock again). The operation is queued in the
+// same write as the book that shows it.
 QCoro::Task<Json> commit(QString userId, Edit edit)
 {
-    co_await appendOperation(userId, std::move(edit.operation));
-    co_await storeBook(std::move(userId), rebuilt(std::move(edit.customers), std::move(edit.entries)));
+    if (holdsNonFinite(edit.operation))
+        throw std::invalid_argument("a debt-book operation holds a number that is not finite");
+    Json queue = co_await readQueue(userId);
+    queue.push_back(std::move(edit.operation));
+    std::vector<platform::StringWrite> writes;
+    writes.push_back(co_await encodedQueue(userId, std::move(queue)));
+    Json book = rebuilt(std::move(edit.customers), std::move(edit.entries));
+    writes.push_back(co_await encodedBook(std::move(userId), std::move(book)));
+    Platform::preferences().setStrings(writes);
     co_return std::move(edit.result);
 }
 
@@ -424,10 +429,12 @@ QCoro::Task<void> settleSync(QString userId, QSet<QString> acknowledged, Json an
         if (!acknowledged.contains(textOf(operation, "opId")))
             kept.push_back(operation);
     }
+    std::vector<platform::StringWrite> writes;
     if (!acknowledged.isEmpty())
-        co_await writeQueue(userId, kept);
+        writes.push_back(co_await encodedQueue(userId, kept));
     if (kept.empty())
-        co_await storeBook(std::move(userId), std::move(answer));
+        writes.push_back(co_await encodedBook(std::move(userId), std::move(answer)));
+    Platform::preferences().setStrings(writes);
 }
 
 template <typename T>

@@ -422,6 +422,26 @@ void SqlitePreferences::remove(const QString& key)
     db->wrote();
 }
 
+void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
+{
+    if (writes.empty())
+        return;
+    QSqlDatabase handle = QSqlDatabase::database(db->connection, false);
+    run(handle, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const StringWrite& write : writes) {
+            if (write.text)
+                db->store(write.key, stringType, stringValue(*write.text));
+            else
+                remove(write.key);
+        }
+        run(handle, QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
 bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }
 
 VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const

@@ -45,6 +45,16 @@ std::optional<qint64> Preferences::setStringVersioned(const QString& key, const 
     return std::nullopt;
 }
 
+void Preferences::setStrings(const std::vector<StringWrite>& writes)
+{
+    for (const StringWrite& write : writes) {
+        if (write.text)
+            setString(write.key, *write.text);
+        else
+            remove(write.key);
+    }
+}
+
 SecureStorage& Platform::secureStorage() { return require<SecureStorage>("secure storage"); }
 Preferences& Platform::preferences() { return require<Preferences>("preferences"); }
 FileSaver& Platform::fileSaver() { return require<FileSaver>("file saver"); }

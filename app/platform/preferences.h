@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace pelvora::platform {
 
@@ -21,6 +22,12 @@ struct VersionedString {
     // The stored value still has the version the caller knew: `text` was not read.
     bool unchanged = false;
     // The stored string, when it was read; none when absent or not a string.
+    std::optional<QString> text;
+};
+
+// One key of a write of several together: the string to store, or none to remove the key.
+struct StringWrite {
+    QString key;
     std::optional<QString> text;
 };
 
@@ -47,6 +54,10 @@ public:
     virtual VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const;
     // setString, giving the version of this very write (none from a store without versions).
     virtual std::optional<qint64> setStringVersioned(const QString& key, const QString& value);
+    // Writes every key or, when it throws, none: two values that must agree (a queue and the copy
+    // that shows it) are never left one new and one old by a crash. This default writes them in
+    // turn, for stores in memory that a crash takes whole.
+    virtual void setStrings(const std::vector<StringWrite>& writes);
 
     // Unique within the process, never reused: what is remembered about one store's versions is
     // never taken for another's.

@@ -187,8 +187,8 @@ QCoro::Task<void> writeDebtCustomer(QString id)
     co_await book.upsertCustomerLocally(kUser, std::nullopt, id, QStringLiteral("0599000000"), QString());
 }
 
-// The queue's customers; the book is written after its operation is queued, so every customer the
-// book holds must have its operation in the queue (an extra queued one is the write under way).
+// The queue's customers; an edit writes its operation and the book together, so the book holds
+// exactly the customers queued, in the same order.
 QCoro::Task<Ids> readDebtBook()
 {
     platform::Preferences& preferences = platform::Platform::preferences();
@@ -202,7 +202,7 @@ QCoro::Task<Ids> readDebtBook()
     const QStringList queued = queue ? idsOf(*queue, "fullName") : QStringList();
     const Json* customers = book ? json::find(*book, "customers") : nullptr;
     const QStringList kept = customers ? idsOf(*customers, "fullName") : QStringList();
-    if (queued.mid(0, kept.size()) != kept || queued.size() > kept.size() + 1)
+    if (queued != kept)
         co_return QStringList{QStringLiteral("book ") + kept.join(QLatin1Char(',')) + QStringLiteral(" apart from queue")};
     co_return queued;
 }
@@ -506,12 +506,6 @@ protected:
 TEST_P(CrashSafety, KilledWhileWritingKeepsEveryAcknowledgedEntryOnceAndStaysReadable)
 {
     const Store& store = GetParam();
-    // The debt book writes an edit in two steps, its queue and then its book; a kill between them
-    // leaves a queued operation the book never shows (the next edit stores the book without it,
-    // until a synchronisation replaces the book). The kills find it; it stays shown here until the
-    // debt book writes an edit whole.
-    if (store.name == std::string_view("debt_book"))
-        GTEST_SKIP() << "known: a debt-book edit is written as its queue, then its book";
     const KillRun run = killWhileWriting(store, killsPerStore());
     ASSERT_TRUE(run.fault.empty()) << run.fault;
     std::printf("%s: %d kills, %d checks passed, %lld entries held\n", store.name, run.rounds, run.checks,

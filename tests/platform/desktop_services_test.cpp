@@ -135,6 +135,40 @@ TEST(SqlitePreferences, EveryWriteTakesANewVersionThatIsNeverGivenTwice)
     EXPECT_EQ(notText.text, std::nullopt);
 }
 
+// Values written together are all there at once, or, when one of them fails, none is.
+TEST(SqlitePreferences, ValuesWrittenTogetherAreWrittenWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    SqlitePreferences preferences(file);
+    SqlitePreferences other(file);
+    preferences.setString("queue", "old queue");
+    preferences.setString("book", "old book");
+    preferences.setString("stale", "x");
+
+    preferences.setStrings({{"queue", QString("new queue")}, {"book", QString("new book")}, {"stale", std::nullopt}});
+    EXPECT_EQ(other.getString("queue"), QString("new queue"));
+    EXPECT_EQ(other.getString("book"), QString("new book"));
+    EXPECT_FALSE(other.contains("stale"));
+
+    // The store refuses the second value of the write.
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "refusing");
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        ASSERT_TRUE(QSqlQuery(raw).exec("CREATE TRIGGER refuse BEFORE INSERT ON preferences WHEN NEW.key = 'book' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("refusing");
+    EXPECT_THROW(preferences.setStrings({{"queue", QString("lost queue")}, {"book", QString("lost book")}}),
+                 PreferencesError);
+    EXPECT_EQ(other.getString("queue"), QString("new queue")) << "the first value went back with the second";
+    EXPECT_EQ(other.getString("book"), QString("new book"));
+    preferences.setString("queue", "later");
+    EXPECT_EQ(other.getString("queue"), QString("later")) << "the store still writes after a refused write";
+}
+
 // A write is one row: the rows of other keys keep their versions, however large they are.
 TEST(SqlitePreferences, AWriteLeavesTheOtherRowsAsTheyWere)
 {
