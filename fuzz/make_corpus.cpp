@@ -236,6 +236,24 @@ int main(int argc, char** argv)
                          {"pagination", {{"page", 1}, {"totalPages", 3}}}}}};
     seed("notification_page", "page", QByteArray::fromStdString(json::compact(page)));
 
+    // Push messages' data and list items as the service sends them: flat texts, JSON held in a text,
+    // an explicit route, an error report, and an administrator's account to route by.
+    const Json admin = {{"role", "admin"},
+                        {"permissions", {{"canViewCustomers", true}, {"canManageUsers", true}, {"canReviewTopups", true}}}};
+    const std::pair<const char*, Json> pushes[] = {
+        {"push_topup", {{"type", "topup"}, {"category", "financial"}, {"title", "تم الشحن"}, {"body", "10 ₪"}}},
+        {"push_registration", {{"messageType", "admin_pending_registration_request"}, {"category", "admin"},
+                               {"targetUserId", "42"}, {"user", admin}}},
+        {"push_nested", {{"data", "{\"sourceType\":\"card_print_request\",\"items\":[1,\"[2]\"]}"},
+                         {"transactionType", "card_print_request_completed"}, {"route", " /card-print-requests "}}},
+        {"push_explicit_route", {{"actionRoute", "/scan-card"}, {"type", "account_event"}, {"username", "ali"}}},
+        {"push_error", {{"type", "admin_client_crash"}, {"traceId", "t-1"}, {"stackTracePreview", "at main"}}},
+        {"list_item", {{"id", 7}, {"type", "withdrawal_request"}, {"category", "account"},
+                       {"data", {{"sourceType", "admin_custom_notification"}, {"withdrawalId", 3}}}}},
+    };
+    for (const auto& [name, push] : pushes)
+        seed("notification_routing", name, QByteArray::fromStdString(json::compact(push)));
+
     // What the offline stores themselves write, sealed under the key the target reads with.
     FuzzPlatform& platform =
         fuzzSetUp({OfflineCardService::kKeyEntry, StoreStorage::kKeyEntry, DebtBookService::kKeyEntry});

@@ -10,7 +10,6 @@
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
 
-#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -82,22 +81,6 @@ BridgeState& bridge()
 
 constexpr std::chrono::seconds registrationLimit{5};
 const QString pushTokenPath = QStringLiteral("notifications/push-token");
-
-const QSet<QString>& balanceTypes()
-{
-    static const QSet<QString> types{
-        QStringLiteral("financial_transaction"),  QStringLiteral("topup"),
-        QStringLiteral("balance_credit"),         QStringLiteral("manual_deduction"),
-        QStringLiteral("transfer_out"),           QStringLiteral("transfer_in"),
-        QStringLiteral("withdrawal"),             QStringLiteral("withdrawal_refund"),
-        QStringLiteral("issue_cards"),            QStringLiteral("delete_card"),
-        QStringLiteral("redeem_card"),            QStringLiteral("resell_card"),
-        QStringLiteral("card_print_request"),     QStringLiteral("card_print_request_refund"),
-        QStringLiteral("affiliate_commission_credit"), QStringLiteral("wallet_topup_received"),
-        QStringLiteral("wallet_transfer_sent"),   QStringLiteral("printed_cards_received"),
-    };
-    return types;
-}
 
 QString textOf(const Json& data, const char* key)
 {
@@ -286,13 +269,6 @@ QCoro::Task<void> RealtimeNotificationService::registerToken(QString token)
 }
 
 // ---- Messages ----
-
-bool RealtimeNotificationService::shouldRefreshBalance(const Json& data)
-{
-    if (textOf(data, "category").trimmed().toLower() == QLatin1String("financial"))
-        return true;
-    return balanceTypes().contains(textOf(data, "type").trimmed().toLower());
-}
 
 void RealtimeNotificationService::handleForegroundMessage(const platform::PushMessage& message)
 {

@@ -52,6 +52,9 @@ public:
     static RealtimeStream& notificationsStream();
     static void notifyBalanceUpdated(Json payload);
     static void notifyNotificationsUpdated(Json payload = Json::object());
+    // Whether a message's data asks for the balance again: a financial message, or one whose type
+    // moves money.
+    static bool shouldRefreshBalance(const Json& data);
 
     // Hands the background entry point to the push client, at most once per run.
     static void registerBackgroundHandler();
@@ -83,7 +86,6 @@ private:
     static void handleForegroundMessage(const platform::PushMessage& message);
     static void handleNotificationOpen(const platform::PushMessage& message);
     static void onTokenRefresh(const QString& token);
-    static bool shouldRefreshBalance(const Json& data);
     static QString tr(const QString& key);
 
     static inline bool initAttemptedValue = false;
