@@ -28,13 +28,7 @@ class AccountScreenTest : public ScreenTest {
 protected:
     AccountScreenTest() { routes = &buildAccountRoute; }
 
-    // Page transitions end first: the picture shows the page, not the fade between two.
-    void shoot(const QString& name)
-    {
-        waitUntil([this] { return !navigator->isInTransition(); });
-        drainEvents();
-        saveScreenshot(window.get(), name + QLatin1Char('_') + language);
-    }
+    void shoot(const QString& name) { saveScreenshot(window.get(), name + QLatin1Char('_') + language); }
 
     QStringList titles() const
     {

@@ -39,7 +39,6 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return root.navigator()->depth() == 1; }));
         root.navigator()->push(QStringLiteral("/security-settings"));
         ASSERT_TRUE(test::waitUntil([&] { return root.sidebarShell()->isPinned(); }));
-        test::settle(600);
         test::saveScreenshot(&root, name(what));
     }
 };

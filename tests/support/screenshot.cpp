@@ -1,12 +1,49 @@
 #include "screenshot.h"
 
+#include "app/shell/navigator.h"
+#include "wait.h"
+
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace pelvora::test {
+
+namespace {
+
+// Whether a picture of `widget` would catch something in motion: a navigator inside it fading
+// between two pages, or an animation owned by one of its widgets (a section opening, a fade-in).
+bool inMotion(const QWidget* widget)
+{
+    QList<const Navigator*> navigators = widget->findChildren<const Navigator*>();
+    if (const auto* self = qobject_cast<const Navigator*>(widget))
+        navigators.append(self);
+    for (const Navigator* navigator : navigators)
+        if (navigator->isInTransition())
+            return true;
+    for (const QAbstractAnimation* animation : widget->findChildren<const QAbstractAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            return true;
+    return false;
+}
+
+// Runs the event loop until `widget` is out of motion; false when that never came (waitUntil's cap).
+bool waitUntilStill(QWidget* widget)
+{
+    // What the end of one motion lets run at once may start the next (a queued push).
+    do {
+        if (!waitUntil([widget] { return !inMotion(widget); }))
+            return false;
+        drainEvents();
+    } while (inMotion(widget));
+    return true;
+}
+
+} // namespace
 
 void settle(int milliseconds)
 {
@@ -26,6 +63,10 @@ QString saveScreenshot(QWidget* widget, const QString& name, std::optional<QSize
     if (!widget->isVisible())
         widget->show();
     settle(80);
+    if (!waitUntilStill(widget)) {
+        ADD_FAILURE() << "still moving, no picture: " << name.toStdString();
+        return {};
+    }
     if (folder.isEmpty())
         return {};
     if (!QDir().mkpath(folder))

@@ -10,7 +10,9 @@ class QWidget;
 
 namespace pelvora::test {
 
-// Shows `widget` as a window of `size` (when given), lets it lay out and paint, and saves its picture
+// Shows `widget` as a window of `size` (when given), lets it lay out and paint, waits until nothing
+// in it moves on its own (no navigator inside it between two pages, no animation of its widgets
+// running; a test failure and no picture when that never comes), and saves its picture
 // as "<name>.png" in the folder named by PELVORA_SCREENSHOT_DIR (ctest sets it to the build folder's
 // screenshots/). Returns the file's path, or an empty text when the variable is unset or saving
 // failed.

@@ -24,6 +24,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("pelvora-tests");
     // Screens are tested on the application's theme, as the program shows them.
     pelvora::AppTheme::applyLightTheme(app);
+    // A blinking caret would make a picture depend on the moment it is taken: it stays shown.
+    QApplication::setCursorFlashTime(0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoClientKeyPerTest);
     return RUN_ALL_TESTS();

@@ -68,12 +68,7 @@ protected:
         click(button);
     }
     test::ShellChromeStandIn chrome;
-    void shoot(const QString& name)
-    {
-        test::waitUntil([this] { return !navigator->isInTransition(); });
-        test::drainEvents();
-        test::saveScreenshot(window.get(), name);
-    }
+    void shoot(const QString& name) { test::saveScreenshot(window.get(), name); }
 };
 
 TEST_F(AdminSupportTicketsScreenTest, WithoutTheStaffRuleNothingIsAsked)

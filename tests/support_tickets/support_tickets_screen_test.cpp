@@ -82,13 +82,7 @@ protected:
         ASSERT_TRUE(widget) << qPrintable(button);
         click(widget);
     }
-    // Once the page's slide has ended.
-    void shoot(const QString& name)
-    {
-        test::waitUntil([this] { return !navigator->isInTransition(); });
-        test::drainEvents();
-        test::saveScreenshot(window.get(), name);
-    }
+    void shoot(const QString& name) { test::saveScreenshot(window.get(), name); }
     support::SupportChatPage* chatPage() { return qobject_cast<support::SupportChatPage*>(navigator->currentPage()); }
     QStringList timelineKinds()
     {

@@ -613,7 +613,6 @@ TEST_F(BalanceScreenTest, Screenshots)
         page->chooseTab(UserAmountPage::searchTab);
         await(page->performSearch());
         page->amountField()->setText(QStringLiteral("12.5"));
-        ASSERT_TRUE(transitionDone());
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_transfer_%1").arg(language), QSize(1100, 860)).isEmpty());
         page->close();
         ASSERT_TRUE(waitUntil([&] { return top<BalanceScreen>() == screen; }));

@@ -227,7 +227,6 @@ TEST_F(QuickTransferScreenTest, TheReceiveCodeCarriesTheUserAndReadsBack)
     for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         test::setInterfaceLanguage(&window, language);
         drainEvents();
-        ASSERT_TRUE(transitionDone());
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_receive_code_%1").arg(language), QSize(1100, 860)).isEmpty());
     }
 }
@@ -239,7 +238,6 @@ TEST_F(QuickTransferScreenTest, Screenshots)
         test::setInterfaceLanguage(&window, language);
         drainEvents();
         fill(screen, QStringLiteral("0599111222"), QStringLiteral("100"));
-        ASSERT_TRUE(transitionDone());
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_quick_transfer_%1").arg(language), QSize(1100, 860)).isEmpty());
     }
 }

@@ -149,7 +149,6 @@ TEST_F(TopupRequestsScreenTest, TheFiveActionsPostWhatTheySayOneAtATime)
     test::setInterfaceLanguage(&window, QStringLiteral("ar"));
     screen->setFiltersShown(true);
     drainEvents();
-    ASSERT_TRUE(transitionDone());
     EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_topup_queue_ar"), QSize(1100, 860)).isEmpty());
     test::setInterfaceLanguage(&window, QStringLiteral("en"));
     drainEvents();

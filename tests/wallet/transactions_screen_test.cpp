@@ -238,11 +238,9 @@ TEST_F(TransactionsScreenTest, Screenshots)
         await(screen->openTransactionTools());
         ErrorHooks::detach(showTransactionDetails(rows[1], TransactionListing::ledger, screen));
         ASSERT_TRUE(waitUntil([this] { return navigator.depth() == 2; }));
-        ASSERT_TRUE(transitionDone());
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_ledger_details_%1").arg(language), QSize(1100, 860)).isEmpty());
         navigator.pop();
         ASSERT_TRUE(waitUntil([this] { return navigator.depth() == 1; }));
-        ASSERT_TRUE(transitionDone());
     }
 }
 

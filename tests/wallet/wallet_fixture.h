@@ -123,17 +123,6 @@ protected:
         return found;
     }
 
-    // The navigator's page transition has ended, so a picture shows the page on top.
-    bool transitionDone()
-    {
-        return waitUntil([this] {
-            for (QWidget* child : navigator.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (child->testAttribute(Qt::WA_TransparentForMouseEvents) && child->isVisible())
-                    return false;
-            return true;
-        });
-    }
-
     QWidget window;
     Navigator navigator;
     QList<SeenDialog> dialogs;

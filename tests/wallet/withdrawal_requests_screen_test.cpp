@@ -206,7 +206,6 @@ TEST_F(WithdrawalRequestsScreenTest, Screenshots)
     for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         test::setInterfaceLanguage(&window, language);
         drainEvents();
-        ASSERT_TRUE(transitionDone());
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_withdrawal_queue_%1").arg(language), QSize(1100, 860)).isEmpty());
     }
 }

@@ -130,22 +130,7 @@ protected:
         return screen;
     }
 
-    // Waits for the navigator's page transition to end, so a picture shows the page itself.
-    bool transitionDone()
-    {
-        return waitUntil([&] {
-            for (QWidget* child : navigator.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (child->testAttribute(Qt::WA_TransparentForMouseEvents) && child->isVisible())
-                    return false;
-            return true;
-        });
-    }
-
-    void screenshot(const QString& name, QSize size)
-    {
-        EXPECT_TRUE(transitionDone());
-        saveScreenshot(&window, name, size);
-    }
+    void screenshot(const QString& name, QSize size) { saveScreenshot(&window, name, size); }
 
     static void click(QWidget* widget)
     {

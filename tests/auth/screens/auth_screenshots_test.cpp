@@ -30,14 +30,9 @@ protected:
         testonly::resetAppLocaleService();
     }
 
-    // Page transitions end first: the picture shows the page, not the fade between two.
     void shoot(const QString& name, QSize size = QSize(1180, 800))
     {
-        test::waitUntil([this] { return !navigator->isInTransition(); });
-        test::drainEvents();
-        window->resize(size);
-        test::settle(250);
-        test::saveScreenshot(window.get(), name + QLatin1Char('_') + language);
+        test::saveScreenshot(window.get(), name + QLatin1Char('_') + language, size);
     }
 
     test::FakePlatform fakesForLocale;

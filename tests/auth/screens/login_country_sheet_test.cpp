@@ -71,8 +71,6 @@ protected:
 
 TEST_P(LoginCountrySheetTest, ShowsItsTextsInTheInterfaceLanguageAndTheCodeUnderEachName)
 {
-    // The pictures show the page, not the fade that opened it.
-    test::waitUntil([this] { return !navigator->isInTransition(); });
     CountrySelectionSheet* sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("countrySheetTitle"))->text(), GetParam().title);

@@ -352,7 +352,9 @@ TEST_F(InventoryScreenTest, AdministratorFiltersBecomeTheQuery)
         page->model().statusFilter = CardStatus::unused;
     }
 
-    // Through the tools sheet: Enter in the creator field applies and closes the sheet.
+    // Through the tools sheet, which stays open until the test acts: Enter in the creator field
+    // applies and closes the sheet.
+    answer = [](QDialog* dialog) { return dialog->objectName() == QLatin1String("inventoryTools"); };
     ErrorHooks::detach(page->openInventoryTools());
     ASSERT_TRUE(test::waitUntil([&] { return page->toolsOpen(); }));
     test::saveScreenshot(page->window(), QStringLiteral("inventory_admin_tools_en"));

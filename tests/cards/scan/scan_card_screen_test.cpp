@@ -874,11 +874,9 @@ TEST_F(ScanCardScreenTest, ScreenshotsOnlineWithACardFound)
         button(screen, "scan-toggle-manual-entry")->click();
         type(screen, kNumber);
         await(screen->search());
-        test::settle(300);
         test::saveScreenshot(host.get(), QStringLiteral("scan_screen_online_card_") + language, QSize(1100, 900));
         ASSERT_TRUE(button(screen, "scan-show-details"));
         auto details = screen->showCardDetails();
-        test::settle(100);
         test::saveScreenshot(host.get(), QStringLiteral("scan_card_details_") + language, QSize(1100, 900));
         click(screen->findChild<QWidget*>(QStringLiteral("cardDetailsPage")), "backButton");
         await(std::move(details));
@@ -895,10 +893,8 @@ TEST_F(OfflineScanPictures, ScreenshotsOfflineWithTheStatusPanel)
         test::setInterfaceLanguage(host.get(), language);
         ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
         button(screen, "scan-toggle-additional-options")->click();
-        test::settle(300);
         test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_") + language, QSize(1100, 900));
         auto task = screen->showOfflineStatusSheet();
-        test::settle(100);
         test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_page_") + language, QSize(1100, 900));
         click(screen->findChild<OfflineStatusPage*>(), "backButton");
         await(std::move(task));

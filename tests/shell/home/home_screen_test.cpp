@@ -704,7 +704,6 @@ TEST_F(HomeScreenTest, Screenshots)
             layout->insertWidget(0, sidebar);
             window.resize(1280, 860);
             openHome(user, false);
-            test::settle(600);
             test::saveScreenshot(&window, QStringLiteral("home_%1_1280_%2").arg(name, language), QSize(1280, 860));
             delete sidebar;
             navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));
@@ -712,12 +711,10 @@ TEST_F(HomeScreenTest, Screenshots)
 
             window.resize(900, 860);
             openHome(user, false);
-            test::settle(600);
             test::saveScreenshot(&window, QStringLiteral("home_%1_900_%2").arg(name, language), QSize(900, 860));
             if (name == QLatin1String("merchant")) {
                 auto* home = qobject_cast<HomeScreen*>(navigator.currentPage());
                 home->scaffold()->openDrawer();
-                test::settle(200);
                 test::saveScreenshot(&window, QStringLiteral("home_drawer_900_%1").arg(language), QSize(900, 860));
                 home->scaffold()->closeDrawer();
             }
