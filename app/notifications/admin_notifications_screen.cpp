@@ -5,7 +5,6 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -20,6 +19,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -676,7 +676,7 @@ void AdminNotificationsScreen::rebuildTargetValue()
         if (!form.searchResults.isEmpty()) {
             auto* chips = new QWidget(holder);
             chips->setObjectName(QStringLiteral("searchResults"));
-            auto* flow = new ScanFlowLayout(chips, 8, 8);
+            auto* flow = new FlowLayout(chips, 8, 8);
             for (const Json& account : form.searchResults) {
                 const QString id = textOf(account, "id");
                 const bool selected = id == form.targetValue;
@@ -746,7 +746,7 @@ void AdminNotificationsScreen::rebuildBatches()
         text->setWordWrap(true);
         column->addWidget(text);
         auto* pills = new QWidget(tile);
-        auto* flow = new ScanFlowLayout(pills, 6, 6);
+        auto* flow = new FlowLayout(pills, 6, 6);
         const QString target = textOf(batch, "targetLabel").trimmed();
         flow->addWidget(miniPill("groups"_icon, target.isEmpty() ? QStringLiteral("-") : target, pills));
         QString sender = textOf(batch, "sentByDisplayName").trimmed();

@@ -1,6 +1,5 @@
 #include "app/notifications/notification_widgets.h"
 
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -10,6 +9,7 @@
 #include "app/notifications/notification_navigation_service.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QFontDatabase>
@@ -235,7 +235,7 @@ NotificationDetailsSheet::NotificationDetailsSheet(Json item, QWidget* parent)
 
     auto* chips = new QWidget(content);
     chips->setObjectName(QStringLiteral("sheetChips"));
-    auto* flow = new ScanFlowLayout(chips, 8, 8);
+    auto* flow = new FlowLayout(chips, 8, 8);
     for (const NotificationChip& chip : NotificationPresentation::sheetChips(itemValue, texts))
         flow->addWidget(new NotificationChipView(chip, chips));
     column->addWidget(chips);

@@ -3,7 +3,6 @@
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/api/api_service.h"
 #include "app/base/async.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -22,6 +21,7 @@
 #include "app/platform/platform.h"
 #include "app/shell/app_top_actions.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -106,7 +106,7 @@ public:
         inside->setContentsMargins(0, 0, 0, 0);
         inside->setSpacing(12);
         auto* chips = new QWidget(body);
-        auto* flow = new ScanFlowLayout(chips, 8, 8);
+        auto* flow = new FlowLayout(chips, 8, 8);
         for (const QString& value : NotificationsScreen::filters) {
             const bool selected = value == screen->filterValue;
             auto* chip = new QToolButton(chips);

@@ -6,7 +6,6 @@
 #include "app/auth/auth_service.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -26,6 +25,7 @@
 #include "app/wallet/request_pages.h"
 #include "app/wallet/user_amount_page.h"
 #include "app/wallet/wallet_widgets.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -622,7 +622,7 @@ QWidget* BalanceScreen::buildSummary(QWidget* parent)
     inner->addLayout(header);
     const int tileWidth = width < 640 ? width - 48 : 220;
     auto* tilesBox = new QWidget(body);
-    auto* flow = new ScanFlowLayout(tilesBox, 10, 10);
+    auto* flow = new FlowLayout(tilesBox, 10, 10);
     for (const BalanceTile& tile : balanceOverviewTiles(shownUser, texts)) {
         QWidget* shown = overviewTile(tile.icon, tile.label, tile.value, tile.color, tileWidth, true, tilesBox);
         shown->setProperty("tileKey", tile.key);
@@ -645,7 +645,7 @@ QWidget* BalanceScreen::buildSummary(QWidget* parent)
                                                      QStringLiteral("Shown as totals only and not repeated in the transaction statement.")),
                                           {13, 500, AppTheme::mutedText, 0}, cardBody));
         auto* profitBox = new QWidget(cardBody);
-        auto* profitFlow = new ScanFlowLayout(profitBox, 10, 10);
+        auto* profitFlow = new FlowLayout(profitBox, 10, 10);
         for (const ProfitTile& tile : *profits)
             profitFlow->addWidget(overviewTile("analytics"_icon, tile.label, CurrencyFormatter::ils(tile.amount),
                                                AppTheme::primaryTeal, width < 640 ? width - 48 : 210, false, profitBox));
@@ -717,7 +717,7 @@ QWidget* BalanceScreen::buildStatement(QWidget* parent)
         auto* panel = new PelveraCard(holder);
         panel->setObjectName(QStringLiteral("auditFilters"));
         auto* chips = new QWidget(panel);
-        auto* flow = new ScanFlowLayout(chips, 8, 8);
+        auto* flow = new FlowLayout(chips, 8, 8);
         for (BalanceAuditFilter filter : balanceAuditChips(shownUser)) {
             const char* which = filter == BalanceAuditFilter::all          ? "044"
                                 : filter == BalanceAuditFilter::nearBranch ? "045"

@@ -10,7 +10,6 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -27,6 +26,7 @@
 #include "app/wallet/wallet_rules.h"
 #include "app/wallet/wallet_widgets.h"
 #include "app/wallet/review_decision_page.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -140,7 +140,7 @@ public:
         periods->addItem(QStringLiteral("شهري"), QStringLiteral("month"));
         column->addWidget(periods);
         metrics = new QWidget(this);
-        new ScanFlowLayout(metrics, 10, 10);
+        new FlowLayout(metrics, 10, 10);
         column->addWidget(metrics);
         auto* close = new PelveraButton(QStringLiteral("إغلاق"), this);
         close->setObjectName(QStringLiteral("closeButton"));

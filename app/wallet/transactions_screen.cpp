@@ -5,7 +5,6 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -18,6 +17,7 @@
 #include "app/shell/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
 #include "app/wallet/wallet_widgets.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -165,7 +165,7 @@ public:
         sentence->setObjectName(QStringLiteral("summarySentence"));
         headerColumn->addWidget(sentence);
         auto* chips = new QWidget(headerBody);
-        auto* flow = new ScanFlowLayout(chips, 10, 10);
+        auto* flow = new FlowLayout(chips, 10, 10);
         flow->addWidget(statChip(AppTheme::primaryTeal, compact, "wallet"_icon, texts.tr(key("058")),
                                  CurrencyFormatter::ils(screen->balance), chips));
         flow->addWidget(statChip(AppTheme::success, compact, "call-received"_icon, texts.tr(key("059")),
@@ -275,7 +275,7 @@ private:
         column->addLayout(head);
         auto* chips = new QWidget(panel);
         chips->setObjectName(QStringLiteral("chips"));
-        new ScanFlowLayout(chips, 8, 8);
+        new FlowLayout(chips, 8, 8);
         column->addWidget(chips);
         return panel;
     }

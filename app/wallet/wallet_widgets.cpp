@@ -15,6 +15,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/shell/navigator.h"
 #include "app/wallet/wallet_rules.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -173,7 +174,7 @@ TransactionRow::TransactionRow(const Json& entry, TransactionListing listing, co
     if (listing == TransactionListing::statement) {
         column->addSpacing(14);
         auto* figures = new QWidget(body);
-        auto* flow = new ScanFlowLayout(figures, 10, 10);
+        auto* flow = new FlowLayout(figures, 10, 10);
         for (const TransactionDetailRow& figure : p.figures)
             flow->addWidget(figureTile(figure, figures));
         column->addWidget(figures);

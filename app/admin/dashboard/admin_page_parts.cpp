@@ -14,6 +14,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -322,93 +323,15 @@ void TileGrid::place()
 
 // ---- FlowRow ----------------------------------------------------------------------------------
 
-FlowRow::FlowRow(int gap, QWidget* parent) : QWidget(parent), gap(gap)
+FlowRow::FlowRow(int gap, QWidget* parent) : QWidget(parent), flow(new FlowLayout(this, gap, gap))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-void FlowRow::add(QWidget* item)
-{
-    item->setParent(this);
-    items.append(item);
-    item->show();
-    updateGeometry();
-}
+void FlowRow::add(QWidget* item) { flow->addWidget(item); }
 
-int FlowRow::arrange(int width, bool place, int* lines) const
-{
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    int x = 0;
-    int y = 0;
-    int lineHeight = 0;
-    int count = items.isEmpty() ? 0 : 1;
-    for (QWidget* item : items) {
-        const QSize hint = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(QSize(qMax(1, width), QWIDGETSIZE_MAX));
-        if (x > 0 && x + hint.width() > width) {
-            x = 0;
-            y += lineHeight + gap;
-            lineHeight = 0;
-            ++count;
-        }
-        if (place)
-            item->setGeometry(rightToLeft ? width - x - hint.width() : x, y, hint.width(), hint.height());
-        x += hint.width() + gap;
-        lineHeight = qMax(lineHeight, hint.height());
-    }
-    if (lines)
-        *lines = count;
-    return items.isEmpty() ? 0 : y + lineHeight;
-}
-
-int FlowRow::lineCount() const
-{
-    int lines = 0;
-    arrange(width(), false, &lines);
-    return lines;
-}
-
-int FlowRow::heightForWidth(int width) const { return arrange(width, false); }
-
-QSize FlowRow::sizeHint() const
-{
-    int width = 0;
-    for (QWidget* item : items)
-        width += item->sizeHint().width() + gap;
-    return {qMax(0, width - gap), heightForWidth(this->width() > 0 ? this->width() : qMax(0, width - gap))};
-}
-
-QSize FlowRow::minimumSizeHint() const
-{
-    int widest = 0;
-    for (QWidget* item : items)
-        widest = qMax(widest, item->minimumSizeHint().width());
-    return {widest, heightForWidth(width() > 0 ? width() : widest)};
-}
-
-void FlowRow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    replace();
-}
-
-bool FlowRow::event(QEvent* event)
-{
-    if (event->type() == QEvent::LayoutRequest) {
-        replace();
-        updateGeometry();
-    }
-    return QWidget::event(event);
-}
-
-void FlowRow::replace()
-{
-    const int used = arrange(width(), true);
-    if (used != placedHeight) {
-        placedHeight = used;
-        updateGeometry();
-    }
-}
+int FlowRow::lineCount() const { return flow->lineCount(width()); }
 
 } // namespace pelvora::admin_page

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class AppPermissions;
+class FlowLayout;
 class PageScaffold;
 
 // The small builders the dashboard and the review queues make their pages with.
@@ -115,24 +116,9 @@ public:
     explicit FlowRow(int gap = 8, QWidget* parent = nullptr);
     void add(QWidget* item);
     int lineCount() const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    // A child's size changed (its fonts arrived, its text changed): place the items again.
-    bool event(QEvent* event) override;
 
 private:
-    void replace();
-    // Places the items at `width` (or only measures); gives the height used and the line count.
-    int arrange(int width, bool place, int* lines = nullptr) const;
-
-    int gap;
-    QList<QWidget*> items;
-    int placedHeight = -1;
+    FlowLayout* flow;
 };
 
 } // namespace admin_page

@@ -7,7 +7,6 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/screens/auth_form_widgets.h"
 #include "app/base/async.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -20,6 +19,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -465,7 +465,7 @@ QWidget* AdminSystemSettingsScreen::roleLimitFields(const char* section, const s
 QWidget* AdminSystemSettingsScreen::wrapRow(const QList<QWidget*>& items, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
-    auto* flow = new ScanFlowLayout(holder, 16, 16);
+    auto* flow = new FlowLayout(holder, 16, 16);
     for (QWidget* item : items)
         flow->addWidget(item);
     return holder;

@@ -22,6 +22,7 @@
 #include "app/cards/scan/scan_widgets.h"
 #include "app/shell/navigator.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -241,7 +242,7 @@ QWidget* CardPrintRequestsScreen::buildPrintInfo()
     const int tileWidth = phone ? -1 : 210;
     auto* tilesBox = new QWidget(panel);
     tilesBox->setObjectName(QStringLiteral("printInfoTiles"));
-    QLayout* tiles = phone ? static_cast<QLayout*>(new QVBoxLayout(tilesBox)) : new ScanFlowLayout(tilesBox, 10, 10);
+    QLayout* tiles = phone ? static_cast<QLayout*>(new QVBoxLayout(tilesBox)) : new FlowLayout(tilesBox, 10, 10);
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(10);
     tiles->addWidget(tile(texts.tr(key("020")), CurrencyFormatter::ils(numberOf(user, "availablePrintingBalance")), tileWidth, tilesBox));
@@ -371,7 +372,7 @@ QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const
     // As many tiles on a line as the panel has room for.
     auto* tilesBox = new QWidget(panel);
     tilesBox->setObjectName(QStringLiteral("requestTiles"));
-    auto* tiles = new ScanFlowLayout(tilesBox, 12, 12);
+    auto* tiles = new FlowLayout(tilesBox, 12, 12);
     for (const auto& [label, value] : rows)
         tiles->addWidget(tile(label, value, 170, tilesBox));
     panel->contentLayout()->addWidget(tilesBox);

@@ -1,7 +1,7 @@
 #include "app/cards/issue/print_request_tiles.h"
 
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 
@@ -13,7 +13,7 @@ void placeTiles(QWidget* box, const QList<PelveraCard*>& tiles, std::optional<in
     delete box->layout();
     QLayout* layout = nullptr;
     if (wrapWidth) {
-        layout = new ScanFlowLayout(box, 10, 10);
+        layout = new FlowLayout(box, 10, 10);
     } else {
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);

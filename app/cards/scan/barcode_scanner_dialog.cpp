@@ -9,6 +9,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -402,7 +403,7 @@ void BarcodeScannerDialog::rebuildResultView()
     if (!shown.items.isEmpty()) {
         auto* tiles = new QWidget(panel);
         tiles->setObjectName(QStringLiteral("resultItems"));
-        auto* flow = new ScanFlowLayout(tiles, 10, 10);
+        auto* flow = new FlowLayout(tiles, 10, 10);
         for (const BarcodeScannerDialogResultItem& item : shown.items)
             flow->addWidget(new ResultTile(item, shown.color, tiles));
         column->addWidget(tiles);

@@ -8,6 +8,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -149,7 +150,7 @@ CardDetailsPage::CardDetailsPage(const VirtualCard& card, bool revealIdentity, Q
 
     tiles = new QWidget(content);
     tiles->setObjectName(QStringLiteral("detailTiles"));
-    auto* flow = new ScanFlowLayout(tiles, kTileSpacing, kTileSpacing);
+    auto* flow = new FlowLayout(tiles, kTileSpacing, kTileSpacing);
     for (const CardDetailRow& row : ScanCardPresentation::detailRows(card, revealIdentity, texts)) {
         auto* tile = new DetailTile(row, tiles);
         flow->addWidget(tile);

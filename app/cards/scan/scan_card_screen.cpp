@@ -21,6 +21,7 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/shell/route_table.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QAction>
 #include <QEvent>
@@ -653,7 +654,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     otherColumn->setSpacing(12);
     otherButtons = new QWidget(otherSection);
     otherButtons->setObjectName(QStringLiteral("scanOtherButtons"));
-    auto* flow = new ScanFlowLayout(otherButtons, 10, 10);
+    auto* flow = new FlowLayout(otherButtons, 10, 10);
     const auto option = [&](const char* name, std::optional<QString> icon, std::function<void()> action) {
         auto* button = new ScanButton(QString(), icon, otherButtons);
         button->setObjectName(QLatin1String(name));
@@ -858,7 +859,7 @@ void ScanCardScreen::rebuildResultSection()
                                               actions, "resultNote"));
     }
     auto* row = new QWidget(actions);
-    auto* flow = new ScanFlowLayout(row, 10, 10);
+    auto* flow = new FlowLayout(row, 10, 10);
     auto* another = new ScanButton(texts.text(QStringLiteral("فحص بطاقة أخرى"), QStringLiteral("Scan another card")),
                                    "scanner"_icon, row);
     another->setObjectName(QStringLiteral("scan-another-card"));

@@ -35,7 +35,6 @@ class AppLocalizer;
 class PageScaffold;
 class ScanButton;
 class ScanIconBadge;
-class ScanFlowLayout;
 
 // The one screen on which a merchant, cashier or driver reads a card and acts on it. Online it
 // looks the card up on the service, shows the result in place and offers redemption,

@@ -89,32 +89,6 @@ private:
     std::optional<QString> mark;
 };
 
-// Items in rows that wrap, in the reading direction; each item keeps its size hint (an item asking
-// for more than the width gets the width).
-class ScanFlowLayout : public QLayout {
-public:
-    explicit ScanFlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 10, int verticalSpacing = 10);
-    ~ScanFlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(items.size()); }
-    QLayoutItem* itemAt(int index) const override { return items.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int arrange(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> items;
-    int hSpacing;
-    int vSpacing;
-};
-
 // A back button at the start of a page frame's app bar, for the pages the scan screen opens over
 // itself.
 ScanButton* addScanBackButton(PageScaffold* page, const QString& tooltip, std::function<void()> onBack);

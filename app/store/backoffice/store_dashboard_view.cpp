@@ -4,7 +4,6 @@
 #include "app/account/sub_users_screen.h"
 #include "app/auth/app_permissions.h"
 #include "app/base/number_text.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -19,6 +18,7 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_local_rules.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -320,7 +320,7 @@ QWidget* StoreManagementScreen::dashboardView()
                                                QStringLiteral("Open cashier, invoices, items, and warehouses from one place.")),
                                     AppTheme::caption(), quickInside));
     auto* quickRow = new QWidget(quickInside);
-    auto* quick = new ScanFlowLayout(quickRow, 8, 8);
+    auto* quick = new FlowLayout(quickRow, 8, 8);
     const auto quickAction = [&](const char* name, const QString& label, const QString& icon, bool filled, std::function<void()> action) {
         auto* button = new PelveraButton(label, quickInside);
         button->setObjectName(QLatin1String(name));

@@ -2,7 +2,6 @@
 // the item forms and spreadsheets.
 
 #include "app/auth/app_permissions.h"
-#include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
@@ -14,6 +13,7 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_local_rules.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,7 +204,7 @@ QWidget* StoreManagementScreen::productsView()
     list->setSpacing(8);
     if (canManage) {
         auto* buttonRow = new QWidget(box);
-        auto* buttons = new ScanFlowLayout(buttonRow, 8, 8);
+        auto* buttons = new FlowLayout(buttonRow, 8, 8);
         const auto action = [&](const char* name, const QString& label, const QString& icon, void (StoreManagementScreen::*run)()) {
             auto* button = new PelveraButton(label, box);
             button->setObjectName(QLatin1String(name));
