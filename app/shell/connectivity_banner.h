@@ -49,7 +49,9 @@ private:
     double textScale = 1.0;
     ClockTimer offlineTimer;
     ClockTimer hideTimer;
-    QVariantAnimation slide; // 0 hidden .. 1 shown
+    // 0 hidden .. 1 shown. A child of the banner, so whoever waits for the window to stand still
+    // sees it sliding.
+    QVariantAnimation slide{this};
 };
 
 } // namespace pelvora

@@ -1,3 +1,4 @@
+#include "app/base/clock.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/box_shadow.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -193,6 +194,37 @@ TEST(PelveraButtonTest, SizesFollowThePhoneWidthAndParameters)
     test::drainEvents();
     EXPECT_EQ(button->width(), window.widget->width() - window.layout->contentsMargins().left() -
                                    window.layout->contentsMargins().right());
+}
+
+// The spinner turns with the Clock: not at all while a set clock stands still (so pictures agree), by
+// exactly what the set clock moves, and on its own on the system clock.
+TEST(PelveraSpinnerTest, TurnsWithTheClock)
+{
+    using namespace std::chrono_literals;
+    {
+        Clock::set(std::chrono::sys_days(std::chrono::year(2026) / 3 / 1));
+        QWidget window;
+        auto* spinner = new PelveraSpinner(24, 2.5, &window);
+        window.show();
+        test::drainEvents();
+        EXPECT_EQ(spinner->phase(), 0);
+        Clock::advance(500ms);
+        ASSERT_TRUE(test::waitUntil([&] { return spinner->phase() == 500; }));
+        Clock::advance(std::chrono::hours(24 * 30));
+        ASSERT_TRUE(test::waitUntil([&] { return spinner->phase() == 500 + 30LL * 24 * 3600 * 1000; }))
+            << "a long jump turns it by all of it at once";
+        test::drainEvents();
+        EXPECT_EQ(spinner->phase(), 500 + 30LL * 24 * 3600 * 1000);
+        window.hide();
+        Clock::advance(1s);
+        test::drainEvents();
+        EXPECT_EQ(spinner->phase(), 500 + 30LL * 24 * 3600 * 1000) << "a hidden spinner does not turn";
+    }
+    Clock::reset();
+    QWidget window;
+    auto* spinner = new PelveraSpinner(24, 2.5, &window);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return spinner->phase() >= 100; })) << "it turns on the system clock";
 }
 
 TEST(PelveraCardTest, NestingMakesInnerCardsFlatter)

@@ -385,6 +385,7 @@ TEST_F(OnboardingTest, SlideTextsByKey)
 
 TEST_F(ScreenTest, Screenshots)
 {
+    Clock::set(Clock::now()); // the loading spinner stands still on its first frame
     server->on("GET", "/app/contact-info",
                FakeResponse::json({{"contact",
                                     {{"title", "تواصل معنا"},
@@ -414,7 +415,6 @@ TEST_F(ScreenTest, Screenshots)
             test::saveScreenshot(window.get(), "onboarding_first" + suffix);
             test::await(onboarding->controller().goNext());
             test::await(onboarding->controller().goNext());
-            test::settle(400);
             test::saveScreenshot(window.get(), "onboarding_last" + suffix);
 
             auto* card = open<SupportContactCard>(language, QSize(size.width() < 600 ? 380 : 560, 300),

@@ -1,4 +1,5 @@
 // Pictures of the design system and the shared screens in both interface languages, for review.
+#include "app/base/clock.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/auth_screen_shell.h"
@@ -95,6 +96,11 @@ QWidget* gallery(const QString& language)
 
 TEST(ScreenshotTest, DesignSystemGallery)
 {
+    // The loading spinner stands still on its first frame while the clock does.
+    struct StillClock {
+        StillClock() { Clock::set(Clock::now()); }
+        ~StillClock() { Clock::reset(); }
+    } still;
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         std::unique_ptr<QWidget> page(gallery(language));
         test::saveScreenshot(page.get(), QStringLiteral("design_system_") + language, QSize(1100, 900));

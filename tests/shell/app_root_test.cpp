@@ -98,6 +98,7 @@ TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
 
 TEST_F(AppRootTest, WarmUpTasksRunSideBySideAndEachIsCapped)
 {
+    quickDone = 0; // counts this run's quick task only, however often the test is repeated
     Clock::set(Clock::now());
     QList<AppRoot::StartupTask> tasks{&WarmUpTasks::never, &WarmUpTasks::fails, &WarmUpTasks::failsToStart, &WarmUpTasks::quick};
     bool done = false;

@@ -46,6 +46,7 @@ protected:
 TEST_P(ShellScreenshots, Splash)
 {
     useLanguage();
+    Clock::set(Clock::now()); // its spinner stands still on the first frame
     SplashScreen splash;
     test::setInterfaceLanguage(&splash, language());
     test::saveScreenshot(&splash, name("splash"), QSize(1280, 720));
@@ -93,7 +94,6 @@ TEST_P(ShellScreenshots, TopActionsAndOfflineBanner)
     frame.resize(720, 200);
     frame.show();
     ASSERT_TRUE(test::waitUntil([&] { return bell->unreadCount() == 150 && banner.isBannerVisible(); }));
-    test::settle(400);
     test::saveScreenshot(&frame, name("top_actions_offline_banner"));
 }
 

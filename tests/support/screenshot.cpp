@@ -4,9 +4,7 @@
 #include "wait.h"
 
 #include <QAbstractAnimation>
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -45,16 +43,6 @@ bool waitUntilStill(QWidget* widget)
 
 } // namespace
 
-void settle(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (timer.elapsed() < milliseconds);
-}
-
 QString saveScreenshot(QWidget* widget, const QString& name, std::optional<QSize> size)
 {
     const QString folder = qEnvironmentVariable("PELVORA_SCREENSHOT_DIR");
@@ -62,7 +50,7 @@ QString saveScreenshot(QWidget* widget, const QString& name, std::optional<QSize
         widget->resize(*size);
     if (!widget->isVisible())
         widget->show();
-    settle(80);
+    // The layouts, polish and paints the show posted run inside the wait (its last step drains them).
     if (!waitUntilStill(widget)) {
         ADD_FAILURE() << "still moving, no picture: " << name.toStdString();
         return {};

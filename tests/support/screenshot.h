@@ -22,7 +22,4 @@ QString saveScreenshot(QWidget* widget, const QString& name, std::optional<QSize
 // children follows) and the matching layout direction. "ar" or "en".
 void setInterfaceLanguage(QWidget* widget, const QString& languageCode);
 
-// Lets queued events, layouts and paints run for about `milliseconds`.
-void settle(int milliseconds = 50);
-
 } // namespace pelvora::test

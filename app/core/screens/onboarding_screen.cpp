@@ -163,7 +163,8 @@ private:
 
     OnboardingController* controller;
     QList<QWidget*> pages;
-    QVariantAnimation animation;
+    // A child, so whoever waits for the window to stand still sees the pages moving.
+    QVariantAnimation animation{this};
     qreal position = 0;
     qreal dragStart = 0;
     bool dragging = false;
@@ -218,7 +219,7 @@ protected:
 
 private:
     OnboardingController* controller;
-    QVariantAnimation animation;
+    QVariantAnimation animation{this}; // a child, as the pager's
     int shown = 0;
     int previous = 0;
 };

@@ -1,9 +1,11 @@
 #include "app/core/widgets/spinner.h"
 
+#include "app/base/clock.h"
 #include "app/core/app_theme.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelvora {
@@ -13,11 +15,22 @@ PelveraSpinner::PelveraSpinner(int size, qreal strokeWidth, QWidget* parent)
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    timer.setInterval(16);
-    connect(&timer, &QTimer::timeout, this, [this] {
-        phase += timer.interval();
-        update();
-    });
+    // One frame at a time, started again after each: a long jump of a set clock then costs one
+    // frame, not one per 16 ms it skipped.
+    timer.setSingleShot(true);
+    timer.setInterval(std::chrono::milliseconds(16));
+    connect(&timer, &ClockTimer::timeout, this, &PelveraSpinner::turn);
+}
+
+void PelveraSpinner::turn()
+{
+    // The phase follows the time that passed, so a late frame does not slow the turn; a clock set
+    // back never turns it backwards.
+    const TimePoint now = Clock::now();
+    phaseMs += std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTurn).count());
+    lastTurn = now;
+    update();
+    timer.start();
 }
 
 void PelveraSpinner::setColor(const QColor& color)
@@ -45,12 +58,13 @@ void PelveraSpinner::paintFrame(QPainter& painter, const QRectF& rect, const QCo
 void PelveraSpinner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintFrame(painter, rect(), strokeColor, stroke, phase);
+    paintFrame(painter, rect(), strokeColor, stroke, phaseMs);
 }
 
 void PelveraSpinner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    lastTurn = Clock::now();
     timer.start();
 }
 

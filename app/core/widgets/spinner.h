@@ -1,12 +1,16 @@
 #pragma once
 
+#include "app/base/clock_timer.h"
+#include "app/base/iso_time.h"
+
 #include <QColor>
-#include <QTimer>
 #include <QWidget>
 
 namespace pelvora {
 
-// The indeterminate circular progress indicator of the design system.
+// The indeterminate circular progress indicator of the design system. It turns with the Clock:
+// smoothly on the system clock, and only as a test moves a set clock on (so a picture taken while
+// the clock stands still always shows the same frame).
 class PelveraSpinner : public QWidget {
     Q_OBJECT
 
@@ -16,6 +20,8 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return strokeColor; }
     qreal strokeWidth() const { return stroke; }
+    // Milliseconds of turning shown so far.
+    qint64 phase() const { return phaseMs; }
 
     // Paints one frame of the indicator at `phase` (milliseconds since it started).
     static void paintFrame(QPainter& painter, const QRectF& rect, const QColor& color, qreal strokeWidth, qint64 phase);
@@ -26,10 +32,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void turn();
+
     QColor strokeColor;
     qreal stroke;
-    QTimer timer;
-    qint64 phase = 0;
+    ClockTimer timer;
+    TimePoint lastTurn;
+    qint64 phaseMs = 0;
 };
 
 } // namespace pelvora
