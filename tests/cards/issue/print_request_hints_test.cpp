@@ -5,13 +5,12 @@
 #include "app/core/bidi_text.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/text_places.h"
 #include "tests/support/wait.h"
 
 #include <QBoxLayout>
-#include <QGlyphRun>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace pelvora;
@@ -27,28 +26,6 @@ protected:
         server->on("GET", "/contact-info", FakeResponse::json(Json{{"supportWhatsapp", "+970 599 111 222"}}));
     }
 };
-
-// The left edge of each part of a text laid out as one line in a paragraph of the given
-// direction, as a line edit lays out its hint.
-QList<qreal> placesOf(const QString& text, const QStringList& parts, Qt::LayoutDirection paragraph, const QFont& font)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(paragraph);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(10000);
-    layout.endLayout();
-    QList<qreal> places;
-    for (const QString& part : parts) {
-        QRectF drawn;
-        for (const QGlyphRun& run : layout.glyphRuns(int(text.indexOf(part)), int(part.size())))
-            drawn |= run.boundingRect();
-        places.append(drawn.left());
-    }
-    return places;
-}
 
 } // namespace
 
@@ -87,7 +64,7 @@ TEST_F(PrintRequestHintsTest, ValidityHintsReadTheWordThenTheDateTimeInOrder)
                 EXPECT_EQ(edit->placeholderText(), table) << what;
             }
             const QString word = arabic ? QStringLiteral("اختياري") : QStringLiteral("Optional");
-            const QList<qreal> x = placesOf(edit->placeholderText(),
+            const QList<qreal> x = test::placesOf(edit->placeholderText(),
                                             {word, QStringLiteral("2026"), QStringLiteral("05"), QStringLiteral("01"), QLatin1String(hint.time)},
                                             edit->layoutDirection(), edit->font());
             EXPECT_TRUE(x[1] < x[2] && x[2] < x[3] && x[3] < x[4]) << what << ": year, month, day, time left to right";

@@ -186,6 +186,7 @@ TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/text_places.h"
 
 #include "app/core/app_locale_service.h"
 
@@ -278,38 +279,14 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
 
 #include <QGuiApplication>
 #include <QAbstractItemView>
-#include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextItem>
-#include <QTextLayout>
 
 #include <optional>
 
 namespace pelvora::test {
 namespace {
-
-// The x of the middle of each given part of an entry, laid out as one line in a paragraph of the
-// given direction.
-QList<qreal> placesOf(const QString& entry, const QStringList& parts, Qt::LayoutDirection paragraph, const QFont& font)
-{
-    QTextLayout layout(entry, font);
-    QTextOption option;
-    option.setTextDirection(paragraph);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(10000);
-    layout.endLayout();
-    QList<qreal> places;
-    for (const QString& part : parts) {
-        QRectF drawn;
-        for (const QGlyphRun& run : layout.glyphRuns(int(entry.indexOf(part)), int(part.size())))
-            drawn |= run.boundingRect();
-        places.append(drawn.center().x());
-    }
-    return places;
-}
 
 // Number, title, sample: left to right in an English form, right to left in an Arabic one, with the
 // title and the sample in either script (two Arabic texts side by side in an English entry must
