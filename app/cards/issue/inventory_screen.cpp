@@ -314,6 +314,8 @@ QWidget* InventoryScreen::buildToolsContent(const AppLocalizer& texts)
         for (int i = 0; i < fields.size(); ++i)
             cells->addWidget(fields[i], i / perRow, i % perRow);
         card->contentLayout()->addWidget(grid);
+        // The card's own layout has no spacing: the buttons keep the fields' 12 from the last row.
+        card->contentLayout()->addSpacing(12);
         auto* apply = new PelveraButton(texts.tr(key("030")), card);
         apply->setObjectName(QStringLiteral("applyFiltersButton"));
         apply->setOnPressed([this] { QTimer::singleShot(0, this, [this] { applyAdminFilters(); }); });

@@ -186,6 +186,7 @@ TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/text_places.h"
 
 #include "app/core/app_locale_service.h"
 
@@ -278,33 +279,14 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
 
 #include <QGuiApplication>
 #include <QAbstractItemView>
-#include <QGlyphRun>
-#include <QTextLayout>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextItem>
+
+#include <optional>
 
 namespace pelvora::test {
 namespace {
-
-// The x of the middle of each given part of an entry, laid out as one line in a paragraph of the
-// given direction.
-QList<qreal> placesOf(const QString& entry, const QStringList& parts, Qt::LayoutDirection paragraph, const QFont& font)
-{
-    QTextLayout layout(entry, font);
-    QTextOption option;
-    option.setTextDirection(paragraph);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(10000);
-    layout.endLayout();
-    QList<qreal> places;
-    for (const QString& part : parts) {
-        QRectF drawn;
-        for (const QGlyphRun& run : layout.glyphRuns(int(entry.indexOf(part)), int(part.size())))
-            drawn |= run.boundingRect();
-        places.append(drawn.center().x());
-    }
-    return places;
-}
 
 // Number, title, sample: left to right in an English form, right to left in an Arabic one, with the
 // title and the sample in either script (two Arabic texts side by side in an English entry must
@@ -380,6 +362,156 @@ TEST_F(StoreExportTest, MappingFormScreenshotsOfArabicAndEnglishTitles)
             EXPECT_FALSE(await(std::move(task)).has_value());
             ASSERT_TRUE(waitUntil([&] { return !navigator.findChild<store_screen::StoreFormPage*>(); }));
         }
+    }
+}
+
+// What a widget really draws: each text run handed to the paint engine, with where it starts and
+// ends across the line (after the painter's transform), so a test can read the visual order of
+// the parts of an entry.
+class DrawnTextRecorder : public QPaintDevice {
+public:
+    struct Run {
+        QString text;
+        QRectF place;
+    };
+    const QList<Run>& runs() const { return recorded; }
+    QPaintEngine* paintEngine() const override { return &engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 2000;
+        case PdmHeight:
+            return 2000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(QList<Run>* runs) : QPaintEngine(QPaintEngine::AllFeatures), runs(runs) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& origin, const QTextItem& item) override
+        {
+            const QRectF local(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            runs->append({item.text(), painter()->transform().mapRect(local)});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        QList<Run>* runs;
+    };
+    QList<Run> recorded;
+    mutable Engine engine{&recorded};
+};
+
+// The view's own item options are protected; this reaches them as the view's paint does.
+struct ItemViewOptions : QAbstractItemView {
+    using QAbstractItemView::initViewItemOption;
+};
+
+// The runs one entry of a list draws: its delegate painting with the view's item options, on a
+// painter in the view's direction and font, as the view paints it.
+QList<DrawnTextRecorder::Run> drawnEntry(QAbstractItemView* view, int row)
+{
+    QStyleOptionViewItem option;
+    (view->*(&ItemViewOptions::initViewItemOption))(&option);
+    const QModelIndex index = view->model()->index(row, 0);
+    option.rect = view->visualRect(index);
+    DrawnTextRecorder drawn;
+    QPainter painter(&drawn);
+    painter.setLayoutDirection(view->viewport()->layoutDirection());
+    painter.setFont(view->viewport()->font());
+    view->itemDelegateForIndex(index)->paint(&painter, option, index);
+    painter.end();
+    return drawn.runs();
+}
+
+// The left edge of each part as drawn (a run belongs to the part that holds its visible
+// characters); nothing for a part that was not drawn.
+QList<std::optional<qreal>> drawnPlaces(const QList<DrawnTextRecorder::Run>& runs, const QStringList& parts)
+{
+    const auto visible = [](const QString& text) {
+        QString shown = stripIsolates(text);
+        shown.removeIf([](QChar c) { return c.isSpace() || c == QLatin1Char('.') || c == QChar(0x2014); });
+        return shown;
+    };
+    QList<std::optional<qreal>> places(parts.size());
+    for (const DrawnTextRecorder::Run& run : runs) {
+        const QString shown = visible(run.text);
+        if (shown.isEmpty())
+            continue;
+        for (qsizetype p = 0; p < parts.size(); ++p)
+            if (visible(parts[p]).contains(shown)) {
+                places[p] = std::min(places[p].value_or(run.place.left()), run.place.left());
+                break;
+            }
+    }
+    return places;
+}
+
+// The open list of a column drop-down draws each entry in the order of the closed box: number,
+// title, sample; left to right in English, right to left in Arabic, with the title and the
+// sample in either script.
+TEST_F(StoreExportTest, MappingListDrawsEntriesInTheFormsOrder)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    const QStringList titles = {QStringLiteral("الاسم"), QStringLiteral("Phone"), QStringLiteral("mobile"),
+                                QStringLiteral("الهاتف"), QStringLiteral("اسم الصنف"), QStringLiteral("Notes")};
+    const QStringList samples = {QStringLiteral("Ali"), QStringLiteral("علي"), QStringLiteral("0599 124"),
+                                 QStringLiteral("٠٥٩٩"), QStringLiteral("شاي أخضر"), QStringLiteral("regular")};
+    const auto keyOf = [](const QString& title) { return title; };
+    const auto label = [](const QString& key) { return key; };
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        const ApplicationLanguage inLanguage(screen, language);
+        QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
+            QPointer<QWidget>(screen.data()), titles, keyOf, label, titles, {QStringLiteral("الاسم")}, {samples},
+            QStringLiteral("Match columns"));
+        store_screen::StoreFormPage* page = nullptr;
+        QComboBox* choice = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            page = navigator.findChild<store_screen::StoreFormPage*>();
+            choice = page ? page->findChild<QComboBox*>(QStringLiteral("mappingColumn_الاسم")) : nullptr;
+            return choice && choice->isVisible() && !navigator.isInTransition();
+        }));
+        choice->showPopup();
+        QAbstractItemView* list = choice->view();
+        ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+        saveScreenshot(list->window(), QStringLiteral("store_import_mapping_mixed_titles_%1_list").arg(language));
+        for (int row = 0; row < titles.size(); ++row) {
+            const QList<std::optional<qreal>> x = drawnPlaces(drawnEntry(list, row), {QString::number(row + 1), titles[row], samples[row]});
+            const std::string what = language.toStdString() + " list: " + titles[row].toStdString() + " / " + samples[row].toStdString();
+            ASSERT_TRUE(x[0] && x[1] && x[2]) << what;
+            if (language == QLatin1String("ar")) {
+                EXPECT_TRUE(*x[0] > *x[1] && *x[1] > *x[2]) << what;
+            } else {
+                EXPECT_TRUE(*x[0] < *x[1] && *x[1] < *x[2]) << what;
+            }
+        }
+        choice->hidePopup();
+        page->close(false);
+        EXPECT_FALSE(await(std::move(task)).has_value());
+        ASSERT_TRUE(waitUntil([&] { return !navigator.findChild<store_screen::StoreFormPage*>(); }));
     }
 }
 
