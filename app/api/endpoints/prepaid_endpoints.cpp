@@ -32,6 +32,19 @@ Json confirmationOnly(const MoneyRequestConfirmation& confirmation)
     return body;
 }
 
+// A new card, the holder's own or one an administrator makes for a user.
+Json newCardBody(const QString& label, double amount, const QString& pin, int validityYears,
+                 const MoneyRequestConfirmation& confirmation)
+{
+    Json body = Json::object();
+    body["label"] = label.trimmed().toStdString();
+    body["amount"] = amount;
+    body["pin"] = pin.trimmed().toStdString();
+    body["validityYears"] = validityYears;
+    addConfirmation(body, confirmation);
+    return body;
+}
+
 // The answer of `request`, once the signed-in user's balance it carries under `key` is kept. These
 // cards' answers carry the user's own balance: no owner check, unlike the wallet.
 QCoro::Task<Json> withBalancePatch(AuthService auth, QCoro::Task<Json> request, std::string key)
@@ -58,12 +71,7 @@ QCoro::Task<Json> ApiService::getPrepaidMultipayCards()
 QCoro::Task<Json> ApiService::createPrepaidMultipayCard(QString label, double amount, QString pin, int validityYears,
                                                         MoneyRequestConfirmation confirmation)
 {
-    Json body = Json::object();
-    body["label"] = label.trimmed().toStdString();
-    body["amount"] = amount;
-    body["pin"] = pin.trimmed().toStdString();
-    body["validityYears"] = validityYears;
-    addConfirmation(body, confirmation);
+    const Json body = newCardBody(label, amount, pin, validityYears, confirmation);
     co_return co_await withBalancePatch(auth, postObject(QStringLiteral("prepaid-multipay-cards"), body), "balance");
 }
 
@@ -202,12 +210,7 @@ QCoro::Task<Json> ApiService::adminCreatePrepaidMultipayCardForUser(QString user
                                                                     QString pin, int validityYears,
                                                                     MoneyRequestConfirmation confirmation)
 {
-    Json body = Json::object();
-    body["label"] = label.trimmed().toStdString();
-    body["amount"] = amount;
-    body["pin"] = pin.trimmed().toStdString();
-    body["validityYears"] = validityYears;
-    addConfirmation(body, confirmation);
+    const Json body = newCardBody(label, amount, pin, validityYears, confirmation);
     const QString path = endpoints::path({u"admin", u"users", userId, u"prepaid-multipay-cards"});
     co_return co_await postObject(path, body);
 }
