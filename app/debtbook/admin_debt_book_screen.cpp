@@ -48,18 +48,16 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     panelToggle = debtIconButton("tune"_icon, texts.tr(QStringLiteral("screens_topup_requests_screen.033")), AppTheme::ink,
                                  scaffold->appBar());
     panelToggle->setObjectName(QStringLiteral("searchToggle"));
-    refreshButton = debtIconButton("sync"_icon, texts.tr(QStringLiteral("screens_debt_book_screen.019")), AppTheme::ink,
-                                   scaffold->appBar());
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    syncAction = new DebtSyncAction(texts.tr(QStringLiteral("screens_debt_book_screen.020")), scaffold->appBar());
-    addDebtBarActions(scaffold->appBar(), {panelToggle, refreshButton, syncAction});
+    const DebtBarControls bar = addDebtBar(
+        this, scaffold, {panelToggle}, texts.tr(QStringLiteral("screens_debt_book_screen.019")),
+        texts.tr(QStringLiteral("screens_debt_book_screen.020")), [this] { ErrorHooks::detach(load()); },
+        [this] { ErrorHooks::detach(syncAndRefresh()); });
+    refreshButton = bar.refresh;
+    syncAction = bar.sync;
     connect(panelToggle, &QToolButton::clicked, this, [this] {
         panelShown = !panelShown;
         refresh();
     });
-    connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
-    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
-    connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;
     noAccess = addDebtListStates(states, t("021"));

@@ -54,15 +54,13 @@ DebtBookCustomerScreen::DebtBookCustomerScreen(QString customerRef, QWidget* par
     editButton->setObjectName(QStringLiteral("editCustomerButton"));
     deleteButton = debtIconButton("delete"_icon, t("054"), AppTheme::danger, scaffold->appBar());
     deleteButton->setObjectName(QStringLiteral("deleteCustomerButton"));
-    refreshButton = debtIconButton("sync"_icon, t("049"), AppTheme::ink, scaffold->appBar());
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    syncAction = new DebtSyncAction(t("050"), scaffold->appBar());
-    addDebtBarActions(scaffold->appBar(), {editButton, deleteButton, refreshButton, syncAction});
+    const DebtBarControls bar = addDebtBar(
+        this, scaffold, {editButton, deleteButton}, t("049"), t("050"), [this] { ErrorHooks::detach(load()); },
+        [this] { ErrorHooks::detach(syncAndRefresh()); });
+    refreshButton = bar.refresh;
+    syncAction = bar.sync;
     connect(editButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(showEditCustomerDialog()); });
     connect(deleteButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(deleteCustomer()); });
-    connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
-    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
-    connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
     refresh();
 }
 

@@ -49,19 +49,17 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
 
     backButton = debtIconButton("qr-scanner"_icon, t("058"), AppTheme::ink, scaffold->appBar());
     backButton->setObjectName(QStringLiteral("backToScanButton"));
-    refreshButton = debtIconButton("sync"_icon, t("019"), AppTheme::ink, scaffold->appBar());
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    syncAction = new DebtSyncAction(t("020"), scaffold->appBar());
-    addDebtBarActions(scaffold->appBar(), {backButton, refreshButton, syncAction});
+    const DebtBarControls bar = addDebtBar(
+        this, scaffold, {backButton}, t("019"), t("020"), [this] { ErrorHooks::detach(load()); },
+        [this] { ErrorHooks::detach(syncAndRefresh()); });
+    refreshButton = bar.refresh;
+    syncAction = bar.sync;
     connect(backButton, &QToolButton::clicked, this, [this] {
         Navigator* navigator = AppAlertService::navigator();
         const QString scan = QStringLiteral("/scan-card-offline");
         if (navigator && navigator->currentRouteName() != scan)
             navigator->push(scan);
     });
-    connect(refreshButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(load()); });
-    addDebtReloadKey(this, refreshButton, [this] { ErrorHooks::detach(load()); });
-    connect(syncAction, &DebtSyncAction::triggered, this, [this] { ErrorHooks::detach(syncAndRefresh()); });
 
     states = new QStackedWidget;
     noAccess = addDebtListStates(states, t("022"));

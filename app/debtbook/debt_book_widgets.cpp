@@ -533,16 +533,6 @@ void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QStrin
         list->addWidget(cardOf(customer, owner));
 }
 
-void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload)
-{
-    auto* key = new QShortcut(QKeySequence(Qt::Key_F5), screen);
-    key->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(key, &QShortcut::activated, screen, [refreshButton, reload = std::move(reload)] {
-        if (refreshButton->isEnabled())
-            reload();
-    });
-}
-
 PageScaffold* addDebtScaffold(QWidget* screen)
 {
     auto* root = new QVBoxLayout(screen);
@@ -552,11 +542,26 @@ PageScaffold* addDebtScaffold(QWidget* screen)
     return scaffold;
 }
 
-void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions)
+DebtBarControls addDebtBar(QWidget* screen, PageScaffold* scaffold, QList<QWidget*> leading, const QString& refreshTip,
+                           const QString& syncTip, std::function<void()> reload, std::function<void()> sync)
 {
+    QWidget* appBar = scaffold->appBar();
+    QToolButton* refresh = debtIconButton("sync"_icon, refreshTip, AppTheme::ink, appBar);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    auto* syncAction = new DebtSyncAction(syncTip, appBar);
+    leading << refresh << syncAction;
     auto* bar = qobject_cast<QBoxLayout*>(appBar->layout());
-    for (QWidget* action : actions)
+    for (QWidget* action : leading)
         bar->insertWidget(bar->count() - 1, action);
+    QObject::connect(refresh, &QToolButton::clicked, screen, reload);
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F5), screen);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(key, &QShortcut::activated, screen, [refresh, reload = std::move(reload)] {
+        if (refresh->isEnabled())
+            reload();
+    });
+    QObject::connect(syncAction, &DebtSyncAction::triggered, screen, std::move(sync));
+    return {refresh, syncAction};
 }
 
 QWidget* debtScrollPage(QWidget* content, QWidget* parent)

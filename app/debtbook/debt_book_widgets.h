@@ -183,15 +183,18 @@ QVBoxLayout* addDebtCustomerList(QVBoxLayout* page);
 void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
                           const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf);
 
-// F5 on the screen reloads it, as pulling a list down does on a touch screen; `reload` runs only
-// while the screen's Refresh button is enabled.
-void addDebtReloadKey(QWidget* screen, QToolButton* refreshButton, std::function<void()> reload);
-
 // The page frame that fills the screen.
 PageScaffold* addDebtScaffold(QWidget* screen);
 
-// Puts the screen's own actions into the app bar, before the shell's.
-void addDebtBarActions(QWidget* appBar, const QList<QWidget*>& actions);
+// The screen's own actions in the app bar, before the shell's: `leading`, then the Refresh button
+// (`reload`, also on F5 while the button is enabled, as pulling a list down does on a touch screen)
+// and the Sync action (`sync`).
+struct DebtBarControls {
+    QToolButton* refresh;
+    DebtSyncAction* sync;
+};
+DebtBarControls addDebtBar(QWidget* screen, PageScaffold* scaffold, QList<QWidget*> leading, const QString& refreshTip,
+                           const QString& syncTip, std::function<void()> reload, std::function<void()> sync);
 
 // A scroll area holding `content` at most 1200 wide, centred.
 QWidget* debtScrollPage(QWidget* content, QWidget* parent);

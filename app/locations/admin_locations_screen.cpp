@@ -1,5 +1,6 @@
 #include "app/locations/admin_locations_screen.h"
 
+#include "app/admin/components/admin_card_frame.h"
 #include "app/admin/components/admin_load_error_card.h"
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/dashboard/admin_page_parts.h"
@@ -72,12 +73,8 @@ AdminLocationCard::AdminLocationCard(const Json& location, bool busy, bool delet
 {
     setObjectName(QStringLiteral("adminLocationCard"));
     const AppLocalizer texts = loc(parent);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new PelveraCard(this);
-    outer->addWidget(card);
+    PelveraCard* card = fillWithCard(this, 10);
     QVBoxLayout* column = card->contentLayout();
-    column->setSpacing(10);
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);

@@ -305,8 +305,7 @@ QCoro::Task<void> ExternalCardStoreScreen::load()
         }
         currentCategories = std::move(categories);
         currentCards = std::move(cards);
-        orderItems = std::move(ordersPage.orders);
-        pages = paginationOf(ordersPage.pagination, int(orderItems.size()));
+        takeOrders(std::move(ordersPage));
     } catch (...) {
         if (!self)
             co_return;
@@ -314,6 +313,12 @@ QCoro::Task<void> ExternalCardStoreScreen::load()
     }
     loading = false;
     rebuild();
+}
+
+void ExternalCardStoreScreen::takeOrders(ExternalCardOrdersPage page)
+{
+    orderItems = std::move(page.orders);
+    pages = paginationOf(page.pagination, int(orderItems.size()));
 }
 
 QCoro::Task<void> ExternalCardStoreScreen::loadCategoryCatalog(int id, std::optional<Json> target, JsonRecords newTrail,
@@ -442,8 +447,7 @@ QCoro::Task<void> ExternalCardStoreScreen::loadOrders(std::optional<int> page)
         ExternalCardOrdersPage ordersPage = co_await client->getExternalCardStoreOrdersPayload(page.value_or(pages.currentPage));
         if (!self)
             co_return;
-        orderItems = std::move(ordersPage.orders);
-        pages = paginationOf(ordersPage.pagination, int(orderItems.size()));
+        takeOrders(std::move(ordersPage));
     } catch (...) {
         if (!self)
             co_return;

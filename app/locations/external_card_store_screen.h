@@ -77,6 +77,8 @@ private:
     void scheduleSearch();
     void clearSearchForNavigation();
     void showMessage(const QString& text, bool isError = false);
+    // One page of the purchases and its pagination (the total is the page's count when the service gives none).
+    void takeOrders(ExternalCardOrdersPage page);
     void rebuild();
     QWidget* buildTabs();
     QWidget* buildLevel();

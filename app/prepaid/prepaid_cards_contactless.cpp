@@ -90,45 +90,49 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
                                       QStringLiteral("Enable NFC on the device then try again.")));
         co_return;
     }
-    const std::optional<MoneyRequestConfirmation> confirmation = co_await askAndConfirm(
-        texts.text(QStringLiteral("تجهيز الدفع بدون تلامس"), QStringLiteral("Set Up Contactless Payment")),
-        texts.text(QStringLiteral("سيتم ربط هذه البطاقة بهذا الجهاز وإنشاء مفتاح توقيع محفوظ محليًا. البطاقة داخلية لبيلفورا وليست بطاقة دولية."),
-                   QStringLiteral("This card will be linked to this device and a locally stored signing key will be created. The card is "
-                                  "internal to Pelvora and is not an international card.")),
-        texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), texts.text(QStringLiteral("تفعيل"), QStringLiteral("Activate")));
-    if (!self || !confirmation)
-        co_return;
-    model.nfcActivating = true;
-    changed();
-    co_await runContactlessFlow(
-        &PrepaidCardsState::nfcActivating, registerThisNfcDevice(card, *confirmation),
-        texts.text(QStringLiteral("تعذر تجهيز الجهاز"), QStringLiteral("Could Not Set Up Device")),
-        texts.text(QStringLiteral("تم تجهيز الجهاز"), QStringLiteral("Device Set Up")),
-        texts.text(QStringLiteral("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة."),
-                   QStringLiteral("This device is now authorized to create contactless payment authorizations for this card.")));
+    co_await changeDeviceLink(card, true);
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
 {
     if (model.nfcActivating)
         co_return;
+    co_await changeDeviceLink(card, false);
+}
+
+QCoro::Task<void> PrepaidMultipayCardsScreen::changeDeviceLink(Json card, bool link)
+{
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    const std::optional<MoneyRequestConfirmation> confirmation = co_await askAndConfirm(
-        texts.text(QStringLiteral("إلغاء ربط الجهاز"), QStringLiteral("Unlink Device")),
-        texts.text(QStringLiteral("سيتم منع هذا الجهاز من إنشاء أذونات دفع بدون تلامس جديدة لهذه البطاقة."),
-                   QStringLiteral("This device will be prevented from creating new contactless payment authorizations for this card.")),
-        texts.text(QStringLiteral("تراجع"), QStringLiteral("Back")), texts.text(QStringLiteral("إلغاء الربط"), QStringLiteral("Unlink")));
+    // What linking and unlinking say, side by side.
+    const auto say = [&texts, link](const char* linkArabic, const char* linkEnglish, const char* unlinkArabic,
+                                    const char* unlinkEnglish) {
+        return link ? texts.text(QString::fromUtf8(linkArabic), QString::fromUtf8(linkEnglish))
+                    : texts.text(QString::fromUtf8(unlinkArabic), QString::fromUtf8(unlinkEnglish));
+    };
+    const QString title = say("تجهيز الدفع بدون تلامس", "Set Up Contactless Payment", "إلغاء ربط الجهاز", "Unlink Device");
+    const QString question =
+        say("سيتم ربط هذه البطاقة بهذا الجهاز وإنشاء مفتاح توقيع محفوظ محليًا. البطاقة داخلية لبيلفورا وليست بطاقة دولية.",
+            "This card will be linked to this device and a locally stored signing key will be created. The card is "
+            "internal to Pelvora and is not an international card.",
+            "سيتم منع هذا الجهاز من إنشاء أذونات دفع بدون تلامس جديدة لهذه البطاقة.",
+            "This device will be prevented from creating new contactless payment authorizations for this card.");
+    const QString noLabel = say("إلغاء", "Cancel", "تراجع", "Back");
+    const QString yesLabel = say("تفعيل", "Activate", "إلغاء الربط", "Unlink");
+    const QString errorTitle = say("تعذر تجهيز الجهاز", "Could Not Set Up Device", "تعذر إلغاء ربط الجهاز", "Could Not Unlink Device");
+    const QString successTitle = say("تم تجهيز الجهاز", "Device Set Up", "تم إلغاء الربط", "Device Unlinked");
+    const QString successMessage =
+        say("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة.",
+            "This device is now authorized to create contactless payment authorizations for this card.",
+            "تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز.",
+            "Contactless payment for this card on this device has been disabled.");
+    const std::optional<MoneyRequestConfirmation> confirmation = co_await askAndConfirm(title, question, noLabel, yesLabel);
     if (!self || !confirmation)
         co_return;
     model.nfcActivating = true;
     changed();
-    co_await runContactlessFlow(
-        &PrepaidCardsState::nfcActivating, unlinkThisNfcDevice(card, *confirmation),
-        texts.text(QStringLiteral("تعذر إلغاء ربط الجهاز"), QStringLiteral("Could Not Unlink Device")),
-        texts.text(QStringLiteral("تم إلغاء الربط"), QStringLiteral("Device Unlinked")),
-        texts.text(QStringLiteral("تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز."),
-                   QStringLiteral("Contactless payment for this card on this device has been disabled.")));
+    QCoro::Task<void> step = link ? registerThisNfcDevice(card, *confirmation) : unlinkThisNfcDevice(card, *confirmation);
+    co_await runContactlessFlow(&PrepaidCardsState::nfcActivating, std::move(step), errorTitle, successTitle, successMessage);
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)

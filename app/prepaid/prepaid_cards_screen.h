@@ -128,6 +128,9 @@ private:
     // `ask`, then on yes the transfer-security confirmation; none unless both agree.
     QCoro::Task<std::optional<MoneyRequestConfirmation>> askAndConfirm(QString title, QString text, QString noLabel,
                                                                        QString yesLabel);
+    // The common course of linking (`link`) or unlinking this device for the card: the question and
+    // the transfer confirmation, then the device's step under the busy flag and its result.
+    QCoro::Task<void> changeDeviceLink(Json card, bool link);
     // The device's own steps of linking and unlinking it for the card; a failure throws.
     QCoro::Task<void> registerThisNfcDevice(Json card, MoneyRequestConfirmation confirmation);
     QCoro::Task<void> unlinkThisNfcDevice(Json card, MoneyRequestConfirmation confirmation);

@@ -8,7 +8,10 @@
 #include "app/shell/error_hooks.h"
 
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
+#include <QApplication>
+#include <QLayout>
 
 namespace pelvora {
 namespace {
@@ -354,6 +357,72 @@ TEST_F(DebtBookScreensTest, ArchiveSyncFailureIsShownOnlyFromTheSyncButton)
     click(find<QWidget>("syncButton"));
     expectDialogs(1);
     test::saveScreenshot(window.get(), QStringLiteral("admin_debt_book_customers_ar"));
+}
+
+// The three book screens share their bar: the screen's own buttons, then Refresh and Sync; Refresh
+// and F5 read the stored book again.
+TEST_F(DebtBookScreensTest, EveryBookScreenReloadsFromItsRefreshButtonAndF5)
+{
+    const auto nameIn = [](const Json& customers) {
+        for (const Json& customer : customers)
+            if (customer.value("clientRef", "") == "c17")
+                return QString::fromStdString(customer.value("fullName", ""));
+        return QString();
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+        QStringList leading;
+        std::function<QString(QWidget*)> shownName;
+    };
+    const QList<Case> cases{
+        {"book", [&] { return openLoaded<DebtBookScreen>(DebtBookScreen::routeName); }, {"backToScanButton"},
+         [&](QWidget* page) { return nameIn(qobject_cast<DebtBookScreen*>(page)->book().value("customers", Json::array())); }},
+        {"archive", [&] { return openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName); }, {"searchToggle"},
+         [&](QWidget* page) {
+             return nameIn(qobject_cast<AdminDebtBookScreen*>(page)->book().value("customers", Json::array()));
+         }},
+        {"ledger", [&] { return openLedger(QStringLiteral("17")); }, {"editCustomerButton", "deleteCustomerButton"},
+         [&](QWidget* page) {
+             const std::optional<Json>& customer = qobject_cast<DebtBookCustomerScreen*>(page)->customer();
+             return customer ? nameIn(Json::array({*customer})) : QString();
+         }},
+    };
+    goOffline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeBook();
+        QWidget* page = c.open();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(c.shownName(page), QStringLiteral("Sara Ali"));
+
+        // Side by side in the bar: the screen's own, Refresh, then Sync.
+        QWidget* refresh = page->findChild<QWidget*>("refreshButton");
+        ASSERT_TRUE(refresh);
+        QLayout* bar = refresh->parentWidget()->layout();
+        QList<int> places;
+        for (const QString& name : c.leading)
+            places.append(bar->indexOf(page->findChild<QWidget*>(name)));
+        places.append(bar->indexOf(refresh));
+        places.append(bar->indexOf(page->findChild<QWidget*>("syncButton")->parentWidget()));
+        for (int i = 1; i < places.size(); ++i)
+            EXPECT_EQ(places[i], places[0] + i) << "at " << i;
+
+        Json renamed = book();
+        renamed["customers"][0]["fullName"] = "Sara B";
+        storeBook(renamed);
+        click(page->findChild<QWidget*>("refreshButton"));
+        waitUntil([&] { return c.shownName(page) == QStringLiteral("Sara B"); });
+
+        renamed["customers"][0]["fullName"] = "Sara C";
+        storeBook(renamed);
+        page->activateWindow();
+        page->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_F5);
+        waitUntil([&] { return c.shownName(page) == QStringLiteral("Sara C"); });
+        navigator->pop();
+        drainEvents();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/admin/components/admin_load_error_card.h"
 
+#include "app/admin/components/admin_card_frame.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
@@ -19,13 +20,9 @@ AdminLoadErrorCard::AdminLoadErrorCard(QString message, std::function<void()> on
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const AppLocalizer texts = loc(parent);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new PelveraCard(this);
+    PelveraCard* card = fillWithCard(this, 10);
     card->setShadowLevel(PelveraShadowLevel::soft);
-    outer->addWidget(card);
     QVBoxLayout* column = card->contentLayout();
-    column->setSpacing(10);
 
     auto* icon = new IconBadge("cloud-off"_icon, AppTheme::amber, Qt::transparent, 46, 0, card);
     icon->setIconScale(1.0);

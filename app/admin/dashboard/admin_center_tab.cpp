@@ -72,11 +72,7 @@ QWidget* metricCard(const QString& icon, const QString& label, const QString& va
 
 QWidget* summaryPill(const QString& label, const QString& value, const QColor& color)
 {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("adminSummaryPill"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#adminSummaryPill { background: %1; border-radius: 16px; }")
-                           .arg(AppTheme::withAlpha(color, 0.08).name(QColor::HexArgb)));
+    QWidget* box = admin_page::roundedBox(QStringLiteral("adminSummaryPill"), AppTheme::withAlpha(color, 0.08), 16);
     box->setMinimumWidth(150);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
@@ -152,10 +148,7 @@ QWidget* operationRow(const Json& operation)
 
 QWidget* greyBox(const QString& message)
 {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("adminGreyBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#adminGreyBox { background: %1; border-radius: 14px; }").arg(AppTheme::softFill.name()));
+    QWidget* box = admin_page::roundedBox(QStringLiteral("adminGreyBox"), AppTheme::softFill, 14);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 14, 14, 14);
     auto* label = line(message, {13, 600, AppTheme::mutedText, 1.5});
@@ -211,11 +204,7 @@ QWidget* breakdownList(const QList<Json>& entries, const AppLocalizer& texts)
         const Json& entry = entries[i];
         const QString type = text(json::find(entry, "type"));
         const QColor color = operationColor(type);
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("adminBreakdownEntry"));
-        box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("#adminBreakdownEntry { background: %1; border-radius: 14px; }")
-                               .arg(AppTheme::withAlpha(color, 0.06).name(QColor::HexArgb)));
+        QWidget* box = admin_page::roundedBox(QStringLiteral("adminBreakdownEntry"), AppTheme::withAlpha(color, 0.06), 14);
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(12, 10, 12, 10);
         auto* top = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "app/admin/dashboard/admin_dashboard_screen.h"
 
+#include "app/admin/components/admin_card_frame.h"
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/auth/app_permissions.h"
@@ -44,15 +45,11 @@ public:
         setObjectName(QStringLiteral("adminModuleCard"));
         setProperty("route", entry.route);
         setCursor(Qt::PointingHandCursor);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto* card = new PelveraCard(this);
+        PelveraCard* card = fillWithCard(this, 12);
         card->setColor(QColor(Qt::white));
         card->setBorderColor(AppTheme::withAlpha(entry.color, 0.25));
         card->setOnTap([this] { this->open(); });
-        outer->addWidget(card);
         QVBoxLayout* column = card->contentLayout();
-        column->setSpacing(12);
 
         auto* top = new QHBoxLayout;
         auto* badge = new IconBadge(entry.icon, Qt::white, entry.color, 58, 18, card);

@@ -68,11 +68,7 @@ QStringList summaryLines(const Json& summary, const AppLocalizer& texts)
 QWidget* debtorRow(const Json& customer, const AppLocalizer& texts)
 {
     const QColor amber(0xB4, 0x53, 0x09);
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("adminDebtorRow"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#adminDebtorRow { background: %1; border-radius: 16px; }")
-                           .arg(AppTheme::withAlpha(AppTheme::amber, 0.08).name(QColor::HexArgb)));
+    QWidget* box = admin_page::roundedBox(QStringLiteral("adminDebtorRow"), AppTheme::withAlpha(AppTheme::amber, 0.08), 16);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);

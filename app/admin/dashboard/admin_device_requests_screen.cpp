@@ -1,5 +1,6 @@
 #include "app/admin/dashboard/admin_device_requests_screen.h"
 
+#include "app/admin/components/admin_card_frame.h"
 #include "app/admin/components/admin_load_error_card.h"
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/dashboard/admin_page_parts.h"
@@ -51,12 +52,8 @@ AdminDeviceRequestCard::AdminDeviceRequestCard(Json request, bool isBusy, std::f
 {
     setObjectName(QStringLiteral("adminDeviceRequestCard"));
     const AppLocalizer texts = loc(parent);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new PelveraCard(this);
-    outer->addWidget(card);
+    PelveraCard* card = fillWithCard(this, 10);
     QVBoxLayout* column = card->contentLayout();
-    column->setSpacing(10);
 
     const Json* user = json::find(request, "user");
     const Json userMap = user && user->is_object() ? *user : Json::object();

@@ -109,13 +109,19 @@ QWidget* centred(QWidget* content, int maxWidth)
     return box;
 }
 
-QWidget* pill(const QString& text, const QColor& color, const QString& icon)
+QWidget* roundedBox(const QString& objectName, const QColor& fill, int radius)
 {
     auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("adminPill"));
+    box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#adminPill { background: %1; border-radius: 14px; }")
-                           .arg(AppTheme::withAlpha(color, 0.1).name(QColor::HexArgb)));
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                           .arg(objectName, fill.name(QColor::HexArgb), QString::number(radius)));
+    return box;
+}
+
+QWidget* pill(const QString& text, const QColor& color, const QString& icon)
+{
+    QWidget* box = roundedBox(QStringLiteral("adminPill"), AppTheme::withAlpha(color, 0.1), 14);
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 6, 12, 6);

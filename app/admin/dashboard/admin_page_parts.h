@@ -42,6 +42,8 @@ QWidget* messageCard(const QString& icon, const QString& text, const QColor& ico
 QWidget* centred(QWidget* content, int maxWidth = 620);
 // A short text in a tinted rounded pill.
 QWidget* pill(const QString& text, const QColor& color, const QString& icon = {});
+// A box filled with `fill` and rounded by `radius`, drawn by its own style sheet under `objectName`.
+QWidget* roundedBox(const QString& objectName, const QColor& fill, int radius);
 // Opens `route` by name, unless it is already the route on top.
 void openRoute(QWidget* context, const QString& route);
 // A value of a service map as text: empty when absent or null; orDash gives "-" then.

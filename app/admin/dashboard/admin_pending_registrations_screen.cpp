@@ -145,26 +145,23 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::finish(Action action, QString
     QString successTitle;
     QString successText;
     QString errorTitle;
+    const auto keyed = [&](const char* title, const char* text, const char* error) {
+        successTitle = texts.tr(key(title));
+        successText = texts.tr(key(text));
+        errorTitle = texts.tr(key(error));
+    };
     switch (action) {
     case Action::Approve:
-        successTitle = texts.tr(key("005"));
-        successText = texts.tr(key("006"));
-        errorTitle = texts.tr(key("007"));
+        keyed("005", "006", "007");
         break;
     case Action::Confirm:
-        successTitle = texts.tr(key("028"));
-        successText = texts.tr(key("031"));
-        errorTitle = texts.tr(key("032"));
+        keyed("028", "031", "032");
         break;
     case Action::Resend:
-        successTitle = texts.tr(key("025"));
-        successText = texts.tr(key("026"));
-        errorTitle = texts.tr(key("027"));
+        keyed("025", "026", "027");
         break;
     case Action::Reject:
-        successTitle = texts.tr(key("012"));
-        successText = texts.tr(key("013"));
-        errorTitle = texts.tr(key("014"));
+        keyed("012", "013", "014");
         break;
     case Action::EditNumber:
         successTitle = texts.text(QStringLiteral("تم تحديث الرقم"), QStringLiteral("Number updated"));

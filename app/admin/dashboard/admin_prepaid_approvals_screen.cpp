@@ -57,10 +57,7 @@ QPlainTextEdit* noteField(AdminFormDialog* dialog, const QString& label, const Q
 
 QWidget* info(const QString& caption, const QString& value)
 {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("prepaidInfo"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#prepaidInfo { background: %1; border-radius: 12px; }").arg(AppTheme::softFill.name()));
+    QWidget* box = admin_page::roundedBox(QStringLiteral("prepaidInfo"), AppTheme::softFill, 12);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(2);

@@ -16,6 +16,24 @@ QString methodPath(QStringView collection, const std::optional<QString>& id)
     return endpoints::path({u"admin", collection, *id});
 }
 
+// Creates (no id) or updates one top-up or withdrawal method; the answer carries the whole list.
+QCoro::Task<JsonRecords> saveMethod(ApiService* api, QString collection, std::optional<QString> id, Json body)
+{
+    const QString path = methodPath(collection, id);
+    Json answer;
+    if (id)
+        answer = co_await api->putObject(path, std::move(body));
+    else
+        answer = co_await api->postObject(path, std::move(body));
+    co_return endpoints::recordsFrom(answer, "methods");
+}
+
+QCoro::Task<JsonRecords> deleteMethod(ApiService* api, QString collection, QString id)
+{
+    const Json answer = co_await api->deleteObject(methodPath(collection, id));
+    co_return endpoints::recordsFrom(answer, "methods");
+}
+
 void putRoleLimits(Json& body, const RoleLimits& limits)
 {
     body["defaultLimit"] = limits.defaultLimit;
@@ -159,20 +177,12 @@ QCoro::Task<JsonRecords> ApiService::saveAdminTopupPaymentMethod(std::optional<Q
     body["accountNumber"] = accountNumber.trimmed().toStdString();
     body["isActive"] = isActive;
     body["sortOrder"] = sortOrder;
-    const QString path = methodPath(u"topup-payment-methods", id);
-    Json answer;
-    if (id)
-        answer = co_await putObject(path, body);
-    else
-        answer = co_await postObject(path, body);
-    co_return endpoints::recordsFrom(answer, "methods");
+    co_return co_await saveMethod(this, QStringLiteral("topup-payment-methods"), std::move(id), std::move(body));
 }
 
 QCoro::Task<JsonRecords> ApiService::deleteAdminTopupPaymentMethod(QString id)
 {
-    const QString path = methodPath(u"topup-payment-methods", id);
-    const Json answer = co_await deleteObject(path);
-    co_return endpoints::recordsFrom(answer, "methods");
+    co_return co_await deleteMethod(this, QStringLiteral("topup-payment-methods"), std::move(id));
 }
 
 QCoro::Task<Json> ApiService::getAdminWithdrawalRequestSettings()
@@ -206,20 +216,12 @@ QCoro::Task<JsonRecords> ApiService::saveAdminWithdrawalMethod(std::optional<QSt
     body["requiresBankName"] = requiresBankName;
     body["isActive"] = isActive;
     body["sortOrder"] = sortOrder;
-    const QString path = methodPath(u"withdrawal-methods", id);
-    Json answer;
-    if (id)
-        answer = co_await putObject(path, body);
-    else
-        answer = co_await postObject(path, body);
-    co_return endpoints::recordsFrom(answer, "methods");
+    co_return co_await saveMethod(this, QStringLiteral("withdrawal-methods"), std::move(id), std::move(body));
 }
 
 QCoro::Task<JsonRecords> ApiService::deleteAdminWithdrawalMethod(QString id)
 {
-    const QString path = methodPath(u"withdrawal-methods", id);
-    const Json answer = co_await deleteObject(path);
-    co_return endpoints::recordsFrom(answer, "methods");
+    co_return co_await deleteMethod(this, QStringLiteral("withdrawal-methods"), std::move(id));
 }
 
 QCoro::Task<Json> ApiService::getAdminAffiliateSettings()

@@ -11,6 +11,14 @@ using endpoints::QueryBuilder;
 
 namespace {
 
+// A GET whose query is built from the keys and values of `query` (the external transfers' filters).
+QCoro::Task<Json> getWithQuery(ApiService* api, SessionRefreshingHttpClient client, QString path, Json query)
+{
+    HttpHeaders headers = co_await api->authenticatedHeaders();
+    HttpRequest request = endpoints::jsonRequest("GET", AppConfig::apiUri(path, query), std::move(headers));
+    co_return co_await endpoints::sendAndDecode(std::move(client), std::move(request));
+}
+
 void putLocationTexts(Json& body, const MySupportedLocation& location)
 {
     body["title"] = location.title.trimmed().toStdString();
@@ -237,10 +245,7 @@ QCoro::Task<Json> ApiService::updateAdminExternalCardStoreCatalogItem(QString ki
 
 QCoro::Task<Json> ApiService::getExternalTransfers(Json query)
 {
-    HttpHeaders headers = co_await authenticatedHeaders();
-    HttpRequest request =
-        endpoints::jsonRequest("GET", AppConfig::apiUri(u"external-transfers", query), std::move(headers));
-    co_return co_await endpoints::sendAndDecode(http, std::move(request));
+    co_return co_await getWithQuery(this, http, QStringLiteral("external-transfers"), std::move(query));
 }
 
 QCoro::Task<Json> ApiService::createExternalTransfer(Json transfer)
@@ -262,18 +267,12 @@ QCoro::Task<Json> ApiService::deleteExternalTransfer(QString id)
 
 QCoro::Task<Json> ApiService::getExternalTransferAccounting(Json query)
 {
-    HttpHeaders headers = co_await authenticatedHeaders();
-    HttpRequest request =
-        endpoints::jsonRequest("GET", AppConfig::apiUri(u"external-transfers/accounting", query), std::move(headers));
-    co_return co_await endpoints::sendAndDecode(http, std::move(request));
+    co_return co_await getWithQuery(this, http, QStringLiteral("external-transfers/accounting"), std::move(query));
 }
 
 QCoro::Task<Json> ApiService::getExternalTransfersReport(Json query)
 {
-    HttpHeaders headers = co_await authenticatedHeaders();
-    HttpRequest request =
-        endpoints::jsonRequest("GET", AppConfig::apiUri(u"external-transfers/report", query), std::move(headers));
-    co_return co_await endpoints::sendAndDecode(http, std::move(request));
+    co_return co_await getWithQuery(this, http, QStringLiteral("external-transfers/report"), std::move(query));
 }
 
 QCoro::Task<Json> ApiService::settleExternalTransferAccount(int employeeId)

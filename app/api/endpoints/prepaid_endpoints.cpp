@@ -32,15 +32,31 @@ Json confirmationOnly(const MoneyRequestConfirmation& confirmation)
     return body;
 }
 
-// These cards' answers carry the signed-in user's own balance: no owner check, unlike the wallet.
-QCoro::Task<void> patchBalanceFrom(AuthService auth, Json answer, std::string key)
+// A new card, the holder's own or one an administrator makes for a user.
+Json newCardBody(const QString& label, double amount, const QString& pin, int validityYears,
+                 const MoneyRequestConfirmation& confirmation)
 {
+    Json body = Json::object();
+    body["label"] = label.trimmed().toStdString();
+    body["amount"] = amount;
+    body["pin"] = pin.trimmed().toStdString();
+    body["validityYears"] = validityYears;
+    addConfirmation(body, confirmation);
+    return body;
+}
+
+// The answer of `request`, once the signed-in user's balance it carries under `key` is kept. These
+// cards' answers carry the user's own balance: no owner check, unlike the wallet.
+QCoro::Task<Json> withBalancePatch(AuthService auth, QCoro::Task<Json> request, std::string key)
+{
+    Json answer = co_await std::move(request);
     const Json* balance = json::find(answer, key);
     if (!balance || !balance->is_number())
-        co_return;
+        co_return answer;
     Json patch = Json::object();
     patch["balance"] = balance->get<double>();
     co_await auth.patchCurrentUser(std::move(patch));
+    co_return answer;
 }
 
 } // namespace
@@ -55,15 +71,8 @@ QCoro::Task<Json> ApiService::getPrepaidMultipayCards()
 QCoro::Task<Json> ApiService::createPrepaidMultipayCard(QString label, double amount, QString pin, int validityYears,
                                                         MoneyRequestConfirmation confirmation)
 {
-    Json body = Json::object();
-    body["label"] = label.trimmed().toStdString();
-    body["amount"] = amount;
-    body["pin"] = pin.trimmed().toStdString();
-    body["validityYears"] = validityYears;
-    addConfirmation(body, confirmation);
-    const Json answer = co_await postObject(QStringLiteral("prepaid-multipay-cards"), body);
-    co_await patchBalanceFrom(auth, answer, "balance");
-    co_return answer;
+    const Json body = newCardBody(label, amount, pin, validityYears, confirmation);
+    co_return co_await withBalancePatch(auth, postObject(QStringLiteral("prepaid-multipay-cards"), body), "balance");
 }
 
 QCoro::Task<Json> ApiService::updatePrepaidMultipayCard(QString id, QString label, int validityYears,
@@ -84,25 +93,19 @@ QCoro::Task<Json> ApiService::updatePrepaidMultipayCardStatus(QString id, QStrin
     body["action"] = action.toStdString();
     addConfirmation(body, confirmation);
     const QString path = cardPath(id, u"status");
-    const Json answer = co_await postObject(path, body);
-    co_await patchBalanceFrom(auth, answer, "balance");
-    co_return answer;
+    co_return co_await withBalancePatch(auth, postObject(path, body), "balance");
 }
 
 QCoro::Task<Json> ApiService::deletePrepaidMultipayCard(QString id, MoneyRequestConfirmation confirmation)
 {
     const QString path = cardPath(id);
-    const Json answer = co_await deleteObject(path, confirmationOnly(confirmation));
-    co_await patchBalanceFrom(auth, answer, "balance");
-    co_return answer;
+    co_return co_await withBalancePatch(auth, deleteObject(path, confirmationOnly(confirmation)), "balance");
 }
 
 QCoro::Task<Json> ApiService::renewPrepaidMultipayCard(QString id, MoneyRequestConfirmation confirmation)
 {
     const QString path = cardPath(id, u"renew");
-    const Json answer = co_await postObject(path, confirmationOnly(confirmation));
-    co_await patchBalanceFrom(auth, answer, "balance");
-    co_return answer;
+    co_return co_await withBalancePatch(auth, postObject(path, confirmationOnly(confirmation)), "balance");
 }
 
 QCoro::Task<Json> ApiService::changePrepaidMultipayCardPin(QString id, QString currentPin, QString newPin,
@@ -122,9 +125,7 @@ QCoro::Task<Json> ApiService::reloadPrepaidMultipayCard(QString id, double amoun
     body["amount"] = amount;
     addConfirmation(body, confirmation);
     const QString path = cardPath(id, u"reload");
-    const Json answer = co_await postObject(path, body);
-    co_await patchBalanceFrom(auth, answer, "balance");
-    co_return answer;
+    co_return co_await withBalancePatch(auth, postObject(path, body), "balance");
 }
 
 QCoro::Task<Json> ApiService::lookupPrepaidMultipayCardForReload(QString cardNumber)
@@ -182,9 +183,8 @@ QCoro::Task<Json> ApiService::acceptPrepaidMultipayCardPayment(QString cardNumbe
     body["expiryYear"] = expiryYear.trimmed().toStdString();
     body["securityCode"] = securityCode.trimmed().toStdString();
     body["idempotencyKey"] = idempotencyKey.toStdString();
-    const Json answer = co_await postObject(QStringLiteral("prepaid-multipay-cards/payments"), body);
-    co_await patchBalanceFrom(auth, answer, "merchantBalance");
-    co_return answer;
+    co_return co_await withBalancePatch(auth, postObject(QStringLiteral("prepaid-multipay-cards/payments"), body),
+                                        "merchantBalance");
 }
 
 QCoro::Task<Json> ApiService::acceptPrepaidMultipayNfcPayment(QString signedPayload, QString signature,
@@ -200,9 +200,8 @@ QCoro::Task<Json> ApiService::acceptPrepaidMultipayNfcPayment(QString signedPayl
     addTrimmed(body, "acceptedAt", acceptedAt);
     if (offlineAccepted)
         body["offlineAccepted"] = true;
-    const Json answer = co_await postObject(QStringLiteral("prepaid-multipay-cards/nfc/payments"), body);
-    co_await patchBalanceFrom(auth, answer, "merchantBalance");
-    co_return answer;
+    co_return co_await withBalancePatch(auth, postObject(QStringLiteral("prepaid-multipay-cards/nfc/payments"), body),
+                                        "merchantBalance");
 }
 
 // ---- Administration -------------------------------------------------------------------------
@@ -211,12 +210,7 @@ QCoro::Task<Json> ApiService::adminCreatePrepaidMultipayCardForUser(QString user
                                                                     QString pin, int validityYears,
                                                                     MoneyRequestConfirmation confirmation)
 {
-    Json body = Json::object();
-    body["label"] = label.trimmed().toStdString();
-    body["amount"] = amount;
-    body["pin"] = pin.trimmed().toStdString();
-    body["validityYears"] = validityYears;
-    addConfirmation(body, confirmation);
+    const Json body = newCardBody(label, amount, pin, validityYears, confirmation);
     const QString path = endpoints::path({u"admin", u"users", userId, u"prepaid-multipay-cards"});
     co_return co_await postObject(path, body);
 }

@@ -33,6 +33,20 @@ Json trimmedField(const char* key, const QString& value)
     return body;
 }
 
+// A new ticket; an administrator's names the user it is opened for first.
+Json ticketBody(const std::optional<QString>& userId, const QString& name, const QString& whatsapp,
+                const QString& countryCode, const QString& title, const QString& details)
+{
+    Json body = Json::object();
+    addTrimmed(body, "userId", userId);
+    addTrimmed(body, "name", name);
+    addTrimmed(body, "whatsapp", whatsapp);
+    addTrimmed(body, "countryCode", countryCode);
+    body["title"] = title.trimmed().toStdString();
+    body["details"] = details.trimmed().toStdString();
+    return body;
+}
+
 } // namespace
 
 // ---- Customers and guests -------------------------------------------------------------------
@@ -52,12 +66,7 @@ QCoro::Task<Json> ApiService::getSupportTicket(QString ticketId, QString accessT
 QCoro::Task<Json> ApiService::createSupportTicket(QString name, QString whatsapp, QString countryCode, QString title,
                                                   QString details)
 {
-    Json body = Json::object();
-    addTrimmed(body, "name", name);
-    addTrimmed(body, "whatsapp", whatsapp);
-    addTrimmed(body, "countryCode", countryCode);
-    body["title"] = title.trimmed().toStdString();
-    body["details"] = details.trimmed().toStdString();
+    const Json body = ticketBody(std::nullopt, name, whatsapp, countryCode, title, details);
     const HttpResponse response = co_await supportPost(QStringLiteral("support/tickets"), bodyBytes(body));
     co_return decodeObject(response);
 }
@@ -155,13 +164,7 @@ QCoro::Task<Json> ApiService::getAdminSupportTicket(QString ticketId)
 QCoro::Task<Json> ApiService::createAdminSupportTicket(QString userId, QString name, QString whatsapp,
                                                        QString countryCode, QString title, QString details)
 {
-    Json body = Json::object();
-    addTrimmed(body, "userId", userId);
-    addTrimmed(body, "name", name);
-    addTrimmed(body, "whatsapp", whatsapp);
-    addTrimmed(body, "countryCode", countryCode);
-    body["title"] = title.trimmed().toStdString();
-    body["details"] = details.trimmed().toStdString();
+    const Json body = ticketBody(userId, name, whatsapp, countryCode, title, details);
     const HttpResponse response = co_await authenticatedPostWithFallback(QStringLiteral("admin/support/tickets"), bodyBytes(body));
     co_return decodeObject(response);
 }

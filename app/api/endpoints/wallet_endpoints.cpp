@@ -15,6 +15,21 @@ using endpoints::QueryBuilder;
 
 namespace {
 
+// A transfer to a user or a top-up of one: who under `whoKey`, then the amount, the notes, the
+// place it was made (if known) and the confirmation.
+Json sendBody(const char* whoKey, Json who, double amount, const QString& notes, const std::optional<Json>& location,
+              const MoneyRequestConfirmation& confirmation)
+{
+    Json body = Json::object();
+    body[whoKey] = std::move(who);
+    body["amount"] = amount;
+    body["notes"] = notes.toStdString();
+    if (location)
+        body["location"] = *location;
+    addConfirmation(body, confirmation);
+    return body;
+}
+
 QString adminPath(QStringView collection, const QString& id, QStringView action = {})
 {
     if (action.isEmpty())
@@ -83,13 +98,7 @@ QCoro::Task<Json> ApiService::getMyTransactions(QString locationFilter, QString 
 QCoro::Task<Json> ApiService::transferBalance(Json recipientId, double amount, QString notes,
                                               std::optional<Json> location, MoneyRequestConfirmation confirmation)
 {
-    Json body = Json::object();
-    body["recipientId"] = std::move(recipientId);
-    body["amount"] = amount;
-    body["notes"] = notes.toStdString();
-    if (location)
-        body["location"] = *location;
-    addConfirmation(body, confirmation);
+    const Json body = sendBody("recipientId", std::move(recipientId), amount, notes, location, confirmation);
     const Json answer = co_await postObject(QStringLiteral("wallet/transfer"), body);
     co_await patchCachedBalanceFromPayload(answer);
     co_return answer;
@@ -98,13 +107,7 @@ QCoro::Task<Json> ApiService::transferBalance(Json recipientId, double amount, Q
 QCoro::Task<Json> ApiService::topUpUser(Json userId, double amount, QString notes, std::optional<Json> location,
                                         MoneyRequestConfirmation confirmation)
 {
-    Json body = Json::object();
-    body["userId"] = std::move(userId);
-    body["amount"] = amount;
-    body["notes"] = notes.toStdString();
-    if (location)
-        body["location"] = *location;
-    addConfirmation(body, confirmation);
+    const Json body = sendBody("userId", std::move(userId), amount, notes, location, confirmation);
     co_return co_await postObject(QStringLiteral("wallet/topup"), body);
 }
 

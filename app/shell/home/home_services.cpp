@@ -13,118 +13,79 @@ const QColor kGreen(0x16, 0xA3, 0x4A);
 const QColor kRed(0xDC, 0x26, 0x26);
 const QColor kAmber(0xB4, 0x53, 0x09);
 
-// The tile colours of the kinds whose colour carries no status.
-QColor kindColor(HomeServiceKind kind)
+// Each kind's place in the grid and its tile: the colour (for the kinds whose colour carries no
+// status) and the icon. One table, so a new kind is added in one place.
+struct KindLook {
+    int priority;
+    QColor color;
+    QString icon;
+};
+
+KindLook kindLook(HomeServiceKind kind)
 {
     switch (kind) {
     case HomeServiceKind::createCard:
-        return QColor(0x7C, 0x3A, 0xED);
+        return {0, QColor(0x7C, 0x3A, 0xED), "add-card"_icon};
     case HomeServiceKind::scan:
-        return kTeal;
+        return {1, kTeal, "qr-scanner"_icon};
     case HomeServiceKind::balance:
-        return QColor(0x25, 0x63, 0xEB);
+        return {2, QColor(0x25, 0x63, 0xEB), "wallet"_icon};
     case HomeServiceKind::prepaidMultipay:
-        return QColor(0x4F, 0x46, 0xE5);
+        return {3, QColor(0x4F, 0x46, 0xE5), "credit-card"_icon};
     case HomeServiceKind::storeManagement:
-        return QColor(0x15, 0x80, 0x3D);
+        return {4, QColor(0x15, 0x80, 0x3D), "storefront"_icon};
     case HomeServiceKind::maintenance:
-        return QColor(0xA1, 0x62, 0x07);
+        return {5, QColor(0xA1, 0x62, 0x07), "home-repair"_icon};
     case HomeServiceKind::subscriptions:
-        return QColor(0xBE, 0x18, 0x5D);
+        return {6, QColor(0xBE, 0x18, 0x5D), "repeating-event"_icon};
     case HomeServiceKind::transactions:
-        return QColor(0x1D, 0x4E, 0xD8);
+        return {7, QColor(0x1D, 0x4E, 0xD8), "receipt"_icon};
     case HomeServiceKind::inventory:
-        return QColor(0x02, 0x84, 0xC7);
+        return {8, QColor(0x02, 0x84, 0xC7), "credit-card"_icon};
     case HomeServiceKind::printRequests:
-        return QColor(0x47, 0x55, 0x69);
+        return {9, QColor(0x47, 0x55, 0x69), "printer"_icon};
     case HomeServiceKind::quickTransfer:
-        return QColor(0xEA, 0x58, 0x0C);
+        return {10, QColor(0xEA, 0x58, 0x0C), "send-to-mobile"_icon};
     case HomeServiceKind::merchantReceive:
-        return QColor(0x0D, 0x94, 0x88);
+        return {11, QColor(0x0D, 0x94, 0x88), "storefront"_icon};
     case HomeServiceKind::temporaryTransfer:
-        return QColor(0x93, 0x33, 0xEA);
+        return {12, QColor(0x93, 0x33, 0xEA), "qr-code"_icon};
     case HomeServiceKind::debtBook:
-        return kAmber;
+        return {13, kAmber, "book"_icon};
     case HomeServiceKind::externalCardStore:
-        return QColor(0xDB, 0x27, 0x77);
+        return {14, QColor(0xDB, 0x27, 0x77), "store-directory"_icon};
     case HomeServiceKind::publicStores:
-        return QColor(0x08, 0x91, 0xB2);
+        return {15, QColor(0x08, 0x91, 0xB2), "store-directory"_icon};
     case HomeServiceKind::affiliate:
-        return QColor(0xC0, 0x26, 0xD3);
+        return {16, QColor(0xC0, 0x26, 0xD3), "campaign"_icon};
     case HomeServiceKind::sync:
-        return kTeal;
+        return {17, kTeal, "cloud-sync"_icon};
     case HomeServiceKind::security:
-        return QColor(0x33, 0x41, 0x55);
+        return {18, QColor(0x33, 0x41, 0x55), "verified-user"_icon};
     }
-    return kTeal;
+    return {999, kTeal, "home"_icon};
 }
 
-QString kindIcon(HomeServiceKind kind)
+HomeServiceItem actionTile(HomeServiceKind kind, QString title, HomeTileAction action)
 {
-    switch (kind) {
-    case HomeServiceKind::createCard:
-        return "add-card"_icon;
-    case HomeServiceKind::scan:
-        return "qr-scanner"_icon;
-    case HomeServiceKind::balance:
-        return "wallet"_icon;
-    case HomeServiceKind::prepaidMultipay:
-    case HomeServiceKind::inventory:
-        return "credit-card"_icon;
-    case HomeServiceKind::storeManagement:
-    case HomeServiceKind::merchantReceive:
-        return "storefront"_icon;
-    case HomeServiceKind::maintenance:
-        return "home-repair"_icon;
-    case HomeServiceKind::subscriptions:
-        return "repeating-event"_icon;
-    case HomeServiceKind::transactions:
-        return "receipt"_icon;
-    case HomeServiceKind::printRequests:
-        return "printer"_icon;
-    case HomeServiceKind::quickTransfer:
-        return "send-to-mobile"_icon;
-    case HomeServiceKind::temporaryTransfer:
-        return "qr-code"_icon;
-    case HomeServiceKind::debtBook:
-        return "book"_icon;
-    case HomeServiceKind::externalCardStore:
-    case HomeServiceKind::publicStores:
-        return "store-directory"_icon;
-    case HomeServiceKind::affiliate:
-        return "campaign"_icon;
-    case HomeServiceKind::sync:
-        return "cloud-sync"_icon;
-    case HomeServiceKind::security:
-        return "verified-user"_icon;
-    }
-    return "home"_icon;
+    const KindLook look = kindLook(kind);
+    HomeServiceItem item;
+    item.title = std::move(title);
+    item.icon = look.icon;
+    item.color = look.color;
+    item.kind = kind;
+    item.action = action;
+    item.allowOffline = true;
+    return item;
 }
 
 HomeServiceItem routeTile(HomeServiceKind kind, QString title, const char* route, bool allowOffline = false,
                           QVariantMap arguments = {})
 {
-    HomeServiceItem item;
-    item.title = std::move(title);
-    item.icon = kindIcon(kind);
-    item.color = kindColor(kind);
-    item.kind = kind;
-    item.action = HomeTileAction::openRoute;
+    HomeServiceItem item = actionTile(kind, std::move(title), HomeTileAction::openRoute);
     item.route = QString::fromLatin1(route);
     item.arguments = std::move(arguments);
     item.allowOffline = allowOffline;
-    return item;
-}
-
-HomeServiceItem actionTile(HomeServiceKind kind, QString title, HomeTileAction action)
-{
-    HomeServiceItem item;
-    item.title = std::move(title);
-    item.icon = kindIcon(kind);
-    item.color = kindColor(kind);
-    item.kind = kind;
-    item.action = action;
-    item.allowOffline = true;
     return item;
 }
 
@@ -145,6 +106,18 @@ void addOnlineSyncTile(QList<HomeServiceItem>& items, const AppPermissions& p, c
     tile.badgeIcon = state.syncing ? "sync"_icon : state.pendingCount < 1 ? "check"_icon : "warning"_icon;
     tile.badgeColor = state.pendingCount < 1 ? kGreen : kAmber;
     items.append(tile);
+}
+
+// The debt book and the store, which keep their books on the device and so open offline too.
+void addLocalBookTiles(QList<HomeServiceItem>& items, const AppPermissions& p, const AppLocalizer& loc)
+{
+    if (p.canManageDebtBook())
+        items.append(routeTile(HomeServiceKind::debtBook, loc.tr(QStringLiteral("screens_home_screen.071")),
+                               "/debt-book", true));
+    if (p.canAccessStoreManagement())
+        items.append(routeTile(HomeServiceKind::storeManagement,
+                               loc.text(QStringLiteral("إدارة المحل"), QStringLiteral("Store management")),
+                               "/store-management", true));
 }
 
 QList<HomeServiceItem> offlineItems(const AppPermissions& p, const HomeServiceState& state, const AppLocalizer& loc)
@@ -168,13 +141,7 @@ QList<HomeServiceItem> offlineItems(const AppPermissions& p, const HomeServiceSt
         tile.badgeIcon = state.expired ? "warning"_icon : "check"_icon;
         items.append(tile);
     }
-    if (p.canManageDebtBook())
-        items.append(routeTile(HomeServiceKind::debtBook, loc.tr(QStringLiteral("screens_home_screen.071")),
-                               "/debt-book", true));
-    if (p.canAccessStoreManagement())
-        items.append(routeTile(HomeServiceKind::storeManagement,
-                               loc.text(QStringLiteral("إدارة المحل"), QStringLiteral("Store management")),
-                               "/store-management", true));
+    addLocalBookTiles(items, p, loc);
     if (p.canViewInventory() && p.canIssueCards() && state.offlineWorkspace)
         items.append(routeTile(HomeServiceKind::inventory, loc.text(QStringLiteral("البطاقات"), QStringLiteral("Cards")),
                                "/inventory", true));
@@ -195,13 +162,7 @@ QList<HomeServiceItem> reviewerItems(const AppPermissions& p, const HomeServiceS
     addOnlineSyncTile(items, p, state, loc);
     items.append(actionTile(HomeServiceKind::scan, loc.tr(QStringLiteral("screens_home_screen.015")),
                             HomeTileAction::openScan));
-    if (p.canManageDebtBook())
-        items.append(routeTile(HomeServiceKind::debtBook, loc.tr(QStringLiteral("screens_home_screen.071")),
-                               "/debt-book", true));
-    if (p.canAccessStoreManagement())
-        items.append(routeTile(HomeServiceKind::storeManagement,
-                               loc.text(QStringLiteral("إدارة المحل"), QStringLiteral("Store management")),
-                               "/store-management", true));
+    addLocalBookTiles(items, p, loc);
     return items;
 }
 
@@ -285,50 +246,7 @@ QList<HomeServiceItem> buildHomeServiceItems(const AppPermissions& permissions, 
     return onlineItems(permissions, state, loc);
 }
 
-int homeServicePriority(HomeServiceKind kind)
-{
-    switch (kind) {
-    case HomeServiceKind::createCard:
-        return 0;
-    case HomeServiceKind::scan:
-        return 1;
-    case HomeServiceKind::balance:
-        return 2;
-    case HomeServiceKind::prepaidMultipay:
-        return 3;
-    case HomeServiceKind::storeManagement:
-        return 4;
-    case HomeServiceKind::maintenance:
-        return 5;
-    case HomeServiceKind::subscriptions:
-        return 6;
-    case HomeServiceKind::transactions:
-        return 7;
-    case HomeServiceKind::inventory:
-        return 8;
-    case HomeServiceKind::printRequests:
-        return 9;
-    case HomeServiceKind::quickTransfer:
-        return 10;
-    case HomeServiceKind::merchantReceive:
-        return 11;
-    case HomeServiceKind::temporaryTransfer:
-        return 12;
-    case HomeServiceKind::debtBook:
-        return 13;
-    case HomeServiceKind::externalCardStore:
-        return 14;
-    case HomeServiceKind::publicStores:
-        return 15;
-    case HomeServiceKind::affiliate:
-        return 16;
-    case HomeServiceKind::sync:
-        return 17;
-    case HomeServiceKind::security:
-        return 18;
-    }
-    return 999;
-}
+int homeServicePriority(HomeServiceKind kind) { return kindLook(kind).priority; }
 
 QList<HomeServiceItem> prioritizeHomeServices(QList<HomeServiceItem> items)
 {
