@@ -133,8 +133,6 @@ protected:
 
     QString answer = QStringLiteral("confirmButton");
     QString dialogShot; // the next dialog's screenshot name
-    QStringList questions;
-    QStringList snacks;
 };
 
 const QStringList kTemplateTitles = {"رقم الفاتورة", "النوع",  "التاريخ", "اسم الحساب", "المخزن",
