@@ -17,6 +17,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/cards/loaded_screen.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -132,14 +133,7 @@ protected:
 
     InventoryScreen* open(const QString& language = QStringLiteral("en"))
     {
-        screen = std::make_unique<InventoryScreen>();
-        test::setInterfaceLanguage(screen.get(), language);
-        screen->resize(1000, 1100);
-        bool done = false;
-        QObject scope;
-        QObject::connect(screen.get(), &InventoryScreen::loaded, &scope, [&done] { done = true; });
-        screen->show();
-        EXPECT_TRUE(test::waitUntil([&] { return done; }));
+        test::showLoaded(screen, language, QSize(1000, 1100));
         test::drainEvents();
         return screen.get();
     }
@@ -373,11 +367,7 @@ TEST_F(InventoryScreenTest, F5LoadsThePageAgain)
     signInWith(merchant);
     InventoryScreen* page = open();
     const auto loads = server->requestsTo("GET", QStringLiteral("/cards")).size();
-    // As the navigator shows a page: the page has the keyboard.
-    page->activateWindow();
-    page->setFocus();
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
-    QTest::keyClick(target, Qt::Key_F5);
+    test::pressReloadKey(page);
     EXPECT_TRUE(test::waitUntil([&] { return server->requestsTo("GET", QStringLiteral("/cards")).size() == loads + 1; }));
 }
 

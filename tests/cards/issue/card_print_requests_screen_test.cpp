@@ -13,6 +13,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/cards/loaded_screen.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
@@ -77,16 +78,7 @@ protected:
 
     CardPrintRequestsScreen* open(const QString& language)
     {
-        screen = std::make_unique<CardPrintRequestsScreen>();
-        test::setInterfaceLanguage(screen.get(), language);
-        screen->resize(1000, 900);
-        bool done = false;
-        // Later loads (F5, a tab) must not reach this frame's flag once it is gone.
-        QObject scope;
-        QObject::connect(screen.get(), &CardPrintRequestsScreen::loaded, &scope, [&done] { done = true; });
-        screen->show();
-        EXPECT_TRUE(test::waitUntil([&] { return done; }));
-        return screen.get();
+        return test::showLoaded(screen, language, QSize(1000, 900));
     }
 
     const Json merchant{{"id", 5},
@@ -352,9 +344,7 @@ TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Rel
         test::saveScreenshot(page, locked ? QStringLiteral("card_print_requests_locked") : QStringLiteral("card_print_requests_chrome"));
 
         const auto loads = server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size();
-        page->activateWindow();
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
-        QTest::keyClick(target, Qt::Key_F5);
+        test::pressReloadKey(page);
         EXPECT_TRUE(test::waitUntil(
             [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size() == loads + 1; }))
             << "F5 is the pull-to-refresh";
