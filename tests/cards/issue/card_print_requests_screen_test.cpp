@@ -17,6 +17,7 @@
 #include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
+#include "tests/support/biometrics.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -252,10 +253,7 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     verified["availablePrintingBalance"] = 1000;
     signIn(QStringLiteral("tok"), verified);
     server->on("GET", "/users/me", FakeResponse::json(Json{{"user", verified}}));
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     test::HeldAnswer held(FakeResponse::json(Json{{"message", "تم استلام الطلب"}}));
     server->on("POST", "/cards/print-requests", held.handler());
     QStringList dialogs;
