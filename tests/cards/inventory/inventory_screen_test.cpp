@@ -18,7 +18,9 @@
 #include "app/shell/error_hooks.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/cards/loaded_screen.h"
+#include "tests/cards/recorded_dialogs.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/biometrics.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -44,14 +46,6 @@ Json cardJson(const std::string& id, const char* status = "unused", const char* 
     return Json{{"id", id},          {"barcode", "70" + id}, {"value", 5},
                 {"status", status},  {"ownerId", owner},     {"createdAt", "2026-03-05T10:00:00"},
                 {"issuedByUsername", "sam"}};
-}
-
-QString dialogText(QDialog* dialog)
-{
-    QStringList texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        texts.append(stripIsolates(label->text()));
-    return texts.join(QLatin1Char('|'));
 }
 
 int pdfPages(QByteArray pdf)
@@ -81,18 +75,7 @@ protected:
         AppAlertService::resetForTesting();
         PDFService::instance().resetForTesting();
         ConnectivityService::instance().resetForTesting();
-        AppAlertService::TestHook hook;
-        hook.dialogOpened = [this](QDialog* dialog) {
-            dialogs.append(dialog->objectName() + QLatin1Char(':') + dialogText(dialog));
-            if (answer && answer(dialog))
-                return;
-            if (dialog->objectName() == QLatin1String("confirmDialog")) {
-                QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click(); });
-                return;
-            }
-            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-        };
-        AppAlertService::setTestHook(hook);
+        test::recordAndAnswerDialogs(dialogs, answer, /*confirm=*/true);
         setOnline(true);
         server->on("GET", "/cards", [this](const test::FakeRequest& request) {
             const int asked = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
@@ -125,10 +108,7 @@ protected:
     void signInWith(Json user)
     {
         signIn(QStringLiteral("tok"), std::move(user));
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
     }
 
     InventoryScreen* open(const QString& language = QStringLiteral("en"))

@@ -17,6 +17,8 @@
 #include "app/shell/route_table.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/cards/recorded_dialogs.h"
+#include "tests/support/biometrics.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -58,14 +60,6 @@ Json issuedCard(const std::string& id, const std::string& barcode, double value 
                 {"status", "unused"}, {"issueCost", 0.5}, {"createdAt", "2026-03-01T10:00:00Z"}};
 }
 
-QString dialogText(QDialog* dialog)
-{
-    QStringList texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        texts.append(stripIsolates(label->text()));
-    return texts.join(QLatin1Char('|'));
-}
-
 class CreateCardScreenTest : public test::ServiceTest {
 protected:
     void SetUp() override
@@ -74,14 +68,7 @@ protected:
         AppTheme::applyLightTheme(*qApp);
         AppAlertService::resetForTesting();
         PDFService::instance().resetForTesting();
-        AppAlertService::TestHook hook;
-        hook.dialogOpened = [this](QDialog* dialog) {
-            dialogs.append(dialog->objectName() + QLatin1Char(':') + dialogText(dialog));
-            if (answer && answer(dialog))
-                return;
-            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-        };
-        AppAlertService::setTestHook(hook);
+        test::recordAndAnswerDialogs(dialogs, answer, /*confirm=*/false);
         server->on("GET", "/admin/settings/fees", FakeResponse::json(Json{{"fees", {{"queueTicketIssueCost", 0.5}}}}));
     }
     void TearDown() override
@@ -95,10 +82,7 @@ protected:
     void signInIssuer(Json user = issuer())
     {
         signIn(QStringLiteral("tok"), user);
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
     }
 
     std::unique_ptr<CreateCardScreen> open(QVariantMap arguments, bool quick = false, QLocale locale = QLocale(QLocale::Arabic))
