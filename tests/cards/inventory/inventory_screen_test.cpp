@@ -16,9 +16,8 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
-#include "tests/api/service_test_fixture.h"
 #include "tests/cards/loaded_screen.h"
-#include "tests/cards/recorded_dialogs.h"
+#include "tests/cards/card_screen_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/biometrics.h"
 
@@ -66,16 +65,13 @@ void press(QWidget* root, const QString& name)
     test::drainEvents();
 }
 
-class InventoryScreenTest : public test::ServiceTest {
+class InventoryScreenTest : public test::CardScreenTest {
 protected:
+    InventoryScreenTest() { confirmConfirmations = true; }
+
     void SetUp() override
     {
-        ServiceTest::SetUp();
-        AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
-        PDFService::instance().resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        test::recordAndAnswerDialogs(dialogs, answer, /*confirm=*/true);
+        CardScreenTest::SetUp();
         setOnline(true);
         server->on("GET", "/cards", [this](const test::FakeRequest& request) {
             const int asked = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
@@ -91,11 +87,9 @@ protected:
     }
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
         screen.reset();
         Clock::reset();
-        ConnectivityService::instance().resetForTesting();
-        ServiceTest::TearDown();
+        CardScreenTest::TearDown();
     }
 
     void setOnline(bool online)
@@ -145,8 +139,6 @@ protected:
     const Json admin{{"id", "a1"}, {"username", "boss"}, {"canManageUsers", true}, {"canPrintCards", true}};
     Json myCards = Json::array({cardJson("1"), cardJson("2", "used"), cardJson("3")});
     std::unique_ptr<InventoryScreen> screen;
-    QStringList dialogs;
-    std::function<bool(QDialog*)> answer;
 };
 
 } // namespace

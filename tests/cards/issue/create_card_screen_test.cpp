@@ -15,9 +15,8 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/qr_code_view.h"
 #include "app/shell/route_table.h"
-#include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
-#include "tests/cards/recorded_dialogs.h"
+#include "tests/cards/card_screen_fixture.h"
 #include "tests/support/biometrics.h"
 
 #include <QApplication>
@@ -60,22 +59,12 @@ Json issuedCard(const std::string& id, const std::string& barcode, double value 
                 {"status", "unused"}, {"issueCost", 0.5}, {"createdAt", "2026-03-01T10:00:00Z"}};
 }
 
-class CreateCardScreenTest : public test::ServiceTest {
+class CreateCardScreenTest : public test::CardScreenTest {
 protected:
     void SetUp() override
     {
-        ServiceTest::SetUp();
-        AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
-        PDFService::instance().resetForTesting();
-        test::recordAndAnswerDialogs(dialogs, answer, /*confirm=*/false);
+        CardScreenTest::SetUp();
         server->on("GET", "/admin/settings/fees", FakeResponse::json(Json{{"fees", {{"queueTicketIssueCost", 0.5}}}}));
-    }
-    void TearDown() override
-    {
-        AppAlertService::clearTestHook();
-        ConnectivityService::instance().resetForTesting();
-        ServiceTest::TearDown();
     }
 
     // Biometrics approve every device confirmation.
@@ -135,8 +124,6 @@ protected:
         });
     }
 
-    QStringList dialogs;
-    std::function<bool(QDialog*)> answer;
 };
 
 } // namespace
