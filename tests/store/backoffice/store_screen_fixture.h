@@ -75,6 +75,23 @@ inline Json fixtureShop()
     return shop;
 }
 
+// The records (operations, units, parties…) whose `key` is `value`, in their order.
+inline Json recordsWith(const Json& records, const char* key, const char* value)
+{
+    Json found = Json::array();
+    for (const Json& record : records)
+        if (record.value(key, "") == value)
+            found.push_back(record);
+    return found;
+}
+
+// The first record whose `key` is `value`; null when there is none.
+inline Json recordWith(const Json& records, const char* key, const char* value)
+{
+    const Json found = recordsWith(records, key, value);
+    return found.empty() ? Json() : found[0];
+}
+
 class StoreScreenTest : public ServiceSuite {
 protected:
     void SetUp() override

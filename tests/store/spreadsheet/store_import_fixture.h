@@ -30,11 +30,7 @@ protected:
     // The queued operations of one entity, in queue order.
     Json queued(const char* entity) const
     {
-        Json found = Json::array();
-        for (const Json& operation : await(StoreStorage::getPendingOperations(screen->userId())))
-            if (operation.value("entity", "") == entity)
-                found.push_back(operation);
-        return found;
+        return recordsWith(await(StoreStorage::getPendingOperations(screen->userId())), "entity", entity);
     }
     Json working() const { return await(StoreStorage::getSnapshot(screen->userId())); }
 
