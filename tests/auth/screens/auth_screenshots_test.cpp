@@ -6,6 +6,7 @@
 #include "app/core/app_locale_service.h"
 
 #include "auth/screens/auth_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 #include <QCheckBox>
 
@@ -81,10 +82,7 @@ TEST_P(AuthScreenshotTest, UnlockAndSecurityScreens)
     signIn();
     test::await(LocalSecurityService::savePin(QStringLiteral("1234")));
     test::await(LocalSecurityService::markDeviceTrusted(QStringLiteral("sama")));
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = false;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes, false);
     auto* unlock = qobject_cast<DeviceUnlockScreen*>(open(QStringLiteral("/unlock")));
     ASSERT_TRUE(unlock);
     waitUntil([&] { return fakes.localAuthentication->prompts.size() == 1 && !unlock->controller().busy; });

@@ -7,6 +7,7 @@
 #include "app/shell/route_table.h"
 
 #include "auth/screens/auth_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 using namespace std::chrono_literals;
 
@@ -118,10 +119,7 @@ TEST_F(DeviceUnlockScreenTest, ButtonRefusesAShortPinAndFiveWrongPinsLockTheEntr
 
 TEST_F(DeviceUnlockScreenTest, BiometricPromptOpensByItselfOnceAndFailureFocusesThePin)
 {
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = false;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes, false);
 
     DeviceUnlockScreen* screen = openUnlock();
     waitUntil([&] { return fakes.localAuthentication->prompts.size() == 1 && !screen->controller().busy; });
@@ -222,10 +220,7 @@ TEST_F(DeviceUnlockScreenTest, GuardFormAtStartUpUnlocksAndFinishesWithoutTheScr
             testonly::setApiBaseUrl(down.baseUrl().toString());
         }
         if (c.biometric) {
-            fakes.localAuthentication->deviceSupported = true;
-            fakes.localAuthentication->biometrics = true;
-            fakes.localAuthentication->answer = true;
-            test::await(LocalSecurityService::setBiometricEnabled(true));
+            test::turnOnBiometrics(fakes);
         }
         LocalSecurityService::markRelockRequired();
         navigator->pushNamedAndRemoveUntil(QStringLiteral("/home"));

@@ -1,30 +1,21 @@
 #pragma once
 
-// A window with the navigator and the sign-in routes, the fake service over loopback, fresh
-// platform fakes and session, and the dialogs answered by a script the test writes.
+// The service suite with a window holding the navigator and the sign-in routes, short time limits,
+// and the dialogs answered by a script the test writes.
 
-#include "app/api/api_service.h"
-#include "support/held_answer.h"
 #include "app/api/http_client.h"
 #include "app/api/time_limits.h"
 #include "app/auth/local_security_service.h"
 #include "app/auth/screens/otp_support.h"
-#include "app/auth/session_store.h"
 #include "app/cards/scan/offline_session_service.h"
-#include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/client_error_report_service.h"
-#include "app/base/clock.h"
 #include "app/core/contact_info_service.h"
-#include "app/core/foundation_testing.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/navigator.h"
 
-#include "support/async.h"
-#include "support/fake_platform.h"
-#include "support/fake_service.h"
+#include "support/held_answer.h"
 #include "support/screenshot.h"
-#include "support/wait.h"
+#include "support/service_suite.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -58,39 +49,22 @@ struct ShownDialog {
     QString message;
 };
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        fakes = installFakePlatform();
-        SessionStore::resetMemoryForTesting();
+        ServiceSuite::SetUp();
         resetLocalSecurityStateForTests();
         // A listener that an earlier test of the same program left on the notifier (a lambda
         // without a context object) must not hear this test's changes.
         QObject::disconnect(&LocalSecurityService::notifier(), &LocalSecurityNotifier::securityStateVersionChanged,
                             nullptr, nullptr);
-        ClientErrorReportService::resetForTesting();
         ContactInfoService::resetForTesting();
         ApiService::replaceCachedAuthSettings(std::nullopt);
-        AppAlertService::resetForTesting();
         OfflineSessionService::setOfflineMode(false);
         RealtimeNotificationService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
         TimeLimits::setScaleForTesting(0.02);
         Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
-        server->clear();
-        server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
         server->on("GET", "/app/auth-settings", FakeResponse::json({{"auth", {{"registrationEnabled", true}}}}));
         server->on("GET", "/app/contact-info", FakeResponse::json({{"contact", Json::object()}}));
         server->on("POST", "/auth/register/pending", FakeResponse::json({{"hasPendingRegistration", false}}));
@@ -122,12 +96,11 @@ protected:
         AppAlertService::setNavigator(nullptr);
         window.reset();
         drainEvents();
-        TimeLimits::setScaleForTesting(1.0);
-        testonly::setApiBaseUrl(QString());
-        Clock::reset();
-        SessionStore::resetMemoryForTesting();
         resetLocalSecurityStateForTests();
         OfflineSessionService::setOfflineMode(false);
+        // Work the test left running ends under its short limits.
+        ServiceSuite::TearDown();
+        TimeLimits::setScaleForTesting(1.0);
     }
 
     // ---- Dialogs ----
@@ -232,19 +205,11 @@ protected:
     }
 
     // A stored session, as a sign-in leaves it.
-    void signIn(Json user = Json{{"id", 7}, {"username", "sam"}, {"whatsapp", "970599123456"}})
-    {
-        Json payload = Json::object();
-        payload["token"] = "token-1";
-        payload["user"] = std::move(user);
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
-    }
+    void signIn(Json user = Json{{"id", 7}, {"username", "sam"}, {"whatsapp", "970599123456"}}) { signInAs(std::move(user)); }
 
-    static inline FakeService* server = nullptr;
     // The real screens behind route names; set before SetUp runs (the rest open placeholders).
     std::function<QWidget*(const QString&, const QVariantMap&)> routes;
     QString language = QStringLiteral("ar");
-    FakePlatform fakes;
     std::unique_ptr<QWidget> window;
     Navigator* navigator = nullptr;
     QList<DialogStep> steps;

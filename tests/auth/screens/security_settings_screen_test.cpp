@@ -4,6 +4,7 @@
 #include "app/auth/screens/security_settings_screen.h"
 
 #include "auth/screens/auth_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 #include <QComboBox>
 #include <QToolButton>
@@ -127,10 +128,7 @@ TEST_F(SecuritySettingsScreenTest, ChangingThePinSendsTheCurrentOneAndOnlyFourMa
 TEST_F(SecuritySettingsScreenTest, RemovalConfirmedByBiometricsCarriesNoProofFieldAndAsksFirst)
 {
     test::await(LocalSecurityService::savePin(QStringLiteral("1234")));
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     SecuritySettingsScreen* screen = openSettings();
 
     steps = {press(QStringLiteral("cancelButton"))};

@@ -16,8 +16,10 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
-#include "tests/api/service_test_fixture.h"
+#include "tests/cards/loaded_screen.h"
+#include "tests/cards/card_screen_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/biometrics.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -45,14 +47,6 @@ Json cardJson(const std::string& id, const char* status = "unused", const char* 
                 {"issuedByUsername", "sam"}};
 }
 
-QString dialogText(QDialog* dialog)
-{
-    QStringList texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        texts.append(stripIsolates(label->text()));
-    return texts.join(QLatin1Char('|'));
-}
-
 int pdfPages(QByteArray pdf)
 {
     QBuffer buffer(&pdf);
@@ -71,27 +65,13 @@ void press(QWidget* root, const QString& name)
     test::drainEvents();
 }
 
-class InventoryScreenTest : public test::ServiceTest {
+class InventoryScreenTest : public test::CardScreenTest {
 protected:
+    InventoryScreenTest() { confirmConfirmations = true; }
+
     void SetUp() override
     {
-        ServiceTest::SetUp();
-        AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
-        PDFService::instance().resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AppAlertService::TestHook hook;
-        hook.dialogOpened = [this](QDialog* dialog) {
-            dialogs.append(dialog->objectName() + QLatin1Char(':') + dialogText(dialog));
-            if (answer && answer(dialog))
-                return;
-            if (dialog->objectName() == QLatin1String("confirmDialog")) {
-                QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click(); });
-                return;
-            }
-            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-        };
-        AppAlertService::setTestHook(hook);
+        CardScreenTest::SetUp();
         setOnline(true);
         server->on("GET", "/cards", [this](const test::FakeRequest& request) {
             const int asked = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
@@ -107,11 +87,9 @@ protected:
     }
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
         screen.reset();
         Clock::reset();
-        ConnectivityService::instance().resetForTesting();
-        ServiceTest::TearDown();
+        CardScreenTest::TearDown();
     }
 
     void setOnline(bool online)
@@ -124,22 +102,12 @@ protected:
     void signInWith(Json user)
     {
         signIn(QStringLiteral("tok"), std::move(user));
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
     }
 
     InventoryScreen* open(const QString& language = QStringLiteral("en"))
     {
-        screen = std::make_unique<InventoryScreen>();
-        test::setInterfaceLanguage(screen.get(), language);
-        screen->resize(1000, 1100);
-        bool done = false;
-        QObject scope;
-        QObject::connect(screen.get(), &InventoryScreen::loaded, &scope, [&done] { done = true; });
-        screen->show();
-        EXPECT_TRUE(test::waitUntil([&] { return done; }));
+        test::showLoaded(screen, language, QSize(1000, 1100));
         test::drainEvents();
         return screen.get();
     }
@@ -171,8 +139,6 @@ protected:
     const Json admin{{"id", "a1"}, {"username", "boss"}, {"canManageUsers", true}, {"canPrintCards", true}};
     Json myCards = Json::array({cardJson("1"), cardJson("2", "used"), cardJson("3")});
     std::unique_ptr<InventoryScreen> screen;
-    QStringList dialogs;
-    std::function<bool(QDialog*)> answer;
 };
 
 } // namespace
@@ -373,11 +339,7 @@ TEST_F(InventoryScreenTest, F5LoadsThePageAgain)
     signInWith(merchant);
     InventoryScreen* page = open();
     const auto loads = server->requestsTo("GET", QStringLiteral("/cards")).size();
-    // As the navigator shows a page: the page has the keyboard.
-    page->activateWindow();
-    page->setFocus();
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
-    QTest::keyClick(target, Qt::Key_F5);
+    test::pressReloadKey(page);
     EXPECT_TRUE(test::waitUntil([&] { return server->requestsTo("GET", QStringLiteral("/cards")).size() == loads + 1; }));
 }
 

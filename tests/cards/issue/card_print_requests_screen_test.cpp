@@ -13,9 +13,11 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/cards/loaded_screen.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
+#include "tests/support/biometrics.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -77,16 +79,7 @@ protected:
 
     CardPrintRequestsScreen* open(const QString& language)
     {
-        screen = std::make_unique<CardPrintRequestsScreen>();
-        test::setInterfaceLanguage(screen.get(), language);
-        screen->resize(1000, 900);
-        bool done = false;
-        // Later loads (F5, a tab) must not reach this frame's flag once it is gone.
-        QObject scope;
-        QObject::connect(screen.get(), &CardPrintRequestsScreen::loaded, &scope, [&done] { done = true; });
-        screen->show();
-        EXPECT_TRUE(test::waitUntil([&] { return done; }));
-        return screen.get();
+        return test::showLoaded(screen, language, QSize(1000, 900));
     }
 
     const Json merchant{{"id", 5},
@@ -260,10 +253,7 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     verified["availablePrintingBalance"] = 1000;
     signIn(QStringLiteral("tok"), verified);
     server->on("GET", "/users/me", FakeResponse::json(Json{{"user", verified}}));
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     test::HeldAnswer held(FakeResponse::json(Json{{"message", "تم استلام الطلب"}}));
     server->on("POST", "/cards/print-requests", held.handler());
     QStringList dialogs;
@@ -352,9 +342,7 @@ TEST_F(CardPrintRequestsScreenTest, TabsAndLockedPageCarryTheShellChromeAndF5Rel
         test::saveScreenshot(page, locked ? QStringLiteral("card_print_requests_locked") : QStringLiteral("card_print_requests_chrome"));
 
         const auto loads = server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size();
-        page->activateWindow();
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
-        QTest::keyClick(target, Qt::Key_F5);
+        test::pressReloadKey(page);
         EXPECT_TRUE(test::waitUntil(
             [&] { return server->requestsTo("GET", QStringLiteral("/cards/print-requests")).size() == loads + 1; }))
             << "F5 is the pull-to-refresh";

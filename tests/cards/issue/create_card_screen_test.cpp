@@ -15,8 +15,9 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/qr_code_view.h"
 #include "app/shell/route_table.h"
-#include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/cards/card_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -58,47 +59,19 @@ Json issuedCard(const std::string& id, const std::string& barcode, double value 
                 {"status", "unused"}, {"issueCost", 0.5}, {"createdAt", "2026-03-01T10:00:00Z"}};
 }
 
-QString dialogText(QDialog* dialog)
-{
-    QStringList texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        texts.append(stripIsolates(label->text()));
-    return texts.join(QLatin1Char('|'));
-}
-
-class CreateCardScreenTest : public test::ServiceTest {
+class CreateCardScreenTest : public test::CardScreenTest {
 protected:
     void SetUp() override
     {
-        ServiceTest::SetUp();
-        AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
-        PDFService::instance().resetForTesting();
-        AppAlertService::TestHook hook;
-        hook.dialogOpened = [this](QDialog* dialog) {
-            dialogs.append(dialog->objectName() + QLatin1Char(':') + dialogText(dialog));
-            if (answer && answer(dialog))
-                return;
-            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-        };
-        AppAlertService::setTestHook(hook);
+        CardScreenTest::SetUp();
         server->on("GET", "/admin/settings/fees", FakeResponse::json(Json{{"fees", {{"queueTicketIssueCost", 0.5}}}}));
-    }
-    void TearDown() override
-    {
-        AppAlertService::clearTestHook();
-        ConnectivityService::instance().resetForTesting();
-        ServiceTest::TearDown();
     }
 
     // Biometrics approve every device confirmation.
     void signInIssuer(Json user = issuer())
     {
         signIn(QStringLiteral("tok"), user);
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
     }
 
     std::unique_ptr<CreateCardScreen> open(QVariantMap arguments, bool quick = false, QLocale locale = QLocale(QLocale::Arabic))
@@ -151,8 +124,6 @@ protected:
         });
     }
 
-    QStringList dialogs;
-    std::function<bool(QDialog*)> answer;
 };
 
 } // namespace

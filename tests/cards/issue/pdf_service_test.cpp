@@ -6,19 +6,19 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/pdf_pages.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 using namespace pelvora;
 using test::await;
+using test::decodeCode128;
+using test::RenderedPdf;
 
 namespace {
 
@@ -48,59 +48,10 @@ QList<VirtualCard> numberedCards(int count)
     return cards;
 }
 
-struct RenderedPdf {
-    QByteArray bytes;
-    QBuffer buffer;
-    QPdfDocument document;
-    explicit RenderedPdf(QByteArray pdf) : bytes(std::move(pdf)), buffer(&bytes)
-    {
-        buffer.open(QIODevice::ReadOnly);
-        document.load(&buffer);
-    }
-    // The page at `dpi`, on white.
-    QImage page(int index, double dpi)
-    {
-        const QSizeF points = document.pagePointSize(index);
-        const QImage page = document.render(index, QSize(int(points.width() * dpi / 72), int(points.height() * dpi / 72)));
-        QImage onWhite(page.size(), QImage::Format_RGB32);
-        onWhite.fill(Qt::white);
-        QPainter painter(&onWhite);
-        painter.drawImage(0, 0, page);
-        return onWhite;
-    }
-};
-
-QString decodeCode128(const QImage& image)
-{
-    QImage framed(image.width() + 40, image.height() + 40, QImage::Format_Grayscale8);
-    framed.fill(Qt::white);
-    // Only dark ink counts, as under a scanner's threshold: the tinted card borders close to the
-    // bars are no part of the symbol.
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* from = gray.constScanLine(y);
-        uchar* to = framed.scanLine(y + 20) + 20;
-        for (int x = 0; x < gray.width(); ++x)
-            to[x] = from[x] < 100 ? 0 : 255;
-    }
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Code128);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(
-        ZXing::ImageView(framed.constBits(), framed.width(), framed.height(), ZXing::ImageFormat::Lum,
-                         int(framed.bytesPerLine())),
-        hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QString();
-}
-
 // The cell (row, column counted from the left) of a page rendered at `dpi`.
 QImage cellOf(const QImage& page, int row, int leftColumn, double dpi)
 {
-    const double k = dpi / 72;
-    return page.copy(QRectF((CardPrintLayout::pageMargin + leftColumn * CardPrintLayout::cellWidth) * k,
-                            (CardPrintLayout::pageMargin + row * CardPrintLayout::cellHeight) * k,
-                            CardPrintLayout::cellWidth * k, CardPrintLayout::cellHeight * k)
-                         .toRect());
+    return test::sheetCell(page, row, leftColumn, dpi, CardPrintLayout::pageMargin);
 }
 
 QString pdfText(const QByteArray& pdf)
@@ -114,15 +65,6 @@ QString pdfText(const QByteArray& pdf)
                                                 QStringLiteral("-")});
     EXPECT_TRUE(process.waitForFinished(60000));
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-void saveLook(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PELVORA_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 class PdfServiceTest : public testing::Test {
@@ -220,7 +162,7 @@ TEST_F(PdfServiceTest, ThirtySixCardsFillTwoPagesRightToLeftWithReadableBarcodes
 
     const double dpi = 400;
     const QImage first = rendered.page(0, dpi);
-    saveLook(rendered.page(0, 110), QStringLiteral("card_sheet_page1"));
+    test::savePicture(rendered.page(0, 110), QStringLiteral("card_sheet_page1"));
     for (int slot = 0; slot < CardPrintLayout::cardsPerPage; ++slot) {
         const int row = slot / 5;
         const int leftColumn = 4 - slot % 5;

@@ -14,6 +14,7 @@
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
+#include "tests/support/biometrics.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -149,10 +150,7 @@ TEST_F(PrintRequestPageTest, ConfirmedSendPostsOnceAndAFailedSendKeepsTheKey)
                     {"transferVerificationStatus", "approved"}, {"canManageCardPrintRequests", true},
                     {"availablePrintingBalance", 1000}};
     signIn(QStringLiteral("tok"), user);
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     server->on("POST", "/cards/print-requests",
                QList<FakeResponse>{FakeResponse::json(Json{{"message", "busy"}}, 500),
                                    FakeResponse::json(Json{{"message", "تم استلام الطلب"}})});

@@ -9,8 +9,8 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/service_suite.h"
 #include "support/wait.h"
-
 
 #include <gtest/gtest.h>
 
@@ -180,37 +180,13 @@ TEST_F(OfflineRedeemApplyTest, AnswerShapes)
 
 // ---- the exchange with the service --------------------------------------------------------------
 
-class OfflineRedeemSyncTest : public ::testing::Test {
+class OfflineRedeemSyncTest : public test::ServiceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new test::FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        fakes = test::installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
-        server->clear();
-        server->on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
-        Json session = {{"token", "t1"}, {"user", {{"id", "u1"}, {"username", "sam"}, {"balance", 10.0}}}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(session, SessionStore::sessionEpoch())));
+        ServiceSuite::SetUp();
+        signInAs(Json{{"id", "u1"}, {"username", "sam"}, {"balance", 10.0}});
         Clock::set(kNow);
-    }
-
-    void TearDown() override
-    {
-        Clock::reset();
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
     }
 
     static Json serviceCard(const QString& barcode)
@@ -220,8 +196,6 @@ protected:
                     {"status", "available"}};
     }
 
-    static inline test::FakeService* server = nullptr;
-    test::FakePlatform fakes;
     OfflineCardService store;
 };
 

@@ -1,4 +1,5 @@
 #include "scan_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 namespace {
 
@@ -230,10 +231,7 @@ TEST_F(ScanCardScreenTest, ResaleIsConfirmedAndTheLookupAfterItNeverRedeemsOnSca
 {
     // Forced redemption on scan: every normal lookup asks for it.
     signIn(merchant({{"canScanCards", true}, {"canRedeemCards", true}, {"canResellCards", true}}, "pending"));
-    await(LocalSecurityService::setBiometricEnabled(true));
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
+    test::turnOnBiometrics(fakes);
     server->on("GET", "/cards/" + kNumber,
                QList<FakeResponse>{FakeResponse::json(Json{{"card", cardJson(kNumber, "used")}, {"autoRedeemed", false}}),
                                    FakeResponse::json(Json{{"card", cardJson(kNumber, "unused")}, {"autoRedeemed", false}})});
@@ -318,10 +316,7 @@ TEST_F(ScanCardScreenTest, AnAnswerArrivingAfterTheScreenWasReplacedTouchesNothi
                           {"canOfflineCardScan", true}});
     user["cardAutoRedeemOnScanEnabled"] = true;
     signIn(user);
-    await(LocalSecurityService::setBiometricEnabled(true));
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
+    test::turnOnBiometrics(fakes);
     const QString next = QStringLiteral("6543210987654321");
     const QString cardPath = "/cards/card-" + kNumber;
     struct Flow {

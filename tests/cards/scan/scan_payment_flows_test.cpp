@@ -8,6 +8,7 @@
 #include "app/cards/scan/scan_payment_views.h"
 #include "app/core/widgets/qr_code_view.h"
 #include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
+#include "tests/support/biometrics.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -61,10 +62,7 @@ protected:
     // The sender's confirmation passes by biometrics.
     void confirmByBiometrics()
     {
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
     }
 
     // One unexpired slot in user u1's pool; the pool's storage key.

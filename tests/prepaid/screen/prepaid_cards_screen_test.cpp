@@ -11,6 +11,7 @@
 #include "app/prepaid/prepaid_multipay_nfc.h"
 #include "app/prepaid/prepaid_offline_cache.h"
 #include "app/prepaid/prepaid_screen_parts.h"
+#include "tests/support/biometrics.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -71,10 +72,7 @@ protected:
     void SetUp() override
     {
         AdminScreenTest::SetUp();
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
         // The desktop has no NFC.
         fakes.nfc->state = platform::NfcAvailability::NotSupported;
         server->on("GET", kCards, FakeResponse::json(cardsAnswer()));

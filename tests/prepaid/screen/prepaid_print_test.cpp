@@ -1,74 +1,21 @@
 #include "app/cards/issue/card_print_layout.h"
 #include "app/prepaid/prepaid_card_printing.h"
+#include "tests/support/pdf_pages.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QPainter>
 #include <QPdfDocument>
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 namespace pelvora {
 namespace {
 
-struct RenderedPdf {
-    QByteArray bytes;
-    QBuffer buffer;
-    QPdfDocument document;
-    explicit RenderedPdf(QByteArray pdf) : bytes(std::move(pdf)), buffer(&bytes)
-    {
-        buffer.open(QIODevice::ReadOnly);
-        document.load(&buffer);
-    }
-    QImage page(int index, double dpi)
-    {
-        const QSizeF points = document.pagePointSize(index);
-        const QImage page = document.render(index, QSize(int(points.width() * dpi / 72), int(points.height() * dpi / 72)));
-        QImage onWhite(page.size(), QImage::Format_RGB32);
-        onWhite.fill(Qt::white);
-        QPainter painter(&onWhite);
-        painter.drawImage(0, 0, page);
-        return onWhite;
-    }
-};
-
-QString decodeCode128(const QImage& image)
-{
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    QImage framed(gray.width() + 40, gray.height() + 40, QImage::Format_Grayscale8);
-    framed.fill(Qt::white);
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* from = gray.constScanLine(y);
-        uchar* to = framed.scanLine(y + 20) + 20;
-        for (int x = 0; x < gray.width(); ++x)
-            to[x] = from[x] < 100 ? 0 : 255;
-    }
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Code128);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(
-        ZXing::ImageView(framed.constBits(), framed.width(), framed.height(), ZXing::ImageFormat::Lum, int(framed.bytesPerLine())),
-        hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QString();
-}
+using test::decodeCode128;
+using test::RenderedPdf;
+using test::savePicture;
 
 // The cell of the sheet at (row, column from the left), rendered at `dpi`.
 QImage sheetCell(const QImage& page, int row, int column, double dpi)
 {
-    const double k = dpi / 72;
-    return page.copy(QRectF((prepaid_print::sheetMargin + column * CardPrintLayout::cellWidth) * k,
-                            (prepaid_print::sheetMargin + row * CardPrintLayout::cellHeight) * k, CardPrintLayout::cellWidth * k,
-                            CardPrintLayout::cellHeight * k)
-                         .toRect());
-}
-
-void savePicture(const QImage& image, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("PELVORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return test::sheetCell(page, row, column, dpi, prepaid_print::sheetMargin);
 }
 
 TEST(PrepaidPrintTest, FacesReadTheCardAndSheetsFillFromTheTopLeft)

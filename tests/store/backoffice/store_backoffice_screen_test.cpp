@@ -30,12 +30,6 @@ protected:
         // The service refuses every change, so what the forms queue stays in the queue to be read.
         server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
     }
-    void TearDown() override
-    {
-        AppAlertService::clearTestHook();
-        StoreScreenTest::TearDown();
-    }
-
     void openShop(Json shop, const QString& language = QStringLiteral("ar"), Json user = owner())
     {
         signIn(user);
@@ -102,25 +96,6 @@ protected:
         return screen->pendingOperations();
     }
 
-    // Answers every dialog by pressing the named button and records the snack bars.
-    void answerDialogs(const char* button)
-    {
-        AppAlertService::TestHook hook;
-        hook.dialogOpened = [button](QDialog* dialog) {
-            QPointer<QDialog> guard(dialog);
-            QTimer::singleShot(0, dialog, [guard, button] {
-                if (!guard)
-                    return;
-                if (auto* pressed = guard->findChild<QAbstractButton*>(QLatin1String(button)))
-                    pressed->click();
-                else
-                    guard->reject();
-            });
-        };
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
-        AppAlertService::setTestHook(hook);
-    }
-
     void addItemWithOpeningStock(const QString& language)
     {
         Json shop = fixtureShop();
@@ -169,8 +144,6 @@ protected:
         saveScreenshot(&navigator, QStringLiteral("store_inventory_%1").arg(language), QSize(1100, 800));
         saveScreenshot(&navigator, QStringLiteral("store_inventory_narrow_%1").arg(language), QSize(700, 800));
     }
-
-    QStringList snacks;
 };
 
 TEST_F(StoreBackOfficeTest, F7SavesAnItemWithACartonAndItsOpeningStockInTheDefaultWarehouse)

@@ -75,6 +75,23 @@ inline Json fixtureShop()
     return shop;
 }
 
+// The records (operations, units, parties…) whose `key` is `value`, in their order.
+inline Json recordsWith(const Json& records, const char* key, const char* value)
+{
+    Json found = Json::array();
+    for (const Json& record : records)
+        if (record.value(key, "") == value)
+            found.push_back(record);
+    return found;
+}
+
+// The first record whose `key` is `value`; null when there is none.
+inline Json recordWith(const Json& records, const char* key, const char* value)
+{
+    const Json found = recordsWith(records, key, value);
+    return found.empty() ? Json() : found[0];
+}
+
 class StoreScreenTest : public ServiceSuite {
 protected:
     void SetUp() override
@@ -89,6 +106,7 @@ protected:
 
     void TearDown() override
     {
+        AppAlertService::clearTestHook();
         navigator.hide();
         while (navigator.pop()) {
         }
@@ -130,6 +148,30 @@ protected:
         drainEvents();
     }
 
+    // Every dialog is answered with the named button once it is open (or closed when it has none); the
+    // texts of the dialogs and of the snack bars are recorded.
+    void answerDialogs(const char* button)
+    {
+        AppAlertService::TestHook hook;
+        hook.dialogOpened = [this, button](QDialog* dialog) {
+            QStringList texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                texts.append(label->text());
+            questions.append(texts.join(QLatin1Char('\n')));
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard, button] {
+                if (!guard)
+                    return;
+                if (auto* pressed = guard->findChild<QAbstractButton*>(QLatin1String(button)))
+                    pressed->click();
+                else
+                    guard->reject();
+            });
+        };
+        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
+        AppAlertService::setTestHook(hook);
+    }
+
     int snapshotDownloads() const { return int(server->requestsTo("GET", "/store-management/snapshot").size()); }
 
     QStringList labelTexts(const QString& name) const
@@ -143,6 +185,8 @@ protected:
 
     Navigator navigator;
     QPointer<Screen> screen;
+    QStringList questions;
+    QStringList snacks;
 };
 
 } // namespace pelvora::test

@@ -1,26 +1,7 @@
-#include "app/api/api_service.h"
 #include "app/cards/scan/barcode_scanner_dialog.h"
-#include "app/auth/session_store.h"
-#include "app/base/clock.h"
-#include "app/core/app_alert_service.h"
-#include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
-#include "app/core/client_error_report_service.h"
-#include "app/core/connectivity_service.h"
-#include "app/core/foundation_testing.h"
-#include "app/core/widgets/pelvera_button.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
-#include "app/store/backoffice/store_management_screen.h"
-#include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_management_service.h"
-#include "app/store/service/store_storage.h"
-#include "tests/support/async.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/screenshot.h"
-#include "tests/support/service_suite.h"
-#include "tests/support/wait.h"
+#include "tests/store/backoffice/store_screen_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,9 +20,7 @@
 namespace pelvora::test {
 namespace {
 
-using Screen = StoreManagementScreen;
 using store_screen::StoreFormPage;
-using namespace std::chrono_literals;
 
 // Typed one character at a time, as a keyboard (or a keyboard-wedge scanner) does; QTest's own
 // helper takes Latin letters only.
@@ -54,18 +33,6 @@ void typeText(QWidget* target, const QString& text)
         QApplication::sendEvent(target, &up);
     }
     drainEvents();
-}
-
-const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19) + 12h);
-
-Json owner() { return Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}}; }
-Json staff()
-{
-    return Json{{"id", 8},
-                {"username", "clerk"},
-                {"isSubUser", true},
-                {"parentUserId", 7},
-                {"permissions", {{"canAccessStoreManagement", true}, {"canCreateStoreSales", true}, {"canCreateStorePurchases", true}}}};
 }
 
 Json shop()
@@ -92,20 +59,18 @@ Json shop()
       "payments": [], "debtBookAccounts": [], "summary": {}, "maintenance": {"orders": []}})");
 }
 
-class InvoiceDialogTest : public ServiceSuite {
+// The store screen's fixture over a shop of two items, a general customer and a supplier.
+class InvoiceDialogTest : public StoreScreenTest {
 protected:
     void SetUp() override
     {
-        ServiceSuite::SetUp();
+        StoreScreenTest::SetUp();
         server->on("GET", "/store-management/snapshot", FakeResponse::json(shop()));
-        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
         server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
         // Unless a test answers it, the service is down for changes: they stay queued.
         server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
-        Clock::set(kNow);
-        AppAlertService::setNavigator(&navigator);
         AppAlertService::TestHook hook;
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack); };
+        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
         hook.dialogOpened = [this](QDialog* dialog) {
             if (answerDialog)
                 answerDialog(dialog);
@@ -113,22 +78,10 @@ protected:
         AppAlertService::setTestHook(hook);
     }
 
-    void TearDown() override
-    {
-        AppAlertService::clearTestHook();
-        navigator.hide();
-        while (navigator.pop()) {
-        }
-        screen.clear();
-        AppAlertService::setNavigator(nullptr);
-        ServiceSuite::TearDown();
-    }
-
     void openScreen(Json user, const Json& stored, const QString& language = QStringLiteral("ar"))
     {
         const QString id = json::qtext(user["id"]);
-        Json payload{{"token", "token-1"}, {"user", std::move(user)}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())));
+        signIn(std::move(user));
         await(StoreStorage::storeSnapshot(id, stored));
         await(StoreStorage::storeConfirmedSnapshot(id, stored));
         auto* built = new Screen;
@@ -138,8 +91,7 @@ protected:
         navigator.resize(1100, 900);
         navigator.show();
         navigator.activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return screen && !screen->isSyncing() && !screen->isLoading(); }));
-        drainEvents();
+        waitIdle();
     }
 
     StoreFormPage* dialog() const { return qobject_cast<StoreFormPage*>(navigator.currentPage()); }
@@ -192,17 +144,14 @@ protected:
 
     bool snackSaid(const QString& part) const
     {
-        for (const AppAlertService::SnackRecord& snack : snacks)
-            if (snack.text.contains(part))
+        for (const QString& snack : snacks)
+            if (snack.contains(part))
                 return true;
         return false;
     }
 
     void waitSaved() { ASSERT_TRUE(waitUntil([&] { return screen && !screen->isInvoiceDialogOpen() && !screen->isSyncing(); })); drainEvents(); }
 
-    Navigator navigator;
-    QPointer<Screen> screen;
-    QList<AppAlertService::SnackRecord> snacks;
     std::function<void(QDialog*)> answerDialog;
 };
 
@@ -373,7 +322,7 @@ TEST_F(InvoiceDialogTest, AStaffSaleWaitsForTheServiceAndAnUnconfirmedOneBlocksT
             body["applied"].push_back({{"opId", operation["opId"]}});
         return FakeResponse::json(body);
     }));
-    openScreen(staff(), shop());
+    openScreen(staff(Json{{"canAccessStoreManagement", true}, {"canCreateStoreSales", true}, {"canCreateStorePurchases", true}}), shop());
     openDialog(false, QStringLiteral("sale"));
     find<QLineEdit>(QStringLiteral("invoiceSearchField"))->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
@@ -501,7 +450,7 @@ TEST_F(InvoiceDialogTest, OfflineWithoutAWarehouseTheMainOneIsQueuedFirstAndNoth
     press(Qt::Key_F6);
     waitSaved();
     const Json queue = await(StoreManagementService().getPendingOperations(screen->userId()));
-    ASSERT_EQ(queue.size(), 2u) << (snacks.isEmpty() ? std::string() : snacks.last().text.toStdString());
+    ASSERT_EQ(queue.size(), 2u) << (snacks.isEmpty() ? std::string() : snacks.last().toStdString());
     EXPECT_EQ(queue[0]["entity"], "warehouse");
     EXPECT_EQ(queue[0]["code"], "MAIN");
     EXPECT_EQ(queue[0]["name"], "المخزن الرئيسي");

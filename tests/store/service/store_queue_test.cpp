@@ -12,6 +12,7 @@
 #include "support/fake_platform.h"
 #include "store/service/refusing_preferences.h"
 #include "support/fake_service.h"
+#include "support/service_suite.h"
 #include "support/wait.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,15 @@ Json product(const char* clientRef)
 
 using test::RefusingPreferences;
 
-class StoreQueueTest : public ::testing::Test {
+// The store under test and what it holds for the user.
+struct UserStore {
+    Json queue() { return await(store.getPendingOperations(kUser)); }
+    Json snapshot() { return await(store.getSnapshot(kUser)); }
+
+    StoreManagementService store;
+};
+
+class StoreQueueTest : public ::testing::Test, protected UserStore {
 protected:
     void SetUp() override
     {
@@ -91,12 +100,8 @@ protected:
     }
     void TearDown() override { Clock::reset(); }
 
-    Json queue() { return await(store.getPendingOperations(kUser)); }
-    Json snapshot() { return await(store.getSnapshot(kUser)); }
-
     test::FakePlatform fakes;
     std::shared_ptr<RefusingPreferences> preferences;
-    StoreManagementService store;
 };
 
 TEST_F(StoreQueueTest, EntryAppliesQueuesAndNumbersFromOne)
@@ -294,27 +299,12 @@ TEST_F(StoreQueueTest, AKillDuringAWriteLeavesTheQueueWholeOldOrNew)
 
 // ---- against the service ------------------------------------------------------------------------
 
-class StoreSyncTest : public StoreQueueTest {
+class StoreSyncTest : public test::ServiceSuite, protected UserStore {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new test::FakeService();
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        StoreQueueTest::SetUp();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        testonly::setApiBaseUrl(server->baseUrl().toString());
-        server->clear();
-        server->on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
+        ServiceSuite::SetUp();
+        Clock::set(kNow);
         server->on("GET", "/store-management/snapshot", test::FakeResponse::json(confirmedShop()));
         server->on("GET", "/maintenance-management/snapshot", test::FakeResponse::json(Json{{"orders", {"fresh"}}}));
         refused.clear();
@@ -322,16 +312,9 @@ protected:
         server->on("POST", "/store-management/sync", test::FakeService::Handler([this](const test::FakeRequest& r) {
             return answer(r);
         }));
-        const Json session = {{"token", "t1"}, {"user", {{"id", "u-1"}, {"username", "sam"}}}};
-        ASSERT_TRUE(await(SessionStore::saveAuthPayload(session, SessionStore::sessionEpoch())));
+        signInAs(Json{{"id", "u-1"}, {"username", "sam"}});
         await(StoreStorage::storeConfirmedSnapshot(kUser, confirmedShop()));
         await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
-    }
-    void TearDown() override
-    {
-        testonly::setApiBaseUrl(QString());
-        SessionStore::resetMemoryForTesting();
-        StoreQueueTest::TearDown();
     }
 
     // The service: refuses operations by clientRef, leaves some unacknowledged, applies the rest.
@@ -382,7 +365,6 @@ protected:
             .arg(count);
     }
 
-    static inline test::FakeService* server = nullptr;
     std::mutex mutex;
     std::set<std::string> refused;
     std::set<std::string> unacknowledged;

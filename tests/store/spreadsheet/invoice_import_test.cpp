@@ -61,15 +61,6 @@ bool sameValue(const Json& a, const Json& b)
     return json::compact(a) == json::compact(b);
 }
 
-Json ofEntity(const Json& queue, const char* entity)
-{
-    Json found = Json::array();
-    for (const Json& operation : queue)
-        if (operation.value("entity", "") == entity)
-            found.push_back(operation);
-    return found;
-}
-
 class InvoiceImportTest : public StoreScreenTest {
 protected:
     void SetUp() override
@@ -133,8 +124,6 @@ protected:
 
     QString answer = QStringLiteral("confirmButton");
     QString dialogShot; // the next dialog's screenshot name
-    QStringList questions;
-    QStringList snacks;
 };
 
 const QStringList kTemplateTitles = {"رقم الفاتورة", "النوع",  "التاريخ", "اسم الحساب", "المخزن",
@@ -189,7 +178,7 @@ TEST_F(InvoiceImportTest, TheTabsButtonsSaveTheTemplateAndImportAFilledInCopy)
         << "the template also reads as a payments table without amounts";
     EXPECT_EQ(snacks.last(), QStringLiteral("تم استيراد 4 فاتورة، وتجاوز 1 سجل."));
 
-    const Json invoices = ofEntity(queue(), "invoice");
+    const Json invoices = recordsWith(queue(), "entity", "invoice");
     ASSERT_EQ(invoices.size(), 4u) << json::compact(invoices);
     // Undated invoices first, then by date.
     EXPECT_FALSE(invoices[0].contains("invoiceNumber"));
@@ -218,7 +207,7 @@ TEST_F(InvoiceImportTest, TheTabsButtonsSaveTheTemplateAndImportAFilledInCopy)
     importButton->click();
     ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks.last(), QStringLiteral("تم استيراد 2 فاتورة، وتجاوز 3 سجل."));
-    const Json again = ofEntity(queue(), "invoice");
+    const Json again = recordsWith(queue(), "entity", "invoice");
     EXPECT_EQ(std::count_if(again.begin(), again.end(), [](const Json& op) { return op.value("invoiceNumber", "") == "100"; }), 2);
 }
 
@@ -266,7 +255,7 @@ TEST_F(InvoiceImportTest, EachInvoiceCheckDropsOrShapesTheInvoice)
         importConfirmed(oneSheet(headers, c.rows));
         ASSERT_EQ(snacks.size(), 1);
         EXPECT_EQ(snacks[0], c.summary.isEmpty() ? QStringLiteral("تم استيراد 1 فاتورة.") : c.summary);
-        const Json invoices = ofEntity(queue(), "invoice");
+        const Json invoices = recordsWith(queue(), "entity", "invoice");
         ASSERT_EQ(invoices.size(), c.paid ? 1u : 0u);
         if (!c.paid)
             continue;
@@ -286,8 +275,8 @@ TEST_F(InvoiceImportTest, EachInvoiceCheckDropsOrShapesTheInvoice)
                                        {"2", "", "شراء", "2023-05-01", "Omar Trading", "أرز", "", "1", "5", "", "5", "", ""}}));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0], QStringLiteral("تم استيراد 1 فاتورة، وتجاوز 1 سجل."));
-    ASSERT_EQ(ofEntity(queue(), "invoice").size(), 1u);
-    EXPECT_EQ(ofEntity(queue(), "invoice")[0]["invoiceType"], "purchase");
+    ASSERT_EQ(recordsWith(queue(), "entity", "invoice").size(), 1u);
+    EXPECT_EQ(recordsWith(queue(), "entity", "invoice")[0]["invoiceType"], "purchase");
 }
 
 // A synced shop holding a purchase paid by bank, a part-paid sale and a payment on account.
@@ -339,12 +328,12 @@ TEST_F(InvoiceImportTest, AnExportedStoreReadsBackWithItsPaymentsAndOnlyOnce)
     EXPECT_EQ(snacks[0], QStringLiteral("تم استيراد 2 فاتورة و3 دفعة."));
 
     const Json ops = queue();
-    const Json methods = ofEntity(ops, "payment_method");
+    const Json methods = recordsWith(ops, "entity", "payment_method");
     ASSERT_EQ(methods.size(), 2u);
     EXPECT_EQ(methods[0]["clientRef"], "mc-1");
     EXPECT_EQ(methods[1]["clientRef"], "mb-2");
     EXPECT_EQ(methods[1]["sortOrder"], 1);
-    for (const Json& invoice : ofEntity(ops, "invoice"))
+    for (const Json& invoice : recordsWith(ops, "entity", "invoice"))
         EXPECT_EQ(invoice["paidAmount"], 0.0) << "balances come from the payment rows";
 
     const Json restored = working();
@@ -399,14 +388,14 @@ TEST_F(InvoiceImportTest, PaymentRowsAreRestoredAllOrNothing)
     resetShop(importShop());
     importConfirmed(workbook(purchase7, {{"7", "", "قبض", "كاش", "5", ""}, {"7", "", "قبض", "Visa", "5", ""}}, {}));
     EXPECT_EQ(snacks.value(0), QStringLiteral("تم استيراد 1 فاتورة."));
-    EXPECT_EQ(ofEntity(queue(), "invoice")[0]["paidAmount"], 20.0);
-    EXPECT_TRUE(ofEntity(queue(), "payment").empty());
+    EXPECT_EQ(recordsWith(queue(), "entity", "invoice")[0]["paidAmount"], 20.0);
+    EXPECT_TRUE(recordsWith(queue(), "entity", "payment").empty());
 
     // A switched-off method of the methods table is neither created nor known.
     resetShop(importShop());
     importConfirmed(workbook(purchase7, {{"7", "", "قبض", "آجل", "5", ""}}, {{"آجل", "1", "لا"}}));
-    EXPECT_TRUE(ofEntity(queue(), "payment_method").empty());
-    EXPECT_TRUE(ofEntity(queue(), "payment").empty());
+    EXPECT_TRUE(recordsWith(queue(), "entity", "payment_method").empty());
+    EXPECT_TRUE(recordsWith(queue(), "entity", "payment").empty());
 
     // "قبض" for number 7 with only a purchase 7: linked to it, direction kept. Two equal rows get
     // different references; a row whose invoice was not imported fails and is counted.
@@ -419,11 +408,11 @@ TEST_F(InvoiceImportTest, PaymentRowsAreRestoredAllOrNothing)
     importConfirmed(workbook(lines, payments, {{"Bank", "", "نعم"}}));
     EXPECT_EQ(snacks.value(0), QStringLiteral("تم استيراد 1 فاتورة و3 دفعة، وتجاوز 2 سجل."));
     const Json queued = queue();
-    ASSERT_EQ(ofEntity(queued, "payment_method").size(), 1u);
-    EXPECT_EQ(ofEntity(queued, "payment_method")[0]["clientRef"], uuid::v5Url(u"store-payment-method:7:bank").toStdString());
-    EXPECT_EQ(ofEntity(queued, "payment_method")[0]["sortOrder"], 1) << "the table held the shop's one method";
-    EXPECT_EQ(ofEntity(queued, "invoice")[0]["paidAmount"], 0.0);
-    const Json paid = ofEntity(queued, "payment");
+    ASSERT_EQ(recordsWith(queued, "entity", "payment_method").size(), 1u);
+    EXPECT_EQ(recordsWith(queued, "entity", "payment_method")[0]["clientRef"], uuid::v5Url(u"store-payment-method:7:bank").toStdString());
+    EXPECT_EQ(recordsWith(queued, "entity", "payment_method")[0]["sortOrder"], 1) << "the table held the shop's one method";
+    EXPECT_EQ(recordsWith(queued, "entity", "invoice")[0]["paidAmount"], 0.0);
+    const Json paid = recordsWith(queued, "entity", "payment");
     ASSERT_EQ(paid.size(), 3u);
     const std::string purchaseRef = uuid::v5Url(u"store-invoice-import:7:purchase:7").toStdString();
     EXPECT_EQ(paid[0]["invoiceClientRef"], purchaseRef);
@@ -442,7 +431,7 @@ TEST_F(InvoiceImportTest, PaymentRowsAreRestoredAllOrNothing)
     resetShop(importShop());
     importConfirmed(workbook(purchase7, {{"7", "", "قبض", "كاش", "5", ""}}, {}));
     EXPECT_EQ(snacks.value(0), QStringLiteral("تم استيراد 1 فاتورة."));
-    EXPECT_EQ(ofEntity(queue(), "invoice")[0]["paidAmount"], 20.0);
+    EXPECT_EQ(recordsWith(queue(), "entity", "invoice")[0]["paidAmount"], 20.0);
 }
 
 TEST_F(InvoiceImportTest, MissingColumnsAskForTheMappingAndAnEmptyFileSaysSo)

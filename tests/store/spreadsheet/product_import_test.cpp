@@ -25,14 +25,6 @@ Json productShop()
     return shop;
 }
 
-const Json* unitWithCode(const Json& units, const char* code)
-{
-    for (const Json& unit : units)
-        if (unit.value("code", "") == code)
-            return &unit;
-    return nullptr;
-}
-
 TEST(ProductImportRules, HeadersOfTheThreeSheets)
 {
     const struct {
@@ -119,10 +111,10 @@ TEST_F(StoreImportTest, AKnownItemKeepsItsStorefrontAndItsUnitsWhenTheFileListsN
     EXPECT_EQ(tea["publicAllowOnlineSale"], true);
     EXPECT_EQ(tea["publicMaxQuantity"], 3.0);
     ASSERT_EQ(tea["units"].size(), 2u);
-    EXPECT_EQ((*unitWithCode(tea["units"], "piece"))["salePrice"], 3.0);
-    EXPECT_EQ((*unitWithCode(tea["units"], "piece"))["purchasePrice"], 2);
-    EXPECT_EQ((*unitWithCode(tea["units"], "carton"))["purchasePrice"], 40);
-    EXPECT_EQ((*unitWithCode(tea["units"], "carton"))["id"], 12);
+    EXPECT_EQ(recordWith(tea["units"], "code", "piece")["salePrice"], 3.0);
+    EXPECT_EQ(recordWith(tea["units"], "code", "piece")["purchasePrice"], 2);
+    EXPECT_EQ(recordWith(tea["units"], "code", "carton")["purchasePrice"], 40);
+    EXPECT_EQ(recordWith(tea["units"], "code", "carton")["id"], 12);
     EXPECT_EQ(snacks.last(), QStringLiteral("Imported 1 items and adjusted stock for 0."));
 }
 
@@ -173,16 +165,16 @@ TEST_F(StoreImportTest, AWorkbookWithUnitsAndWarehouseStocksSetsEachWarehouseAnd
     const Json& tea = products[0]["units"];
     ASSERT_EQ(tea.size(), 2u);
     // The carton is the stored one: same id and reference, its price kept since the file gives none.
-    EXPECT_EQ((*unitWithCode(tea, "carton"))["id"], 12);
-    EXPECT_EQ((*unitWithCode(tea, "carton"))["clientRef"], "u-12");
-    EXPECT_EQ((*unitWithCode(tea, "carton"))["purchasePrice"], 40);
-    EXPECT_EQ((*unitWithCode(tea, "carton"))["salePrice"], 60.0);
+    EXPECT_EQ(recordWith(tea, "code", "carton")["id"], 12);
+    EXPECT_EQ(recordWith(tea, "code", "carton")["clientRef"], "u-12");
+    EXPECT_EQ(recordWith(tea, "code", "carton")["purchasePrice"], 40);
+    EXPECT_EQ(recordWith(tea, "code", "carton")["salePrice"], 60.0);
     // No base flag among Coffee's units: the one whose code is the base unit; the bad factor is left out.
     const Json& coffee = products[1]["units"];
     ASSERT_EQ(coffee.size(), 2u);
-    EXPECT_EQ((*unitWithCode(coffee, "box"))["isBase"], true);
-    EXPECT_EQ((*unitWithCode(coffee, "box"))["purchasePrice"], 6.0);
-    EXPECT_EQ((*unitWithCode(coffee, "pack"))["purchasePrice"], 30.0);
+    EXPECT_EQ(recordWith(coffee, "code", "box")["isBase"], true);
+    EXPECT_EQ(recordWith(coffee, "code", "box")["purchasePrice"], 6.0);
+    EXPECT_EQ(recordWith(coffee, "code", "pack")["purchasePrice"], 30.0);
     EXPECT_EQ(products[2]["units"][0]["code"], "bottle");
 
     const Json stock = queued("stock_adjustment");

@@ -1,28 +1,11 @@
-#include "app/api/api_service.h"
-#include "app/auth/session_store.h"
-#include "app/base/clock.h"
-#include "app/core/app_alert_service.h"
-#include "app/core/client_error_report_service.h"
-#include "app/core/connectivity_service.h"
-#include "app/core/foundation_testing.h"
-#include "app/shell/navigator.h"
-#include "app/store/backoffice/store_management_screen.h"
 #include "app/store/spreadsheet/store_spreadsheet_actions.h"
 #include "app/store/spreadsheet/xlsx_reader.h"
-#include "tests/support/async.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/service_suite.h"
-#include "tests/support/wait.h"
+#include "tests/store/backoffice/store_screen_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace pelvora::test {
 namespace {
-
-using namespace std::chrono_literals;
-
-const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 12 / 19) + 12h);
 
 Json shop(const char* name)
 {
@@ -34,29 +17,17 @@ Json shop(const char* name)
                 {"paymentMethods", Json::array()}};
 }
 
-class StoreExportTest : public ServiceSuite {
+// The store screen's fixture over a one-item shop, the snack bars recorded.
+class StoreExportTest : public StoreScreenTest {
 protected:
     void SetUp() override
     {
-        ServiceSuite::SetUp();
+        StoreScreenTest::SetUp();
         AppAlertService::TestHook hook;
         hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
         AppAlertService::setTestHook(hook);
         server->on("GET", "/store-management/snapshot", FakeResponse::json(shop("Synced")));
-        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(Json{{"orders", Json::array()}}));
         server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
-        Clock::set(kNow);
-        AppAlertService::setNavigator(&navigator);
-    }
-
-    void TearDown() override
-    {
-        navigator.hide();
-        while (navigator.pop()) {
-        }
-        screen.clear();
-        AppAlertService::setNavigator(nullptr);
-        ServiceSuite::TearDown();
     }
 
     void openAs(Json user)
@@ -67,8 +38,7 @@ protected:
         screen = built;
         navigator.resize(900, 640);
         navigator.show();
-        ASSERT_TRUE(waitUntil([&] { return screen && !screen->isSyncing() && !screen->isLoading(); }));
-        drainEvents();
+        waitIdle();
     }
 
     // The saved workbook's sheets by name.
@@ -91,9 +61,6 @@ protected:
         return count;
     }
 
-    Navigator navigator;
-    QPointer<StoreManagementScreen> screen;
-    QStringList snacks;
 };
 
 TEST_F(StoreExportTest, FullHistoryWhenTheServiceAnswersElseTheLocalCopyWithItsNotice)

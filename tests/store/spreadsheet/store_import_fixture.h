@@ -5,11 +5,6 @@
 #include "app/store/spreadsheet/spreadsheet_reading.h"
 #include "app/store/spreadsheet/store_import_flow.h"
 
-#include <QAbstractButton>
-#include <QDialog>
-#include <QLabel>
-#include <QTimer>
-
 namespace pelvora::test {
 
 // The store screen over a shop stored on the device, with the service refusing every
@@ -22,11 +17,6 @@ protected:
         server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
         answerDialogs("confirmButton");
     }
-    void TearDown() override
-    {
-        AppAlertService::clearTestHook();
-        StoreScreenTest::TearDown();
-    }
 
     void openStore(Json shop, Json user = owner(), const QString& language = QStringLiteral("en"))
     {
@@ -37,38 +27,10 @@ protected:
         waitIdle();
     }
 
-    // Every dialog is answered with the named button (or closed when it has none); the texts of the
-    // questions and the snack bars are recorded.
-    void answerDialogs(const char* button)
-    {
-        AppAlertService::TestHook hook;
-        hook.dialogOpened = [this, button](QDialog* dialog) {
-            QStringList texts;
-            for (QLabel* label : dialog->findChildren<QLabel*>())
-                texts.append(label->text());
-            questions.append(texts.join(QLatin1Char('\n')));
-            QPointer<QDialog> guard(dialog);
-            QTimer::singleShot(0, dialog, [guard, button] {
-                if (!guard)
-                    return;
-                if (auto* pressed = guard->findChild<QAbstractButton*>(QLatin1String(button)))
-                    pressed->click();
-                else
-                    guard->reject();
-            });
-        };
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
-        AppAlertService::setTestHook(hook);
-    }
-
     // The queued operations of one entity, in queue order.
     Json queued(const char* entity) const
     {
-        Json found = Json::array();
-        for (const Json& operation : await(StoreStorage::getPendingOperations(screen->userId())))
-            if (operation.value("entity", "") == entity)
-                found.push_back(operation);
-        return found;
+        return recordsWith(await(StoreStorage::getPendingOperations(screen->userId())), "entity", entity);
     }
     Json working() const { return await(StoreStorage::getSnapshot(screen->userId())); }
 
@@ -89,8 +51,6 @@ protected:
         return options;
     }
 
-    QStringList questions;
-    QStringList snacks;
 };
 
 } // namespace pelvora::test

@@ -10,14 +10,6 @@ namespace {
 
 using store_import::ImportOptions;
 
-Json findByName(const Json& operations, const char* name)
-{
-    for (const Json& operation : operations)
-        if (operation.value("name", "") == name)
-            return operation;
-    return Json();
-}
-
 // ---- Shared pieces ----
 
 TEST(StoreImportFlow, CanonicalKeysFirstEntryWinsAndUnknownTitlesKeepTheirNormalisedForm)
@@ -103,7 +95,7 @@ TEST_F(StoreImportTest, AccountsMatchByNameKeepWhatTheFileDoesNotSayAndCountInva
     EXPECT_EQ(parties[2]["creditLimit"], 0.0);
     EXPECT_FALSE(parties[2]["clientRef"].get<std::string>().empty());
     // Balance columns are never read.
-    EXPECT_EQ(findByName(working()["parties"], "أحمد")["receivableBalance"], 120);
+    EXPECT_EQ(recordWith(working()["parties"], "name", "أحمد")["receivableBalance"], 120);
     EXPECT_EQ(snacks.last(), QStringLiteral("Imported or updated 3 accounts; skipped 3 invalid rows. Opening balances were not imported."));
 }
 

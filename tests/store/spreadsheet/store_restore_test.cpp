@@ -59,14 +59,6 @@ double stockIn(const Json& product, const Json& warehouse)
     return -1;
 }
 
-const Json* named(const Json& records, const char* name)
-{
-    for (const Json& record : records)
-        if (record.value("name", "") == name)
-            return &record;
-    return nullptr;
-}
-
 TEST_F(StoreImportTest, AnExportedStoreRestoresIntoAnEmptyOneWithItsFinalStock)
 {
     openStore(emptyShop());
@@ -77,14 +69,14 @@ TEST_F(StoreImportTest, AnExportedStoreRestoresIntoAnEmptyOneWithItsFinalStock)
 
     const Json store = working();
     ASSERT_EQ(store["warehouses"].size(), 2u);
-    const Json& main = *named(store["warehouses"], "الرئيسي");
-    const Json& branch = *named(store["warehouses"], "الفرع");
+    const Json main = recordWith(store["warehouses"], "name", "الرئيسي");
+    const Json branch = recordWith(store["warehouses"], "name", "الفرع");
     EXPECT_EQ(main["code"], "MAIN");
     EXPECT_EQ(main["isDefault"], true);
     EXPECT_EQ(branch["notes"], "خلفي");
     ASSERT_EQ(store["parties"].size(), 2u);
-    EXPECT_EQ((*named(store["parties"], "مورد الشمال"))["type"], "both");
-    EXPECT_EQ((*named(store["parties"], "أحمد"))["creditLimit"], 100.0);
+    EXPECT_EQ(recordWith(store["parties"], "name", "مورد الشمال")["type"], "both");
+    EXPECT_EQ(recordWith(store["parties"], "name", "أحمد")["creditLimit"], 100.0);
     ASSERT_EQ(store["products"].size(), 1u);
     const Json& tea = store["products"][0];
     EXPECT_EQ(tea["clientRef"], "p-tea");
