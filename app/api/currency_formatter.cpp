@@ -1,6 +1,7 @@
 #include "app/api/currency_formatter.h"
 
 #include "app/base/number_text.h"
+#include "app/core/bidi_text.h"
 
 #include <string>
 
@@ -41,7 +42,7 @@ QString CurrencyFormatter::formatAmount(double amount)
 
 QString CurrencyFormatter::ils(double amount)
 {
-    return QChar(0x2066) + formatAmount(amount) + QChar(0x2069);
+    return isolateLeftToRight(formatAmount(amount));
 }
 
 } // namespace pelvora

@@ -542,7 +542,7 @@ QWidget* MaintenanceManagementScreen::orderCard(const Json& order, QWidget* pare
     TextStyle bold = AppTheme::body();
     bold.weight = 700;
     column->addWidget(label(textOf(order, "customerName"), bold, card));
-    column->addWidget(label(QStringLiteral("☎ ") + QChar(0x2066) + textOf(order, "customerPhone") + QChar(0x2069), AppTheme::mutedLabel(), card));
+    column->addWidget(label(QStringLiteral("☎ ") + isolateLeftToRight(textOf(order, "customerPhone")), AppTheme::mutedLabel(), card));
     const QString location = textOf(order, "location");
     column->addWidget(label(isolate(textOf(order, "brand") + QLatin1Char(' ') + textOf(order, "model")) + QStringLiteral("  •  ")
                                 + tr2("المكان", "Location") + QStringLiteral(": ") + (location.isEmpty() ? QStringLiteral("-") : isolate(location)),
@@ -794,7 +794,7 @@ QWidget* MaintenanceManagementScreen::detailsContent(const Json& order, QDialog*
     auto* customer = new QHBoxLayout;
     auto* who = new QVBoxLayout;
     who->addWidget(label(textOf(order, "customerName"), bold, content));
-    who->addWidget(label(QChar(0x2066) + phone + QChar(0x2069), AppTheme::mutedLabel(), content));
+    who->addWidget(label(isolateLeftToRight(phone), AppTheme::mutedLabel(), content));
     customer->addLayout(who, 1);
     QPointer<MaintenanceManagementScreen> screen(this);
     QToolButton* callButton = external_transfers::barButton("phone"_icon, l.text(QStringLiteral("اتصال"), QStringLiteral("Call")), "callButton", content);

@@ -7,6 +7,7 @@
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/prepaid/prepaid_card_payload.h"
 #include "app/prepaid/prepaid_cards_state.h"
+#include "app/core/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,7 +208,7 @@ PrepaidCardFace::PrepaidCardFace(const Content& content, const AppLocalizer& tex
     footerText->addWidget(web);
     if (!content.issuerPhone.isEmpty()) {
         QLabel* phone = line(texts.text(QStringLiteral("هاتف المصدر"), QStringLiteral("Issuer Phone")) + QStringLiteral(": ")
-                                 + QChar(0x2066) + content.issuerPhone + QChar(0x2069),
+                                 + isolateLeftToRight(content.issuerPhone),
                              11 * scale, 600, AppTheme::withAlpha(Qt::white, 0.8), this);
         phone->setObjectName(QStringLiteral("facePhone"));
         footerText->addWidget(phone);

@@ -13,6 +13,7 @@
 #include "app/platform/platform.h"
 #include "app/prepaid/prepaid_card_payload.h"
 #include "app/prepaid/prepaid_cards_screen.h"
+#include "app/core/bidi_text.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -159,7 +160,7 @@ struct A4Writer {
 PrepaidPrintFace PrepaidPrintFace::fromCard(const Json& card, const QString& holder)
 {
     PrepaidPrintFace face;
-    face.balance = CurrencyFormatter::ils(realOf(card, "balance")).remove(QChar(0x2066)).remove(QChar(0x2069));
+    face.balance = stripIsolates(CurrencyFormatter::ils(realOf(card, "balance")));
     const Json* label = json::find(card, "label");
     face.label = label ? json::qtext(*label) : QStringLiteral("بطاقة دفع مسبق");
     const Json* expiry = json::find(card, "expiryLabel");

@@ -167,8 +167,8 @@ QWidget* paymentRow(const Json& payment, const AppLocalizer& texts)
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(2);
     // The sign inside the amount's own left-to-right run, so it stays in front of the digits.
-    const QString signedAmount = QChar(0x2066) + (incoming ? QStringLiteral("+") : QStringLiteral("-"))
-                                 + CurrencyFormatter::formatAmount(amount) + QChar(0x2069);
+    const QString signedAmount = isolateLeftToRight((incoming ? QStringLiteral("+") : QStringLiteral("-"))
+                                                           + CurrencyFormatter::formatAmount(amount));
     QLabel* amountLabel = AppTheme::label(signedAmount, {14, 800, color, 0}, row);
     amountLabel->setObjectName(QStringLiteral("paymentAmount"));
     amountLabel->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);

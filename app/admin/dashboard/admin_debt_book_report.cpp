@@ -14,6 +14,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/bidi_text.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -142,7 +143,7 @@ QString AdminDashboardScreen::debtBookReportText() const
         const QString phone = phoneOf(customer);
         lines.append(texts.tr(key("079"), {{QStringLiteral("name"), UserDisplayName::fromMap(customer, QStringLiteral("-"))},
                                            {QStringLiteral("phone"), phone.isEmpty() ? texts.tr(key("083")) : phone},
-                                           {QStringLiteral("amount"), QChar(0x2066) + CurrencyFormatter::formatAmount(numberAt(customer, "balance")) + QChar(0x2069)}}));
+                                           {QStringLiteral("amount"), isolateLeftToRight(CurrencyFormatter::formatAmount(numberAt(customer, "balance")))}}));
     }
     // Every line ends with a line feed, the last one too.
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

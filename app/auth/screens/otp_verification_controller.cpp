@@ -2,6 +2,7 @@
 
 #include "app/auth/phone_number_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 
 namespace pelvora {
 
@@ -34,11 +35,10 @@ QString OtpVerificationController::destinationLine(const AppLocalizer& texts) co
 {
     const QString whatsapp = args.whatsapp.value_or(QString()).trimmed();
     // Numbers and user names keep their own reading order inside Arabic text.
-    const auto isolated = [](const QString& text) { return QChar(0x2066) + text + QChar(0x2069); };
     if (!whatsapp.isEmpty())
-        return isolated(PhoneNumberService::localDisplay(whatsapp));
+        return isolateLeftToRight(PhoneNumberService::localDisplay(whatsapp));
     if (!args.username.trimmed().isEmpty())
-        return isolated(args.username);
+        return isolateLeftToRight(args.username);
     return texts.tr(key("022"));
 }
 

@@ -24,6 +24,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/window_width_watch.h"
 #include "app/shell/error_hooks.h"
+#include "app/core/bidi_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -57,9 +58,7 @@ QString dateTimeHint(const QString& hint)
     if (!found.hasMatch())
         return hint;
     QString shown = hint;
-    shown.insert(found.capturedEnd(), QChar(0x2069));
-    shown.insert(found.capturedStart(), QChar(0x2066));
-    return shown;
+    return shown.replace(found.capturedStart(), found.capturedLength(), isolateLeftToRight(found.captured()));
 }
 
 // A type tile goes between its plain and its selected look over 180 ms, on the clock so a test
@@ -291,7 +290,7 @@ void PrintRequestPage::rebuild()
         QList<QWidget*> chips;
         for (const QString& phone : fields.allowedPhones())
             // Left to right even in Arabic, so the plus stays in front of the digits.
-            chips.append(removableChip(QChar(0x2066) + phone + QChar(0x2069), QStringLiteral("phoneChip"), this, [this, phone] {
+            chips.append(removableChip(isolateLeftToRight(phone), QStringLiteral("phoneChip"), this, [this, phone] {
                 fields.removePhone(phone);
                 rebuild();
             }, content));

@@ -470,7 +470,7 @@ QWidget* buildPrepaidPaymentSuccessContent(const PrepaidMultipayScanPayload& pay
     head->addStretch(1);
     column->addLayout(head);
     // Card numbers read left to right in both languages (a left-to-right isolate, as amounts have).
-    const QString number = QChar(0x2066) + payload.maskedCardNumber() + QChar(0x2069);
+    const QString number = isolateLeftToRight(payload.maskedCardNumber());
     column->addWidget(resultBadge(texts.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card Number")), number,
                                   "credit-card"_icon, kGreen, true, panel));
     auto* row = new QHBoxLayout;

@@ -14,6 +14,7 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/shell/sidebar/sidebar_menu.h"
+#include "app/core/bidi_text.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -69,7 +70,7 @@ protected:
         // A handle or name in Latin letters keeps its own order inside Arabic text ("@name").
         QString shown = fontMetrics().elidedText(text, Qt::ElideRight, width());
         if (!text.isRightToLeft())
-            shown = QChar(0x2066) + shown + QChar(0x2069);
+            shown = isolateLeftToRight(shown);
         painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
     }
 
