@@ -6,7 +6,8 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/shell/error_hooks.h"
-#include "tests/api/service_test_fixture.h"
+#include "tests/cards/card_screen_fixture.h"
+#include "tests/cards/loaded_screen.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
 
@@ -20,30 +21,17 @@ using test::FakeResponse;
 namespace {
 
 // An administrator's inventory with its tools sheet held open until the test closes it.
-class InventoryToolsLayoutTest : public test::ServiceTest {
+class InventoryToolsLayoutTest : public test::CardScreenTest {
 protected:
     void SetUp() override
     {
-        ServiceTest::SetUp();
-        AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
+        CardScreenTest::SetUp();
         ConnectivityService::instance().resetForTesting();
-        AppAlertService::TestHook hook;
-        hook.dialogOpened = [](QDialog* dialog) {
-            if (dialog->objectName() != QLatin1String("inventoryTools"))
-                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-        };
-        AppAlertService::setTestHook(hook);
+        answer = [](QDialog* dialog) { return dialog->objectName() == QLatin1String("inventoryTools"); };
         server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
         server->on("GET", "/admin/cards", FakeResponse::json(Json{{"cards", Json::array()},
                                                                   {"pagination", {{"lastPage", 1}, {"total", 0}}}}));
         signIn(QStringLiteral("tok"), Json{{"id", "a1"}, {"username", "boss"}, {"canManageUsers", true}, {"canPrintCards", true}});
-    }
-    void TearDown() override
-    {
-        AppAlertService::clearTestHook();
-        ConnectivityService::instance().resetForTesting();
-        ServiceTest::TearDown();
     }
 };
 
@@ -55,14 +43,8 @@ TEST_F(InventoryToolsLayoutTest, FilterButtonsSitTwelveBelowTheLastFields)
 {
     for (const int width : {600, 1000, 1200}) {
         SCOPED_TRACE(width);
-        InventoryScreen screen;
-        test::setInterfaceLanguage(&screen, QStringLiteral("en"));
-        screen.resize(width, 1100);
-        bool loaded = false;
-        QObject scope;
-        QObject::connect(&screen, &InventoryScreen::loaded, &scope, [&loaded] { loaded = true; });
-        screen.show();
-        ASSERT_TRUE(test::waitUntil([&] { return loaded; }));
+        std::unique_ptr<InventoryScreen> shown;
+        InventoryScreen& screen = *test::showLoaded(shown, QStringLiteral("en"), QSize(width, 1100));
         ErrorHooks::detach(screen.openInventoryTools());
         ASSERT_TRUE(test::waitUntil([&] { return screen.toolsOpen(); }));
         QDialog* sheet = screen.window()->findChild<QDialog*>(QStringLiteral("inventoryTools"));

@@ -255,6 +255,24 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
 namespace pelvora::test {
 namespace {
 
+// The mapping form the navigator shows and its drop-down for `key`, once both are on screen and no
+// page slides; none when that never came.
+struct ShownMapping {
+    store_screen::StoreFormPage* page = nullptr;
+    QComboBox* choice = nullptr;
+};
+ShownMapping shownMapping(const Navigator& navigator, const QString& key)
+{
+    ShownMapping shown;
+    if (!waitUntil([&] {
+            shown.page = navigator.findChild<store_screen::StoreFormPage*>();
+            shown.choice = shown.page ? shown.page->findChild<QComboBox*>(QStringLiteral("mappingColumn_") + key) : nullptr;
+            return shown.choice && shown.choice->isVisible() && !navigator.isInTransition();
+        }))
+        return {};
+    return shown;
+}
+
 // Number, title, sample: left to right in an English form, right to left in an Arabic one, with the
 // title and the sample in either script (two Arabic texts side by side in an English entry must
 // not run together into one right-to-left stretch, nor two Latin ones in an Arabic entry).
@@ -311,13 +329,10 @@ TEST_F(StoreExportTest, MappingFormScreenshotsOfArabicAndEnglishTitles)
             QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
                 QPointer<QWidget>(screen.data()), keys, keyOf, label, file.headers,
                 {QStringLiteral("name"), QStringLiteral("phone")}, {file.sample}, QStringLiteral("Match columns"));
-            store_screen::StoreFormPage* page = nullptr;
-            QComboBox* phone = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                page = navigator.findChild<store_screen::StoreFormPage*>();
-                phone = page ? page->findChild<QComboBox*>(QStringLiteral("mappingColumn_phone")) : nullptr;
-                return phone && phone->isVisible() && !navigator.isInTransition();
-            }));
+            const ShownMapping shown = shownMapping(navigator, QStringLiteral("phone"));
+            store_screen::StoreFormPage* page = shown.page;
+            QComboBox* phone = shown.choice;
+            ASSERT_NE(phone, nullptr);
             EXPECT_EQ(stripIsolates(phone->currentText()),
                       QStringLiteral("2. %1 — %2").arg(file.headers[1], file.sample[1]));
             saveScreenshot(page, QStringLiteral("store_import_mapping_%1_%2").arg(file.name, language));
@@ -454,13 +469,10 @@ TEST_F(StoreExportTest, MappingListDrawsEntriesInTheFormsOrder)
         QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
             QPointer<QWidget>(screen.data()), titles, keyOf, label, titles, {QStringLiteral("الاسم")}, {samples},
             QStringLiteral("Match columns"));
-        store_screen::StoreFormPage* page = nullptr;
-        QComboBox* choice = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            page = navigator.findChild<store_screen::StoreFormPage*>();
-            choice = page ? page->findChild<QComboBox*>(QStringLiteral("mappingColumn_الاسم")) : nullptr;
-            return choice && choice->isVisible() && !navigator.isInTransition();
-        }));
+        const ShownMapping shown = shownMapping(navigator, QStringLiteral("الاسم"));
+        store_screen::StoreFormPage* page = shown.page;
+        QComboBox* choice = shown.choice;
+        ASSERT_NE(choice, nullptr);
         choice->showPopup();
         QAbstractItemView* list = choice->view();
         ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
