@@ -8,6 +8,7 @@
 
 #include "app/core/widgets/spinner.h"
 #include "app/shell/home/remote_image.h"
+#include "tests/support/biometrics.h"
 
 #include <QBuffer>
 #include <QToolButton>
@@ -280,10 +281,7 @@ TEST_F(ExternalCardStoreScreenTest, TheSearchWaitsForTheLastChangeAndIsDroppedOf
 
 TEST_F(ExternalCardStoreScreenTest, APurchaseIsConfirmedTwiceSendsItsBodyAndOpensThePurchases)
 {
-    test::await(LocalSecurityService::setBiometricEnabled(true));
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
+    test::turnOnBiometrics(fakes);
     server->on("POST", "/external-card-store/purchase",
                QList<FakeResponse>{FakeResponse::json(Json{{"message", "Exception: Insufficient balance"}}, 422),
                                    FakeResponse::json(Json::object())});

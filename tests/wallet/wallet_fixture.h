@@ -11,6 +11,7 @@
 #include "app/shell/navigator.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
+#include "tests/support/biometrics.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -69,10 +70,7 @@ protected:
     // Confirmations pass by biometrics.
     void approveConfirmations()
     {
-        await(LocalSecurityService::setBiometricEnabled(true));
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
+        test::turnOnBiometrics(fakes);
     }
 
     void when(const QString& dialogName, std::function<void(QDialog*)> step) { steps[dialogName].append(std::move(step)); }

@@ -12,6 +12,7 @@
 #include "app/shell/error_hooks.h"
 
 #include "admin/dashboard/admin_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -49,10 +50,7 @@ protected:
         AdminScreenTest::SetUp();
         PDFService::instance().resetForTesting();
         // The confirmation passes by biometrics.
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
         server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", kStaff}}));
         server->on("GET", kList, FakeResponse::json(requestsAnswer()));
     }

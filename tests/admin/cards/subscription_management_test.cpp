@@ -8,6 +8,7 @@
 #include "app/shell/error_hooks.h"
 
 #include "admin/dashboard/admin_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -81,10 +82,7 @@ protected:
     {
         AdminScreenTest::SetUp();
         Clock::set(kNow);
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
         server->on("GET", "/cards", FakeResponse::json(cardsAnswer()));
     }
     void TearDown() override

@@ -15,6 +15,7 @@
 #include "app/shell/error_hooks.h"
 
 #include "auth/screens/screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 #include <QBuffer>
 #include <QCalendarWidget>
@@ -177,10 +178,7 @@ TEST_F(AdminCustomerScreenTest, OpeningACustomerFromTheListPushesItsPage)
 
 TEST_F(AdminCustomerScreenTest, ABalanceEntryIsConfirmedSentAndReloads)
 {
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
     server->on("POST", "/admin/users/7/add-balance", FakeResponse::json({{"message", "added"}}));
     server->on("POST", "/admin/users/7/deduct-balance",
@@ -207,10 +205,7 @@ TEST_F(AdminCustomerScreenTest, ABalanceEntryIsConfirmedSentAndReloads)
 
 TEST_F(AdminCustomerScreenTest, TheBalanceFormStaysOpenUntilTheAmountReads)
 {
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
     server->on("POST", "/admin/users/7/deduct-balance", FakeResponse::json({{"message", "done"}}));
     AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}, {"username", "sam"}}, true, false);
@@ -245,10 +240,7 @@ TEST_F(AdminCustomerScreenTest, TheBalanceFormStaysOpenUntilTheAmountReads)
 
 TEST_F(AdminCustomerScreenTest, AccountControlsAreSavedInOneConfirmedBodyForBothAdmins)
 {
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     const Json stored{{"id", 7},
                       {"username", "sam"},
                       {"role", "super_admin"},
@@ -335,10 +327,7 @@ TEST_F(AdminCustomerScreenTest, AccountControlsAreSavedInOneConfirmedBodyForBoth
 
 TEST_F(AdminCustomerScreenTest, QuickActionsSendCredentialsAndCreateAPrepaidCard)
 {
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
     server->on("POST", "/admin/users/7/send-otp", FakeResponse::json(Json::object()));
     server->on("POST", "/admin/users/7/resend-account-details", FakeResponse::json({{"message", "sent"}}));
@@ -684,10 +673,7 @@ TEST_F(AdminCustomerScreenTest, ARequestWithoutAnIdHasNoImagesAndCannotBeApprove
 
 TEST_F(AdminCustomerScreenTest, ALogoPickedAfterARemovalIsSentInstead)
 {
-    fakes.localAuthentication->deviceSupported = true;
-    fakes.localAuthentication->biometrics = true;
-    fakes.localAuthentication->answer = true;
-    test::await(LocalSecurityService::setBiometricEnabled(true));
+    test::turnOnBiometrics(fakes);
     server->on("GET", "/admin/customers/7/transactions",
                FakeResponse::json({{"customer", {{"id", 7}, {"printLogoUrl", "https://example.invalid/logo.png"}}}}));
     server->on("PUT", "/admin/users/7/account-controls", FakeResponse::json({{"user", {{"id", 7}}}}));

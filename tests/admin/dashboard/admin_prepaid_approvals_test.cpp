@@ -3,6 +3,7 @@
 #include "app/core/widgets/pelvera_button.h"
 
 #include "admin_screen_fixture.h"
+#include "tests/support/biometrics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,10 +53,7 @@ protected:
     {
         AdminScreenTest::SetUp();
         // The confirmation passes by biometrics.
-        fakes.localAuthentication->deviceSupported = true;
-        fakes.localAuthentication->biometrics = true;
-        fakes.localAuthentication->answer = true;
-        test::await(LocalSecurityService::setBiometricEnabled(true));
+        test::turnOnBiometrics(fakes);
         server->on("GET", "/admin/prepaid-multipay/approvals", FakeResponse::json(cardsAnswer()));
     }
     AdminPrepaidApprovalsScreen* openScreen(const Json& user = kSettingsAdmin)
