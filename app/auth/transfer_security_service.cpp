@@ -459,6 +459,15 @@ std::optional<QString> TransferSecurityOtpState::acceptedCode(const QString& typ
 
 // ---- The confirmation ----
 
+QCoro::Task<std::optional<MoneyRequestConfirmation>> TransferSecurityService::approvedProof(QPointer<QWidget> context,
+                                                                                             TransferSecurityOptions options)
+{
+    const TransferSecurityResult result = co_await confirmTransfer(context, std::move(options));
+    if (!context || !result.approved)
+        co_return std::nullopt;
+    co_return result.proof();
+}
+
 QCoro::Task<TransferSecurityResult> TransferSecurityService::confirmTransfer(QPointer<QWidget> context,
                                                                              TransferSecurityOptions options)
 {

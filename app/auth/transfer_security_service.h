@@ -60,6 +60,9 @@ public:
     // through to the caller.
     static QCoro::Task<TransferSecurityResult> confirmTransfer(QPointer<QWidget> context,
                                                                TransferSecurityOptions options = {});
+    // What an approved confirmation proves; none when refused or when `context` is gone by then.
+    static QCoro::Task<std::optional<MoneyRequestConfirmation>> approvedProof(QPointer<QWidget> context,
+                                                                              TransferSecurityOptions options = {});
 
 private:
     static QCoro::Task<TransferSecurityResult> confirmWithPin(QPointer<QWidget> context);

@@ -186,15 +186,14 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> ReviewQueueScreen::confirmD
     LiveGuard self(this);
     TransferSecurityOptions options;
     options.allowOtpFallback = true;
-    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, options);
+    std::optional<MoneyRequestConfirmation> proof = co_await TransferSecurityService::approvedProof(this, options);
     if (!self)
         co_return std::nullopt;
-    if (!confirmation.approved) {
+    if (!proof) {
         busyId.reset();
         rebuild();
-        co_return std::nullopt;
     }
-    co_return confirmation.proof();
+    co_return proof;
 }
 
 QCoro::Task<void> ReviewQueueScreen::failBusyRequest(std::exception_ptr failure, QString title)

@@ -1443,10 +1443,7 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> CreateCardScreen::askThenCo
         co_return std::nullopt;
     TransferSecurityOptions security;
     security.allowOtpFallback = true;
-    const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
-    if (!self || !confirmation.approved)
-        co_return std::nullopt;
-    co_return confirmation.proof();
+    co_return co_await TransferSecurityService::approvedProof(this, security);
 }
 
 QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)

@@ -552,11 +552,7 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> InventoryScreen::confirmed(
 {
     TransferSecurityOptions options;
     options.allowOtpFallback = allowOtpFallback;
-    LiveGuard self(this);
-    const TransferSecurityResult result = co_await TransferSecurityService::confirmTransfer(this, options);
-    if (!self || !result.approved)
-        co_return std::nullopt;
-    co_return result.proof();
+    return TransferSecurityService::approvedProof(this, options);
 }
 
 QCoro::Task<QString> InventoryScreen::issuerName()
