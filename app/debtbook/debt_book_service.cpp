@@ -112,7 +112,7 @@ QCoro::Task<platform::StringWrite> encodedBook(QString userId, Json snapshot)
 QCoro::Task<void> storeBook(QString userId, Json snapshot)
 {
     const platform::StringWrite book = co_await encodedBook(std::move(userId), std::move(snapshot));
-    Platform::preferences().setStrings({book});
+    Platform::preferences().setString(book.key, *book.text);
 }
 
 // Every customer's totals from the entries held, debtors first, newest activity first.

@@ -10,6 +10,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -19,7 +20,6 @@
 #include "app/core/widgets/spinner.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/error_hooks.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

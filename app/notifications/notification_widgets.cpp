@@ -3,13 +3,13 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/notifications/notification_list.h"
 #include "app/notifications/notification_navigation_service.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QFontDatabase>

@@ -9,6 +9,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/client_error_report_service.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -21,7 +22,6 @@
 #include "app/platform/platform.h"
 #include "app/shell/app_top_actions.h"
 #include "app/shell/error_hooks.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -3,11 +3,11 @@
 #include "app/cards/issue/card_face.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/prepaid/prepaid_card_payload.h"
 #include "app/prepaid/prepaid_cards_state.h"
-#include "app/core/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,12 +8,12 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 #include "app/auth/auth_service.h"
 #include "app/platform/platform.h"
 #include "app/prepaid/prepaid_card_payload.h"
 #include "app/prepaid/prepaid_cards_screen.h"
-#include "app/core/bidi_text.h"
 
 #include <QBuffer>
 #include <QFontDatabase>

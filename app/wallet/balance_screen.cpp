@@ -11,6 +11,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -25,7 +26,6 @@
 #include "app/wallet/request_pages.h"
 #include "app/wallet/user_amount_page.h"
 #include "app/wallet/wallet_widgets.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>

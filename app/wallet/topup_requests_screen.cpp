@@ -17,6 +17,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -26,7 +27,6 @@
 #include "app/wallet/wallet_rules.h"
 #include "app/wallet/wallet_widgets.h"
 #include "app/wallet/review_decision_page.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

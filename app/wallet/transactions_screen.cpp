@@ -10,6 +10,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -17,7 +18,6 @@
 #include "app/shell/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
 #include "app/wallet/wallet_widgets.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>

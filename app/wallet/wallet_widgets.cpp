@@ -10,12 +10,12 @@
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/navigator.h"
 #include "app/wallet/wallet_rules.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -7,6 +7,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/icon_badge.h"
@@ -14,7 +15,6 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
-#include "app/core/bidi_text.h"
 
 #include <QBuffer>
 #include <QLabel>

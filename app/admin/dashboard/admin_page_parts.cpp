@@ -8,13 +8,13 @@
 #include "app/core/app_localizer.h"
 #include "app/core/error_message_service.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -4,10 +4,11 @@
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/app_theme.h"
-#include "app/core/bidi_text.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -22,7 +23,6 @@
 #include "app/cards/scan/scan_widgets.h"
 #include "app/shell/navigator.h"
 #include "app/shell/error_hooks.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -9,6 +9,7 @@
 #include "app/cards/issue/print_request_tiles.h"
 #include "app/cards/issue/print_target_users_page.h"
 #include "app/cards/scan/scan_widgets.h"
+#include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 #include "app/shell/navigator.h"
 #include "app/core/app_alert_service.h"
@@ -24,7 +25,6 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/window_width_watch.h"
 #include "app/shell/error_hooks.h"
-#include "app/core/bidi_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/cards/issue/print_request_tiles.h"
 
-#include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/flow_layout.h"
+#include "app/core/widgets/pelvera_card.h"
 
 #include <QBoxLayout>
 

@@ -5,11 +5,11 @@
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
 #include "app/platform/platform.h"
 #include "app/shell/error_hooks.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 #include "app/cards/scan/scan_widgets.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -14,6 +14,7 @@
 #include "app/base/clock.h"
 #include "app/core/connectivity_service.h"
 #include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -21,7 +22,6 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/shell/route_table.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QAction>
 #include <QEvent>

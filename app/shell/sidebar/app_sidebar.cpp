@@ -7,6 +7,7 @@
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
+#include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_logo.h"
@@ -14,7 +15,6 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/shell/sidebar/sidebar_menu.h"
-#include "app/core/bidi_text.h"
 
 #include <QAbstractButton>
 #include <QEvent>

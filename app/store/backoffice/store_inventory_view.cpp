@@ -5,6 +5,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/shell/error_hooks.h"
@@ -13,7 +14,6 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_local_rules.h"
-#include "app/core/widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
+#include "app/store/service/store_fields.h"
 #include "app/store/service/store_storage.h"
 
 #include <QSet>
@@ -20,21 +21,12 @@ namespace {
 constexpr const char* kLocalOnly[] = {"syncStatus", "lastSyncError", "lastSyncAttemptAt", "deferUntilNoPendingInvoices",
                                       "requiresServerApproval"};
 
-std::string textOf(const Json& object, std::string_view key)
-{
-    const Json* value = json::find(object, key);
-    return json::hasValue(value) ? json::text(*value) : std::string();
-}
+using store_fields::isTrue;
+using store_fields::textOf;
 
 std::string trimmedText(const Json& object, std::string_view key)
 {
     return QString::fromStdString(textOf(object, key)).trimmed().toStdString();
-}
-
-bool isTrue(const Json& object, std::string_view key)
-{
-    const Json* value = json::find(object, key);
-    return value && value->is_boolean() && value->get<bool>();
 }
 
 // ---- locked steps -----------------------------------------------------------------------------

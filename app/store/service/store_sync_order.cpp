@@ -1,6 +1,7 @@
 #include "app/store/service/store_management_service.h"
 
 #include "app/base/iso_time.h"
+#include "app/store/service/store_fields.h"
 #include "app/store/service/store_local_rules.h"
 
 #include <algorithm>
@@ -15,16 +16,8 @@
 namespace pelvora {
 namespace {
 
-std::string textOf(const Json& object, std::string_view key)
-{
-    return json::text(json::find(object, key)).value_or(std::string());
-}
-
-bool isTrue(const Json& object, std::string_view key)
-{
-    const Json* value = json::find(object, key);
-    return value && value->is_boolean() && value->get<bool>();
-}
+using store_fields::isTrue;
+using store_fields::textOf;
 
 struct OrderKey {
     int priority = 9;

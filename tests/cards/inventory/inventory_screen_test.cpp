@@ -18,8 +18,8 @@
 #include "app/shell/error_hooks.h"
 #include "tests/cards/loaded_screen.h"
 #include "tests/cards/card_screen_fixture.h"
-#include "tests/support/screenshot.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QBuffer>

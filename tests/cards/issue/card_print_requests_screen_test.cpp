@@ -14,10 +14,10 @@
 #include "app/core/widgets/split_row.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/cards/loaded_screen.h"
+#include "tests/support/biometrics.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
-#include "tests/support/biometrics.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -15,9 +15,9 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/qr_code_view.h"
 #include "app/shell/route_table.h"
+#include "tests/support/biometrics.h"
 #include "tests/support/screenshot.h"
 #include "tests/cards/card_screen_fixture.h"
-#include "tests/support/biometrics.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -12,9 +12,9 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/biometrics.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait.h"
-#include "tests/support/biometrics.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

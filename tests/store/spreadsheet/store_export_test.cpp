@@ -149,8 +149,8 @@ TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
 } // namespace
 } // namespace pelvora::test
 
-#include "app/store/backoffice/store_screen_widgets.h"
 #include "app/core/bidi_text.h"
+#include "app/store/backoffice/store_screen_widgets.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/text_places.h"
