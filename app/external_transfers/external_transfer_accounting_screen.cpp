@@ -174,6 +174,8 @@ void ExternalTransferAccountingScreen::showEvent(QShowEvent* event)
 QCoro::Task<void> ExternalTransferAccountingScreen::load()
 {
     LiveGuard self(this);
+    // Loads can overlap (a filter changed while one runs): only the latest one's answer is shown.
+    const int mine = ++loadsStarted;
     loading = true;
     refreshButton->setEnabled(false);
     stack->setCurrentIndex(0);
@@ -181,7 +183,7 @@ QCoro::Task<void> ExternalTransferAccountingScreen::load()
     std::exception_ptr failure;
     try {
         const Json reply = co_await client->getExternalTransferAccounting(rules::query(filter));
-        if (!self)
+        if (!self || mine != loadsStarted)
             co_return;
         // A member of the wrong kind fails the load rather than showing part of it.
         for (const char* key : listMembers)
@@ -198,7 +200,7 @@ QCoro::Task<void> ExternalTransferAccountingScreen::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || mine != loadsStarted)
         co_return;
     loading = false;
     ++loadsDone;

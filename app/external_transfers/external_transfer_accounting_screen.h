@@ -84,6 +84,7 @@ private:
     bool loading = true;
     bool filtersVisible = false;
     bool started = false;
+    int loadsStarted = 0;
     int loadsDone = 0;
     std::optional<int> closing;
     QList<Json> employeeList, summary, dailyRows, settlements;
