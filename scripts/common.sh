@@ -1,6 +1,18 @@
 # Shared by the scripts: paths, the build step and the session keyring.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc)"
+# Parallel jobs: one per core, but no more than the free memory carries (a sanitised compile of the
+# larger files takes about 1 GB and a link of the test library more), so a machine with many cores and
+# little memory is not driven into the out-of-memory killer. PELVORA_JOBS overrides it.
+jobs_for_machine() {
+  local cores mem_kb by_memory
+  cores="$(nproc)"
+  mem_kb="$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)"
+  by_memory=$(( mem_kb / 1536000 ))
+  [ "$by_memory" -lt 1 ] && by_memory=1
+  [ "$mem_kb" -eq 0 ] && by_memory="$cores"
+  echo $(( cores < by_memory ? cores : by_memory ))
+}
+JOBS="${PELVORA_JOBS:-$(jobs_for_machine)}"
 # ccache keys on paths relative to the checkout, so another clone of the project (CI's, a second
 # work tree) reuses what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
