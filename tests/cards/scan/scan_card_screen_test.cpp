@@ -1,3 +1,4 @@
+#include "app/base/iso_time.h"
 #include "scan_screen_fixture.h"
 #include "tests/support/biometrics.h"
 
@@ -560,8 +561,13 @@ protected:
     void cacheCopy(QList<VirtualCard> cards, bool fresh = true)
     {
         await(store.cacheCards(cards, QStringLiteral("u1"), Json{{"syncIntervalMinutes", 60}, {"maxPendingAmount", 500}}));
-        if (fresh)
+        if (fresh) {
             await(store.recordLastSync(QStringLiteral("u1"), QStringLiteral("scan_screen")));
+        } else {
+            // Downloaded two hours ago, past its hour.
+            const std::string stale = isoLocal(Clock::now() - std::chrono::hours(2));
+            await(store.updateOfflineSettings(QStringLiteral("u1"), Json{{"lastSyncAt", stale}}));
+        }
     }
 
     static VirtualCard privateCard(const QString& barcode, double value = 25)
