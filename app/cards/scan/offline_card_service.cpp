@@ -978,7 +978,12 @@ QCoro::Task<OfflineCardOverview> OfflineCardService::offlineOverview(QString use
     OfflineCardOverview overview;
     overview.cards = co_await loadCardsForRead(userId);
     overview.summary = co_await summaryNow(userId);
-    overview.settings = co_await readSettings(userId);
+    try {
+        overview.settings = co_await readSettings(userId, ReadFor::Change);
+    } catch (const StoredValueUnavailable&) {
+        overview.settings = OfflineCardSettings::withDefaults(Json::object());
+        overview.settingsRead = false;
+    }
     overview.history = co_await readList(historyKey(userId));
     overview.unknownLookups = co_await readList(unknownKey(userId));
     overview.cachedCount = overview.cards.size();

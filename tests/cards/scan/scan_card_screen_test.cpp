@@ -733,6 +733,18 @@ TEST_F(OfflineScanTest, RefusalsBeforeTheNamePrompt)
     EXPECT_FALSE(screen->isProcessing());
 }
 
+TEST_F(OfflineScanTest, ACopyWhoseSettingsCannotBeOpenedNowIsNotClearedAsExpired)
+{
+    cacheCopy({privateCard(kNumber)});
+    goOffline();
+    SessionStore::raiseSessionEpoch(); // the store's kept key goes, so its next read asks the keyring
+    fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, OfflineCardService::kKeyEntry);
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    ASSERT_TRUE(screen);
+    fakes.secureStorage->recover();
+    EXPECT_EQ(await(store.getCachedCards(QStringLiteral("u1"))).size(), 1) << "a keyring hiccup never empties the copy";
+}
+
 TEST_F(OfflineScanTest, ExpiredCopyBlocksScanningUntilASync)
 {
     cacheCopy({privateCard(kNumber)}, false);
