@@ -30,14 +30,35 @@ const EncryptedValueCodec& codec() { return DebtBookService::storedCodec(); }
 QString snapshotKey(const QString& userId) { return DebtBookService::kSnapshotPrefix + userId; }
 QString queueKey(const QString& userId) { return DebtBookService::kQueuePrefix + userId; }
 
-QCoro::Task<Json> readStoredBook(QString userId)
+// What a read is for. A value whose key cannot be had now shows as empty, but a change or a
+// synchronisation never starts from it: it fails with StoredValueUnavailable and writes nothing,
+// so a keyring that fails one call never costs the queued changes.
+enum class ReadFor { Showing, Change };
+
+QCoro::Task<Json> readStoredBook(QString userId, ReadFor use)
 {
-    co_return co_await codec().decodeObject(Platform::preferences().getString(snapshotKey(userId)));
+    const std::optional<QString> stored = Platform::preferences().getString(snapshotKey(userId));
+    if (use == ReadFor::Change)
+        co_return co_await codec().decodeObject(stored);
+    Json book = Json::object();
+    try {
+        book = co_await codec().decodeObject(stored);
+    } catch (const StoredValueUnavailable&) {
+    }
+    co_return book;
 }
 
-QCoro::Task<Json> readQueue(QString userId)
+QCoro::Task<Json> readQueue(QString userId, ReadFor use)
 {
-    co_return co_await codec().decodeList(Platform::preferences().getString(queueKey(userId)));
+    const std::optional<QString> stored = Platform::preferences().getString(queueKey(userId));
+    if (use == ReadFor::Change)
+        co_return co_await codec().decodeList(stored);
+    Json queue = Json::array();
+    try {
+        queue = co_await codec().decodeList(stored);
+    } catch (const StoredValueUnavailable&) {
+    }
+    co_return queue;
 }
 
 // The preferences are set only once every envelope exists, and together, so a failed write leaves
@@ -92,9 +113,9 @@ bool holdsNonFinite(const Json& value)
 
 // ---- the book ---------------------------------------------------------------------------------
 
-QCoro::Task<Json> readBook(QString userId)
+QCoro::Task<Json> readBook(QString userId, ReadFor use = ReadFor::Showing)
 {
-    co_return DebtBookService::bookFromStored(co_await readStoredBook(std::move(userId)));
+    co_return DebtBookService::bookFromStored(co_await readStoredBook(std::move(userId), use));
 }
 
 QCoro::Task<platform::StringWrite> encodedBook(QString userId, Json snapshot)
@@ -206,7 +227,7 @@ QCoro::Task<Json> commit(QString userId, Edit edit)
 {
     if (holdsNonFinite(edit.operation))
         throw std::invalid_argument("a debt-book operation holds a number that is not finite");
-    Json queue = co_await readQueue(userId);
+    Json queue = co_await readQueue(userId, ReadFor::Change);
     queue.push_back(std::move(edit.operation));
     std::vector<platform::StringWrite> writes;
     writes.push_back(co_await encodedQueue(userId, std::move(queue)));
@@ -218,7 +239,7 @@ QCoro::Task<Json> commit(QString userId, Edit edit)
 
 QCoro::Task<Edit> startEdit(QString userId)
 {
-    Json book = co_await readBook(std::move(userId));
+    Json book = co_await readBook(std::move(userId), ReadFor::Change);
     co_return Edit{std::move(book["customers"]), std::move(book["entries"]), Json(), Json()};
 }
 
@@ -423,7 +444,7 @@ QSet<QString> acknowledgedIds(const Json& answer)
 // service's book is taken only when nothing is left.
 QCoro::Task<void> settleSync(QString userId, QSet<QString> acknowledged, Json answer)
 {
-    const Json queue = co_await readQueue(userId);
+    const Json queue = co_await readQueue(userId, ReadFor::Change);
     Json kept = Json::array();
     for (const Json& operation : queue) {
         if (!acknowledged.contains(textOf(operation, "opId")))
@@ -435,6 +456,17 @@ QCoro::Task<void> settleSync(QString userId, QSet<QString> acknowledged, Json an
     if (kept.empty())
         writes.push_back(co_await encodedBook(std::move(userId), std::move(answer)));
     Platform::preferences().setStrings(writes);
+}
+
+// The service's book replaces the local one only when nothing local happened since the request
+// began: the queue is empty and the stored book is still the one marked before the request.
+// Otherwise the local book stays, and the next synchronisation brings the service's.
+QCoro::Task<void> takeServiceBook(QString userId, StoredRowMark before, Json answer)
+{
+    const Json queue = co_await readQueue(userId, ReadFor::Change);
+    if (!queue.empty() || StoredRowMark::of(snapshotKey(userId)) != before)
+        co_return;
+    co_await storeBook(std::move(userId), std::move(answer));
 }
 
 template <typename T>
@@ -478,13 +510,16 @@ QCoro::Task<DebtBookSnapshot> DebtBookService::getSnapshot(QString userId) const
     return readBook(std::move(userId));
 }
 
-QCoro::Task<Json> DebtBookService::getPendingOperations(QString userId) const { return readQueue(std::move(userId)); }
+QCoro::Task<Json> DebtBookService::getPendingOperations(QString userId) const
+{
+    return readQueue(std::move(userId), ReadFor::Showing);
+}
 
 QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::getSnapshotAndQueue(QString userId) const
 {
     BookAndQueue read;
     read.book = co_await readBook(userId);
-    read.queue = co_await readQueue(userId);
+    read.queue = co_await readQueue(userId, ReadFor::Showing);
     co_return read;
 }
 
@@ -495,14 +530,18 @@ QCoro::Task<void> DebtBookService::replaceSnapshot(QString userId, Json snapshot
 
 QCoro::Task<DebtBookSnapshot> DebtBookService::refreshFromServer(ApiService api, QString userId) const
 {
+    const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
     Json answer = co_await api.getDebtBookSnapshot();
-    co_await replaceSnapshot(userId, std::move(answer));
+    std::function<QCoro::Task<void>()> take = [userId, before, answer] {
+        return takeServiceBook(userId, before, answer);
+    };
+    co_await inTurn<void>(userId, std::move(take));
     co_return co_await readBook(userId);
 }
 
 QCoro::Task<DebtBookSnapshot> DebtBookService::syncPending(ApiService api, QString userId) const
 {
-    Json operations = co_await readQueue(userId);
+    Json operations = co_await readQueue(userId, ReadFor::Change);
     if (operations.empty())
         co_return co_await refreshFromServer(std::move(api), std::move(userId));
     Json answer = co_await api.syncDebtBook(std::move(operations));
@@ -518,7 +557,7 @@ QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPendingAndQueue(
 {
     BookAndQueue read;
     read.book = co_await syncPending(std::move(api), userId);
-    read.queue = co_await readQueue(userId);
+    read.queue = co_await readQueue(userId, ReadFor::Showing);
     co_return read;
 }
 

@@ -53,7 +53,8 @@ public:
     static inline const QString kCustomerNotFound = QStringLiteral("تعذر العثور على العميل المطلوب.");
     static inline const QString kEntryNotFound = QStringLiteral("تعذر العثور على القيد المطلوب.");
 
-    // ---- Reading (never fails: unreadable stored data is an empty book or queue) ----
+    // ---- Reading (never fails: unreadable stored data, or data whose key cannot be had now, is an
+    // empty book or queue) ----
     // Each customer gets `remainingAmount` (else its `balance`, else 0) and the summary
     // `totalRemainingAmount` (else `totalBalance`, else 0), as reals.
     QCoro::Task<DebtBookSnapshot> getSnapshot(QString userId) const;
@@ -69,16 +70,19 @@ public:
     // ---- The service ----
     // Sends the whole queue in one request; acknowledged operations leave the queue, and the book
     // becomes the service's only when nothing is left queued. An empty queue refreshes instead.
-    // Request, storage and answer failures reach the caller; the queue is then as it was.
+    // Request, storage and answer failures reach the caller; the queue is then as it was. A stored
+    // value whose key cannot be had stops it before anything is sent (StoredValueUnavailable).
     QCoro::Task<DebtBookSnapshot> syncPending(ApiService api, QString userId) const;
     // The same, then the queue it left.
     QCoro::Task<BookAndQueue> syncPendingAndQueue(ApiService api, QString userId) const;
-    // Takes the service's book as the local one.
+    // Takes the service's book as the local one, unless the queue holds operations or a local edit
+    // was written while the request ran: the local book then stays.
     QCoro::Task<DebtBookSnapshot> refreshFromServer(ApiService api, QString userId) const;
     // Stores the map's customers, entries, summary and syncedAt (now when absent) as the book.
     QCoro::Task<void> replaceSnapshot(QString userId, Json snapshot) const;
 
-    // ---- Local edits: change the book at once and queue one operation ----
+    // ---- Local edits: change the book at once and queue one operation. While a stored value's key
+    // cannot be had, an edit fails with StoredValueUnavailable and nothing is written ----
     // A customer reference is a customer's `id`, its `clientRef` or "local:" + its `clientRef`;
     // an entry reference the same for an entry. An empty reference names nothing.
     // Adds the customer when the reference names none; gives the record as stored before the

@@ -269,10 +269,14 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     const QString status = statusFilter;
     std::exception_ptr failure;
     try {
+        // Marked before the request: a section older than what an acknowledgement wrote meanwhile
+        // is not cached over it.
+        const std::optional<StoredRowMark> before =
+            user ? std::optional<StoredRowMark>(MaintenanceOrders::confirmedMark(*user)) : std::nullopt;
         Json section = co_await client->getMaintenanceSnapshot(searchText, status);
         // A filtered list is shown only: caching it would hide the other orders offline.
         if (user && searchText.trimmed().isEmpty() && status.isEmpty())
-            co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, section);
+            co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, section, before);
         Json operations = Json::array();
         if (user)
             operations = co_await store.getPendingOperations(*user);
@@ -369,7 +373,10 @@ QCoro::Task<QString> MaintenanceManagementScreen::queueMaintenance(QString actio
 QCoro::Task<void> MaintenanceManagementScreen::exportCsv()
 {
     const QByteArray bytes = MaintenanceOrders::ordersCsv(shown.value("orders", Json()));
-    co_await csv::save(MaintenanceOrders::csvFileBaseName(Clock::now()), bytes);
+    const platform::FileSaveResult saved = co_await csv::save(MaintenanceOrders::csvFileBaseName(Clock::now()), bytes);
+    // The screen says nothing either way; a failed save goes on as an error of the saver would.
+    if (saved.isFailed())
+        throw std::runtime_error(saved.message().toStdString());
 }
 
 // ---- the views ----

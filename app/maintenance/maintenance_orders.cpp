@@ -291,23 +291,30 @@ QCoro::Task<Json> MaintenanceOrders::getMaintenanceSnapshot(QString userId)
 
 namespace {
 
-QCoro::Task<Json> cacheLocked(QString userId, Json section)
+QCoro::Task<Json> cacheLocked(QString userId, Json section, std::optional<StoredRowMark> before)
 {
+    if (before && MaintenanceOrders::confirmedMark(userId) != *before)
+        co_return Json();
     Json confirmed = co_await StoreStorage::getConfirmedSnapshot(userId);
     if (!confirmed.is_object())
         confirmed = Json::object();
     confirmed["maintenance"] = std::move(section);
     co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
-    const Json queue = co_await StoreStorage::getPendingOperations(userId);
-    co_await StoreStorage::storeSnapshot(userId, StoreManagementService::replayPendingOperations(confirmed, queue));
+    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
     co_return Json();
 }
 
 } // namespace
 
-QCoro::Task<void> MaintenanceOrders::cacheMaintenanceSnapshot(QString userId, Json section)
+StoredRowMark MaintenanceOrders::confirmedMark(const QString& userId)
 {
-    std::function<QCoro::Task<Json>()> action = [userId, section] { return cacheLocked(userId, section); };
+    return StoredRowMark::of(StoreStorage::kConfirmedPrefix + userId);
+}
+
+QCoro::Task<void> MaintenanceOrders::cacheMaintenanceSnapshot(QString userId, Json section, std::optional<StoredRowMark> before)
+{
+    std::function<QCoro::Task<Json>()> action = [userId, section, before] { return cacheLocked(userId, section, before); };
     co_await StoreStorage::serialized<Json>(userId, std::move(action));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -30,8 +31,14 @@ public:
     // The working snapshot's section; an empty object when there is none.
     static QCoro::Task<Json> getMaintenanceSnapshot(QString userId);
     // The service's section becomes the confirmed snapshot's, and the working snapshot is rebuilt by
-    // replaying the queue over it, so changes still waiting stay visible.
-    static QCoro::Task<void> cacheMaintenanceSnapshot(QString userId, Json section);
+    // replaying the queue over it, so changes still waiting stay visible. With `before` (the
+    // confirmedMark taken before the section was requested), a section that arrives after the
+    // confirmed snapshot was written meanwhile (an acknowledgement with a fresher section) is
+    // dropped rather than written over it.
+    static QCoro::Task<void> cacheMaintenanceSnapshot(QString userId, Json section,
+                                                      std::optional<StoredRowMark> before = std::nullopt);
+    // The change mark of the user's confirmed snapshot.
+    static StoredRowMark confirmedMark(const QString& userId);
 
     // ---- the rules, on a section the caller gives (each throws StoreStateError) ----
     static void validateOperation(const Json& section, const std::string& action, const Json& payload,

@@ -566,7 +566,10 @@ QCoro::Task<void> QuickTransferScreen::showReport(Json shown)
 QCoro::Task<void> QuickTransferScreen::shareReportPdf(Json shown)
 {
     const QByteArray pdf = quick_transfer::reportPdf(shown);
-    co_await platform::Platform::printing().sharePdf(pdf, reportFileName);
+    const platform::FileSaveResult shared = co_await platform::Platform::printing().sharePdf(pdf, reportFileName);
+    // The screen says nothing either way; a failed share goes on as any failure of sharing would.
+    if (shared.isFailed())
+        throw std::runtime_error(shared.message().toStdString());
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

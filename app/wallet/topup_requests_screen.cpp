@@ -460,6 +460,8 @@ QCoro::Task<void> TopupRequestsScreen::exportTransferReport()
         ApiService client;
         const Json answer = co_await client.getTopupRequestsReport(QStringLiteral("day"));
         const platform::FileSaveResult result = co_await csv::save(topupReportFileName(), topupReportCsv(answer));
+        if (result.isFailed())
+            throw std::runtime_error(result.message().toStdString());
         saved = result.isSaved();
     } catch (...) {
         failure = std::current_exception();

@@ -454,17 +454,21 @@ QCoro::Task<void> TransactionsScreen::exportTransactions()
     }
     LiveGuard self(this);
     std::exception_ptr failure;
+    platform::FileSaveResult saved;
     try {
         ApiService client;
-        co_await client.exportMyTransactionsCsv(entries);
+        saved = co_await client.exportMyTransactionsCsv(entries);
+        if (saved.isFailed())
+            throw std::runtime_error(saved.message().toStdString());
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    // Only a file that was written is reported as exported; a cancelled save says nothing.
     if (failure)
         co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true, texts.tr(key("004")));
-    else
+    else if (saved.isSaved())
         co_await showMessage(texts.tr(key("049")), false);
 }
 

@@ -4,6 +4,7 @@
 #include "app/base/crypto.h"
 #include "app/base/iso_time.h"
 #include "app/cards/scan/encrypted_value_envelope.h"
+#include "support/held_answer.h"
 
 #include <openssl/evp.h>
 
@@ -531,6 +532,47 @@ TEST_F(DebtBookServiceTest, OperationQueuedDuringThePostSurvivesAndKeepsTheLocal
     EXPECT_EQ(left[0]["clientRef"], entry["clientRef"]);
     EXPECT_EQ(result["entries"][0]["id"], entry["id"]);
     EXPECT_EQ(result["customers"].size(), 2u);
+}
+
+TEST_F(DebtBookServiceTest, AnEditMadeWhileTheSnapshotIsFetchedStaysShownAndEditable)
+{
+    // The book the service had when it answered: without the entry added here meanwhile.
+    const struct {
+        const char* name;
+        bool syncedMeanwhile; // the edit was even sent and acknowledged before the answer came
+    } cases[] = {{"the edit is still queued", false}, {"the edit was synchronised meanwhile", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clear();
+        putBook(serviceBook());
+        fakes.preferences->remove(DebtBookService::kQueuePrefix + kUser);
+        test::HeldAnswer held(FakeResponse::json(serviceBook()));
+        server->on("GET", "/debt-book/snapshot", held.handler());
+        QCoro::Task<Json> refresh = service.refreshFromServer(ApiService(), kUser);
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
+
+        const Json entry = await(service.addEntryLocally(kUser, QStringLiteral("17"), QStringLiteral("debt"), {}, 9));
+        if (c.syncedMeanwhile) {
+            Json answer = serviceBook();
+            Json confirmed = entry;
+            confirmed["id"] = 501;
+            answer["entries"].push_back(confirmed);
+            answer["applied"] = Json::array({Json{{"opId", queue()[0]["opId"]}}});
+            server->on("POST", "/debt-book/sync", FakeResponse::json(answer));
+            await(service.syncPending(ApiService(), kUser));
+            ASSERT_TRUE(queue().empty());
+        }
+        held.release();
+        const Json shown = await(std::move(refresh));
+
+        const QString ref = c.syncedMeanwhile ? QStringLiteral("501") : DebtBookService::referenceOf(entry);
+        QStringList refs;
+        for (const Json& e : shown["entries"])
+            refs.append(DebtBookService::referenceOf(e));
+        EXPECT_TRUE(refs.contains(ref)) << "the local book stays: " << refs.join(u' ').toStdString();
+        const Json edited = await(service.updateEntryLocally(kUser, ref, QStringLiteral("debt"), QStringLiteral("fixed"), 12));
+        EXPECT_EQ(edited["note"], "fixed");
+    }
 }
 
 TEST_F(DebtBookServiceTest, EditStartedDuringAReplacementBuildsOnTheNewBook)

@@ -260,6 +260,26 @@ TEST_F(MaintenanceOrdersTest, CachingKeepsQueuedWorkOverTheServiceSection)
     EXPECT_EQ(await(StoreManagementService().getSnapshot(kUser))["products"][0]["stockQuantity"], 29);
 }
 
+TEST_F(MaintenanceOrdersTest, ASectionOlderThanAConfirmedSnapshotWrittenMeanwhileIsNotCached)
+{
+    seed(shop());
+    Json stale = shop()["maintenance"];
+    stale["orders"] = parse(R"([{"id": "o1", "clientRef": "c-o1", "status": "received", "parts": []}])");
+    Json acknowledged = shop();
+    acknowledged["maintenance"]["orders"] = parse(R"([{"id": "o1", "clientRef": "c-o1", "status": "delivered", "parts": []}])");
+
+    const StoredRowMark before = MaintenanceOrders::confirmedMark(kUser);
+    // While the section was on its way, an acknowledgement wrote a fresher one.
+    await(StoreStorage::storeConfirmedSnapshot(kUser, acknowledged));
+    await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, stale, before));
+    EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser))["maintenance"]["orders"][0]["status"], "delivered");
+
+    // Nothing written meanwhile: the section is taken.
+    await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, stale, MaintenanceOrders::confirmedMark(kUser)));
+    EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser))["maintenance"]["orders"][0]["status"], "received");
+    EXPECT_EQ(section()["orders"][0]["status"], "received");
+}
+
 // Local time is two hours ahead of UTC while a report test runs.
 class MaintenanceReportsTest : public ::testing::Test {
 protected:

@@ -128,6 +128,28 @@ TEST_F(MaintenanceScreenTest, ShowsTheFetchedSectionAndCachesOnlyAnUnfilteredOne
     EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u) << "a filtered list is not cached";
 }
 
+TEST_F(MaintenanceScreenTest, TheExportSaysNothingAndAFailedSaveIsNotTakenForDone)
+{
+    using Status = platform::FileSaveResult::Status;
+    open();
+    const struct {
+        Status answer;
+        bool fails;
+    } cases[] = {{Status::Saved, false}, {Status::Cancelled, false}, {Status::Failed, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        fakes.fileSaver->answer = c.answer;
+        QString failure;
+        try {
+            await(screen->exportCsv());
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        EXPECT_EQ(failure, c.fails ? fakes.fileSaver->failureMessage : QString());
+        EXPECT_TRUE(fakes.fileSaver->saves.last().name.startsWith(QStringLiteral("maintenance_")));
+    }
+}
+
 TEST_F(MaintenanceScreenTest, EnglishLabelsKeepArabicStatuses)
 {
     await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("en"))));

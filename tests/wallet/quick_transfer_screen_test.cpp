@@ -138,6 +138,45 @@ TEST_F(QuickTransferScreenTest, RefusesWhatCannotBeSentBeforeAnyTransfer)
     EXPECT_TRUE(transfers().isEmpty());
 }
 
+TEST_F(QuickTransferScreenTest, AFailedShareOfTheReportIsToldAndACancelledOneSaysNothing)
+{
+    approveConfirmations();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", true}, {"user", kRecipient}}));
+    server->on("POST", "/wallet/transfer", FakeResponse::json(Json{{"balance", 400}}));
+    QuickTransferScreen* screen = open(kSender);
+    const struct {
+        const char* name;
+        platform::FileSaveResult answer;
+        bool told;
+    } cases[] = {
+        {"saved", platform::FileSaveResult::saved(QStringLiteral("/fake/r.pdf")), false},
+        {"cancelled", platform::FileSaveResult::cancelled(), false},
+        {"failed", platform::FileSaveResult::failed(QStringLiteral("disk full")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        fakes.printing->shared.clear();
+        fakes.printing->shareAnswer = c.answer;
+        fill(screen, QStringLiteral("0599111222"), QStringLiteral("10"));
+        when(QStringLiteral("quickTransferConfirmDialog"), [](QDialog* dialog) { click(dialog, "confirmButton"); });
+        when(QStringLiteral("transferReportDialog"), [](QDialog* dialog) { click(dialog, "downloadButton"); });
+        ErrorHooks::detach(screen->lookupRecipient());
+        ASSERT_TRUE(waitUntil([this] { return !fakes.printing->shared.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([screen] { return !screen->isBusy(); }));
+        const auto toldOfIt = [this] {
+            for (const test::SeenDialog& d : dialogs)
+                if (d.message.contains(QStringLiteral("disk full")))
+                    return true;
+            return false;
+        };
+        if (c.told)
+            EXPECT_TRUE(waitUntil(toldOfIt)) << "a failed share is not passed over in silence";
+        else
+            EXPECT_FALSE(toldOfIt());
+    }
+}
+
 TEST_F(QuickTransferScreenTest, PostsTheTransferKeepsItsReportAndSharesItAsAPdf)
 {
     approveConfirmations();

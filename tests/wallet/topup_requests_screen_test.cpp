@@ -227,5 +227,34 @@ TEST_F(TopupRequestsScreenTest, ExportsTheDaysReportByteForByte)
     EXPECT_EQ(figures.join(QLatin1Char(' ')), QStringLiteral("0 0 0 0 0"));
 }
 
+TEST_F(TopupRequestsScreenTest, OnlyASavedReportIsReportedAsExported)
+{
+    using Status = platform::FileSaveResult::Status;
+    server->on("GET", "/admin/topup-requests", FakeResponse::json(Json{{"requests", Json::array()}}));
+    server->on("GET", "/admin/topup-requests/report", FakeResponse::json(Json{{"rows", Json::array()}}));
+    TopupRequestsScreen* screen = open(kAdmin);
+    const struct {
+        Status answer;
+        std::optional<test::SeenDialog> shown;
+    } cases[] = {
+        {Status::Saved, test::SeenDialog{{}, QStringLiteral("تم التصدير"), QStringLiteral("تم حفظ تقرير التحويلات بصيغة CSV.")}},
+        {Status::Failed, test::SeenDialog{{}, QStringLiteral("تعذر التصدير"), QStringLiteral("disk full")}},
+        {Status::Cancelled, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        dialogs.clear();
+        fakes.fileSaver->answer = c.answer;
+        await(screen->exportTransferReport());
+        if (!c.shown) {
+            EXPECT_TRUE(dialogs.isEmpty()) << "a cancelled save says nothing";
+            continue;
+        }
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(dialogs[0].title, c.shown->title);
+        EXPECT_EQ(dialogs[0].message, c.shown->message);
+    }
+}
+
 } // namespace
 } // namespace pelvora

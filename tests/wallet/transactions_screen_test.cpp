@@ -187,6 +187,35 @@ TEST_F(TransactionsScreenTest, ExportsTheLoadedPageByteForByte)
     EXPECT_EQ(dialogs.last().message, QStringLiteral("Transaction history exported successfully."));
 }
 
+TEST_F(TransactionsScreenTest, OnlyASavedExportIsReportedAsExported)
+{
+    using Status = platform::FileSaveResult::Status;
+    server->on("GET", "/transactions/me", FakeResponse::json(page(Json::array({Json{{"id", 1}, {"type", "topup"}, {"amount", 5}}}))));
+    TransactionsScreen* screen = open(kViewer);
+    ASSERT_TRUE(idle(screen));
+    const struct {
+        Status answer;
+        std::optional<test::SeenDialog> shown;
+    } cases[] = {
+        {Status::Saved, test::SeenDialog{{}, QStringLiteral("Success"), QStringLiteral("Transaction history exported successfully.")}},
+        {Status::Failed, test::SeenDialog{{}, QStringLiteral("Could not export transactions"), QStringLiteral("disk full")}},
+        {Status::Cancelled, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        dialogs.clear();
+        fakes.fileSaver->answer = c.answer;
+        await(screen->exportTransactions());
+        if (!c.shown) {
+            EXPECT_TRUE(dialogs.isEmpty()) << "a cancelled save says nothing";
+            continue;
+        }
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(dialogs[0].title, c.shown->title);
+        EXPECT_EQ(dialogs[0].message, c.shown->message);
+    }
+}
+
 TEST_F(TransactionsScreenTest, WithoutThePermissionNothingIsAskedAndTheCardSaysSo)
 {
     TransactionsScreen* screen = open(Json{{"id", 5}, {"permissions", {{"canViewBalance", true}}}});

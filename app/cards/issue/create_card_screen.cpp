@@ -1768,13 +1768,19 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
     if (!self || !confirmation.approved)
         co_return;
     std::optional<Json> slot;
+    std::exception_ptr failure;
     try {
         slot = co_await OfflineTransferCodeService::takeNextSlot(userId);
     } catch (...) {
-        slot.reset();
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (failure) {
+        // The pool without the slot was not stored: no code is signed, and the user is told why.
+        co_await showTitledError(this, texts.tr(key("018")), ErrorMessageService::sanitize(failure));
+        co_return;
+    }
     if (!slot) {
         co_await refreshOfflineSlots();
         if (!self)

@@ -10,14 +10,17 @@
 #include "app/platform/printing.h"
 
 #include <QBuffer>
+#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFontDatabase>
+#include <QNetworkReply>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <memory>
 #include <stdexcept>
 
 namespace pelvora {
@@ -50,7 +53,12 @@ bool fetchableScheme(const QUrl& url)
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-// The image at a web address, or a null image for any failure.
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// The image at a web address, or a null image for any failure. The body is read only up to the
+// cap: an answer announced or arriving larger is dropped there and then, not downloaded whole.
 QCoro::Task<QImage> fetchLogo(QUrl url)
 {
     for (int hop = 0; hop <= kMaxLogoRedirects; ++hop) {
@@ -59,7 +67,19 @@ QCoro::Task<QImage> fetchLogo(QUrl url)
         HttpRequest request;
         request.url = url;
         request.followRedirects = false;
-        const HttpResponse response = co_await NetworkClientService::client().send(request);
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(NetworkClientService::manager().get(toQtRequest(request)));
+        auto tooLarge = std::make_shared<bool>(false);
+        QNetworkReply* raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge](qint64 received, qint64 total) {
+            if (!*tooLarge && (received > PDFService::kMaxLogoBytes || total > PDFService::kMaxLogoBytes)) {
+                *tooLarge = true;
+                raw->abort();
+            }
+        });
+        co_await raw;
+        if (*tooLarge)
+            co_return QImage();
+        const HttpResponse response = responseFromReply(*reply, request);
         if (response.statusCode >= 300 && response.statusCode < 400 && !response.header(QStringLiteral("location")).isEmpty()) {
             url = url.resolved(QUrl(response.header(QStringLiteral("location"))));
             continue;

@@ -6,6 +6,7 @@
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
 #include "app/base/keyed_serial_lock.h"
+#include "app/core/app_localizer.h"
 #include "app/platform/platform.h"
 
 #include <QVarLengthArray>
@@ -430,6 +431,9 @@ QCoro::Task<QString> sealText(KeySource source, bool withAlg, std::string plainT
         .toText(withAlg);
 }
 
+// Built outside the coroutines: g++ 12 cannot place a QStringLiteral in a coroutine frame.
+[[noreturn]] void throwUnavailable() { throw StoredValueUnavailable(); }
+
 QCoro::Task<QString> failedEncode(std::exception_ptr error)
 {
     std::rethrow_exception(error);
@@ -452,12 +456,17 @@ QCoro::Task<std::optional<Json>> decodeText(KeySource source, std::optional<QStr
         co_return std::move(form.legacy);
 
     // The key is obtained (and made when missing) even for a malformed envelope, as for any read.
+    // Without a key the value is not known to be unreadable: the read fails rather than give
+    // nothing, so that no change writes over it.
     QByteArray key;
+    bool keyless = false;
     try {
         key = co_await sharedKey(std::move(source));
     } catch (...) {
-        co_return std::nullopt;
+        keyless = true;
     }
+    if (keyless)
+        throwUnavailable();
     if (!form.envelope)
         co_return std::nullopt;
     try {
@@ -484,6 +493,20 @@ QCoro::Task<Json> decodeObjectText(KeySource source, std::optional<QString> stor
 }
 
 } // namespace
+
+StoredValueUnavailable::StoredValueUnavailable()
+    : std::runtime_error(AppLocalizer::current()
+                             .text(QStringLiteral("تعذر حفظ البيانات المحلية: التخزين الآمن لا يستجيب الآن. أعد المحاولة بعد قليل."),
+                                   QStringLiteral("Could not save the local data: secure storage is not answering right now. Try again shortly."))
+                             .toStdString())
+{
+}
+
+StoredRowMark StoredRowMark::of(const QString& key)
+{
+    const platform::VersionedString read = Platform::preferences().getStringIfChanged(key, std::nullopt);
+    return StoredRowMark{read.version, read.text};
+}
 
 EncryptedValueEnvelope EncryptedValueEnvelope::seal(QByteArrayView plainText, QByteArrayView key)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace pelvora {
@@ -34,9 +35,32 @@ struct EncryptedValueEnvelope {
     QString toText(bool withAlg) const;
 };
 
+// An envelope is stored but its key could not be had (the keyring did not answer or refused, or
+// its entry holds no usable key). Unlike a value that fails its check, this one may well open a
+// minute later, so it is never taken for "nothing": a change that meets it is refused and writes
+// nothing. The message is the finished save-failure sentence in the user's language.
+class StoredValueUnavailable : public std::runtime_error {
+public:
+    StoredValueUnavailable();
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// What tells one write of a stored row from another: its version where the preferences store keeps
+// versions, and its text (every envelope written has a fresh nonce). A store that takes a
+// downloaded copy after waiting for it marks its row before the request and writes the copy only
+// while the mark is unchanged, so a local edit made meanwhile is never replaced.
+struct StoredRowMark {
+    std::optional<qint64> version;
+    std::optional<QString> text;
+
+    static StoredRowMark of(const QString& key);
+    friend bool operator==(const StoredRowMark&, const StoredRowMark&) = default;
+};
+
 // The envelope as one store uses it: the store's own key entry in secure storage and whether it
-// writes `alg`. Reading never fails (anything unreadable is nothing); writing fails before
-// producing any text when the key cannot be had, so the caller's stored value stays as it was.
+// writes `alg`. Reading gives nothing for what is truly unreadable, and fails with
+// StoredValueUnavailable when the key cannot be had; writing fails before producing any text when
+// the key cannot be had, so the caller's stored value stays as it was.
 //
 // How the key is had:
 // - ReadEachTime: every encode and decode reads the key entry from the keyring.
@@ -66,11 +90,12 @@ public:
     QCoro::Task<QString> encodeCompact(std::string compactText) const;
 
     // Blank or missing text: nothing. An object with v == 1: the decrypted value, or nothing when it
-    // cannot be decrypted. Any other JSON: the legacy plain value as parsed. Never throws.
+    // fails its check with the key that was read; StoredValueUnavailable when no key could be had.
+    // Any other JSON: the legacy plain value as parsed; text that is no JSON: nothing.
     QCoro::Task<std::optional<Json>> decode(std::optional<QString> stored) const;
-    // decode, then coerceList: always an array of objects.
+    // decode, then coerceList: an array of objects (or StoredValueUnavailable).
     QCoro::Task<Json> decodeList(std::optional<QString> stored) const;
-    // decode; an object is kept, anything else gives an empty object.
+    // decode; an object is kept, anything else gives an empty object (or StoredValueUnavailable).
     QCoro::Task<Json> decodeObject(std::optional<QString> stored) const;
 
     // An array keeps only its object elements; anything else gives an empty array.

@@ -134,6 +134,9 @@ struct OfflineCardOverview {
     OfflineCardSettings settings; // defaults filled in
     Json history = Json::array();
     Json unknownLookups = Json::array();
+    // False when the settings could not be opened now (their key was not to be had): they show
+    // their defaults, and nothing, such as an expiry, may be decided from what they lack.
+    bool settingsRead = true;
 };
 
 } // namespace pelvora

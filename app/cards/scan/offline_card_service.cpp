@@ -108,8 +108,12 @@ struct StoredRead {
     bool legacy = false;
 };
 
+// What a read is for. A value whose key cannot be had now shows as empty, but a change never
+// starts from it: the change fails and the stored value stays.
+enum class ReadFor { Showing, Change };
+
 // The stored list or object; decoded only when the row changed since it was last seen.
-QCoro::Task<StoredRead> readStored(QString key, Shape shape)
+QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadFor::Showing)
 {
     const std::uint64_t generation = currentKeyGeneration();
     std::optional<qint64> known;
@@ -125,7 +129,13 @@ QCoro::Task<StoredRead> readStored(QString key, Shape shape)
     const bool encrypted = read.text && EncryptedValueCodec::isEncryptedPayload(*read.text);
     StoredRead result;
     result.legacy = read.text && !encrypted && !isBlank(*read.text);
-    std::optional<Json> decoded = co_await codec().decode(read.text);
+    std::optional<Json> decoded;
+    try {
+        decoded = co_await codec().decode(read.text);
+    } catch (const StoredValueUnavailable&) {
+        if (use == ReadFor::Change)
+            throw;
+    }
     // Only a value that was decrypted is remembered: one that failed (a keyring that did not
     // answer) is read again next time rather than kept as empty.
     const bool keep = decoded.has_value() && encrypted && read.version;
@@ -139,9 +149,9 @@ QCoro::Task<StoredRead> readStored(QString key, Shape shape)
 }
 
 // The stored list, always an array of objects.
-QCoro::Task<Json> readList(QString key)
+QCoro::Task<Json> readList(QString key, ReadFor use = ReadFor::Showing)
 {
-    const StoredRead read = co_await readStored(std::move(key), Shape::List);
+    const StoredRead read = co_await readStored(std::move(key), Shape::List, use);
     // A copy: co_return moves from a plain lvalue, and this one is still remembered.
     co_return Json(*read.entry.value);
 }
@@ -154,9 +164,9 @@ QCoro::Task<std::shared_ptr<const Json>> readSharedList(QString key)
 }
 
 // The stored object, always an object.
-QCoro::Task<Json> readObject(QString key)
+QCoro::Task<Json> readObject(QString key, ReadFor use = ReadFor::Showing)
 {
-    const StoredRead read = co_await readStored(std::move(key), Shape::Object);
+    const StoredRead read = co_await readStored(std::move(key), Shape::Object, use);
     // A copy: co_return moves from a plain lvalue, and this one is still remembered.
     co_return Json(*read.entry.value);
 }
@@ -266,7 +276,7 @@ OwnedList ownedList(const QString& key, Remembered& entry)
 // The stored list to change and write back (under the user's lock).
 QCoro::Task<OwnedList> takeList(QString key)
 {
-    StoredRead read = co_await readStored(key, Shape::List);
+    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change);
     co_return ownedList(key, read.entry);
 }
 
@@ -404,7 +414,7 @@ const QHash<QString, qsizetype>& barcodeIndexOf(const QString& key, Remembered& 
 QCoro::Task<Remembered> loadStoredCards(QString userId)
 {
     const QString key = cacheKey(userId);
-    StoredRead read = co_await readStored(key, Shape::List);
+    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change);
     if (read.legacy) {
         // The rewrite is only an upgrade of what was read; when the key store fails it is tried
         // again at the next read rather than failing this one.
@@ -471,7 +481,7 @@ bool inScope(const VirtualCard& card, const QString& scope, const QString& userI
 QCoro::Task<void> cacheCardsNow(QList<VirtualCard> snapshot, QString userId, Json settings)
 {
     const QList<VirtualCard> cached = co_await loadCards(userId);
-    const Json queue = co_await readList(queueKey(userId));
+    const Json queue = co_await readList(queueKey(userId), ReadFor::Change);
     CardsByBarcode current;
     for (const VirtualCard& card : cached)
         current.put(card);
@@ -512,8 +522,13 @@ QCoro::Task<void> cacheCardsNow(QList<VirtualCard> snapshot, QString userId, Jso
     }
 
     co_await writeCards(userId, result.cards);
-    if (settings.is_object() && !settings.empty())
+    if (settings.is_object() && !settings.empty()) {
+        // The copy just stored is whole, so its settings carry its own time: a later step of the
+        // same run that fails before the run records its end never leaves a fresh copy expired.
+        settings["lastSyncAt"] = nowText().toStdString();
+        settings["lastSyncSource"] = OfflineCardService::kDownloadSyncSource.toStdString();
         co_await writeValue(settingsKey(userId), settings);
+    }
 }
 
 QCoro::Task<void> mergeCardsNow(QList<VirtualCard> cards, QString userId)
@@ -579,14 +594,14 @@ QCoro::Task<void> clearCardsNow(QString userId)
 
 // ---- settings ---------------------------------------------------------------------------------
 
-QCoro::Task<OfflineCardSettings> readSettings(QString userId)
+QCoro::Task<OfflineCardSettings> readSettings(QString userId, ReadFor use = ReadFor::Showing)
 {
-    co_return OfflineCardSettings::withDefaults(co_await readObject(settingsKey(userId)));
+    co_return OfflineCardSettings::withDefaults(co_await readObject(settingsKey(userId), use));
 }
 
 QCoro::Task<void> updateSettingsNow(QString userId, Json changes)
 {
-    OfflineCardSettings settings = co_await readSettings(userId);
+    OfflineCardSettings settings = co_await readSettings(userId, ReadFor::Change);
     for (auto it = changes.begin(); it != changes.end(); ++it)
         settings.values[it.key()] = it.value();
     co_await writeValue(settingsKey(userId), settings.values);
@@ -620,7 +635,7 @@ QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
 
 QCoro::Task<void> enqueueNow(QString userId, Json entry)
 {
-    const OfflineCardSettings settings = co_await readSettings(userId);
+    const OfflineCardSettings settings = co_await readSettings(userId, ReadFor::Change);
     OwnedList queue = co_await takeList(queueKey(userId));
     if (const std::optional<QString> key = brokenLimit(settings, queue.list, memberNumber(entry, "value")))
         throw OfflineQueueLimitError(*key, tr(*key));
@@ -632,7 +647,7 @@ QCoro::Task<void> enqueueNow(QString userId, Json entry)
 
 QCoro::Task<void> acknowledgeNow(QString userId, QSet<QString> identities)
 {
-    const Json queue = co_await readList(queueKey(userId));
+    const Json queue = co_await readList(queueKey(userId), ReadFor::Change);
     Json kept = Json::array();
     for (const Json& entry : queue) {
         if (!identities.contains(OfflineRedeemQueueEntry::identity(entry)))
@@ -643,7 +658,7 @@ QCoro::Task<void> acknowledgeNow(QString userId, QSet<QString> identities)
 
 QCoro::Task<void> appendHistoryNow(QString userId, Json entries)
 {
-    const Json stored = co_await readList(historyKey(userId));
+    const Json stored = co_await readList(historyKey(userId), ReadFor::Change);
     Json history = std::move(entries);
     for (const Json& entry : stored) {
         if (history.size() >= size_t(OfflineCardService::kHistoryLimit))
@@ -682,7 +697,7 @@ QCoro::Task<void> removeKeyNow(QString key)
 
 QCoro::Task<void> enqueueUnknownNow(QString userId, QString barcode)
 {
-    Json lookups = co_await readList(unknownKey(userId));
+    Json lookups = co_await readList(unknownKey(userId), ReadFor::Change);
     for (const Json& entry : lookups) {
         if (memberText(entry, "barcode") == barcode)
             co_return;
@@ -698,7 +713,7 @@ QCoro::Task<void> enqueueUnknownNow(QString userId, QString barcode)
 QCoro::Task<bool> recordScanNow(QString userId, QString barcode)
 {
     const TimePoint now = Clock::now();
-    const Json stored = co_await readList(scanAttemptsKey(userId));
+    const Json stored = co_await readList(scanAttemptsKey(userId), ReadFor::Change);
     Json recent = Json::array();
     for (const Json& attempt : stored) {
         const std::optional<TimePoint> at = memberTime(attempt, "at");
@@ -725,7 +740,7 @@ bool revealOpen(const Json& entry, TimePoint now)
 QCoro::Task<void> markRevealedNow(QString userId, QString barcode, bool allowReveal)
 {
     const QString trimmed = barcode.trimmed();
-    Json list = co_await readList(revealedKey(userId));
+    Json list = co_await readList(revealedKey(userId), ReadFor::Change);
     for (const Json& entry : list) {
         if (memberText(entry, "barcode").trimmed() == trimmed)
             co_return;
@@ -743,8 +758,15 @@ QCoro::Task<void> markRevealedNow(QString userId, QString barcode, bool allowRev
 QCoro::Task<QStringList> revealedNow(QString userId)
 {
     const QString key = revealedKey(userId);
-    const Json list = co_await readList(key);
-    if (list.empty())
+    // Reading the list prunes it; while its key cannot be had it shows nothing and keeps it.
+    Json list = Json::array();
+    bool unavailable = false;
+    try {
+        list = co_await readList(key, ReadFor::Change);
+    } catch (const StoredValueUnavailable&) {
+        unavailable = true;
+    }
+    if (unavailable || list.empty())
         co_return QStringList();
     const TimePoint now = Clock::now();
     Json kept = Json::array();
@@ -766,7 +788,7 @@ QCoro::Task<QStringList> revealedNow(QString userId)
 QCoro::Task<void> syncRevealedNow(QString userId, QList<VirtualCard> cards)
 {
     const QString key = revealedKey(userId);
-    const Json list = co_await readList(key);
+    const Json list = co_await readList(key, ReadFor::Change);
     if (list.empty())
         co_return;
     CardsByBarcode current;
@@ -956,7 +978,12 @@ QCoro::Task<OfflineCardOverview> OfflineCardService::offlineOverview(QString use
     OfflineCardOverview overview;
     overview.cards = co_await loadCardsForRead(userId);
     overview.summary = co_await summaryNow(userId);
-    overview.settings = co_await readSettings(userId);
+    try {
+        overview.settings = co_await readSettings(userId, ReadFor::Change);
+    } catch (const StoredValueUnavailable&) {
+        overview.settings = OfflineCardSettings::withDefaults(Json::object());
+        overview.settingsRead = false;
+    }
     overview.history = co_await readList(historyKey(userId));
     overview.unknownLookups = co_await readList(unknownKey(userId));
     overview.cachedCount = overview.cards.size();

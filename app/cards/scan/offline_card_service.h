@@ -42,8 +42,9 @@ private:
 // make and drop instances freely. Every read-modify-write of one user's values runs behind that
 // user's lock (shared by all instances), so two overlapping writes of one user never lose each
 // other's changes. Reads never fail because of stored data (missing, blank, malformed or
-// undecryptable values read as empty); writes pass on key-store and preferences errors, leaving
-// the previous value in place.
+// undecryptable values read as empty, and so does a value whose key cannot be had now); a change
+// that meets a value whose key cannot be had fails with StoredValueUnavailable and writes nothing;
+// writes pass on key-store and preferences errors, leaving the previous value in place.
 class OfflineCardService {
 public:
     static inline const QString kKeyEntry = QStringLiteral("offline_cards_aes_key_v1");
@@ -66,6 +67,8 @@ public:
     static inline const QString kMaxCountReachedKey = QStringLiteral("services_offline_card_service.max_count_reached");
     static inline const QString kMaxAmountReachedKey = QStringLiteral("services_offline_card_service.max_amount_reached");
     static inline const QString kPendingLookupKey = QStringLiteral("services_offline_card_service.pending_lookup");
+    // The lastSyncSource of settings stored with a downloaded copy, until the run records its own.
+    static inline const QString kDownloadSyncSource = QStringLiteral("download");
 
     // ---- The offline card copy ----
     // A plain (legacy) stored list is rewritten as an envelope on this read.
@@ -73,7 +76,8 @@ public:
     // The first cached card whose barcode equals the text exactly; an empty barcode never matches.
     QCoro::Task<std::optional<VirtualCard>> findCachedCard(QString userId, QString barcode) const;
     // Replaces the copy by the server snapshot, filtered by the settings' offlineScope, keeping the
-    // local state of used and queued cards; stores `settings` whole when it is not empty.
+    // local state of used and queued cards; stores `settings` whole when it is not empty, with
+    // lastSyncAt now and lastSyncSource kDownloadSyncSource.
     QCoro::Task<void> cacheCards(QList<VirtualCard> cards, QString userId, Json settings = Json::object()) const;
     // Adds or replaces cards by barcode; blank barcodes are skipped.
     QCoro::Task<void> mergeCardsIntoCache(QList<VirtualCard> cards, QString userId) const;

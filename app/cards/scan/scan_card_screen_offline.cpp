@@ -224,7 +224,8 @@ QCoro::Task<OfflineStatusSnapshot> ScanCardScreen::resolveOfflineStatusSnapshot(
     OfflineStatusSnapshot snapshot = ScanOfflineRules::snapshot(overview, offlineScreen, Clock::now());
     if (!self)
         co_return snapshot;
-    if (snapshot.syncRequired && !expiredCopyCleared) {
+    // Settings that could not be opened now say nothing of an expiry: the copy is not cleared on them.
+    if (snapshot.syncRequired && !expiredCopyCleared && overview.settingsRead) {
         // Once per expiry: the usable cards go; the queue, rejections, history and settings stay.
         co_await store.clearCachedCards(id);
         if (self)

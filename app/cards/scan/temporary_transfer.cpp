@@ -153,24 +153,37 @@ TemporaryTransferPayload offlineTransferRecord(const Json& qrObject)
 
 // ---- The slot pool ----
 
+namespace {
+
+// The unexpired pool as stored; a pool that is no JSON list is empty, but a keyring that does not
+// answer fails the read: a change never starts from a pool it could not read.
+QCoro::Task<QList<Json>> readPool(QString userId)
+{
+    QList<Json> pool;
+    const std::optional<QString> stored = co_await platform::Platform::secureStorage().read(storageKey(userId));
+    if (!stored || stored->trimmed().isEmpty())
+        co_return pool;
+    const std::optional<Json> parsed = json::parse(stored->toStdString());
+    if (!parsed || !parsed->is_array())
+        co_return pool;
+    const TimePoint now = Clock::now();
+    for (const Json& element : *parsed) {
+        if (!element.is_object())
+            continue;
+        const std::optional<TimePoint> expiry = timeOf(element, "expiresAt");
+        if (expiry && *expiry > now)
+            pool.append(element);
+    }
+    co_return pool;
+}
+
+} // namespace
+
 QCoro::Task<QList<Json>> OfflineTransferCodeService::getSlots(QString userId)
 {
     QList<Json> pool;
     try {
-        const std::optional<QString> stored = co_await platform::Platform::secureStorage().read(storageKey(userId));
-        if (!stored || stored->trimmed().isEmpty())
-            co_return pool;
-        const std::optional<Json> parsed = json::parse(stored->toStdString());
-        if (!parsed || !parsed->is_array())
-            co_return pool;
-        const TimePoint now = Clock::now();
-        for (const Json& element : *parsed) {
-            if (!element.is_object())
-                continue;
-            const std::optional<TimePoint> expiry = timeOf(element, "expiresAt");
-            if (expiry && *expiry > now)
-                pool.append(element);
-        }
+        pool = co_await readPool(userId);
     } catch (...) {
         // An unreadable pool is an empty one: offline creation then says no codes are ready.
         pool.clear();
@@ -189,7 +202,9 @@ QCoro::Task<void> OfflineTransferCodeService::replaceSlots(QString userId, QList
 
 QCoro::Task<QList<Json>> OfflineTransferCodeService::mergeNow(QString userId, QList<Json> fetched)
 {
-    const QList<Json> pooled = co_await getSlots(userId);
+    // Read strictly: merging into a pool that could not be read would write the fetched slots over
+    // the ones it holds.
+    const QList<Json> pooled = co_await readPool(userId);
     QList<Json> merged;
     QSet<QString> ids;
     for (const QList<Json>* source : {&pooled, static_cast<const QList<Json>*>(&fetched)}) {
@@ -215,6 +230,7 @@ QCoro::Task<QList<Json>> OfflineTransferCodeService::mergeNow(QString userId, QL
 
 QCoro::Task<std::optional<Json>> OfflineTransferCodeService::takeNow(QString userId)
 {
+    // A pool that cannot be read hands out nothing and writes nothing.
     QList<Json> pool = co_await getSlots(userId);
     if (pool.isEmpty())
         co_return std::nullopt;

@@ -64,10 +64,12 @@ public:
     // An empty list deletes the key. A failure of the storage platform itself is ignored.
     static QCoro::Task<void> replaceSlots(QString userId, QList<Json> pool);
     // Adds the fetched pool whose ids are new, sorts by `expiresAt` text, stores; the new pool, or
-    // the pool as it was when the keyring refuses the write.
+    // the pool as it was when the keyring refuses the write. A pool the keyring does not give
+    // fails the merge (SecureStorageError) and nothing is written.
     static QCoro::Task<QList<Json>> mergeSlots(QString userId, QList<Json> fetched);
     // The earliest-expiring slot, handed out only once the pool without it is stored: a failed
-    // write (of any kind) throws, so one slot never signs two codes.
+    // write (of any kind) throws, so one slot never signs two codes. A pool that cannot be read
+    // gives none.
     static QCoro::Task<std::optional<Json>> takeNextSlot(QString userId);
     static QCoro::Task<int> countAvailableSlots(QString userId);
 

@@ -90,7 +90,11 @@ struct Requested {
 
 QString plainNumber(double value) { return QString::fromStdString(numberText(value)); }
 
-double lineTotal(const Json& line) { return numberOf(line, "quantity") * numberOf(line, "unitPrice"); }
+// As the invoice record keeps it (to the cent), so what is shown is what is stored.
+double lineTotal(const Json& line)
+{
+    return StoreLocalRules::lineTotal(numberOf(line, "quantity"), numberOf(line, "unitPrice"));
+}
 
 QString actorName(const std::optional<Json>& user)
 {
@@ -462,10 +466,9 @@ StockNoticeNames InvoiceRules::stockNoticeNames(const InvoiceDraft& draft, const
 InvoiceFigures InvoiceRules::figures(const InvoiceDraft& draft)
 {
     InvoiceFigures f;
-    for (const Json& line : draft.lines)
-        f.subtotal += lineTotal(line);
+    f.subtotal = StoreLocalRules::invoiceSubtotal(draft.lines);
     f.discount = amount(draft.discountText);
-    f.total = std::clamp(f.subtotal - f.discount, 0.0, std::max(f.subtotal, 0.0));
+    f.total = std::clamp(StoreLocalRules::money(Json(f.subtotal - f.discount)), 0.0, std::max(f.subtotal, 0.0));
     if (draft.invoiceStatus == QLatin1String("paid"))
         f.paid = f.total;
     else if (draft.invoiceStatus == QLatin1String("partial"))

@@ -584,7 +584,7 @@ void applyInvoice(Json& working, const Json& op)
         const double price = json::toDouble(find(item, "unitPrice"))
                                  .value_or(numberOr(unit, purchase ? "purchasePrice" : "salePrice", 0));
 
-        const double lineTotal = money(quantity * price);
+        const double lineTotal = StoreLocalRules::lineTotal(quantity, price);
         const double baseQuantity = quantity * factor;
         Json& product = products.edit(*productAt);
         const double lineCost = purchase ? lineTotal : money(numberOr(product, "averagePurchaseCost", 0) * baseQuantity);
@@ -979,6 +979,15 @@ void StoreLocalRules::applyLocalOperationInPlace(Json& snapshot, const Json& ope
     snapshot["summary"] = summaryFor(snapshot);
     if (!find(snapshot, "syncedAt"))
         snapshot["syncedAt"] = nullptr;
+}
+
+double StoreLocalRules::invoiceSubtotal(const Json& lines)
+{
+    double sum = 0;
+    for (const Json& line : list(lines))
+        sum += lineTotal(json::toDouble(find(line, "quantity")).value_or(0),
+                         json::toDouble(find(line, "unitPrice")).value_or(0));
+    return money(Json(sum));
 }
 
 double StoreLocalRules::decimal(const Json& value, int places)

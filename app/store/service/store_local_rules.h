@@ -44,6 +44,12 @@ public:
     // (1.005 gives 1.0, 12.345 gives 12.35); text is read as a decimal number, anything else is 0.
     static double decimal(const Json& value, int places);
     static double money(const Json& value) { return decimal(value, 2); }
+    // An invoice line's total as the invoice record keeps it: quantity × unit price, to the cent.
+    static double lineTotal(double quantity, double unitPrice) { return money(Json(quantity * unitPrice)); }
+    // The subtotal of invoice lines ("quantity", "unitPrice") as the record keeps it: each line's
+    // total to the cent, then their sum to the cent. The one rule of every figure shown, checked,
+    // stored and sent, so a sale paid at its shown total is recorded as paid.
+    static double invoiceSubtotal(const Json& lines);
 
     // The record-list rule: the object elements of an array, in order; anything else gives none.
     static Json list(const Json& value);

@@ -92,10 +92,10 @@ QCoro::Task<void> enqueueAndApplyLocked(QString userId, Json operation)
 
 QCoro::Task<void> restoreConfirmedWithPending(QString userId, Json operations)
 {
-    const Json confirmed = co_await StoreStorage::getConfirmedSnapshot(userId);
+    Json confirmed = co_await StoreStorage::getConfirmedSnapshot(userId);
     if (confirmed.empty())
         co_return;
-    co_await StoreStorage::storeSnapshot(userId, StoreManagementService::replayPendingOperations(confirmed, operations));
+    co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(operations));
 }
 
 QCoro::Task<void> removeLocked(QString userId, QString opId)
@@ -122,12 +122,10 @@ QCoro::Task<void> clearLocked(QString userId)
 // The download of the service's snapshot, taken as the confirmed one with the queue replayed on it.
 QCoro::Task<Json> storeDownloadLocked(QString userId, Json snapshot)
 {
-    const Json confirmed = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(snapshot));
+    Json confirmed = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(snapshot));
     co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
-    const Json queue = co_await StoreStorage::getPendingOperations(userId);
-    Json replay = StoreManagementService::replayPendingOperations(confirmed, queue);
-    co_await StoreStorage::storeSnapshot(userId, replay);
-    co_return replay;
+    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    co_return co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
 }
 
 QCoro::Task<Json> fetchAndStoreSnapshot(ApiService api, QString userId)
@@ -148,23 +146,30 @@ QCoro::Task<void> acknowledgeLocked(QString userId, Json sent, Json confirmed)
             kept.push_back(operation);
     }
     co_await StoreStorage::storePendingOperations(userId, kept);
-    const Json preserved = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(confirmed));
+    Json preserved = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(confirmed));
     co_await StoreStorage::storeConfirmedSnapshot(userId, preserved);
-    co_await StoreStorage::storeSnapshot(userId, StoreManagementService::replayPendingOperations(preserved, kept));
+    co_await StoreManagementService::storeReplayLocked(userId, std::move(preserved), std::move(kept));
 }
 
-QCoro::Task<void> markFailedLocked(QString userId, Json sent, QString error)
+// The first queued operation that is `sent` becomes failed with `error`; false when none is queued.
+bool markFailed(Json& queue, const Json& sent, const QString& error)
 {
-    Json queue = co_await StoreStorage::getPendingOperations(userId);
     for (Json& operation : queue) {
         if (StoreManagementService::samePendingOperation(operation, sent)) {
             operation["syncStatus"] = "failed";
             operation["lastSyncError"] = error.toStdString();
             operation["lastSyncAttemptAt"] = isoLocal(Clock::now());
-            co_await StoreStorage::storePendingOperations(userId, std::move(queue));
-            co_return;
+            return true;
         }
     }
+    return false;
+}
+
+QCoro::Task<void> markFailedLocked(QString userId, Json sent, QString error)
+{
+    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    if (markFailed(queue, sent, error))
+        co_await StoreStorage::storePendingOperations(userId, std::move(queue));
 }
 
 QCoro::Task<Json> snapshotLocked(QString userId)
@@ -306,10 +311,17 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
         std::function<QCoro::Task<void>()> mark = [userId, sent = *next, text] {
             return markFailedLocked(userId, sent, text);
         };
-        co_await locked<void>(userId, std::move(mark));
         if (!firstError)
             firstError = failure;
-        if (isNoAnswer(failure))
+        // The mark is bookkeeping of a failure already counted: when storage refuses it, the run
+        // ends with the count still queued rather than with the storage error.
+        bool marked = true;
+        try {
+            co_await locked<void>(userId, std::move(mark));
+        } catch (...) {
+            marked = false;
+        }
+        if (!marked || isNoAnswer(failure))
             break;
     }
 
@@ -325,12 +337,12 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
 
 QCoro::Task<Json> StoreManagementService::getSnapshot(QString userId) const
 {
-    return StoreStorage::getSnapshot(std::move(userId));
+    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::ReadFor::Showing);
 }
 
 QCoro::Task<Json> StoreManagementService::getPendingOperations(QString userId) const
 {
-    return StoreStorage::getPendingOperations(std::move(userId));
+    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Showing);
 }
 
 QCoro::Task<void> StoreManagementService::enqueueAndApply(QString userId, Json operation) const
@@ -355,6 +367,21 @@ QCoro::Task<Json> StoreManagementService::syncPending(ApiService api, QString us
 {
     std::function<QCoro::Task<Json>()> action = [api, userId] { return syncUnlocked(api, userId); };
     return StoreStorage::serializedSync<Json>(userId, std::move(action));
+}
+
+QCoro::Task<Json> StoreManagementService::storeReplayLocked(QString userId, Json confirmed, Json queue)
+{
+    Replay replay = replayReporting(confirmed, queue);
+    if (!replay.refused.empty()) {
+        bool changed = false;
+        for (const Refusal& refusal : replay.refused)
+            changed = markFailed(queue, refusal.operation, refusal.message) || changed;
+        if (changed)
+            co_await StoreStorage::storePendingOperations(userId, std::move(queue));
+    }
+    Json snapshot = replay.snapshot;
+    co_await StoreStorage::storeSnapshot(userId, std::move(replay.snapshot));
+    co_return snapshot;
 }
 
 Json StoreManagementService::operationPayload(const Json& operation)

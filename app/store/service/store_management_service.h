@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace pelvora {
 
@@ -196,8 +197,24 @@ public:
     // The operations sorted in the queue order (a stable order: the comparison is not a strict
     // weak ordering, so it never goes to std::sort).
     static Json sortedForSync(const Json& operations);
-    // The working snapshot the operations give over the confirmed one.
+    // The working snapshot the operations give over the confirmed one. An operation the local rules
+    // refuse is skipped (the snapshot is as it was before it) and listed with its refusal, so one
+    // bad operation never keeps the others, or the snapshot, from being applied.
+    struct Refusal {
+        Json operation;
+        QString message;
+    };
+    struct Replay {
+        Json snapshot;
+        std::vector<Refusal> refused;
+    };
+    static Replay replayReporting(const Json& confirmed, const Json& operations);
     static Json replayPendingOperations(const Json& confirmed, const Json& operations);
+
+    // Under the user's change lock: writes the replay of `queue` over `confirmed` as the working
+    // snapshot and gives it; an operation the replay refused stays queued, marked failed with its
+    // refusal as a refused send is (the queue is written before the snapshot).
+    static QCoro::Task<Json> storeReplayLocked(QString userId, Json confirmed, Json queue);
 };
 
 } // namespace pelvora

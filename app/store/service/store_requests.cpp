@@ -233,13 +233,7 @@ QCoro::Task<void> queueStockTransferChecked(StoreManagementService service, QStr
 
 // ---- invoices ---------------------------------------------------------------------------------
 
-double lineSum(const Json& lines)
-{
-    double sum = 0;
-    for (const Json& line : lines)
-        sum += numberOf(line, "quantity") * numberOf(line, "unitPrice");
-    return sum;
-}
+double lineSum(const Json& lines) { return StoreLocalRules::invoiceSubtotal(lines); }
 
 void validateInvoiceInput(bool canApplyDiscount, bool canManageStoreDebts, const QString& invoiceType, const Json& lines,
                           const std::optional<QString>& partyClientRef, const std::optional<QString>& partyId,
@@ -250,7 +244,6 @@ void validateInvoiceInput(bool canApplyDiscount, bool canManageStoreDebts, const
         refuse("نوع الفاتورة غير صالح.");
     if (lines.empty())
         refuse("يجب إضافة صنف واحد على الأقل للفاتورة.");
-    double subtotal = 0;
     for (const Json& line : lines) {
         const double quantity = numberOf(line, "quantity");
         const double price = numberOf(line, "unitPrice");
@@ -263,8 +256,8 @@ void validateInvoiceInput(bool canApplyDiscount, bool canManageStoreDebts, const
             refuse("اسم الصنف اليدوي مطلوب.");
         if (line.value("allowNegativeStock", Json()) == true && !(quickSale && sale && manual))
             refuse("السماح بالمخزون السالب متاح للصنف اليدوي في البيع السريع فقط.");
-        subtotal += quantity * price;
     }
+    const double subtotal = lineSum(lines);
     const bool hasParty = !isBlank(partyId) || !isBlank(partyClientRef);
     if (!sale && !hasParty)
         refuse("يجب اختيار المورد لفاتورة الشراء.");

@@ -119,8 +119,9 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
 }
 
 // The stored value (null when there is none), decoded only when the entry or the key changed since
-// it was last read or written here.
-QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade)
+// it was last read or written here. A value whose key cannot be had now is null for showing; for
+// anything else the read fails with kPersistError, so no change or synchronisation writes over it.
+QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::ReadFor use = StoreStorage::ReadFor::Change)
 {
     std::optional<qint64> known;
     if (const auto found = remembered().constFind(key); found != remembered().cend())
@@ -138,7 +139,18 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade)
     remembered().remove(key);
 
     const std::uint64_t generation = codec().keyGeneration();
-    std::optional<Json> decoded = co_await codec().decode(read.text);
+    std::optional<Json> decoded;
+    bool unavailable = false;
+    try {
+        decoded = co_await codec().decode(read.text);
+    } catch (const StoredValueUnavailable&) {
+        unavailable = true;
+    }
+    if (unavailable) {
+        if (use == StoreStorage::ReadFor::Change)
+            throw StoreStateError(StoreStorage::kPersistError);
+        co_return std::make_shared<Json>();
+    }
     const bool own = decoded && read.text && read.text->startsWith(kEnvelopePrefix);
     if (upgrade && !own)
         co_await upgradeLegacy(key, read.text);
@@ -216,15 +228,15 @@ QString queueKey(const QString& userId) { return StoreStorage::kQueuePrefix + us
 
 } // namespace
 
-QCoro::Task<Json> StoreStorage::getSnapshot(QString userId)
+QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, ReadFor use)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true);
+    const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, use);
     co_return objectOrEmpty(*value);
 }
 
-QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId)
+QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, ReadFor use)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true);
+    const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true, use);
     co_return StoreLocalRules::list(*value);
 }
 

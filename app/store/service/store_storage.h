@@ -26,11 +26,16 @@ public:
     // The one error a read can raise, and what a queue write the preferences store refused raises.
     static inline const QString kPersistError = QStringLiteral("Unable to persist encrypted offline data.");
 
+    // A value whose key cannot be had now (the keyring did not answer) is not known to be empty:
+    // a read for a change fails with kPersistError, so nothing is written over it; a read for
+    // showing gives the empty value.
+    enum class ReadFor { Change, Showing };
+
     // The working snapshot (an empty object when absent or unreadable); unlocked; upgrades a plain
     // value of an earlier version in place.
-    static QCoro::Task<Json> getSnapshot(QString userId);
+    static QCoro::Task<Json> getSnapshot(QString userId, ReadFor use = ReadFor::Change);
     // The queue, an array of objects (empty when absent or unreadable); unlocked; upgrades as above.
-    static QCoro::Task<Json> getPendingOperations(QString userId);
+    static QCoro::Task<Json> getPendingOperations(QString userId, ReadFor use = ReadFor::Change);
     static QCoro::Task<Json> getConfirmedSnapshot(QString userId);
 
     // Keeps the stored maintenance section when `snapshot` has none. A write the preferences store
@@ -46,7 +51,7 @@ public:
 
     // The envelope text of a value: {"v":1,"nonce":…,"cipherText":…,"mac":…}.
     static QCoro::Task<QString> encode(Json value);
-    // The stored value, or nothing; never fails.
+    // The stored value, or nothing; StoredValueUnavailable when its key cannot be had.
     static QCoro::Task<std::optional<Json>> decode(std::optional<QString> stored);
     // The store's 32-byte key, read from secure storage at every use and made on first use.
     static QCoro::Task<QByteArray> getOrCreateSecretKey();

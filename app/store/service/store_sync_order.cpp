@@ -5,6 +5,7 @@
 #include "app/store/service/store_local_rules.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,14 +138,28 @@ Json StoreManagementService::sortedForSync(const Json& operations)
     return sorted;
 }
 
+StoreManagementService::Replay StoreManagementService::replayReporting(const Json& confirmed, const Json& operations)
+{
+    Replay replay;
+    replay.snapshot = confirmed.is_object() ? confirmed : Json::object();
+    for (const Json& operation : sortedForSync(operations)) {
+        if (isTrue(operation, "requiresServerApproval"))
+            continue;
+        // A refused operation leaves the snapshot as it was (the rules undo their own changes).
+        try {
+            StoreLocalRules::applyLocalOperationInPlace(replay.snapshot, operation);
+        } catch (const StoreStateError& error) {
+            replay.refused.push_back(Refusal{operation, error.message()});
+        } catch (const std::exception& error) {
+            replay.refused.push_back(Refusal{operation, QString::fromUtf8(error.what())});
+        }
+    }
+    return replay;
+}
+
 Json StoreManagementService::replayPendingOperations(const Json& confirmed, const Json& operations)
 {
-    Json working = confirmed.is_object() ? confirmed : Json::object();
-    for (const Json& operation : sortedForSync(operations)) {
-        if (!isTrue(operation, "requiresServerApproval"))
-            StoreLocalRules::applyLocalOperationInPlace(working, operation);
-    }
-    return working;
+    return replayReporting(confirmed, operations).snapshot;
 }
 
 } // namespace pelvora

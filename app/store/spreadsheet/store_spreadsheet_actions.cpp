@@ -139,13 +139,14 @@ QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> scree
     co_return spreadsheet::applyColumnPicks(headers, keyOf, requiredKeys, *picks);
 }
 
-QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name)
+QCoro::Task<bool> saveWorkbook(XlsxWorkbook book, QString name)
 {
     const QByteArray bytes = book.encode();
     const platform::FileSaveResult saved =
         co_await platform::Platform::fileSaver().saveFile(name, bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
     if (saved.isFailed())
         throw std::runtime_error(saved.message().toStdString());
+    co_return saved.isSaved();
 }
 
 QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
@@ -161,8 +162,9 @@ QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
     if (rights.reports || rights.debts || rights.profits)
         full = co_await fetchFullHistory(rights.profits);
     XlsxWorkbook book = store_workbook::build(full ? *full : local, rights, texts);
-    co_await saveWorkbook(std::move(book), store_workbook::fileName(localToday()));
-    if (!full && screen)
+    const bool saved = co_await saveWorkbook(std::move(book), store_workbook::fileName(localToday()));
+    // Said of a file that was written; a cancelled save says nothing.
+    if (saved && !full && screen)
         store_screen::showMessage(QPointer<QWidget>(screen.data()), texts.text(kLocalExportNotice, kLocalExportNoticeEnglish));
 }
 

@@ -45,7 +45,8 @@ QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> scree
 QString columnChoiceText(qsizetype column, const QString& title, const QString& sample, const AppLocalizer& texts);
 
 // Hands the workbook to the file saver; a failed save is raised for the caller's error handling.
-QCoro::Task<void> saveWorkbook(XlsxWorkbook book, QString name);
+// True when the file was written, false when the user cancelled.
+QCoro::Task<bool> saveWorkbook(XlsxWorkbook book, QString name);
 
 } // namespace store_spreadsheet
 

@@ -414,6 +414,36 @@ TEST_F(CreateCardScreenTest, QuickOfflineCardSignsASlotAndClosesAtItsExpiry)
     EXPECT_TRUE(test::waitUntil([&] { return qrDialog.isNull() || !qrDialog->isVisible(); }));
 }
 
+TEST_F(CreateCardScreenTest, QuickOfflineCardWhosePoolCannotBeStoredTellsWhyAndSignsNothing)
+{
+    signInIssuer();
+    server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+    test::await(ConnectivityService::instance().checkNow());
+    ASSERT_FALSE(ConnectivityService::instance().isOnline());
+    const Json slot{{"id", "slot-1"}, {"publicToken", "tok-1"}, {"signingSecret", "s3cret"},
+                    {"expiresAt", isoUtc(Clock::now() + 90s)}};
+    test::await(OfflineTransferCodeService::replaceSlots(QStringLiteral("5"), {slot}));
+
+    std::unique_ptr<CreateCardScreen> screen = open({}, true);
+    type(screen.get(), QStringLiteral("valueField"), QStringLiteral("25"));
+    answer = [](QDialog* dialog) {
+        if (dialog->objectName() != QLatin1String("quickIssueConfirmation"))
+            return false;
+        QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        return true;
+    };
+    // Taking the last slot empties the pool, and the keyring refuses to let it go.
+    fakes.secureStorage->failRemoves(test::FakeSecureStorage::noAnswerError);
+    press(screen.get(), QStringLiteral("quickCreateButton"));
+    ASSERT_TRUE(dialogOpened(QStringLiteral("alertDialog:تعذر إصدار البطاقات")));
+    fakes.secureStorage->recover();
+    for (const QString& d : dialogs) {
+        EXPECT_FALSE(d.startsWith(QStringLiteral("quickOfflineTransferCardDialog"))) << "no code from a slot still pooled";
+        EXPECT_FALSE(d.contains(QStringLiteral("لا توجد بطاقات أوفلاين جاهزة"))) << "the pool is not empty: " << d.toStdString();
+    }
+    EXPECT_EQ(test::await(OfflineTransferCodeService::countAvailableSlots(QStringLiteral("5"))), 1);
+}
+
 TEST_F(CreateCardScreenTest, RecipientLookupSendsTheNumberAsTypedAndKeepsItNormalised)
 {
     signInIssuer();

@@ -7,13 +7,19 @@
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 #include "support/pdf_pages.h"
+#include "support/wait.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace pelvora;
 using test::await;
@@ -245,6 +251,73 @@ TEST_F(PdfServiceTest, PrintingHandsTheSheetBytesToThePrintDialog)
     await(pdf.printCards({card(QStringLiteral("99"))}, QString()));
     ASSERT_EQ(fakes.printing->printed.size(), 1);
     EXPECT_TRUE(fakes.printing->printed[0].startsWith("%PDF"));
+}
+
+// A logo server that never stops sending: headers, then 64 KiB after 64 KiB for as long as the
+// client reads. It notes when the client hangs up.
+class EndlessLogoServer {
+public:
+    explicit EndlessLogoServer(QByteArray headers) : headers(std::move(headers))
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                socket->readAll();
+                if (started)
+                    return;
+                started = true;
+                socket->write(this->headers);
+                auto* pump = new QTimer(socket);
+                QObject::connect(pump, &QTimer::timeout, socket, [this, socket] {
+                    if (socket->bytesToWrite() < 1024 * 1024) {
+                        socket->write(QByteArray(64 * 1024, 'x'));
+                        sent += 64 * 1024;
+                    }
+                });
+                pump->start(1);
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                hungUp = true;
+                socket->deleteLater();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/logo.png").arg(server.serverPort()); }
+
+    QTcpServer server;
+    QByteArray headers;
+    bool started = false;
+    bool hungUp = false;
+    qint64 sent = 0;
+};
+
+TEST_F(PdfServiceTest, ALogoBodyPastItsCapIsDroppedThereAndThen)
+{
+    const struct {
+        const char* name;
+        QByteArray headers;
+    } cases[] = {
+        {"announced larger", "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 104857600\r\n\r\n"},
+        {"no length, no end", "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf.resetForTesting();
+        EndlessLogoServer server(c.headers);
+        CardDesignSettings design;
+        design.printLogoUrl = server.url();
+        pdf.setDesignSettings(design);
+        auto sheet = std::make_shared<std::optional<QByteArray>>();
+        const QList<VirtualCard> one{card(QStringLiteral("1"))};
+        [](PDFService* service, QList<VirtualCard> cards, std::shared_ptr<std::optional<QByteArray>> out) -> QCoro::Task<void> {
+            *out = co_await service->createMultiCardPDF(cards, QString());
+        }(&pdf, one, sheet);
+        // The reader hangs up once the cap is passed; the sheet is made with the application icon.
+        ASSERT_TRUE(test::waitUntil([&] { return server.hungUp && sheet->has_value(); }));
+        EXPECT_TRUE((*sheet)->startsWith("%PDF"));
+        EXPECT_LT(server.sent, 16 * PDFService::kMaxLogoBytes) << "not read on to the end";
+    }
 }
 
 TEST_F(PdfServiceTest, LogoIsFetchedOnlyFromTheWebAndRetriedAfterAFailure)

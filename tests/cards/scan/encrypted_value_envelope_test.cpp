@@ -356,7 +356,7 @@ TEST_F(EncryptedValueEnvelopeTest, AKeyringThatDoesNotAnswerFailsTheWriteAndKeep
                  SecureStorageError);
     EXPECT_EQ(prefs->value("offline_cards_cache_u-1"), previous);
     EXPECT_EQ(storage->entries.value(kEntry), key) << "only a decryption error drops the key";
-    EXPECT_FALSE(read(previous).has_value()) << "reads never fail";
+    EXPECT_THROW(read(previous), StoredValueUnavailable) << "not known to be unreadable: never taken for nothing";
 
     // A keyring that cannot store the first key fails the first write the same way.
     storage->readError.reset();
@@ -367,12 +367,12 @@ TEST_F(EncryptedValueEnvelopeTest, AKeyringThatDoesNotAnswerFailsTheWriteAndKeep
     EXPECT_TRUE(storage->entries.isEmpty());
 }
 
-TEST_F(EncryptedValueEnvelopeTest, AStoredKeyThatIsNotBase64FailsWritesAndReadsAsNothing)
+TEST_F(EncryptedValueEnvelopeTest, AStoredKeyThatIsNotBase64FailsWritesAndReads)
 {
     const QString previous = write(sampleCards());
     storage->entries.insert(kEntry, "not a base64 key!");
     EXPECT_THROW(test::await(codec.encode(sampleCards())), CryptoError);
-    EXPECT_FALSE(read(previous).has_value());
+    EXPECT_THROW(read(previous), StoredValueUnavailable) << "the value may open once the key is repaired";
     EXPECT_EQ(storage->entries.value(kEntry), "not a base64 key!") << "a key that is merely unreadable is kept";
 }
 

@@ -185,12 +185,15 @@ TEST_F(OfflineCardServiceTest, CacheCardsStoresSettingsOnlyWhenGiven)
     EXPECT_EQ(read.lastSyncAt(), localText(kNow));
     EXPECT_EQ(read.lastSyncSource(), QStringLiteral("scan_screen"));
 
-    // A new snapshot with settings replaces them whole: the last sync is gone until recorded again.
+    // A new snapshot with settings replaces them whole, carrying the download's own time, so a
+    // copy stored whole is never taken for one that was never synchronised.
+    Clock::advance(std::chrono::minutes(5));
     await(store.cacheCards({card("C")}, kUser, Json{{"maxPendingCount", 3}}));
     read = await(store.offlineSettings(kUser));
     EXPECT_EQ(read.maxPendingCount(), 3);
     EXPECT_EQ(read.maxPendingAmount(), 500);
-    EXPECT_FALSE(read.lastSyncAt());
+    EXPECT_EQ(read.lastSyncAt(), localText(kNow + std::chrono::minutes(5)));
+    EXPECT_EQ(read.lastSyncSource(), OfflineCardService::kDownloadSyncSource);
     EXPECT_FALSE(read.offlineScope());
 }
 
@@ -729,7 +732,7 @@ TEST_F(OfflineCardStoreOnSqlite, AValueThatCouldNotBeOpenedIsNotRememberedAsEmpt
     SessionStore::raiseSessionEpoch(); // the kept key goes, so the next read asks the keyring
     fakes.secureStorage->stopAnswering();
     EXPECT_TRUE(await(store.getRedeemQueue(kUser)).empty());
-    EXPECT_THROW(await(store.enqueueRedeem(kUser, queueEntry("C", 10))), platform::SecureStorageError);
+    EXPECT_THROW(await(store.enqueueRedeem(kUser, queueEntry("C", 10))), StoredValueUnavailable);
 
     fakes.secureStorage->recover();
     EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), 2u) << "the other process's queue, untouched";

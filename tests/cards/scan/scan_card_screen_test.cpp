@@ -1,3 +1,4 @@
+#include "app/base/iso_time.h"
 #include "scan_screen_fixture.h"
 #include "tests/support/biometrics.h"
 
@@ -560,8 +561,13 @@ protected:
     void cacheCopy(QList<VirtualCard> cards, bool fresh = true)
     {
         await(store.cacheCards(cards, QStringLiteral("u1"), Json{{"syncIntervalMinutes", 60}, {"maxPendingAmount", 500}}));
-        if (fresh)
+        if (fresh) {
             await(store.recordLastSync(QStringLiteral("u1"), QStringLiteral("scan_screen")));
+        } else {
+            // Downloaded two hours ago, past its hour.
+            const std::string stale = isoLocal(Clock::now() - std::chrono::hours(2));
+            await(store.updateOfflineSettings(QStringLiteral("u1"), Json{{"lastSyncAt", stale}}));
+        }
     }
 
     static VirtualCard privateCard(const QString& barcode, double value = 25)
@@ -725,6 +731,18 @@ TEST_F(OfflineScanTest, RefusalsBeforeTheNamePrompt)
     EXPECT_TRUE(await(store.getRedeemQueue(QStringLiteral("u1"))).empty());
     EXPECT_EQ(screen->currentCard()->status, CardStatus::unused);
     EXPECT_FALSE(screen->isProcessing());
+}
+
+TEST_F(OfflineScanTest, ACopyWhoseSettingsCannotBeOpenedNowIsNotClearedAsExpired)
+{
+    cacheCopy({privateCard(kNumber)});
+    goOffline();
+    SessionStore::raiseSessionEpoch(); // the store's kept key goes, so its next read asks the keyring
+    fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, OfflineCardService::kKeyEntry);
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    ASSERT_TRUE(screen);
+    fakes.secureStorage->recover();
+    EXPECT_EQ(await(store.getCachedCards(QStringLiteral("u1"))).size(), 1) << "a keyring hiccup never empties the copy";
 }
 
 TEST_F(OfflineScanTest, ExpiredCopyBlocksScanningUntilASync)

@@ -1,5 +1,7 @@
 #include "app/shell/home/home_sync.h"
 
+#include "app/shell/home/home_offline_status.h"
+
 #include "api/service_test_fixture.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_session_service.h"
@@ -140,6 +142,24 @@ TEST_F(HomeSyncTest, AFailedStepEndsTheRun)
     EXPECT_EQ(field(await(store.getRedeemQueue("7")), "barcode"), QStringList({"A"}));
     EXPECT_FALSE(await(store.offlineSettings("7")).lastSyncAt());
     EXPECT_TRUE(OfflineSessionService::isOfflineMode());
+}
+
+TEST_F(HomeSyncTest, ACopyJustDownloadedStaysUsableWhenALaterStepFails)
+{
+    const Json driver = {{"id", 7},
+                         {"isSubUser", true},
+                         {"permissions", {{"canOfflineCardScan", true}, {"canManageDebtBook", true}}}};
+    server->on("GET", "/debt-book/snapshot", FakeResponse::json(Json{{"message", "down"}}, 500));
+    EXPECT_ANY_THROW(await(runHomeSync(ApiService(), driver)));
+    EXPECT_EQ(calls(), QStringList({"GET /cards/offline-cache", "GET /debt-book/snapshot"}));
+
+    // The next offline start: every downloaded card, and a copy that has not expired.
+    const HomeOfflineStatus status = await(resolveOfflineOverview(driver));
+    EXPECT_EQ(status.cachedCount, 4);
+    EXPECT_EQ(status.availableCount, 4);
+    EXPECT_FALSE(status.expired);
+    EXPECT_EQ(await(store.offlineSettings("7")).lastSyncSource(), OfflineCardService::kDownloadSyncSource);
+    EXPECT_TRUE(OfflineSessionService::isOfflineMode()) << "the run's other results stay as they were";
 }
 
 TEST_F(HomeSyncTest, AnEmptyQueueRecordsAnInventorySyncAndAFailedRefreshIsIgnored)

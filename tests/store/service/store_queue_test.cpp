@@ -7,6 +7,8 @@
 #include "app/core/foundation_testing.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
+#include "app/maintenance/maintenance_orders.h"
+#include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/service/store_storage.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
@@ -492,6 +494,74 @@ TEST_F(StoreSyncTest, AMaintenanceAcknowledgementFetchesTheMaintenanceSection)
     EXPECT_EQ(server->requestsTo("GET", "/maintenance-management/snapshot").size(), 1);
     EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser))["maintenance"], (Json{{"orders", {"fresh"}}}));
     EXPECT_EQ(snapshot()["maintenance"], (Json{{"orders", {"fresh"}}}));
+}
+
+// The confirmed shop after another device sold most of the tea: a sale queued here no longer fits.
+Json confirmedShopWithTeaLeft(double quantity)
+{
+    Json shop = confirmedShop();
+    shop["products"][0]["stockQuantity"] = quantity;
+    shop["products"][0]["warehouseStocks"][0]["quantity"] = quantity;
+    return shop;
+}
+
+Json noOrders() { return Json{{"orders", Json::array()}}; }
+QCoro::Task<void> cacheMaintenance() { co_await MaintenanceOrders::cacheMaintenanceSnapshot(kUser, noOrders()); }
+
+TEST_F(StoreSyncTest, AnOperationTheReplayRefusesStaysQueuedWithItsErrorWhileTheRestApply)
+{
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(StoreManagementService)> rebuild;
+    } cases[] = {
+        {"a downloaded maintenance section", [](StoreManagementService) { return cacheMaintenance(); }},
+        {"removing another queued operation",
+         [](StoreManagementService service) { return service.removePendingOperation(kUser, QStringLiteral("x")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(store.clearPendingOperations(kUser));
+        await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
+        Json extra = party("c-x", "9");
+        extra["opId"] = "x";
+        queueAll({product("r-1"), sale("s-1", 2), party("c-3", "1"), extra});
+        await(StoreStorage::storeConfirmedSnapshot(kUser, confirmedShopWithTeaLeft(1)));
+
+        await(c.rebuild(store));
+
+        const Json working = snapshot();
+        EXPECT_EQ(field(working["products"], "clientRef"), QStringList({"p-1", "r-1"}));
+        EXPECT_TRUE(field(working["parties"], "clientRef").contains("c-3"));
+        EXPECT_TRUE(working["invoices"].empty()) << "the sale that no longer fits is not applied";
+        EXPECT_EQ(working["products"][0]["stockQuantity"], 1);
+        const Json left = queue();
+        QStringList refs = field(left, "clientRef");
+        refs.removeAll(QStringLiteral("c-x"));
+        EXPECT_EQ(refs, QStringList({"r-1", "s-1", "c-3"}));
+        for (const Json& operation : left) {
+            const bool refusedHere = operation.value("clientRef", "") == "s-1";
+            EXPECT_EQ(operation.value("syncStatus", ""), refusedHere ? "failed" : "") << operation.dump();
+            if (refusedHere) {
+                EXPECT_TRUE(json::qtext(operation["lastSyncError"]).startsWith(QStringLiteral("الكمية المطلوبة من ")));
+                EXPECT_EQ(store_screen::syncErrorMessage(operation), json::qtext(operation["lastSyncError"]))
+                    << "the pending-operations page shows the refusal";
+            }
+        }
+    }
+}
+
+TEST_F(StoreSyncTest, AMarkTheStorageRefusesEndsTheRunWithTheCountStillQueued)
+{
+    refused = {"r-1"};
+    queueAll({product("r-1"), party("c-3", "1")});
+    auto refusing = std::make_shared<test::RefusingPreferences>();
+    // The queue as it stands, in preferences that refuse the failure's mark.
+    for (auto it = fakes.preferences->values.cbegin(); it != fakes.preferences->values.cend(); ++it)
+        refusing->values.insert(it.key(), it.value());
+    refusing->refusePrefix = StoreStorage::kQueuePrefix;
+    platform::Platform::setPreferences(refusing);
+    EXPECT_EQ(syncFailure(), leftMessage(2));
+    EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
 }
 
 } // namespace

@@ -134,9 +134,9 @@ TEST_F(StoreStorageTest, ReadsValuesOfEarlierVersionsAndUpgradesThemInPlace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         put(c.prefix, c.text);
-        std::function<QCoro::Task<Json>(QString)> read = StoreStorage::getSnapshot;
+        std::function<QCoro::Task<Json>(QString)> read = [](QString user) { return StoreStorage::getSnapshot(user); };
         if (c.prefix == StoreStorage::kQueuePrefix)
-            read = StoreStorage::getPendingOperations;
+            read = [](QString user) { return StoreStorage::getPendingOperations(user); };
         else if (c.prefix == StoreStorage::kConfirmedPrefix)
             read = StoreStorage::getConfirmedSnapshot;
         EXPECT_EQ(await(read(kUser)), c.read);
@@ -188,8 +188,13 @@ TEST_F(StoreStorageTest, AKeyTheKeyringCannotDecryptIsDroppedOtherKeyringErrorsF
 
     await(StoreStorage::storeSnapshot(kUser, Json{{"b", 2}}));
     fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError);
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), Json::object());
-    EXPECT_THROW(await(StoreStorage::storeSnapshot(kUser, Json{{"c", 3}})), platform::SecureStorageError);
+    // Not known to be empty: shown as empty, but no change starts from it.
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, StoreStorage::ReadFor::Showing)), Json::object());
+    EXPECT_THROW(await(StoreStorage::getSnapshot(kUser)), StoreStateError);
+    // Refused by the read of what the write keeps (the stored maintenance section) before the key is asked.
+    EXPECT_THROW(await(StoreStorage::storeSnapshot(kUser, Json{{"c", 3}})), StoreStateError);
+    EXPECT_THROW(await(StoreStorage::storeSnapshot(kUser, Json{{"c", 3}, {"maintenance", Json::object()}})),
+                 platform::SecureStorageError);
     fakes.secureStorage->recover();
     EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"b", 2}}));
 }
