@@ -97,7 +97,11 @@ QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Js
     const OfflineCardService store;
     co_await store.acknowledgeRedeems(userId, std::move(acknowledged));
     co_await store.replaceRejectedRedeems(userId, std::move(rejected));
-    co_await store.appendSyncHistory(userId, result.outcomes);
+    // The history keeps its first entries only: those past them need not be copied into it.
+    Json newest = Json::array();
+    for (std::size_t i = 0; i < result.outcomes.size() && i < std::size_t(OfflineCardService::kHistoryLimit); ++i)
+        newest.push_back(result.outcomes[i]);
+    co_await store.appendSyncHistory(userId, std::move(newest));
     co_await store.removeCardsByBarcode(result.acceptedBarcodes, userId);
     co_return result;
 }
