@@ -111,7 +111,7 @@ namespace {
 // a flush to disk that, made by the writer, stalled an offline shift for as long as its writes took.
 // Passive, so it never waits for a reader or a writer of any instance; what it cannot copy now is
 // copied next time. Under a steady run of writes a passive copy never reaches the end of the log,
-// so the log would only grow: `copyAll` is the copy that waits and then empties the log file.
+// so the log would only grow: `copyAll` is the copy that waits until it has copied all of it.
 class Checkpointer {
 public:
     explicit Checkpointer(QString path) : path(std::move(path)) {}
@@ -137,8 +137,9 @@ public:
         wake.notify_one();
     }
 
-    // Copies the whole log into the file and cuts the log file to nothing, waiting for the copy
-    // under way and for readers; false when another connection's copy kept it from running.
+    // Copies the whole log into the file, waiting for the copy under way and for readers, so that
+    // the next write starts the log again from its beginning and cuts the file to its size limit;
+    // false when another connection's copy kept it from running.
     bool copyAll()
     {
         std::unique_lock lock(mutex);
@@ -156,14 +157,15 @@ private:
             worker = std::thread([this] { loop(); });
     }
 
-    // TRUNCATE waits for readers and writers through the busy handler, but not for another
+    // RESTART waits for readers and writers through the busy handler, but not for another
     // connection's copy (SQLite answers busy at once): that one ends soon, so it is tried again.
-    static bool truncate(QSqlDatabase& handle)
+    // Not TRUNCATE: emptying the file and growing it again cost four times the copy.
+    static bool restart(QSqlDatabase& handle)
     {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (;;) {
             QSqlQuery query(handle);
-            const bool ran = query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.next();
+            const bool ran = query.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)")) && query.next();
             if (ran && query.value(0).toInt() == 0)
                 return true;
             if (std::chrono::steady_clock::now() >= giveUp)
@@ -190,7 +192,7 @@ private:
                     const std::uint64_t ticket = fullAsked;
                     requested = false;
                     lock.unlock();
-                    const bool copied = open && truncate(handle);
+                    const bool copied = open && restart(handle);
                     lock.lock();
                     fullDone = ticket;
                     fullCopied = copied;
@@ -226,6 +228,9 @@ constexpr qint64 checkpointEveryBytes = 32 * 1024 * 1024;
 
 // The most the log file may hold: past it, a write first waits for the whole log to be copied.
 constexpr qint64 defaultLogLimitBytes = 256 * 1024 * 1024;
+// What the log file is cut to when a write starts the log again: a quarter of the bound, so that
+// the cut file is well within it.
+qint64 logSizeLimitFor(qint64 bound) { return bound > 0 ? bound / 4 : defaultLogLimitBytes / 4; }
 
 // What a write of `bytes` of value adds to the log at most: its pages (16 KiB, each with its frame
 // header) and a few more for the row's leaf, the key index and the file header.
@@ -308,7 +313,7 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     // connection never copies the log itself (see `checkpointer`); the log is cut to 64 MB after
     // a copy; values are encrypted or not secret.
     run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-    run(handle, QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+    run(handle, QStringLiteral("PRAGMA journal_size_limit = %1").arg(logSizeLimitFor(defaultLogLimitBytes)));
     run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
     // The first open makes the table and carries the old settings over, in one transaction that
@@ -542,7 +547,12 @@ void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
 
 bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }
 
-void SqlitePreferences::setLogLimitForTesting(qint64 bytes) { db->logLimit = bytes; }
+void SqlitePreferences::setLogLimitForTesting(qint64 bytes)
+{
+    db->logLimit = bytes;
+    QSqlDatabase handle = QSqlDatabase::database(db->connection, false);
+    run(handle, QStringLiteral("PRAGMA journal_size_limit = %1").arg(logSizeLimitFor(bytes)));
+}
 
 VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const
 {
