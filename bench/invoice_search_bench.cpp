@@ -4,14 +4,33 @@
 // the list it fills. The search texts are prepared once per version of the shown snapshot, when
 // the dialog draws its page or a synchronisation ends; making them is measured on its own.
 // Goal: every keystroke under 16 ms, one frame.
+// The first keystroke after the store changed is measured in the real dialog over the store screen
+// (fake service on loopback, in-memory platform): the stored snapshot changes while the dialog is
+// open, the screen shows it, and one key typed into the search field is timed until the dialog's page
+// is repainted. Goal: under 16 ms as well.
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
+#include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/client_error_report_service.h"
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
+#include "app/shell/navigator.h"
 #include "app/store/backoffice/invoice_draft.h"
 #include "app/store/backoffice/invoice_entry_picker.h"
+#include "app/store/backoffice/store_management_screen.h"
+#include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
+#include "support/async.h"
+#include "support/fake_platform.h"
+#include "support/fake_service.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <benchmark/benchmark.h>
@@ -44,7 +63,16 @@ Json shop()
                                {"barcode", numbered("629", 1000000 + j)}, {"salePrice", 4.0}, {"isBase", true}},
                               {{"id", 50001 + 2 * j}, {"name", "كرتونة"}, {"code", "carton"}, {"factorToBase", 12},
                                {"barcode", nullptr}, {"salePrice", 45.0}}}}});
-    return Json{{"products", std::move(products)}};
+    return Json{{"workspace", {{"name", "متجر"}}},
+                {"products", std::move(products)},
+                {"warehouses", {{{"id", "w1"}, {"name", "الرئيسي"}, {"isDefault", true}, {"isActive", true}}}},
+                {"parties", {{{"id", "c0"}, {"name", "زبون عام"}, {"type", "customer"}, {"isGeneralCustomer", true}}}},
+                {"paymentMethods", {{{"id", "m1"}, {"name", "نقدي"}, {"isActive", true}}}},
+                {"invoices", Json::array()},
+                {"payments", Json::array()},
+                {"debtBookAccounts", Json::array()},
+                {"summary", Json::object()},
+                {"maintenance", {{"orders", Json::array()}}}};
 }
 
 // What a cashier types, one keystroke at a time: a name that narrows slowly, a barcode, and a text
@@ -121,6 +149,112 @@ void BM_PickerSearchKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_PickerSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// The store screen of a signed-in owner over the shop, and its invoice dialog open.
+struct OpenDialog {
+    OpenDialog()
+    {
+        fakes = test::installFakePlatform();
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AppAlertService::resetForTesting();
+        server.start();
+        testonly::setApiBaseUrl(server.baseUrl().toString());
+        server.on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
+        server.on("GET", "/health", test::FakeResponse::json(Json{{"ok", true}}));
+        server.on("GET", "/store-management/snapshot", test::FakeResponse::json(snapshot));
+        server.on("GET", "/maintenance-management/snapshot", test::FakeResponse::json(Json{{"orders", Json::array()}}));
+        server.on("GET", "/public-stores/orders/seller", test::FakeResponse::json(Json{{"orders", Json::array()}}));
+        // Changes stay queued: the service is down for them.
+        server.on("POST", "/store-management/sync", test::FakeResponse::json(Json{{"message", "offline"}}, 503));
+        const Json payload{{"token", "token-1"}, {"user", {{"id", 7}, {"username", "owner"}, {"name", "Sami"}}}};
+        if (!test::await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())))
+            throw std::runtime_error("no session");
+        test::await(StoreStorage::storeSnapshot(kOwner, snapshot));
+        test::await(StoreStorage::storeConfirmedSnapshot(kOwner, snapshot));
+        AppAlertService::setNavigator(&navigator);
+        screen = new StoreManagementScreen;
+        navigator.pushPage(screen);
+        navigator.resize(1100, 900);
+        navigator.show();
+        if (!test::waitUntil([&] { return screen && !screen->isLoading() && !screen->isSyncing(); }, std::chrono::minutes(5)))
+            throw std::runtime_error("the store screen did not load");
+        screen->createInvoice(false, QString());
+        if (!test::waitUntil([&] { return page() && search(); }, std::chrono::minutes(5)))
+            throw std::runtime_error("the invoice dialog did not open");
+        test::drainEvents();
+    }
+
+    ~OpenDialog()
+    {
+        navigator.hide();
+        while (navigator.pop()) {
+        }
+        test::drainEvents();
+        AppAlertService::setNavigator(nullptr);
+        testonly::setApiBaseUrl(QString());
+        SessionStore::resetMemoryForTesting();
+    }
+
+    QWidget* page() const { return qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage()); }
+    QLineEdit* search() const { return page() ? page()->findChild<QLineEdit*>(QStringLiteral("invoiceSearchField")) : nullptr; }
+
+    // A change of the stored snapshot made while the dialog is open, shown by the screen.
+    void change(int n)
+    {
+        snapshot["products"][std::size_t(n % kProducts)]["stockQuantity"] = 100 + n;
+        test::await(StoreStorage::storeSnapshot(kOwner, snapshot));
+        test::await(screen->showLocalThenSync(false));
+        test::drainEvents();
+    }
+
+    const QString kOwner = QStringLiteral("7");
+    Json snapshot = shop();
+    test::FakePlatform fakes;
+    test::FakeService server;
+    Navigator navigator;
+    QPointer<StoreManagementScreen> screen;
+};
+
+// One key pressed in the field as a keyboard sends it.
+void typeKey(QWidget* target, QChar c)
+{
+    QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &up);
+}
+
+// The query's last character is typed after the change: a text that matches nothing, so the
+// keystroke scans every product.
+void BM_FirstKeystrokeAfterAChange(benchmark::State& state)
+{
+    OpenDialog dialog;
+    const QString typed = QStringLiteral("لا يوجد");
+    double worst = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Typed, not set: the dialog follows what the cashier types.
+        QLineEdit* field = dialog.search();
+        field->setFocus();
+        field->selectAll();
+        for (const QChar c : typed.chopped(1))
+            typeKey(field, c);
+        dialog.change(++n);
+        field = dialog.search();
+        state.ResumeTiming();
+        const auto start = SteadyClock::now();
+        typeKey(field, typed.back());
+        dialog.page()->repaint();
+        const double took = millis(SteadyClock::now() - start);
+        state.SetIterationTime(took / 1000);
+        worst = std::max(worst, took);
+    }
+    recordWorst(state, worst);
+}
+BENCHMARK(BM_FirstKeystrokeAfterAChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,7 +267,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const std::optional<bench::SummaryReporter::Result> texts = reporter.find("BM_SearchTextsAfterASync"))
         std::printf("BM_SearchTextsAfterASync: %.2f ms to prepare the search texts of 10,000 products\n", texts->realTime);
-    for (const char* name : {"BM_DialogSearchKeystroke", "BM_PickerSearchKeystroke"}) {
+    for (const char* name : {"BM_DialogSearchKeystroke", "BM_PickerSearchKeystroke", "BM_FirstKeystrokeAfterAChange"}) {
         const std::optional<bench::SummaryReporter::Result> result = reporter.find(name);
         if (result)
             std::printf("%s: mean %.2f ms, worst %.2f ms per keystroke (goal: under 16 ms)\n", name, result->realTime,

@@ -1,8 +1,15 @@
 // The offline card store on the program's own backends: the SQLite preferences in a temporary
 // folder and the session keyring (under a service name of its own, emptied at the end). Each
 // figure is printed beside its baseline, measured in the same run:
-// - one offline redeem (limit check, enqueue, mark used) against one seal-and-write of the same
-//   card list, at 100, 1,000 and 10,000 cards; goal: at most 3 times it;
+// - one offline redeem (limit check, enqueue, mark used) against one seal-and-write of a ready
+//   compact text of the card list (the redeem path keeps each card's text and compacts nothing
+//   whole), at 100, 1,000 and 10,000 cards; goal: at most 3 times it;
+// - applying a synchronisation answer to 500 and to 5,000 uploaded entries (every one accepted,
+//   each card leaving a copy of as many cards); goal: 10 times the entries take about 10 times as
+//   long, at most 15 (a scan of every result per entry took 52 times);
+// - a burst of back-to-back redeems, 200 over 10,000 cards and 5,000 over 500 cards: the largest
+//   preferences log seen beside its bound (goal: within it), and the burst's time beside the same
+//   burst without the bound, in turn with it (what the copies that the bound forces cost);
 // - a merchant's shift: 500 redeems over a 500-card copy, then one synchronisation with the fake
 //   service over loopback; goal: under 2 s;
 // - one unrelated preference write with a 10,000-card copy stored against the same write in an
@@ -23,6 +30,7 @@
 #include "support/fake_service.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -167,10 +175,9 @@ QCoro::Task<void> synchronise(int expected)
         throw std::runtime_error("the queue was not drained");
 }
 
-// The least a change of the copy costs: the whole list sealed once and written once.
-void sealAndWrite(platform::Preferences& preferences, const Json& list, const QByteArray& key)
+// The least a change of the copy costs: its compact text, ready, sealed once and written once.
+void sealAndWrite(platform::Preferences& preferences, const std::string& plain, const QByteArray& key)
 {
-    const std::string plain = json::compact(list);
     const QString text = EncryptedValueEnvelope::seal(QByteArrayView(plain.data(), qsizetype(plain.size())), key).toText(true);
     preferences.setString(QStringLiteral("baseline_copy"), text);
 }
@@ -212,7 +219,7 @@ void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
 {
     const int size = int(state.range(0));
     const QList<VirtualCard> copy = cards(size);
-    const Json maps = mapsOf(copy);
+    const std::string plain = json::compact(mapsOf(copy));
     RealStore store;
     test::await(OfflineCardService().cacheCards(copy, kUser));
     // The first redeem of the process reads the key from the keyring; the steady state is timed.
@@ -222,7 +229,101 @@ void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
     int next = 1;
     pairedRuns(
         state, [&] { test::await(redeem(copy[next++ % size])); },
-        [&] { sealAndWrite(*store.preferences, maps, key); }, "redeem_ms", "seal_write_ms");
+        [&] { sealAndWrite(*store.preferences, plain, key); }, "redeem_ms", "seal_write_ms");
+}
+
+// The uploaded queue of `count` entries (each with its identity), stored as the queue, and the
+// answer accepting every one.
+struct Upload {
+    Json queue = Json::array();
+    Json answer;
+};
+
+Upload uploadOf(const QList<VirtualCard>& list)
+{
+    Upload upload;
+    Json results = Json::array();
+    for (int i = 0; i < list.size(); ++i) {
+        Json entry = entryOf(list[i]);
+        entry["queueId"] = "q" + std::to_string(i);
+        upload.queue.push_back(std::move(entry));
+        results.push_back(Json{{"barcode", list[i].barcode.toStdString()}, {"ok", true}, {"message", "ok"}});
+    }
+    upload.answer = Json{{"results", std::move(results)}, {"balance", 1000.0}};
+    return upload;
+}
+
+void BM_ApplyAnswer(benchmark::State& state)
+{
+    const QList<VirtualCard> copy = cards(int(state.range(0)));
+    const Upload upload = uploadOf(copy);
+    RealStore store;
+    const EncryptedValueCodec codec(OfflineCardService::kKeyEntry);
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::await(OfflineCardService().cacheCards(copy, kUser));
+        store.preferences->setString(OfflineCardService::kQueuePrefix + kUser, test::await(codec.encode(upload.queue)));
+        state.ResumeTiming();
+        const OfflineRedeemSyncResult result = test::await(applyOfflineRedeemAnswer(kUser, upload.queue, upload.answer));
+        if (result.acceptedBarcodes.size() != copy.size() || !test::await(OfflineCardService().getRedeemQueue(kUser)).empty())
+            throw std::runtime_error("the answer was not applied whole");
+    }
+}
+
+// Redeems back to back over a fresh copy; the largest log file seen after each one.
+struct BurstRun {
+    double millis = 0;
+    double largestBytes = 0;
+};
+
+BurstRun burst(const QList<VirtualCard>& copy, int redeems, bool bounded)
+{
+    auto store = std::make_unique<RealStore>();
+    if (!bounded)
+        store->preferences->setLogLimitForTesting(0);
+    test::await(OfflineCardService().cacheCards(copy, kUser));
+    const QString log = store->dir.filePath("pelvora.sqlite-wal");
+    BurstRun run;
+    const auto start = SteadyClock::now();
+    for (int i = 0; i < redeems; ++i) {
+        test::await(redeem(copy[i % copy.size()]));
+        run.largestBytes = std::max(run.largestBytes, double(QFileInfo(log).size()));
+    }
+    run.millis = millis(SteadyClock::now() - start);
+    platform::Platform::setPreferences(nullptr);
+    return run;
+}
+
+// The burst with the log's bound and without it, in turn (the order swapped every iteration), so
+// that a machine busy with other work slows both alike. The iteration time is the bounded one's.
+void BM_RedeemBurst(benchmark::State& state)
+{
+    const QList<VirtualCard> copy = cards(int(state.range(0)));
+    const int redeems = int(state.range(1));
+    BurstRun bounded, unbounded;
+    bool boundedFirst = true;
+    for (auto _ : state) {
+        BurstRun with, without;
+        if (boundedFirst) {
+            with = burst(copy, redeems, true);
+            without = burst(copy, redeems, false);
+        } else {
+            without = burst(copy, redeems, false);
+            with = burst(copy, redeems, true);
+        }
+        boundedFirst = !boundedFirst;
+        bounded.millis += with.millis;
+        unbounded.millis += without.millis;
+        bounded.largestBytes = std::max(bounded.largestBytes, with.largestBytes);
+        unbounded.largestBytes = std::max(unbounded.largestBytes, without.largestBytes);
+        state.SetIterationTime(with.millis / 1000);
+    }
+    const double n = double(state.iterations());
+    state.counters["bounded_ms"] = bounded.millis / n;
+    state.counters["unbounded_ms"] = unbounded.millis / n;
+    state.counters["largest_log_MB"] = bounded.largestBytes / (1024 * 1024);
+    state.counters["unbounded_log_MB"] = unbounded.largestBytes / (1024 * 1024);
+    state.counters["ratio"] = bounded.millis / unbounded.millis;
 }
 
 // A merchant's shift on a fresh store, the key read from the keyring on first use, then the queue
@@ -270,6 +371,8 @@ void BM_PreferenceWriteBesideCopy(benchmark::State& state)
 
 BENCHMARK(BM_RedeemAgainstSealAndWrite)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ApplyAnswer)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RedeemBurst)->Args({10000, 200})->Args({500, 5000})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_Redeem500WithCopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Enqueue500AndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PreferenceWriteBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -278,9 +381,22 @@ void printSummary(const bench::SummaryReporter& reporter)
 {
     for (const char* size : {"100", "1000", "10000"}) {
         if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
-            std::printf("one redeem at %5s cards: %8.3f ms, one seal-and-write of the copy %8.3f ms, ratio %.2f (goal <= 3)\n",
+            std::printf("one redeem at %5s cards: %8.3f ms, one seal-and-write of the copy's ready text %8.3f ms, ratio %.2f (goal <= 3)\n",
                         size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
                         run->counter("redeem_ms") / run->counter("seal_write_ms"));
+    }
+    const auto small = reporter.find("BM_ApplyAnswer/500");
+    const auto large = reporter.find("BM_ApplyAnswer/5000");
+    if (small && large)
+        std::printf("a synchronisation answer applied to 500 entries: %.1f ms, to 5,000: %.1f ms, ratio %.2f for 10 times the "
+                    "entries (goal: near 10, at most 15)\n",
+                    small->realTime, large->realTime, large->realTime / small->realTime);
+    for (const char* args : {"10000/200", "500/5000"}) {
+        if (const auto run = reporter.find(std::string("BM_RedeemBurst/") + args))
+            std::printf("burst of redeems (cards/redeems %s): largest log %.0f MB, bound 256 MB (goal: within it); %.0f ms, "
+                        "without the bound %.0f ms (largest log %.0f MB), ratio %.2f\n",
+                        args, run->counter("largest_log_MB"), run->counter("bounded_ms"), run->counter("unbounded_ms"),
+                        run->counter("unbounded_log_MB"), run->counter("ratio"));
     }
     if (const auto run = reporter.find("BM_Redeem500WithCopyAndSync"))
         std::printf("500 redeems over 500 cards + sync: %.0f ms (%.0f ms of it on the processor), goal 2000 ms, ratio %.2f (goal < 1)\n",

@@ -5,6 +5,9 @@
 // and goes over every value; the script times its own reading, so the interpreter's start-up and
 // the import of openpyxl are reported apart and not counted. Goal: at least 10 times faster than
 // openpyxl on the XLSX.
+// The CSV of 10,000 and of 100,000 rows is read the same way beside Python's csv module: the script
+// decodes the same bytes and makes the list of rows of csv.reader, timing only that. Goal: at least
+// 2 times faster than csv.reader.
 #include "app/api/csv_export.h"
 #include "app/base/number_text.h"
 #include "app/store/spreadsheet/spreadsheet_reading.h"
@@ -58,9 +61,29 @@ int headerScore(const QStringList& row)
     return score;
 }
 
+// The table of `rows` rows as CSV, in the form our writer gives it. Every tenth note is quoted and
+// holds a comma, a doubled quote and a line break, as exported descriptions do.
+QByteArray csvOf(int rows)
+{
+    CsvWriter csv(kTitles.join(QLatin1Char(',')));
+    for (int i = 0; i < rows; ++i) {
+        const QVariantList cells = rowOf(i);
+        QList<CsvWriter::Cell> line;
+        for (const QVariant& cell : cells)
+            line.append({cell.typeId() == QMetaType::Double ? QString::fromStdString(numberText(cell.toDouble()))
+                                                             : cell.toString(),
+                         false});
+        if (i % 10 == 0)
+            line[9] = {QStringLiteral("سطر أول, \"مقتبس\"\nسطر ثان"), true};
+        csv.addRow(line);
+    }
+    return csv.bytes();
+}
+
 struct Files {
     QByteArray xlsx;
     QByteArray csv;
+    QByteArray largeCsv;
 };
 
 const Files& files()
@@ -70,40 +93,97 @@ const Files& files()
         sheet.name = QStringLiteral("Inventory");
         sheet.titles = kTitles;
         sheet.styleTitles = false;
-        CsvWriter csv(kTitles.join(QLatin1Char(',')));
-        for (int i = 0; i < kRows; ++i) {
-            const QVariantList cells = rowOf(i);
-            sheet.rows.append(cells);
-            QList<CsvWriter::Cell> line;
-            for (const QVariant& cell : cells)
-                line.append({cell.typeId() == QMetaType::Double ? QString::fromStdString(numberText(cell.toDouble()))
-                                                                 : cell.toString(),
-                             false});
-            csv.addRow(line);
-        }
-        return Files{XlsxWorkbook{{sheet}}.encode(), csv.bytes()};
+        for (int i = 0; i < kRows; ++i)
+            sheet.rows.append(rowOf(i));
+        return Files{XlsxWorkbook{{sheet}}.encode(), csvOf(kRows), csvOf(10 * kRows)};
     }();
     return made;
 }
 
+const QByteArray& csvFile(int rows) { return rows == kRows ? files().csv : files().largeCsv; }
+
 double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-PickedSpreadsheet readOurs(const QString& name, const QByteArray& bytes)
+PickedSpreadsheet readOurs(const QString& name, const QByteArray& bytes, int rows = kRows)
 {
     PickedSpreadsheet picked = spreadsheet::readFile(name, bytes, headerScore);
-    if (picked.rows.size() != kRows || picked.headers.size() != kTitles.size())
+    if (picked.rows.size() != rows || picked.headers.size() != kTitles.size())
         throw std::runtime_error("the file did not read back whole");
     return picked;
 }
 
-void BM_ReadCsv(benchmark::State& state)
+bool pythonHas(const char* module)
 {
-    const QByteArray& bytes = files().csv;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readOurs(QStringLiteral("items.csv"), bytes));
+    return QFile::exists(kPython)
+           && QProcess::execute(kPython, {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(module)}) == 0;
+}
+
+// Python's own figures for the CSV: seconds to decode the bytes and list every row, rows seen.
+const char* const kCsvModuleRead = R"PY(
+import sys, time, csv, io
+with open(sys.argv[1], 'rb') as f:
+    data = f.read()
+t0 = time.perf_counter()
+rows = list(csv.reader(io.StringIO(data.decode('utf-8-sig'), newline='')))
+t1 = time.perf_counter()
+print(t1 - t0, len(rows))
+)PY";
+
+double csvModuleMs(const QString& path, int rows)
+{
+    QProcess python;
+    python.start(kPython, {QStringLiteral("-c"), QString::fromUtf8(kCsvModuleRead), path});
+    if (!python.waitForFinished(300000) || python.exitCode() != 0)
+        throw std::runtime_error("the csv module did not read the file: " + python.readAllStandardError().toStdString());
+    const QStringList figures = QString::fromUtf8(python.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    if (figures.size() != 2 || figures[1].toInt() != rows + 1)
+        throw std::runtime_error("the csv module saw another number of rows");
+    return figures[0].toDouble() * 1000;
+}
+
+// Ours and csv.reader on the same bytes in turn within each iteration; the iteration's time is ours.
+void BM_ReadCsvBesideCsvModule(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QByteArray& bytes = csvFile(rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("items.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("could not write the file");
+        return;
+    }
+    file.close();
+    const bool withPython = pythonHas("csv");
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        // As for csv.reader, the rows are made in the time and freed after it.
+        const auto start = SteadyClock::now();
+        PickedSpreadsheet picked = readOurs(QStringLiteral("items.csv"), bytes, rows);
+        const double oursMs = millis(SteadyClock::now() - start);
+        benchmark::DoNotOptimize(picked);
+        picked = PickedSpreadsheet();
+        ours += oursMs;
+        state.SetIterationTime(oursMs / 1000);
+        if (withPython) {
+            try {
+                theirs += csvModuleMs(path, rows);
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+                break;
+            }
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    if (withPython) {
+        state.counters["csv_module_ms"] = theirs / n;
+        state.counters["ratio"] = theirs / ours;
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReadCsvBesideCsvModule)->Arg(kRows)->Arg(10 * kRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // openpyxl's own figures: seconds to import it, seconds to read every value, values seen.
 const char* const kOpenpyxlRead = R"PY(
@@ -157,8 +237,7 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
         return;
     }
     file.close();
-    const bool withOpenpyxl = QFile::exists(kPython)
-                              && QProcess::execute(kPython, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0;
+    const bool withOpenpyxl = pythonHas("openpyxl");
     double ours = 0;
     OpenpyxlRun theirs;
     for (auto _ : state) {
@@ -201,8 +280,18 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("10,000 rows x 12 columns: XLSX %lld bytes, CSV %lld bytes\n", static_cast<long long>(files().xlsx.size()),
                 static_cast<long long>(files().csv.size()));
-    if (const auto csv = reporter.find("BM_ReadCsv"))
-        std::printf("CSV read by ours: %.1f ms\n", csv->realTime);
+    for (const int rows : {kRows, 10 * kRows}) {
+        const auto csv = reporter.find("BM_ReadCsvBesideCsvModule/" + std::to_string(rows));
+        if (!csv)
+            continue;
+        if (csv->counter("ratio") > 0)
+            std::printf("CSV of %d rows (%lld bytes): ours %.1f ms, Python's csv.reader %.1f ms, ratio %.2f (goal >= 2)\n",
+                        rows, static_cast<long long>(csvFile(rows).size()), csv->counter("ours_ms"),
+                        csv->counter("csv_module_ms"), csv->counter("ratio"));
+        else
+            std::printf("CSV of %d rows: ours %.1f ms; csv.reader not measured (no %s)\n", rows, csv->counter("ours_ms"),
+                        qPrintable(kPython));
+    }
     if (const auto xlsx = reporter.find("BM_ReadXlsxBesideOpenpyxl")) {
         std::printf("XLSX read by ours: %.1f ms\n", xlsx->counter("ours_ms"));
         if (xlsx->counter("ratio") > 0)

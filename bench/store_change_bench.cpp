@@ -2,9 +2,13 @@
 // folder and the session keyring (under a service name of its own, emptied at the end).
 // 1,000 sale invoices are queued one after the other into a shop of 1,000 and of 10,000 products
 // with 50 warehouses through the store's one entry path: each change checks for a duplicate,
-// applies the sale to the working snapshot and re-encrypts and rewrites the whole queue and snapshot. Every 50 changes one seal-and-write of the same
-// snapshot is measured beside it; goal: a change takes at most 3 times a seal-and-write.
+// applies the sale to the working snapshot and re-encrypts and rewrites the whole queue and snapshot.
+// Every 50 changes the floor is measured beside it: the compact texts of the snapshot and the queue
+// the change left, ready, each sealed once and written once. The keyring reads the change makes (the
+// key is read at every use, so that a key replaced elsewhere is seen) are counted and timed apart;
+// the floor has the key in hand. Goal: a change takes at most 3 times the floor.
 #include "app/base/uuid.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_management_service.h"
@@ -34,13 +38,47 @@ constexpr int kSales = 1000;
 constexpr int kBaselineEvery = 50;
 const QString kUser = QStringLiteral("bench-user");
 
-std::shared_ptr<plugins::SecureStorageService>& keyring()
+double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The session keyring, with its reads counted and timed.
+class CountingKeyring : public platform::SecureStorage {
+public:
+    explicit CountingKeyring(std::shared_ptr<platform::SecureStorage> keyring) : inner(std::move(keyring)) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto start = SteadyClock::now();
+        std::optional<QString> value = co_await inner->read(std::move(key));
+        readTime += SteadyClock::now() - start;
+        ++reads;
+        co_return value;
+    }
+    QCoro::Task<void> write(QString key, QString value) override { return inner->write(std::move(key), std::move(value)); }
+    QCoro::Task<void> remove(QString key) override { return inner->remove(std::move(key)); }
+
+    std::int64_t reads = 0;
+    SteadyClock::duration readTime{};
+
+private:
+    std::shared_ptr<platform::SecureStorage> inner;
+};
+
+std::shared_ptr<CountingKeyring>& keyring()
 {
-    static std::shared_ptr<plugins::SecureStorageService> service;
+    static std::shared_ptr<CountingKeyring> service;
     return service;
 }
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The floor of one change: the ready texts sealed with the key in hand and written.
+void sealAndWrite(platform::Preferences& preferences, const std::string& snapshot, const std::string& queue,
+                  const QByteArray& key)
+{
+    for (const auto& [name, plain] : {std::pair{"bench_snapshot", &snapshot}, std::pair{"bench_queue", &queue}}) {
+        const QString text =
+            EncryptedValueEnvelope::seal(QByteArrayView(plain->data(), qsizetype(plain->size())), key).toText(false);
+        preferences.setStringVersioned(QString::fromLatin1(name), text);
+    }
+}
 
 std::string numbered(const char* prefix, int n)
 {
@@ -135,22 +173,32 @@ void BM_SaleChange(benchmark::State& state)
         SteadyClock::duration changes{};
         SteadyClock::duration baselines{};
         int baselineCount = 0;
+        const std::int64_t readsBefore = keyring()->reads;
+        const SteadyClock::duration readTimeBefore = keyring()->readTime;
         for (int i = 0; i < kSales; ++i) {
             const Json operation = sale(i, products);
             const auto start = SteadyClock::now();
             change(kUser, operation);
             changes += SteadyClock::now() - start;
             if (i % kBaselineEvery == 0) {
-                const Json current = test::await(StoreStorage::getSnapshot(kUser));
+                const std::int64_t reads = keyring()->reads;
+                const SteadyClock::duration readTime = keyring()->readTime;
+                const std::string snapshot = json::compact(test::await(StoreStorage::getSnapshot(kUser)));
+                const std::string queue = json::compact(test::await(StoreStorage::getPendingOperations(kUser)));
+                const QByteArray key = test::await(StoreStorage::getOrCreateSecretKey());
+                // The reads made for the floor's own set-up are not the change's.
+                keyring()->reads = reads;
+                keyring()->readTime = readTime;
                 const auto before = SteadyClock::now();
-                const QString text = test::await(StoreStorage::encode(current));
-                preferences->setStringVersioned(QStringLiteral("bench_seal_and_write"), text);
+                sealAndWrite(*preferences, snapshot, queue, key);
                 baselines += SteadyClock::now() - before;
                 ++baselineCount;
             }
         }
         state.counters["change_ms"] = millis(changes) / kSales;
         state.counters["seal_write_ms"] = millis(baselines) / baselineCount;
+        state.counters["keyring_reads"] = double(keyring()->reads - readsBefore) / kSales;
+        state.counters["keyring_ms"] = millis(keyring()->readTime - readTimeBefore) / kSales;
         platform::Platform::setPreferences(nullptr);
     }
 }
@@ -160,9 +208,11 @@ void printSummary(const bench::SummaryReporter& reporter)
 {
     for (const char* name : {"BM_SaleChange/1000", "BM_SaleChange/10000"}) {
         if (const auto run = reporter.find(name)) {
-            std::printf("%s: %.3f ms per change, %.3f ms per seal-and-write, ratio %.2f (goal <= 3)\n", name,
-                        run->counter("change_ms"), run->counter("seal_write_ms"),
-                        run->counter("change_ms") / run->counter("seal_write_ms"));
+            std::printf("%s: %.3f ms per change, %.3f ms per seal-and-write of the ready snapshot and queue texts, "
+                        "ratio %.2f (goal <= 3); apart: %.1f keyring reads per change, %.3f ms of the change\n",
+                        name, run->counter("change_ms"), run->counter("seal_write_ms"),
+                        run->counter("change_ms") / run->counter("seal_write_ms"), run->counter("keyring_reads"),
+                        run->counter("keyring_ms"));
         }
     }
 }
@@ -174,8 +224,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // Only the preferences and the keyring are real; the rest of the platform is not touched.
     const test::FakePlatform fakes = test::installFakePlatform();
-    keyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-")
-                                                               + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    keyring() = std::make_shared<CountingKeyring>(std::make_shared<plugins::SecureStorageService>(
+        QStringLiteral("pelvora-bench-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
     benchmark::Initialize(&argc, argv);
     bench::SummaryReporter reporter;
     int status = 0;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -109,7 +110,8 @@ namespace {
 // Copies the log back into the file on a connection of its own, on its own thread: the copy ends in
 // a flush to disk that, made by the writer, stalled an offline shift for as long as its writes took.
 // Passive, so it never waits for a reader or a writer of any instance; what it cannot copy now is
-// copied next time.
+// copied next time. Under a steady run of writes a passive copy never reaches the end of the log,
+// so the log would only grow: `copyAll` is the copy that waits until it has copied all of it.
 class Checkpointer {
 public:
     explicit Checkpointer(QString path) : path(std::move(path)) {}
@@ -120,6 +122,7 @@ public:
             stopping = true;
         }
         wake.notify_one();
+        done.notify_all();
         if (worker.joinable())
             worker.join();
     }
@@ -129,13 +132,48 @@ public:
         {
             std::lock_guard lock(mutex);
             requested = true;
-            if (!worker.joinable())
-                worker = std::thread([this] { loop(); });
+            startWorker();
         }
         wake.notify_one();
     }
 
+    // Copies the whole log into the file, waiting for the copy under way and for readers, so that
+    // the next write starts the log again from its beginning and cuts the file to its size limit;
+    // false when another connection's copy kept it from running.
+    bool copyAll()
+    {
+        std::unique_lock lock(mutex);
+        startWorker();
+        const std::uint64_t ticket = ++fullAsked;
+        wake.notify_one();
+        done.wait(lock, [&] { return fullDone >= ticket || stopping; });
+        return fullDone >= ticket && fullCopied;
+    }
+
 private:
+    void startWorker()
+    {
+        if (!worker.joinable())
+            worker = std::thread([this] { loop(); });
+    }
+
+    // RESTART waits for readers and writers through the busy handler, but not for another
+    // connection's copy (SQLite answers busy at once): that one ends soon, so it is tried again.
+    // Not TRUNCATE: emptying the file and growing it again cost four times the copy.
+    static bool restart(QSqlDatabase& handle)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            QSqlQuery query(handle);
+            const bool ran = query.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)")) && query.next();
+            if (ran && query.value(0).toInt() == 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     void loop()
     {
         const QString name = QStringLiteral("pelvora-preferences-checkpoint-%1").arg(nextConnection.fetchAndAddRelaxed(1));
@@ -147,9 +185,20 @@ private:
                 QSqlQuery(handle).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
             std::unique_lock lock(mutex);
             for (;;) {
-                wake.wait(lock, [this] { return requested || stopping; });
+                wake.wait(lock, [this] { return requested || fullAsked > fullDone || stopping; });
                 if (stopping)
                     break;
+                if (fullAsked > fullDone) {
+                    const std::uint64_t ticket = fullAsked;
+                    requested = false;
+                    lock.unlock();
+                    const bool copied = open && restart(handle);
+                    lock.lock();
+                    fullDone = ticket;
+                    fullCopied = copied;
+                    done.notify_all();
+                    continue;
+                }
                 requested = false;
                 lock.unlock();
                 if (open)
@@ -165,13 +214,32 @@ private:
     const QString path;
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable done;
     bool requested = false;
     bool stopping = false;
+    std::uint64_t fullAsked = 0;
+    std::uint64_t fullDone = 0;
+    bool fullCopied = false;
     std::thread worker;
 };
 
 // Log written since the last copy that asks for the next one without waiting for a pause.
 constexpr qint64 checkpointEveryBytes = 32 * 1024 * 1024;
+
+// The most the log file may hold: past it, a write first waits for the whole log to be copied.
+constexpr qint64 defaultLogLimitBytes = 256 * 1024 * 1024;
+// What the log file is cut to when a write starts the log again: a quarter of the bound, so that
+// the cut file is well within it.
+qint64 logSizeLimitFor(qint64 bound) { return bound > 0 ? bound / 4 : defaultLogLimitBytes / 4; }
+
+// What a write of `bytes` of value adds to the log at most: its pages (16 KiB, each with its frame
+// header) and a few more for the row's leaf, the key index and the file header.
+qint64 logBytesOf(qint64 bytes)
+{
+    constexpr qint64 page = 16384;
+    constexpr qint64 frame = page + 24;
+    return (bytes / (page - 4) + 8) * frame;
+}
 
 } // namespace
 
@@ -189,10 +257,18 @@ struct SqlitePreferences::Database {
     std::unique_ptr<Checkpointer> checkpointer;
     ClockTimer idle;
     qint64 unsavedBytes = 0;
+    // The log file's bound (0: none) and the file itself.
+    qint64 logLimit = defaultLogLimitBytes;
+    QString logPath;
+    // Inside setStrings' transaction, which made room for all of its writes before it began.
+    bool inTransaction = false;
 
     Database(const QString& path, QSettings* legacy);
     ~Database();
     void prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy);
+    // Before writes that add at most `logBytes` to the log, outside a transaction: keeps the log
+    // file within its bound.
+    void makeRoom(qint64 logBytes);
     void wrote(qint64 bytes = 0);
 
     struct Row {
@@ -237,7 +313,7 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     // connection never copies the log itself (see `checkpointer`); the log is cut to 64 MB after
     // a copy; values are encrypted or not secret.
     run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-    run(handle, QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+    run(handle, QStringLiteral("PRAGMA journal_size_limit = %1").arg(logSizeLimitFor(defaultLogLimitBytes)));
     run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
     // The first open makes the table and carries the old settings over, in one transaction that
@@ -268,6 +344,7 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     }
 
     checkpointer = std::make_unique<Checkpointer>(path);
+    logPath = path + QStringLiteral("-wal");
     idle.setSingleShot(true);
     idle.setInterval(std::chrono::seconds(2));
     QObject::connect(&idle, &ClockTimer::timeout, &idle, [this] {
@@ -285,6 +362,17 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
     erase = QSqlQuery(handle);
     erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
+}
+
+void SqlitePreferences::Database::makeRoom(qint64 logBytes)
+{
+    if (logLimit <= 0 || inTransaction)
+        return;
+    // Below the bound the writer never copies (the thread does); past it the copy must finish.
+    if (QFileInfo(logPath).size() + logBytes <= logLimit)
+        return;
+    if (checkpointer->copyAll())
+        unsavedBytes = 0;
 }
 
 void SqlitePreferences::Database::wrote(qint64 bytes)
@@ -323,13 +411,15 @@ std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row
 
 qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type, const QVariant& value)
 {
+    const qint64 bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray().size() : 0;
+    makeRoom(logBytesOf(bytes));
     write.bindValue(0, key);
     write.bindValue(1, type);
     write.bindValue(2, value);
     run(write, QStringLiteral("write of \"%1\"").arg(key));
     const qint64 version = write.lastInsertId().toLongLong();
     write.finish();
-    wrote(value.typeId() == QMetaType::QByteArray ? value.toByteArray().size() : 0);
+    wrote(bytes);
     return version;
 }
 
@@ -416,6 +506,7 @@ std::optional<qint64> SqlitePreferences::setStringVersioned(const QString& key, 
 
 void SqlitePreferences::remove(const QString& key)
 {
+    db->makeRoom(logBytesOf(0));
     db->erase.bindValue(0, key);
     run(db->erase, QStringLiteral("removal of \"%1\"").arg(key));
     db->erase.finish();
@@ -426,23 +517,42 @@ void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
 {
     if (writes.empty())
         return;
+    std::vector<QVariant> values;
+    values.reserve(writes.size());
+    qint64 bytes = 0;
+    for (const StringWrite& write : writes) {
+        values.push_back(write.text ? stringValue(*write.text) : QVariant());
+        bytes += logBytesOf(values.back().toByteArray().size());
+    }
+    // Room for the whole transaction now: the log cannot be copied while it holds the write lock.
+    db->makeRoom(bytes);
     QSqlDatabase handle = QSqlDatabase::database(db->connection, false);
     run(handle, QStringLiteral("BEGIN IMMEDIATE"));
+    db->inTransaction = true;
     try {
-        for (const StringWrite& write : writes) {
-            if (write.text)
-                db->store(write.key, stringType, stringValue(*write.text));
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (writes[i].text)
+                db->store(writes[i].key, stringType, values[i]);
             else
-                remove(write.key);
+                remove(writes[i].key);
         }
         run(handle, QStringLiteral("COMMIT"));
+        db->inTransaction = false;
     } catch (...) {
         QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
+        db->inTransaction = false;
         throw;
     }
 }
 
 bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }
+
+void SqlitePreferences::setLogLimitForTesting(qint64 bytes)
+{
+    db->logLimit = bytes;
+    QSqlDatabase handle = QSqlDatabase::database(db->connection, false);
+    run(handle, QStringLiteral("PRAGMA journal_size_limit = %1").arg(logSizeLimitFor(bytes)));
+}
 
 VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const
 {

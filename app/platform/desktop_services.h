@@ -22,6 +22,9 @@ namespace pelvora::platform {
 // every write renews, in WAL mode. Each write is one short transaction of its own row, so a write
 // never rewrites unrelated values and a crash leaves each value old or new. Nothing is kept in
 // memory: several instances (or processes) on one file each see the others' writes at once.
+// The log is copied into the file on a thread of its own; the log file never grows past 256 MB:
+// a write that would take it further first waits until the whole log is copied, then starts the
+// log again from its beginning and cuts the file to 64 MB.
 class SqlitePreferences : public Preferences {
 public:
     // The program's store, beside where the settings file of earlier versions lived; that file's
@@ -47,6 +50,10 @@ public:
 
     // Where the program's store lives.
     static QString defaultDatabasePath();
+
+    // Another bound of the log file in bytes, 0 for none (tests and benchmarks); the file is cut to
+    // a quarter of it.
+    void setLogLimitForTesting(qint64 bytes);
 
 private:
     struct Database;

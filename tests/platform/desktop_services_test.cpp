@@ -234,6 +234,45 @@ TEST(SqlitePreferences, TheLogIsCopiedIntoTheFileAwayFromTheWriter)
     EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u3").value_or("").size(), 1'000'000);
 }
 
+// Back-to-back large writes outrun the copies made beside the writer; the log file still stays
+// within its bound, every value reads back, and another instance sees the last of them.
+TEST(SqlitePreferences, ABurstOfWritesKeepsTheLogWithinItsBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    constexpr qint64 limit = 8 * 1024 * 1024;
+    SqlitePreferences other(file);
+    const auto burst = [&](SqlitePreferences& preferences) {
+        qint64 largest = 0;
+        for (int i = 0; i < 60; ++i) {
+            const QString value(1'000'000, QChar('a' + i % 26));
+            if (i % 10 == 9)
+                preferences.setStrings({{"offline_redeem_queue_u1", value}, {"offline_cards_cache_u1", value}});
+            else
+                preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 2), value);
+            largest = std::max(largest, QFileInfo(log).size());
+        }
+        return largest;
+    };
+    {
+        SqlitePreferences preferences(file);
+        preferences.setLogLimitForTesting(limit);
+        EXPECT_LE(burst(preferences), limit);
+        EXPECT_EQ(other.getString("offline_cards_cache_u1"), QString(1'000'000, QChar('a' + 59 % 26)));
+        EXPECT_EQ(other.getString("offline_cards_cache_u2"), QString(1'000'000, QChar('a' + 57 % 26)));
+        EXPECT_EQ(other.getString("offline_redeem_queue_u1"), QString(1'000'000, QChar('a' + 59 % 26)));
+    }
+    {
+        // The same burst without the bound: the log grows past it.
+        SqlitePreferences preferences(file);
+        preferences.setLogLimitForTesting(0);
+        EXPECT_GT(burst(preferences), limit);
+    }
+    EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u2"), QString(1'000'000, QChar('a' + 57 % 26)));
+}
+
 // An existing install keeps its values: the settings file of earlier versions is carried over on
 // the first open only, and left where it is.
 TEST(SqlitePreferences, TheOldSettingsFileIsCarriedOverOnce)

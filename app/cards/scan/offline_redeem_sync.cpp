@@ -6,6 +6,8 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 
+#include <QHash>
+
 #include <utility>
 
 namespace pelvora {
@@ -53,17 +55,21 @@ QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Js
     result.sentCount = uploaded.is_array() ? std::int64_t(uploaded.size()) : 0;
     result.answer = answer.is_object() ? std::move(answer) : Json::object();
 
-    Json results = Json::array();
+    // Each result's barcode read once; an entry takes the first result of its barcode, so a later
+    // result with the same barcode never replaces an earlier one in the index. The results stay
+    // where they are, in the answer the result keeps.
+    QHash<QString, const Json*> firstResult;
     if (const Json* list = json::find(result.answer, "results"); list && list->is_array()) {
-        for (const Json& element : *list) {
-            if (element.is_object())
-                results.push_back(element);
+        firstResult.reserve(qsizetype(list->size()));
+        for (const Json& answered : *list) {
+            if (!answered.is_object())
+                continue;
+            const QString barcode = barcodeText(answered);
+            if (isAccepted(answered) && !barcode.isEmpty())
+                result.acceptedBarcodes.insert(barcode);
+            if (!firstResult.contains(barcode))
+                firstResult.insert(barcode, &answered);
         }
-    }
-    for (const Json& answered : results) {
-        const QString barcode = barcodeText(answered);
-        if (isAccepted(answered) && !barcode.isEmpty())
-            result.acceptedBarcodes.insert(barcode);
     }
 
     const QString syncedAt = QString::fromStdString(isoLocal(Clock::now()));
@@ -77,24 +83,25 @@ QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Js
         const QString barcode = barcodeText(entry);
         if (result.acceptedBarcodes.contains(barcode))
             acknowledged.push_back(entry);
-        // The first answer for the barcode decides the entry's outcome.
-        for (const Json& answered : results) {
-            if (barcodeText(answered) != barcode)
-                continue;
-            const bool confirmed = isAccepted(answered);
-            Json outcome = OfflineRedeemHistoryEntry::fromQueueEntry(
-                entry, confirmed, json::qtext(json::find(answered, "message")), syncedAt);
-            if (!confirmed)
-                rejected.push_back(outcome);
-            result.outcomes.push_back(std::move(outcome));
-            break;
-        }
+        const auto answered = firstResult.constFind(barcode);
+        if (answered == firstResult.constEnd())
+            continue;
+        const bool confirmed = isAccepted(**answered);
+        Json outcome = OfflineRedeemHistoryEntry::fromQueueEntry(entry, confirmed,
+                                                                 json::qtext(json::find(**answered, "message")), syncedAt);
+        if (!confirmed)
+            rejected.push_back(outcome);
+        result.outcomes.push_back(std::move(outcome));
     }
 
     const OfflineCardService store;
-    co_await store.acknowledgeRedeems(userId, acknowledged);
-    co_await store.replaceRejectedRedeems(userId, rejected);
-    co_await store.appendSyncHistory(userId, result.outcomes);
+    co_await store.acknowledgeRedeems(userId, std::move(acknowledged));
+    co_await store.replaceRejectedRedeems(userId, std::move(rejected));
+    // The history keeps its first entries only: those past them need not be copied into it.
+    Json newest = Json::array();
+    for (std::size_t i = 0; i < result.outcomes.size() && i < std::size_t(OfflineCardService::kHistoryLimit); ++i)
+        newest.push_back(result.outcomes[i]);
+    co_await store.appendSyncHistory(userId, std::move(newest));
     co_await store.removeCardsByBarcode(result.acceptedBarcodes, userId);
     co_return result;
 }

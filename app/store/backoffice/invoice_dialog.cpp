@@ -625,11 +625,11 @@ QWidget* buildPage(const State& state, QWidget* page)
     // A width that changes the layout draws the page again.
     if (!page->property("invoiceWidthWatch").toBool()) {
         page->setProperty("invoiceWidthWatch", true);
-        // A synchronisation brings a new snapshot: its search texts are made then, not at the
-        // next keystroke.
+        // A new snapshot (a synchronisation, a change made while the dialog is open) has its
+        // search texts made when it arrives, not at the next keystroke.
         if (state->screen) {
             std::weak_ptr<DialogState> weak = state;
-            QObject::connect(state->screen, &StoreManagementScreen::syncFinished, page, [weak] {
+            QObject::connect(state->screen, &StoreManagementScreen::snapshotChanged, page, [weak] {
                 if (const State held = weak.lock())
                     held->searchIndex();
             });

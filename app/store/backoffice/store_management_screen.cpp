@@ -238,6 +238,7 @@ void StoreManagementScreen::keep(const Json& storedSnapshot)
 {
     shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(storedSnapshot, permissions().canViewStoreProfits());
     ++shownVersion;
+    emit snapshotChanged();
 }
 
 // ---- Loading and synchronisation ----

@@ -117,6 +117,8 @@ public:
 signals:
     void actionRequested(const QString& action);
     void syncFinished();
+    // The shown snapshot was replaced (snapshotVersion() is renewed).
+    void snapshotChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

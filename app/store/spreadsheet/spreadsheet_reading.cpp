@@ -30,6 +30,19 @@ std::optional<SpreadsheetTable> tableOf(const QList<QStringList>& rows, const He
     return SpreadsheetTable{rows[*header], rows.mid(*header + 1)};
 }
 
+// The same, taking the rows over rather than copying them.
+std::optional<SpreadsheetTable> tableOf(QList<QStringList>&& rows, const HeaderScore& headerScore)
+{
+    const auto header = StoreSpreadsheetHeaderDetection::findBestHeaderRow(rows, headerScore);
+    if (!header)
+        return std::nullopt;
+    SpreadsheetTable table;
+    table.headers = std::move(rows[*header]);
+    rows.remove(0, *header + 1);
+    table.rows = std::move(rows);
+    return table;
+}
+
 bool isSpace(QChar c) { return c.isSpace(); }
 
 } // namespace
@@ -118,7 +131,7 @@ namespace spreadsheet {
 
 int scoreCsvTextHeaders(const QString& text, const HeaderScore& headerScore)
 {
-    const QStringList lines = csv::splitLines(csv::withoutFirstBom(text)).mid(0, 20);
+    const QStringList lines = csv::firstLines(csv::withoutFirstBom(text), StoreSpreadsheetHeaderDetection::kScannedRows);
     if (lines.isEmpty())
         return 0;
     const QChar delimiter = csv::bestDelimiter(lines, headerScore);
@@ -173,15 +186,13 @@ std::optional<double> parseNumber(const QString& text)
 PickedSpreadsheet readCsv(const QByteArray& bytes, const HeaderScore& headerScore)
 {
     const auto textScore = [&headerScore](const QString& text) { return scoreCsvTextHeaders(text, headerScore); };
-    const QString text = csv::withoutFirstBom(StoreSpreadsheetTextDecoder::decode(bytes, textScore));
-    const QStringList lines = csv::splitLines(text);
-    if (lines.isEmpty())
+    // The header row and the delimiter are found among the first lines; the score reads no more.
+    const qsizetype scanned = StoreSpreadsheetHeaderDetection::kScannedRows;
+    const QString text = csv::withoutFirstBom(StoreSpreadsheetTextDecoder::decode(bytes, textScore, scanned));
+    if (text.isEmpty())
         return {};
-    const QChar delimiter = csv::bestDelimiter(lines.mid(0, 20), headerScore);
-    QList<QStringList> rows;
-    for (const QString& record : csv::splitRecords(text, delimiter))
-        rows.append(csv::parseLine(record, delimiter));
-    const auto table = tableOf(rows, headerScore);
+    const QChar delimiter = csv::bestDelimiter(csv::firstLines(text, scanned), headerScore);
+    const auto table = tableOf(csv::parseRecords(text, delimiter), headerScore);
     if (!table)
         throw SpreadsheetContentError(SpreadsheetContentError::Kind::NoHeaderRow);
     return {table->headers, table->rows, {{QStringLiteral("CSV"), *table}}};

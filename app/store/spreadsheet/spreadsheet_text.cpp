@@ -33,6 +33,26 @@ constexpr char16_t kCp1256High[128] = {
     0x064B, 0x064C, 0x064D, 0x064E, 0x00F4, 0x064F, 0x0650, 0x00F7, 0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
 
+char16_t unitOf(char c) { return static_cast<unsigned char>(c); }
+char16_t unitOf(QChar c) { return c.unicode(); }
+
+// The length of the first `lines` lines of a text with their terminators (LF, CRLF or a lone CR).
+template <typename View>
+qsizetype headLength(View text, qsizetype lines)
+{
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size && lines > 0) {
+        const char16_t c = unitOf(text[i++]);
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i < size && unitOf(text[i]) == u'\n')
+                ++i;
+            --lines;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 bool StoreSpreadsheetTextDecoder::startsWith(const QByteArray& bytes, const QList<unsigned char>& prefix)
@@ -97,6 +117,11 @@ QString StoreSpreadsheetTextDecoder::decodeWindows1256(const QByteArray& bytes)
 
 QString StoreSpreadsheetTextDecoder::decode(const QByteArray& bytes, const TextScore& textScore)
 {
+    return decode(bytes, textScore, -1);
+}
+
+QString StoreSpreadsheetTextDecoder::decode(const QByteArray& bytes, const TextScore& textScore, qsizetype scoredLines)
+{
     if (bytes.isEmpty())
         return {};
     if (startsWith(bytes, {0xFF, 0xFE}))
@@ -111,14 +136,22 @@ QString StoreSpreadsheetTextDecoder::decode(const QByteArray& bytes, const TextS
         return text;
     }
     const qsizetype skip = startsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
-    const QByteArray rest = bytes.mid(skip);
-    const auto utf8 = decodeStrictUtf8(rest);
+    const auto utf8 = decodeStrictUtf8(QByteArrayView(bytes).sliced(skip));
     if (!utf8)
-        return decodeWindows1256(rest);
+        return decodeWindows1256(bytes.sliced(skip));
     // Valid UTF-8 can still be a Windows-1256 file; only a strictly better reading wins.
-    const QString arabic = decodeWindows1256(bytes);
-    if (textScore && textScore(arabic) > textScore(*utf8))
-        return arabic;
+    if (!textScore)
+        return *utf8;
+    if (scoredLines < 0) {
+        const QString arabic = decodeWindows1256(bytes);
+        return textScore(arabic) > textScore(*utf8) ? arabic : *utf8;
+    }
+    // Line breaks are the same single bytes in both readings, so the first lines of the bytes are
+    // the first lines of the Windows-1256 text.
+    const QString arabicHead = decodeWindows1256(bytes.first(headLength(QByteArrayView(bytes), scoredLines)));
+    const QString utf8Head = utf8->first(headLength(QStringView(*utf8), scoredLines));
+    if (textScore(arabicHead) > textScore(utf8Head))
+        return decodeWindows1256(bytes);
     return *utf8;
 }
 
@@ -184,6 +217,11 @@ QStringList splitLines(const QString& text)
     if (start < size)
         lines.append(text.mid(start));
     return lines;
+}
+
+QStringList firstLines(QStringView text, qsizetype count)
+{
+    return splitLines(text.first(headLength(text, count)).toString());
 }
 
 QChar countedDelimiter(const QString& text)
@@ -290,6 +328,81 @@ QStringList splitRecords(const QString& text, QChar delimiter)
     if (!record.isEmpty())
         records.append(record);
     return records;
+}
+
+QList<QStringList> parseRecords(QStringView text, QChar delimiter)
+{
+    // The quote state of splitRecords and parseLine together. A cell is the plain run
+    // [runStart, i) when it holds no quote; a quoted cell is put together from its runs.
+    QList<QStringList> rows;
+    rows.reserve(text.count(QLatin1Char('\n')) + 1);
+    QStringList row;
+    QString pieces;
+    bool pieced = false;
+    const QChar* data = text.data();
+    const qsizetype size = text.size();
+    const char16_t separator = delimiter.unicode();
+    qsizetype runStart = 0;
+    bool inQuotes = false;
+    bool quoteOpenedCell = false;
+    bool atCellStart = true;
+    bool recordOpen = false;
+    const auto endCell = [&](qsizetype end) {
+        if (pieced) {
+            pieces.append(data + runStart, end - runStart);
+            row.append(std::move(pieces));
+            pieces = QString();
+            pieced = false;
+        } else {
+            row.append(QString(data + runStart, end - runStart));
+        }
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c == u'\n' || c == u'\r') {
+            const bool crlf = c == u'\r' && i + 1 < size && data[i + 1] == QLatin1Char('\n');
+            if (!(inQuotes && quoteOpenedCell)) {
+                endCell(i);
+                const qsizetype width = row.size();
+                rows.append(std::move(row));
+                row = QStringList();
+                row.reserve(width);
+                inQuotes = false;
+                atCellStart = true;
+                recordOpen = false;
+                runStart = crlf ? i + 2 : i + 1;
+            }
+            if (crlf)
+                ++i;
+            continue;
+        }
+        recordOpen = true;
+        if (c == u'"') {
+            pieces.append(data + runStart, i - runStart);
+            pieced = true;
+            if (inQuotes && i + 1 < size && data[i + 1] == kQuote) {
+                pieces.append(kQuote);
+                ++i;
+            } else {
+                if (!inQuotes)
+                    quoteOpenedCell = atCellStart;
+                inQuotes = !inQuotes;
+            }
+            runStart = i + 1;
+            atCellStart = false;
+        } else if (c == separator && !inQuotes) {
+            endCell(i);
+            runStart = i + 1;
+            atCellStart = true;
+        } else {
+            atCellStart = false;
+        }
+    }
+    if (recordOpen) {
+        endCell(size);
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 QString withoutFirstBom(QString text)

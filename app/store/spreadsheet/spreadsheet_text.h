@@ -24,6 +24,9 @@ public:
     enum class Endian { Little, Big };
 
     static QString decode(const QByteArray& bytes, const TextScore& textScore);
+    // The same for a score that reads only the first `scoredLines` lines of a text: each reading is
+    // scored on those lines alone, and the Windows-1256 reading is made whole only when it wins.
+    static QString decode(const QByteArray& bytes, const TextScore& textScore, qsizetype scoredLines);
     static std::optional<Endian> detectUtf16Endian(const QByteArray& bytes);
     static QString decodeUtf16(const QByteArray& bytes, Endian endian, qsizetype offset = 0);
     static bool startsWith(const QByteArray& bytes, const QList<unsigned char>& prefix);
@@ -41,6 +44,8 @@ namespace csv {
 
 // Lines split at LF, CRLF or a lone CR; a final terminator adds no empty line.
 QStringList splitLines(const QString& text);
+// The first `count` lines of splitLines, without splitting the rest of the text.
+QStringList firstLines(QStringView text, qsizetype count);
 // The delimiter guessed by counting comma, semicolon and tab outside quotes.
 QChar countedDelimiter(const QString& text);
 // One record to its cells; cells are never trimmed.
@@ -50,6 +55,9 @@ QChar bestDelimiter(const QStringList& lines, const HeaderScore& headerScore);
 // Records of the text: like splitLines, except that a cell opening with a quote keeps its line
 // breaks up to its closing quote, so a quoted multi-line cell is not cut into two broken rows.
 QStringList splitRecords(const QString& text, QChar delimiter);
+// The cells of every record, in one pass over the text: what parseLine gives for each record of
+// splitRecords.
+QList<QStringList> parseRecords(QStringView text, QChar delimiter);
 // Removes the first U+FEFF of the text, if any.
 QString withoutFirstBom(QString text);
 

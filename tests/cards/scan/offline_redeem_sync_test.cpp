@@ -160,6 +160,15 @@ TEST_F(OfflineRedeemApplyTest, AnswerShapes)
         {"the first answer for a barcode decides", Json::array({entry("A", "qa")}),
          Json{{"results", Json::array({Json{{"barcode", "A"}, {"ok", false}}, Json{{"barcode", "A"}, {"ok", false}, {"message", "x"}}})}},
          {"A"}, {"A"}, {"A"}, {"A", "B", "C"}},
+        // Accepted by the later result, so it leaves the queue and the copy; recorded as the first
+        // result has it.
+        {"a later acceptance does not change the first answer's outcome", Json::array({entry("A", "qa")}),
+         Json{{"results", Json::array({Json{{"barcode", "A"}, {"ok", false}, {"message", "first"}},
+                                       Json{{"barcode", "A"}, {"ok", true}}})}},
+         {}, {"A"}, {"A"}, {"B", "C"}},
+        {"an entry without a barcode takes a result without one", Json::array({entry("", "qe")}),
+         Json{{"results", Json::array({Json{{"ok", false}, {"message", "no barcode"}}})}}, {""}, {""}, {""},
+         {"A", "B", "C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

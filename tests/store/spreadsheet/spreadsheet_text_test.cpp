@@ -153,6 +153,64 @@ TEST(CsvSplitting, QuotedCellKeepsItsLineBreaksButAStrayQuoteEndsAtItsLine)
     EXPECT_EQ(csv::parseLine(records[3], QLatin1Char(',')), (QStringList{QStringLiteral("Rice"), QStringLiteral("z")}));
 }
 
+TEST(CsvSplitting, OnePassReadsWhatRecordsThenCellsRead)
+{
+    // The two-step reading is the reference: every case it covers, the single pass must match.
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("\n"),
+        QStringLiteral("a,b\n\nc,d"),
+        QStringLiteral("a,b\r\nc,d\r\n"),
+        QStringLiteral("a\rb\r\rc"),
+        QStringLiteral("name,note\r\nTea,\"two\r\nlines\"\r\nSugar,x\"y\nRice,z\n"),
+        QStringLiteral("\"say \"\"hi\"\"\",x\n\"\"\"\"\n\"\"\n"),
+        QStringLiteral("a,\"b\nc\"d\"e\nf\",g\n"),          // a quote reopened mid-cell ends at its line
+        QStringLiteral("\"open to the end\nstill,open"),          // unclosed quote that began its cell
+        QStringLiteral("ab\"c,d\ne,f\""),                        // unclosed quote mid-cell
+        QStringLiteral("a,,b,\n,\n\"\",\"\"\n"),
+        QStringLiteral("\"a\"\"\n\"\"b\",c\r\n"),
+        QStringLiteral(" a ; \"b;c\" ;d\n"),
+        QStringLiteral("x\ty\t\"z\tw\"\n"),
+    };
+    for (const QString& text : texts) {
+        for (const QChar delimiter : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+            QList<QStringList> expected;
+            for (const QString& record : csv::splitRecords(text, delimiter))
+                expected.append(csv::parseLine(record, delimiter));
+            EXPECT_EQ(csv::parseRecords(text, delimiter), expected) << text.toStdString() << " with " << delimiter.toLatin1();
+        }
+    }
+    // The first lines alone, as splitLines would give them.
+    const QString lines = QStringLiteral("a\r\nb\rc\nd\n\ne");
+    for (int count : {0, 1, 3, 5, 6, 9})
+        EXPECT_EQ(csv::firstLines(lines, count), csv::splitLines(lines).mid(0, count)) << count;
+}
+
+TEST(SpreadsheetTextDecoding, ScoringTheFirstLinesChoosesAsScoringTheWholeText)
+{
+    // C7 A7 is valid UTF-8 (one letter) and Windows-1256 alef and a section sign: the score below
+    // prefers the latter when it sees that line.
+    const QByteArray arabicHeader = QByteArray("\xC7\xA7,phone\r\n");
+    const auto prefersArabic = [](const QString& text) { return text.count(QChar(0x0627)) > 0 ? 1 : 0; };
+    QByteArray manyLines;
+    for (int i = 0; i < 30; ++i)
+        manyLines += "x,y\n";
+    const QByteArray cases[] = {
+        arabicHeader,
+        QByteArray("\xEF\xBB\xBF") + arabicHeader,
+        manyLines + arabicHeader,        // past the scored lines: cannot decide
+        arabicHeader + manyLines,
+        QByteArray("a\rb\r\n\xC3\xA7\n"),
+        kArabicHeader.toUtf8(),
+    };
+    for (const QByteArray& bytes : cases) {
+        for (const TextScore& score : {TextScore(textScore), TextScore(prefersArabic)}) {
+            const auto headOnly = [&score](const QString& text) { return score(csv::firstLines(text, 20).join(QLatin1Char('\n'))); };
+            EXPECT_EQ(Decoder::decode(bytes, score, 20), Decoder::decode(bytes, headOnly)) << bytes.toStdString();
+        }
+    }
+}
+
 TEST(CsvDelimiter, CountingAndChoice)
 {
     struct Case {
