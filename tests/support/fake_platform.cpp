@@ -21,6 +21,8 @@ void FakeSecureStorage::check(const std::optional<Failure>& failure, const QStri
 QCoro::Task<std::optional<QString>> FakeSecureStorage::read(QString key)
 {
     ++readCount;
+    if (const std::shared_ptr<pelvora::detail::Event> hold = holdReads)
+        co_await hold->wait();
     if (delay.count() > 0)
         co_await QCoro::sleepFor(delay);
     check(readFailure, key);

@@ -47,6 +47,8 @@ public:
     QHash<QString, QString> entries;
     // Waited before each operation acts (lets concurrent callers interleave).
     std::chrono::milliseconds delay{0};
+    // When set, every read waits (after counting itself) until it is fired.
+    std::shared_ptr<pelvora::detail::Event> holdReads;
     int readCount = 0;
     int writeCount = 0;
     int removeCount = 0;
