@@ -142,6 +142,8 @@ public:
     bool answer = true;
     // Waited before answering.
     std::chrono::milliseconds delay{0};
+    // When set, every open waits (after recording its address) until it is fired.
+    std::shared_ptr<pelvora::detail::Event> hold;
 };
 
 class FakeGeolocation : public platform::Geolocation {
@@ -160,6 +162,8 @@ public:
     std::optional<platform::Position> position;
     // Waited before the position arrives.
     std::chrono::milliseconds positionDelay{0};
+    // When set, every position request waits (after recording itself) until it is fired.
+    std::shared_ptr<pelvora::detail::Event> holdPosition;
     int permissionRequests = 0;
     QList<std::optional<std::chrono::milliseconds>> positionRequests;
 };
