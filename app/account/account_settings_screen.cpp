@@ -307,7 +307,8 @@ QCoro::Task<void> AccountSettingsScreen::createOrChangePin()
     std::exception_ptr failure;
     try {
         const AccountSettingsController::PinProof proof = AccountSettingsController::proofOf(confirmation);
-        const Json answer = co_await api.updateSecurityPin(*pin, proof.currentPin, proof.otpCode);
+        const std::shared_ptr<ApiService> client = api;
+        const Json answer = co_await client->updateSecurityPin(*pin, proof.currentPin, proof.otpCode);
         if (const Json* user = json::find(answer, "user"); user && user->is_object())
             co_await auth.cacheCurrentUser(*user);
         // The device keeps the PIN only once the service holds it too.
@@ -354,7 +355,8 @@ QCoro::Task<void> AccountSettingsScreen::removePin()
     std::exception_ptr failure;
     try {
         const AccountSettingsController::PinProof proof = AccountSettingsController::proofOf(confirmation);
-        const Json answer = co_await api.removeSecurityPin(proof.currentPin, proof.otpCode);
+        const std::shared_ptr<ApiService> client = api;
+        const Json answer = co_await client->removeSecurityPin(proof.currentPin, proof.otpCode);
         if (const Json* user = json::find(answer, "user"); user && user->is_object())
             co_await auth.cacheCurrentUser(*user);
         co_await LocalSecurityService::removePin();

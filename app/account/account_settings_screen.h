@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -71,7 +72,8 @@ private:
 
     AccountSettingsController state;
     AuthService auth;
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     bool loading = true;
     bool canView = false;
     bool busy = false;

@@ -116,7 +116,8 @@ QCoro::Task<void> AccountVerificationScreen::loadStatus()
 {
     LiveGuard self(this);
     try {
-        const Json answer = co_await api.getVerificationStatus();
+        const std::shared_ptr<ApiService> client = api;
+        const Json answer = co_await client->getVerificationStatus();
         if (!self)
             co_return;
         Json loaded = mapOf(answer, "verification");
@@ -178,7 +179,8 @@ QCoro::Task<void> AccountVerificationScreen::submit()
     refresh();
     std::exception_ptr failure;
     try {
-        co_await api.submitVerification(identitySlot.dataUri, selfieSlot.dataUri, name, nationalId, birthDate, role,
+        const std::shared_ptr<ApiService> client = api;
+        co_await client->submitVerification(identitySlot.dataUri, selfieSlot.dataUri, name, nationalId, birthDate, role,
                                         notesField.input->text().trimmed());
     } catch (...) {
         failure = std::current_exception();

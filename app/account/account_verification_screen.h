@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -74,7 +75,8 @@ private:
     void refresh();
     void returnAfterApproval();
 
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     bool loading = true;
     bool submitting = false;
     bool approved = false;

@@ -115,7 +115,8 @@ QCoro::Task<void> AffiliateCenterScreen::load()
                 co_return;
             }
         }
-        const Json answer = co_await api.getAffiliateDashboard();
+        const std::shared_ptr<ApiService> client = api;
+        const Json answer = co_await client->getAffiliateDashboard();
         Json dashboard = objectOf(answer, "affiliate");
         co_await AffiliateCache::store(user, dashboard);
         if (!self)

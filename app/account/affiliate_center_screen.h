@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
+#include <memory>
 
 class QScrollArea;
 class QStackedWidget;
@@ -51,7 +52,8 @@ private:
     void showDashboard(Json dashboard, bool cached);
     QWidget* content();
 
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     AuthService auth;
     bool loading = true;
     bool access = true;

@@ -103,7 +103,8 @@ QCoro::Task<void> SubUsersScreen::load()
             refresh();
             co_return;
         }
-        QList<Json> answer = co_await api.getSubUsers();
+        const std::shared_ptr<ApiService> client = api;
+        QList<Json> answer = co_await client->getSubUsers();
         if (!self)
             co_return;
         allowView = true;
@@ -146,11 +147,12 @@ QCoro::Task<void> SubUsersScreen::save()
     std::exception_ptr failure;
     try {
         QList<Json> answer;
+        const std::shared_ptr<ApiService> client = api;
         if (adding)
-            answer = co_await api.createSubUser(fullName.input->text(), username.input->text(), password.input->text(),
+            answer = co_await client->createSubUser(fullName.input->text(), username.input->text(), password.input->text(),
                                                 permissionForm.permissions);
         else
-            answer = co_await api.updateSubUser(json::qtext(json::find(*editing, "id")).value_or(QString()),
+            answer = co_await client->updateSubUser(json::qtext(json::find(*editing, "id")).value_or(QString()),
                                                 fullName.input->text(), password.input->text(),
                                                 permissionForm.permissions, disabledFlag);
         if (self) {
@@ -211,7 +213,8 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
     refresh();
     std::exception_ptr failure;
     try {
-        QList<Json> updated = co_await api.transferSubUserBalance(json::qtext(json::find(record, "id")).value_or(QString()),
+        const std::shared_ptr<ApiService> client = api;
+        QList<Json> updated = co_await client->transferSubUserBalance(json::qtext(json::find(record, "id")).value_or(QString()),
                                                                   direction, value, typed->second, confirmation.proof());
         if (self) {
             list = std::move(updated);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -66,7 +67,8 @@ private:
     QWidget* card(const Json& record, QWidget* parent);
     void refresh();
 
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     AuthService auth;
     SubUserForm permissionForm;
     QList<Json> list;

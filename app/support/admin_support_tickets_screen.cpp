@@ -440,7 +440,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
     std::optional<std::pair<JsonRecords, JsonRecords>> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await both(api.getAdminSupportTickets(), api.getAdminSupportTicketStatuses());
+        const std::shared_ptr<ApiService> client = api;
+        answer = co_await both(client->getAdminSupportTickets(), client->getAdminSupportTicketStatuses());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -469,7 +470,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::claim(Json ticket)
 QCoro::Task<void> AdminSupportTicketsScreen::claimAndOpen(Json ticket)
 {
     LiveGuard self(this);
-    const Json answer = co_await api.claimSupportTicket(textOr(ticket, "id"));
+    const std::shared_ptr<ApiService> client = api;
+    const Json answer = co_await client->claimSupportTicket(textOr(ticket, "id"));
     if (!self)
         co_return;
     selected = ticketOf(answer);
@@ -493,7 +495,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
     std::optional<Json> full;
     std::exception_ptr failure;
     try {
-        full = ticketOf(co_await api.getAdminSupportTicket(id));
+        const std::shared_ptr<ApiService> client = api;
+        full = ticketOf(co_await client->getAdminSupportTicket(id));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -661,7 +664,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::refreshSelected()
     if (id.isEmpty())
         co_return;
     try {
-        const auto [list, answer] = co_await both(api.getAdminSupportTickets(), api.getAdminSupportTicket(id));
+        const std::shared_ptr<ApiService> client = api;
+        const auto [list, answer] = co_await both(client->getAdminSupportTickets(), client->getAdminSupportTicket(id));
         if (!self)
             co_return;
         const Json ticket = ticketOf(answer);
@@ -689,12 +693,13 @@ QCoro::Task<void> AdminSupportTicketsScreen::send()
 QCoro::Task<void> AdminSupportTicketsScreen::sendAndReload(QString id, QString text)
 {
     LiveGuard self(this);
-    co_await api.sendAdminSupportTicketMessage(id, text, replyAsChoice);
+    const std::shared_ptr<ApiService> client = api;
+    co_await client->sendAdminSupportTicketMessage(id, text, replyAsChoice);
     if (!self)
         co_return;
     replyText.clear();
     refreshChatRoute();
-    const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+    const Json ticket = ticketOf(co_await client->getAdminSupportTicket(id));
     if (!self)
         co_return;
     selected = ticket;
@@ -719,10 +724,11 @@ QCoro::Task<void> AdminSupportTicketsScreen::upload()
 QCoro::Task<void> AdminSupportTicketsScreen::uploadAndReload(QString id, QByteArray bytes, QString name)
 {
     LiveGuard self(this);
-    co_await api.uploadSupportTicketAttachment(bytes, name, id, QString(), true);
+    const std::shared_ptr<ApiService> client = api;
+    co_await client->uploadSupportTicketAttachment(bytes, name, id, QString(), true);
     if (!self)
         co_return;
-    const Json ticket = ticketOf(co_await api.getAdminSupportTicket(id));
+    const Json ticket = ticketOf(co_await client->getAdminSupportTicket(id));
     if (!self)
         co_return;
     selected = ticket;
@@ -739,7 +745,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openAttachment(Json attachment)
     std::exception_ptr failure;
     bool saved = false;
     try {
-        saved = co_await presentAttachment(this, &api, attachment, id, QString());
+        saved = co_await presentAttachment(this, api, attachment, id, QString());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -840,7 +846,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::changeStatus(QString status, QStrin
     const QString id = ticketIdOf(selected);
     const QString customLabel = statusCustomText;
     const QString note = statusNoteText;
-    ApiService* service = &api;
+    const std::shared_ptr<ApiService> service = api;
     // Made apart from the co_await below: a capturing lambda must not share its full expression.
     std::function<QCoro::Task<Json>()> request = [service, id, status, customLabel, note, actorKind] {
         return service->changeAdminSupportTicketStatus(id, status, customLabel, note, actorKind);
@@ -896,7 +902,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openFollowerDialog()
         co_return;
     const QString id = ticketIdOf(selected);
     const QString userId = followerUserId;
-    ApiService* service = &api;
+    const std::shared_ptr<ApiService> service = api;
     std::function<QCoro::Task<Json>()> request = [service, id, userId] { return service->addAdminSupportTicketFollower(id, userId); };
     co_await runTicketAction(std::move(request), false, QStringLiteral("تعذر إضافة المتابع"), QStringLiteral("Could not add follower"));
 }
@@ -911,7 +917,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::searchFollowers(QString text, QPoin
     JsonRecords users;
     bool failed = false;
     try {
-        users = co_await api.searchUsers(text);
+        const std::shared_ptr<ApiService> client = api;
+        users = co_await client->searchUsers(text);
     } catch (...) {
         failed = true;
     }
@@ -944,7 +951,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openEditTitleDialog()
         co_return;
     const QString id = ticketIdOf(selected);
     const QString title = titleText;
-    ApiService* service = &api;
+    const std::shared_ptr<ApiService> service = api;
     std::function<QCoro::Task<Json>()> request = [service, id, title] { return service->updateAdminSupportTicketTitle(id, title); };
     co_await runTicketAction(std::move(request), false, QStringLiteral("تعذر تعديل العنوان"), QStringLiteral("Could not edit title"));
 }
@@ -1013,7 +1020,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::createAdminTicket()
     std::exception_ptr failure;
     try {
         const CreateFields f = createFields;
-        co_await api.createAdminSupportTicket(f.userId, f.name, f.whatsapp, createCountryCode, f.title, f.details);
+        const std::shared_ptr<ApiService> client = api;
+        co_await client->createAdminSupportTicket(f.userId, f.name, f.whatsapp, createCountryCode, f.title, f.details);
         if (!self)
             co_return;
         co_await load();

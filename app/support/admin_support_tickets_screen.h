@@ -123,7 +123,8 @@ private:
     QWidget* ticketListCard(QWidget* parent);
     QWidget* ticketRow(const Json& ticket, QWidget* parent);
 
-    ApiService api;
+    // Shared with every request the screen starts: a request outlives the screen when it is closed.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     JsonRecords ticketList;
     JsonRecords statuses;
     std::optional<Json> selected;

@@ -123,9 +123,10 @@ QCoro::Task<std::optional<platform::PickedFile>> pickAttachmentFile()
     co_return file;
 }
 
-QCoro::Task<bool> presentAttachment(QPointer<QWidget> context, ApiService* api, Json attachment, QString ticketId,
-                                    QString accessToken)
+QCoro::Task<bool> presentAttachment(QPointer<QWidget> context, std::shared_ptr<ApiService> api, Json attachment,
+                                    QString ticketId, QString accessToken)
 {
+    // `api` is held here: the download reads its client again after each wait.
     const QByteArray bytes = co_await api->downloadSupportTicketAttachment(textOr(attachment, "id"), ticketId, accessToken);
     if (!context)
         co_return false;

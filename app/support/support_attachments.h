@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace pelvora {
@@ -67,8 +68,8 @@ private:
 QCoro::Task<std::optional<platform::PickedFile>> pickAttachmentFile();
 // Downloads an attachment of a ticket and shows it (an image, until the viewer is closed) or
 // hands it to the file saver; true when a file was saved. `accessToken` is the guest's, if any.
-QCoro::Task<bool> presentAttachment(QPointer<QWidget> context, ApiService* api, Json attachment, QString ticketId,
-                                    QString accessToken);
+QCoro::Task<bool> presentAttachment(QPointer<QWidget> context, std::shared_ptr<ApiService> api, Json attachment,
+                                    QString ticketId, QString accessToken);
 // Shows an attachment's bytes as an image and waits until the viewer is closed; a picture that
 // cannot be read fails.
 QCoro::Task<void> showAttachmentImage(QPointer<QWidget> context, QByteArray bytes);

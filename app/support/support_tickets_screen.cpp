@@ -376,7 +376,8 @@ QCoro::Task<void> SupportTicketsScreen::load()
     JsonRecords tickets;
     if (current) {
         try {
-            tickets = co_await api.getMySupportTickets();
+            const std::shared_ptr<ApiService> client = api;
+            tickets = co_await client->getMySupportTickets();
         } catch (...) {
             tickets.clear();
         }
@@ -410,8 +411,10 @@ QCoro::Task<void> SupportTicketsScreen::start()
         co_return;
     }
     const QString typedWhatsapp = whatsappField->text();
-    std::function<QCoro::Task<Json>()> request = [this, typedWhatsapp] {
-        return api.createSupportTicket(nameField->text(), typedWhatsapp, dialCode, titleField->text(), detailsField->text());
+    // The request holds its client, so closing the screen meanwhile frees nothing it still reads.
+    std::function<QCoro::Task<Json>()> request = [client = api, name = nameField->text(), typedWhatsapp, code = dialCode,
+                                                  title = titleField->text(), details = detailsField->text()] {
+        return client->createSupportTicket(name, typedWhatsapp, code, title, details);
     };
     const std::optional<Json> reply = co_await busyRequest(std::move(request));
     if (!self || !reply)
@@ -446,7 +449,9 @@ QCoro::Task<void> SupportTicketsScreen::requestTrackingOtp()
                                       QStringLiteral("Enter the WhatsApp number used to open the tickets.")));
         co_return;
     }
-    std::function<QCoro::Task<Json>()> request = [this, typed] { return api.requestSupportTicketPhoneAccess(typed, dialCode); };
+    std::function<QCoro::Task<Json>()> request = [client = api, typed, code = dialCode] {
+        return client->requestSupportTicketPhoneAccess(typed, code);
+    };
     const std::optional<Json> reply = co_await busyRequest(std::move(request));
     if (!self || !reply)
         co_return;
@@ -470,7 +475,10 @@ QCoro::Task<void> SupportTicketsScreen::verify()
         co_return;
     }
     const bool phoneAccess = phoneAccessPending;
-    std::function<QCoro::Task<Json>()> request = [this, code, phoneAccess] { return verifyRequest(code, phoneAccess); };
+    std::function<QCoro::Task<Json>()> request = [client = api, code, phoneAccess, whatsapp = pendingWhatsapp,
+                                                  ticketId = pendingTicketId, dial = dialCode] {
+        return verifyRequest(client, code, phoneAccess, whatsapp, ticketId, dial);
+    };
     const std::optional<Json> reply = co_await busyRequest(std::move(request));
     if (!self || !reply)
         co_return;
@@ -497,11 +505,12 @@ QCoro::Task<void> SupportTicketsScreen::verify()
     setBusy(false);
 }
 
-QCoro::Task<Json> SupportTicketsScreen::verifyRequest(QString code, bool phoneAccess)
+QCoro::Task<Json> SupportTicketsScreen::verifyRequest(std::shared_ptr<ApiService> client, QString code, bool phoneAccess,
+                                                      QString whatsapp, QString ticketId, QString dialCode)
 {
     if (phoneAccess)
-        co_return co_await api.verifySupportTicketPhoneAccess(pendingWhatsapp, code, dialCode);
-    Json reply = co_await api.verifySupportTicket(code, pendingTicketId);
+        co_return co_await client->verifySupportTicketPhoneAccess(whatsapp, code, dialCode);
+    Json reply = co_await client->verifySupportTicket(code, ticketId);
     // A verification without its ticket takes nothing over.
     ticketOf(reply);
     co_return reply;
@@ -578,7 +587,8 @@ QCoro::Task<void> SupportTicketsScreen::openWithSummary(Json summary, QString ti
     std::optional<Json> fetched;
     std::exception_ptr failure;
     try {
-        fetched = ticketOf(co_await api.getSupportTicket(id, ticketToken));
+        const std::shared_ptr<ApiService> client = api;
+        fetched = ticketOf(co_await client->getSupportTicket(id, ticketToken));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -663,7 +673,8 @@ QCoro::Task<void> SupportTicketsScreen::refreshTicket(bool silent)
     std::optional<Json> fetched;
     std::exception_ptr failure;
     try {
-        fetched = ticketOf(co_await api.getSupportTicket(id, token));
+        const std::shared_ptr<ApiService> client = api;
+        fetched = ticketOf(co_await client->getSupportTicket(id, token));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -697,7 +708,8 @@ QCoro::Task<void> SupportTicketsScreen::sendMessage()
     setBusy(true);
     std::exception_ptr failure;
     try {
-        co_await api.sendSupportTicketMessage(id, text, token);
+        const std::shared_ptr<ApiService> client = api;
+        co_await client->sendSupportTicketMessage(id, text, token);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -727,7 +739,8 @@ QCoro::Task<void> SupportTicketsScreen::upload()
     setBusy(true);
     std::exception_ptr failure;
     try {
-        co_await api.uploadSupportTicketAttachment(file->bytes, file->name, id, token, false);
+        const std::shared_ptr<ApiService> client = api;
+        co_await client->uploadSupportTicketAttachment(file->bytes, file->name, id, token, false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -754,7 +767,7 @@ QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
     std::exception_ptr failure;
     bool saved = false;
     try {
-        saved = co_await presentAttachment(this, &api, attachment, id, token);
+        saved = co_await presentAttachment(this, api, attachment, id, token);
     } catch (...) {
         failure = std::current_exception();
     }

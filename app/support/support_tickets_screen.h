@@ -93,7 +93,8 @@ private:
     QCoro::Task<void> start();
     QCoro::Task<void> requestTrackingOtp();
     QCoro::Task<void> verify();
-    QCoro::Task<Json> verifyRequest(QString code, bool phoneAccess);
+    static QCoro::Task<Json> verifyRequest(std::shared_ptr<ApiService> client, QString code, bool phoneAccess,
+                                           QString whatsapp, QString ticketId, QString dialCode);
     // Sends one intake request while the screen is busy; a failure is shown, the screen is no longer
     // busy and there is no reply. After a reply the caller ends the busy state.
     QCoro::Task<std::optional<Json>> busyRequest(std::function<QCoro::Task<Json>()> request);
@@ -122,7 +123,8 @@ private:
     QWidget* summaryTile(const Json& summary, const QString& icon, std::function<void()> onTap, QWidget* parent);
     bool signedIn() const { return user.has_value(); }
 
-    ApiService api;
+    // Shared with every request the screen starts: a request outlives the screen when it is closed.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     std::optional<SessionUser> user;
     std::optional<Json> ticketValue;
     JsonRecords own;

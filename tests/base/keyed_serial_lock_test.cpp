@@ -1,6 +1,8 @@
 #include "app/base/keyed_serial_lock.h"
 
+#include "app/base/async.h"
 #include "support/async.h"
+#include "support/wait.h"
 
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
@@ -39,6 +41,27 @@ QCoro::Task<void> noteNow(Log log, QString name)
 {
     log->append(name);
     co_return;
+}
+
+// One turn of the long run below: it holds `witness` for as long as any frame of its run lives.
+// Every fourth turn waits for the next event loop round, every fifth fails (before or after that
+// wait), the rest end at once.
+QCoro::Task<int> turn(std::shared_ptr<int> witness, int index)
+{
+    if (index % 4 == 0)
+        co_await QCoro::sleepFor(0ms);
+    if (index % 5 == 0)
+        throw std::runtime_error("turn failed");
+    co_return *witness + index;
+}
+
+QCoro::Task<void> awaitTurn(QCoro::Task<int> task, std::shared_ptr<int> finished)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception&) {
+    } // a failed turn counts as finished too
+    ++*finished;
 }
 
 } // namespace
@@ -94,4 +117,32 @@ TEST(KeyedSerialLock, AnActionThatCannotStartStillReleasesItsTurn)
     EXPECT_THROW(test::await(std::move(broken)), std::bad_function_call);
     EXPECT_EQ(test::await(std::move(last)), "last");
     EXPECT_FALSE(lock.hasEntry("k"));
+}
+
+// A cashier's shift of store operations: many turns on a few keys, some awaited, some given up by
+// their callers at once, some waited for only briefly. Once every turn has ended, nothing of any
+// run is left: no entry in the lock and no frame still holding what its action was given.
+TEST(KeyedSerialLock, TenThousandTurnsLeaveNothingBehind)
+{
+    KeyedSerialLock lock;
+    const auto witness = std::make_shared<int>(1);
+    const auto finished = std::make_shared<int>(0);
+    const QStringList keys{QStringLiteral("user-1"), QStringLiteral("user-2"), QStringLiteral("user-3")};
+    constexpr int turns = 10'000;
+    int awaited = 0;
+    for (int index = 0; index < turns; ++index) {
+        const QString key = keys[index % keys.size()];
+        QCoro::Task<int> task = lock.run<int>(key, [witness, index] { return turn(witness, index); });
+        if (index % 3 == 0)
+            continue; // abandoned: the caller drops its task, the turn still runs in its place
+        if (index % 7 == 0)
+            task = withTimeout(std::move(task), 0ms); // a caller that stops waiting at once
+        awaitTurn(std::move(task), finished);
+        ++awaited;
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        return *finished == awaited && !lock.hasEntry(keys[0]) && !lock.hasEntry(keys[1]) && !lock.hasEntry(keys[2]);
+    }));
+    test::drainEvents();
+    EXPECT_EQ(witness.use_count(), 1) << "frames of ended turns still alive";
 }

@@ -1,6 +1,7 @@
 #include "app/core/version_gate.h"
 
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/wait.h"
 
 namespace pelvora {
@@ -59,7 +60,8 @@ TEST_F(VersionGateTest, NoAnswerMeansNoUpdateButAMalformedAnswerFails)
     server->on("GET", "/app/auth-settings", FakeResponse::json({{"message", "gone"}}, 404));
     EXPECT_FALSE(await(VersionGate::fetchRequiredUpdate()));
     // A service that holds its answer: no update once the cap has passed on the clock.
-    server->on("GET", "/app/auth-settings", FakeResponse::json(Json::object()).withDelay(std::chrono::seconds(20)));
+    test::HeldAnswer held(FakeResponse::json(Json::object()));
+    server->on("GET", "/app/auth-settings", held.handler());
     Clock::set(TimePoint(std::chrono::seconds(1'800'000'000)));
     auto slow = VersionGate::fetchRequiredUpdate();
     ASSERT_TRUE(test::waitUntil([] { return server->requestsTo("GET", "/app/auth-settings").size() == 2; }));
@@ -67,6 +69,7 @@ TEST_F(VersionGateTest, NoAnswerMeansNoUpdateButAMalformedAnswerFails)
     EXPECT_FALSE(slow.isReady());
     Clock::advance(TimeLimits::versionGate());
     EXPECT_FALSE(await(std::move(slow)));
+    EXPECT_TRUE(held.deliver(QStringLiteral("/app/auth-settings"))) << "the late answer still arrives, and is dropped";
     server->on("GET", "/app/auth-settings", FakeResponse::json({{"auth", "text"}}));
     EXPECT_THROW(await(VersionGate::fetchRequiredUpdate()), ResponseTypeError);
     server->on("GET", "/app/auth-settings", FakeResponse::jsonText("[1]"));

@@ -390,10 +390,8 @@ TEST_F(AlertServiceTest, ContactSupportOpensAnSmsAndKeepsTheDialogOpen)
 
 TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
 {
-    // The launcher answers long after the test; it must outlive it.
-    static std::shared_ptr<test::FakeUrlLauncher> keptLauncher;
-    keptLauncher = fakes.urlLauncher;
-    fakes.urlLauncher->delay = std::chrono::seconds(60);
+    const auto launcherAnswers = std::make_shared<detail::Event>();
+    fakes.urlLauncher->hold = launcherAnswers;
     AppAlertService::setTestHook({{}, [&](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
     auto sms = AppAlertService::openSms(QStringLiteral("+970 599 123 456"));
     ASSERT_TRUE(test::waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
@@ -405,6 +403,10 @@ TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
     ASSERT_TRUE(test::waitUntil([&] { return sms.isReady(); }));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0].type, AppAlertType::error);
+    // The launcher that was given up on still ends; its late answer shows nothing.
+    launcherAnswers->fire();
+    test::drainEvents();
+    EXPECT_EQ(snacks.size(), 1);
 }
 
 TEST_F(AlertServiceTest, IdenticalSnackBarsWithinFourSecondsShowOnce)

@@ -1,4 +1,7 @@
+#include "app/core/connectivity_service.h"
+#include "app/core/foundation_testing.h"
 #include "app/platform/platform.h"
+#include "app/shell/launch_decision.h"
 #include "engine/app_entry.h"
 #include "engine/engine.h"
 #include "plugins/registrant.h"
@@ -10,11 +13,28 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include <dlfcn.h>
 #include <iostream>
 
 namespace pelvora::engine {
 namespace {
+
+// The application hosted by these tests starts its launch decision and connectivity probe; on a
+// port where nothing listens they end at once, and they end before the engine goes, as they would
+// in the program's own event loop.
+class StartedApplication {
+public:
+    StartedApplication() { testonly::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api")); }
+    ~StartedApplication() { testonly::setApiBaseUrl(QString()); }
+    static bool settle()
+    {
+        return test::waitUntil([] {
+            return LaunchDecider::liveDecisionsRunning() == 0 && !ConnectivityService::instance().isProbing();
+        });
+    }
+};
 
 std::wstring fixtureLibrary() { return QString::fromUtf8(PELVORA_ENGINE_FIXTURE).toStdWString(); }
 
@@ -172,6 +192,7 @@ TEST(PluginRegistrar, OneRegistrarPerNameAndServicesKeepTheirInterface)
 // platform registry, and lets go of it when the engine shuts down.
 TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
 {
+    const StartedApplication application;
     auto controller = createViewController(1280, 720, projectFor(testingAppLibrary()));
     ASSERT_TRUE(controller->engine());
     ASSERT_TRUE(controller->view());
@@ -185,6 +206,7 @@ TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
     QApplication::processEvents();
     EXPECT_EQ(frames, 1);
 
+    EXPECT_TRUE(StartedApplication::settle());
     controller.reset();
     EXPECT_THROW(platform::Platform::secureStorage(), std::logic_error);
     EXPECT_EQ(storage.use_count(), 1);
@@ -193,6 +215,7 @@ TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
 TEST(ApplicationLibrary, TheProgramsPluginsAndTheDesktopServicesFillThePlatformRegistry)
 {
     using platform::Platform;
+    const StartedApplication application;
     auto controller = createViewController(1280, 720, projectFor(testingAppLibrary()));
     ASSERT_TRUE(controller->engine());
     plugins::registerNativePlugins(*controller->engine());
@@ -212,6 +235,7 @@ TEST(ApplicationLibrary, TheProgramsPluginsAndTheDesktopServicesFillThePlatformR
         Platform::packageInformation();
         Platform::systemSound();
     });
+    EXPECT_TRUE(StartedApplication::settle());
     controller.reset();
     EXPECT_THROW(Platform::fileSaver(), std::logic_error);
     EXPECT_THROW(Platform::preferences(), std::logic_error);

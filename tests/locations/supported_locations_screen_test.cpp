@@ -228,7 +228,8 @@ TEST_F(SupportedLocationsScreenTest, AFailedLoadKeepsWhatWasShownAndASlowPositio
 
     // A position that takes longer than its limit: the list comes without distances.
     server->on("GET", "/supported-locations/dashboard", FakeResponse::json(dashboard()));
-    fakes.geolocation->positionDelay = std::chrono::minutes(5);
+    const auto positionArrives = std::make_shared<detail::Event>();
+    fakes.geolocation->holdPosition = positionArrives;
     const int second = screen->completedLoads();
     ErrorHooks::detach(screen->load());
     waitUntil([&] { return server->requestsTo("GET", "/supported-locations/dashboard").size() >= 3; });
@@ -237,6 +238,10 @@ TEST_F(SupportedLocationsScreenTest, AFailedLoadKeepsWhatWasShownAndASlowPositio
     waitUntil([&] { return screen->completedLoads() > second; });
     EXPECT_FALSE(screen->position());
     EXPECT_EQ(ids(screen->locations()), (QList<int>{1, 2, 3, 4}));
+    // The position given up on still arrives, and is dropped.
+    positionArrives->fire();
+    drainEvents();
+    EXPECT_FALSE(screen->position());
 }
 
 TEST_F(SupportedLocationsScreenTest, ThePickerMovesItsMarkerOnATapAndGivesThePointBack)

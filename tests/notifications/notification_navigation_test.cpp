@@ -1,9 +1,12 @@
 // Notification routing: the rule tables, the payload normalisation, the customer and registration
 // look-ups against the fake service, and the unlock deferral and retry queue on the set clock.
 #include "app/admin/customers/admin_customer_screen.h"
+#include "app/admin/customers/admin_customers_screen.h"
+#include "app/notifications/admin_notifications_screen.h"
 #include "app/notifications/notification_navigation_service.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/error_hooks.h"
+#include "app/shell/route_table.h"
 
 #include "auth/screens/screen_fixture.h"
 
@@ -269,6 +272,104 @@ TEST_F(NotificationOpeningTest, WithoutANavigatorTheNotificationIsRetriedEightTi
     EXPECT_FALSE(Service::hasPending());
     navigator->pop();
     EXPECT_TRUE(test::waitUntil([] { return Service::pendingAttempts() == 0; })) << "reset once the opened screen closes";
+}
+
+// An account that works in the administration but may not view customers: a notification about a
+// user ends where the rule table sends it, and never on that user's page.
+TEST_F(NotificationOpeningTest, AUserInThePayloadOpensTheCustomerOnlyForThoseWhoMayViewCustomers)
+{
+    server->on("GET", "/admin/customers", FakeResponse::json({{"customers", Json::array({{{"id", 77}, {"username", "sam"}, {"whatsapp", "0599111222"}}})}}));
+    struct Row {
+        const char* name;
+        Json permissions;
+        Json payload;
+        bool customer; // the customer's page opens
+    };
+    const Json managesUsers{{"canManageUsers", true}};
+    const QList<Row> rows{
+        {"may view customers", {{"canViewCustomers", true}}, {{"type", "admin_account_notice"}, {"userId", "77"}}, true},
+        {"admin type and user id", managesUsers, {{"type", "admin_account_notice"}, {"userId", "77"}}, false},
+        {"admin category and username", {{"canReviewTopups", true}}, {{"category", "admin"}, {"username", "sam"}}, false},
+        {"account event and whatsapp", managesUsers, {{"type", "account_event"}, {"whatsapp", "0599111222"}}, false},
+        {"member message and user id", managesUsers, {{"messageType", "member_blocked"}, {"user_id", 77}}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/home"));
+        drainEvents();
+        server->clear();
+        signIn({{"id", 1}, {"username", "staff"}, {"permissions", row.permissions}});
+        const std::optional<QString> route = Service::resolveRoute(Service::normalizePayload(row.payload), true, grants(row.permissions));
+        ASSERT_TRUE(route);
+        openPush(row.payload);
+        ASSERT_TRUE(test::waitUntil([&] { return customerScreen() || navigator->currentRouteName() == *route; }));
+        EXPECT_EQ(customerScreen() != nullptr, row.customer) << qPrintable(navigator->currentRouteName());
+        if (!row.customer)
+            EXPECT_TRUE(server->requestsTo("GET", "/admin/customers").isEmpty()) << "no customer search either";
+    }
+}
+
+// The route a notification names goes through the real route table and its guards: a screen the
+// account may not open, a name outside the table or a path with arguments never shows the screen.
+class GuardedNotificationRouteTest : public NotificationOpeningTest {
+protected:
+    void SetUp() override
+    {
+        NotificationOpeningTest::SetUp();
+        // The real table builds the guarded pages of the two screens under test; every other page
+        // it builds (where a refused or unknown route lands, the page the test starts from) is a
+        // named stand-in, as their own loading is not what is tested here.
+        navigator->setRouteBuilder([](const QString& name, const QVariantMap& arguments) {
+            Navigator::BuiltRoute built = RouteTable::buildNamedRoute(name, arguments);
+            if (built.name != AdminNotificationsScreen::routeName && built.name != AdminCustomersScreen::routeName) {
+                delete built.page;
+                auto* standIn = new QLabel(built.name);
+                standIn->setObjectName(built.name);
+                built.page = standIn;
+            }
+            return built;
+        });
+    }
+    bool showsForbiddenScreen() const
+    {
+        return navigator->findChild<AdminNotificationsScreen*>() || navigator->findChild<AdminCustomersScreen*>()
+            || navigator->findChild<AdminCustomerScreen*>();
+    }
+};
+
+TEST_F(GuardedNotificationRouteTest, AHostileActionRouteEndsOnTheDeniedPageOrTheEntryScreen)
+{
+    // The administration is open to this account; its customers and notifications are not.
+    signIn({{"id", 1}, {"username", "staff"}, {"permissions", {{"canReviewTopups", true}}}});
+    const QString start = QStringLiteral("/topup-requests");
+    struct Row {
+        const char* actionRoute;
+        QStringList stack; // where it ends: the refusal replaces the stack by home
+    };
+    const QList<Row> rows{
+        {"/admin-notifications", {RouteTable::homeRoute}},
+        {" /admin-customers ", {RouteTable::homeRoute}},
+        {"/no-such-screen", {start, RouteTable::appShellRoute}},
+        {"/admin-customers?id=77", {start, RouteTable::appShellRoute}},
+        {"/admin-customers/77", {start, RouteTable::appShellRoute}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.actionRoute);
+        navigator->pushNamedAndRemoveUntil(start);
+        drainEvents();
+        bool forbiddenSeen = false;
+        const QMetaObject::Connection watch = QObject::connect(navigator, &Navigator::routeChanged, navigator, [&] {
+            forbiddenSeen = forbiddenSeen || showsForbiddenScreen();
+        });
+        openPush({{"actionRoute", row.actionRoute}, {"type", "admin_account_notice"}, {"userId", "77"}});
+        EXPECT_TRUE(test::waitUntil([&] {
+            forbiddenSeen = forbiddenSeen || showsForbiddenScreen();
+            return forbiddenSeen || navigator->routeNames() == row.stack;
+        })) << qPrintable(navigator->routeNames().join(QLatin1Char(',')));
+        QObject::disconnect(watch);
+        EXPECT_FALSE(forbiddenSeen);
+        EXPECT_EQ(navigator->routeNames(), row.stack);
+    }
 }
 
 } // namespace

@@ -22,9 +22,15 @@ using test::waitUntil;
 class AppRootTest : public test::ShellTest {};
 
 int quickDone = 0;
+// What the stuck task waits for: nothing on its own; the test lets it go once it is done with it.
+std::shared_ptr<detail::Event> stuckTaskGate;
 
 struct WarmUpTasks {
-    static QCoro::Task<void> never() { co_await QCoro::sleepFor(std::chrono::hours(1)); }
+    static QCoro::Task<void> never()
+    {
+        const std::shared_ptr<detail::Event> gate = stuckTaskGate;
+        co_await gate->wait();
+    }
     static QCoro::Task<void> quick()
     {
         ++quickDone;
@@ -99,6 +105,7 @@ TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
 TEST_F(AppRootTest, WarmUpTasksRunSideBySideAndEachIsCapped)
 {
     quickDone = 0; // counts this run's quick task only, however often the test is repeated
+    stuckTaskGate = std::make_shared<detail::Event>();
     Clock::set(Clock::now());
     QList<AppRoot::StartupTask> tasks{&WarmUpTasks::never, &WarmUpTasks::fails, &WarmUpTasks::failsToStart, &WarmUpTasks::quick};
     bool done = false;
@@ -109,6 +116,7 @@ TEST_F(AppRootTest, WarmUpTasksRunSideBySideAndEachIsCapped)
     EXPECT_FALSE(done) << "the stuck task holds the warm-up up to its cap";
     Clock::advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return done; })) << "and no longer";
+    stuckTaskGate->fire(); // the task given up on still ends
     Clock::reset();
 
     // The real warm-up starts after the first frame.

@@ -21,6 +21,8 @@ void FakeSecureStorage::check(const std::optional<Failure>& failure, const QStri
 QCoro::Task<std::optional<QString>> FakeSecureStorage::read(QString key)
 {
     ++readCount;
+    if (const std::shared_ptr<pelvora::detail::Event> hold = holdReads)
+        co_await hold->wait();
     if (delay.count() > 0)
         co_await QCoro::sleepFor(delay);
     check(readFailure, key);
@@ -198,6 +200,8 @@ QCoro::Task<std::optional<platform::PickedFile>> FakeFileSelector::pickFile(QStr
 QCoro::Task<bool> FakeUrlLauncher::openExternal(QUrl url)
 {
     opened.append(url);
+    if (const std::shared_ptr<pelvora::detail::Event> waitFor = hold)
+        co_await waitFor->wait();
     if (delay.count() > 0)
         co_await QCoro::sleepFor(delay);
     co_return answer;
@@ -222,6 +226,8 @@ QCoro::Task<std::optional<platform::Position>> FakeGeolocation::currentPosition(
     std::optional<std::chrono::milliseconds> timeout)
 {
     positionRequests.append(timeout);
+    if (const std::shared_ptr<pelvora::detail::Event> hold = holdPosition)
+        co_await hold->wait();
     if (positionDelay.count() > 0) {
         if (timeout && *timeout < positionDelay) {
             co_await QCoro::sleepFor(*timeout);

@@ -47,6 +47,8 @@ public:
     QHash<QString, QString> entries;
     // Waited before each operation acts (lets concurrent callers interleave).
     std::chrono::milliseconds delay{0};
+    // When set, every read waits (after counting itself) until it is fired.
+    std::shared_ptr<pelvora::detail::Event> holdReads;
     int readCount = 0;
     int writeCount = 0;
     int removeCount = 0;
@@ -140,6 +142,8 @@ public:
     bool answer = true;
     // Waited before answering.
     std::chrono::milliseconds delay{0};
+    // When set, every open waits (after recording its address) until it is fired.
+    std::shared_ptr<pelvora::detail::Event> hold;
 };
 
 class FakeGeolocation : public platform::Geolocation {
@@ -158,6 +162,8 @@ public:
     std::optional<platform::Position> position;
     // Waited before the position arrives.
     std::chrono::milliseconds positionDelay{0};
+    // When set, every position request waits (after recording itself) until it is fired.
+    std::shared_ptr<pelvora::detail::Event> holdPosition;
     int permissionRequests = 0;
     QList<std::optional<std::chrono::milliseconds>> positionRequests;
 };

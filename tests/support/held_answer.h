@@ -1,6 +1,12 @@
 #pragma once
 
+#include "app/api/http_client.h"
+
 #include "support/fake_service.h"
+#include "support/wait.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +46,19 @@ public:
             state->released = true;
         }
         state->changed.notify_all();
+    }
+    // Lets the answer go and waits until the client has received it (the reply of a request to a
+    // path ending in `path` has finished); false when it never did.
+    bool deliver(const QString& path)
+    {
+        bool received = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(&NetworkClientService::manager(), &QNetworkAccessManager::finished,
+                             [&](QNetworkReply* reply) { received = received || reply->url().path().endsWith(path); });
+        release();
+        const bool arrived = waitUntil([&] { return received; });
+        QObject::disconnect(connection);
+        return arrived;
     }
 
 private:

@@ -169,6 +169,42 @@ TEST_F(AdminSupportTicketsScreenTest, ClaimingOpensTheChatAndOnlyTheNewestOpenin
     EXPECT_FALSE(desk->isOpening());
 }
 
+// The desk closes while an attachment download waits for its headers (the keyring read of the
+// session token held); the download goes on past that wait without the desk, and its try then runs
+// out, which moves it on to the next API address and past the last one.
+TEST_F(AdminSupportTicketsScreenTest, ADownloadOutlivesTheDeskThatStartedIt)
+{
+    signIn(staff);
+    Json withFile = claimed;
+    withFile["attachments"] = Json::array({{{"id", 5}, {"name", "statement.pdf"}, {"mimeType", "application/pdf"}, {"sizeBytes", 900}}});
+    server->on("GET", "/admin/support/tickets/32", FakeResponse::json({{"ticket", withFile}}));
+    HeldAnswer download(FakeResponse::bytes("%PDF-1.4 statement", "application/pdf"));
+    server->on("GET", "/support/tickets/32/attachments/5", download.handler());
+    AdminSupportTicketsScreen* desk = openDesk();
+    openClaimed(desk);
+    QWidget* tile = chatPage()->findChild<QWidget*>(QStringLiteral("attachmentTile"));
+    ASSERT_TRUE(tile);
+
+    SessionStore::resetMemoryForTesting(); // the headers read the token from the keyring again
+    const auto keyring = std::make_shared<detail::Event>();
+    fakes.secureStorage->holdReads = keyring;
+    const int reads = fakes.secureStorage->readCount;
+    click(tile);
+    waitUntil([&] { return desk->isBusy() && fakes.secureStorage->readCount > reads; });
+    const QPointer<QWidget> page(desk);
+    navigator->pushNamedAndRemoveUntil(QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(waitUntilGone(page));
+
+    fakes.secureStorage->holdReads.reset();
+    keyring->fire();
+    waitUntil([&] { return download.arrived(); });
+    Clock::advance(TimeLimits::fallbackTry());
+    test::drainEvents();
+    deliver(download, QStringLiteral("/support/tickets/32/attachments/5"));
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+}
+
 TEST_F(AdminSupportTicketsScreenTest, TheHeaderShowsFourActionsFrom700AndRepliesGoAsTheChosenSide)
 {
     signIn(staff);

@@ -417,6 +417,45 @@ TEST_F(SupportTicketsScreenTest, AttachmentsGoUpAsOneFilePartAndComeDownToTheSav
     EXPECT_EQ(fakes.fileSaver->saves.size(), 1);
 }
 
+// The screen closes while an attachment download waits for its headers (the keyring read of the
+// session token held); the download goes on past that wait without the screen, and its try then
+// runs out, which moves it on to the next API address and past the last one.
+TEST_F(SupportTicketsScreenTest, ADownloadOutlivesTheScreenThatStartedIt)
+{
+    signIn();
+    server->on("GET", "/support/tickets", FakeResponse::json({{"tickets", {{{"id", 12}, {"title", "Twelve"}}}}}));
+    server->on("GET", "/support/tickets/12", FakeResponse::json({{"ticket", verifiedTicket}}));
+    HeldAnswer download(FakeResponse::bytes("%PDF-1.4 receipt", "application/pdf"));
+    server->on("GET", "/support/tickets/12/attachments/3", download.handler());
+    SupportTicketsScreen* screen = openScreen();
+    click(screen->findChildren<PelveraCard*>(QStringLiteral("ticketTile"))[0]);
+    waitUntil([&] { return screen->isChatOpen() && !screen->isTicketLoading(); });
+    QWidget* receipt = nullptr;
+    for (QWidget* tile : chatPage()->findChildren<QWidget*>(QStringLiteral("attachmentTile")))
+        if (tile->findChild<QLabel*>(QStringLiteral("attachmentName"))->text() == QLatin1String("receipt.pdf"))
+            receipt = tile;
+    ASSERT_TRUE(receipt);
+
+    SessionStore::resetMemoryForTesting(); // the headers read the token from the keyring again
+    const auto keyring = std::make_shared<detail::Event>();
+    fakes.secureStorage->holdReads = keyring;
+    const int reads = fakes.secureStorage->readCount;
+    click(receipt);
+    waitUntil([&] { return screen->isBusy() && fakes.secureStorage->readCount > reads; });
+    const QPointer<QWidget> page(screen);
+    navigator->pushNamedAndRemoveUntil(QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(waitUntilGone(page));
+
+    fakes.secureStorage->holdReads.reset();
+    keyring->fire();
+    waitUntil([&] { return download.arrived(); });
+    Clock::advance(TimeLimits::fallbackTry());
+    test::drainEvents();
+    deliver(download, QStringLiteral("/support/tickets/12/attachments/3"));
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+}
+
 TEST_F(SupportTicketsScreenTest, AnAnswerAfterTheScreenWasLeftIsDropped)
 {
     // Full time limits: the held answer arrives late, it does not time out.

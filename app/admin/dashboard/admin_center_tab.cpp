@@ -240,7 +240,8 @@ QCoro::Task<void> AdminDashboardScreen::loadInitialAdminReport()
     reportLoading = true;
     rebuildAdminCenter();
     try {
-        Json answer = co_await api.getAdminDashboard(period);
+        const std::shared_ptr<ApiService> client = api;
+        Json answer = co_await client->getAdminDashboard(period);
         if (!self)
             co_return;
         report = std::move(answer);
@@ -263,7 +264,8 @@ QCoro::Task<void> AdminDashboardScreen::loadAdminReport(QString chosen)
     rebuildAdminCenter();
     std::exception_ptr failure;
     try {
-        Json answer = co_await api.getAdminDashboard(chosen);
+        const std::shared_ptr<ApiService> client = api;
+        Json answer = co_await client->getAdminDashboard(chosen);
         if (!self)
             co_return;
         report = std::move(answer);

@@ -347,7 +347,8 @@ void AdminDashboardScreen::replaceTabPage(int index, QWidget* page)
         return;
     QWidget* old = tabPages[index];
     if (old) {
-        tabSlot->replaceWidget(old, page);
+        // The layout hands back the old page's item, which is ours to delete.
+        delete tabSlot->replaceWidget(old, page);
         old->hide();
         old->deleteLater();
     } else {

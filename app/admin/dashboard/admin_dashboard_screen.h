@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <memory>
 
 class QScrollArea;
 class QStackedLayout;
@@ -90,7 +91,8 @@ private:
     bool canManageDebtBook() const;
 
     AuthService auth;
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     DebtBookService debtBook;
     std::optional<Json> user;
     bool adminAccess = false;

@@ -107,7 +107,7 @@ QCoro::Task<void> AdminDashboardScreen::loadInitialDebtBook(QString userId)
     if (!ConnectivityService::instance().isOnline())
         co_return;
     try {
-        Json synced = co_await debtBook.syncPending(api, userId);
+        Json synced = co_await debtBook.syncPending(*api, userId);
         if (!self)
             co_return;
         debtSnapshot = std::move(synced);

@@ -124,7 +124,7 @@ void AdminDeviceRequestsScreen::showEvent(QShowEvent* event)
 QCoro::Task<void> AdminDeviceRequestsScreen::load()
 {
     const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canReviewDevices(); };
-    const std::function<QCoro::Task<QList<Json>>()> fetch = [this] { return api.getPendingDeviceAccessRequests(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [client = api] { return client->getPendingDeviceAccessRequests(); };
     const std::function<void()> redraw = [this] { rebuild(); };
     return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &canReview, &errorText, &list}, allowed, fetch, redraw);
 }
@@ -155,7 +155,8 @@ QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
     }
     std::exception_ptr failure;
     try {
-        co_await api.reviewDeviceAccessRequest(id, approve, note);
+        const std::shared_ptr<ApiService> client = api;
+        co_await client->reviewDeviceAccessRequest(id, approve, note);
         if (!self)
             co_return;
         co_await load();

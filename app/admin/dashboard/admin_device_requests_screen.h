@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class QStackedLayout;
 
@@ -59,7 +60,8 @@ private:
     void rebuild();
     QWidget* buildQueuePage();
 
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     QList<Json> list;
     bool loading = true;
     bool canReview = false;

@@ -107,7 +107,7 @@ bool AdminPendingRegistrationsScreen::isPhoneConfirmed(const Json& request)
 QCoro::Task<void> AdminPendingRegistrationsScreen::load()
 {
     const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canManageUsers() || user.canManageMarketingAccounts(); };
-    const std::function<QCoro::Task<QList<Json>>()> fetch = [this] { return api.getPendingRegistrationRequests(); };
+    const std::function<QCoro::Task<QList<Json>>()> fetch = [client = api] { return client->getPendingRegistrationRequests(); };
     const std::function<void()> redraw = [this] { rebuild(); };
     return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &access, &errorText, &list}, allowed, fetch, redraw);
 }
@@ -116,11 +116,12 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::load()
 
 QCoro::Task<Json> AdminPendingRegistrationsScreen::send(Action action, QString id, QString value, QString countryCode)
 {
+    const std::shared_ptr<ApiService> client = api;
     switch (action) {
     case Action::Approve:
-        co_return co_await api.approvePendingRegistrationRequest(id, value);
+        co_return co_await client->approvePendingRegistrationRequest(id, value);
     case Action::Confirm:
-        co_return co_await api.confirmPendingRegistrationWithoutOtp(id);
+        co_return co_await client->confirmPendingRegistrationWithoutOtp(id);
     case Action::Resend: {
         OtpRequestInput input;
         input.pendingRegistrationId = id;
@@ -131,9 +132,9 @@ QCoro::Task<Json> AdminPendingRegistrationsScreen::send(Action action, QString i
         co_return answer;
     }
     case Action::Reject:
-        co_return co_await api.rejectPendingRegistrationRequest(id, value);
+        co_return co_await client->rejectPendingRegistrationRequest(id, value);
     case Action::EditNumber:
-        co_return co_await api.updatePendingRegistrationWhatsapp(id, value, countryCode);
+        co_return co_await client->updatePendingRegistrationWhatsapp(id, value, countryCode);
     }
     co_return Json::object();
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <memory>
 
 class QLineEdit;
 class QStackedLayout;
@@ -73,7 +74,8 @@ private:
     void refreshList();
     QWidget* buildCard(const Json& request);
 
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     AuthService auth;
     QList<Json> list;
     bool loading = true;

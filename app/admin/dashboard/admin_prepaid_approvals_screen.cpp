@@ -187,7 +187,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::load()
         if (!self)
             co_return;
         const QString query = search ? search->text() : QString();
-        const Json answer = co_await api.getAdminPendingPrepaidMultipayApprovals(statusFilter, query);
+        const std::shared_ptr<ApiService> client = api;
+        const Json answer = co_await client->getAdminPendingPrepaidMultipayApprovals(statusFilter, query);
         if (!self)
             co_return;
         user = current ? std::move(current) : Json(Json::object());
@@ -321,7 +322,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::review(Json card, QString action)
     const QString message = approving ? QStringLiteral("أصبحت البطاقة جاهزة للاستخدام.")
                                       : QStringLiteral("تم رفض البطاقة وإرجاع الرصيد إلى صاحبها.");
     const QString errorTitle = texts.text(QStringLiteral("تعذر تنفيذ المراجعة"), QStringLiteral("Review failed"));
-    co_await finishAction(api.reviewAdminPrepaidMultipayApproval(id, action, *note, *confirmation), title, message, errorTitle);
+    const std::shared_ptr<ApiService> client = api;
+    co_await finishAction(client->reviewAdminPrepaidMultipayApproval(id, action, *note, *confirmation), title, message, errorTitle);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::setStatus(Json card, QString action)
@@ -333,7 +335,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::setStatus(Json card, QString acti
     if (!self || !confirmation)
         co_return;
     const QString success = action == QLatin1String("freeze") ? QStringLiteral("تجميد البطاقة") : QStringLiteral("تفعيل البطاقة");
-    co_await runAdminAction(api.updateAdminPrepaidMultipayCardStatus(textOf(card, "id"), action, *confirmation), success);
+    const std::shared_ptr<ApiService> client = api;
+    co_await runAdminAction(client->updateAdminPrepaidMultipayCardStatus(textOf(card, "id"), action, *confirmation), success);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::cancel(Json card)
@@ -352,7 +355,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::cancel(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    co_await runAdminAction(api.cancelAdminPrepaidMultipayCard(textOf(card, "id"), *reason, *confirmation), title);
+    const std::shared_ptr<ApiService> client = api;
+    co_await runAdminAction(client->cancelAdminPrepaidMultipayCard(textOf(card, "id"), *reason, *confirmation), title);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::adjustBalance(Json card)
@@ -399,7 +403,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::adjustBalance(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    co_await runAdminAction(api.adjustAdminPrepaidMultipayCardBalance(textOf(card, "id"), *amount, *note, *confirmation), title);
+    const std::shared_ptr<ApiService> client = api;
+    co_await runAdminAction(client->adjustAdminPrepaidMultipayCardBalance(textOf(card, "id"), *amount, *note, *confirmation), title);
 }
 
 QCoro::Task<void> AdminPrepaidApprovalsScreen::configureNotifications(Json card)
@@ -447,7 +452,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::configureNotifications(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    co_await finishAction(api.updateAdminPrepaidCardNotifications(textOf(card, "id"), *enabled, *phone, *confirmation),
+    const std::shared_ptr<ApiService> client = api;
+    co_await finishAction(client->updateAdminPrepaidCardNotifications(textOf(card, "id"), *enabled, *phone, *confirmation),
                           texts.text(QStringLiteral("تم الحفظ"), QStringLiteral("Saved")),
                           texts.text(QStringLiteral("تم تحديث إعدادات إشعارات البطاقة."), QStringLiteral("Card alert settings updated.")),
                           texts.text(QStringLiteral("تعذر الحفظ"), QStringLiteral("Save failed")));

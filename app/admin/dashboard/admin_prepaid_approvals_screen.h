@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <memory>
 
 class QStackedLayout;
 class QToolButton;
@@ -80,7 +81,8 @@ private:
     QWidget* buildFilters();
     QWidget* buildCard(const Json& card);
 
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     AuthService auth;
     std::optional<Json> user;
     QList<Json> list;

@@ -232,7 +232,8 @@ QCoro::Task<void> AdminVerificationRequestsScreen::load(bool silent)
     rebuildList();
     std::exception_ptr failure;
     try {
-        QList<Json> fetched = co_await api.getPendingVerificationRequests();
+        const std::shared_ptr<ApiService> client = api;
+        QList<Json> fetched = co_await client->getPendingVerificationRequests();
         if (!self)
             co_return;
         list = std::move(fetched);
@@ -289,7 +290,8 @@ QCoro::Task<void> AdminVerificationRequestsScreen::approve(Json request)
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await api.approvePendingVerificationRequest(id);
+        const std::shared_ptr<ApiService> client = api;
+        answer = co_await client->approvePendingVerificationRequest(id);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -340,7 +342,8 @@ QCoro::Task<void> AdminVerificationRequestsScreen::reject(Json request)
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await api.rejectPendingVerificationRequest(id, *reason);
+        const std::shared_ptr<ApiService> client = api;
+        answer = co_await client->rejectPendingVerificationRequest(id, *reason);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -361,7 +364,8 @@ QCoro::Task<void> AdminVerificationRequestsScreen::download(Json request, QStrin
     std::exception_ptr failure;
     bool cancelled = false;
     try {
-        const platform::FileSaveResult saved = co_await api.downloadAdminVerificationFile(fileNameFor(kind, id), kind, id);
+        const std::shared_ptr<ApiService> client = api;
+        const platform::FileSaveResult saved = co_await client->downloadAdminVerificationFile(fileNameFor(kind, id), kind, id);
         if (saved.isFailed())
             throw std::runtime_error(saved.message().toStdString());
         cancelled = saved.isCancelled();

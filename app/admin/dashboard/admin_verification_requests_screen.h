@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <memory>
 
 class QLabel;
 class QVBoxLayout;
@@ -61,7 +62,8 @@ private:
     // Closes the details page after a decision, only when it is still the page on top.
     void closeDetails(QPointer<QWidget> details);
 
-    ApiService api;
+    // Each request holds a copy, so closing the screen meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     QList<Json> list;
     bool loading = true;
     bool refreshing = false;

@@ -20,7 +20,7 @@ bool allowsPrinting(const std::optional<Json>& user)
 
 CardPrintRequestsModel::CardPrintRequestsModel(QObject* parent) : QObject(parent) {}
 
-QCoro::Task<Json> CardPrintRequestsModel::feesOrEmpty(ApiService* service)
+QCoro::Task<Json> CardPrintRequestsModel::feesOrEmpty(std::shared_ptr<ApiService> service)
 {
     try {
         co_return co_await service->getFeeSettings();
@@ -68,9 +68,10 @@ QCoro::Task<CardPrintRequestsModel::LoadOutcome> CardPrintRequestsModel::load()
             emit changed();
         }
         // The three requests run together.
-        QCoro::Task<Json> requestsTask = service.getMyCardPrintRequests();
+        const std::shared_ptr<ApiService> client = service;
+        QCoro::Task<Json> requestsTask = client->getMyCardPrintRequests();
         QCoro::Task<std::optional<Json>> userTask = refreshAndReadCurrentUser();
-        QCoro::Task<Json> feesTask = feesOrEmpty(&service);
+        QCoro::Task<Json> feesTask = feesOrEmpty(client);
         const Json answer = co_await std::move(requestsTask);
         if (!self)
             co_return LoadOutcome{};
@@ -113,7 +114,8 @@ QCoro::Task<void> CardPrintRequestsModel::loadUsageReport(AppPermissions permiss
     LiveGuard self(this);
     Json report = Json::object();
     try {
-        report = co_await service.getMyIssuedCardUsageReport(8, QStringLiteral("all"), 1);
+        const std::shared_ptr<ApiService> client = service;
+        report = co_await client->getMyIssuedCardUsageReport(8, QStringLiteral("all"), 1);
     } catch (...) {
         report = Json::object();
     }
@@ -162,7 +164,8 @@ QCoro::Task<void> PrintTargetUsersSearch::search(QString text)
     const QString query = text.trimmed();
     if (!query.isEmpty()) {
         try {
-            found = co_await service.searchUsers(query);
+            const std::shared_ptr<ApiService> client = service;
+            found = co_await client->searchUsers(query);
         } catch (...) {
             found.clear();
         }

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <optional>
+#include <memory>
 
 namespace pelvora {
 
@@ -47,16 +48,17 @@ public:
     static QString statusLabelKey(const QString& status);
     static QColor statusColor(const QString& status);
 
-    ApiService& api() { return service; }
+    ApiService& api() { return *service; }
 
 signals:
     void changed();
 
 private:
     QCoro::Task<void> loadUsageReport(AppPermissions permissions);
-    static QCoro::Task<Json> feesOrEmpty(ApiService* service);
+    static QCoro::Task<Json> feesOrEmpty(std::shared_ptr<ApiService> service);
 
-    ApiService service;
+    // Each request holds a copy, so a model gone meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> service = std::make_shared<ApiService>();
     AuthService auth;
 };
 
@@ -81,7 +83,8 @@ signals:
     void changed();
 
 private:
-    ApiService service;
+    // Each request holds a copy, so a model gone meanwhile frees nothing it still reads.
+    std::shared_ptr<ApiService> service = std::make_shared<ApiService>();
 };
 
 } // namespace pelvora

@@ -11,6 +11,7 @@
 #include "app/api/currency_formatter.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/pelvera_button.h"
 
 #include "app/shell/error_hooks.h"
 
@@ -201,6 +202,41 @@ TEST_F(AdminCustomerScreenTest, ABalanceEntryIsConfirmedSentAndReloads)
     EXPECT_EQ(dialogs[0].message, "added");
     EXPECT_EQ(dialogs[1].message, QStringLiteral("تم سحب الرصيد بنجاح."));
     EXPECT_TRUE(dialogs[2].message.contains("refused"));
+}
+
+TEST_F(AdminCustomerScreenTest, BothBalanceButtonsAreDisabledWhileAnEntryIsSent)
+{
+    // Full time limits: the held answer arrives late, it does not time out.
+    TimeLimits::setScaleForTesting(1.0);
+    test::turnOnBiometrics(fakes);
+    server->on("GET", "/admin/customers/7/transactions", FakeResponse::json(Json::object()));
+    test::HeldAnswer held(FakeResponse::json({{"message", "added"}}));
+    server->on("POST", "/admin/users/7/add-balance", held.handler());
+    AdminCustomerScreen* screen = openCustomer(Json{{"id", 7}, {"username", "sam"}, {"balance", 40}}, true, false);
+    const auto buttons = [screen] {
+        drainEvents(); // the page of a rebuild replaces the old one from the event loop
+        return QList<PelveraButton*>{screen->findChild<PelveraButton*>("addBalance"), screen->findChild<PelveraButton*>("deductBalance")};
+    };
+    for (PelveraButton* button : buttons())
+        ASSERT_TRUE(button && button->isEnabled());
+
+    ErrorHooks::detach(screen->submitBalanceAdjustment(true, QStringLiteral("5"), QString()));
+    waitUntil([&] { return held.arrived() && screen->isBusy(); });
+    for (PelveraButton* button : buttons()) {
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(qPrintable(button->objectName()));
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->look().fill, AppTheme::line) << "drawn as disabled";
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    drainEvents();
+    EXPECT_EQ(navigator->currentPage(), screen) << "a press while busy opens no form";
+    screenshot(QStringLiteral("admin_customer_balance_busy_ar"));
+
+    deliver(held, QStringLiteral("/add-balance"));
+    waitUntil([&] { return !screen->isBusy() && !screen->isLoading(); });
+    for (PelveraButton* button : buttons())
+        EXPECT_TRUE(button && button->isEnabled());
 }
 
 TEST_F(AdminCustomerScreenTest, TheBalanceFormStaysOpenUntilTheAmountReads)

@@ -166,13 +166,7 @@ protected:
     // once run: whoever waited for it has resumed by then.
     static void deliver(HeldAnswer& held, const QString& path)
     {
-        bool received = false;
-        const QMetaObject::Connection connection =
-            QObject::connect(&NetworkClientService::manager(), &QNetworkAccessManager::finished,
-                             [&](QNetworkReply* reply) { received = received || reply->url().path().endsWith(path); });
-        held.release();
-        EXPECT_TRUE(test::waitUntil([&] { return received; })) << qPrintable(path);
-        QObject::disconnect(connection);
+        EXPECT_TRUE(held.deliver(path)) << qPrintable(path);
         drainEvents();
     }
     // Waits until the page is deleted (a navigation removes pages later).

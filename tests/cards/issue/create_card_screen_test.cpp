@@ -299,6 +299,48 @@ TEST_F(CreateCardScreenTest, AnswerWithoutCardsAndOneRetryAfterAFreshConfirmatio
         EXPECT_FALSE(d.contains(QStringLiteral("Unable to issue cards"))) << "the first refusal is retried silently";
 }
 
+// The retry after a fresh confirmation happens once: it carries the new confirmation, and a second
+// refusal is shown instead of asking again.
+TEST_F(CreateCardScreenTest, TheOneRetryCarriesTheNewConfirmationAndASecondRefusalIsShown)
+{
+    signInIssuer();
+    test::await(LocalSecurityService::savePin(QStringLiteral("1234")));
+    // The first confirmation falls back to the PIN; once it is typed, biometrics pass, so the
+    // second confirmation differs from the first.
+    fakes.localAuthentication->answer = false;
+    answer = [this](QDialog* dialog) {
+        if (dialog->objectName() != QLatin1String("transferPinDialog"))
+            return false;
+        fakes.localAuthentication->answer = true;
+        QTimer::singleShot(0, dialog, [dialog] {
+            dialog->findChild<QWidget*>(QStringLiteral("pinField"))->findChild<QLineEdit*>()->setText(QStringLiteral("1234"));
+            dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->click();
+        });
+        return true;
+    };
+    server->on("POST", "/cards/issue", FakeResponse::json(Json{{"message", "Please confirm with your PIN or OTP"}}, 400));
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    type(screen.get(), QStringLiteral("detailsTitleField"), QStringLiteral("Desk"));
+    type(screen.get(), QStringLiteral("quantityField"), QStringLiteral("1"));
+    screen->goToStep(3);
+    press(screen.get(), QStringLiteral("forwardButton"));
+
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const QString& d : dialogs)
+            if (d.contains(QStringLiteral("Unable to issue cards")))
+                return true;
+        return false;
+    })) << dialogs.join(QLatin1Char('\n')).toStdString();
+    test::drainEvents();
+    const QList<test::FakeRequest> sent = server->requestsTo("POST", QStringLiteral("/cards/issue"));
+    ASSERT_EQ(sent.size(), 2) << "one retry at most";
+    EXPECT_EQ(sent[0].json().value("securityPin", ""), "1234");
+    EXPECT_FALSE(sent[0].json().contains("localAuthMethod"));
+    EXPECT_EQ(sent[1].json().value("localAuthMethod", ""), "biometric") << "the retry sends the fresh confirmation";
+    EXPECT_FALSE(sent[1].json().contains("securityPin"));
+    EXPECT_FALSE(screen->isBusy());
+}
+
 TEST_F(CreateCardScreenTest, CompactFlowBelow560AndPreviewRenderedOnlyWhenItsSignatureChanges)
 {
     signInIssuer();

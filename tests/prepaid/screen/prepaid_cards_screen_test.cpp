@@ -12,6 +12,7 @@
 #include "app/prepaid/prepaid_offline_cache.h"
 #include "app/prepaid/prepaid_screen_parts.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/held_answer.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -745,8 +746,13 @@ TEST_F(PrepaidCardsScreenTest, PrintingRevealsOnceAndSkipsCardsWithoutNumbers)
     EXPECT_EQ(fakes.printing->printed.size(), 2);
     test::await(screen->printPrepaidCard(answerJson["cards"][1]));
     EXPECT_EQ(fakes.printing->printed.size(), 3);
+    // The refused confirmation falls back to a code, whose request is held so that it can end here.
+    test::HeldAnswer codeSent(FakeResponse::json(Json{{"message", "sent"}}));
+    server->on("POST", "/auth/transfer-security/request-otp", codeSent.handler());
     test::await(screen->printPrepaidCard(Json{{"id", 3}, {"status", "spent"}}));
     EXPECT_EQ(fakes.printing->printed.size(), 3) << "refused confirmation prints nothing";
+    ASSERT_TRUE(waitUntil([&] { return codeSent.arrived(); }));
+    EXPECT_TRUE(codeSent.deliver(QStringLiteral("/auth/transfer-security/request-otp")));
 }
 
 } // namespace

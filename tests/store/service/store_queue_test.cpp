@@ -14,6 +14,7 @@
 #include "support/fake_platform.h"
 #include "store/service/refusing_preferences.h"
 #include "support/fake_service.h"
+#include "support/held_answer.h"
 #include "support/service_suite.h"
 #include "support/wait.h"
 
@@ -324,11 +325,13 @@ protected:
     {
         const Json operation = request.json()["operations"][0];
         const std::string clientRef = operation.value("clientRef", "");
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (refused.count(clientRef))
             return test::FakeResponse::json({{"message", "رفض الخادم العملية"}}, 422);
-        if (hung.count(clientRef))
-            return test::FakeResponse::json(Json::object()).withDelay(test::FakeResponse::kMaxDelay);
+        if (hung.count(clientRef)) {
+            lock.unlock();
+            return hungAnswer.handler()(request);
+        }
         Json body = confirmedShop();
         body["applied"] = Json::array();
         if (!unacknowledged.count(clientRef))
@@ -371,6 +374,8 @@ protected:
     std::set<std::string> refused;
     std::set<std::string> unacknowledged;
     std::set<std::string> hung;
+    // What the operations in `hung` get once the test lets it go.
+    test::HeldAnswer hungAnswer{test::FakeResponse::json(Json::object())};
 };
 
 TEST_F(StoreSyncTest, AnEmptyQueueDownloadsTheSnapshot)
@@ -455,6 +460,9 @@ TEST_F(StoreSyncTest, ATimeOutEndsTheRun)
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
     EXPECT_EQ(failure, leftMessage(3));
     EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
+    EXPECT_EQ(field(queue(), "syncStatus"), QStringList({"failed", "", ""}));
+    // The request given up on still ends, as it does in the program: its late answer is dropped.
+    EXPECT_TRUE(hungAnswer.deliver(QStringLiteral("/store-management/sync")));
     EXPECT_EQ(field(queue(), "syncStatus"), QStringList({"failed", "", ""}));
 }
 
