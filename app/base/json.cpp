@@ -345,7 +345,7 @@ std::optional<double> parseDouble(std::string_view text, Commas commas) noexcept
     return readText(text, commas, readDouble);
 }
 
-std::optional<double> parseDouble(const QString& text, Commas)
+std::optional<double> parseDouble(const QString& text)
 {
     // Down to ASCII first: digits of either Arabic-Indic set, the Arabic separators, and without
     // the marks a number copied from right-to-left text carries.
