@@ -345,11 +345,64 @@ std::optional<double> parseDouble(std::string_view text, Commas commas) noexcept
     return readText(text, commas, readDouble);
 }
 
-std::optional<double> parseDouble(const QString& text, Commas commas)
+std::optional<double> parseDouble(const QString& text)
 {
-    // Unicode blanks (a no-break space pasted with a number) are trimmed as well.
-    const std::string utf8 = text.trimmed().toStdString();
-    return parseDouble(std::string_view(utf8), commas);
+    // Down to ASCII first: digits of either Arabic-Indic set, the Arabic separators, and without
+    // the marks a number copied from right-to-left text carries.
+    std::string ascii;
+    ascii.reserve(std::size_t(text.size()));
+    for (const QChar c : text.trimmed()) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0660 && u <= 0x0669)
+            ascii += char('0' + (u - 0x0660));
+        else if (u >= 0x06F0 && u <= 0x06F9)
+            ascii += char('0' + (u - 0x06F0));
+        else if (u == 0x066B)
+            ascii += '.';
+        else if (u == 0x066C)
+            ascii += ',';
+        else if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        else if (c.isSpace())
+            ascii += ' ';
+        else if (u < 0x80)
+            ascii += char(u);
+        else
+            return std::nullopt;
+    }
+    const std::string_view whole = trimmed(ascii);
+    const std::size_t firstComma = whole.find(',');
+    if (firstComma == std::string_view::npos)
+        return readDouble(whole);
+    // The whole part: an optional sign, then digits and commas up to the point or the exponent.
+    std::size_t start = whole.front() == '+' || whole.front() == '-' ? 1 : 0;
+    std::size_t end = start;
+    while (end < whole.size() && (isDigit(whole[end]) || whole[end] == ','))
+        ++end;
+    const std::string_view part = whole.substr(start, end - start);
+    // Groups of three after a first group of one to three digits.
+    bool grouped = true;
+    std::size_t groupStart = 0;
+    for (std::size_t i = 0; i <= part.size(); ++i) {
+        if (i < part.size() && part[i] != ',')
+            continue;
+        const std::size_t length = i - groupStart;
+        grouped = grouped && (groupStart == 0 ? length >= 1 && length <= 3 : length == 3);
+        groupStart = i + 1;
+    }
+    std::string plain(whole.substr(0, start));
+    if (grouped) {
+        for (const char c : part)
+            if (c != ',')
+                plain += c;
+    } else if (whole.find(',', firstComma + 1) == std::string_view::npos && whole.find('.') == std::string_view::npos) {
+        plain += part;
+        plain[firstComma] = '.';
+    } else {
+        return std::nullopt;
+    }
+    plain += whole.substr(end);
+    return readDouble(plain);
 }
 
 std::optional<std::int64_t> toInt(const Json& value, Commas commas) noexcept

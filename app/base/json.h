@@ -78,9 +78,15 @@ std::optional<bool> toBool(const Json* value) noexcept;
 // The same readers for a text alone.
 std::optional<std::int64_t> parseInt(std::string_view text, Commas commas = Commas::Keep) noexcept;
 std::optional<double> parseDouble(std::string_view text, Commas commas = Commas::Keep) noexcept;
-// The one reader of a typed amount: the trimmed text as a finite decimal number, so "Infinity",
-// "nan" and hex never reach a request body (they give none, which screens count as 0).
-std::optional<double> parseDouble(const QString& text, Commas commas = Commas::Keep);
+// The one reader of a typed number, amounts above all: every screen reads what a user typed or
+// pasted with it, so one text means the same everywhere. The text is trimmed of Unicode white
+// space and direction marks; Arabic-Indic digits (٠–٩ and ۰–۹) count as 0–9, the Arabic decimal
+// separator "٫" as "." and the Arabic thousands separator "٬" as ",". A comma is a thousands
+// separator where the whole part is groups of three after it ("1,000", "12,500.5"); otherwise one
+// comma without a point is the decimal comma ("12,5"), and any other comma refuses the text.
+// The rest is a finite decimal number, so "Infinity", "nan", hex and empty texts give none (which
+// screens count as 0) and never reach a request body.
+std::optional<double> parseDouble(const QString& text);
 
 // ---- Whole texts ------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "app/api/currency_formatter.h"
 #include "app/base/iso_time.h"
+#include "app/core/print_fonts.h"
 #include "app/core/user_display_name.h"
 #include "app/debtbook/debt_book_service.h"
 
@@ -131,7 +132,8 @@ public:
 
     QFont font(bool bold, qreal size = bodySize) const
     {
-        QFont face(bold ? fonts.boldFamily() : fonts.regularFamily());
+        QFont face;
+        face.setFamilies({bold ? fonts.boldFamily() : fonts.regularFamily()});
         face.setPointSizeF(size);
         face.setBold(bold);
         return face;
@@ -314,8 +316,10 @@ void DebtReportFonts::ensureLoaded()
             throw std::runtime_error("the report font " + path.toStdString() + " could not be loaded");
         face = families.first();
     };
-    load(regular, QStringLiteral(":/fonts/NotoSansArabic-Regular.ttf"));
-    load(bold, QStringLiteral(":/fonts/NotoSansArabic-Bold.ttf"));
+    // The carried faces cover the Latin letters, digits and direction marks as well as the Arabic, so
+    // Qt never fills a gap from the system's fonts and the file is the same on every machine.
+    load(regular, PrintFonts::regularAsset);
+    load(bold, PrintFonts::boldAsset);
 }
 
 QString customerStatementText(const Json& customer, const Json& entries, const AppLocalizer& texts)

@@ -102,7 +102,7 @@ bool debtEntryHasPendingChanges(const Json& entry, const Json& operations)
     return false;
 }
 
-double typedDebtAmount(const QString& text) { return json::parseDouble(text, json::Commas::Keep).value_or(0.0); }
+double typedDebtAmount(const QString& text) { return json::parseDouble(text).value_or(0.0); }
 
 QString debtAmountFieldText(double amount)
 {

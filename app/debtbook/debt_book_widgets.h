@@ -41,8 +41,8 @@ bool debtCustomerHasPendingChanges(const Json& customer, const Json& operations)
 // Whether the entry was made here and never synchronised, or has queued changes.
 bool debtEntryHasPendingChanges(const Json& entry, const Json& operations);
 
-// A typed amount: the trimmed text as a plain decimal number (no grouping, ASCII digits); anything
-// else reads 0, which the screens refuse with every other amount that is not above 0.
+// A typed amount, read by the one number reader (json::parseDouble); anything else reads 0, which
+// the screens refuse with every other amount that is not above 0.
 double typedDebtAmount(const QString& text);
 // The amount field's text for an entry being edited: "1500", "12.50"; empty unless above 0.
 QString debtAmountFieldText(double amount);

@@ -7,7 +7,7 @@
 #include "app/cards/issue/card_print_layout.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/app_theme.h"
+#include "app/core/print_fonts.h"
 #include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 #include "app/auth/auth_service.h"
@@ -16,7 +16,6 @@
 #include "app/prepaid/prepaid_cards_screen.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -36,22 +35,10 @@ const QColor kCream(0xFF, 0xF8, 0xEC);
 const QColor kBorder(0x0F, 0x76, 0x6E);
 const QColor kDarkGreen(0x16, 0x30, 0x2B);
 
-QString loadFamily(const QString& resource)
-{
-    static QHash<QString, QString> loaded;
-    if (const auto it = loaded.constFind(resource); it != loaded.constEnd())
-        return *it;
-    const int id = QFontDatabase::addApplicationFont(resource);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
-        throw std::runtime_error(("font asset unreadable: " + resource).toStdString());
-    loaded.insert(resource, families.first());
-    return families.first();
-}
-
 QFont fontOf(const QString& family, double points, bool bold)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies({family});
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setKerning(false);
@@ -99,33 +86,34 @@ void paintFace(QPainter& painter, const QPointF& origin, const PrepaidPrintFace&
         y += height;
         return box;
     };
-    drawFitted(painter, row(10), QStringLiteral("بيلفورا - بطاقة دفع مسبق"), fontOf(fonts.arabic, 5.5, true), kDarkGreen,
+    drawFitted(painter, row(10), QStringLiteral("بيلفورا - بطاقة دفع مسبق"), fontOf(fonts.family, 5.5, true), kDarkGreen,
                Qt::RightToLeft, Fit::ShrinkOnly);
     const QRectF logoRow = row(35);
     if (!fonts.logo.isNull()) {
         const double logoSide = 34;
         const double textWidth = std::min(logoRow.width() - logoSide - 3,
-                                          QFontMetricsF(fontOf(fonts.arabic, 16, true)).horizontalAdvance(face.balance));
+                                          QFontMetricsF(fontOf(fonts.family, 16, true)).horizontalAdvance(face.balance));
         const double start = logoRow.left() + (logoRow.width() - logoSide - 3 - textWidth) / 2;
         // Right to left: the logo leads at the right, the balance follows to its left.
         const QRectF logo(start + textWidth + 3, logoRow.top() + (logoRow.height() - logoSide) / 2, logoSide, logoSide);
         painter.drawImage(logo, fonts.logo);
         drawFitted(painter, QRectF(start, logoRow.top(), textWidth, logoRow.height()), face.balance,
-                   fontOf(fonts.arabic, 16, true), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
+                   fontOf(fonts.family, 16, true), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
     } else {
-        drawFitted(painter, logoRow, face.balance, fontOf(fonts.arabic, 16, true), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
+        drawFitted(painter, logoRow, face.balance, fontOf(fonts.family, 16, true), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
     }
-    drawFitted(painter, row(7), face.label, fontOf(fonts.arabic, 4.5, false), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
-    drawFitted(painter, row(7), face.rawNumber, fontOf(fonts.mono, 5.5, true), Qt::black, Qt::LeftToRight, Fit::Fill);
+    drawFitted(painter, row(7), face.label, fontOf(fonts.family, 4.5, false), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
+    drawFitted(painter, row(7), face.rawNumber, fontOf(fonts.family, 5.5, true), Qt::black, Qt::LeftToRight, Fit::Fill);
     const QRectF barBox = row(20);
     painter.fillRect(barBox, Qt::white);
-    CardFace::drawCode128(painter, barBox.adjusted(2, 2, -2, -2), face.rawNumber);
-    drawFitted(painter, row(8), QStringLiteral("ينتهي: ") + face.expiry, fontOf(fonts.arabic, 5, true), kDarkGreen, Qt::RightToLeft,
+    // The white box's width is the bars' quiet zone.
+    CardFace::drawCode128(painter, barBox.adjusted(0, 2, 0, -2), face.rawNumber);
+    drawFitted(painter, row(8), QStringLiteral("ينتهي: ") + face.expiry, fontOf(fonts.family, 5, true), kDarkGreen, Qt::RightToLeft,
                Fit::ShrinkOnly);
     const double footer = 6 + 7;
     y = inner.bottom() - footer;
-    drawFitted(painter, row(6), face.holder, fontOf(fonts.arabic, 4.5, false), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
-    drawFitted(painter, row(7), CardFace::webAddress(), fontOf(fonts.latin, 4.8, true), Qt::black, Qt::LeftToRight, Fit::ShrinkOnly);
+    drawFitted(painter, row(6), face.holder, fontOf(fonts.family, 4.5, false), kDarkGreen, Qt::RightToLeft, Fit::ShrinkOnly);
+    drawFitted(painter, row(7), CardFace::webAddress(), fontOf(fonts.family, 4.8, true), Qt::black, Qt::LeftToRight, Fit::ShrinkOnly);
 }
 
 // A4 portrait in points, one device unit per point.
@@ -172,13 +160,8 @@ PrepaidPrintFace PrepaidPrintFace::fromCard(const Json& card, const QString& hol
 
 PrepaidPrintFonts PrepaidPrintFonts::load()
 {
-    if (!AppTheme::ensureFontsLoaded())
-        throw std::runtime_error("Arabic font assets unreadable");
     PrepaidPrintFonts fonts;
-    fonts.arabic = loadFamily(QStringLiteral(":/fonts/NotoSansArabic-Regular.ttf"));
-    loadFamily(QStringLiteral(":/fonts/NotoSansArabic-Bold.ttf"));
-    fonts.mono = loadFamily(QStringLiteral(":/fonts/LiberationMono-Bold.ttf"));
-    fonts.latin = loadFamily(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
+    fonts.family = PrintFonts::family();
     fonts.logo = QImage(QStringLiteral(":/images/pelvera_app_icon.png"));
     if (fonts.logo.isNull())
         throw std::runtime_error("application icon asset unreadable");

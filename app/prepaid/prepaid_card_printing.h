@@ -20,11 +20,9 @@ struct PrepaidPrintFace {
     static PrepaidPrintFace fromCard(const Json& card, const QString& holder);
 };
 
-// The fonts (families) and logo the printed faces are drawn with.
+// The font family and logo the printed faces are drawn with.
 struct PrepaidPrintFonts {
-    QString arabic; // regular and bold of one family
-    QString mono;   // stands in for Courier-Bold
-    QString latin;  // stands in for Helvetica-Bold
+    QString family; // the carried regular and bold faces, which cover every text of a face
     QImage logo;    // none: the row shows the balance alone
 
     // Loads the font assets and the logo; throws std::runtime_error when one is unreadable.

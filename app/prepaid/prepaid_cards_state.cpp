@@ -376,7 +376,7 @@ int validityYearsFromCard(const Json& card, const DateTime& nowLocal)
 
 double typedAmount(const QString& text)
 {
-    return json::parseDouble(text.trimmed(), json::Commas::Keep).value_or(0);
+    return json::parseDouble(text).value_or(0);
 }
 
 bool isThreeDigitCode(const QString& text)

@@ -108,7 +108,7 @@ QString formatDateTime(const std::optional<DateTime>& value);
 // 1 to 5 from the card's expiry: whole years from now, a started year counting.
 int validityYearsFromCard(const Json& card, const DateTime& nowLocal);
 
-// A typed amount: the trimmed text as a plain decimal number with a point; 0 when unreadable.
+// A typed amount, read by the one number reader (json::parseDouble); 0 when unreadable.
 double typedAmount(const QString& text);
 // Exactly three ASCII digits.
 bool isThreeDigitCode(const QString& text);

@@ -18,6 +18,7 @@
 #include "app/core/country_selector.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
+#include "app/core/print_fonts.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -231,7 +232,6 @@ int receiveCodeSide(int availableWidth) { return std::clamp(availableWidth >= 32
 
 QByteArray reportPdf(const Json& report)
 {
-    AppTheme::ensureFontsLoaded();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -262,15 +262,13 @@ QByteArray reportPdf(const Json& report)
         option.setTextDirection(Qt::RightToLeft);
         option.setWrapMode(QTextOption::WordWrap);
         qreal y = 0;
-        QFont bold(AppTheme::fontFamily());
-        bold.setPointSizeF(22);
-        bold.setBold(true);
+        // The carried print faces: the file embeds no font of the machine that wrote it.
+        const QFont bold = PrintFonts::font(22, true);
         painter.setFont(bold);
         const QString title = QStringLiteral("تقرير تحويل بيلفورا");
         painter.drawText(QRectF(0, y, area.width(), 40), title, option);
         y += QFontMetricsF(bold).height() + 18;
-        QFont regular(AppTheme::fontFamily());
-        regular.setPointSizeF(13);
+        const QFont regular = PrintFonts::font(13, false);
         painter.setFont(regular);
         const qreal lineHeight = QFontMetricsF(regular).height() * 1.5;
         for (const QString& line : lines) {

@@ -18,8 +18,8 @@ inline const QColor kWalletAmber = QColor(0xB4, 0x53, 0x09);
 
 // ---- Amounts ------------------------------------------------------------------------------------
 
-// A typed amount: the trimmed text as a finite decimal number; anything else (hex, "Infinity",
-// "nan", letters) reads as 0, which every page then refuses.
+// A typed amount, read by the one number reader (json::parseDouble); anything else (hex,
+// "Infinity", "nan", letters) reads as 0, which every page then refuses.
 double typedAmount(const QString& text);
 
 // A figure the service sent: a number as it is, a text read as a decimal number, else 0.

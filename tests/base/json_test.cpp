@@ -161,7 +161,7 @@ TEST(JsonConversions, TypedAmountsReadOnlyAsFiniteDecimals)
         {QStringLiteral(" 12.5 "), 12.5}, {QStringLiteral("0"), 0.0},         {QStringLiteral("-3"), -3.0},
         {QStringLiteral("abc"), std::nullopt}, {QStringLiteral("Infinity"), std::nullopt},
         {QStringLiteral("nan"), std::nullopt}, {QStringLiteral("0x1A"), std::nullopt},
-        {QStringLiteral("\u00a07\u00a0"), 7.0}, {QStringLiteral("١٢"), std::nullopt},
+        {QStringLiteral("\u00a07\u00a0"), 7.0}, {QStringLiteral("١٢"), 12.0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(json::parseDouble(c.text), c.expected) << c.text.toStdString();

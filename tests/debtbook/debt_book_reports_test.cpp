@@ -1,4 +1,5 @@
 #include "app/debtbook/debt_book_reports.h"
+#include "tests/support/pdf_pages.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -191,6 +192,30 @@ TEST(ArchiveReport, TextListsTheVisibleDebtorsInOrder)
     EXPECT_TRUE(pdf.texts[0].contains(QStringLiteral("Lastentry")));
     EXPECT_TRUE(pdf.texts[0].contains(QStringLiteral("Abdullah")));
     EXPECT_FALSE(pdf.texts[0].contains(QStringLiteral("Zero")));
+}
+
+TEST(DebtReports, BothPdfsEmbedOnlyTheTwoCarriedFacesInEitherLanguage)
+{
+    DebtReportFonts fonts;
+    const Json entries = Json::array({Json{{"type", "debt"}, {"amount", 1250.5}, {"note", "Sugar 5 kg – «Ahmad»"},
+                                           {"occurredAt", "2024-01-31T06:30:00"}},
+                                      Json{{"type", "payment"}, {"amount", 20}, {"note", "دفعة نقدية ١٢"},
+                                           {"occurredAt", "2024-02-01T10:00:00"}}});
+    const Json summary = {{"customersCount", 2}, {"openCustomersCount", 1}, {"totalDebt", 1230.5}, {"totalPaid", 20}};
+    const Json syncedAt = "2024-01-31T21:05:00Z";
+    const Json visible = Json::array({Json{{"fullName", "Abdullah"}, {"phone", "0599"}, {"remainingAmount", 1230.5}},
+                                      Json{{"fullName", "عبد الله"}, {"remainingAmount", 3}}});
+    const QSet<QString> carried{QStringLiteral("PelvoraSans-Regular"), QStringLiteral("PelvoraSans-Bold")};
+    for (const AppLocalizer* texts : {&kArabic, &kEnglish}) {
+        fonts.ensureLoaded();
+        const QByteArray statement = customerStatementPdf(customer(), entries, *texts, fonts);
+        const QByteArray archive = archiveReportPdf(summary, &syncedAt, visible, *texts, fonts);
+        EXPECT_EQ(test::embeddedFonts(statement), carried) << texts->isArabic();
+        EXPECT_EQ(test::embeddedFonts(archive), carried) << texts->isArabic();
+        const QString language = texts->isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+        test::savePicture(test::RenderedPdf(statement).page(0, 100), QStringLiteral("debt_statement_pdf_") + language);
+        test::savePicture(test::RenderedPdf(archive).page(0, 100), QStringLiteral("debt_archive_pdf_") + language);
+    }
 }
 
 } // namespace

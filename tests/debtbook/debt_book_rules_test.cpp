@@ -91,7 +91,7 @@ TEST(DebtBookRules, TypedAmountsAndTheAmountField)
     };
     const std::vector<Case> cases{
         {" 12.5 ", 12.5}, {"1e3", 1000}, {"0", 0}, {"-5", -5}, {"abc", 0},
-        {"1,500", 0},     {"١٢", 0},     {"NaN", 0}, {"Infinity", 0}, {"", 0},
+        {"1,500", 1500},  {"١٢", 12},     {"NaN", 0}, {"Infinity", 0}, {"", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(typedDebtAmount(QString::fromUtf8(c.text)), c.expected) << c.text;

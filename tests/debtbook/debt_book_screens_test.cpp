@@ -198,7 +198,7 @@ TEST_F(DebtBookScreensTest, LedgerAddsEntriesOfflineAndRefusesBadAmounts)
     ASSERT_TRUE(ledger->customer());
     EXPECT_EQ(ledger->entries().size(), 1u);
 
-    steps = {type(QStringLiteral("amountField"), QStringLiteral("1,500"), QStringLiteral("confirmButton"))};
+    steps = {type(QStringLiteral("amountField"), QStringLiteral("1,50,0"), QStringLiteral("confirmButton"))};
     click(ledger->findChild<QWidget*>("addDebtButton"));
     expectDialogs(2);
     EXPECT_EQ(dialogs.last().message, test::arText("screens_debt_book_customer_screen.035"));

@@ -196,7 +196,7 @@ TEST(PrepaidCardsTextTest, DatesStatusesAmountsCodesAndValidity)
     EXPECT_EQ(statusColor("archived"), QColor(0x0F, 0x76, 0x6E));
     EXPECT_EQ(warningText("expiring_soon"), QStringLiteral("قرب انتهاء البطاقة"));
 
-    const std::pair<const char*, double> amounts[] = {{" 0.5 ", 0.5}, {"0", 0}, {"-5", -5}, {"abc", 0}, {"12,5", 0},
+    const std::pair<const char*, double> amounts[] = {{" 0.5 ", 0.5}, {"0", 0}, {"-5", -5}, {"abc", 0}, {"12,5", 12.5},
                                                       {"", 0},        {"inf", 0}, {".5", 0.5}};
     for (const auto& [text, value] : amounts)
         EXPECT_EQ(typedAmount(QString::fromLatin1(text)), value) << text;

@@ -4,8 +4,12 @@
 #include "wait.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractItemModel>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPixmap>
+#include <QStyle>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -68,6 +72,28 @@ void setInterfaceLanguage(QWidget* widget, const QString& languageCode)
     const bool english = languageCode == QLatin1String("en");
     widget->setLocale(english ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QLocale::Arabic));
     widget->setLayoutDirection(english ? Qt::LeftToRight : Qt::RightToLeft);
+}
+
+QStringList cutTableHeadings(QWidget* root)
+{
+    QStringList cut;
+    for (QLabel* head : root->findChildren<QLabel*>()) {
+        if (!head->objectName().endsWith(QLatin1String("Head")) || !head->isVisibleTo(root) || head->wordWrap())
+            continue;
+        if (head->fontMetrics().horizontalAdvance(head->text()) > head->contentsRect().width())
+            cut.append(head->text());
+    }
+    for (QHeaderView* header : root->findChildren<QHeaderView*>()) {
+        if (!header->isVisibleTo(root) || !header->model())
+            continue;
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString text = header->model()->headerData(i, header->orientation()).toString();
+            if (!header->isSectionHidden(i) && header->sectionSize(i) < header->fontMetrics().horizontalAdvance(text) + margins)
+                cut.append(text);
+        }
+    }
+    return cut;
 }
 
 } // namespace pelvora::test

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,10 @@ namespace pelvora::test {
 // screenshots/). Returns the file's path, or an empty text when the variable is unset or saving
 // failed.
 QString saveScreenshot(QWidget* widget, const QString& name, std::optional<QSize> size = std::nullopt);
+
+// The column headings under `root` shown narrower than their text: the heading labels of the design
+// system's tables (named "...Head") and the sections of item-view headers. Empty when none is cut.
+QStringList cutTableHeadings(QWidget* root);
 
 // Gives `widget` the interface language of a screen: its locale (which the text lookup of its
 // children follows) and the matching layout direction. "ar" or "en".

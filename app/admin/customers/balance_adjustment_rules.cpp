@@ -4,11 +4,11 @@
 
 namespace pelvora::balance_adjustment {
 
-double sentAmount(const QString& text) { return json::parseDouble(text, json::Commas::AsPoint).value_or(0); }
+double sentAmount(const QString& text) { return json::parseDouble(text).value_or(0); }
 
 std::optional<double> validAmount(const QString& text)
 {
-    const std::optional<double> amount = json::parseDouble(text, json::Commas::AsPoint);
+    const std::optional<double> amount = json::parseDouble(text);
     if (!amount || *amount <= 0)
         return std::nullopt;
     return amount;

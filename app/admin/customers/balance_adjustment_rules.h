@@ -6,7 +6,7 @@
 
 namespace pelvora::balance_adjustment {
 
-// The typed amount as the form accepts it: trimmed, a "," read as the decimal point, a finite
+// The typed amount as the form accepts it: read by the one number reader (json::parseDouble), a
 // number above zero; none when the form must stay open.
 std::optional<double> validAmount(const QString& text);
 

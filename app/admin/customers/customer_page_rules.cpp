@@ -37,7 +37,7 @@ std::optional<PrepaidCardEntry> readPrepaidCard(const QString& name, const QStri
 {
     PrepaidCardEntry entry;
     entry.label = name.trimmed();
-    entry.amount = json::parseDouble(amount, json::Commas::AsPoint).value_or(0);
+    entry.amount = json::parseDouble(amount).value_or(0);
     entry.pin = pin.trimmed();
     entry.validityYears = validityYears;
     static const QRegularExpression threeDigits(QStringLiteral("^[0-9]{3}$"));
@@ -108,13 +108,13 @@ QStringList offeredRoles(bool canManageUsers)
 
 AccountControls accountControls(const Editors& editors, const Json& customer, bool canManageUsers)
 {
-    const auto percent = [](const QString& text) { return json::parseDouble(text, json::Commas::AsPoint); };
+    const auto percent = [](const QString& text) { return json::parseDouble(text); };
     AccountControls controls;
     controls.removePrintLogo = canManageUsers && editors.removeLogo;
     controls.isDisabled = isTrue(customer, "isDisabled");
     controls.transferVerificationStatus = editors.verificationStatus;
     controls.role = editors.role;
-    controls.printingDebtLimit = json::parseDouble(editors.printingDebtLimit, json::Commas::AsPoint).value_or(0);
+    controls.printingDebtLimit = json::parseDouble(editors.printingDebtLimit).value_or(0);
     std::optional<double>* fees[] = {&controls.customTopupFeePercent,      &controls.customWithdrawFeePercent,
                                      &controls.customTransferFeePercent,   &controls.customCardRedeemFeePercent,
                                      &controls.customCardResellFeePercent, &controls.customCardPrintRequestFeePercent};

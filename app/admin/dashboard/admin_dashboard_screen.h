@@ -102,7 +102,6 @@ private:
     Json debtSnapshot = Json::object();
     QString period = QStringLiteral("daily");
     bool reportLoading = false;
-    bool fontsLoaded = false;
 
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;

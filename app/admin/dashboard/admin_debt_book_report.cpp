@@ -9,6 +9,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/connectivity_service.h"
+#include "app/core/print_fonts.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -151,9 +152,9 @@ QString AdminDashboardScreen::debtBookReportText() const
 
 QByteArray AdminDashboardScreen::debtBookReportPdf()
 {
-    // The report's fonts are the application's font assets, registered once.
-    if (!fontsLoaded)
-        fontsLoaded = AppTheme::ensureFontsLoaded();
+    // The report's faces are the carried print faces, registered once; they cover every letter,
+    // digit and mark the report holds, so no system font is ever embedded.
+    PrintFonts::family();
     const AppLocalizer texts = loc(this);
     const Json summary = summaryOf(debtSnapshot);
     const QList<Json> debtors = sortedDebtors();
@@ -175,12 +176,7 @@ QByteArray AdminDashboardScreen::debtBookReportPdf()
         const QRectF area = writer.pageLayout().paintRect(QPageLayout::Point);
         const qreal width = area.width();
         const qreal height = area.height();
-        const auto font = [](qreal size, bool bold) {
-            QFont chosen(AppTheme::fontFamily());
-            chosen.setPointSizeF(size);
-            chosen.setBold(bold);
-            return chosen;
-        };
+        const auto font = [](qreal size, bool bold) { return PrintFonts::font(size, bold); };
         const QFont regular = font(12, false);
         const QFont bold = font(12, true);
         qreal y = 0;

@@ -105,7 +105,7 @@ QStringList AdminPrepaidApprovalsScreen::actionsFor(const QString& status)
 std::optional<double> AdminPrepaidApprovalsScreen::adjustmentAmount(const QString& typed)
 {
     // The strict reader: a sign is allowed, "inf", "nan" and other text are not amounts.
-    const double amount = json::parseDouble(typed, json::Commas::AsPoint).value_or(0);
+    const double amount = json::parseDouble(typed).value_or(0);
     if (amount == 0 || std::abs(amount) < 0.01)
         return std::nullopt;
     return amount;

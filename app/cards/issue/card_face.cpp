@@ -4,11 +4,14 @@
 #include "app/cards/issue/card_denomination_color.h"
 
 #include <QFontMetricsF>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QTextOption>
 #include <QtMath>
+
+#include <cmath>
 
 #include <zint.h>
 
@@ -34,15 +37,10 @@ QColor towardWhite(const QColor& c, double share)
     return QColor::fromRgbF(float(mix(c.redF())), float(mix(c.greenF())), float(mix(c.blueF())), 1.0f);
 }
 
-QFont faceFont(const QString& family, double size, bool bold, const CardFaceFonts& fonts)
+QFont faceFont(double size, bool bold, const CardFaceFonts& fonts)
 {
     QFont font;
-    // The Arabic face first where asked, then the Latin ones for what it lacks.
-    QStringList families{family};
-    for (const QString& other : {fonts.arabic, fonts.latin})
-        if (other != family)
-            families.append(other);
-    font.setFamilies(families);
+    font.setFamilies({fonts.family});
     font.setPointSizeF(size);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -92,8 +90,9 @@ void drawBox(QPainter& painter, const QRectF& box, double radius, const QColor& 
     }
 }
 
-// Code128 bars from zint, as vectors stretched over `box`; no human-readable text. False (and
-// nothing drawn) when zint cannot encode the text.
+// Code128 bars from zint, as vectors over the height of `box` with a quiet zone of at least
+// CardFace::quietModules on each side; no human-readable text. False (and nothing drawn) when zint
+// cannot encode the text.
 bool code128Bars(QPainter& painter, const QRectF& box, const QString& code)
 {
     bool drawn = false;
@@ -104,13 +103,25 @@ bool code128Bars(QPainter& painter, const QRectF& box, const QString& code)
     symbol->border_width = 0;
     const QByteArray bytes = code.toUtf8();
     if (ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                          int(bytes.size()), 0) < ZINT_ERROR && symbol->vector
-        && symbol->vector->width > 0 && symbol->vector->height > 0) {
-        const double sx = box.width() / symbol->vector->width;
+                                          int(bytes.size()), 0) < ZINT_ERROR && symbol->vector && symbol->width > 0
+        && symbol->vector->width > 0 && symbol->vector->height > 0 && box.width() > 0 && box.height() > 0) {
+        // A reader needs light space beside the bars to find where the symbol starts; without it
+        // the bars are read as part of whatever is printed next to them.
+        const int modules = symbol->width;
+        double module = box.width() / (modules + 2 * CardFace::quietModules);
+        if (!dynamic_cast<const QPagedPaintDevice*>(painter.device())) {
+            // On a screen or an image a module of whole pixels keeps every bar edge sharp.
+            const double perPixel = painter.deviceTransform().m11();
+            if (perPixel > 0 && std::floor(module * perPixel) >= 1)
+                module = std::floor(module * perPixel) / perPixel;
+        }
+        const double unit = symbol->vector->width / modules;
+        const double sx = module / unit;
         const double sy = box.height() / symbol->vector->height;
+        const double left = box.x() + (box.width() - modules * module) / 2;
         QPainterPath bars;
         for (const zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)
-            bars.addRect(QRectF(box.x() + rect->x * sx, box.y() + rect->y * sy, rect->width * sx, rect->height * sy));
+            bars.addRect(QRectF(left + rect->x * sx, box.y() + rect->y * sy, rect->width * sx, rect->height * sy));
         painter.fillPath(bars, Qt::black);
         drawn = true;
     }
@@ -292,7 +303,7 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
     const QRectF badge = row(y, 10);
     drawBox(painter, badge, 4, visuallyPrivate ? kPrivateBadgeFill : palette.soft, 0, QColor());
     const QString badgeLabel = badgeText(card);
-    drawLine(painter, badge.adjusted(3, 0, -3, 0), badgeLabel, faceFont(fonts.arabic, 5.1, false, fonts),
+    drawLine(painter, badge.adjusted(3, 0, -3, 0), badgeLabel, faceFont(5.1, false, fonts),
              visuallyPrivate ? kPrivateBadgeText : palette.accent, directionFor(badgeLabel));
     y += 10 + 1;
 
@@ -301,7 +312,7 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
     const bool withLogo = design.showLogo && !logo.isNull();
     const double logoSpace = withLogo ? 3.5 + 34 : 0;
     const QString title = titleText(card);
-    const QFont titleFont = ticket ? faceFont(fonts.arabic, 6.6, true, fonts) : faceFont(fonts.latin, 19, true, fonts);
+    const QFont titleFont = ticket ? faceFont(6.6, true, fonts) : faceFont(19, true, fonts);
     const QFontMetricsF titleMetrics(titleFont, painter.device());
     const double titleRoom = titleRow.width() - logoSpace;
     const double titleScale = std::min(1.0, titleRoom / std::max(1.0, titleMetrics.horizontalAdvance(title)));
@@ -322,7 +333,7 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
 
     if (!card.validUntil) {
         const QString line = internalUseText(card);
-        drawLine(painter, row(y, 5), line, faceFont(fonts.arabic, 3.8, false, fonts), kInk, directionFor(line));
+        drawLine(painter, row(y, 5), line, faceFont(3.8, false, fonts), kInk, directionFor(line));
         y += 5;
     }
 
@@ -330,11 +341,12 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
     const QString code = barcodeText(card);
     const double boxHeight = 17.2;
     const double numberHeight = 24.5 - 0.7 - boxHeight;
-    drawLine(painter, row(y, numberHeight), code, faceFont(fonts.mono, 5.3, true, fonts), kInk, Qt::LeftToRight,
+    drawLine(painter, row(y, numberHeight), code, faceFont(5.3, true, fonts), kInk, Qt::LeftToRight,
              Fit::Natural);
     const QRectF barBox = row(y + numberHeight + 0.7, boxHeight).adjusted(2, 0, -2, 0);
     drawBox(painter, barBox, 4, Qt::white, 0.9, palette.border);
-    code128Bars(painter, barBox.adjusted(0.9 + 1.5, 0.9 + 1, -0.9 - 1.5, -0.9 - 1), code);
+    // The white inside the border, padding included, is the bars' quiet zone.
+    code128Bars(painter, barBox.adjusted(0.9, 0.9 + 1, -0.9, -0.9 - 1), code);
     y += 24.5;
 
     if (design.showStamp) {
@@ -347,7 +359,7 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
         const QRectF stamp(-36, -5.5, 72, 11);
         drawBox(painter, stamp, 2, QColor(), 0.8, kStamp);
         const QString text = stampText(card);
-        drawLine(painter, stamp.adjusted(3, 1, -3, -1), text, faceFont(fonts.arabic, 5.5, false, fonts), kStamp,
+        drawLine(painter, stamp.adjusted(3, 1, -3, -1), text, faceFont(5.5, false, fonts), kStamp,
                  directionFor(text));
         painter.restore();
     }
@@ -355,16 +367,16 @@ void CardFace::paint(QPainter& painter, const QRectF& face, const VirtualCard& c
     // The foot lines, from the bottom up.
     double bottom = body.bottom();
     const QRectF web = row(bottom - 7, 7);
-    drawLine(painter, web, webAddress(), faceFont(fonts.latin, 4.8, true, fonts), kInk, Qt::LeftToRight, Fit::Natural);
+    drawLine(painter, web, webAddress(), faceFont(4.8, true, fonts), kInk, Qt::LeftToRight, Fit::Natural);
     bottom -= 7;
     if (card.validUntil) {
         const QString line = QStringLiteral("صالح حتى: ") + dateLabel(*card.validUntil);
-        drawLine(painter, row(bottom - 6, 6), line, faceFont(fonts.arabic, 4.5, false, fonts), kInk,
+        drawLine(painter, row(bottom - 6, 6), line, faceFont(4.5, false, fonts), kInk,
                  directionFor(line));
         bottom -= 6;
     }
     const QString issuerLine = QStringLiteral("الجهة: ") + issuerText();
-    drawLine(painter, row(bottom - 6, 6), issuerLine, faceFont(fonts.arabic, 4.5, false, fonts), palette.accent,
+    drawLine(painter, row(bottom - 6, 6), issuerLine, faceFont(4.5, false, fonts), palette.accent,
              directionFor(issuerLine));
 
     painter.restore();

@@ -26,11 +26,10 @@ struct CardDesignSettings {
     std::optional<QString> valueUnitText;
 };
 
-// The faces the card face is drawn with.
+// The face the card face is drawn with: one family with a regular and a bold face that covers
+// every letter, digit and mark a card prints, so no other font is ever used.
 struct CardFaceFonts {
-    QString arabic;    // regular and bold faces of one family
-    QString latin;     // the sheet's Helvetica
-    QString mono;      // the sheet's Courier
+    QString family;
 };
 
 // One card face: what it says (pure functions of the card and the design) and how it is painted.
@@ -61,8 +60,11 @@ public:
     static Qt::LayoutDirection directionFor(const QString& text);
     // The host name printed at the foot of every card.
     static QString webAddress();
-    // Black Code128 bars of `code` stretched over `box`, without text; false (nothing drawn) when
-    // Code128 cannot encode it.
+    // Black Code128 bars of `code` over the height of the white `box`, without text, centred with a
+    // quiet zone of at least `quietModules` on each side so that any reader finds the symbol;
+    // on a screen or image, modules are whole pixels where they can be. False (nothing drawn)
+    // when Code128 cannot encode it.
+    static constexpr int quietModules = 10;
     static bool drawCode128(QPainter& painter, const QRectF& box, const QString& code);
 
     struct Palette {

@@ -4,7 +4,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/cards/issue/card_print_layout.h"
-#include "app/core/app_theme.h"
+#include "app/core/print_fonts.h"
 #include "app/platform/file_saver.h"
 #include "app/platform/platform.h"
 #include "app/platform/printing.h"
@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
-#include <QFontDatabase>
 #include <QNetworkReply>
 #include <QPageLayout>
 #include <QPageSize>
@@ -32,19 +31,6 @@ using namespace std::chrono_literals;
 constexpr auto kLogoTimeLimit = 8s;
 constexpr int kMaxLogoRedirects = 5;
 const QString kNoLogo = QStringLiteral("none");
-
-// Helvetica and Courier cannot be named in a PDF that embeds every font, so metric-compatible faces
-// from the assets stand in for them.
-QString loadFamily(const QString& resource)
-{
-    const int id = QFontDatabase::addApplicationFont(resource);
-    if (id < 0)
-        throw std::runtime_error(("font asset unreadable: " + resource).toStdString());
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
-        throw std::runtime_error(("font asset unreadable: " + resource).toStdString());
-    return families.first();
-}
 
 bool fetchableScheme(const QUrl& url)
 {
@@ -146,16 +132,11 @@ void PDFService::setDesignSettings(const CardDesignSettings& next)
 
 CardFaceFonts PDFService::faceFonts()
 {
-    if (!fonts) {
-        if (!AppTheme::ensureFontsLoaded())
-            throw std::runtime_error("Arabic font assets unreadable");
-        CardFaceFonts loaded;
-        loaded.arabic = AppTheme::fontFamily();
-        loaded.latin = loadFamily(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
-        loadFamily(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
-        loaded.mono = loadFamily(QStringLiteral(":/fonts/LiberationMono-Bold.ttf"));
-        fonts = loaded;
-    }
+    // Amounts, card numbers and the web address are set in the same carried face as the Arabic
+    // text: a PDF that names the standard fonts, or that Qt fills from the system's, prints
+    // differently on every machine.
+    if (!fonts)
+        fonts = CardFaceFonts{PrintFonts::family()};
     return *fonts;
 }
 

@@ -262,8 +262,12 @@ QWidget* StoreManagementScreen::productsView()
     } else if (shown.empty()) {
         list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد أصناف مطابقة للبحث"), QStringLiteral("No matching items")), box));
     } else if (wideTable) {
-        list->addWidget(productsTable(shown, box), 1);
-        return box;
+        // The table takes its whole height and the tab scrolls, as the cards do: the blocks above
+        // it scroll away instead of leaving it a few rows of a 720-pixel window.
+        auto* table = qobject_cast<QScrollArea*>(productsTable(shown, box));
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table->setMinimumHeight(table->widget()->minimumHeight());
+        list->addWidget(table);
     } else {
         list->addWidget(productCards(shown, box));
     }

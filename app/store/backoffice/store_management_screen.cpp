@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pelvora {
 
@@ -176,6 +177,15 @@ StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
     connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
             &StoreManagementScreen::handleConnectivity);
     bindKeys();
+    // Looked at once the change is over: a closing dialog hands the window back in several steps.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (isVisible() && (!now || (now != this && now->isAncestorOf(this))))
+            QTimer::singleShot(0, this, &StoreManagementScreen::takeKeyboard);
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (isVisible())
+            QTimer::singleShot(0, this, &StoreManagementScreen::takeKeyboard);
+    });
     rebuild();
     // Started at once, as the screen comes into being; it shows its result once it is visible.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
@@ -191,10 +201,21 @@ QWidget* StoreManagementScreen::create(const QVariantMap&) { return new StoreMan
 void StoreManagementScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!started) {
-        started = true;
+    if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused))
         setFocus(Qt::OtherFocusReason);
-    }
+    // The navigator focuses the page that holds the screen after showing it; take it back then.
+    QTimer::singleShot(0, this, &StoreManagementScreen::takeKeyboard);
+}
+
+void StoreManagementScreen::takeKeyboard()
+{
+    if (!isVisible() || !isActiveWindow() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    // Focus in the screen, or elsewhere in the window (the sidebar's search, say), stays where it is.
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == this || isAncestorOf(now) || !now->isAncestorOf(this)))
+        return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 bool StoreManagementScreen::eventFilter(QObject* watched, QEvent* event)

@@ -135,6 +135,10 @@ private:
     void handleConnectivity(bool online);
     void keep(const Json& storedSnapshot);
     void bindKeys();
+    // Gives the screen the keyboard back when it went to no widget or to a page holding the
+    // screen (a form, dialog or sheet of its own closed, the navigator showed the page), so
+    // the shortcuts work without a click.
+    void takeKeyboard();
     void rebuild();
     void refreshHeader();
     QWidget* tabContent();
@@ -172,7 +176,6 @@ private:
     bool loading = true;
     bool syncing = false;
     bool invoiceDialogOpen = false;
-    bool started = false;
     bool wideTable = false;
     int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed
     std::optional<QString> stockFilter;

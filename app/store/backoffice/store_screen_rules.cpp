@@ -44,8 +44,9 @@ QString normalizeSearch(const QString& text)
         const char16_t u = c.unicode();
         if (u >= 0x064B && u <= 0x065F)
             continue;
-        // A run of white space becomes one space (the ASCII white space of "\\s").
-        if (u == u' ' || (u >= u'\t' && u <= u'\r')) {
+        // A run of white space of any kind becomes one space: a name pasted from a spreadsheet often
+        // holds a no-break or thin space where the stored one has a plain one.
+        if (c.isSpace()) {
             if (!inSpace)
                 out.append(QLatin1Char(' '));
             inSpace = true;

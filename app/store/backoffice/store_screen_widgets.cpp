@@ -8,6 +8,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/table_head_label.h"
 #include "app/shell/navigator.h"
 
 #include "app/core/widgets/pelvera_check_box.h"
@@ -107,14 +108,15 @@ QWidget* recordTable(const QString& name, const Json& records, const QList<Table
     TextStyle headStyle = AppTheme::body();
     headStyle.weight = 700;
     for (int c = 0; c < columns.size(); ++c) {
-        QLabel* head = AppTheme::label(columns[c].title, headStyle, table);
+        auto* head = new TableHeadLabel(columns[c].title, minimumColumnWidth, table);
+        AppTheme::styleLabel(head, headStyle);
+        AppTheme::keepToStart(head);
         head->setObjectName(name + QStringLiteral("Head"));
         head->setAutoFillBackground(true);
         QPalette palette = head->palette();
         palette.setColor(QPalette::Window, AppTheme::selectedFill);
         head->setPalette(palette);
         head->setContentsMargins(12, 10, 12, 10);
-        head->setMinimumWidth(minimumColumnWidth);
         grid->addWidget(head, 0, c);
     }
     int row = 1;

@@ -6,6 +6,7 @@
 #include "app/debtbook/debt_book_service.h"
 
 #include "admin_screen_fixture.h"
+#include "support/pdf_pages.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -132,6 +133,19 @@ TEST_F(AdminDebtBookReportTest, PdfIsOneA4PageWithTheTableOrTheNoDebtLine)
     EXPECT_FALSE(emptyText.contains(QStringLiteral("Remaining")));
     EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("adminDebtSubtitle"))->text(), QStringLiteral("There are no open debts right now."));
     EXPECT_NE(empty->findChild<QLabel*>(QStringLiteral("adminNoDebtors")), nullptr);
+}
+
+TEST_F(AdminDebtBookReportTest, PdfEmbedsOnlyTheTwoCarriedFacesInEitherLanguage)
+{
+    Json debtors = fiveDebtors();
+    debtors.push_back({{"id", 8}, {"fullName", "مها «الشمري»"}, {"phone", "٠٥٩٩"}, {"balance", 75.5}});
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        AdminDashboardScreen* screen = openWithBook(book(debtors), language);
+        EXPECT_EQ(test::embeddedFonts(screen->debtBookReportPdf()),
+                  (QSet<QString>{QStringLiteral("PelvoraSans-Regular"), QStringLiteral("PelvoraSans-Bold")}))
+            << language.toStdString();
+        navigator.pop();
+    }
 }
 
 TEST_F(AdminDebtBookReportTest, ArabicAvatarAndScreenshots)

@@ -169,6 +169,8 @@ TEST_F(PdfServiceTest, ThirtySixCardsFillTwoPagesRightToLeftWithReadableBarcodes
     const double dpi = 400;
     const QImage first = rendered.page(0, dpi);
     test::savePicture(rendered.page(0, 110), QStringLiteral("card_sheet_page1"));
+    test::savePicture(cellOf(first, 0, 4, dpi), QStringLiteral("card_sheet_first_card"));
+    test::savePicture(cellOf(first, 0, 3, dpi), QStringLiteral("card_sheet_second_card"));
     for (int slot = 0; slot < CardPrintLayout::cardsPerPage; ++slot) {
         const int row = slot / 5;
         const int leftColumn = 4 - slot % 5;
@@ -189,6 +191,42 @@ TEST_F(PdfServiceTest, ThirtySixCardsFillTwoPagesRightToLeftWithReadableBarcodes
                                     QStringLiteral("pelvora.com"), QStringLiteral("Clinic B"), QStringLiteral("10"),
                                     QStringLiteral("05/03/2026")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+}
+
+TEST_F(PdfServiceTest, EveryBarcodeOfAPageReadsWithAnOrdinaryReaderWhereItIsPrinted)
+{
+    // The longest codes give the narrowest bars: letters cost a Code128 character each, digits half.
+    QList<VirtualCard> cards = numberedCards(35);
+    for (int i = 0; i < cards.size(); i += 2)
+        cards[i].barcode = QStringLiteral("PV-%1-CARD-K").arg(i, 4, 10, QLatin1Char('0'));
+    cards[5].barcode = QString();
+    const QByteArray bytes = await(pdf.createMultiCardPDF(cards, QStringLiteral("Main Store")));
+
+    // 300 dpi is what an office scanner or a phone camera sees of a printed page.
+    const auto pages = test::zbarSheetCells(bytes, 300, CardPrintLayout::pageMargin);
+    ASSERT_TRUE(pages) << "pdftoppm and zbarimg (scripts/setup) read the sheet";
+    ASSERT_EQ(pages->size(), 1);
+    for (int slot = 0; slot < CardPrintLayout::cardsPerPage; ++slot) {
+        const int row = slot / 5;
+        const int leftColumn = 4 - slot % 5;
+        EXPECT_EQ(pages->first()[row * 5 + leftColumn].join(u'|').toStdString(), CardFace::barcodeText(cards[slot]).toStdString())
+            << "card " << slot;
+    }
+}
+
+TEST_F(PdfServiceTest, SheetsEmbedOnlyTheTwoCarriedFaces)
+{
+    QList<VirtualCard> cards = numberedCards(6);
+    cards[1].details = Json{{"title", "Clinic \u2068B\u2069 – 7"}};
+    for (const QString& issuer : {QStringLiteral("متجر النور ١٢"), QStringLiteral("Main Store")}) {
+        const auto fonts = test::embeddedFonts(await(pdf.createMultiCardPDF(cards, issuer)));
+        ASSERT_TRUE(fonts) << "pdffonts reads the sheet";
+        EXPECT_EQ(*fonts, (QSet<QString>{QStringLiteral("PelvoraSans-Regular"), QStringLiteral("PelvoraSans-Bold")}))
+            << issuer.toStdString() << ": " << QStringList(fonts->values()).join(u' ').toStdString();
+    }
+    const auto preview = test::embeddedFonts(await(pdf.createSmallCardSheetPreviewPDF(cards[0], QStringLiteral("Main Store"))));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(*preview, (QSet<QString>{QStringLiteral("PelvoraSans-Regular"), QStringLiteral("PelvoraSans-Bold")}));
 }
 
 TEST_F(PdfServiceTest, ArabicBadgesAndLinesAreTextInThePdf)

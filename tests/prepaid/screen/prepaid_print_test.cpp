@@ -63,5 +63,28 @@ TEST(PrepaidPrintTest, FacesReadTheCardAndSheetsFillFromTheTopLeft)
     savePicture(page.copy(card.adjusted(-20, -20, 20, 20)), QStringLiteral("prepaid_print_card"));
 }
 
+TEST(PrepaidPrintTest, OrdinaryReadersFindEveryBarcodeInPlaceAndOnlyTheCarriedFaces)
+{
+    const PrepaidPrintFonts fonts = PrepaidPrintFonts::load();
+    QList<PrepaidPrintFace> faces;
+    for (int i = 0; i < prepaid_print::cardsPerSheet; ++i)
+        faces.append(PrepaidPrintFace::fromCard(Json{{"balance", 10 + i},
+                                                     {"label", i % 2 ? "Family card" : "عائلة"},
+                                                     {"expiryLabel", "03/27"},
+                                                     {"rawCardNumber", QStringLiteral("4000%1").arg(i * 7919, 12, 10, QLatin1Char('0')).toStdString()}},
+                                                i % 2 ? QStringLiteral("Maha") : QStringLiteral("مها")));
+    const QByteArray pdf = prepaid_print::sheetPdf(faces, fonts, QStringLiteral("prepaid_cards_a4_2"));
+    const auto pages = test::zbarSheetCells(pdf, 300, prepaid_print::sheetMargin);
+    ASSERT_TRUE(pages) << "pdftoppm and zbarimg (scripts/setup) read the sheet";
+    ASSERT_EQ(pages->size(), 1);
+    // Row by row from the top left.
+    for (int slot = 0; slot < prepaid_print::cardsPerSheet; ++slot)
+        EXPECT_EQ(pages->first()[slot].join(u'|').toStdString(), faces[slot].rawNumber.toStdString()) << "card " << slot;
+
+    const QSet<QString> carried{QStringLiteral("PelvoraSans-Regular"), QStringLiteral("PelvoraSans-Bold")};
+    EXPECT_EQ(test::embeddedFonts(pdf), carried);
+    EXPECT_EQ(test::embeddedFonts(prepaid_print::oneCardPdf(faces[1], fonts, QStringLiteral("prepaid_multipay_card_1"))), carried);
+}
+
 } // namespace
 } // namespace pelvora

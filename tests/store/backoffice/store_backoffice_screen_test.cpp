@@ -22,6 +22,12 @@ QCoro::Task<void> openAndMark(QPointer<Screen> screen, bool* done)
     *done = true;
 }
 
+QCoro::Task<void> confirmAndMark(QPointer<QWidget> context, bool* done)
+{
+    co_await store_screen::confirm(context, QStringLiteral("OK"), QStringLiteral("Sure?"), QStringLiteral("Question"));
+    *done = true;
+}
+
 class StoreBackOfficeTest : public StoreScreenTest {
 protected:
     void SetUp() override
@@ -251,6 +257,54 @@ TEST_F(StoreBackOfficeTest, TheStockAlertsPanelCountsAllAndListsTheLowestFour)
     visible<QToolButton>(screen, QStringLiteral("stockAlertsChip"))->click();
     drainEvents();
     EXPECT_FALSE(screen->inventoryStockFilter());
+}
+
+TEST_F(StoreBackOfficeTest, TheScreenKeepsTheKeyboardWhenShownAndAfterItsFormsAndDialogs)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    openAsRoute(QStringLiteral("en"));
+    waitIdle();
+    ASSERT_TRUE(waitUntil([&] { return screenHasKeyboard(); })) << "opened from the sidebar, the keys work without a click";
+    const auto quickSaleOpensAndCloses = [&](const char* after) {
+        press(Qt::Key_F2);
+        auto* sale = waitForForm();
+        ASSERT_NE(sale, nullptr) << "F2 after " << after;
+        sale->close(false);
+        ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == routePage && !screen->isInvoiceDialogOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return screenHasKeyboard(); })) << "after the quick sale opened after " << after;
+    };
+
+    press(Qt::Key_2, Qt::AltModifier);
+    ASSERT_EQ(screen->currentTab(), Screen::Inventory);
+    press(Qt::Key_F7);
+    store_screen::StoreFormPage* form = waitForForm();
+    ASSERT_NE(form, nullptr);
+    type(form, QStringLiteral("productName"), QStringLiteral("Cola"));
+    press(Qt::Key_F6);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == routePage; }));
+    ASSERT_TRUE(waitUntil([&] { return screenHasKeyboard(); })) << "after the item form saved";
+    quickSaleOpensAndCloses("the item form");
+    quickSaleOpensAndCloses("the quick sale");
+
+    // A dialog of its own, while which the focused search goes away with its tab.
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("storeInventorySearch"));
+    AppAlertService::TestHook hook;
+    hook.dialogOpened = [this](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [this, guard] {
+            screen->selectTab(Screen::Dashboard);
+            if (guard)
+                guard->reject();
+        });
+    };
+    AppAlertService::setTestHook(hook);
+    bool answered = false;
+    ErrorHooks::detach(confirmAndMark(QPointer<QWidget>(screen.data()), &answered));
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    ASSERT_TRUE(waitUntil([&] { return screenHasKeyboard(); })) << "after its dialog closed";
+    quickSaleOpensAndCloses("a dialog");
 }
 
 TEST_F(StoreBackOfficeTest, OrderActionsPatchTheOrderThenSynchroniseAndFailuresKeepTheList)

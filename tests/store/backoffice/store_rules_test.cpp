@@ -5,6 +5,7 @@
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_reports.h"
 #include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/spreadsheet/warehouse_import.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,22 @@ TEST(StoreScreenRules, MoneySearchKeysAndSyncLabels)
     EXPECT_EQ(syncLabel(Json{{"id", "local:x"}, {"syncStatus", "synced"}}), QStringLiteral("Local - pending sync"));
     EXPECT_EQ(syncLabel(Json{{"id", 4}, {"syncStatus", "pending"}}), QStringLiteral("Local - pending sync"));
     EXPECT_EQ(syncLabel(Json{{"id", 4}}), QStringLiteral("Synced"));
+}
+
+TEST(StoreScreenRules, EveryKindOfWhiteSpaceFoldsToOneBlank)
+{
+    // Pasted from a spreadsheet or another program, a name often carries a space that is not U+0020.
+    const QString stored = QStringLiteral("Main Store");
+    const QString typed[] = {QStringLiteral("Main\u00a0Store"), QStringLiteral("Main\u2009Store"), QStringLiteral("Main\u3000Store"),
+                             QStringLiteral("Main\u202f\u00a0 Store"), QStringLiteral("\u2003Main  Store\u00a0")};
+    for (const QString& name : typed) {
+        EXPECT_EQ(normalizeSearch(name), QStringLiteral("main store")) << name.toStdString();
+        EXPECT_TRUE(searchMatches(stored, name)) << name.toStdString();
+        EXPECT_EQ(store_import::warehouseImportRef(QStringLiteral("u1"), QStringLiteral("MAIN\u00a0"), name),
+                  store_import::warehouseImportRef(QStringLiteral("u1"), QStringLiteral("main"), stored))
+            << "a re-import finds the same warehouse: " << name.toStdString();
+    }
+    EXPECT_EQ(normalizeSearch(QStringLiteral("مخزن\u00a0\u2009الإدارة")), QStringLiteral("مخزن الاداره"));
 }
 
 TEST(StoreScreenRules, StockAlertsAndWarehouseStock)

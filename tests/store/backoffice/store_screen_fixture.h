@@ -11,6 +11,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
+#include "app/shell/sidebar/app_sidebar.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_storage.h"
@@ -24,12 +25,14 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace pelvora::test {
@@ -106,6 +109,10 @@ protected:
 
     void TearDown() override
     {
+        if (window) {
+            navigator.setParent(nullptr);
+            window.reset();
+        }
         AppAlertService::clearTestHook();
         navigator.hide();
         while (navigator.pop()) {
@@ -127,6 +134,54 @@ protected:
         navigator.show();
         navigator.activateWindow();
         return built;
+    }
+
+    // As the route table opens it, into a window already shown: the screen inside a page of its
+    // own, which the navigator focuses when it shows it.
+    Screen* openAsRoute(const QString& language = QStringLiteral("ar"))
+    {
+        navigator.resize(1280, 720);
+        navigator.show();
+        navigator.activateWindow();
+        auto* built = new Screen;
+        auto* holder = new QWidget;
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(built);
+        setInterfaceLanguage(holder, language);
+        setInterfaceLanguage(built, language);
+        navigator.pushPage(holder);
+        screen = built;
+        routePage = holder;
+        return built;
+    }
+
+    // The program at its opening size: a window of 1280 × 720 with the sidebar pinned beside the
+    // pages (here a blank of its width), the screen opened as a route.
+    Screen* openAtOpeningSize(const QString& language)
+    {
+        Screen* built = openAsRoute(language);
+        window = std::make_unique<QWidget>();
+        setInterfaceLanguage(window.get(), language);
+        auto* row = new QHBoxLayout(window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* sidebar = new QWidget(window.get());
+        sidebar->setFixedWidth(AppSidebar::persistentWidth);
+        row->addWidget(sidebar);
+        row->addWidget(&navigator, 1);
+        navigator.show();
+        window->resize(1280, 720);
+        window->show();
+        window->activateWindow();
+        return built;
+    }
+
+    // Whether the keyboard is with the screen or a widget inside it.
+    bool screenHasKeyboard() const
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return screen && focused && (focused == screen || screen->isAncestorOf(focused));
     }
 
     void waitIdle()
@@ -185,6 +240,8 @@ protected:
 
     Navigator navigator;
     QPointer<Screen> screen;
+    QPointer<QWidget> routePage;
+    std::unique_ptr<QWidget> window;
     QStringList questions;
     QStringList snacks;
 };

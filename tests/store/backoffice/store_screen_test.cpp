@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace pelvora::test {
@@ -102,6 +103,50 @@ TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
     EXPECT_TRUE(screen->isSyncing());
     waitIdle();
     EXPECT_EQ(snapshotDownloads(), 2) << "the second F5 came during the run";
+}
+
+TEST_F(StoreScreenTest, AtTheOpeningSizeEveryTableShowsItsHeadingsWhole)
+{
+    Json shop = fixtureShop();
+    for (int i = 4; i <= 14; ++i)
+        shop["products"].push_back({{"id", i}, {"name", "Item " + std::to_string(i)}, {"sku", "SKU-" + std::to_string(i)},
+                                    {"stockQuantity", i}, {"minimumStock", 2}, {"units", Json::array({Json{{"id", i * 10}, {"isBase", true}}})}});
+    signIn(owner());
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        await(StoreStorage::storeSnapshot(QStringLiteral("7"), shop));
+        server->on("GET", "/store-management/snapshot", FakeResponse::json(shop));
+        openAtOpeningSize(language);
+        waitIdle();
+        const struct {
+            Screen::Tab tab;
+            const char* name;
+            const char* table;
+        } tabs[] = {{Screen::Inventory, "inventory", "productsTable"},
+                    {Screen::Accounts, "accounts", "partiesTable"},
+                    {Screen::Invoices, "invoices", "invoicesTable"}};
+        for (const auto& shown : tabs) {
+            screen->selectTab(shown.tab);
+            drainEvents();
+            waitForTransition();
+            const QWidget* table = screen->findChild<QWidget*>(QLatin1String(shown.table));
+            EXPECT_TRUE(table && table->isVisibleTo(screen)) << shown.name << " shows its table at 1280 × 720";
+            EXPECT_EQ(cutTableHeadings(screen), QStringList()) << shown.name << " in " << language.toStdString();
+            if (shown.tab == Screen::Inventory && table) {
+                // The rows scroll in most of the window, not in a strip under the blocks above them.
+                const QScrollArea* scroller = nullptr;
+                for (QWidget* up = table->parentWidget(); up && !scroller; up = up->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(up); area && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                        scroller = area;
+                ASSERT_NE(scroller, nullptr);
+                EXPECT_GE(scroller->viewport()->height(), 400) << language.toStdString();
+            }
+            saveScreenshot(window.get(), QStringLiteral("store_%1_1280x720_%2").arg(QLatin1String(shown.name), language),
+                           QSize(1280, 720));
+        }
+        navigator.setParent(nullptr);
+        window.reset();
+        navigator.pop();
+    }
 }
 
 TEST_F(StoreScreenTest, TheConnectionReturningSynchronisesOnlyWithWorkPending)

@@ -74,7 +74,7 @@ TEST(InvoiceLinesEditor, KeysFieldsAndTotalsFollowTheLines)
 
     Editor editor(threeLines());
     EXPECT_NE(editor.find<QLabel>(QStringLiteral("price-1-11")), nullptr) << "a sale without the override right: read only";
-    for (const auto& [text, quantity, total] : {std::tuple{"abc", 0.0, "0.00 ₪"}, std::tuple{"1,5", 0.0, "0.00 ₪"}, std::tuple{"2.5", 2.5, "10.00 ₪"}}) {
+    for (const auto& [text, quantity, total] : {std::tuple{"abc", 0.0, "0.00 ₪"}, std::tuple{"1,5", 1.5, "6.00 ₪"}, std::tuple{"2.5", 2.5, "10.00 ₪"}}) {
         editor.typeInto(QStringLiteral("qty-1-11"), QString::fromUtf8(text));
         EXPECT_EQ(editor.lines[0]["quantity"], quantity) << text;
         EXPECT_EQ(editor.find<QLabel>(QStringLiteral("total-1-11"))->text(), QString::fromUtf8(total)) << text;
