@@ -215,14 +215,15 @@ void SubscriptionManagementScreen::showEvent(QShowEvent* event)
     search->setClearButtonEnabled(true);
     search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     search->hide();
-    connect(search, &QLineEdit::textChanged, this, [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
+    // The list follows the search as it is typed; the field itself is kept and keeps the keyboard.
+    connect(search, &QLineEdit::textChanged, this, [this] { redraw.request(); });
     createButton = new PelveraButton(text("اشتراك جديد", "New subscription"), this);
     createButton->setObjectName(QStringLiteral("newSubscription"));
     createButton->setButtonIcon("add-circle"_icon);
     createButton->setButtonHeight(52);
     createButton->setOnPressed([this] { ErrorHooks::detach(createSubscription()); });
     createButton->hide();
-    rebuild();
+    redraw.now();
     ErrorHooks::detach(load());
 }
 
@@ -240,7 +241,7 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
     // A refresh keeps the list on screen.
     loading = list.isEmpty();
     errorText.reset();
-    rebuild();
+    redraw.request();
     try {
         AuthService auth;
         const std::optional<Json> user = co_await auth.currentUser();
@@ -249,7 +250,7 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
         if (!AppPermissions::fromUser(user).canManageSubscriptions()) {
             access = false;
             loading = false;
-            rebuild();
+            redraw.request();
             co_return;
         }
         access = true;
@@ -267,7 +268,7 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
         errorText = ErrorMessageService::sanitize(failure);
     }
     loading = false;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> SubscriptionManagementScreen::renew(VirtualCard card)
@@ -327,13 +328,13 @@ QCoro::Task<void> SubscriptionManagementScreen::createSubscription()
 void SubscriptionManagementScreen::setStateFilter(const QString& filter)
 {
     stateFilter = filter;
-    rebuild();
+    redraw.request();
 }
 
 void SubscriptionManagementScreen::toggleFilters()
 {
     filtersShown = !filtersShown;
-    rebuild();
+    redraw.request();
 }
 
 // ---- The page ---------------------------------------------------------------------------------
@@ -342,6 +343,7 @@ void SubscriptionManagementScreen::rebuild()
 {
     if (!column)
         return;
+    const bool typing = search->hasFocus();
     search->setParent(this);
     search->hide();
     filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
@@ -390,6 +392,8 @@ void SubscriptionManagementScreen::rebuild()
         column->addSpacing(88);
     }
     column->addStretch(1);
+    if (typing && search->isVisibleTo(this))
+        search->setFocus();
 }
 
 QWidget* SubscriptionManagementScreen::buildFilters()
@@ -408,10 +412,8 @@ QWidget* SubscriptionManagementScreen::buildFilters()
         chip->setObjectName(QStringLiteral("subscriptionState:") + filter);
         chip->setButtonHeight(38);
         chip->setOutlined(filter != stateFilter);
-        chip->setOnPressed([this, filter] {
-            // Deferred: the redraw replaces this chip.
-            QMetaObject::invokeMethod(this, [this, filter] { setStateFilter(filter); }, Qt::QueuedConnection);
-        });
+        // The redraw that replaces this chip runs after its press.
+        chip->setOnPressed([this, filter] { setStateFilter(filter); });
         chips->addWidget(chip);
     }
     chips->addStretch(1);

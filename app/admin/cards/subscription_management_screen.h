@@ -2,6 +2,7 @@
 
 #include "app/api/virtual_card.h"
 #include "app/base/iso_time.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -78,6 +79,7 @@ private:
     bool started = false;
     QPointer<QLineEdit> search;
     QPointer<QVBoxLayout> column;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<QToolButton> filterButton;
     QPointer<QToolButton> refreshButton;
     QPointer<PelveraButton> createButton;

@@ -81,6 +81,7 @@ TEST_F(AdminCustomersScreenTest, EachActionSendsItsQuery)
     settle(screen);
     screen->changeSortMode(QStringLiteral("profit_desc")); // already chosen
     click(find<QToolButton>("searchToggle"));
+    drainEvents();
     QLineEdit* search = find<QLineEdit>("searchField");
     ASSERT_TRUE(search);
     QTest::keyClicks(search, QStringLiteral("  sam  "));
