@@ -522,7 +522,8 @@ void AdminCardPrintRequestsScreen::rebuild()
         buildFrame();
     }
     refreshBody();
-    if (typing && search->isVisible())
+    // Placed in the filter panel again (shown with it once the layout runs).
+    if (typing && search->parentWidget() != this)
         search->setFocus();
     if (createButton) {
         createButton->setVisible(now == Face::List);

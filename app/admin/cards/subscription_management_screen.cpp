@@ -215,8 +215,13 @@ void SubscriptionManagementScreen::showEvent(QShowEvent* event)
     search->setClearButtonEnabled(true);
     search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     search->hide();
-    // The list follows the search as it is typed; the field itself is kept and keeps the keyboard.
-    connect(search, &QLineEdit::textChanged, this, [this] { redraw.request(); });
+    // The cards follow the search as it is typed; the panel holding the field stays as it is.
+    connect(search, &QLineEdit::textChanged, this, [this] {
+        if (cardsBox)
+            fillCards();
+        else
+            redraw.request();
+    });
     createButton = new PelveraButton(text("اشتراك جديد", "New subscription"), this);
     createButton->setObjectName(QStringLiteral("newSubscription"));
     createButton->setButtonIcon("add-circle"_icon);
@@ -343,7 +348,6 @@ void SubscriptionManagementScreen::rebuild()
 {
     if (!column)
         return;
-    const bool typing = search->hasFocus();
     search->setParent(this);
     search->hide();
     filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
@@ -351,6 +355,7 @@ void SubscriptionManagementScreen::rebuild()
     refreshButton->setEnabled(!loading);
     createButton->setVisible(access);
     placeCreateButton();
+    cardsBox = nullptr;
     admin_page::clearLayout(column);
     if (loading) {
         column->addWidget(new PelveraPageLoadingContent);
@@ -377,6 +382,24 @@ void SubscriptionManagementScreen::rebuild()
     } else {
         if (filtersShown)
             column->addWidget(buildFilters());
+        cardsBox = new QWidget;
+        cardsBox->setObjectName(QStringLiteral("subscriptionCards"));
+        auto* cards = new QVBoxLayout(cardsBox);
+        cards->setContentsMargins(0, 0, 0, 0);
+        cards->setSpacing(column->spacing());
+        column->addWidget(cardsBox);
+        fillCards();
+        // Room for the floating button.
+        column->addSpacing(88);
+    }
+    column->addStretch(1);
+}
+
+void SubscriptionManagementScreen::fillCards()
+{
+    auto* column = static_cast<QVBoxLayout*>(cardsBox->layout());
+    admin_page::clearLayout(column);
+    {
         const QList<VirtualCard> shown = visibleSubscriptions();
         if (shown.isEmpty()) {
             auto* empty = admin_page::messageCard("repeating-event"_icon,
@@ -388,12 +411,7 @@ void SubscriptionManagementScreen::rebuild()
         }
         for (const VirtualCard& card : shown)
             column->addWidget(buildCard(card));
-        // Room for the floating button.
-        column->addSpacing(88);
     }
-    column->addStretch(1);
-    if (typing && search->isVisibleTo(this))
-        search->setFocus();
 }
 
 QWidget* SubscriptionManagementScreen::buildFilters()

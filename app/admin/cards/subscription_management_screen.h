@@ -64,6 +64,8 @@ protected:
 
 private:
     void rebuild();
+    // The cards the state filter and the search let through, drawn again in place.
+    void fillCards();
     void placeCreateButton();
     QWidget* buildFilters();
     QWidget* buildCard(const VirtualCard& card);
@@ -79,6 +81,7 @@ private:
     bool started = false;
     QPointer<QLineEdit> search;
     QPointer<QVBoxLayout> column;
+    QPointer<QWidget> cardsBox;
     PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<QToolButton> filterButton;
     QPointer<QToolButton> refreshButton;
