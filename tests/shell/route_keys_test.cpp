@@ -8,14 +8,12 @@
 #include "auth/screens/screen_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHash>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSet>
-
-// Route names in failure messages as text.
-static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace pelvora {
 namespace {
@@ -45,11 +43,9 @@ const QSet<QString>& routesWithoutAField()
         QStringLiteral("/supported-locations"),
         QStringLiteral("/approved-merchants"),
         QStringLiteral("/merchant-directions"),
-        QStringLiteral("/admin-locations"),
         QStringLiteral("/external-transfers"),
         QStringLiteral("/external-transfer-accounting"),
         QStringLiteral("/admin-permissions"),
-        QStringLiteral("/admin-support-tickets"),
         QStringLiteral("/debt-book"),
         QStringLiteral("/admin-debt-book"),
         QStringLiteral("/balance"),
@@ -73,10 +69,13 @@ const QSet<QString>& routesWithoutAField()
     return names;
 }
 
-// Routes whose search field shows once a button of the page is pressed.
+// Routes whose search field, or the dialog or page holding their form, shows once a button of the
+// page is pressed.
 const QHash<QString, QString>& revealButtons()
 {
     static const QHash<QString, QString> buttons{
+        {QStringLiteral("/admin-locations"), QStringLiteral("addLocationButton")},
+        {QStringLiteral("/admin-support-tickets"), QStringLiteral("topCreateButton")},
         {QStringLiteral("/admin-customers"), QStringLiteral("searchToggle")},
         {QStringLiteral("/admin-prepaid-multipay-approvals"), QStringLiteral("prepaidFilters")},
         {QStringLiteral("/admin-card-print-requests"), QStringLiteral("printRequestFilters")},
@@ -103,11 +102,11 @@ const QSet<QString>& routesStillRedrawnOnEdit()
     return names;
 }
 
-QStringList routeNames()
+std::vector<std::string> routeNames()
 {
-    QStringList names;
+    std::vector<std::string> names;
     for (const RouteDefinition& route : RouteTable::routes())
-        names.append(route.name);
+        names.push_back(route.name.toStdString());
     return names;
 }
 
@@ -137,6 +136,15 @@ QWidget* firstTextField(QWidget* page)
         if (candidates.contains(at))
             return at;
     return candidates.first();
+}
+
+// The form dialog a button opened, wherever the alert service placed it.
+QDialog* shownDialog()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 QString textOf(QWidget* field)
@@ -175,7 +183,7 @@ QWidget* fieldAt(QWidget* page, const QString& path)
     return at->findChild<QPlainTextEdit*>();
 }
 
-class RouteKeysTest : public test::ScreenTest, public ::testing::WithParamInterface<QString> {
+class RouteKeysTest : public test::ScreenTest, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override
     {
@@ -189,8 +197,9 @@ protected:
 
     void pressOnFocus(Qt::Key key)
     {
+        // Where the keyboard is: the page's field, or the dialog the page opened.
         QWidget* target = QApplication::focusWidget();
-        if (!target || !navigator->currentPage() || !navigator->currentPage()->isAncestorOf(target))
+        if (!target)
             target = navigator->currentPage();
         ASSERT_TRUE(target);
         QTest::keyClick(target, key);
@@ -200,7 +209,7 @@ protected:
 
 TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
 {
-    const QString route = GetParam();
+    const QString route = QString::fromStdString(GetParam());
     if (routesStillRedrawnOnEdit().contains(route))
         GTEST_SKIP() << qPrintable(route) << " draws its form anew on every edit";
     ASSERT_TRUE(navigator->push(route, {}));
@@ -216,14 +225,21 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
         click(button);
         drainEvents();
     }
+    // The page, or the dialog it opened: the first field is looked for there.
+    QPointer<QWidget> root = page;
     QWidget* field = nullptr;
     if (!routesWithoutAField().contains(route)) {
-        ASSERT_TRUE(test::waitUntil([&] { return page && (field = firstTextField(page)) != nullptr; }))
-            << qPrintable(route) << ": no text field shown";
+        ASSERT_TRUE(test::waitUntil([&] {
+            if (QDialog* dialog = shownDialog())
+                root = dialog;
+            else if (navigator->currentPage() != page)
+                root = navigator->currentPage(); // a form opened as a page of its own
+            return root && (field = firstTextField(root)) != nullptr;
+        })) << qPrintable(route) << ": no text field shown";
     }
 
     if (field) {
-        const QString path = pathOf(field, page);
+        const QString path = pathOf(field, root);
         QPointer<QWidget> typedInto = field;
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
         field->setFocus(Qt::MouseFocusReason);
@@ -243,8 +259,8 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
 
         pressOnFocus(Qt::Key_Return);
         ASSERT_TRUE(page) << qPrintable(route) << ": Enter closed the screen";
-        if (navigator->currentPage() == page && !routesThatUseTheTextOnEnter().contains(route)) {
-            QWidget* again = fieldAt(page, path);
+        if (root && root->isVisible() && !routesThatUseTheTextOnEnter().contains(route)) {
+            QWidget* again = fieldAt(root, path);
             if (!path.isEmpty() && again)
                 EXPECT_TRUE(textOf(again).contains(typed)) << qPrintable(route) << ": Enter lost the typed text";
         }
@@ -258,8 +274,8 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, RouteKeysTest, ::testing::ValuesIn(routeNames()),
-                         [](const ::testing::TestParamInfo<QString>& info) {
-                             QString name = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             QString name = QString::fromStdString(info.param);
                              name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
                              return (QStringLiteral("r") + name).toStdString();
                          });
