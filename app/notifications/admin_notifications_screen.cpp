@@ -659,8 +659,6 @@ void AdminNotificationsScreen::rebuildTargetValue()
         connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString& text) { form.searchText = text; });
         connect(searchEdit, &QLineEdit::returnPressed, this, [this] { ErrorHooks::detach(searchUsers()); });
         row->addWidget(searchEdit, 1);
-        if (typing)
-            searchEdit->setFocus();
         searchButton = new QToolButton(holder);
         searchButton->setObjectName(QStringLiteral("accountSearchButton"));
         searchButton->setIcon(icons().icon("search"_icon, AppTheme::primaryTeal));
@@ -674,6 +672,10 @@ void AdminNotificationsScreen::rebuildTargetValue()
         auto* rowHolder = new QWidget(holder);
         rowHolder->setLayout(row);
         targetSlot->addWidget(rowHolder);
+        if (typing) {
+            rowHolder->show();
+            searchEdit->setFocus();
+        }
         setSearching(searching);
         if (form.chosenAccount)
             targetSlot->addWidget(summaryLine("person"_icon, isolate(AdminNotificationComposer::userDisplayName(*form.chosenAccount)),

@@ -93,6 +93,18 @@ const QSet<QString>& routesThatUseTheTextOnEnter()
     return names;
 }
 
+// Search screens: Enter runs the search and the field, drawn again or not, keeps the keyboard.
+const QSet<QString>& searchesKeepingTheKeyboard()
+{
+    static const QSet<QString> names{
+        QStringLiteral("/admin-customers"),        QStringLiteral("/admin-prepaid-multipay-approvals"),
+        QStringLiteral("/admin-card-print-requests"), QStringLiteral("/admin-card-scan-reports"),
+        QStringLiteral("/subscriptions"),          QStringLiteral("/admin-pending-registrations"),
+        QStringLiteral("/public-stores"),          QStringLiteral("/external-card-store"),
+    };
+    return names;
+}
+
 // Routes whose screen still draws its form anew on every edit, so typing is not checked yet.
 const QSet<QString>& routesStillRedrawnOnEdit()
 {
@@ -193,6 +205,8 @@ protected:
         for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
             server->onPrefix(method, QStringLiteral("/"), FakeResponse::json(Json::object()));
         signIn(everyRight());
+        QObject::connect(&NetworkClientService::manager(), &QNetworkAccessManager::finished, window.get(),
+                         [this] { ++answered; });
     }
 
     void pressOnFocus(Qt::Key key)
@@ -205,6 +219,8 @@ protected:
         QTest::keyClick(target, key);
         drainEvents();
     }
+
+    qsizetype answered = 0;
 };
 
 TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
@@ -263,6 +279,17 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
             QWidget* again = fieldAt(root, path);
             if (!path.isEmpty() && again)
                 EXPECT_TRUE(textOf(again).contains(typed)) << qPrintable(route) << ": Enter lost the typed text";
+            if (searchesKeepingTheKeyboard().contains(route)) {
+                ASSERT_TRUE(again) << qPrintable(route);
+                EXPECT_TRUE(again->hasFocus()) << qPrintable(route) << ": Enter took the keyboard from the search";
+                // Every request the service received has its answer back: the redraws they bring
+                // leave the keyboard in the field too.
+                ASSERT_TRUE(test::waitUntil([&] { return answered >= server->requests().size(); }));
+                drainEvents();
+                again = fieldAt(root, path);
+                ASSERT_TRUE(again) << qPrintable(route);
+                EXPECT_TRUE(again->hasFocus()) << qPrintable(route) << ": an answer took the keyboard from the search";
+            }
         }
     } else {
         pressOnFocus(Qt::Key_Return);

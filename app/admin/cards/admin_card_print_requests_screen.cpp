@@ -523,8 +523,10 @@ void AdminCardPrintRequestsScreen::rebuild()
     }
     refreshBody();
     // Placed in the filter panel again (shown with it once the layout runs).
-    if (typing && search->parentWidget() != this)
+    if (typing && search->parentWidget() != this) {
+        search->parentWidget()->show();
         search->setFocus();
+    }
     if (createButton) {
         createButton->setVisible(now == Face::List);
         if (loading || creating)

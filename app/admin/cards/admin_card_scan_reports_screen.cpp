@@ -370,8 +370,9 @@ void AdminCardScanReportsScreen::rebuild()
 {
     if (!started)
         return;
-    // Enter in the search reloads the report: the field keeps the keyboard across the redraw.
-    const bool typing = searchText->hasFocus();
+    // Enter in the search reloads the report: the field keeps the keyboard across the redraws,
+    // the loading page's included.
+    const bool typing = searchText->hasFocus() || searchKeepsFocus;
     for (QLineEdit* field : {searchText.data(), fromText.data(), toText.data()}) {
         field->setParent(this);
         field->hide();
@@ -399,6 +400,7 @@ void AdminCardScanReportsScreen::rebuild()
         break;
     }
     admin_page::replacePage(stack, shownPage, page);
+    searchKeepsFocus = typing && !page->isAncestorOf(searchText);
     if (typing && page->isAncestorOf(searchText))
         searchText->setFocus();
 }

@@ -109,6 +109,7 @@ private:
     bool started = false;
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;
+    bool searchKeepsFocus = false;
     PageRedraw redraw{this, [this] { rebuild(); }};
 };
 

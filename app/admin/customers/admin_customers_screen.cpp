@@ -301,9 +301,11 @@ QString AdminCustomersScreen::countersText() const
 
 void AdminCustomersScreen::rebuild()
 {
-    // Keep what is typed in the search field across redraws.
-    if (searchField)
+    // Keep what is typed in the search field across redraws, and the keyboard in it.
+    if (searchField) {
         searchText = searchField->text();
+        focusSearch = focusSearch || searchField->hasFocus();
+    }
     searchField = nullptr;
     retirePage(pageWidget);
     if (face() == Face::Loading) {
@@ -392,6 +394,12 @@ void AdminCustomersScreen::rebuild()
     }
     }
     root->addWidget(scaffold);
+    if (focusSearch && searchField) {
+        // Shown now rather than when the layout gets to it, so the new field can take the keyboard.
+        focusSearch = false;
+        scaffold->show();
+        searchField->setFocus();
+    }
 }
 
 QWidget* AdminCustomersScreen::buildList()
@@ -469,10 +477,6 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
     searchField->setPlaceholderText(key("023"));
     searchField->setText(searchText);
     connect(searchField, &QLineEdit::returnPressed, this, &AdminCustomersScreen::submitSearch);
-    if (focusSearch) {
-        focusSearch = false;
-        searchField->setFocus();
-    }
     row->addWidget(searchField, 1);
     if (!searchText.trimmed().isEmpty()) {
         auto* clear = barButton("close"_icon, key("039"), QStringLiteral("clearSearch"), card);

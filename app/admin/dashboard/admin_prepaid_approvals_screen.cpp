@@ -500,8 +500,13 @@ void AdminPrepaidApprovalsScreen::refreshBody()
     } else {
         column->addWidget(admin_page::noticeCard(QStringLiteral("لا تملك صلاحية مراجعة بطاقات الدفع المسبق.")));
     }
-    restoreSearchFocus = false;
     column->addStretch(1);
+    if (restoreSearchFocus && search->parentWidget() != this) {
+        // Shown now rather than when the layout gets to it, so the field can take the keyboard back.
+        search->parentWidget()->show();
+        search->setFocus();
+    }
+    restoreSearchFocus = false;
 }
 
 QWidget* AdminPrepaidApprovalsScreen::buildFilters()
@@ -530,8 +535,6 @@ QWidget* AdminPrepaidApprovalsScreen::buildFilters()
     search->setParent(card);
     column->addWidget(search);
     search->show();
-    if (restoreSearchFocus)
-        search->setFocus();
     return card;
 }
 
