@@ -399,19 +399,17 @@ void SubscriptionManagementScreen::fillCards()
 {
     auto* column = static_cast<QVBoxLayout*>(cardsBox->layout());
     admin_page::clearLayout(column);
-    {
-        const QList<VirtualCard> shown = visibleSubscriptions();
-        if (shown.isEmpty()) {
-            auto* empty = admin_page::messageCard("repeating-event"_icon,
-                                                  list.isEmpty() ? text("لا توجد اشتراكات مسجلة.", "No subscriptions.")
-                                                                 : text("لا توجد نتائج مطابقة.", "No matching results."),
-                                                  kTeal);
-            empty->setObjectName(QStringLiteral("subscriptionsEmpty"));
-            column->addWidget(empty);
-        }
-        for (const VirtualCard& card : shown)
-            column->addWidget(buildCard(card));
+    const QList<VirtualCard> shown = visibleSubscriptions();
+    if (shown.isEmpty()) {
+        auto* empty = admin_page::messageCard("repeating-event"_icon,
+                                              list.isEmpty() ? text("لا توجد اشتراكات مسجلة.", "No subscriptions.")
+                                                             : text("لا توجد نتائج مطابقة.", "No matching results."),
+                                              kTeal);
+        empty->setObjectName(QStringLiteral("subscriptionsEmpty"));
+        column->addWidget(empty);
     }
+    for (const VirtualCard& card : shown)
+        column->addWidget(buildCard(card));
 }
 
 QWidget* SubscriptionManagementScreen::buildFilters()
