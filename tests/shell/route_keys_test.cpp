@@ -280,14 +280,16 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
             if (!path.isEmpty() && again)
                 EXPECT_TRUE(textOf(again).contains(typed)) << qPrintable(route) << ": Enter lost the typed text";
             if (searchesKeepingTheKeyboard().contains(route)) {
-                ASSERT_TRUE(again) << qPrintable(route);
-                EXPECT_TRUE(again->hasFocus()) << qPrintable(route) << ": Enter took the keyboard from the search";
-                // Every request the service received has its answer back: the redraws they bring
-                // leave the keyboard in the field too.
-                ASSERT_TRUE(test::waitUntil([&] { return answered >= server->requests().size(); }));
-                drainEvents();
-                again = fieldAt(root, path);
-                ASSERT_TRUE(again) << qPrintable(route);
+                // A screen may show its loading page meanwhile; a field shown has the keyboard.
+                if (again)
+                    EXPECT_TRUE(again->hasFocus()) << qPrintable(route) << ": Enter took the keyboard from the search";
+                // Every request the service received has its answer back and the search is shown
+                // again: the redraws the answers bring leave the text and the keyboard in it.
+                ASSERT_TRUE(test::waitUntil([&] {
+                    drainEvents();
+                    return answered >= server->requests().size() && (again = fieldAt(root, path)) != nullptr;
+                })) << qPrintable(route);
+                EXPECT_TRUE(textOf(again).contains(typed)) << qPrintable(route) << ": an answer lost the typed text";
                 EXPECT_TRUE(again->hasFocus()) << qPrintable(route) << ": an answer took the keyboard from the search";
             }
         }
