@@ -148,7 +148,7 @@ AdminLocationsScreen::AdminLocationsScreen(QWidget* parent) : QWidget(parent), a
     setObjectName(QStringLiteral("adminLocationsScreen"));
     stack = new QStackedLayout(this);
     admin_page::onRefreshKey(this, [this] { detach(load()); });
-    rebuild();
+    redraw.now();
 }
 
 QWidget* AdminLocationsScreen::create(const QVariantMap&) { return new AdminLocationsScreen; }
@@ -166,8 +166,7 @@ QCoro::Task<void> AdminLocationsScreen::load()
 {
     const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canManageLocations(); };
     const std::function<QCoro::Task<QList<Json>>()> fetch = [client = api] { return client->getAdminSupportedLocations(); };
-    const std::function<void()> redraw = [this] { rebuild(); };
-    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &permitted, &errorText, &list}, allowed, fetch, redraw);
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &permitted, &errorText, &list}, allowed, fetch, &redraw);
 }
 
 QCoro::Task<void> AdminLocationsScreen::approveLocation(Json location) { co_await moderate(std::move(location), Moderation::approve); }
@@ -183,7 +182,7 @@ QCoro::Task<void> AdminLocationsScreen::moderate(Json location, Moderation actio
         co_return;
     LiveGuard self(this);
     busy = id;
-    rebuild();
+    redraw.request();
     const AppLocalizer texts = loc(this);
     QString reason;
     if (action == Moderation::reject) {
@@ -193,7 +192,7 @@ QCoro::Task<void> AdminLocationsScreen::moderate(Json location, Moderation actio
             co_return;
         if (!given) {
             busy.reset();
-            rebuild();
+            redraw.now(shownPage);
             co_return;
         }
         reason = *given;
@@ -223,7 +222,7 @@ QCoro::Task<void> AdminLocationsScreen::moderate(Json location, Moderation actio
         list = std::move(changed);
     }
     busy.reset();
-    rebuild();
+    redraw.now(shownPage);
 }
 
 QCoro::Task<void> AdminLocationsScreen::showLocationDialog(std::optional<Json> location)
@@ -275,7 +274,7 @@ QCoro::Task<void> AdminLocationsScreen::saveLocation(QPointer<LocationFormDialog
     if (!screen)
         co_return;
     screen->list = std::move(*changed);
-    screen->rebuild();
+    screen->redraw.now(screen->shownPage);
 }
 
 void AdminLocationsScreen::rebuild()

@@ -2,6 +2,7 @@
 
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -84,6 +85,7 @@ private:
 
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 } // namespace pelvora

@@ -17,6 +17,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -259,7 +260,7 @@ ExternalCardStoreScreen::ExternalCardStoreScreen(QWidget* parent) : QWidget(pare
     column->addWidget(level);
     column->addStretch(1);
     page->setBody(holder);
-    rebuild();
+    redraw.now();
 }
 
 ExternalCardStoreScreen::~ExternalCardStoreScreen() { searchTimer->stop(); }
@@ -284,7 +285,7 @@ QCoro::Task<void> ExternalCardStoreScreen::load()
 {
     LiveGuard self(this);
     loading = true;
-    rebuild();
+    redraw.request();
     const int id = category ? categoryId : rootCategoryId;
     const bool atRoot = !category;
     const std::shared_ptr<ApiService> client = api;
@@ -312,7 +313,7 @@ QCoro::Task<void> ExternalCardStoreScreen::load()
         showMessage(messageOf(std::current_exception()), true);
     }
     loading = false;
-    rebuild();
+    redraw.now();
 }
 
 void ExternalCardStoreScreen::takeOrders(ExternalCardOrdersPage page)
@@ -331,7 +332,7 @@ QCoro::Task<void> ExternalCardStoreScreen::loadCategoryCatalog(int id, std::opti
     trailItems = std::move(newTrail);
     if (!preserveScreen)
         clearSearchForNavigation();
-    rebuild();
+    redraw.request();
     const std::shared_ptr<ApiService> client = api;
     try {
         const Json catalog = co_await client->getExternalCardStoreCatalog(id, queryText);
@@ -347,7 +348,7 @@ QCoro::Task<void> ExternalCardStoreScreen::loadCategoryCatalog(int id, std::opti
         showMessage(messageOf(std::current_exception()), true);
     }
     categoryLoading = false;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> ExternalCardStoreScreen::loadCurrentCatalog()
@@ -367,7 +368,7 @@ void ExternalCardStoreScreen::searchChanged(const QString& text)
     if (suppressSearch)
         return;
     queryText = text.trimmed();
-    rebuild();
+    redraw.request();
     scheduleSearch();
 }
 
@@ -422,13 +423,13 @@ void ExternalCardStoreScreen::goBackToRoot()
     currentCategories = rootCategories;
     currentCards = rootCards;
     clearSearchForNavigation();
-    rebuild();
+    redraw.request();
 }
 
 void ExternalCardStoreScreen::selectTab(int tab)
 {
     selectedTab = tab == purchasesTab ? purchasesTab : storeTab;
-    rebuild();
+    redraw.request();
     if (selectedTab == purchasesTab && orderItems.isEmpty())
         detach(loadOrders());
 }
@@ -441,7 +442,7 @@ QCoro::Task<void> ExternalCardStoreScreen::loadOrders(std::optional<int> page)
         co_return;
     LiveGuard self(this);
     ordersLoading = true;
-    rebuild();
+    redraw.request();
     const std::shared_ptr<ApiService> client = api;
     try {
         ExternalCardOrdersPage ordersPage = co_await client->getExternalCardStoreOrdersPayload(page.value_or(pages.currentPage));
@@ -454,7 +455,7 @@ QCoro::Task<void> ExternalCardStoreScreen::loadOrders(std::optional<int> page)
         showMessage(messageOf(std::current_exception()), true);
     }
     ordersLoading = false;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> ExternalCardStoreScreen::purchase(Json card)
@@ -495,7 +496,7 @@ QCoro::Task<void> ExternalCardStoreScreen::purchase(Json card)
         co_return;
 
     purchasing = true;
-    rebuild();
+    redraw.request();
     const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
     Json reply;
@@ -511,13 +512,13 @@ QCoro::Task<void> ExternalCardStoreScreen::purchase(Json card)
     } else {
         showMessage(orText(textOf(reply, "message"), "تم شراء البطاقة بنجاح."));
         selectedTab = purchasesTab;
-        rebuild();
+        redraw.now();
         co_await loadOrders(1);
         if (!self)
             co_return;
     }
     purchasing = false;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> ExternalCardStoreScreen::showOrderDetails(Json order, Json details)
@@ -541,8 +542,7 @@ void ExternalCardStoreScreen::rebuild()
     refreshButton->setEnabled(!loading && !categoryLoading);
     stack->setCurrentIndex(loading ? 0 : 1);
 
-    if (tabsWidget)
-        delete tabsWidget.data();
+    retirePage(tabsWidget);
     tabsWidget = buildTabs();
     tabsHolder->layout()->addWidget(tabsWidget);
 
@@ -551,8 +551,7 @@ void ExternalCardStoreScreen::rebuild()
     search->setPlaceholderText(category ? QStringLiteral("ابحث باسم القسم الفرعي أو البطاقة") : QStringLiteral("ابحث باسم القسم"));
     clearSearch->setVisible(!queryText.isEmpty());
 
-    if (levelWidget)
-        delete levelWidget.data();
+    retirePage(levelWidget);
     levelWidget = store ? buildLevel() : buildOrders();
     levelLayout->addWidget(levelWidget);
 }

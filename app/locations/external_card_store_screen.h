@@ -2,6 +2,7 @@
 
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/locations/external_card_store.h"
 
 #include <QCoro/QCoroTask>
@@ -117,6 +118,7 @@ private:
     QVBoxLayout* levelLayout = nullptr;
     QPointer<QWidget> tabsWidget;
     QPointer<QWidget> levelWidget;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 } // namespace pelvora

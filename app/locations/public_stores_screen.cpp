@@ -16,6 +16,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -92,7 +93,7 @@ PublicStoresScreen::PublicStoresScreen(QWidget* parent) : QWidget(parent), api(s
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bottom);
     column->addStretch(1);
-    rebuild();
+    redraw.now();
 }
 
 PublicStoresScreen::~PublicStoresScreen() { searchTimer->stop(); }
@@ -121,7 +122,7 @@ QCoro::Task<void> PublicStoresScreen::load()
     LiveGuard self(this);
     storesLoading = true;
     errorText.reset();
-    rebuild();
+    redraw.request();
     try {
         std::optional<Json> current = co_await AuthService().currentUser();
         if (!self)
@@ -132,7 +133,7 @@ QCoro::Task<void> PublicStoresScreen::load()
             storesLoading = false;
             errorText = QStringLiteral("لا تملك صلاحية عرض المتاجر العامة.");
             ++loadsDone;
-            rebuild();
+            redraw.request();
             co_return;
         }
         auto storesTask = loadStores(false);
@@ -150,7 +151,7 @@ QCoro::Task<void> PublicStoresScreen::load()
         errorText = ErrorMessageService::sanitize(std::current_exception());
     }
     ++loadsDone;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> PublicStoresScreen::loadStores(bool showLoading)
@@ -159,7 +160,7 @@ QCoro::Task<void> PublicStoresScreen::loadStores(bool showLoading)
     if (showLoading) {
         storesLoading = true;
         errorText.reset();
-        rebuild();
+        redraw.request();
     }
     const std::shared_ptr<ApiService> client = api;
     try {
@@ -175,7 +176,7 @@ QCoro::Task<void> PublicStoresScreen::loadStores(bool showLoading)
         errorText = ErrorMessageService::sanitize(std::current_exception());
     }
     storesLoading = false;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> PublicStoresScreen::loadBuyerOrders()
@@ -188,7 +189,7 @@ QCoro::Task<void> PublicStoresScreen::loadBuyerOrders()
     if (!self)
         co_return;
     orderItems = endpoints::recordsFrom(reply, "orders");
-    rebuild();
+    redraw.now();
 }
 
 void PublicStoresScreen::searchChanged(const QString& text)
@@ -219,7 +220,7 @@ QCoro::Task<void> PublicStoresScreen::openStore(Json store)
     cartItems.clear();
     productsLoading = true;
     errorText.reset();
-    rebuild();
+    redraw.request();
     const std::shared_ptr<ApiService> client = api;
     try {
         const Json reply = co_await client->getPublicStore(idOf(store));
@@ -234,7 +235,7 @@ QCoro::Task<void> PublicStoresScreen::openStore(Json store)
         errorText = ErrorMessageService::sanitize(std::current_exception());
     }
     productsLoading = false;
-    rebuild();
+    redraw.now();
 }
 
 void PublicStoresScreen::backToStores()
@@ -243,13 +244,13 @@ void PublicStoresScreen::backToStores()
     productItems.clear();
     cartItems.clear();
     errorText.reset();
-    rebuild();
+    redraw.request();
 }
 
 void PublicStoresScreen::setQuantity(const Json& product, double quantity)
 {
     cartItems.setQuantity(product, quantity);
-    rebuild();
+    redraw.request();
 }
 
 QCoro::Task<void> PublicStoresScreen::submitOrder()
@@ -267,7 +268,7 @@ QCoro::Task<void> PublicStoresScreen::submitOrder()
     }
     LiveGuard self(this);
     submitting = true;
-    rebuild();
+    redraw.request();
     const Json store = *selected;
     const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
@@ -289,7 +290,7 @@ QCoro::Task<void> PublicStoresScreen::submitOrder()
     if (failure)
         snack(ErrorMessageService::sanitize(failure));
     submitting = false;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> PublicStoresScreen::receiveOrder(QString orderId)
@@ -319,8 +320,7 @@ void PublicStoresScreen::rebuild()
     page->setTitle(texts.text(QStringLiteral("المتاجر"), QStringLiteral("Stores")));
     search->setPlaceholderText(
         texts.text(QStringLiteral("ابحث باسم المتجر أو الوصف"), QStringLiteral("Search by store name or description")));
-    if (topWidget)
-        delete topWidget.data();
+    retirePage(topWidget);
     topWidget = new QWidget;
     auto* top = new QVBoxLayout(topWidget);
     top->setContentsMargins(0, 0, 0, 0);
@@ -350,8 +350,7 @@ void PublicStoresScreen::rebuild()
     // typing keeps the focus.
     searchRow->setVisible(storesView && canView());
 
-    if (bottomWidget)
-        delete bottomWidget.data();
+    retirePage(bottomWidget);
     bottomWidget = storesView ? buildStores() : buildProducts();
     bottomLayout->addWidget(bottomWidget);
 }
@@ -386,7 +385,7 @@ QWidget* PublicStoresScreen::buildHeader()
         back->setObjectName(QStringLiteral("backToStoresButton"));
         back->setOutlined(true);
         // The rebuild takes the button away; leave once its press has been delivered.
-        back->setOnPressed([this] { QMetaObject::invokeMethod(this, [this] { backToStores(); }, Qt::QueuedConnection); });
+        back->setOnPressed([this] { backToStores(); });
         row->addWidget(back, 0, Qt::AlignTop);
     }
     card->contentLayout()->addLayout(row);
@@ -424,9 +423,7 @@ QWidget* PublicStoresScreen::buildStores()
 
 QWidget* PublicStoresScreen::storeCard(const Json& store)
 {
-    auto* card = new store_widgets::TappableCard([this, store] {
-        QMetaObject::invokeMethod(this, [this, store] { detach(openStore(store)); }, Qt::QueuedConnection);
-    }, this);
+    auto* card = new store_widgets::TappableCard([this, store] { detach(openStore(store)); }, this);
     card->setObjectName(QStringLiteral("storeCard"));
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(8);
@@ -471,7 +468,7 @@ QWidget* PublicStoresScreen::buildOrdersPanel()
     toggle->setAutoRaise(true);
     connect(toggle, &QToolButton::clicked, this, [this] {
         ordersExpanded = !ordersExpanded.value_or(false);
-        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        redraw.request();
     });
     head->addWidget(toggle, 0, Qt::AlignTop);
     column->addLayout(head);
@@ -546,13 +543,9 @@ QWidget* PublicStoresScreen::productCard(const Json& product)
     QLabel* amount = AppTheme::label(quantityText(current), {16, 800, AppTheme::ink, 0}, card);
     amount->setObjectName(QStringLiteral("cartQuantity"));
     amount->setAlignment(Qt::AlignCenter);
-    // The rebuild takes the buttons away; change once the click has been delivered.
-    connect(minus, &QToolButton::clicked, this, [this, product, current] {
-        QMetaObject::invokeMethod(this, [this, product, current] { setQuantity(product, current - 1); }, Qt::QueuedConnection);
-    });
-    connect(plus, &QToolButton::clicked, this, [this, product, current] {
-        QMetaObject::invokeMethod(this, [this, product, current] { setQuantity(product, current + 1); }, Qt::QueuedConnection);
-    });
+    // The redraw that takes the buttons away runs after the click.
+    connect(minus, &QToolButton::clicked, this, [this, product, current] { setQuantity(product, current - 1); });
+    connect(plus, &QToolButton::clicked, this, [this, product, current] { setQuantity(product, current + 1); });
     row->addWidget(minus);
     row->addWidget(amount, 1);
     row->addWidget(plus);

@@ -2,6 +2,7 @@
 
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/locations/public_stores.h"
 
 #include <QCoro/QCoroTask>
@@ -102,6 +103,7 @@ private:
     QVBoxLayout* bottomLayout = nullptr;
     QPointer<QWidget> topWidget;
     QPointer<QWidget> bottomWidget;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 } // namespace pelvora

@@ -11,6 +11,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -164,7 +165,7 @@ SupportedLocationsScreen::SupportedLocationsScreen(QWidget* parent)
     holderLayout->addWidget(column);
     scroll->setWidget(holder);
     page->setBody(scroll);
-    rebuild();
+    redraw.now();
 }
 
 QWidget* SupportedLocationsScreen::create(const QVariantMap&) { return new SupportedLocationsScreen; }
@@ -182,7 +183,7 @@ void SupportedLocationsScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
-        rebuild();
+        redraw.request();
 }
 
 bool SupportedLocationsScreen::showsAddButton() const
@@ -219,7 +220,7 @@ QCoro::Task<void> SupportedLocationsScreen::load()
     }
     loading = false;
     ++loadsDone;
-    rebuild();
+    redraw.now();
     emit loadFinished();
 }
 
@@ -228,15 +229,14 @@ void SupportedLocationsScreen::setView(View view)
     if (view == currentView)
         return;
     currentView = view;
-    rebuild();
+    redraw.request();
 }
 
 void SupportedLocationsScreen::rebuild()
 {
     const AppLocalizer localizer = loc(this);
     page->setTitle(localizer.tr(key(1)));
-    if (content)
-        delete content.data();
+    retirePage(content);
     mapView = nullptr;
     content = new QWidget;
     bodyLayout->addWidget(content);
@@ -309,8 +309,8 @@ QWidget* SupportedLocationsScreen::viewCard(QWidget* parent)
                                 .arg(AppTheme::line.name(), AppTheme::selectedFill.name(), AppTheme::primaryTeal.name()));
         const View target = choice;
         connect(chip, &QPushButton::clicked, this, [this, target] {
-            // The rebuild deletes the chip; switch once its click has been delivered.
-            QTimer::singleShot(0, this, [this, target] { setView(target); });
+            // The redraw that replaces the chip runs after its click.
+            setView(target);
         });
         chips->addWidget(chip);
     }
@@ -543,7 +543,7 @@ QCoro::Task<void> SupportedLocationsScreen::submitAdd(QPointer<LocationFormDialo
     if (!screen)
         co_return;
     screen->ownLocations = *mine;
-    screen->rebuild();
+    screen->redraw.now(screen->content);
     co_await AppAlertService::showSuccess(screen.data(), localizer.tr(key(18)), localizer.tr(key(17)));
 }
 
@@ -597,7 +597,7 @@ QCoro::Task<void> SupportedLocationsScreen::saveEdit(QPointer<LocationFormDialog
     if (!screen)
         co_return;
     screen->ownLocations = *mine;
-    screen->rebuild();
+    screen->redraw.now(screen->content);
     co_await screen->load();
     if (!screen)
         co_return;

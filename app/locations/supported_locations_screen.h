@@ -3,6 +3,7 @@
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/auth/session_store.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/locations/map_tile_view.h"
 #include "app/platform/geolocation.h"
 
@@ -95,6 +96,7 @@ private:
     PelveraButton* addButton = nullptr;
     QVBoxLayout* bodyLayout = nullptr;
     QPointer<QWidget> content;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<MapTileView> mapView;
 };
 

@@ -12,6 +12,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -167,8 +168,8 @@ QWidget* miniPill(const QString& icon, const QString& text, QWidget* parent)
 void clear(QVBoxLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
+        // A chip or the search field may be the sender being handled.
+        retirePage(item->widget());
         delete item;
     }
 }
@@ -194,7 +195,7 @@ AdminNotificationsScreen::AdminNotificationsScreen(QWidget* parent) : QWidget(pa
     keepPlace.setRetainSizeWhenHidden(true);
     refreshButton->setSizePolicy(keepPlace);
     frame->addPageAction(refreshButton);
-    rebuild();
+    redraw.now();
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
 
@@ -217,7 +218,7 @@ QCoro::Task<void> AdminNotificationsScreen::load()
     LiveGuard self(this);
     errorMessage.reset();
     loading = true;
-    rebuild();
+    redraw.request();
     std::optional<SessionUser> user = AuthService::peekCurrentUser();
     if (!user) {
         AuthService auth;
@@ -228,7 +229,7 @@ QCoro::Task<void> AdminNotificationsScreen::load()
     if (!AppPermissions::fromUser(user).canManageSystemSettings()) {
         accessGranted = false;
         loading = false;
-        rebuild();
+        redraw.request();
         co_return;
     }
     Json answer;
@@ -244,7 +245,7 @@ QCoro::Task<void> AdminNotificationsScreen::load()
     loading = false;
     if (failure) {
         errorMessage = ErrorMessageService::sanitize(ErrorValue(failure));
-        rebuild();
+        redraw.now();
         co_return;
     }
     const Json* audiences = json::find(answer, "audiences");
@@ -254,7 +255,7 @@ QCoro::Task<void> AdminNotificationsScreen::load()
     form.permissions = mapsOf(audience, "permissions");
     form.recentBatches = mapsOf(answer, "recentBatches");
     accessGranted = true;
-    rebuild();
+    redraw.now();
 }
 
 // ---- The form ----
@@ -637,6 +638,8 @@ void AdminNotificationsScreen::rebuildTargetValue()
 {
     if (!targetSlot)
         return;
+    // Enter in the account search redraws its row: the new field takes the keyboard back.
+    const bool typing = searchEdit && searchEdit->hasFocus();
     searchEdit = nullptr;
     searchButton = nullptr;
     searchSpinner = nullptr;
@@ -669,6 +672,10 @@ void AdminNotificationsScreen::rebuildTargetValue()
         auto* rowHolder = new QWidget(holder);
         rowHolder->setLayout(row);
         targetSlot->addWidget(rowHolder);
+        if (typing) {
+            rowHolder->show();
+            searchEdit->setFocus();
+        }
         setSearching(searching);
         if (form.chosenAccount)
             targetSlot->addWidget(summaryLine("person"_icon, isolate(AdminNotificationComposer::userDisplayName(*form.chosenAccount)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/widgets/page_redraw.h"
 #include "app/notifications/admin_notification_composer.h"
 
 #include <QCoro/QCoroTask>
@@ -75,6 +76,7 @@ private:
     int searchSequence = 0;
     std::optional<QString> errorMessage;
     std::optional<Face> shownFace;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 
     PageScaffold* frame = nullptr;
     QToolButton* refreshButton = nullptr;

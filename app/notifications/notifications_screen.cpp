@@ -4,7 +4,6 @@
 #include "app/api/api_service.h"
 #include "app/base/async.h"
 #include "app/core/app_alert_service.h"
-#include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/client_error_report_service.h"
@@ -186,7 +185,6 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : QWidget(parent)
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { reload(false); });
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
 
     // Every event, whatever it carries, refreshes the page quietly.
     subscription = RealtimeNotificationService::notificationsStream().listen(
@@ -194,7 +192,7 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : QWidget(parent)
             if (self)
                 self->reload(true);
         });
-    rebuild();
+    redraw.now();
     QTimer::singleShot(0, this, [this] { reload(false); });
 }
 
@@ -217,7 +215,7 @@ void NotificationsScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        redraw.request();
 }
 
 void NotificationsScreen::reload(bool silent) { ErrorHooks::detach(loadNotifications(silent)); }
@@ -230,7 +228,7 @@ QCoro::Task<void> NotificationsScreen::loadNotifications(bool silent)
         refreshing = true;
     else
         loading = true;
-    rebuild();
+    redraw.request();
 
     const int requestedPage = currentPage;
     const QString requestedFilter = filterValue;
@@ -261,7 +259,7 @@ QCoro::Task<void> NotificationsScreen::loadNotifications(bool silent)
         refreshing = false;
         errorMessage = message;
         failureDetails = detailsText;
-        rebuild();
+        redraw.request();
         co_return;
     }
     if (answer.lastPage >= 1 && answer.lastPage < requestedPage) {
@@ -279,7 +277,7 @@ QCoro::Task<void> NotificationsScreen::loadNotifications(bool silent)
     pageCount = answer.lastPage;
     loading = false;
     refreshing = false;
-    rebuild();
+    redraw.now();
 }
 
 void NotificationsScreen::chooseFilter(const QString& value)

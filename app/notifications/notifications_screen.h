@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/platform/subscription.h"
 
 #include <QCoro/QCoroTask>
@@ -89,6 +90,7 @@ private:
     QToolButton* markAllButton = nullptr;
     QPointer<NotificationToolsSheet> sheet;
     QPointer<NotificationDetailsSheet> details;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 
     friend class NotificationToolsSheet;
 };

@@ -11,6 +11,7 @@
 #include "app/core/country_selector.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -208,10 +209,10 @@ AdminSupportTicketsScreen::AdminSupportTicketsScreen(QWidget* parent) : QWidget(
     connect(&chatRoute, &SupportChatRoute::tick, this, &AdminSupportTicketsScreen::onRefreshTick);
     connect(&chatRoute, &SupportChatRoute::closed, this, &AdminSupportTicketsScreen::chatClosed);
     notificationSubscription = listenToTicketNotices(this, [this](const Json& notice) { handleTicketNotification(notice); });
-    rebuild();
+    redraw.now();
     // Once the navigator holds the screen, so that its texts follow the window's language.
     QTimer::singleShot(0, this, [this] {
-        rebuild();
+        redraw.now();
         ErrorHooks::detach(load());
     });
 }
@@ -303,10 +304,7 @@ void AdminSupportTicketsScreen::rebuild()
     }
     stack->addWidget(next);
     stack->setCurrentWidget(next);
-    if (current) {
-        stack->removeWidget(current);
-        discardLater(current);
-    }
+    retirePage(current);
     current = next;
     emit stateChanged();
 }
@@ -420,7 +418,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
     const quint64 mine = ++loadSequence;
     error.reset();
     loading = ticketList.isEmpty();
-    rebuild();
+    redraw.request();
     std::optional<SessionUser> user;
     try {
         user = co_await AuthService().currentUser();
@@ -434,7 +432,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
         allowed = false;
         error.reset();
         loading = false;
-        rebuild();
+        redraw.request();
         co_return;
     }
     std::optional<std::pair<JsonRecords, JsonRecords>> answer;
@@ -456,7 +454,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
         error = ErrorMessageService::sanitize(failure);
     }
     loading = false;
-    rebuild();
+    redraw.now(current);
 }
 
 // ---- Claim and open ----
@@ -490,7 +488,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
     const quint64 mine = ++openSequence;
     selected = ticket;
     opening = true;
-    rebuild();
+    redraw.request();
     chatRoute.show();
     std::optional<Json> full;
     std::exception_ptr failure;
@@ -511,7 +509,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
         failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
     }
     opening = false;
-    rebuild();
+    redraw.now(current);
     refreshChatRoute();
 }
 
@@ -520,7 +518,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
 void AdminSupportTicketsScreen::chatClosed()
 {
     selected.reset();
-    rebuild();
+    redraw.request();
 }
 
 void AdminSupportTicketsScreen::refreshChatRoute() { chatRoute.rebuild(); }
@@ -528,7 +526,7 @@ void AdminSupportTicketsScreen::refreshChatRoute() { chatRoute.rebuild(); }
 void AdminSupportTicketsScreen::setBusy(bool value)
 {
     busy = value;
-    rebuild();
+    redraw.request();
     refreshChatRoute();
 }
 
@@ -676,7 +674,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::refreshSelected()
     }
     if (!self)
         co_return;
-    rebuild();
+    redraw.now(current);
     refreshChatRoute();
 }
 
@@ -1016,7 +1014,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::createAdminTicket()
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
     busy = true;
-    rebuild();
+    redraw.request();
     std::exception_ptr failure;
     try {
         const CreateFields f = createFields;
@@ -1039,7 +1037,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::createAdminTicket()
     if (failure)
         failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
     busy = false;
-    rebuild();
+    redraw.now(current);
 }
 
 } // namespace pelvora

@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/platform/subscription.h"
 #include "app/support/support_chat_page.h"
 
@@ -158,6 +159,7 @@ private:
 
     QStackedLayout* stack = nullptr;
     QWidget* current = nullptr;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 } // namespace pelvora

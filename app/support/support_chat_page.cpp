@@ -7,6 +7,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/notifications/realtime_notification_service.h"
@@ -311,6 +312,8 @@ void SupportChatPage::rebuildTimeline()
             column->addWidget(item);
         }
     }
+    // setWidget would delete the old timeline at once, and a tile in it may be the sender.
+    retirePage(timelineArea->takeWidget());
     timelineArea->setWidget(content);
     timelineContent = content;
     timelineLayout = column;

@@ -198,6 +198,7 @@ TEST_F(PublicStoresScreenTest, TheCartRespectsStockAndTheMinimumAndGoesOutAsAnOr
     server->on("GET", "/public-stores/11", FakeResponse::json(exact));
     click(find(QStringLiteral("backToStoresButton")));
     waitUntil([&] { return !screen->selectedStore(); });
+    drainEvents();
     openFirstStore(screen);
     EXPECT_TRUE(screen->cart().isEmpty()) << "leaving a store empties the cart";
     for (int i = 0; i < 3; ++i)

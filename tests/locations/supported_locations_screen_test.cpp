@@ -194,6 +194,7 @@ TEST_F(SupportedLocationsScreenTest, WithoutPermissionTheServiceOrderAndNoDistan
                            test::arText("screens_supported_locations_screen.049")}));
 
     screen->setView(SupportedLocationsScreen::View::map);
+    test::drainEvents();
     ASSERT_TRUE(screen->map());
     EXPECT_NEAR(screen->map()->zoom(), 10.8, 1e-9);
     EXPECT_NEAR(screen->map()->center().latitude, 31.30, 1e-9);
@@ -211,6 +212,7 @@ TEST_F(SupportedLocationsScreenTest, AdministratorsNeverGetTheAddButtonAndAnEmpt
     EXPECT_FALSE(screen->showsAddButton());
     EXPECT_FALSE(find<QToolButton>(QStringLiteral("addLocationButton")));
     screen->setView(SupportedLocationsScreen::View::map);
+    test::drainEvents();
     EXPECT_FALSE(screen->map());
     EXPECT_EQ(texts(QString()).count(test::arText("screens_supported_locations_screen.011")), 1);
 }

@@ -134,7 +134,7 @@ void AdminCardPrintRequestsScreen::showEvent(QShowEvent* event)
     createButton->setButtonIcon("printer"_icon);
     createButton->setButtonHeight(52);
     createButton->hide();
-    rebuild();
+    redraw.now();
     ErrorHooks::detach(load(false));
 }
 
@@ -157,7 +157,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::load(bool preserveContent)
         refreshing = true;
     else
         loading = true;
-    rebuild();
+    redraw.request();
     try {
         const std::optional<Json> user = co_await card_admin::peekOrReadCurrentUser();
         if (!self)
@@ -165,12 +165,12 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::load(bool preserveContent)
         if (!AppPermissions::fromUser(user).canManageCardPrintRequests()) {
             hasAccess = false;
             loading = checkingAccess = false;
-            rebuild();
+            redraw.request();
             co_return;
         }
         hasAccess = true;
         checkingAccess = false;
-        rebuild();
+        redraw.request();
         // The page and the refreshed user, fetched together.
         const std::shared_ptr<ApiService> client = api;
         auto listed = std::make_shared<detail::Outcome<Json>>();
@@ -184,7 +184,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::load(bool preserveContent)
         if (!AppPermissions::fromUser(refreshed).canManageCardPrintRequests()) {
             hasAccess = false;
             loading = checkingAccess = refreshing = false;
-            rebuild();
+            redraw.now(shownPage);
             co_return;
         }
         const Json& answer = *listed->value;
@@ -212,13 +212,13 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::load(bool preserveContent)
         lastPageValue = std::max(1, last);
         hasAccess = true;
         loading = checkingAccess = refreshing = false;
-        rebuild();
+        redraw.now(shownPage);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!self || generation != loadGeneration)
             co_return;
         loading = checkingAccess = refreshing = false;
-        rebuild();
+        redraw.request();
         AppAlertService::ErrorOptions options;
         options.title = key("load_error_title");
         ErrorHooks::detach(AppAlertService::showError(this, ErrorMessageService::sanitize(failure), options));
@@ -251,7 +251,7 @@ void AdminCardPrintRequestsScreen::goToPage(int page)
 void AdminCardPrintRequestsScreen::toggleFilters()
 {
     filtersShown = !filtersShown;
-    rebuild();
+    redraw.request();
 }
 
 // ---- Workflow ---------------------------------------------------------------------------------
@@ -264,7 +264,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::handleAction(Json request, QStri
         co_return;
     LiveGuard self(this);
     busyId = id;
-    rebuild();
+    redraw.request();
     QString reason;
     if (action == QLatin1String("reject")) {
         const AppLocalizer texts = loc(this);
@@ -275,7 +275,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::handleAction(Json request, QStri
             co_return;
         if (!typed) {
             busyId.reset();
-            rebuild();
+            redraw.now(shownPage);
             co_return;
         }
         reason = *typed;
@@ -308,7 +308,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::handleAction(Json request, QStri
             co_return;
     }
     busyId.reset();
-    rebuild();
+    redraw.now(shownPage);
 }
 
 QCoro::Task<void> AdminCardPrintRequestsScreen::overrideStatus(Json request)
@@ -342,7 +342,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::overrideStatus(Json request)
         co_return;
     const QString id = textOf(request, "id");
     busyId = id;
-    rebuild();
+    redraw.request();
     try {
         const std::shared_ptr<ApiService> client = api;
         const Json answer = co_await client->overrideCardPrintRequestStatus(id, chosen->first, chosen->second);
@@ -355,7 +355,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::overrideStatus(Json request)
                     item = *updated;
         }
         busyId.reset();
-        rebuild();
+        redraw.now(shownPage);
         const std::optional<QString> message = json::qtext(json::find(answer, "message"));
         const QString shown = message ? *message : key("057");
         co_await AppAlertService::showSuccess(this, shown);
@@ -364,7 +364,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::overrideStatus(Json request)
         if (!self)
             co_return;
         busyId.reset();
-        rebuild();
+        redraw.request();
         ErrorHooks::detach(AppAlertService::showError(this, ErrorMessageService::sanitize(failure)));
     }
 }
@@ -469,7 +469,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::createRequest()
         requestKey = uuid::v4();
     }
     creating = refreshing = true;
-    rebuild();
+    redraw.request();
     std::exception_ptr failure;
     try {
         const std::shared_ptr<ApiService> client = api;
@@ -494,13 +494,13 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::createRequest()
     if (failure) {
         refreshing = false;
         creating = false;
-        rebuild();
+        redraw.request();
         const QString message = ErrorMessageService::sanitize(failure);
         co_await AppAlertService::showError(this, message);
         co_return;
     }
     creating = false;
-    rebuild();
+    redraw.now(shownPage);
 }
 
 // ---- The page ---------------------------------------------------------------------------------
@@ -509,6 +509,8 @@ void AdminCardPrintRequestsScreen::rebuild()
 {
     if (!started)
         return;
+    // The search reloads as it is typed in: it keeps the keyboard across the redraw.
+    const bool typing = search && search->hasFocus();
     if (search) {
         // Kept across redraws; the filter panel takes it back when it shows.
         search->setParent(this);
@@ -520,6 +522,11 @@ void AdminCardPrintRequestsScreen::rebuild()
         buildFrame();
     }
     refreshBody();
+    // Placed in the filter panel again (shown with it once the layout runs).
+    if (typing && search->parentWidget() != this) {
+        search->parentWidget()->show();
+        search->setFocus();
+    }
     if (createButton) {
         createButton->setVisible(now == Face::List);
         if (loading || creating)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -100,6 +101,7 @@ private:
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;
     std::optional<Face> shownFace;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<QWidget> body;
     QPointer<QLineEdit> search;
     QPointer<QToolButton> filterButton;

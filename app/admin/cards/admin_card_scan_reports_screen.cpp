@@ -168,7 +168,7 @@ void AdminCardScanReportsScreen::showEvent(QShowEvent* event)
     if (started)
         return;
     started = true;
-    rebuild();
+    redraw.now();
     ErrorHooks::detach(load());
 }
 
@@ -190,7 +190,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::load(std::optional<int> page)
     errorText.reset();
     // A reload over shown rows keeps them on screen.
     loading = rows.isEmpty();
-    rebuild();
+    redraw.request();
     try {
         const std::optional<Json> user = co_await card_admin::peekOrReadCurrentUser();
         if (!self)
@@ -200,7 +200,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::load(std::optional<int> page)
             authorised = false;
             errorText.reset();
             loading = false;
-            rebuild();
+            redraw.request();
             co_return;
         }
         authorised = true;
@@ -240,7 +240,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::load(std::optional<int> page)
         errorText = ErrorMessageService::sanitize(failure);
         loading = false;
     }
-    rebuild();
+    redraw.now(shownPage);
 }
 
 QCoro::Task<void> AdminCardScanReportsScreen::setMode(bool attendance)
@@ -300,7 +300,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::runExport(bool daily)
         co_return;
     LiveGuard self(this);
     exporting = true;
-    rebuild();
+    redraw.request();
     const std::shared_ptr<ApiService> client = api;
     std::exception_ptr failure;
     try {
@@ -361,7 +361,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::runExport(bool daily)
             co_return;
     }
     exporting = false;
-    rebuild();
+    redraw.now(shownPage);
 }
 
 // ---- The page ---------------------------------------------------------------------------------
@@ -370,6 +370,9 @@ void AdminCardScanReportsScreen::rebuild()
 {
     if (!started)
         return;
+    // Enter in the search reloads the report: the field keeps the keyboard across the redraws,
+    // the loading page's included.
+    const bool typing = searchText->hasFocus() || searchKeepsFocus;
     for (QLineEdit* field : {searchText.data(), fromText.data(), toText.data()}) {
         field->setParent(this);
         field->hide();
@@ -397,6 +400,9 @@ void AdminCardScanReportsScreen::rebuild()
         break;
     }
     admin_page::replacePage(stack, shownPage, page);
+    searchKeepsFocus = typing && !page->isAncestorOf(searchText);
+    if (typing && page->isAncestorOf(searchText))
+        searchText->setFocus();
 }
 
 QWidget* AdminCardScanReportsScreen::buildReportPage()
@@ -645,7 +651,7 @@ QCoro::Task<void> UserLocationsScreen::load()
     LiveGuard self(this);
     loading = true;
     errorText.reset();
-    rebuild();
+    redraw.request();
     try {
         const std::shared_ptr<ApiService> client = api;
         const Json answer = co_await client->getAdminCardScanReportUserLocations(userId);
@@ -666,7 +672,7 @@ QCoro::Task<void> UserLocationsScreen::load()
         errorText = ErrorMessageService::sanitize(failure);
     }
     loading = false;
-    rebuild();
+    redraw.now();
 }
 
 void UserLocationsScreen::rebuild()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -108,6 +109,8 @@ private:
     bool started = false;
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;
+    bool searchKeepsFocus = false;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 // The places where one user's scans were counted, as a page of its own.
@@ -135,6 +138,7 @@ private:
     QList<Json> rows;
     bool started = false;
     QPointer<QVBoxLayout> column;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 } // namespace pelvora

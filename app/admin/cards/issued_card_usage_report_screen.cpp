@@ -173,7 +173,7 @@ void IssuedCardUsageReportScreen::showEvent(QShowEvent* event)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(frame);
-    rebuild();
+    redraw.now();
     ErrorHooks::detach(load());
 }
 
@@ -189,12 +189,12 @@ QCoro::Task<void> IssuedCardUsageReportScreen::load(std::optional<int> page)
         if (!permissions.canIssueCards() && !permissions.canRequestCardPrinting() && !permissions.canViewInventory()) {
             authorised = false;
             loading = false;
-            rebuild();
+            redraw.request();
             co_return;
         }
         loading = true;
         errorText.reset();
-        rebuild();
+        redraw.request();
         const std::shared_ptr<ApiService> client = api;
         const QString scope = scopeValue;
         const std::optional<QString> from = fromText;
@@ -225,13 +225,13 @@ QCoro::Task<void> IssuedCardUsageReportScreen::load(std::optional<int> page)
         errorText = ErrorMessageService::sanitize(failure);
         loading = false;
     }
-    rebuild();
+    redraw.now();
 }
 
 void IssuedCardUsageReportScreen::setScope(const QString& scope)
 {
     scopeValue = scope;
-    rebuild();
+    redraw.request();
     if (sheet)
         sheet->redraw();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -82,6 +83,7 @@ private:
     bool started = false;
     QPointer<QToolButton> toolsButton;
     QPointer<QVBoxLayout> column;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<UsageReportToolsSheet> sheet;
 };
 

@@ -215,14 +215,20 @@ void SubscriptionManagementScreen::showEvent(QShowEvent* event)
     search->setClearButtonEnabled(true);
     search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     search->hide();
-    connect(search, &QLineEdit::textChanged, this, [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
+    // The cards follow the search as it is typed; the panel holding the field stays as it is.
+    connect(search, &QLineEdit::textChanged, this, [this] {
+        if (cardsBox)
+            fillCards();
+        else
+            redraw.request();
+    });
     createButton = new PelveraButton(text("اشتراك جديد", "New subscription"), this);
     createButton->setObjectName(QStringLiteral("newSubscription"));
     createButton->setButtonIcon("add-circle"_icon);
     createButton->setButtonHeight(52);
     createButton->setOnPressed([this] { ErrorHooks::detach(createSubscription()); });
     createButton->hide();
-    rebuild();
+    redraw.now();
     ErrorHooks::detach(load());
 }
 
@@ -240,7 +246,7 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
     // A refresh keeps the list on screen.
     loading = list.isEmpty();
     errorText.reset();
-    rebuild();
+    redraw.request();
     try {
         AuthService auth;
         const std::optional<Json> user = co_await auth.currentUser();
@@ -249,7 +255,7 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
         if (!AppPermissions::fromUser(user).canManageSubscriptions()) {
             access = false;
             loading = false;
-            rebuild();
+            redraw.request();
             co_return;
         }
         access = true;
@@ -267,7 +273,7 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
         errorText = ErrorMessageService::sanitize(failure);
     }
     loading = false;
-    rebuild();
+    redraw.now();
 }
 
 QCoro::Task<void> SubscriptionManagementScreen::renew(VirtualCard card)
@@ -327,13 +333,13 @@ QCoro::Task<void> SubscriptionManagementScreen::createSubscription()
 void SubscriptionManagementScreen::setStateFilter(const QString& filter)
 {
     stateFilter = filter;
-    rebuild();
+    redraw.request();
 }
 
 void SubscriptionManagementScreen::toggleFilters()
 {
     filtersShown = !filtersShown;
-    rebuild();
+    redraw.request();
 }
 
 // ---- The page ---------------------------------------------------------------------------------
@@ -349,6 +355,7 @@ void SubscriptionManagementScreen::rebuild()
     refreshButton->setEnabled(!loading);
     createButton->setVisible(access);
     placeCreateButton();
+    cardsBox = nullptr;
     admin_page::clearLayout(column);
     if (loading) {
         column->addWidget(new PelveraPageLoadingContent);
@@ -375,21 +382,34 @@ void SubscriptionManagementScreen::rebuild()
     } else {
         if (filtersShown)
             column->addWidget(buildFilters());
-        const QList<VirtualCard> shown = visibleSubscriptions();
-        if (shown.isEmpty()) {
-            auto* empty = admin_page::messageCard("repeating-event"_icon,
-                                                  list.isEmpty() ? text("لا توجد اشتراكات مسجلة.", "No subscriptions.")
-                                                                 : text("لا توجد نتائج مطابقة.", "No matching results."),
-                                                  kTeal);
-            empty->setObjectName(QStringLiteral("subscriptionsEmpty"));
-            column->addWidget(empty);
-        }
-        for (const VirtualCard& card : shown)
-            column->addWidget(buildCard(card));
+        cardsBox = new QWidget;
+        cardsBox->setObjectName(QStringLiteral("subscriptionCards"));
+        auto* cards = new QVBoxLayout(cardsBox);
+        cards->setContentsMargins(0, 0, 0, 0);
+        cards->setSpacing(column->spacing());
+        column->addWidget(cardsBox);
+        fillCards();
         // Room for the floating button.
         column->addSpacing(88);
     }
     column->addStretch(1);
+}
+
+void SubscriptionManagementScreen::fillCards()
+{
+    auto* column = static_cast<QVBoxLayout*>(cardsBox->layout());
+    admin_page::clearLayout(column);
+    const QList<VirtualCard> shown = visibleSubscriptions();
+    if (shown.isEmpty()) {
+        auto* empty = admin_page::messageCard("repeating-event"_icon,
+                                              list.isEmpty() ? text("لا توجد اشتراكات مسجلة.", "No subscriptions.")
+                                                             : text("لا توجد نتائج مطابقة.", "No matching results."),
+                                              kTeal);
+        empty->setObjectName(QStringLiteral("subscriptionsEmpty"));
+        column->addWidget(empty);
+    }
+    for (const VirtualCard& card : shown)
+        column->addWidget(buildCard(card));
 }
 
 QWidget* SubscriptionManagementScreen::buildFilters()
@@ -408,10 +428,8 @@ QWidget* SubscriptionManagementScreen::buildFilters()
         chip->setObjectName(QStringLiteral("subscriptionState:") + filter);
         chip->setButtonHeight(38);
         chip->setOutlined(filter != stateFilter);
-        chip->setOnPressed([this, filter] {
-            // Deferred: the redraw replaces this chip.
-            QMetaObject::invokeMethod(this, [this, filter] { setStateFilter(filter); }, Qt::QueuedConnection);
-        });
+        // The redraw that replaces this chip runs after its press.
+        chip->setOnPressed([this, filter] { setStateFilter(filter); });
         chips->addWidget(chip);
     }
     chips->addStretch(1);

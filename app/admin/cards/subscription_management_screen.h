@@ -2,6 +2,7 @@
 
 #include "app/api/virtual_card.h"
 #include "app/base/iso_time.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -63,6 +64,8 @@ protected:
 
 private:
     void rebuild();
+    // The cards the state filter and the search let through, drawn again in place.
+    void fillCards();
     void placeCreateButton();
     QWidget* buildFilters();
     QWidget* buildCard(const VirtualCard& card);
@@ -78,6 +81,8 @@ private:
     bool started = false;
     QPointer<QLineEdit> search;
     QPointer<QVBoxLayout> column;
+    QPointer<QWidget> cardsBox;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<QToolButton> filterButton;
     QPointer<QToolButton> refreshButton;
     QPointer<PelveraButton> createButton;

@@ -200,7 +200,7 @@ QCoro::Task<void> AdminCustomerScreen::savePermissions(Json working)
     const std::optional<Json> reply = co_await takeAccount(std::move(request));
     if (!self || !reply)
         co_return;
-    rebuild();
+    redraw.now(pageWidget);
 }
 
 QCoro::Task<void> AdminCustomerScreen::restoreDefaultPermissions()
@@ -215,7 +215,7 @@ QCoro::Task<void> AdminCustomerScreen::restoreDefaultPermissions()
     const std::optional<Json> reply = co_await takeAccount(std::move(request));
     if (!self || !reply)
         co_return;
-    rebuild();
+    redraw.now(pageWidget);
     const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? QStringLiteral("تمت استعادة صلاحيات المستخدم حسب نوع الحساب.") : given;
     co_await AppAlertService::showSuccess(this, text);
@@ -275,7 +275,7 @@ QCoro::Task<void> AdminCustomerScreen::saveDevicePolicy()
     const std::optional<Json> reply = co_await takeAccount(std::move(request));
     if (!self || !reply)
         co_return;
-    rebuild();
+    redraw.now(pageWidget);
 }
 
 QCoro::Task<void> AdminCustomerScreen::releaseDevice(Json device)

@@ -225,7 +225,7 @@ QWidget* AdminCustomerScreen::buildPrintLogoCard()
             editorValues.logoName.clear();
             editorValues.logoDataUri.clear();
             editorValues.removeLogo = true;
-            rebuild();
+            redraw.request();
         });
         row->addWidget(remove);
     }
@@ -242,7 +242,7 @@ QWidget* AdminCustomerScreen::buildAccountControlsCard()
     column->addWidget(switchRow(QStringLiteral("accountStatus"), key("014"), disabled ? key("015") : key("016"), !disabled,
                                 [this](bool on) {
                                     customerValue["isDisabled"] = !on;
-                                    rebuild();
+                                    redraw.request();
                                 },
                                 0));
     const auto dropDown = [this](const QString& name, const QStringList& values, const QStringList& labels, QString* target) {
@@ -348,7 +348,7 @@ QCoro::Task<void> AdminCustomerScreen::pickAdminBirthDate()
     if (!self || !chosen)
         co_return;
     editorValues.profile[7] = chosen->toString(QStringLiteral("yyyy-MM-dd"));
-    rebuild();
+    redraw.now(pageWidget);
 }
 
 QCoro::Task<void> AdminCustomerScreen::pickAdminPrintLogo()
@@ -366,7 +366,7 @@ QCoro::Task<void> AdminCustomerScreen::pickAdminPrintLogo()
     editorValues.logoName = file->name;
     editorValues.logoDataUri = customer_page::dataUri(file->name, file->bytes);
     editorValues.removeLogo = false;
-    rebuild();
+    redraw.now(pageWidget);
 }
 
 QCoro::Task<void> AdminCustomerScreen::updateAccount()
@@ -385,7 +385,7 @@ QCoro::Task<void> AdminCustomerScreen::updateAccount()
     if (!self || !reply)
         co_return;
     syncFields();
-    rebuild();
+    redraw.now(pageWidget);
     const QString text = key("065");
     co_await AppAlertService::showSuccess(this, text);
 }

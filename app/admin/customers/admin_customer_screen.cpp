@@ -70,7 +70,7 @@ AdminCustomerScreen::AdminCustomerScreen(Json customer, bool canManageUsers, boo
     root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     syncFields();
-    rebuild();
+    redraw.now();
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadCustomer(true)); });
 }
 
@@ -90,7 +90,7 @@ void AdminCustomerScreen::reload(bool full) { ErrorHooks::detach(loadCustomer(fu
 void AdminCustomerScreen::toggleTransactionFilter()
 {
     showTransactionFilter = !showTransactionFilter;
-    rebuild();
+    redraw.request();
 }
 
 void AdminCustomerScreen::setLocationFilter(AdminTransactionAuditFilter filter)
@@ -102,7 +102,7 @@ void AdminCustomerScreen::setLocationFilter(AdminTransactionAuditFilter filter)
 void AdminCustomerScreen::setTransactionsPage(int page)
 {
     transactionsPageValue = std::clamp(page, 1, transaction_audit::pageCount(qsizetype(transactionList.size())));
-    rebuild();
+    redraw.request();
 }
 
 QWidget* AdminCustomerScreen::buildTransactionsTab()
@@ -155,7 +155,7 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
 {
     LiveGuard self(this);
     (full ? loading : busy) = true;
-    rebuild();
+    redraw.request();
     const std::optional<QString> idText = json::qtext(json::find(customerValue, "id"));
     const QString id = idText.value_or(QString());
     const std::shared_ptr<ApiService> client = api;
@@ -205,7 +205,7 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
         co_return;
     if (failure) {
         loading = busy = false;
-        rebuild();
+        redraw.request();
         emit loadFinished();
         const QString message = ErrorMessageService::sanitize(failure);
         co_await AppAlertService::showError(this, message);
@@ -225,7 +225,7 @@ QCoro::Task<void> AdminCustomerScreen::loadCustomer(bool full)
     transactionsPageValue = 1;
     syncFields();
     loading = busy = false;
-    rebuild();
+    redraw.now(pageWidget);
     emit loadFinished();
 }
 
@@ -296,7 +296,7 @@ QCoro::Task<std::optional<Json>> AdminCustomerScreen::runAction(QCoro::Task<Json
 {
     LiveGuard self(this);
     busy = true;
-    rebuild();
+    redraw.request();
     std::exception_ptr error;
     Json reply;
     try {
@@ -312,7 +312,7 @@ QCoro::Task<std::optional<Json>> AdminCustomerScreen::runAction(QCoro::Task<Json
     if (!error)
         co_return reply;
     busy = false;
-    rebuild();
+    redraw.request();
     if (!failure.quiet) {
         AppAlertService::ErrorOptions options;
         options.title = failure.title;
@@ -385,7 +385,7 @@ QCoro::Task<void> AdminCustomerScreen::sendOtpToUser()
     if (!self || !reply)
         co_return;
     busy = false;
-    rebuild();
+    redraw.now(pageWidget);
     const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إرسال رمز التحقق للمستخدم."), QStringLiteral("OTP sent to user.")) : given;
     co_await AppAlertService::showSuccess(this, text, title);
@@ -407,7 +407,7 @@ QCoro::Task<void> AdminCustomerScreen::resendAccountDetails()
     if (!self || !reply)
         co_return;
     busy = false;
-    rebuild();
+    redraw.now(pageWidget);
     const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? key("067") : given;
     const QString title = key("004");
@@ -425,7 +425,7 @@ void AdminCustomerScreen::resizeEvent(QResizeEvent* event)
     if (!loading && widthBand() != builtBand)
         QTimer::singleShot(0, this, [this] {
             if (!loading && widthBand() != builtBand)
-                rebuild();
+                redraw.request();
         });
 }
 
@@ -437,11 +437,7 @@ int AdminCustomerScreen::widthBand() const
 void AdminCustomerScreen::rebuild()
 {
     const int shownTab = tabWidget ? tabWidget->currentIndex() : 0;
-    // Later, as a rebuild may come from a control inside the page; hidden at once.
-    if (pageWidget) {
-        pageWidget->hide();
-        pageWidget->deleteLater();
-    }
+    retirePage(pageWidget);
     tabWidget = nullptr;
     wideHero = width() >= 640;
     builtBand = widthBand();

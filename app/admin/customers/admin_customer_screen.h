@@ -3,6 +3,7 @@
 #include "app/admin/customers/customer_page_rules.h"
 #include "app/admin/customers/transaction_audit.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -148,6 +149,7 @@ private:
 
     QVBoxLayout* root = nullptr;
     QPointer<QWidget> pageWidget;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QTabWidget* tabWidget = nullptr;
 };
 

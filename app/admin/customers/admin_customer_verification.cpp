@@ -195,7 +195,7 @@ QCoro::Task<void> AdminCustomerScreen::downloadVerificationFile(QString kind, QS
         co_return;
     LiveGuard self(this);
     busy = true;
-    rebuild();
+    redraw.request();
     const std::shared_ptr<ApiService> client = api;
     const QString fileName = customer_page::verificationFileName(kind, id);
     std::exception_ptr failure;
@@ -220,7 +220,7 @@ QCoro::Task<void> AdminCustomerScreen::downloadVerificationFile(QString kind, QS
     if (!self)
         co_return;
     busy = false;
-    rebuild();
+    redraw.now(pageWidget);
 }
 
 QCoro::Task<void> AdminCustomerScreen::approveVerificationRequest()
@@ -237,7 +237,7 @@ QCoro::Task<void> AdminCustomerScreen::approveVerificationRequest()
         customerValue = *user;
     busy = false;
     syncFields();
-    rebuild();
+    redraw.now(pageWidget);
     // The reload brings the request's new status; its own failure is reported by it.
     co_await loadCustomer(false);
     if (!self)

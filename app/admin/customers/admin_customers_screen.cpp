@@ -18,6 +18,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -76,7 +77,7 @@ AdminCustomersScreen::AdminCustomersScreen(QWidget* parent) : QWidget(parent), a
         if (Navigator* navigator = AppAlertService::navigator())
             navigator->pushPage(new AdminCustomerScreen(customer, users, marketing));
     });
-    rebuild();
+    redraw.now();
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadCustomers(true)); });
 }
 
@@ -107,7 +108,8 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
     } else {
         refreshing = true;
     }
-    rebuild();
+    // Started from Enter in the search field or a button of the page: drawn after that signal.
+    redraw.request();
     std::exception_ptr failure;
     try {
         const std::optional<SessionUser> user = co_await SessionStore::currentUser();
@@ -118,7 +120,8 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
             hasAccess = false;
             errorText.reset();
             loading = refreshing = false;
-            rebuild();
+            // The user is cached, so this may still be inside the signal that started the load.
+            redraw.request();
             emit loadFinished();
             co_return;
         }
@@ -154,7 +157,7 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
         errorText = ErrorMessageService::sanitize(failure);
         loading = refreshing = false;
     }
-    rebuild();
+    redraw.now(pageWidget);
     emit loadFinished();
 }
 
@@ -166,7 +169,7 @@ void AdminCustomersScreen::resizeEvent(QResizeEvent* event)
     if (face() == Face::List && ((window()->width() >= 700) != wideBar || (width() >= 760) != twoColumns))
         QTimer::singleShot(0, this, [this] {
             if (face() == Face::List && ((window()->width() >= 700) != wideBar || (width() >= 760) != twoColumns))
-                rebuild();
+                redraw.request();
         });
 }
 
@@ -201,7 +204,7 @@ void AdminCustomersScreen::toggleSummary()
     if (includeFinancialSummary)
         ErrorHooks::detach(loadCustomers(false));
     else
-        rebuild();
+        redraw.request();
 }
 
 void AdminCustomersScreen::goToPage(int page)
@@ -298,11 +301,13 @@ QString AdminCustomersScreen::countersText() const
 
 void AdminCustomersScreen::rebuild()
 {
-    // Keep what is typed in the search field across redraws.
-    if (searchField)
+    // Keep what is typed in the search field across redraws, and the keyboard in it.
+    if (searchField) {
         searchText = searchField->text();
+        focusSearch = focusSearch || searchField->hasFocus();
+    }
     searchField = nullptr;
-    delete pageWidget;
+    retirePage(pageWidget);
     if (face() == Face::Loading) {
         pageWidget = new PelveraPageLoadingScaffold(this);
         root->addWidget(pageWidget);
@@ -348,9 +353,8 @@ void AdminCustomersScreen::rebuild()
         twoColumns = width() >= 760;
         const auto toggleSearch = [this] {
             showSearch = !showSearch;
-            rebuild();
-            if (showSearch && searchField)
-                searchField->setFocus();
+            focusSearch = showSearch;
+            redraw.request();
         };
         const auto help = [this] { ErrorHooks::detach(showHelp()); };
         QList<QToolButton*> actions;
@@ -390,6 +394,12 @@ void AdminCustomersScreen::rebuild()
     }
     }
     root->addWidget(scaffold);
+    if (focusSearch && searchField) {
+        // Shown now rather than when the layout gets to it, so the new field can take the keyboard.
+        focusSearch = false;
+        scaffold->show();
+        searchField->setFocus();
+    }
 }
 
 QWidget* AdminCustomersScreen::buildList()

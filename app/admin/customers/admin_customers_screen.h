@@ -2,6 +2,7 @@
 
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -87,6 +88,7 @@ private:
     bool manageMarketingAccounts = false;
     bool includeFinancialSummary = false;
     bool showSearch = false;
+    bool focusSearch = false; // the search toggle gives the field the focus once it is drawn
     bool wideBar = true;
     bool twoColumns = true;
     std::optional<QString> errorText;
@@ -100,6 +102,7 @@ private:
 
     QVBoxLayout* root = nullptr;
     QPointer<QWidget> pageWidget;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QLineEdit* searchField = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/shell/error_hooks.h"
@@ -129,7 +130,7 @@ AdminDashboardScreen::AdminDashboardScreen(QWidget* parent) : QWidget(parent)
         if (adminAccess && currentTab() == AdminCenterTab)
             ErrorHooks::detach(loadAdminReport(period));
     });
-    rebuild();
+    redraw.now();
 }
 
 void AdminDashboardScreen::showEvent(QShowEvent* event)
@@ -154,7 +155,7 @@ QCoro::Task<void> AdminDashboardScreen::loadUser()
     user = found;
     adminAccess = permissions.hasAdminWorkspaceAccess();
     userLoading = false;
-    rebuild();
+    redraw.now();
     if (!adminAccess)
         co_return;
     ErrorHooks::detach(loadInitialAdminReport());
@@ -225,10 +226,7 @@ void AdminDashboardScreen::rebuild()
         buildDashboard();
         return;
     }
-    if (shownPage) {
-        stack->removeWidget(shownPage);
-        shownPage->deleteLater();
-    }
+    retirePage(shownPage);
     shownPage = page;
     stack->addWidget(page);
     stack->setCurrentWidget(page);
@@ -302,10 +300,7 @@ void AdminDashboardScreen::buildDashboard()
                 tabPages[i]->setVisible(i == index);
     });
 
-    if (shownPage) {
-        stack->removeWidget(shownPage);
-        shownPage->deleteLater();
-    }
+    retirePage(shownPage);
     shownPage = frame;
     stack->addWidget(frame);
     stack->setCurrentWidget(frame);
@@ -349,8 +344,7 @@ void AdminDashboardScreen::replaceTabPage(int index, QWidget* page)
     if (old) {
         // The layout hands back the old page's item, which is ours to delete.
         delete tabSlot->replaceWidget(old, page);
-        old->hide();
-        old->deleteLater();
+        retirePage(old);
     } else {
         // Pages stand in tab order.
         int position = 0;

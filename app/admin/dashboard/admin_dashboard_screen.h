@@ -4,6 +4,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/debtbook/debt_book_service.h"
 
 #include <QCoro/QCoroTask>
@@ -108,6 +109,7 @@ private:
     QTabBar* tabBar = nullptr;
     QVBoxLayout* tabSlot = nullptr;
     QList<QPointer<QWidget>> tabPages;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<QScrollArea> scroll;
     QPointer<QWidget> tabAnchor;
     QPointer<QWidget> tabCard;

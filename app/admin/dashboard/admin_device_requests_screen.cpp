@@ -109,7 +109,7 @@ AdminDeviceRequestsScreen::AdminDeviceRequestsScreen(QWidget* parent) : QWidget(
     setObjectName(QStringLiteral("adminDeviceRequestsScreen"));
     stack = new QStackedLayout(this);
     admin_page::onRefreshKey(this, [this] { ErrorHooks::detach(load()); });
-    rebuild();
+    redraw.now();
 }
 
 void AdminDeviceRequestsScreen::showEvent(QShowEvent* event)
@@ -125,8 +125,7 @@ QCoro::Task<void> AdminDeviceRequestsScreen::load()
 {
     const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canReviewDevices(); };
     const std::function<QCoro::Task<QList<Json>>()> fetch = [client = api] { return client->getPendingDeviceAccessRequests(); };
-    const std::function<void()> redraw = [this] { rebuild(); };
-    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &canReview, &errorText, &list}, allowed, fetch, redraw);
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &canReview, &errorText, &list}, allowed, fetch, &redraw);
 }
 
 QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
@@ -138,7 +137,8 @@ QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
         co_return;
     LiveGuard self(this);
     busy = id;
-    rebuild();
+    // Asked from the card's own button.
+    redraw.request();
     const AppLocalizer texts = loc(this);
     QString note;
     if (!approve) {
@@ -148,7 +148,7 @@ QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
             co_return;
         if (!reason) {
             busy.reset();
-            rebuild();
+            redraw.now(shownPage);
             co_return;
         }
         note = *reason;
@@ -173,7 +173,7 @@ QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
             co_return;
     }
     busy.reset();
-    rebuild();
+    redraw.now(shownPage);
 }
 
 void AdminDeviceRequestsScreen::rebuild()

@@ -2,6 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -70,6 +71,7 @@ private:
     bool started = false;
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 } // namespace pelvora

@@ -10,6 +10,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -184,11 +185,7 @@ QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failu
 
 void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page)
 {
-    if (current) {
-        stack->removeWidget(current);
-        current->hide();
-        current->deleteLater();
-    }
+    retirePage(current);
     current = page;
     stack->addWidget(page);
     stack->setCurrentWidget(page);
@@ -219,12 +216,13 @@ PageScaffold* closedPage(const QString& title, const std::optional<QString>& err
 }
 
 QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::function<bool(const AppPermissions&)> allowed,
-                            std::function<QCoro::Task<QList<Json>>()> fetch, std::function<void()> redraw)
+                            std::function<QCoro::Task<QList<Json>>()> fetch, QPointer<PageRedraw> redraw)
 {
     fields.error->reset();
     if (fields.rows->isEmpty())
         *fields.loading = true;
-    redraw();
+    // A reload asked from the page's own buttons: drawn after their signal.
+    redraw->request();
     try {
         AuthService auth;
         const std::optional<Json> user = co_await auth.currentUser();
@@ -234,7 +232,8 @@ QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::f
             *fields.permitted = false;
             fields.error->reset();
             *fields.loading = false;
-            redraw();
+            // The cached user comes back at once, still inside the signal that asked.
+            redraw->request();
             co_return;
         }
         QList<Json> fetched = co_await fetch();
@@ -249,7 +248,8 @@ QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::f
         *fields.error = ErrorMessageService::sanitize(std::current_exception());
     }
     *fields.loading = false;
-    redraw();
+    if (redraw)
+        redraw->now();
 }
 
 QWidget* noticeCard(const QString& text)

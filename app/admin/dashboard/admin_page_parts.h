@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class PageRedraw;
+
 class AppPermissions;
 class FlowLayout;
 class PageScaffold;
@@ -72,9 +74,9 @@ struct QueueFields {
 };
 // One load of a review queue: the signed-in user's permissions first, then, when `allowed` lets
 // them in, the rows from `fetch`. A reload of a filled list keeps showing it; a failure becomes the
-// error. Each step writes `fields` and calls `redraw` only while `screen` is there.
+// error. Each step writes `fields` and redraws only while `screen` is there.
 QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::function<bool(const AppPermissions&)> allowed,
-                            std::function<QCoro::Task<QList<Json>>()> fetch, std::function<void()> redraw);
+                            std::function<QCoro::Task<QList<Json>>()> fetch, QPointer<PageRedraw> redraw);
 // Puts `page` in place of `current` in `stack` (the old page is deleted later).
 void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* page);
 // A card of the list: the card's own text and, when given, a muted line.

@@ -57,7 +57,7 @@ AdminPendingRegistrationsScreen::AdminPendingRegistrationsScreen(QWidget* parent
     setObjectName(QStringLiteral("adminPendingRegistrationsScreen"));
     stack = new QStackedLayout(this);
     admin_page::onRefreshKey(this, [this] { ErrorHooks::detach(load()); });
-    rebuild();
+    redraw.now();
 }
 
 void AdminPendingRegistrationsScreen::showEvent(QShowEvent* event)
@@ -108,8 +108,7 @@ QCoro::Task<void> AdminPendingRegistrationsScreen::load()
 {
     const std::function<bool(const AppPermissions&)> allowed = [](const AppPermissions& user) { return user.canManageUsers() || user.canManageMarketingAccounts(); };
     const std::function<QCoro::Task<QList<Json>>()> fetch = [client = api] { return client->getPendingRegistrationRequests(); };
-    const std::function<void()> redraw = [this] { rebuild(); };
-    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &access, &errorText, &list}, allowed, fetch, redraw);
+    return admin_page::loadQueue(this, admin_page::QueueFields{&loading, &access, &errorText, &list}, allowed, fetch, &redraw);
 }
 
 // ---- Actions ----------------------------------------------------------------------------------
@@ -392,6 +391,11 @@ void AdminPendingRegistrationsScreen::rebuild()
     } else {
         page = admin_page::closedPage(texts.tr(key("015")), errorText, [this] { ErrorHooks::detach(load()); }, texts.tr(key("016")));
     }
+    // The queue page goes with deleteLater: a later redraw must build a new one, not fill the old.
+    queuePage = nullptr;
+    listBox = nullptr;
+    errorSlot = nullptr;
+    search = nullptr;
     admin_page::replacePage(stack, shownPage, page);
 }
 

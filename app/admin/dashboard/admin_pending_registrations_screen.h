@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -90,6 +91,7 @@ private:
     QPointer<QLineEdit> search;
     QPointer<QWidget> listBox;
     QPointer<QWidget> errorSlot;
+    PageRedraw redraw{this, [this] { rebuild(); }};
 };
 
 } // namespace pelvora

@@ -149,7 +149,7 @@ void AdminPrepaidApprovalsScreen::buildFrame()
     connect(search, &QLineEdit::returnPressed, this, [this] { ErrorHooks::detach(load()); });
     connect(search, &QLineEdit::textChanged, this, [this] { updateTopBar(); });
     admin_page::replacePage(stack, shownPage, frame);
-    rebuild();
+    redraw.now();
 }
 
 void AdminPrepaidApprovalsScreen::showEvent(QShowEvent* event)
@@ -171,7 +171,7 @@ void AdminPrepaidApprovalsScreen::setStatusFilter(const QString& status)
 void AdminPrepaidApprovalsScreen::toggleFilters()
 {
     filtersShown = !filtersShown;
-    rebuild();
+    redraw.request();
 }
 
 void AdminPrepaidApprovalsScreen::openAddCard() { admin_page::openRoute(this, addCardRoute); }
@@ -181,7 +181,8 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::load()
     LiveGuard self(this);
     errorText.reset();
     loading = !user.has_value();
-    rebuild();
+    // Enter in the search field and the refresh button start a load: drawn after their signal.
+    redraw.request();
     try {
         std::optional<Json> current = co_await auth.currentUser();
         if (!self)
@@ -204,7 +205,7 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::load()
         errorText = ErrorMessageService::sanitize(std::current_exception());
     }
     loading = false;
-    rebuild();
+    redraw.now(shownPage);
 }
 
 // ---- The card lock and the confirmation -------------------------------------------------------
@@ -215,14 +216,14 @@ bool AdminPrepaidApprovalsScreen::lockCard(const Json& card)
     if (locked || id.isEmpty())
         return false;
     locked = id;
-    rebuild();
+    redraw.request();
     return true;
 }
 
 void AdminPrepaidApprovalsScreen::unlock()
 {
     locked.reset();
-    rebuild();
+    redraw.request();
 }
 
 QCoro::Task<std::optional<MoneyRequestConfirmation>> AdminPrepaidApprovalsScreen::confirmed()
@@ -483,7 +484,8 @@ void AdminPrepaidApprovalsScreen::updateTopBar()
 void AdminPrepaidApprovalsScreen::refreshBody()
 {
     auto* column = static_cast<QVBoxLayout*>(body->layout());
-    // The search field outlives the panels that show it.
+    // The search field outlives the panels that show it, and keeps the keyboard while it is used.
+    restoreSearchFocus = search->hasFocus();
     search->setParent(this);
     search->hide();
     admin_page::clearLayout(column);
@@ -505,6 +507,12 @@ void AdminPrepaidApprovalsScreen::refreshBody()
         column->addWidget(admin_page::noticeCard(QStringLiteral("لا تملك صلاحية مراجعة بطاقات الدفع المسبق.")));
     }
     column->addStretch(1);
+    if (restoreSearchFocus && search->parentWidget() != this) {
+        // Shown now rather than when the layout gets to it, so the field can take the keyboard back.
+        search->parentWidget()->show();
+        search->setFocus();
+    }
+    restoreSearchFocus = false;
 }
 
 QWidget* AdminPrepaidApprovalsScreen::buildFilters()

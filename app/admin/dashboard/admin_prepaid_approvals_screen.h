@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -96,6 +97,8 @@ private:
     QPointer<QWidget> shownPage;
     QPointer<QLineEdit> search;
     QPointer<QWidget> body;
+    bool restoreSearchFocus = false;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     QPointer<QToolButton> addButton;
     QPointer<QToolButton> filterButton;
     QPointer<QToolButton> refreshButton;

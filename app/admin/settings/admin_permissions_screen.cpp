@@ -83,7 +83,7 @@ AdminPermissionsScreen::AdminPermissionsScreen(QWidget* parent) : QWidget(parent
     setObjectName(QStringLiteral("adminPermissionsScreen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    redraw.now();
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
 
@@ -109,7 +109,8 @@ QCoro::Task<void> AdminPermissionsScreen::load()
     error.reset();
     if (roleList.isEmpty()) {
         loading = true;
-        rebuild();
+        // A retry from the error card's button: drawn after its signal.
+        redraw.request();
     }
     std::exception_ptr failure;
     try {
@@ -120,7 +121,8 @@ QCoro::Task<void> AdminPermissionsScreen::load()
             allowed = false;
             error.reset();
             loading = false;
-            rebuild();
+            // The permission comes from the cached user, maybe still inside the retry's signal.
+            redraw.request();
             emit loadFinished();
             co_return;
         }
@@ -141,7 +143,7 @@ QCoro::Task<void> AdminPermissionsScreen::load()
     if (failure)
         error = ErrorMessageService::sanitize(failure);
     loading = false;
-    rebuild();
+    redraw.now(page);
     emit loadFinished();
 }
 
@@ -182,7 +184,8 @@ void AdminPermissionsScreen::rebuild()
 {
     QLayout* root = layout();
     saveButton = nullptr;
-    dropPage(root, page);
+    retirePage(page);
+    page = nullptr;
     switch (face()) {
     case Face::Loading:
         page = new PelveraPageLoadingScaffold(this);

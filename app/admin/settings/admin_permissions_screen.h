@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -78,6 +79,7 @@ private:
     Json templateValues = Json::object();
 
     PageScaffold* page = nullptr;
+    PageRedraw redraw{this, [this] { rebuild(); }};
     PelveraButton* saveButton = nullptr;
 };
 

@@ -15,12 +15,14 @@
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/shell/error_hooks.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +78,7 @@ AdminSystemSettingsScreen::AdminSystemSettingsScreen(QWidget* parent)
     setObjectName(QStringLiteral("adminSystemSettingsScreen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    redraw.now();
     QTimer::singleShot(0, this, [this] { detach(load()); });
 }
 
@@ -117,7 +119,8 @@ QCoro::Task<void> AdminSystemSettingsScreen::load()
     LiveGuard self(this);
     const int sequence = ++loadSequence;
     loading = true;
-    rebuild();
+    // Asked by the reload button of the page: drawn after its signal.
+    redraw.request();
     const QString title = key("016");
     // The installed version is read whatever the permission says; the sections only with it.
     QCoro::Task<std::optional<QString>> version = installedVersion();
@@ -133,7 +136,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::load()
                 co_return;
             loaded = false;
             loading = false;
-            rebuild();
+            redraw.request();
             emit loadFinished();
             co_return;
         }
@@ -150,7 +153,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::load()
         failedSections = sections.failed;
         loaded = true;
         loading = false;
-        rebuild();
+        redraw.now(page);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -158,7 +161,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::load()
         if (!self)
             co_return;
         loading = false;
-        rebuild();
+        redraw.request();
         co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), title);
         if (self)
             emit loadFinished();
@@ -218,7 +221,8 @@ void AdminSystemSettingsScreen::rebuild()
     tabBar = nullptr;
     tabViews = nullptr;
     saveButton = nullptr;
-    dropPage(root, page);
+    retirePage(page);
+    page = nullptr;
     if (loading) {
         page = new PelveraPageLoadingScaffold(this);
     } else {
@@ -330,15 +334,47 @@ QWidget* AdminSystemSettingsScreen::buildTab(int tab)
 
 void AdminSystemSettingsScreen::rebuildTab(int tab)
 {
+    if (tabRedraws[tab])
+        tabRedraws[tab]->now();
+    else
+        drawTab(tab);
+}
+
+void AdminSystemSettingsScreen::rebuildTabLater(int tab)
+{
+    if (!tabRedraws[tab])
+        tabRedraws[tab] = new PageRedraw(this, [this, tab] { drawTab(tab); });
+    tabRedraws[tab]->request();
+}
+
+void AdminSystemSettingsScreen::drawTab(int tab)
+{
     if (!tabViews)
         return;
     QWidget* old = tabViews->widget(tab);
+    // A tab redrawn while one of its fields is being typed in gives that field the keyboard back.
+    QString focusedName;
+    bool focusedIsNamed = false;
+    for (QWidget* at = QApplication::focusWidget(); at && at != old && old->isAncestorOf(at); at = at->parentWidget()) {
+        if (!at->objectName().isEmpty()) {
+            focusedName = at->objectName();
+            focusedIsNamed = at == QApplication::focusWidget();
+            break;
+        }
+    }
     QWidget* fresh = buildTab(tab);
     tabViews->insertWidget(tab, fresh);
     tabViews->removeWidget(old);
-    old->hide();
-    old->deleteLater();
+    retirePage(old);
     tabViews->setCurrentIndex(tabBar->currentIndex());
+    if (!focusedName.isEmpty()) {
+        QWidget* target = fresh->findChild<QWidget*>(focusedName);
+        if (target && !focusedIsNamed)
+            if (QLineEdit* edit = target->findChild<QLineEdit*>())
+                target = edit;
+        if (target)
+            target->setFocus();
+    }
 }
 
 // ---- Builders ----

@@ -3,6 +3,7 @@
 #include "app/admin/settings/system_settings_editor.h"
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/base/json.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -68,7 +69,11 @@ private:
     void rebuild();
     QWidget* buildEditor();
     QWidget* buildLockCard();
+    // One tab drawn again, at once (after an answer came) or after the current signal (asked from
+    // the tab's own buttons and fields).
     void rebuildTab(int tab);
+    void rebuildTabLater(int tab);
+    void drawTab(int tab);
     QWidget* buildTab(int tab);
 
     // ---- Form tabs ----
@@ -157,6 +162,8 @@ private:
     QTabBar* tabBar = nullptr;
     QStackedWidget* tabViews = nullptr;
     PelveraButton* saveButton = nullptr;
+    PageRedraw redraw{this, [this] { rebuild(); }};
+    std::array<PageRedraw*, TabCount> tabRedraws{};
 };
 
 } // namespace pelvora

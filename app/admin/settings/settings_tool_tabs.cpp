@@ -322,7 +322,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::reloadGatewayDashboard()
         co_return;
     LiveGuard self(this);
     gatewayRefreshing = true;
-    rebuildTab(MessagingTab);
+    rebuildTabLater(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
     const auto [reply, failure] = co_await settings_tools::capture(client->getAdminMessageGatewayDashboard());
     if (!self)
@@ -340,7 +340,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testWhatsAppChannel(QString channel
 {
     LiveGuard self(this);
     busyChannel = channelKey;
-    rebuildTab(MessagingTab);
+    rebuildTabLater(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
     const auto [reply, failure] = co_await settings_tools::capture(client->testWhatsAppGatewayChannel(channelKey));
     if (!self)
@@ -368,7 +368,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::toggleWhatsAppChannel(QString chann
 {
     LiveGuard self(this);
     busyChannel = channelKey;
-    rebuildTab(MessagingTab);
+    rebuildTabLater(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
     const auto [reply, failure] = co_await settings_tools::capture(client->toggleWhatsAppGatewayChannel(channelKey, enabled));
     if (!self)
@@ -395,7 +395,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testSmsGateway()
         co_return;
     LiveGuard self(this);
     smsTesting = true;
-    rebuildTab(MessagingTab);
+    rebuildTabLater(MessagingTab);
     const std::shared_ptr<ApiService> client = api;
     const auto [reply, failure] = co_await settings_tools::capture(client->testSmsGateway());
     if (!self)
@@ -709,7 +709,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::loadPrepaidReport()
         co_return;
     LiveGuard self(this);
     reportLoading = true;
-    rebuildTab(PrepaidTab);
+    rebuildTabLater(PrepaidTab);
     const std::shared_ptr<ApiService> client = api;
     const QString buyer = values.text(QStringLiteral("report.buyerUserId"));
     const QString merchant = values.text(QStringLiteral("report.merchantUserId"));
@@ -996,7 +996,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::runCatalogRequest(bool sync)
         co_return;
     LiveGuard self(this);
     busy = true;
-    rebuildTab(CardStoreTab);
+    rebuildTabLater(CardStoreTab);
     const std::shared_ptr<ApiService> client = api;
     const QString search = values.text(QStringLiteral("catalog.search"));
     settings_tools::Captured result;

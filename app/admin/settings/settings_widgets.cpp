@@ -11,16 +11,6 @@
 
 namespace pelvora {
 
-void dropPage(QLayout* root, PageScaffold*& page)
-{
-    if (!page)
-        return;
-    root->removeWidget(page);
-    page->hide();
-    page->deleteLater();
-    page = nullptr;
-}
-
 QScrollArea* settingsScroll(QWidget* content)
 {
     auto* scroll = new QScrollArea;

@@ -10,11 +10,6 @@ class QWidget;
 
 namespace pelvora {
 
-class PageScaffold;
-
-// Takes the screen's page out of `root` and hides it at once (until it is deleted it would still
-// cover the page that replaces it); `page` becomes null.
-void dropPage(QLayout* root, PageScaffold*& page);
 
 // A vertical scroll over `content`, frameless and see-through, so the page background shows.
 QScrollArea* settingsScroll(QWidget* content);

@@ -464,6 +464,7 @@ TEST_F(AdminCardPrintRequestsTest, WithoutThePermissionTheLockedPageShowsAndNoth
     auto* screen = open<AdminCardPrintRequestsScreen>(AdminCardPrintRequestsScreen::routeName, plain);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return screen->face() == AdminCardPrintRequestsScreen::Face::NoAccess; }));
+    drainEvents();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("noAccessCard")), nullptr);
     EXPECT_FALSE(screen->findChild<PelveraButton*>(QStringLiteral("createPrintRequest"))->isVisible());
     EXPECT_TRUE(listRequests().isEmpty());

@@ -67,6 +67,8 @@ protected:
         test::setInterfaceLanguage(&window, language);
         auto* screen = open<AdminCardScanReportsScreen>(AdminCardScanReportsScreen::routeName, user);
         EXPECT_TRUE(screen && idle(screen));
+        // The page of that state is drawn after the turn that decided it.
+        drainEvents();
         return screen;
     }
     static bool idle(AdminCardScanReportsScreen* screen)

@@ -42,6 +42,8 @@ protected:
         auto* screen = open<IssuedCardUsageReportScreen>(IssuedCardUsageReportScreen::routeName,
                                                          Json{{"id", 5}, {"username", "sam"}, {"permissions", permissions}});
         EXPECT_TRUE(screen && waitUntil([&] { return !screen->isLoading(); }));
+        // The page of that state is drawn after the turn that decided it.
+        drainEvents();
         return screen;
     }
     QList<test::FakeRequest> reports() const { return server->requestsTo("GET", kReport); }

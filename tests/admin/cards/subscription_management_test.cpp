@@ -95,6 +95,8 @@ protected:
         test::setInterfaceLanguage(&window, language);
         auto* screen = open<SubscriptionManagementScreen>(SubscriptionManagementScreen::routeName, user);
         EXPECT_TRUE(screen && waitUntil([&] { return !screen->isLoading(); }));
+        // The page of that state is drawn after the turn that decided it.
+        test::drainEvents();
         return screen;
     }
     QList<test::FakeRequest> listings() const { return server->requestsTo("GET", "/cards"); }
@@ -132,6 +134,7 @@ TEST_F(SubscriptionScreenTest, CardsShowTheirStateAndTheFiltersNarrowThem)
     screenshot(QStringLiteral("subscriptions_en"), QSize(1100, 800));
 
     click(screen->findChild<QToolButton*>(QStringLiteral("subscriptionFilters")));
+    test::drainEvents();
     click(screen->findChild<PelveraButton*>(QStringLiteral("subscriptionState:expiring")));
     ASSERT_TRUE(waitUntil([&] { return screen->findChildren<QWidget*>(QStringLiteral("subscriptionCard")).size() == 1; }));
     screen->searchField()->setText(QStringLiteral("pool"));

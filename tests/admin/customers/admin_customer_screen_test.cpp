@@ -433,10 +433,12 @@ TEST_F(AdminCustomerScreenTest, TransactionsArePagedHereAndFilteredByTheService)
     const auto cards = [screen] { return screen->tabs()->widget(1)->findChildren<AdminTransactionAuditCard*>().size(); };
     EXPECT_EQ(cards(), 10);
     screen->setTransactionsPage(3);
+    test::drainEvents();
     EXPECT_EQ(cards(), 5);
     EXPECT_EQ(screen->transactionsPage(), 3);
 
     click(screen->findChild<QWidget*>("filterToggle"));
+    test::drainEvents();
     auto* filter = screen->findChild<QComboBox*>("locationFilter");
     ASSERT_TRUE(filter);
     filter->setCurrentIndex(2);

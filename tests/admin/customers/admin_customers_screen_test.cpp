@@ -80,14 +80,21 @@ TEST_F(AdminCustomersScreenTest, EachActionSendsItsQuery)
     screen->changeSortMode(QStringLiteral("profit_desc"));
     settle(screen);
     screen->changeSortMode(QStringLiteral("profit_desc")); // already chosen
+    window->activateWindow();
     click(find<QToolButton>("searchToggle"));
+    drainEvents();
     QLineEdit* search = find<QLineEdit>("searchField");
     ASSERT_TRUE(search);
+    EXPECT_TRUE(search->hasFocus()) << "the toggle puts the keyboard in the field";
     QTest::keyClicks(search, QStringLiteral("  sam  "));
     drainEvents();
     const qsizetype beforeEnter = queries().size();
     QTest::keyClick(find<QLineEdit>("searchField"), Qt::Key_Return);
     settle(screen);
+    drainEvents();
+    ASSERT_TRUE(find<QLineEdit>("searchField"));
+    EXPECT_EQ(find<QLineEdit>("searchField")->text(), QStringLiteral("  sam  ")) << "the typed text survives the redraw";
+    EXPECT_TRUE(find<QLineEdit>("searchField")->hasFocus()) << "and so does the keyboard";
     click(find<QToolButton>("clearSearch"));
     settle(screen);
     drainEvents();

@@ -108,6 +108,7 @@ TEST_F(AdminDeviceRequestsTest, WithoutTheRightTheLockCardShowsAndNothingIsAsked
     navigator.pushPage(screen);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    test::drainEvents();
     EXPECT_FALSE(screen->mayReview());
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("adminMessageCard")), nullptr);
     EXPECT_TRUE(server->requestsTo("GET", "/admin/devices/pending").isEmpty());

@@ -206,6 +206,7 @@ TEST_F(AdminPendingRegistrationsTest, PermissionAndLoadFailures)
     signIn(QStringLiteral("t2"), Json{{"id", 8}, {"permissions", {{"canManageUsers", false}}}});
     navigator.pushPage(denied);
     ASSERT_TRUE(waitUntil([&] { return !denied->isLoading(); }));
+    test::drainEvents();
     EXPECT_NE(denied->findChild<QWidget*>(QStringLiteral("adminMessageCard")), nullptr);
     EXPECT_TRUE(server->requestsTo("GET", "/admin/registrations/pending").isEmpty());
 }

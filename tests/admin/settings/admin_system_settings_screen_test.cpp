@@ -7,6 +7,9 @@
 #include "app/core/widgets/pelvera_button.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
 
 namespace pelvora {
 namespace {
@@ -249,6 +252,75 @@ TEST_F(AdminSystemSettingsScreenTest, ReportFiltersGoIntoTheQueryTrimmed)
     click(find("reportRefreshButton"));
     waitUntil([&] { return !server->requests().isEmpty() && !screen->isReportLoading(); });
     EXPECT_EQ(server->requests().last().rawQuery, "buyerUserId=12&q=card&cardStatus=frozen&perPage=50");
+}
+
+// Every field of the form tabs, typed into key by key: the field keeps the keyboard and what was
+// typed, and the save sends it. The store's catalogue search reloads its tab on Enter and gives
+// the new field the keyboard and the text back.
+TEST_F(AdminSystemSettingsScreenTest, EveryFieldTakesItsKeysOneByOneAndKeepsTheKeyboard)
+{
+    signInAdmin();
+    answerSections(serviceSections());
+    AdminSystemSettingsScreen* screen = openEditor();
+    ASSERT_TRUE(screen);
+    waitForReport(screen);
+    window->activateWindow();
+    for (const int tab : {AdminSystemSettingsScreen::ContactTab, AdminSystemSettingsScreen::AppTab,
+                          AdminSystemSettingsScreen::OfflineTab, AdminSystemSettingsScreen::AffiliateTab,
+                          AdminSystemSettingsScreen::PolicyTab, AdminSystemSettingsScreen::FeesTab}) {
+        showTab(screen, tab);
+        QWidget* view = screen->findChild<QStackedWidget*>(QStringLiteral("tabViews"))->widget(tab);
+        QList<QWidget*> fields;
+        for (QLineEdit* edit : view->findChildren<QLineEdit*>())
+            fields.append(edit);
+        for (QPlainTextEdit* edit : view->findChildren<QPlainTextEdit*>())
+            fields.append(edit);
+        ASSERT_FALSE(fields.isEmpty()) << tab;
+        for (QWidget* widget : fields) {
+            const QString id = widget->parentWidget()->objectName();
+            QPointer<QWidget> edit = widget;
+            const auto text = [&] {
+                auto* line = qobject_cast<QLineEdit*>(edit.data());
+                return line ? line->text() : static_cast<QPlainTextEdit*>(edit.data())->toPlainText();
+            };
+            click(edit);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QString typed;
+            for (const char key : {'1', '5', '0'}) {
+                QTest::keyClick(edit, key);
+                typed += QLatin1Char(key);
+                drainEvents();
+                ASSERT_TRUE(edit) << qPrintable(id) << ": drawn anew while typed in";
+                EXPECT_TRUE(edit->hasFocus()) << qPrintable(id) << " after " << qPrintable(typed);
+                EXPECT_EQ(text(), typed) << qPrintable(id);
+            }
+            EXPECT_EQ(screen->editor().text(id), QStringLiteral("150")) << qPrintable(id);
+        }
+    }
+    server->clear();
+    click(find("saveButton"));
+    waitUntil([&] { return !screen->isSaving(); });
+    EXPECT_EQ(bodyOf("PUT", "/admin/settings/contact"),
+              QByteArray(R"({"title":"150","supportWhatsapp":"150","supportEmail":"150","address":"150"})"));
+    EXPECT_EQ(bodyOf("PUT", "/admin/settings/usage-policy"), QByteArray(R"({"title":"150","content":"150"})"));
+    EXPECT_EQ(bodyOf("PUT", "/admin/settings/offline-cards"),
+              QByteArray(R"({"maxPendingAmount":150.0,"maxPendingCount":150,"maxCachedCards":150,"syncIntervalMinutes":150})"));
+
+    showTab(screen, AdminSystemSettingsScreen::CardStoreTab);
+    QPointer<QLineEdit> search = find<QLineEdit>("catalogSearch");
+    ASSERT_TRUE(search);
+    click(search);
+    QTest::keyClicks(search, QStringLiteral("ean"));
+    server->clear();
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return !server->requestsTo("GET", "/admin/external-card-store/catalog").isEmpty() && search.isNull(); }));
+    drainEvents();
+    EXPECT_EQ(server->requestsTo("GET", "/admin/external-card-store/catalog").first().queryValue("q"), QStringLiteral("ean"));
+    QLineEdit* again = find<QLineEdit>("catalogSearch");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), QStringLiteral("ean"));
+    EXPECT_TRUE(again->hasFocus());
 }
 
 } // namespace
