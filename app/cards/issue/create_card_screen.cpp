@@ -182,7 +182,7 @@ bool CreateCardScreen::isCompact() const { return width() > 0 && width() < compa
 void CreateCardScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (isCompact() != lastCompact)
+    if (redraw && isCompact() != lastCompact)
         redraw->request();
 }
 

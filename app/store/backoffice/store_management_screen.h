@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class AppPermissions;
+class PageRedraw;
 class PageScaffold;
 class PelveraButton;
 class PelveraSpinner;
@@ -133,6 +134,8 @@ private:
     void handleConnectivity(bool online);
     void keep(const Json& storedSnapshot);
     void bindKeys();
+    // Draws the tab at once (loads, deferred handlers); from a signal of a widget of the tab,
+    // `redraw->request()` draws it after the signal.
     void rebuild();
     void refreshHeader();
     QWidget* tabContent();
@@ -182,6 +185,7 @@ private:
     bool pendingPanelExpanded = true;
 
     PageScaffold* page = nullptr;
+    PageRedraw* redraw = nullptr;
     QStackedWidget* stack = nullptr;
     QToolButton* syncButton = nullptr;
     PelveraSpinner* syncSpinner = nullptr;
