@@ -138,6 +138,10 @@ public:
     {
         if (!screen)
             return;
+        // The field is moved into the new tools card: a move hides it and takes the keyboard, so
+        // whoever is typing in it gets it back with the cursor where it was.
+        const bool typing = searchField->hasFocus();
+        const int cursor = searchField->cursorPosition();
         searchField->setParent(this);
         delete content->layout();
         for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -191,6 +195,10 @@ public:
         searchField->setPlaceholderText(texts.tr(key("051")));
         searchField->setParent(toolsBody);
         toolsColumn->addWidget(searchField);
+        if (typing) {
+            searchField->setFocus(Qt::OtherFocusReason);
+            searchField->setCursorPosition(cursor);
+        }
         auto* buttons = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         buttons->setSpacing(10);
         auto* refreshButton = new PelveraButton(texts.tr(key("011")), toolsBody);

@@ -150,6 +150,7 @@ TEST_F(TransactionsScreenTest, F5ReloadsTheSearchTypedByKeysLoadsOnceAndEscapeCl
     ASSERT_TRUE(idle(screen));
 
     server->clear();
+    when(QStringLiteral("transactionToolsSheet"), [](QDialog*) {}); // left open for the keys
     screen->findChild<QToolButton*>(QStringLiteral("toolsButton"))->click();
     QPointer<QDialog> sheet;
     ASSERT_TRUE(waitUntil([&sheet] {
@@ -160,6 +161,8 @@ TEST_F(TransactionsScreenTest, F5ReloadsTheSearchTypedByKeysLoadsOnceAndEscapeCl
     }));
     QLineEdit* search = sheet->findChild<QLineEdit*>(QStringLiteral("transactionSearch"));
     test::typeKeys(search, QStringLiteral("card 7"));
+    ASSERT_EQ(search->text(), QStringLiteral("card 7"));
+    ASSERT_EQ(screen->searchText(), QStringLiteral("card 7"));
     Clock::advance(550ms);
     ASSERT_TRUE(waitUntil([this] { return loads().size() == 1; }));
     ASSERT_TRUE(idle(screen));
