@@ -653,3 +653,24 @@ TEST_F(CreateCardScreenTest, EveryFieldTypedKeyByKeyKeepsItsTextAndTheKeyboardAn
         EXPECT_EQ(body["printDesign"]["stampText"], "Paid");
     }
 }
+
+// Enter in the recipient's phone, typed key by key, looks the number up as typed and lists it.
+TEST_F(CreateCardScreenTest, EnterInTheTypedRecipientPhoneLooksItUp)
+{
+    signInIssuer();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", false}}, 404));
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    auto* phone = child<QLineEdit>(screen.get(), QStringLiteral("recipientPhoneField"));
+    ASSERT_NE(phone, nullptr);
+    test::typeKeys(phone, QStringLiteral("0599123456"));
+    EXPECT_EQ(phone->text(), QStringLiteral("0599123456"));
+    ASSERT_TRUE(phone->hasFocus());
+    test::pressKey(screen.get(), QKeyCombination(Qt::Key_Return));
+    ASSERT_TRUE(dialogOpened(QString()));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isBusy(); }));
+    const auto lookups = server->requestsTo("GET", QStringLiteral("/users/lookup-by-phone"));
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("phone")), QStringLiteral("0599123456"));
+    EXPECT_EQ(screen->form().recipientPhones, QStringList{QStringLiteral("970599123456")});
+    EXPECT_NE(child<PelveraButton>(screen.get(), QStringLiteral("phoneChip_970599123456")), nullptr);
+}
