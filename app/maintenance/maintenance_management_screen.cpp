@@ -14,6 +14,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -459,8 +460,9 @@ void MaintenanceManagementScreen::renderHeader()
     header->setVisible(showFilters);
     search->setPlaceholderText(tr2("رقم الصيانة، العميل، الهاتف، الجهاز، السيريال أو المكان",
                                    "Order, customer, phone, device, serial or location"));
+    // A chip's click draws the chips again: the row that holds it goes once the click is over.
     while (QLayoutItem* item = chipsRow->takeAt(0)) {
-        delete item->widget();
+        retirePage(item->widget());
         delete item;
     }
     auto* row = new QWidget;

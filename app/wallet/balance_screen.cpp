@@ -14,6 +14,7 @@
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -191,9 +192,9 @@ BalanceScreen::BalanceScreen(QWidget* parent) : QWidget(parent)
     connect(refresh, &QShortcut::activated, this, [this] { reloadDetached(); });
     dialogWatch = new DialogCloseWatch(this);
     connect(dialogWatch, &DialogCloseWatch::dialogClosed, this, &BalanceScreen::onDialogClosed);
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+    redraw = new PageRedraw(this, [this] { rebuild(); });
 
-    rebuild();
+    redraw->now(frame->body());
     // The first load starts from the event loop, never inside the navigation that builds the screen.
     QTimer::singleShot(0, this, [this] { reloadDetached(); });
     balanceSubscription = RealtimeNotificationService::balanceUpdatesStream().listen(
@@ -249,15 +250,16 @@ void BalanceScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int width = contentWidth();
     const int band = (width >= 520) + (width >= 640) + (width >= 920);
-    if (band != widthBand && !loading)
-        rebuild();
+    if (redraw && band != widthBand && !loading)
+        redraw->request();
 }
 
 void BalanceScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+    // Also sent while the screen is being made, before it can draw.
+    if (redraw && (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange))
+        redraw->request();
 }
 
 int BalanceScreen::contentWidth() const
@@ -282,13 +284,13 @@ QCoro::Task<void> BalanceScreen::loadBalance()
         entries = Json::array();
         loading = false;
         refreshing = false;
-        rebuild();
+        redraw->now(frame->body());
         co_return;
     }
     shownUser = *current;
     loading = false;
     refreshing = true;
-    rebuild();
+    redraw->now(frame->body());
 
     const int requestedPage = currentPage;
     const BalanceFilterRequest request = balanceFilterRequest(auditFilter);
@@ -318,7 +320,7 @@ QCoro::Task<void> BalanceScreen::loadBalance()
     if (failure) {
         refreshing = false;
         loading = false;
-        rebuild();
+        redraw->now(frame->body());
         co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true, QStringLiteral("load_balance"));
         co_return;
     }
@@ -337,7 +339,7 @@ QCoro::Task<void> BalanceScreen::loadBalance()
     pageCount = paging.lastPage;
     loading = false;
     refreshing = false;
-    rebuild();
+    redraw->now(frame->body());
 }
 
 QCoro::Task<void> BalanceScreen::showMessage(QString text, bool isError, std::optional<QString> operation,
@@ -360,14 +362,14 @@ QCoro::Task<void> BalanceScreen::showMessage(QString text, bool isError, std::op
 void BalanceScreen::setTab(int value)
 {
     currentTab = value;
-    rebuild();
+    redraw->now(frame->body());
 }
 
 void BalanceScreen::chooseFilter(BalanceAuditFilter value)
 {
     auditFilter = value;
     currentPage = 1;
-    rebuild();
+    redraw->now(frame->body());
     reloadDetached();
 }
 
@@ -380,7 +382,7 @@ void BalanceScreen::choosePage(int value)
 void BalanceScreen::setFiltersVisible(bool visible)
 {
     showFilters = visible;
-    rebuild();
+    redraw->now(frame->body());
 }
 
 double BalanceScreen::effectiveFeePercent(std::string_view name) const { return walletNumber(shownUser, name); }

@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace pelvora {
 
+class PageRedraw;
 class PageScaffold;
 class PelveraSpinner;
 class DialogCloseWatch;
@@ -114,6 +115,7 @@ private:
     QStackedLayout* stack = nullptr;
     QWidget* loader = nullptr;
     PageScaffold* frame = nullptr;
+    PageRedraw* redraw = nullptr;
     PelveraSpinner* spinner = nullptr;
     QToolButton* filterToggle = nullptr;
     DialogCloseWatch* dialogWatch = nullptr;

@@ -21,6 +21,7 @@
 #include "app/core/print_fonts.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -302,8 +303,8 @@ QuickTransferScreen::QuickTransferScreen(bool receiveMode, QWidget* parent) : QW
         ErrorHooks::detach(AppAlertService::showInfo(this, texts.tr(key("042")),
                                                      texts.tr(QStringLiteral("screens_transactions_screen.039"))));
     });
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
-    rebuild();
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    redraw->now(frame);
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
 
@@ -314,15 +315,16 @@ QWidget* QuickTransferScreen::createReceive(const QVariantMap&) { return new Qui
 void QuickTransferScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+    // Also sent while the screen is being made, before it can draw.
+    if (redraw && (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange))
+        redraw->request();
 }
 
 QCoro::Task<void> QuickTransferScreen::load()
 {
     LiveGuard self(this);
     loading = true;
-    rebuild();
+    redraw->request();
     std::optional<SessionUser> current;
     bool failed = false;
     try {
@@ -338,7 +340,7 @@ QCoro::Task<void> QuickTransferScreen::load()
         permitted = AppPermissions::fromUser(current).canTransfer();
     }
     loading = false;
-    rebuild();
+    redraw->now(frame);
 }
 
 QCoro::Task<void> QuickTransferScreen::showError(QString message, std::optional<QString> title)
@@ -365,7 +367,7 @@ QCoro::Task<void> QuickTransferScreen::lookupRecipient()
         co_return;
     }
     lookingUp = true;
-    rebuild();
+    refreshContinueButton();
     std::exception_ptr failure;
     Json answer;
     try {
@@ -389,7 +391,7 @@ QCoro::Task<void> QuickTransferScreen::lookupRecipient()
     if (!self)
         co_return;
     lookingUp = false;
-    rebuild();
+    refreshContinueButton();
 }
 
 QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
@@ -463,7 +465,7 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
         co_return;
 
     transferring = true;
-    rebuild();
+    refreshContinueButton();
     auto* progress = new PelveraDialog(false);
     progress->setObjectName(QStringLiteral("quickTransferProgressDialog"));
     progress->setMaximumDialogWidth(320);
@@ -498,7 +500,7 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
         if (!self)
             co_return;
         transferring = false;
-        rebuild();
+        refreshContinueButton();
         co_return;
     }
     // The money has moved: whatever fails from here on is told as such, so nobody sends it again.
@@ -511,7 +513,7 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
             if (amountInput)
                 amountInput->setText(QString());
             transferring = false;
-            rebuild();
+            redraw->request();
             co_await showReport(*report);
         }
     } catch (...) {
@@ -520,7 +522,7 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
     if (!self)
         co_return;
     transferring = false;
-    rebuild();
+    refreshContinueButton();
     if (afterwards) {
         const QString message = texts.text(QStringLiteral("تم التحويل بنجاح، لكن تعذر عرض تفاصيله: "),
                                            QStringLiteral("The transfer went through, but its details could not be shown: "))
@@ -571,6 +573,18 @@ QCoro::Task<void> QuickTransferScreen::shareReportPdf(Json shown)
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
+
+void QuickTransferScreen::refreshContinueButton()
+{
+    if (!continueButton)
+        return;
+    const bool running = lookingUp || transferring;
+    continueButton->setLoading(running);
+    if (running)
+        continueButton->setOnPressed({});
+    else
+        continueButton->setOnPressed([this] { ErrorHooks::detach(lookupRecipient()); });
+}
 
 void QuickTransferScreen::rebuild()
 {
@@ -691,9 +705,7 @@ QWidget* QuickTransferScreen::buildSendView()
     continueButton->setObjectName(QStringLiteral("continueButton"));
     continueButton->setButtonIcon("send"_icon);
     continueButton->setButtonWidth(PelveraButton::fullWidth);
-    continueButton->setLoading(lookingUp || transferring);
-    if (!lookingUp && !transferring)
-        continueButton->setOnPressed([this] { ErrorHooks::detach(lookupRecipient()); });
+    refreshContinueButton();
     form->addWidget(continueButton);
     card->setChild(body);
     column->addWidget(card);

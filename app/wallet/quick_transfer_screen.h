@@ -16,6 +16,7 @@ namespace pelvora {
 class AppLocalizer;
 class CountrySelectorField;
 class FormField;
+class PageRedraw;
 class PageScaffold;
 class PelveraButton;
 
@@ -85,6 +86,8 @@ private:
     QCoro::Task<void> showError(QString message, std::optional<QString> title = std::nullopt);
     QCoro::Task<void> showReport(Json report);
     void rebuild();
+    // The continue button follows a lookup or a transfer in place: the fields keep the keyboard.
+    void refreshContinueButton();
     QWidget* buildSendView();
     QWidget* buildReceiveCode();
 
@@ -102,6 +105,7 @@ private:
     QStackedLayout* stack = nullptr;
     QWidget* loader = nullptr;
     PageScaffold* frame = nullptr;
+    PageRedraw* redraw = nullptr;
     FormField* phoneInput = nullptr;
     FormField* amountInput = nullptr;
     PelveraButton* continueButton = nullptr;

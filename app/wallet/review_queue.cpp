@@ -7,6 +7,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -41,7 +42,7 @@ ReviewQueueScreen::ReviewQueueScreen(const QString& objectName, QWidget* parent)
         currentPage = 1;
         reload(true);
     });
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+    redraw = new PageRedraw(this, [this] { draw(); });
 }
 
 void ReviewQueueScreen::start()
@@ -53,8 +54,9 @@ void ReviewQueueScreen::start()
 void ReviewQueueScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+    // Also sent while the screen is being made, before it can draw.
+    if (redraw && (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange))
+        redraw->request();
 }
 
 void ReviewQueueScreen::reload(bool preserveContent) { ErrorHooks::detach(load(preserveContent)); }
@@ -68,7 +70,8 @@ QCoro::Task<void> ReviewQueueScreen::load(bool preserveContent)
         refreshing = true;
     else
         loading = true;
-    rebuild();
+    // A load may start inside a signal of the page (the pager, Enter in the search).
+    requestRebuild();
     std::exception_ptr failure;
     std::optional<Json> answer;
     try {
@@ -141,7 +144,8 @@ QCoro::Task<void> ReviewQueueScreen::startDecision(QString id, bool approving)
     if (busyId || id.isEmpty())
         co_return;
     busyId = id;
-    rebuild();
+    // Started by the tile's own button: its page is drawn after the press.
+    requestRebuild();
     co_await decide(std::move(id), approving);
 }
 
@@ -245,7 +249,11 @@ ReviewQueueScreen::DecisionButtons ReviewQueueScreen::addDecisionButtons(QVBoxLa
     return {approveButton, rejectButton};
 }
 
-void ReviewQueueScreen::rebuild()
+void ReviewQueueScreen::rebuild() { redraw->now(frame->body()); }
+
+void ReviewQueueScreen::requestRebuild() { redraw->request(); }
+
+void ReviewQueueScreen::draw()
 {
     const AppLocalizer texts = loc(this);
     stack->setCurrentWidget(loading ? loader : frame);

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class DebouncedSearch;
+class PageRedraw;
 class PageScaffold;
 class PelveraButton;
 
@@ -79,7 +80,10 @@ protected:
     // A filter changed: back to the first page, keeping the rows shown while it loads.
     void refilter();
     void reload(bool preserveContent);
+    // Draws the page at once: from a load or a deferred handler, never from a signal of a widget of
+    // the page (the debug build checks); from such a signal, `requestRebuild()` draws it after.
     void rebuild();
+    void requestRebuild();
     void changeEvent(QEvent* event) override;
 
     // The status the service is asked for; none for all.
@@ -126,6 +130,7 @@ protected:
     int totalCount = 0;
 
 private:
+    void draw();
     QWidget* buildList();
     QCoro::Task<void> startDecision(QString id, bool approving);
 
@@ -134,6 +139,7 @@ private:
     QStackedLayout* stack = nullptr;
     QWidget* loader = nullptr;
     PageScaffold* frame = nullptr;
+    PageRedraw* redraw = nullptr;
     QToolButton* filterButton = nullptr;
 };
 

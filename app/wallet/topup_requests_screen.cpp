@@ -334,7 +334,7 @@ QCoro::Task<void> TopupRequestsScreen::updateFollowUp(QString id, bool checked, 
         co_return;
     LiveGuard self(this);
     busyId = id;
-    rebuild();
+    requestRebuild();
     std::exception_ptr failure;
     try {
         ApiService client;
@@ -365,7 +365,7 @@ QCoro::Task<void> TopupRequestsScreen::settleAccounting(QString id)
     const Json request = *found;
     LiveGuard self(this);
     busyId = id;
-    rebuild();
+    requestRebuild();
     const double amount = walletNumber(request, "amount");
     const double rate = walletNumber(request, "profitRate");
     const Json* given = json::find(request, "profitAmount");

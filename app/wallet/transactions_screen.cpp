@@ -11,6 +11,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/flow_layout.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -137,6 +138,10 @@ public:
     {
         if (!screen)
             return;
+        // The field is moved into the new tools card: a move hides it and takes the keyboard, so
+        // whoever is typing in it gets it back with the cursor where it was.
+        const bool typing = searchField->hasFocus();
+        const int cursor = searchField->cursorPosition();
         searchField->setParent(this);
         delete content->layout();
         for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -190,6 +195,10 @@ public:
         searchField->setPlaceholderText(texts.tr(key("051")));
         searchField->setParent(toolsBody);
         toolsColumn->addWidget(searchField);
+        if (typing) {
+            searchField->setFocus(Qt::OtherFocusReason);
+            searchField->setCursorPosition(cursor);
+        }
         auto* buttons = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         buttons->setSpacing(10);
         auto* refreshButton = new PelveraButton(texts.tr(key("011")), toolsBody);
@@ -306,9 +315,9 @@ TransactionsScreen::TransactionsScreen(QWidget* parent) : QWidget(parent)
         currentPage = 1;
         reload(true);
     });
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+    redraw = new PageRedraw(this, [this] { rebuild(); });
 
-    rebuild();
+    redraw->now(frame->body());
     QTimer::singleShot(0, this, [this] { reload(false); });
 }
 
@@ -325,8 +334,9 @@ TransactionToolsSheet* TransactionsScreen::toolsSheet() const { return sheet.dat
 void TransactionsScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+    // Also sent while the screen is being made, before it can draw.
+    if (redraw && (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange))
+        redraw->request();
 }
 
 void TransactionsScreen::reload(bool preserveContent) { ErrorHooks::detach(loadTransactions(preserveContent)); }
@@ -343,7 +353,7 @@ QCoro::Task<void> TransactionsScreen::loadTransactions(bool preserveContent)
         entries = Json::array();
         loading = false;
         refreshing = false;
-        rebuild();
+        redraw->now(frame->body());
         co_return;
     }
     const int sequence = ++loadSequence;
@@ -351,7 +361,7 @@ QCoro::Task<void> TransactionsScreen::loadTransactions(bool preserveContent)
         refreshing = true;
     else
         loading = true;
-    rebuild();
+    redraw->now(frame->body());
 
     const int requestedPage = currentPage;
     const AuditRequest request = auditRequest(audit);
@@ -371,7 +381,7 @@ QCoro::Task<void> TransactionsScreen::loadTransactions(bool preserveContent)
     if (failure) {
         loading = false;
         refreshing = false;
-        rebuild();
+        redraw->now(frame->body());
         co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true, loc(this).tr(key("001")));
         co_return;
     }
@@ -399,7 +409,7 @@ QCoro::Task<void> TransactionsScreen::loadTransactions(bool preserveContent)
     pageCount = paging.lastPage;
     loading = false;
     refreshing = false;
-    rebuild();
+    redraw->now(frame->body());
 }
 
 void TransactionsScreen::editSearch(const QString& text) { search->edit(text); }

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace pelvora {
 
+class PageRedraw;
 class PageScaffold;
 class PelveraSpinner;
 class DebouncedSearch;
@@ -88,6 +89,7 @@ private:
 
     QStackedLayout* stack = nullptr;
     PageScaffold* frame = nullptr;
+    PageRedraw* redraw = nullptr;
     PelveraSpinner* spinner = nullptr;
     QToolButton* toolsButton = nullptr;
     QPointer<TransactionToolsSheet> sheet;

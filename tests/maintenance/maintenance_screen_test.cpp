@@ -16,6 +16,7 @@
 #include "tests/support/async.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/keys.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/service_suite.h"
 #include "tests/support/wait.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QLabel>
@@ -147,6 +149,39 @@ TEST_F(MaintenanceScreenTest, TheExportSaysNothingAndAFailedSaveIsNotTakenForDon
         }
         EXPECT_EQ(failure, c.fails ? fakes.fileSaver->failureMessage : QString());
         EXPECT_TRUE(fakes.fileSaver->saves.last().name.startsWith(QStringLiteral("maintenance_")));
+    }
+}
+
+// The filters by hand: the search typed key by key and Enter load it; a status chip clicked with the
+// mouse loads its status with the search kept, and the chips it draws again stay usable (the chip
+// that was clicked is not deleted under its own click).
+TEST_F(MaintenanceScreenTest, TheSearchTakesEnterAndAStatusChipTakesAClick)
+{
+    open();
+    QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("filterToggle")), Qt::LeftButton);
+    drainEvents();
+    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_TRUE(waitUntil([&] { return search->isVisible(); }));
+    typeKeys(search, QStringLiteral("M-101"));
+    EXPECT_EQ(search->text(), QStringLiteral("M-101"));
+    pressKey(screen.get(), QKeyCombination(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([&] { return screen->completedLoads() >= 2; }));
+    EXPECT_EQ(server->requestsTo("GET", "/maintenance-management/snapshot").back().queryValue(QStringLiteral("search")), QStringLiteral("M-101"));
+
+    for (const char* status : {"received", "diagnosing"}) {
+        const int loads = screen->completedLoads();
+        QPushButton* shown = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QPushButton* chip : screen->findChildren<QPushButton*>(QStringLiteral("statusChip_") + QLatin1String(status)))
+                if (chip->isVisible())
+                    shown = chip;
+            return shown != nullptr;
+        })) << status;
+        QTest::mouseClick(shown, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->completedLoads() > loads; })) << status;
+        const auto request = server->requestsTo("GET", "/maintenance-management/snapshot").back();
+        EXPECT_EQ(request.queryValue(QStringLiteral("status")), QString::fromLatin1(status));
+        EXPECT_EQ(request.queryValue(QStringLiteral("search")), QStringLiteral("M-101"));
     }
 }
 

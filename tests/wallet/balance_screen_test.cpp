@@ -13,9 +13,11 @@
 #include "app/wallet/user_amount_page.h"
 #include "app/wallet/wallet_rules.h"
 #include "app/wallet/wallet_widgets.h"
+#include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"
 
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <atomic>
 #include <future>
@@ -578,6 +580,45 @@ TEST_F(BalanceScreenTest, ATopUpRequestIsCheckedInOrderAndSentWithoutConfirmatio
                           {"transferredAt", "2026-04-10 14:30"}}));
     EXPECT_EQ(cachedBalance(), 120.5);
     EXPECT_EQ(top<BalanceScreen>(), screen) << "the page closed";
+    ASSERT_TRUE(settled(screen));
+}
+
+// The top-up form filled by the keys alone: every field typed key by key (over what it was opened
+// with) keeps its text and the keyboard, and the request carries what was typed.
+TEST_F(BalanceScreenTest, EveryTopUpFieldTypedKeyByKeyIsWhatIsSent)
+{
+    const Json user = walletUser({{"canViewBalance", true}});
+    server->on("GET", "/balance/me", FakeResponse::json(statement(user)));
+    server->on("GET", "/wallet/topup-request/options",
+               FakeResponse::json(Json{{"topupRequest", {{"enabled", true}, {"minAmount", 10}, {"maxAmount", 0}}},
+                                       {"methods", Json::array({Json{{"id", 3}, {"title", "Jawwal Pay"}}})}}));
+    server->on("POST", "/wallet/topup-request", FakeResponse::json(Json{{"message", "We will review it"}}));
+    BalanceScreen* screen = open(user);
+    ErrorHooks::detach(screen->openTopupRequestDialog());
+    TopupRequestPage* page = waitForTop<TopupRequestPage>();
+    ASSERT_TRUE(page);
+    page->setTransferTime(QDateTime(QDate(2026, 4, 10), QTime(14, 30)));
+    const QList<std::pair<const char*, QString>> typed{{"amountField", QStringLiteral("250.5")},
+                                                      {"senderNameField", QStringLiteral("Sara Shop")},
+                                                      {"senderPhoneField", QStringLiteral("0599111222")},
+                                                      {"referenceField", QStringLiteral("TX-77")}};
+    for (const auto& [name, text] : typed) {
+        auto* field = page->findChild<FormField*>(QLatin1String(name));
+        ASSERT_TRUE(field) << name;
+        test::typeOver(field->lineEdit(), text);
+        EXPECT_EQ(field->lineEdit()->text(), text) << name;
+        EXPECT_TRUE(field->lineEdit()->hasFocus()) << name;
+    }
+    auto* notes = page->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(notes);
+    test::typeKeys(notes, QStringLiteral("paid at noon"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("paid at noon"));
+    QTest::mouseClick(page->findChild<PelveraButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !server->requestsTo("POST", "/wallet/topup-request").isEmpty(); }));
+    EXPECT_EQ(server->requestsTo("POST", "/wallet/topup-request")[0].json(),
+              (Json{{"amount", 250.5}, {"paymentMethodId", "3"}, {"senderName", "Sara Shop"}, {"senderPhone", "0599111222"},
+                    {"transferReference", "TX-77"}, {"notes", "paid at noon"}, {"transferredAt", "2026-04-10 14:30"}}));
+    ASSERT_TRUE(waitUntil([&] { return top<BalanceScreen>() == screen; }));
     ASSERT_TRUE(settled(screen));
 }
 

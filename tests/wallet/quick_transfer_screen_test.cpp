@@ -7,10 +7,12 @@
 #include "app/auth/screens/auth_form_widgets.h"
 #include "app/core/app_localizer.h"
 #include "app/shell/error_hooks.h"
+#include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QPdfDocument>
@@ -224,6 +226,39 @@ TEST_F(QuickTransferScreenTest, PostsTheTransferKeepsItsReportAndSharesItAsAPdf)
     const QString text = document.getAllText(0).text().normalized(QString::NormalizationForm_KC);
     for (const char* expected : {"بانتظار الموافقة", "Ali Hasan", "99", "400"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in " << text.toStdString();
+}
+
+// The form driven by the keys alone: each field typed key by key keeps its text and the keyboard
+// (the lookup redraws nothing), Enter in a field looks the number up, and Escape on the
+// confirmation closes it with nothing sent.
+TEST_F(QuickTransferScreenTest, KeysTypeTheFormEnterLooksUpAndEscapeSendsNothing)
+{
+    approveConfirmations();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", true}, {"user", kRecipient}}));
+    QuickTransferScreen* screen = open(kSender);
+    QLineEdit* phone = screen->phoneField()->lineEdit();
+    QLineEdit* amount = screen->amountField()->lineEdit();
+    test::typeKeys(phone, QStringLiteral("0599111222"));
+    test::typeKeys(amount, QStringLiteral("150"));
+    EXPECT_EQ(phone->text(), QStringLiteral("0599111222"));
+    EXPECT_EQ(amount->text(), QStringLiteral("150"));
+    ASSERT_TRUE(amount->hasFocus());
+
+    QPointer<QDialog> confirmation;
+    when(QStringLiteral("quickTransferConfirmDialog"), [&confirmation](QDialog* dialog) { confirmation = dialog; });
+    test::pressKey(&window, QKeyCombination(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([&] { return confirmation && confirmation->isVisible(); }));
+    const QList<test::FakeRequest> lookups = server->requestsTo("GET", "/users/lookup-by-phone");
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("phone")), QStringLiteral("0599111222"));
+    EXPECT_EQ(screen->amountField()->lineEdit(), amount) << "the lookup draws the form anew";
+
+    test::pressKey(confirmation, QKeyCombination(Qt::Key_Escape));
+    ASSERT_TRUE(waitUntil([&] { return !confirmation || !confirmation->isVisible(); }));
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isBusy(); }));
+    EXPECT_TRUE(transfers().isEmpty());
+    EXPECT_EQ(server->requestsTo("GET", "/users/lookup-by-phone").size(), 1) << "Escape is not a second Enter";
+    EXPECT_EQ(screen->amountField()->lineEdit()->text(), QStringLiteral("150"));
 }
 
 TEST_F(QuickTransferScreenTest, TheReceiveCodeCarriesTheUserAndReadsBack)

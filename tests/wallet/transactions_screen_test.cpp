@@ -6,7 +6,11 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/error_hooks.h"
 #include "app/wallet/wallet_widgets.h"
+#include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"
+
+#include <QApplication>
+#include <QToolButton>
 
 #include <atomic>
 #include <future>
@@ -130,6 +134,46 @@ TEST_F(TransactionsScreenTest, SearchWaitsForTheTypingToStopAndSendsOnlyAChange)
     ASSERT_TRUE(waitUntil([this] { return loads().size() == 1; }));
     EXPECT_EQ(loads()[0].queryValue(QStringLiteral("q")), QStringLiteral("card 7"));
     ASSERT_TRUE(idle(screen));
+}
+
+// The keys alone: F5 reloads; the tools' search typed key by key keeps its text and the keyboard
+// while the loads it starts redraw the screen and the sheet; Escape closes the sheet.
+TEST_F(TransactionsScreenTest, F5ReloadsTheSearchTypedByKeysLoadsOnceAndEscapeClosesTheTools)
+{
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2026) / 4 / 10)));
+    server->on("GET", "/transactions/me", FakeResponse::json(page(Json::array({row("t1", "topup", 10)}))));
+    TransactionsScreen* screen = open(kViewer);
+    server->clear();
+    screen->setFocus();
+    test::pressKey(&window, QKeyCombination(Qt::Key_F5));
+    ASSERT_TRUE(waitUntil([this] { return loads().size() == 1; }));
+    ASSERT_TRUE(idle(screen));
+
+    server->clear();
+    when(QStringLiteral("transactionToolsSheet"), [](QDialog*) {}); // left open for the keys
+    screen->findChild<QToolButton*>(QStringLiteral("toolsButton"))->click();
+    QPointer<QDialog> sheet;
+    ASSERT_TRUE(waitUntil([&sheet] {
+        for (QWidget* shown : QApplication::allWidgets())
+            if (shown->objectName() == QLatin1String("transactionToolsSheet") && shown->isVisible())
+                sheet = qobject_cast<QDialog*>(shown);
+        return !sheet.isNull();
+    }));
+    QLineEdit* search = sheet->findChild<QLineEdit*>(QStringLiteral("transactionSearch"));
+    test::typeKeys(search, QStringLiteral("card 7"));
+    ASSERT_EQ(search->text(), QStringLiteral("card 7"));
+    ASSERT_EQ(screen->searchText(), QStringLiteral("card 7"));
+    Clock::advance(550ms);
+    ASSERT_TRUE(waitUntil([this] { return loads().size() == 1; }));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(loads()[0].queryValue(QStringLiteral("q")), QStringLiteral("card 7"));
+    ASSERT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("transactionSearch")), search);
+    EXPECT_EQ(search->text(), QStringLiteral("card 7"));
+    EXPECT_TRUE(search->hasFocus()) << "the load's redraw leaves the keyboard where it was";
+
+    test::pressKey(sheet, QKeyCombination(Qt::Key_Escape));
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+    EXPECT_EQ(loads().size(), 1);
 }
 
 TEST_F(TransactionsScreenTest, OnlyTheLatestLoadIsAppliedOrReported)

@@ -11,6 +11,7 @@
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -79,12 +80,15 @@ CardPrintRequestsScreen::CardPrintRequestsScreen(QWidget* parent) : QWidget(pare
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
     root->addWidget(page);
-    connect(&state, &CardPrintRequestsModel::changed, this, &CardPrintRequestsScreen::rebuild);
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    // The model changes from loads and from the request page, never from a widget of this page
+    // (the tab bar's switch waits for its signal to end): drawn at once, which the debug build checks.
+    connect(&state, &CardPrintRequestsModel::changed, this, [this] { redraw->now(page); });
     // The desktop's pull-to-refresh.
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { ErrorHooks::detach(load()); });
-    rebuild();
+    redraw->now(page);
     // After the first frame.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
@@ -92,7 +96,7 @@ CardPrintRequestsScreen::CardPrintRequestsScreen(QWidget* parent) : QWidget(pare
 void CardPrintRequestsScreen::selectTab(int index)
 {
     tab = std::clamp(index, 0, 2);
-    rebuild();
+    redraw->now(page);
 }
 
 QCoro::Task<void> CardPrintRequestsScreen::load()
@@ -131,7 +135,7 @@ void CardPrintRequestsScreen::showCreateRequestDialog()
     // However the page goes, the screen is free again.
     connect(page, &QObject::destroyed, this, [this] {
         state.busy = false;
-        rebuild();
+        redraw->request();
     });
     navigator->pushPage(page);
 }
@@ -140,7 +144,7 @@ QCoro::Task<void> CardPrintRequestsScreen::afterRequestSent(QString message)
 {
     LiveGuard self(this);
     state.busy = false;
-    rebuild();
+    redraw->request();
     co_await AppAlertService::showSuccess(this, message, loc(this).tr(key("004")));
     if (!self)
         co_return;

@@ -9,6 +9,7 @@
 namespace pelvora {
 
 class AppLocalizer;
+class PageRedraw;
 class PageScaffold;
 
 // Where a merchant follows the cards they asked the service to print: the printing details, the
@@ -49,6 +50,7 @@ private:
 
     CardPrintRequestsModel state;
     PageScaffold* page = nullptr;
+    PageRedraw* redraw = nullptr;
     int tab = 0;
 };
 

@@ -27,6 +27,7 @@
 #include "app/core/widgets/highlight_fade.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -164,7 +165,8 @@ CreateCardScreen::CreateCardScreen(bool quickMode, QString cardType, QVariantMap
     if (routeArguments.value(QStringLiteral("quick")).typeId() == QMetaType::Bool)
         args["quick"] = routeArguments.value(QStringLiteral("quick")).toBool();
     state.open(initialType, args, quickMode);
-    rebuild();
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    redraw->now(page);
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
 
@@ -180,8 +182,8 @@ bool CreateCardScreen::isCompact() const { return width() > 0 && width() < compa
 void CreateCardScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (isCompact() != lastCompact)
-        scheduleRebuild();
+    if (redraw && isCompact() != lastCompact)
+        redraw->request();
 }
 
 // ---- Load ----
@@ -196,7 +198,7 @@ QCoro::Task<void> CreateCardScreen::load()
     } catch (...) {
         if (self) {
             state.loading = false;
-            rebuild();
+            redraw->now(page);
         }
         throw;
     }
@@ -213,7 +215,7 @@ QCoro::Task<void> CreateCardScreen::load()
     if (!self)
         co_return;
     state.applyLoaded(user, fees, loc(this).tr(key("001")));
-    rebuild();
+    redraw->now(page);
     if (state.quickMode) {
         co_await refreshOfflineSlots();
         if (!self)
@@ -229,7 +231,7 @@ QCoro::Task<void> CreateCardScreen::refreshOfflineSlots()
     if (!self)
         co_return;
     state.shownSlotCount = count;
-    scheduleRebuild();
+    refreshQuickFlow();
 }
 
 // ---- Steps ----
@@ -237,7 +239,7 @@ QCoro::Task<void> CreateCardScreen::refreshOfflineSlots()
 void CreateCardScreen::goToStep(int index)
 {
     state.step = std::clamp(index, 0, 3);
-    rebuild();
+    redraw->request();
 }
 
 void CreateCardScreen::openStepHeader(int index)
@@ -249,13 +251,13 @@ void CreateCardScreen::openStepHeader(int index)
 void CreateCardScreen::selectCardType(const QString& type)
 {
     state.selectCardType(type);
-    scheduleRebuild();
+    redraw->request();
 }
 
 void CreateCardScreen::clearSelectedCardType()
 {
     state.clearSelectedCardType();
-    scheduleRebuild();
+    redraw->request();
 }
 
 QCoro::Task<void> CreateCardScreen::handleStepContinue(bool isLastStep)
@@ -277,25 +279,22 @@ QCoro::Task<void> CreateCardScreen::handleStepContinue(bool isLastStep)
 
 // ---- Rebuilding ----
 
-void CreateCardScreen::scheduleRebuild()
-{
-    if (rebuildPending)
-        return;
-    rebuildPending = true;
-    QTimer::singleShot(0, this, [this] { rebuild(); });
-}
-
 void CreateCardScreen::rebuild()
 {
-    rebuildPending = false;
     const AppLocalizer texts = loc(this);
-    // Every edit rebuilds the page: the field being typed in gets the keyboard back.
+    // Edits update the drawn page in place; a redraw (a step, a choice, a language) gives the
+    // keyboard back to the field that had it.
     QString focusedName;
     int cursor = -1;
     if (auto* focused = qobject_cast<QLineEdit*>(focusWidget()); focused && isAncestorOf(focused)) {
         focusedName = focused->objectName();
         cursor = focused->cursorPosition();
     }
+    dataStep = nullptr;
+    customBarcodeBox = nullptr;
+    designStep = nullptr;
+    previewHolder = nullptr;
+    quickFlow = nullptr;
     lastCompact = isCompact();
     const bool mayIssue = state.canIssue;
     page->setTitle(state.quickMode && mayIssue ? texts.text(QStringLiteral("إنشاء بطاقة سريعة"), QStringLiteral("Quick Card Creation"))
@@ -352,8 +351,9 @@ void CreateCardScreen::rebuild()
         stack->addWidget(buildOverlay(texts), 0, 0);
     page->setBody(body);
     highlightedType = state.selectedType;
+    // Searched in the new body: the old one is still a child until its deferred delete.
     if (!focusedName.isEmpty())
-        if (auto* again = findChild<QLineEdit*>(focusedName)) {
+        if (auto* again = body->findChild<QLineEdit*>(focusedName)) {
             again->setFocus();
             again->setCursorPosition(std::min(cursor, int(again->text().size())));
         }
@@ -393,7 +393,7 @@ void CreateCardScreen::setLoadingState(bool on, const QString& headline, const Q
     busy = on;
     loadingHeadline = on ? headline : QString();
     loadingDetails = on ? details : QString();
-    rebuild();
+    redraw->request();
 }
 
 // ---- The wizard ----
@@ -734,9 +734,34 @@ QWidget* CreateCardScreen::buildTypeEmptyState(const AppLocalizer& texts)
 
 // ---- Step 1: data and recipients ----
 
+namespace {
+
+QString customBarcodeNote(const AppLocalizer& texts, bool switchable)
+{
+    return switchable ? texts.text(QStringLiteral("أدخل رقمًا مخصصًا من 16 خانة بدل الرقم التلقائي."),
+                                   QStringLiteral("Enter a custom 16-digit number instead of the automatic one."))
+                      : texts.text(QStringLiteral("متاح عند إصدار بطاقة واحدة فقط."), QStringLiteral("Available when issuing one card only."));
+}
+
+} // namespace
+
+void CreateCardScreen::refreshDataStep()
+{
+    if (!dataStep)
+        return;
+    const bool switchable = state.customBarcodeSwitchable();
+    if (auto* custom = dataStep->findChild<QCheckBox*>(QStringLiteral("customBarcodeSwitch")))
+        custom->setEnabled(switchable);
+    if (auto* note = dataStep->findChild<QLabel*>(QStringLiteral("customBarcodeNote")))
+        note->setText(customBarcodeNote(loc(this), switchable));
+    if (customBarcodeBox)
+        customBarcodeBox->setVisible(state.useCustomBarcode);
+}
+
 QWidget* CreateCardScreen::buildForm(const AppLocalizer& texts)
 {
     auto* form = panel(QStringLiteral("dataStep"));
+    dataStep = form;
     QVBoxLayout* column = form->contentLayout();
     column->addWidget(AppTheme::label(texts.text(QStringLiteral("البيانات المالية والمستفيدون"), QStringLiteral("Financial Data and Recipients")),
                                       AppTheme::sectionTitle()));
@@ -744,7 +769,7 @@ QWidget* CreateCardScreen::buildForm(const AppLocalizer& texts)
     const auto bind = [this](QLineEdit* edit, QString* field) {
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
             *field = text;
-            scheduleRebuild();
+            refreshDataStep();
         });
     };
     if (const std::optional<QString> label = state.valueFieldLabel(texts)) {
@@ -768,23 +793,28 @@ QWidget* CreateCardScreen::buildForm(const AppLocalizer& texts)
     custom->setEnabled(state.customBarcodeSwitchable());
     connect(custom, &QCheckBox::toggled, this, [this](bool on) {
         state.useCustomBarcode = on;
-        scheduleRebuild();
+        refreshDataStep();
     });
     column->addWidget(custom);
-    QLabel* customNote = wrapped(state.customBarcodeSwitchable()
-                                     ? texts.text(QStringLiteral("أدخل رقمًا مخصصًا من 16 خانة بدل الرقم التلقائي."),
-                                                  QStringLiteral("Enter a custom 16-digit number instead of the automatic one."))
-                                     : texts.text(QStringLiteral("متاح عند إصدار بطاقة واحدة فقط."), QStringLiteral("Available when issuing one card only.")),
-                                 AppTheme::caption());
+    QLabel* customNote = wrapped(customBarcodeNote(texts, state.customBarcodeSwitchable()), AppTheme::caption());
     customNote->setObjectName(QStringLiteral("customBarcodeNote"));
     column->addWidget(customNote);
-    if (state.useCustomBarcode) {
-        column->addWidget(AppTheme::label(texts.text(QStringLiteral("رقم البطاقة المخصص"), QStringLiteral("Custom Card Number")), AppTheme::mutedLabel()));
+    {
+        // Always built, shown with the switch: the switch's toggle draws nothing anew.
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("customBarcodeBox"));
+        auto* lines = new QVBoxLayout(box);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->addWidget(AppTheme::label(texts.text(QStringLiteral("رقم البطاقة المخصص"), QStringLiteral("Custom Card Number")), AppTheme::mutedLabel()));
         QLineEdit* number = lineField(QStringLiteral("customBarcodeField"), state.customBarcodeText, QStringLiteral("1234567890123456"));
         number->setMaxLength(16);
         number->setLayoutDirection(Qt::LeftToRight);
         bind(number, &state.customBarcodeText);
-        column->addWidget(number);
+        lines->addWidget(number);
+        if (!state.useCustomBarcode)
+            box->hide();
+        customBarcodeBox = box;
+        column->addWidget(box);
     }
     if (const auto note = state.typeNote(texts))
         column->addWidget(noteBox(note->first, note->second ? AppTheme::amber : AppTheme::mutedText, QStringLiteral("typeNote")));
@@ -824,7 +854,7 @@ QWidget* CreateCardScreen::buildForm(const AppLocalizer& texts)
     advanced->setButtonIcon(advancedOpen ? "chevron-up"_icon : "tune"_icon);
     advanced->setOnPressed([this] {
         advancedOpen = !advancedOpen;
-        scheduleRebuild();
+        redraw->request();
     });
     column->addWidget(advanced);
     if (advancedOpen) {
@@ -860,7 +890,7 @@ QWidget* CreateCardScreen::buildDateField(const AppLocalizer& texts, const QStri
         clear->setButtonHeight(40);
         clear->setOnPressed([this, field] {
             state.setDate(field, std::nullopt);
-            scheduleRebuild();
+            redraw->request();
         });
         line->addWidget(clear);
     }
@@ -886,7 +916,7 @@ QCoro::Task<void> CreateCardScreen::pickDate(CardIssueForm::DateField field)
     if (!self || !time)
         co_return;
     state.setDate(field, QDateTime(*day, QTime(time->hour(), time->minute())));
-    rebuild();
+    redraw->request();
 }
 
 QWidget* CreateCardScreen::buildPrivacySection(const AppLocalizer& texts)
@@ -901,7 +931,7 @@ QWidget* CreateCardScreen::buildPrivacySection(const AppLocalizer& texts)
         card->setOutlined(!selected);
         card->setOnPressed([this, scope] {
             state.setVisibilityScope(scope);
-            scheduleRebuild();
+            redraw->request();
         });
         return card;
     };
@@ -973,7 +1003,7 @@ QWidget* CreateCardScreen::buildPrivacySection(const AppLocalizer& texts)
         button->setToolTip(QStringLiteral("×"));
         button->setOnPressed([this, remove] {
             remove();
-            scheduleRebuild();
+            redraw->request();
         });
         return button;
     };
@@ -1017,7 +1047,7 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     }
     if (check == CardIssueForm::PhoneCheck::alreadyListed) {
         recipientPhoneText.clear();
-        rebuild();
+        redraw->request();
         co_return;
     }
     setLoadingState(true);
@@ -1037,7 +1067,7 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     } else {
         const bool found = state.acceptLookupAnswer(answer, phone);
         recipientPhoneText.clear();
-        rebuild();
+        redraw->request();
         if (found) {
             const QString shownMessage = texts.text(QStringLiteral("تم العثور على الحساب وإضافته للمستفيدين."),
                 QStringLiteral("The account was found and added as a recipient."));
@@ -1061,6 +1091,7 @@ QWidget* CreateCardScreen::buildDesignStep(const AppLocalizer& texts)
 {
     auto* stepWidget = new QWidget;
     stepWidget->setObjectName(QStringLiteral("designStep"));
+    designStep = stepWidget;
     const bool narrow = width() < 820;
     auto* layout = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, stepWidget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1077,7 +1108,8 @@ QWidget* CreateCardScreen::buildDesignStep(const AppLocalizer& texts)
     heading->addLayout(words, 1);
     previewPanel->contentLayout()->addLayout(heading);
     previewPanel->contentLayout()->addSpacing(narrow ? 4 : 8);
-    previewPanel->contentLayout()->addWidget(buildPreview(state.previewCard(), texts));
+    previewHolder = buildPreview(state.previewCard(), texts);
+    previewPanel->contentLayout()->addWidget(previewHolder);
 
     auto* settings = panel(QStringLiteral("printSettingsPanel"));
     QVBoxLayout* column = settings->contentLayout();
@@ -1090,7 +1122,7 @@ QWidget* CreateCardScreen::buildDesignStep(const AppLocalizer& texts)
             edit->setMaxLength(limit);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
             *field = text;
-            scheduleRebuild();
+            refreshDesignStep();
         });
         column->addWidget(edit);
     };
@@ -1103,7 +1135,7 @@ QWidget* CreateCardScreen::buildDesignStep(const AppLocalizer& texts)
         box->setEnabled(enabled);
         connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
             *flag = on;
-            scheduleRebuild();
+            refreshDesignStep();
         });
         column->addWidget(box);
         column->addWidget(wrapped(note, AppTheme::caption()));
@@ -1117,6 +1149,22 @@ QWidget* CreateCardScreen::buildDesignStep(const AppLocalizer& texts)
     layout->addWidget(previewPanel, narrow ? 0 : 6, Qt::AlignTop);
     layout->addWidget(settings, narrow ? 0 : 5, Qt::AlignTop);
     return stepWidget;
+}
+
+void CreateCardScreen::refreshDesignStep()
+{
+    if (!designStep)
+        return;
+    if (auto* own = designStep->findChild<QCheckBox*>(QStringLiteral("useAccountLogoSwitch")))
+        own->setEnabled(state.showLogo);
+    auto* previewPanel = designStep->findChild<PelveraCard*>(QStringLiteral("printPreviewPanel"));
+    if (!previewHolder || !previewPanel)
+        return;
+    QWidget* fresh = buildPreview(state.previewCard(), loc(this));
+    QWidget* old = previewHolder;
+    delete previewPanel->contentLayout()->replaceWidget(old, fresh);
+    previewHolder = fresh;
+    retirePage(old);
 }
 
 QWidget* CreateCardScreen::buildPreview(const VirtualCard& card, const AppLocalizer& texts)
@@ -1194,7 +1242,10 @@ QCoro::Task<void> CreateCardScreen::renderPreview(VirtualCard card, QString issu
     if (!self || signature != previewSignature)
         co_return;
     previewPng = png;
-    scheduleRebuild();
+    if (previewHolder)
+        refreshDesignStep();
+    else
+        redraw->request();
     emit previewRendered();
 }
 
@@ -1679,6 +1730,7 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
 {
     auto* flow = new QWidget;
     flow->setObjectName(QStringLiteral("quickCreationFlow"));
+    quickFlow = flow;
     flow->setMaximumWidth(720);
     auto* outer = new QVBoxLayout(flow);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -1695,7 +1747,7 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
     value->setEnabled(!hasBatch);
     connect(value, &QLineEdit::textEdited, this, [this](const QString& text) {
         state.valueText = text;
-        scheduleRebuild();
+        refreshQuickFlow();
     });
     column->addWidget(value);
     const double balance = state.user ? json::toDouble(json::find(*state.user, "balance")).value_or(0) : 0;
@@ -1710,10 +1762,7 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
                                                 : texts.text(QStringLiteral("إنشاء بطاقة أوفلاين"), QStringLiteral("Create Offline Card")));
         create->setObjectName(QStringLiteral("quickCreateButton"));
         create->setButtonIcon(online ? "add-card"_icon : "qr-code"_icon);
-        const std::optional<double> typed = json::parseDouble(state.valueText);
         create->setLoading(busy);
-        if (typed && *typed > 0 && !busy)
-            create->setOnPressed([this] { ErrorHooks::detach(createCards()); });
         column->addWidget(create);
     } else {
         auto* another = new PelveraButton(texts.text(QStringLiteral("إنشاء بطاقة أخرى"), QStringLiteral("Create Another Card")));
@@ -1723,7 +1772,7 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
         another->setOnPressed([this] {
             recent = {};
             state.valueText.clear();
-            scheduleRebuild();
+            redraw->request();
         });
         column->addWidget(another);
         auto* full = new PelveraButton(texts.text(QStringLiteral("فتح خيارات إنشاء البطاقات الكاملة"), QStringLiteral("Open Full Card Creation Options")));
@@ -1734,6 +1783,7 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
         column->addWidget(full);
     }
     outer->addWidget(quick);
+    refreshQuickFlow();
     if (hasBatch) {
         const VirtualCard card = recent.first();
         outer->addWidget(buildQuickIssuedCard(card, texts));
@@ -1748,6 +1798,27 @@ QWidget* CreateCardScreen::buildQuickFlow(const AppLocalizer& texts)
         }
     }
     return flow;
+}
+
+void CreateCardScreen::refreshQuickFlow()
+{
+    if (!quickFlow)
+        return;
+    const auto setValue = [this](const QString& row, const QString& text) {
+        if (auto* line = quickFlow->findChild<QWidget*>(row))
+            if (auto* shown = line->findChild<QLabel*>(QStringLiteral("value")))
+                shown->setText(text);
+    };
+    setValue(QStringLiteral("quickDeductionRow"), CurrencyFormatter::ils(state.costs().totalChargeNow));
+    setValue(QStringLiteral("offlineSlotsRow"), QString::number(state.shownSlotCount));
+    if (auto* create = quickFlow->findChild<PelveraButton*>(QStringLiteral("quickCreateButton"))) {
+        const std::optional<double> typed = json::parseDouble(state.valueText);
+        // A button without an action is the design system's disabled button.
+        if (typed && *typed > 0 && !busy)
+            create->setOnPressed([this] { ErrorHooks::detach(createCards()); });
+        else
+            create->setOnPressed({});
+    }
 }
 
 QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)

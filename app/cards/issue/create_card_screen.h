@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class AppLocalizer;
+class PageRedraw;
 class PageScaffold;
 
 // Where a user who may issue cards issues a batch of one type, in four steps: the type, the data
@@ -73,7 +74,10 @@ protected:
 
 private:
     void rebuild();
-    void scheduleRebuild();
+    // What an edit changes beside the field being typed in, updated where it is drawn.
+    void refreshDataStep();
+    void refreshDesignStep();
+    void refreshQuickFlow();
     void setLoadingState(bool on, const QString& headline = {}, const QString& details = {});
     bool isCompact() const;
 
@@ -118,7 +122,6 @@ private:
     // The type the type cards showed selected when last drawn: a change from it fades over.
     QString highlightedType;
     bool lastCompact = false;
-    bool rebuildPending = false;
     QString recipientPhoneText;
     PrintRequestMemory printRequests;
 
@@ -128,6 +131,13 @@ private:
     int renders = 0;
 
     PageScaffold* page = nullptr;
+    PageRedraw* redraw = nullptr;
+    // The parts an edit updates in place; null while their step is not drawn.
+    QPointer<QWidget> dataStep;
+    QPointer<QWidget> customBarcodeBox;
+    QPointer<QWidget> designStep;
+    QPointer<QWidget> previewHolder;
+    QPointer<QWidget> quickFlow;
 };
 
 } // namespace pelvora

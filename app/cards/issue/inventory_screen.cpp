@@ -23,6 +23,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -116,12 +117,15 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent)
     printRequestButton = print;
     page->addPageAction(tools);
     page->addPageAction(print);
-    connect(&state, &InventoryModel::changed, this, &InventoryScreen::rebuild);
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    // Loads and actions change the model; the page's own widgets start them only after their
+    // signals (each handler defers), so the page is drawn at once, which the debug build checks.
+    connect(&state, &InventoryModel::changed, this, [this] { redraw->now(page); });
     // The desktop's pull-to-refresh.
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { ErrorHooks::detach(load()); });
-    rebuild();
+    redraw->now(page);
     // After the first frame.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(detachedLoad()); });
 }
@@ -151,7 +155,7 @@ void InventoryScreen::setBusyState(bool on, const QString& message)
 {
     busy = on;
     busyMessage = on ? message : QString();
-    rebuild();
+    redraw->now(page);
 }
 
 void InventoryScreen::closeTools()
@@ -204,7 +208,7 @@ QCoro::Task<void> InventoryScreen::pickDate(bool isFrom)
     if (!self || !picked)
         co_return;
     inventory_rules::applyPickedDate(isFrom, *picked, state.issuedFrom, state.issuedTo);
-    rebuild();
+    redraw->now(page);
     if (toolsSheetRefresh)
         toolsSheetRefresh();
 }
@@ -638,7 +642,7 @@ QCoro::Task<void> InventoryScreen::showCardPreview(VirtualCard card)
         if (!self)
             co_return;
         state.revealedBarcodes.append(card.barcode.trimmed());
-        rebuild();
+        redraw->now(page);
     }
     const QString name = UserDisplayName::fromMap(user ? &*user : nullptr, QStringLiteral("Pelvera"));
     co_await showInventoryCardPreview(this, card, name);

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class AppLocalizer;
+class PageRedraw;
 class PageScaffold;
 
 // The issued cards one page at a time, by status: a merchant's own (from the service, or from the
@@ -101,6 +102,7 @@ private:
 
     InventoryModel state;
     PageScaffold* page = nullptr;
+    PageRedraw* redraw = nullptr;
     QWidget* toolsButton = nullptr;
     QWidget* printRequestButton = nullptr;
     bool busy = false;

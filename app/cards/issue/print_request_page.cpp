@@ -17,6 +17,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/contact_info_service.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -118,7 +119,8 @@ PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* paren
             refreshCharges();
         }
     });
-    rebuild();
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    redraw->now(page);
 }
 
 QLineEdit* PrintRequestPage::field(const QString& name, const QString& label, QString* value, QVBoxLayout* into)
@@ -179,7 +181,7 @@ PelveraCard* PrintRequestPage::typeTile(const QString& type, const AppLocalizer&
     tile->contentLayout()->addWidget(description);
     tile->setOnTap([this, type] {
         fields.selectType(type);
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        redraw->request();
     });
     return tile;
 }
@@ -291,14 +293,15 @@ void PrintRequestPage::rebuild()
         for (const QString& phone : fields.allowedPhones())
             // Left to right even in Arabic, so the plus stays in front of the digits.
             chips.append(removableChip(isolateLeftToRight(phone), QStringLiteral("phoneChip"), this, [this, phone] {
+                // A chip's removal already runs after its press (queued): the page is drawn at once.
                 fields.removePhone(phone);
-                rebuild();
+                redraw->now(page);
             }, content));
         for (const Json& user : fields.chosenUsers()) {
             const QString id = json::qtext(json::find(user, "id")).value_or(QString());
             chips.append(removableChip(UserDisplayName::fromMap(user, id), QStringLiteral("userChip"), this, [this, id] {
                 fields.removeUser(id);
-                rebuild();
+                redraw->now(page);
             }, content));
         }
         for (QWidget* chip : chips)
@@ -387,7 +390,7 @@ void PrintRequestPage::addAllowedPhone()
         return;
     }
     if (outcome != PrintRequestForm::PhoneOutcome::Ignored)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        redraw->request();
 }
 
 void PrintRequestPage::pickPrintTargetUsers()
@@ -407,7 +410,7 @@ void PrintRequestPage::pickPrintTargetUsers()
         fields.setChosenUsers(chosen);
         if (opened && navigator->currentPage() == opened)
             navigator->pop();
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        redraw->request();
     });
     navigator->pushPage(picker);
 }

@@ -15,6 +15,7 @@ namespace pelvora {
 
 class AppLocalizer;
 class CardPrintRequestsModel;
+class PageRedraw;
 class PageScaffold;
 class PelveraButton;
 class PelveraCard;
@@ -51,6 +52,7 @@ private:
     QPointer<CardPrintRequestsModel> model;
     PrintRequestForm fields;
     PageScaffold* page = nullptr;
+    PageRedraw* redraw = nullptr;
     QLabel* chargeSummary = nullptr;
     PelveraButton* sendButton = nullptr;
     PelveraButton* cancelButton = nullptr;

@@ -6,6 +6,7 @@
 #include "app/base/async.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -115,7 +116,8 @@ UsagePolicyScreen::UsagePolicyScreen(QWidget* parent) : QWidget(parent), api(std
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
     root->addWidget(page);
-    rebuild();
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    redraw->now(page);
     // After the first frame.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
@@ -136,7 +138,7 @@ QCoro::Task<void> UsagePolicyScreen::load()
         controller.applyPolicy(*policy, loc(this));
     else
         controller.applyFailure();
-    rebuild();
+    redraw->now(page);
     emit loaded();
 }
 

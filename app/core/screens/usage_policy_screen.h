@@ -15,6 +15,7 @@ namespace pelvora {
 
 class ApiService;
 class AppLocalizer;
+class PageRedraw;
 class PageScaffold;
 
 // The state and text rules of the usage policy screen.
@@ -54,6 +55,7 @@ private:
     // Shared with a request in flight, which may outlive the screen.
     std::shared_ptr<ApiService> api;
     PageScaffold* page = nullptr;
+    PageRedraw* redraw = nullptr;
 };
 
 } // namespace pelvora

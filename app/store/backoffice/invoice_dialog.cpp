@@ -67,6 +67,13 @@ struct DialogState {
     QPointer<QLineEdit> searchEdit;
     QPointer<QListWidget> suggestionList;
     std::function<void()> redraw;
+    // What a typed figure changes, redrawn in place: the credit warning, the stock and unknown
+    // item checks, the totals; the page's width for them.
+    QPointer<QWidget> creditBox;
+    QPointer<QWidget> checksBox;
+    QPointer<QWidget> summaryBox;
+    QPointer<QWidget> linesEditor;
+    int pageWidth = 0;
     int widthClass = -1;
     InvoiceSearchCache search_;
 
@@ -368,6 +375,80 @@ QWidget* contextFields(const State& state, const InvoiceRules& rules, int width,
     return holder;
 }
 
+// A holder whose content follows the typed figures; empty until filled.
+QWidget* figuresHolder(const char* name, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QLatin1String(name));
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    return holder;
+}
+
+// One warning box of a holder, by name: its text updated in place, made when it is needed, removed
+// when it is not (a box is only labels, never the sender of the edit that changes it).
+void showRedBox(QWidget* holder, const char* name, const std::optional<QString>& text)
+{
+    auto* box = holder->findChild<QFrame*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    if (!text) {
+        delete box;
+    } else if (box) {
+        if (auto* label = box->findChild<QLabel*>(QLatin1String(name) + QStringLiteral("Text")))
+            label->setText(*text);
+    } else {
+        holder->layout()->addWidget(redBox(name, *text, holder));
+    }
+}
+
+// Fills the parts of the page that follow the draft's figures.
+void fillFigures(const State& state)
+{
+    const InvoiceRules rules = state->rules();
+    const InvoiceDraft& draft = state->draft;
+    const auto listed = [](const QString& heading, const QStringList& items) {
+        return items.isEmpty() ? std::nullopt : std::optional<QString>(heading + QLatin1Char('\n') + items.join(QLatin1Char('\n')));
+    };
+    if (QWidget* box = state->creditBox) {
+        showRedBox(box, "invoiceCreditWarning", draft.isSale() ? rules.creditWarning(draft) : std::nullopt);
+        box->setVisible(box->layout()->count() > 0);
+    }
+    if (QWidget* box = state->checksBox) {
+        showRedBox(box, "invoiceStockBox",
+                   listed(tr(state, "لا يمكن حفظ البيع قبل تصحيح الكميات:", "Sale quantities exceed stock:"), rules.stockValidationMessages(draft)));
+        showRedBox(box, "invoiceUnknownBox",
+                   listed(tr(state, "أصناف لم تعد في المحل، احذفها قبل الحفظ:", "Items no longer in the store; remove them to save:"),
+                          rules.unknownLineNames(draft)));
+        box->setVisible(box->layout()->count() > 0);
+    }
+    if (QWidget* box = state->summaryBox) {
+        const InvoiceFigures figures = InvoiceRules::figures(draft);
+        if (box->layout()->count() == 0) {
+            box->layout()->addWidget(invoiceDraftSummary(figures.discount, figures.due, figures.subtotal, figures.total, state->pageWidth, state->texts));
+        } else {
+            const auto set = [box](const char* name, double value) {
+                if (auto* label = box->findChild<QLabel*>(QLatin1String(name)))
+                    label->setText(money(value));
+            };
+            set("summarySubtotal", figures.subtotal);
+            set("summaryDiscount", figures.discount);
+            set("summaryDue", figures.due);
+            set("summaryTotal", figures.total);
+        }
+    }
+}
+
+// A figure typed into a field: the draft changes and what follows it is drawn again in place,
+// the field itself is left as it is (a redraw would take the keyboard and the cursor from it).
+void editTyped(const State& state, const std::function<void()>& change)
+{
+    change();
+    refreshLineTotals(state->linesEditor, state->draft.lines);
+    fillFigures(state);
+    if (state->page)
+        store_screen::submitRefresher(state->page)();
+}
+
 QLineEdit* amountField(const char* name, const QString& text, QWidget* parent, std::function<void(const QString&)> changed)
 {
     auto* edit = new QLineEdit(text, parent);
@@ -394,6 +475,7 @@ QWidget* buildPage(const State& state, QWidget* page)
     // The card inside the page's margins.
     const int width = std::max(0, std::min(page->width(), 1200) - 64);
     state->widthClass = widthClassOf(width);
+    state->pageWidth = width;
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("invoiceDialogBody"));
@@ -442,9 +524,9 @@ QWidget* buildPage(const State& state, QWidget* page)
     column->addWidget(contextFields(state, rules, width, body));
 
     // 3. Credit warning, 4. credit limit.
+    state->creditBox = figuresHolder("invoiceCreditBox", body);
+    column->addWidget(state->creditBox);
     if (sale) {
-        if (const std::optional<QString> warning = rules.creditWarning(draft))
-            column->addWidget(redBox("invoiceCreditWarning", *warning, body));
         const std::optional<Json> party = rules.partyById(draft.partyId);
         if (party && rights.canManageStoreDebts()) {
             auto* edit = new QToolButton(body);
@@ -550,19 +632,16 @@ QWidget* buildPage(const State& state, QWidget* page)
         if (const State held = weak.lock())
             held->update([&] { change(held->draft.lines); });
     };
-    column->addWidget(invoiceLinesEditor(draft.lines, lines, state->texts));
+    lines.edited = [weak](std::function<void(Json&)> change) {
+        if (const State held = weak.lock())
+            editTyped(held, [&] { change(held->draft.lines); });
+    };
+    state->linesEditor = invoiceLinesEditor(draft.lines, lines, state->texts);
+    column->addWidget(state->linesEditor);
 
     // 10. Stock box.
-    const QStringList stock = rules.stockValidationMessages(draft);
-    if (!stock.isEmpty())
-        column->addWidget(redBox("invoiceStockBox", tr(state, "لا يمكن حفظ البيع قبل تصحيح الكميات:", "Sale quantities exceed stock:") + QLatin1Char('\n') +
-                                                       stock.join(QLatin1Char('\n')),
-                                 body));
-    const QStringList unknown = rules.unknownLineNames(draft);
-    if (!unknown.isEmpty())
-        column->addWidget(redBox("invoiceUnknownBox", tr(state, "أصناف لم تعد في المحل، احذفها قبل الحفظ:", "Items no longer in the store; remove them to save:") +
-                                                         QLatin1Char('\n') + unknown.join(QLatin1Char('\n')),
-                                 body));
+    state->checksBox = figuresHolder("invoiceChecksBox", body);
+    column->addWidget(state->checksBox);
 
     // 11-14. Discount, status, paid amount, payment method.
     auto* money_ = new QGridLayout;
@@ -578,7 +657,7 @@ QWidget* buildPage(const State& state, QWidget* page)
         place(labelled(tr(state, "خصم", "Discount"), fixed, body));
     } else {
         place(labelled(tr(state, "خصم", "Discount"), amountField("invoiceDiscount", draft.discountText, body, [state](const QString& text) {
-                           state->update([&] { state->draft.discountText = text; });
+                           editTyped(state, [&] { state->draft.discountText = text; });
                        }),
                        body));
     }
@@ -601,7 +680,7 @@ QWidget* buildPage(const State& state, QWidget* page)
         place(labelled(tr(state, "حالة الفاتورة", "Invoice status"), status, body));
         if (draft.invoiceStatus == QLatin1String("partial"))
             place(labelled(tr(state, "المبلغ المدفوع", "Amount paid"), amountField("invoicePaidAmount", draft.paidText, body, [state](const QString& text) {
-                               state->update([&] { state->draft.paidText = text; });
+                               editTyped(state, [&] { state->draft.paidText = text; });
                            }),
                            body));
     }
@@ -619,8 +698,9 @@ QWidget* buildPage(const State& state, QWidget* page)
     column->addLayout(money_);
 
     // 15. Totals.
-    const InvoiceFigures figures = InvoiceRules::figures(draft);
-    column->addWidget(invoiceDraftSummary(figures.discount, figures.due, figures.subtotal, figures.total, width, state->texts));
+    state->summaryBox = figuresHolder("invoiceSummaryBox", body);
+    column->addWidget(state->summaryBox);
+    fillFigures(state);
 
     // A width that changes the layout draws the page again.
     if (!page->property("invoiceWidthWatch").toBool()) {

@@ -58,7 +58,7 @@ QLineEdit* numberField(const LinesEditorSetup& setup, const QString& key, int in
     edit->setMinimumHeight(40);
     const std::string name = member;
     std::map<QString, QString>* typed = setup.typed;
-    const auto update = setup.update;
+    const auto update = setup.edited ? setup.edited : setup.update;
     QObject::connect(edit, &QLineEdit::textEdited, edit, [typed, update, key, index, name](const QString& text) {
         if (typed)
             (*typed)[key] = text;
@@ -281,6 +281,15 @@ QWidget* invoiceLinesEditor(const Json& lines, const LinesEditorSetup& setup, co
         column->addWidget(card);
     }
     return editor;
+}
+
+void refreshLineTotals(QWidget* editor, const Json& lines)
+{
+    if (!editor || !lines.is_array())
+        return;
+    for (const Json& line : lines)
+        if (auto* total = editor->findChild<QLabel*>(QStringLiteral("total-") + lineKey(line)))
+            total->setText(money(lineTotal(line)));
 }
 
 QWidget* invoiceDraftSummary(double discount, double due, double subtotal, double total, int width, const AppLocalizer& texts)

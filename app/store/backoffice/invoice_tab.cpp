@@ -315,7 +315,9 @@ QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, J
     const QString note = hidden ? texts.text(QStringLiteral("أدخل المبلغ المطلوب سداده؛ سيتحقق النظام من الرصيد."),
                                              QStringLiteral("Enter the payment amount; the system will validate the balance."))
                                 : texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QLatin1Char(' ') + money(json::find(invoice, "dueAmount"));
-    setup.body = [form, methods, texts, note](QWidget*, std::function<void()> rebuild) -> QWidget* {
+    setup.body = [form, methods, texts, note](QWidget* page, std::function<void()>) -> QWidget* {
+        // Nothing else on the page follows the fields but the save button.
+        const std::function<void()> refresh = store_screen::submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         list->addWidget(AppTheme::label(texts.text(QStringLiteral("المبلغ المدفوع"), QStringLiteral("Amount paid")), AppTheme::mutedLabel(), body));
@@ -323,9 +325,9 @@ QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, J
         amount->setObjectName(QStringLiteral("paymentAmount"));
         amount->setLayoutDirection(Qt::LeftToRight);
         amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        QObject::connect(amount, &QLineEdit::textEdited, body, [form, rebuild](const QString& text) {
+        QObject::connect(amount, &QLineEdit::textEdited, body, [form, refresh](const QString& text) {
             form->amount = text;
-            rebuild();
+            refresh();
         });
         list->addWidget(amount);
         QLabel* hint = AppTheme::label(note, AppTheme::caption(), body);
@@ -338,9 +340,9 @@ QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, J
         for (const Json& record : methods)
             method->addItem(textOf(record, "name"), textOf(record, "id"));
         method->setCurrentIndex(form->method.value_or(-1));
-        QObject::connect(method, &QComboBox::activated, body, [form, rebuild](int index) {
+        QObject::connect(method, &QComboBox::activated, body, [form, refresh](int index) {
             form->method = index >= 0 ? std::optional<int>(index) : std::nullopt;
-            rebuild();
+            refresh();
         });
         list->addWidget(method);
         return body;

@@ -414,14 +414,18 @@ QCoro::Task<void> StoreManagementScreen::addPartyForm()
                        draft->type = type.isEmpty() ? QStringLiteral("customer") : type;
                        rebuildPage();
                    });
-        formField(list, "debtBookSearch", texts.text(QStringLiteral("بحث في دفتر الديون"), QStringLiteral("Search debt book")), draft->search,
-                  storeText(&draft->search, rebuildPage));
-        QList<QPair<QString, QString>> links{{texts.text(QStringLiteral("حساب جديد غير مربوط"), QStringLiteral("New unlinked account")), QString()}};
-        for (const Json& account : matchingDebtBookAccounts(accounts, draft->search))
-            links.append({textOf(account, "fullName") + QStringLiteral(" • ") + textOf(account, "phone"), textOf(account, "id")});
+        QLineEdit* search = formField(list, "debtBookSearch", texts.text(QStringLiteral("بحث في دفتر الديون"), QStringLiteral("Search debt book")),
+                                      draft->search, {});
+        const QString unlinked = texts.text(QStringLiteral("حساب جديد غير مربوط"), QStringLiteral("New unlinked account"));
+        const auto matches = [accounts, draft, unlinked] {
+            QList<QPair<QString, QString>> links{{unlinked, QString()}};
+            for (const Json& account : matchingDebtBookAccounts(accounts, draft->search))
+                links.append({textOf(account, "fullName") + QStringLiteral(" • ") + textOf(account, "phone"), textOf(account, "id")});
+            return links;
+        };
         QComboBox* link = formChoice(list, "debtBookLink",
                                      texts.text(QStringLiteral("اعتماد حساب من دفتر الديون"), QStringLiteral("Link account from debt book")),
-                                     links, draft->linked.value_or(QString()), [draft, accounts, rebuildPage](const QString& id) {
+                                     matches(), draft->linked.value_or(QString()), [draft, accounts, rebuildPage](const QString& id) {
                                          draft->linked = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
                                          if (draft->linked)
                                              for (const Json& account : accounts)
@@ -434,6 +438,15 @@ QCoro::Task<void> StoreManagementScreen::addPartyForm()
                                      });
         link->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         link->setMinimumContentsLength(24);
+        // The search narrows the choices in place: the field being typed in stays as it is.
+        QObject::connect(search, &QLineEdit::textEdited, link, [draft, link, matches](const QString& text) {
+            draft->search = text;
+            const QSignalBlocker quiet(link);
+            link->clear();
+            for (const auto& [label, id] : matches())
+                link->addItem(label, id);
+            link->setCurrentIndex(std::max(0, link->findData(draft->linked.value_or(QString()))));
+        });
         formField(list, "partyName", texts.text(QStringLiteral("الاسم *"), QStringLiteral("Name *")), draft->name,
                   storeText(&draft->name, refresh));
         formField(list, "partyPhone", texts.text(QStringLiteral("رقم الهاتف (اختياري)"), QStringLiteral("Phone number (optional)")),

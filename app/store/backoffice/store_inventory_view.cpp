@@ -6,6 +6,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/flow_layout.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/shell/error_hooks.h"
@@ -241,7 +242,7 @@ QWidget* StoreManagementScreen::productsView()
     const auto choose = [this](const QString& filter) {
         return [this, filter](bool on) {
             stockFilter = on ? std::optional<QString>(filter) : std::nullopt;
-            rebuild();
+            redraw->request();
         };
     };
     chips->addWidget(filterChip("stockAlertsChip",

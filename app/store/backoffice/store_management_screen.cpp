@@ -13,6 +13,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -186,7 +187,8 @@ StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
         if (isVisible())
             QTimer::singleShot(0, this, &StoreManagementScreen::takeKeyboard);
     });
-    rebuild();
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    redraw->now();
     // Started at once, as the screen comes into being; it shows its result once it is visible.
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(load()); });
 }
@@ -224,9 +226,9 @@ bool StoreManagementScreen::eventFilter(QObject* watched, QEvent* event)
     if (column && watched == column->parentWidget() && event->type() == QEvent::Resize) {
         const int width = static_cast<QResizeEvent*>(event)->size().width();
         if ((tab == Accounts || tab == Inventory || tab == Invoices) && (width >= kAccountsTableWidth) != wideTable)
-            QTimer::singleShot(0, this, [this] { rebuild(); });
+            redraw->request();
         else if (tab == Dashboard && dashboardLayoutKey(width) != dashboardLayout)
-            QTimer::singleShot(0, this, [this] { rebuild(); });
+            redraw->request();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -601,9 +603,10 @@ void StoreManagementScreen::rebuild()
     delete column->replaceWidget(oldNotices, noticeBox);
     oldNotices->deleteLater();
 
-    // Typing in the search of this tab rebuilds it: the new field takes the keyboard over.
+    // Typing in the search of this tab redraws it: the new field takes the keyboard and the cursor over.
     const bool searchFocused = (tab == Inventory && inventoryField && inventoryField->lineEdit()->hasFocus()) ||
                                (tab == Accounts && accountsField && accountsField->lineEdit()->hasFocus());
+    const int searchCursor = searchFocused ? (tab == Inventory ? inventoryField : accountsField)->lineEdit()->cursorPosition() : -1;
     QWidget* oldContent = content;
     // The keys stay with the screen when the focused field goes away with its tab.
     const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
@@ -614,7 +617,7 @@ void StoreManagementScreen::rebuild()
     if (searchFocused) {
         QLineEdit* edit = tab == Inventory ? inventoryField->lineEdit() : accountsField->lineEdit();
         edit->setFocus();
-        edit->setCursorPosition(edit->text().size());
+        edit->setCursorPosition(std::min(searchCursor, int(edit->text().size())));
     } else if (focusLeaves) {
         setFocus(Qt::OtherFocusReason);
     }
@@ -653,13 +656,14 @@ StoreSearchField* StoreManagementScreen::searchField(const QString& name, const 
 {
     auto* field = new StoreSearchField(name, label, hint, parent);
     field->setText(*query);
+    // Both come from the field's own signals: the tab is drawn again after them.
     field->changed = [this, query](const QString& text) {
         *query = text;
-        rebuild();
+        redraw->request();
     };
     field->cleared = [this, query] {
         query->clear();
-        rebuild();
+        redraw->request();
     };
     return field;
 }

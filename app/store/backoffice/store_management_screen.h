@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class AppPermissions;
+class PageRedraw;
 class PageScaffold;
 class PelveraButton;
 class PelveraSpinner;
@@ -139,6 +140,8 @@ private:
     // screen (a form, dialog or sheet of its own closed, the navigator showed the page), so
     // the shortcuts work without a click.
     void takeKeyboard();
+    // Draws the tab at once (loads, deferred handlers); from a signal of a widget of the tab,
+    // `redraw->request()` draws it after the signal.
     void rebuild();
     void refreshHeader();
     QWidget* tabContent();
@@ -187,6 +190,7 @@ private:
     bool pendingPanelExpanded = true;
 
     PageScaffold* page = nullptr;
+    PageRedraw* redraw = nullptr;
     QStackedWidget* stack = nullptr;
     QToolButton* syncButton = nullptr;
     PelveraSpinner* syncSpinner = nullptr;

@@ -5,6 +5,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -577,7 +578,8 @@ StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidge
         bind(keys, {});
     for (int digit = 1; digit <= 6; ++digit)
         bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit)), {});
-    rebuild();
+    redraw = new PageRedraw(this, [this] { rebuild(); });
+    redraw->now();
 }
 
 StoreFormPage::~StoreFormPage() { result->closed.fire(); }
@@ -609,23 +611,28 @@ bool StoreFormPage::focusFirstField()
     return true;
 }
 
+void StoreFormPage::requestRebuild() { redraw->request(); }
+
 void StoreFormPage::rebuild()
 {
     QWidget* old = bodyWidget;
     QWidget* focused = old && old->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
     const QString focusedName = focused ? focused->objectName() : QString();
+    auto* focusedEdit = qobject_cast<QLineEdit*>(focused);
+    const int cursor = focusedEdit ? focusedEdit->cursorPosition() : -1;
+    // The body's own widgets call this from their signals: the new body is built after them.
     bodyWidget = setup.body ? setup.body(this, [self = QPointer<StoreFormPage>(this)] {
         if (self)
-            self->rebuild();
+            self->requestRebuild();
     }) : new QWidget;
     bodyHolder->layout()->addWidget(bodyWidget);
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
+    retirePage(old);
     if (!focusedName.isEmpty())
-        if (auto* again = bodyWidget->findChild<QWidget*>(focusedName))
+        if (auto* again = bodyWidget->findChild<QWidget*>(focusedName)) {
             again->setFocus();
+            if (auto* edit = qobject_cast<QLineEdit*>(again); edit && cursor >= 0)
+                edit->setCursorPosition(std::min(cursor, int(edit->text().size())));
+        }
     refreshSubmit();
 }
 

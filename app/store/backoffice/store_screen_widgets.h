@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace pelvora {
 
+class PageRedraw;
 class PelveraButton;
 struct TextStyle;
 
@@ -125,7 +126,8 @@ Json matchingStoreEntries(const Json& entries, const QString& search);
 struct StoreFormSetup {
     QString title;
     QString saveLabel;
-    // Builds the body; `rebuild` rebuilds the page (forms call it when a field changes).
+    // Builds the body; `rebuild` asks for the body to be built again after the current event (forms
+    // call it when a choice changes what is shown). A typed field updates what depends on it in place.
     std::function<QWidget*(QWidget* page, std::function<void()> rebuild)> body;
     std::function<bool()> canSubmit;
     std::function<void()> onF2;
@@ -147,7 +149,9 @@ public:
     ~StoreFormPage() override;
 
     std::shared_ptr<Outcome> outcome() const { return result; }
+    // Builds the body again at once; from a handler of one of its widgets, `requestRebuild()`.
     void rebuild();
+    void requestRebuild();
     // Evaluates the submit condition again without rebuilding the body (for typing in a field).
     void refreshSubmit();
     // Closes with true when the submit condition holds; nothing otherwise.
@@ -169,6 +173,7 @@ private:
     QWidget* bodyHolder = nullptr;
     QWidget* bodyWidget = nullptr;
     PelveraButton* save = nullptr;
+    PageRedraw* redraw = nullptr;
     bool closing = false;
 };
 

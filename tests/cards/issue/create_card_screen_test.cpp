@@ -16,11 +16,13 @@
 #include "app/core/widgets/qr_code_view.h"
 #include "app/shell/route_table.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/keys.h"
 #include "tests/support/screenshot.h"
 #include "tests/cards/card_screen_fixture.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QTimeEdit>
 #include <QDialog>
 #include <QLabel>
@@ -649,4 +651,98 @@ TEST_F(CreateCardScreenTest, OfflineQuickCardWithoutASlotOrWithoutTransferRightS
             << "the permission is checked before the device confirmation";
         EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/cards/issue")).isEmpty());
     }
+}
+
+// Every field of the wizard typed key by key, with the events of each key run before the next as
+// between real key strokes: the field keeps all its characters and the keyboard, and the issue
+// sends what was typed (the count of 35 the wizard opens with, typed over, included).
+TEST_F(CreateCardScreenTest, EveryFieldTypedKeyByKeyKeepsItsTextAndTheKeyboardAndIsWhatIsSent)
+{
+    signInIssuer();
+    server->on("POST", "/cards/issue", FakeResponse::json(Json{{"cards", {issuedCard("c1", "1234567890123456")}}}));
+    using Fields = QList<std::pair<QString, QString>>;
+    const struct {
+        const char* type;
+        Fields data;
+        bool customNumber;
+        Json expected;
+    } cases[] = {
+        {"standard",
+         {{QStringLiteral("valueField"), QStringLiteral("150")}, {QStringLiteral("quantityField"), QStringLiteral("1")}},
+         true,
+         Json{{"value", 150}, {"quantity", 1}, {"customBarcode", "1234567890123456"}}},
+        {"queue",
+         {{QStringLiteral("quantityField"), QStringLiteral("34")},
+          {QStringLiteral("detailsTitleField"), QStringLiteral("Desk 3")},
+          {QStringLiteral("detailsLocationField"), QStringLiteral("Hall B")},
+          {QStringLiteral("detailsDescriptionField"), QStringLiteral("Ask at the door")}},
+         false,
+         Json{{"quantity", 34}, {"cardDetails", {{"title", "Desk 3"}, {"description", "Ask at the door"}, {"location", "Hall B"}, {"ticketKind", "queue"}}}}},
+    };
+    const auto typeInto = [](QWidget* screen, const QString& name, const QString& text) {
+        auto* edit = child<QLineEdit>(screen, name);
+        ASSERT_NE(edit, nullptr) << name.toStdString();
+        test::typeOver(edit, text);
+        auto* shown = child<QLineEdit>(screen, name);
+        ASSERT_NE(shown, nullptr) << name.toStdString();
+        EXPECT_EQ(shown, edit) << name.toStdString() << ": the field being typed in is never made anew";
+        EXPECT_EQ(shown->text(), text) << name.toStdString();
+        EXPECT_TRUE(shown->hasFocus()) << name.toStdString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QString::fromLatin1(c.type)}}, false, QLocale(QLocale::English));
+        ASSERT_EQ(screen->form().step, 1);
+        for (const auto& [name, text] : c.data)
+            typeInto(screen.get(), name, text);
+        if (c.customNumber) {
+            // The count of 35 typed over with one card: the custom number opens for it.
+            auto* custom = child<QCheckBox>(screen.get(), QStringLiteral("customBarcodeSwitch"));
+            ASSERT_TRUE(custom->isEnabled()) << "one card: the number may be chosen";
+            QTest::mouseClick(custom, Qt::LeftButton, Qt::NoModifier, QPoint(8, custom->height() / 2));
+            ASSERT_TRUE(test::waitUntil([&] {
+                auto* number = screen->findChild<QLineEdit*>(QStringLiteral("customBarcodeField"));
+                return number && number->isVisible();
+            }));
+            typeInto(screen.get(), QStringLiteral("customBarcodeField"), QStringLiteral("1234567890123456"));
+        }
+        press(screen.get(), QStringLiteral("forwardButton"));
+        ASSERT_TRUE(test::waitUntil([&] { return screen->form().step == 2 && child<QLineEdit>(screen.get(), QStringLiteral("printTitleField")); }));
+        typeInto(screen.get(), QStringLiteral("printTitleField"), QStringLiteral("Eid Sale"));
+        typeInto(screen.get(), QStringLiteral("stampTextField"), QStringLiteral("Paid"));
+        press(screen.get(), QStringLiteral("forwardButton"));
+        ASSERT_TRUE(test::waitUntil([&] { return screen->form().step == 3; }));
+        const qsizetype before = server->requestsTo("POST", QStringLiteral("/cards/issue")).size();
+        dialogs.clear();
+        press(screen.get(), QStringLiteral("forwardButton"));
+        ASSERT_TRUE(dialogOpened(QStringLiteral("issueSuccessDialog")));
+        const auto posts = server->requestsTo("POST", QStringLiteral("/cards/issue"));
+        ASSERT_EQ(posts.size(), before + 1);
+        const Json body = posts.last().json();
+        for (const auto& [name, value] : c.expected.items())
+            EXPECT_EQ(body[name], value) << name;
+        EXPECT_EQ(body["printDesign"]["logoText"], "Eid Sale");
+        EXPECT_EQ(body["printDesign"]["stampText"], "Paid");
+    }
+}
+
+// Enter in the recipient's phone, typed key by key, looks the number up as typed and lists it.
+TEST_F(CreateCardScreenTest, EnterInTheTypedRecipientPhoneLooksItUp)
+{
+    signInIssuer();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", false}}, 404));
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    auto* phone = child<QLineEdit>(screen.get(), QStringLiteral("recipientPhoneField"));
+    ASSERT_NE(phone, nullptr);
+    test::typeKeys(phone, QStringLiteral("0599123456"));
+    EXPECT_EQ(phone->text(), QStringLiteral("0599123456"));
+    ASSERT_TRUE(phone->hasFocus());
+    test::pressKey(screen.get(), QKeyCombination(Qt::Key_Return));
+    ASSERT_TRUE(dialogOpened(QString()));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isBusy(); }));
+    const auto lookups = server->requestsTo("GET", QStringLiteral("/users/lookup-by-phone"));
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_EQ(lookups[0].queryValue(QStringLiteral("phone")), QStringLiteral("0599123456"));
+    EXPECT_EQ(screen->form().recipientPhones, QStringList{QStringLiteral("970599123456")});
+    EXPECT_NE(child<PelveraButton>(screen.get(), QStringLiteral("phoneChip_970599123456")), nullptr);
 }

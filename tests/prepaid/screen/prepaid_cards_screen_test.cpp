@@ -94,9 +94,13 @@ protected:
         window.show();
         navigator.push(PrepaidMultipayCardsScreen::routeName, arguments);
         PrepaidMultipayCardsScreen* screen = nullptr;
+        // The screen pushed last, wherever it is on the stack: once its first load is done it may
+        // already have opened a page of its own over it (the payments tab's scanner).
         EXPECT_TRUE(waitUntil([&] {
-            QWidget* page = navigator.currentPage();
-            screen = page ? qobject_cast<PrepaidMultipayCardsScreen*>(page) : nullptr;
+            screen = nullptr;
+            for (QWidget* page : navigator.pages())
+                if (auto* cards = qobject_cast<PrepaidMultipayCardsScreen*>(page))
+                    screen = cards;
             return screen && screen->loadsFinished() >= 1;
         }));
         test::drainEvents();

@@ -2,6 +2,7 @@
 #include "app/core/bidi_text.h"
 #include "app/store/service/store_management_service.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
+#include "tests/support/keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -496,6 +497,58 @@ TEST_F(InvoiceDialogTest, ASynchronisationWhileTheDialogIsOpenKeepsItsLinesOnThe
     waitSaved();
 }
 
+// Each figure of the invoice typed key by key, with the events of each key run before the next as
+// between real key strokes: the field stays the same widget with all its characters and the
+// keyboard, what follows it (the line total, the totals) follows at once, and the save sends it.
+TEST_F(InvoiceDialogTest, EveryFigureTypedKeyByKeyKeepsItsFieldAndIsSaved)
+{
+    openScreen(owner(), shop(), QStringLiteral("en"));
+    openDialog(false, QStringLiteral("purchase"));
+    find<QLineEdit>(QStringLiteral("invoiceSearchField"))->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
+    press(Qt::Key_Return);
+    ASSERT_NE(find<QLineEdit>(QStringLiteral("qty-1-11")), nullptr);
+    const auto typeKeyByKey = [&](const QString& name, const QString& text) {
+        auto* edit = find<QLineEdit>(name);
+        ASSERT_NE(edit, nullptr) << name.toStdString();
+        typeOver(edit, text);
+        EXPECT_EQ(find<QLineEdit>(name), edit) << name.toStdString() << ": the field being typed in is never made anew";
+        EXPECT_EQ(edit->text(), text) << name.toStdString();
+        EXPECT_TRUE(edit->hasFocus()) << name.toStdString();
+    };
+    typeKeyByKey(QStringLiteral("qty-1-11"), QStringLiteral("3.50"));
+    typeKeyByKey(QStringLiteral("price-1-11"), QStringLiteral("10.20"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("total-1-11"))->text(), QStringLiteral("35.70 ₪"));
+    typeKeyByKey(QStringLiteral("sale-1-11"), QStringLiteral("12"));
+    typeKeyByKey(QStringLiteral("invoiceDiscount"), QStringLiteral("1.5"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("summaryDiscount"))->text(), QStringLiteral("1.50 ₪"));
+    auto* status = find<QComboBox>(QStringLiteral("invoiceStatus"));
+    status->setCurrentIndex(status->findData(QStringLiteral("partial")));
+    emit status->activated(status->currentIndex());
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(QStringLiteral("invoicePaidAmount")) != nullptr; }));
+    typeKeyByKey(QStringLiteral("invoicePaidAmount"), QStringLiteral("20"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("summaryTotal"))->text(), QStringLiteral("34.20 ₪"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("summaryDue"))->text(), QStringLiteral("14.20 ₪"));
+
+    answerDialog = [](QDialog* sheet) {
+        auto* list = sheet->findChild<QListWidget*>(QStringLiteral("pickerList"));
+        emit list->itemClicked(list->item(0));
+    };
+    find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QAbstractButton>(QStringLiteral("invoicePartyButton"))->text() == QStringLiteral("Omar Trading"); }));
+    answerDialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return dialog()->saveButton()->hasOnPressed(); }));
+    press(Qt::Key_F6);
+    waitSaved();
+    const Json queued = queuedInvoices();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]["items"][0]["quantity"], 3.5);
+    EXPECT_EQ(queued[0]["items"][0]["unitPrice"], 10.2);
+    EXPECT_EQ(queued[0]["items"][0]["salePrice"], 12.0);
+    EXPECT_EQ(queued[0]["discount"], 1.5);
+    EXPECT_EQ(queued[0]["paidAmount"], 20.0);
+}
+
 TEST_F(InvoiceDialogTest, APaymentOnAnInvoiceStillDueIsQueued)
 {
     openScreen(owner(), shop(), QStringLiteral("en"));
@@ -517,9 +570,14 @@ TEST_F(InvoiceDialogTest, APaymentOnAnInvoiceStillDueIsQueued)
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("paymentAmount"))->text(), QStringLiteral("12.50"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("paymentNote"))->text(), QStringLiteral("Remaining 12.50 ₪"));
-    type(QStringLiteral("paymentAmount"), QStringLiteral("abc"));
+    auto* amount = find<QLineEdit>(QStringLiteral("paymentAmount"));
+    typeOver(amount, QStringLiteral("abc"));
     EXPECT_FALSE(dialog()->saveButton()->hasOnPressed());
-    type(QStringLiteral("paymentAmount"), QStringLiteral("5"));
+    typeOver(amount, QStringLiteral("15"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("paymentAmount")), amount) << "typing never makes the field anew";
+    EXPECT_EQ(amount->text(), QStringLiteral("15"));
+    EXPECT_TRUE(amount->hasFocus());
+    typeOver(amount, QStringLiteral("5"));
     press(Qt::Key_F6);
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen && !screen->pendingOperations().empty() && !screen->isSyncing(); }));
     const Json payment = screen->pendingOperations()[0];
