@@ -13,6 +13,7 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/shown_screen_timer.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/app_top_actions.h"
 #include "app/shell/error_hooks.h"
@@ -110,7 +111,7 @@ HomeScreen::HomeScreen(bool openSyncStatus, QWidget* parent)
     // screen (its outcome may itself navigate).
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadUser()); });
     tick.setInterval(std::chrono::milliseconds(tickMilliseconds));
-    connect(&tick, &ClockTimer::timeout, this, &HomeScreen::maybeSyncOfflineWorkspaceInBackground);
+    tickWhileShown(tick, this, [this] { maybeSyncOfflineWorkspaceInBackground(); });
     tick.start();
     balanceSubscription = RealtimeNotificationService::balanceUpdatesStream().listen(
         [self = QPointer<HomeScreen>(this)](const Json&) {
