@@ -59,7 +59,7 @@ AdaptiveDesktopSidebarShell::AdaptiveDesktopSidebarShell(QWidget* child, QWidget
 {
     setObjectName(QStringLiteral("adaptiveDesktopSidebarShell"));
     child->setParent(this);
-    connect(&AppRouteObserver::instance(), &AppRouteObserver::changed, this, &AdaptiveDesktopSidebarShell::rebuild);
+    connect(&AppRouteObserver::instance(), &AppRouteObserver::changed, this, &AdaptiveDesktopSidebarShell::routeChanged);
     connect(&LocalSecurityService::notifier(), &LocalSecurityNotifier::securityStateVersionChanged, this,
             &AdaptiveDesktopSidebarShell::rebuild);
     rebuild();
@@ -76,6 +76,16 @@ void AdaptiveDesktopSidebarShell::rebuild()
         ErrorHooks::detach(askSignedIn(this, current));
     }
     place();
+}
+
+void AdaptiveDesktopSidebarShell::routeChanged()
+{
+    // A menu that existed before this screen was shown: it reads the user again, so rights granted
+    // or taken away meanwhile show at once. A menu made just now has read it already.
+    QPointer<QWidget> before = sidebarWidget;
+    rebuild();
+    if (before && before == sidebarWidget && persistentSidebar().refresh)
+        persistentSidebar().refresh(before);
 }
 
 QCoro::Task<void> AdaptiveDesktopSidebarShell::askSignedIn(QPointer<AdaptiveDesktopSidebarShell> self, int sequence)

@@ -4,6 +4,7 @@
 #include "app/shell/connectivity_banner.h"
 #include "app/shell/desktop_sidebar_shell.h"
 #include "app/shell/entry_point.h"
+#include "app/shell/sidebar/app_sidebar.h"
 
 #include "shell_fixture.h"
 
@@ -17,6 +18,7 @@ namespace pelvora {
 namespace {
 
 using test::drainEvents;
+using test::FakeResponse;
 using test::waitUntil;
 
 class AppRootTest : public test::ShellTest {};
@@ -166,6 +168,53 @@ TEST_F(AppRootTest, TheSidebarIsPinnedFrom1100WideForASignedInUnlockedUser)
     ASSERT_TRUE(waitUntil([&] { return shell->isPinned(); }));
     LocalSecurityService::markRelockRequired();
     EXPECT_FALSE(shell->isPinned()) << "none while relocked";
+}
+
+// The pinned menu outlives the screens beside it: on every screen shown it reads the user again,
+// as a menu made with that screen would, so a right granted or taken away on the service shows.
+TEST_F(AppRootTest, ThePinnedMenuFollowsTheUsersRightsFromScreenToScreen)
+{
+    shell::installApplicationServices();
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 6 / 1)));
+    AppSidebar::resetRefreshClockForTesting();
+    const auto answerRights = [&](bool canTransfer) {
+        service.on("GET", QStringLiteral("/auth/me"), FakeResponse::json(Json{{"user", user({{"canTransfer", canTransfer}})}}));
+    };
+    signIn(user({{"canTransfer", false}}));
+    answerRights(false);
+    test::await(SessionStore::token());
+    QWidget window;
+    window.resize(1280, 700);
+    auto* shell = new AdaptiveDesktopSidebarShell(new QLabel(QStringLiteral("page")), &window);
+    shell->setGeometry(window.rect());
+    Navigator navigator;
+    navigator.setRouteFactory([](const QString& name, const QVariantMap&) { return new QLabel(name); });
+    AppRouteObserver::instance().attach(&navigator);
+    window.show();
+    navigator.push(QStringLiteral("/home"));
+    const auto menu = [&] { return qobject_cast<AppSidebar*>(shell->sidebar()); };
+    ASSERT_TRUE(waitUntil([&] { return shell->isPinned() && menu() && menu()->hasLoadedUser(); }));
+    const auto offersTransfer = [&] {
+        for (const AppSidebar::ShownItem& item : menu()->shownItems())
+            if (item.route == QLatin1String("/quick-transfer"))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(offersTransfer());
+
+    struct Step {
+        bool granted;
+        QString route; // empty: back
+    };
+    for (const Step& step : {Step{true, QStringLiteral("/balance")}, Step{false, QString()}}) {
+        SCOPED_TRACE(step.granted ? "granted" : "revoked");
+        answerRights(step.granted);
+        Clock::advance(std::chrono::seconds(AppSidebar::userRefreshSeconds));
+        const QPointer<QWidget> sameMenu = shell->sidebar();
+        step.route.isEmpty() ? (void)navigator.pop() : (void)navigator.push(step.route);
+        EXPECT_TRUE(waitUntil([&] { return offersTransfer() == step.granted; }));
+        EXPECT_EQ(shell->sidebar(), sameMenu.data()) << "the one pinned menu, not a new one";
+    }
 }
 
 } // namespace
