@@ -16,6 +16,7 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/shell/root_back_navigation_guard.h"
+#include "app/shell/route_guards.h"
 #include "app/shell/route_table.h"
 
 #include <QEvent>
@@ -60,7 +61,12 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
     bannerWidget = new GlobalConnectivityBanner(this);
 
     applyLocale();
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, &AppRoot::applyLocale);
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
+        applyLocale();
+        // Once the new locale has reached every widget: the screens that drew their texts once are
+        // built anew, the others redraw themselves.
+        QTimer::singleShot(0, this, [this] { renewScreensForLanguage(nav); });
+    });
     setSystemTextScale(platform::Platform::systemTextScale().factor());
 
     // The platform's first route is "/": the entry screen. On the next turn, once the program has
