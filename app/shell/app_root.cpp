@@ -8,6 +8,7 @@
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
 #include "app/core/connectivity_service.h"
+#include "app/core/toolkit_translations.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/platform/platform.h"
 #include "app/shell/app_route_observer.h"
@@ -92,6 +93,8 @@ void AppRoot::applyLocale()
     setLocale(locale);
     setLayoutDirection(texts.textDirection());
     setWindowTitle(texts.tr(QStringLiteral("main.001")));
+    if (!useToolkitTranslations(locale))
+        qWarning("Qt's own Arabic texts (qtbase_ar.qm) were not found: its dialogs stay in English");
 }
 
 double AppRoot::clampTextScale(double scale) { return std::clamp(scale, minTextScale, maxTextScale); }

@@ -65,6 +65,20 @@ TEST_F(AppRootTest, TheRootHoldsTheOneNavigatorAndStartsOnTheEntryScreen)
     EXPECT_EQ(root.locale().language(), QLocale::English);
 }
 
+// Qt's own dialogs and context menus speak the interface's language.
+TEST_F(AppRootTest, QtsOwnTextsFollowTheLanguage)
+{
+    AppRoot root;
+    const auto saveAs = [] { return QCoreApplication::translate("QFileDialog", "Save As"); };
+    const auto copy = [] { return QCoreApplication::translate("QWidgetTextControl", "&Copy"); };
+    EXPECT_NE(saveAs(), QStringLiteral("Save As")) << "Arabic, with Qt's translations installed by scripts/setup";
+    EXPECT_NE(copy(), QStringLiteral("&Copy"));
+    test::await(AppLocaleService::instance().setLocale(QLocale(QLocale::English)));
+    EXPECT_EQ(saveAs(), QStringLiteral("Save As"));
+    test::await(AppLocaleService::instance().setLocale(QLocale(QLocale::Arabic)));
+    EXPECT_NE(saveAs(), QStringLiteral("Save As"));
+}
+
 // The system's text size reaches the first page's labels clamped to 0.8..1.4, and the connectivity
 // banner's text as it is.
 TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)

@@ -139,6 +139,7 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     nationalIdField->setObjectName(QStringLiteral("nationalIdField"));
     nationalIdField->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(nationalIdField);
+    focusWhenShown(this, nationalIdField->lineEdit());
 
     birthDateField = new FormField(texts.tr(key("020")), "calendar"_icon, identity);
     birthDateField->setObjectName(QStringLiteral("birthDateField"));

@@ -6,9 +6,56 @@
 #include "app/core/local_security_prompt.h"
 #include "app/shell/navigator.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <exception>
 
 namespace pelvora {
+
+namespace {
+
+class FocusWhenShown : public QObject {
+public:
+    FocusWhenShown(QWidget* screen, QLineEdit* field) : QObject(screen), screen(screen), field(field)
+    {
+        screen->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == screen && event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { focus(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void focus()
+    {
+        if (!field || !screen || !field->isVisible() || !field->isEnabled())
+            return;
+        const QWidget* current = QApplication::focusWidget();
+        // The page itself holds it after a navigation; a field or button of the screen is the user's.
+        if (current && current != screen && screen->isAncestorOf(current) && !current->isAncestorOf(screen)
+            && current->focusPolicy() != Qt::NoFocus && qobject_cast<const QLineEdit*>(current))
+            return;
+        field->setFocus(Qt::OtherFocusReason);
+    }
+
+    QPointer<QWidget> screen;
+    QPointer<QLineEdit> field;
+};
+
+} // namespace
+
+void focusWhenShown(QWidget* screen, QLineEdit* field)
+{
+    if (screen && field)
+        new FocusWhenShown(screen, field);
+}
 
 Navigator* navigatorFor(const QWidget* widget)
 {
