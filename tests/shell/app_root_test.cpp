@@ -10,6 +10,7 @@
 
 #include "app/core/app_localizer.h"
 
+#include "support/held_answer.h"
 #include "support/wait.h"
 
 #include <QCoroTimer>
@@ -89,6 +90,12 @@ TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
     for (const auto& [system, pages] : cases) {
         SCOPED_TRACE(system);
         fakes.systemTextScale->value = system;
+        // The splash stands while the launch waits for the service's settings: held here, with the
+        // launch's time limits on the standing clock, so a fast build cannot have left it already.
+        Clock::set(Clock::now());
+        testonly::resetAppVersionService();
+        test::HeldAnswer settings(test::FakeResponse::json(Json{{"auth", Json::object()}}));
+        service.on("GET", QStringLiteral("/app/auth-settings"), settings.handler());
         AppRoot root;
         EXPECT_DOUBLE_EQ(root.textScale(), pages);
         QLabel* tagline = nullptr;
@@ -101,11 +108,14 @@ TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
             pageBase = tagline->font().pixelSize();
             bannerBase = bannerSize;
             ASSERT_GT(pageBase, 0);
+            settings.release();
             continue;
         }
         EXPECT_EQ(tagline->font().pixelSize(), qRound(pageBase * pages));
         EXPECT_EQ(bannerSize, qRound(bannerBase * system)) << "the banner is not clamped";
+        settings.release();
     }
+    Clock::reset();
     EXPECT_DOUBLE_EQ(AppTheme::textScale(), 1.0) << "the scale went with the root";
     AppRoot root;
     EXPECT_TRUE(root.scaledLayer()->isAncestorOf(root.navigator()));

@@ -22,12 +22,17 @@ public:
     FocusWhenShown(QWidget* screen, QLineEdit* field) : QObject(screen), screen(screen), field(field)
     {
         screen->installEventFilter(this);
+        field->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Each time the screen is shown; the field may show or be enabled only later, once the
+        // page has what it needs (a form that waits for the service's settings).
         if (watched == screen && event->type() == QEvent::Show)
+            pending = true;
+        if (pending && (event->type() == QEvent::Show || event->type() == QEvent::EnabledChange))
             QTimer::singleShot(0, this, [this] { focus(); });
         return QObject::eventFilter(watched, event);
     }
@@ -35,18 +40,19 @@ protected:
 private:
     void focus()
     {
-        if (!field || !screen || !field->isVisible() || !field->isEnabled())
+        if (!pending || !field || !screen || !field->isVisible() || !field->isEnabled())
             return;
+        pending = false;
+        // The page itself holds it after a navigation; a text field of the screen is the user's.
         const QWidget* current = QApplication::focusWidget();
-        // The page itself holds it after a navigation; a field or button of the screen is the user's.
-        if (current && current != screen && screen->isAncestorOf(current) && !current->isAncestorOf(screen)
-            && current->focusPolicy() != Qt::NoFocus && qobject_cast<const QLineEdit*>(current))
+        if (current && current != field && screen->isAncestorOf(current) && qobject_cast<const QLineEdit*>(current))
             return;
         field->setFocus(Qt::OtherFocusReason);
     }
 
     QPointer<QWidget> screen;
     QPointer<QLineEdit> field;
+    bool pending = false;
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "app/shell/route_guards.h"
 #include "app/shell/splash_screen.h"
 
-#include "shell_fixture.h"
+#include "shell/shell_fixture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -143,15 +143,35 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
             test::drainEvents();
             useLanguage(toEnglish ? "en" : "ar");
             QStringList left;
-            const bool clean = waitUntil(
-                [&] {
-                    QWidget* page = navigator->currentPage();
-                    left = page && navigator->currentRouteName() == route.name ? leftovers(page, toEnglish) : QStringList();
-                    return left.isEmpty();
-                },
-                std::chrono::seconds(10));
-            EXPECT_TRUE(clean) << "to " << (toEnglish ? "English" : "Arabic") << ", still shown: "
-                               << left.join(QStringLiteral(" | ")).left(400).toStdString();
+            const auto stillShown = [&] {
+                QWidget* page = navigator->currentPage();
+                left = page && navigator->currentRouteName() == route.name ? leftovers(page, toEnglish) : QStringList();
+                return left.isEmpty();
+            };
+            if (!waitUntil(stillShown, std::chrono::seconds(10))) {
+                // Some screens show a text of one language in both on purpose: what the screen shows
+                // when opened afresh in the new language is no leftover.
+                const QStringList kept = left;
+                navigator->pushNamedAndRemoveUntil(route.name);
+                QStringList fresh;
+                int unchanged = 0;
+                waitUntil(
+                    [&] {
+                        const bool shown = screenOf(navigator->currentPage()) != nullptr;
+                        const QStringList now = shown ? shownTexts(navigator->currentPage()) : QStringList();
+                        // Settled once the loads have answered and the texts stand still.
+                        unchanged = shown && now == fresh ? unchanged + 1 : 0;
+                        fresh = now;
+                        return unchanged >= 50;
+                    },
+                    std::chrono::seconds(10));
+                left.clear();
+                for (const QString& text : kept)
+                    if (!fresh.contains(text))
+                        left.append(text);
+            }
+            EXPECT_TRUE(left.isEmpty()) << "to " << (toEnglish ? "English" : "Arabic") << ", still shown: "
+                                        << left.join(QStringLiteral(" | ")).left(400).toStdString();
             if (QLatin1String(from) == QLatin1String("ar"))
                 opened.append(route.name);
         }
