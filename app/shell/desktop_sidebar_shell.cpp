@@ -108,7 +108,7 @@ bool AdaptiveDesktopSidebarShell::showsSignInCodePage() const
 {
     // The one-time-code page of the sign-in has no route name, yet belongs to the sign-in routes: the
     // session exists while it still asks to protect the device, and a menu there would cut its card.
-    const auto* navigator = qobject_cast<const Navigator*>(childWidget.data());
+    const Navigator* navigator = AppRouteObserver::instance().navigator();
     return navigator && qobject_cast<const OtpVerificationScreen*>(navigator->currentPage());
 }
 

@@ -1,3 +1,4 @@
+#include "app/auth/screens/otp_verification_screen.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_theme.h"
 #include "app/shell/app_root.h"
@@ -187,6 +188,16 @@ TEST_F(AppRootTest, TheSidebarIsPinnedFrom1100WideForASignedInUnlockedUser)
 
     navigator.push(QStringLiteral("/login"));
     ASSERT_TRUE(waitUntil([&] { return !shell->isPinned(); })) << "no menu on the sign-in routes";
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 1280, 700));
+    navigator.pop();
+    ASSERT_TRUE(waitUntil([&] { return shell->isPinned(); }));
+    // The sign-in's code page has no route name but belongs to the sign-in: the session may already
+    // exist while it still shows (the device protection prompt over it).
+    OtpVerificationArguments code;
+    code.purpose = QStringLiteral("login");
+    code.username = QStringLiteral("cashier");
+    navigator.pushPage(new OtpVerificationScreen(code));
+    ASSERT_TRUE(waitUntil([&] { return !shell->isPinned(); })) << "no menu beside the sign-in code page";
     EXPECT_EQ(content->geometry(), QRect(0, 0, 1280, 700));
     navigator.pop();
     ASSERT_TRUE(waitUntil([&] { return shell->isPinned(); }));
