@@ -76,7 +76,8 @@ void carryFields(QWidget* from, QWidget* to, QWidget* focused, QWidget*& refocus
     }
 }
 
-void carryTypedInput(QWidget* from, QWidget* to)
+// The widget of `to` that should have the keyboard once shown, or null.
+QWidget* carryTypedInput(QWidget* from, QWidget* to)
 {
     QWidget* focused = QApplication::focusWidget();
     if (focused && !from->isAncestorOf(focused))
@@ -104,9 +105,9 @@ void carryTypedInput(QWidget* from, QWidget* to)
         if (old->isCheckable() && fresh->isCheckable() && old->isChecked() != fresh->isChecked())
             fresh->setChecked(old->isChecked());
     });
-    if (refocus)
-        refocus->setFocus();
+    return refocus;
 }
+
 
 void replaceStack(const QWidget* from, const QString& route)
 {
@@ -244,8 +245,10 @@ bool LocalSecurityRouteGuard::renewContent()
     if (!unlockShown || !content())
         return false;
     QWidget* fresh = buildUnlockScreen();
-    carryTypedInput(content(), fresh);
+    QPointer<QWidget> refocus = carryTypedInput(content(), fresh);
     showContent(fresh);
+    if (refocus)
+        refocus->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -306,8 +309,10 @@ bool PermissionRouteGuard::renewContent()
     QWidget* fresh = screen();
     if (!fresh)
         return false;
-    carryTypedInput(content(), fresh);
+    QPointer<QWidget> refocus = carryTypedInput(content(), fresh);
     showContent(fresh);
+    if (refocus)
+        refocus->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -9,11 +9,13 @@
 #include "shell/shell_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabBar>
+#include <QTest>
 
 namespace pelvora {
 namespace {
@@ -177,6 +179,37 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
         }
     }
     EXPECT_GT(opened.size(), 10) << "most screens of the table opened: " << opened.join(' ').toStdString();
+    useLanguage("ar");
+}
+
+// What the user typed stays across the switch, in the screen built anew, and so does the keyboard.
+TEST_F(LanguageSwitchTest, TypedTextAndTheKeyboardSurviveTheSwitch)
+{
+    onboardingSeen();
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
+    Navigator* navigator = root.navigator();
+    navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
+    const auto field = [&](const char* name) -> QLineEdit* {
+        QWidget* screen = screenOf(navigator->currentPage());
+        QWidget* holder = screen ? screen->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+        return holder ? holder->findChild<QLineEdit*>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return field("identifierField") && field("identifierField")->hasFocus(); }));
+    QPointer<QWidget> before = screenOf(navigator->currentPage());
+    QTest::keyClicks(field("identifierField"), QStringLiteral("cashier"));
+    QTest::mouseClick(field("passwordField"), Qt::LeftButton);
+    ASSERT_TRUE(field("passwordField")->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+
+    useLanguage("en");
+    ASSERT_TRUE(waitUntil([&] { return !before && field("identifierField"); })) << "the login screen is built anew";
+    EXPECT_EQ(field("identifierField")->text(), QStringLiteral("cashier"));
+    EXPECT_EQ(field("passwordField")->text(), QStringLiteral("secret"));
+    EXPECT_TRUE(waitUntil([&] { return field("passwordField")->hasFocus(); })) << "the keyboard where it was";
     useLanguage("ar");
 }
 
