@@ -108,7 +108,6 @@ QWidget* carryTypedInput(QWidget* from, QWidget* to)
     return refocus;
 }
 
-
 void replaceStack(const QWidget* from, const QString& route)
 {
     if (Navigator* navigator = navigatorOf(from))
