@@ -3,6 +3,7 @@
 #include "app/core/widgets/shown_screen_timer.h"
 #include "app/shell/navigator.h"
 
+#include "shell_fixture.h"
 #include "support/wait.h"
 
 #include <QPointer>
@@ -96,6 +97,56 @@ TEST_F(ShownScreenTimerTest, ARetryStartedWhileCoveredWaitsForTheScreen)
     tickOfTheClock();
     EXPECT_EQ(retrying->ticks, 1) << "a one-off timer fires once";
     EXPECT_FALSE(retrying->timer.isActive());
+}
+
+// The screens that poll the service: two scan screens stacked over home, the clock moved on by one
+// scan tick: only the shown scan screen asks for the offline copy.
+class ScreensThatPollTest : public test::ShellTest {};
+
+TEST_F(ScreensThatPollTest, TwoScanScreensOverHomeMakeOneRequestATick)
+{
+    onboardingSeen();
+    signIn(user(Json{{"canScanCards", true}, {"canOfflineCardScan", true}}));
+    test::await(SessionStore::token());
+    setPin(true);
+    service.on("GET", QStringLiteral("/cards/offline-cache"),
+               test::FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json::object()}}));
+    QWidget window;
+    Navigator navigator(&window);
+    navigator.setRouteBuilder(&RouteTable::buildNamedRoute);
+    AppAlertService::setNavigator(&navigator);
+    window.resize(1000, 760);
+    navigator.resize(1000, 760);
+    window.show();
+    Clock::set(Clock::now());
+    const auto scanScreens = [&] {
+        int count = 0;
+        for (QWidget* page : navigator.pages())
+            count += page && page->findChild<QWidget*>(QStringLiteral("scanCardScreen")) ? 1 : 0;
+        return count;
+    };
+    navigator.push(QStringLiteral("/home"));
+    navigator.push(QStringLiteral("/scan-card"));
+    navigator.push(QStringLiteral("/scan-card"));
+    ASSERT_TRUE(test::waitUntil([&] { return scanScreens() == 2; }));
+    // The screens' own first loads, each to its end.
+    const auto asked = [&] { return service.requestsTo("GET", QStringLiteral("/cards/offline-cache")).size(); };
+    qsizetype before = -1;
+    int unchanged = 0;
+    test::waitUntil([&] {
+        const qsizetype now = asked();
+        unchanged = now == before ? unchanged + 1 : 0;
+        before = now;
+        return unchanged >= 100;
+    });
+    for (int tick = 1; tick <= 2; ++tick) {
+        SCOPED_TRACE(tick);
+        Clock::advance(std::chrono::milliseconds(25000));
+        ASSERT_TRUE(test::waitUntil([&] { return asked() == before + tick; }));
+        test::drainEvents();
+        EXPECT_EQ(asked(), before + tick) << "one request a tick, from the shown scan screen only";
+    }
+    AppAlertService::setNavigator(nullptr);
 }
 
 } // namespace
