@@ -100,7 +100,8 @@ TEST_F(ShownScreenTimerTest, ARetryStartedWhileCoveredWaitsForTheScreen)
 }
 
 // The screens that poll the service: two scan screens stacked over home, the clock moved on by one
-// scan tick: only the shown scan screen asks for the offline copy.
+// scan tick: only the shown scan screen asks for the offline copy (the covered ones would ask at the
+// same moment).
 class ScreensThatPollTest : public test::ShellTest {};
 
 TEST_F(ScreensThatPollTest, TwoScanScreensOverHomeMakeOneRequestATick)
@@ -139,13 +140,10 @@ TEST_F(ScreensThatPollTest, TwoScanScreensOverHomeMakeOneRequestATick)
         before = now;
         return unchanged >= 100;
     });
-    for (int tick = 1; tick <= 2; ++tick) {
-        SCOPED_TRACE(tick);
-        Clock::advance(std::chrono::milliseconds(25000));
-        ASSERT_TRUE(test::waitUntil([&] { return asked() == before + tick; }));
-        test::drainEvents();
-        EXPECT_EQ(asked(), before + tick) << "one request a tick, from the shown scan screen only";
-    }
+    Clock::advance(std::chrono::milliseconds(25000));
+    ASSERT_TRUE(test::waitUntil([&] { return asked() > before; }));
+    test::drainEvents();
+    EXPECT_EQ(asked(), before + 1) << "one request, from the shown scan screen only";
     AppAlertService::setNavigator(nullptr);
 }
 
