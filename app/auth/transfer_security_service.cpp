@@ -268,10 +268,6 @@ public:
         infoLabel = wrappedLabel(QString(), AppTheme::body(), Qt::AlignCenter, card);
         infoLabel->setObjectName(QStringLiteral("infoLine"));
         column->addWidget(infoLabel);
-        debugLabel = wrappedLabel(QString(), {13, 800, QColor(0xB4, 0x53, 0x09), 1.3}, Qt::AlignCenter, card);
-        debugLabel->setObjectName(QStringLiteral("debugLine"));
-        column->addSpacing(8);
-        column->addWidget(debugLabel);
         column->addSpacing(18);
 
         field = new FormField(texts.tr(serviceKey("014")), "password"_icon, card);
@@ -402,9 +398,6 @@ private:
     void refresh()
     {
         infoLabel->setText(state.infoLine(texts));
-        debugLabel->setText(state.debugCode ? texts.tr(serviceKey("012"), {{QStringLiteral("code"), *state.debugCode}})
-                                            : QString());
-        debugLabel->setVisible(state.debugCode.has_value());
         errorLabel->setText(state.error.value_or(QString()));
         errorLabel->setVisible(state.error.has_value());
         resend->setText(state.resendLabel(texts));
@@ -423,7 +416,6 @@ private:
     ClockTimer* timer = nullptr;
     QToolButton* close = nullptr;
     QLabel* infoLabel = nullptr;
-    QLabel* debugLabel = nullptr;
     FormField* field = nullptr;
     QLabel* errorLabel = nullptr;
     PelveraButton* confirm = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 namespace pelvora {
@@ -11,6 +12,27 @@ inline QString isolate(const QString& value) { return QChar(0x2068) + value + QC
 // Wraps a number, amount, phone or date in a left-to-right isolate, so that its digits, signs and
 // separators keep their order inside an Arabic sentence ("08:00 01-05-2026" otherwise).
 inline QString isolateLeftToRight(const QString& value) { return QChar(0x2066) + value + QChar(0x2069); }
+
+// A text of the tables with an example date or time in it ("مثال: 2026-04-10 14:30"): in a right-to-left
+// text each date (with its time) and each lone time is held together left to right, or its digit runs
+// and dashes, being weak, come out as "14:30 10-04-2026". A left-to-right text stays as it is.
+inline QString isolateDateTimes(const QString& text)
+{
+    if (!text.isRightToLeft())
+        return text;
+    static const QRegularExpression example(
+        QStringLiteral("\\d{4}-\\d{2}-\\d{2}(?: \\d{1,2}:\\d{2})?|\\b\\d{1,2}:\\d{2}\\b"));
+    QString result;
+    qsizetype last = 0;
+    for (auto it = example.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        result += isolateLeftToRight(match.captured());
+        last = match.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
 
 // The plain text of a shown sentence, for reports, logs and request bodies: every direction
 // isolate (U+2066 to U+2069) removed.

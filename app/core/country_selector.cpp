@@ -180,7 +180,7 @@ const CountryOption& CountrySelectorField::selectedCountry() const { return coun
 QString CountrySelectorField::displayText() const
 {
     const auto& row = selectedCountry();
-    return isCompact ? QLatin1Char('+') + row.dialCode : row.label();
+    return isCompact ? isolate(QLatin1Char('+') + row.dialCode) : row.label();
 }
 
 void CountrySelectorField::refresh()

@@ -1,10 +1,13 @@
 #include "app/core/country_table.h"
 
+#include "app/core/bidi_text.h"
+
 namespace pelvora {
 
 QString CountryOption::label() const
 {
-    return name + QStringLiteral(" (+") + dialCode + QLatin1Char(')');
+    // The code keeps "+970" inside an Arabic name; "(970+)" otherwise.
+    return name + QStringLiteral(" (") + isolate(QLatin1Char('+') + dialCode) + QLatin1Char(')');
 }
 
 const std::vector<CountryOption>& countryOptions()

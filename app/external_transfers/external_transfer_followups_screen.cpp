@@ -15,6 +15,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/shown_screen_timer.h"
 #include "app/external_transfers/external_app_notification_service.h"
 #include "app/external_transfers/external_transfer_dialog.h"
 #include "app/external_transfers/external_transfer_export.h"
@@ -91,7 +92,7 @@ ExternalTransferFollowupsScreen::ExternalTransferFollowupsScreen(QWidget* parent
     setObjectName(QStringLiteral("externalTransferFollowupsScreen"));
     setLayoutDirection(Qt::RightToLeft);
     poll.setInterval(pollInterval);
-    connect(&poll, &ClockTimer::timeout, this, [this] {
+    tickWhileShown(poll, this, [this] {
         if (!loading)
             detach(load(true));
     });

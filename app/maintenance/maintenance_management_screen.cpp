@@ -19,6 +19,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/shown_screen_timer.h"
 #include "app/external_transfers/external_transfer_widgets.h"
 #include "app/maintenance/maintenance_orders.h"
 #include "app/platform/platform.h"
@@ -148,7 +149,7 @@ MaintenanceManagementScreen::MaintenanceManagementScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("maintenanceManagementScreen"));
     syncRetry.setSingleShot(true);
-    connect(&syncRetry, &ClockTimer::timeout, this, [this] {
+    tickWhileShown(syncRetry, this, [this] {
         if (ConnectivityService::instance().isOnline())
             ErrorHooks::detach(load());
     });

@@ -8,6 +8,7 @@
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
 #include "app/core/connectivity_service.h"
+#include "app/core/toolkit_translations.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/platform/platform.h"
 #include "app/shell/app_route_observer.h"
@@ -16,6 +17,7 @@
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
 #include "app/shell/root_back_navigation_guard.h"
+#include "app/shell/route_guards.h"
 #include "app/shell/route_table.h"
 
 #include <QEvent>
@@ -60,7 +62,12 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
     bannerWidget = new GlobalConnectivityBanner(this);
 
     applyLocale();
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, &AppRoot::applyLocale);
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
+        applyLocale();
+        // Once the new locale has reached every widget: the screens that drew their texts once are
+        // built anew, the others redraw themselves.
+        QTimer::singleShot(0, this, [this] { renewScreensForLanguage(nav); });
+    });
     setSystemTextScale(platform::Platform::systemTextScale().factor());
 
     // The platform's first route is "/": the entry screen. On the next turn, once the program has
@@ -86,6 +93,8 @@ void AppRoot::applyLocale()
     setLocale(locale);
     setLayoutDirection(texts.textDirection());
     setWindowTitle(texts.tr(QStringLiteral("main.001")));
+    if (!useToolkitTranslations(locale))
+        qWarning("Qt's own Arabic texts (qtbase_ar.qm) were not found: its dialogs stay in English");
 }
 
 double AppRoot::clampTextScale(double scale) { return std::clamp(scale, minTextScale, maxTextScale); }

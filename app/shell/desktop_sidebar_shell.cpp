@@ -2,10 +2,12 @@
 
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
+#include "app/auth/screens/otp_verification_screen.h"
 #include "app/auth/session_store.h"
 #include "app/core/app_theme.h"
 #include "app/shell/app_route_observer.h"
 #include "app/shell/error_hooks.h"
+#include "app/shell/navigator.h"
 #include "app/shell/route_table.h"
 
 #include <QEvent>
@@ -59,7 +61,7 @@ AdaptiveDesktopSidebarShell::AdaptiveDesktopSidebarShell(QWidget* child, QWidget
 {
     setObjectName(QStringLiteral("adaptiveDesktopSidebarShell"));
     child->setParent(this);
-    connect(&AppRouteObserver::instance(), &AppRouteObserver::changed, this, &AdaptiveDesktopSidebarShell::rebuild);
+    connect(&AppRouteObserver::instance(), &AppRouteObserver::changed, this, &AdaptiveDesktopSidebarShell::routeChanged);
     connect(&LocalSecurityService::notifier(), &LocalSecurityNotifier::securityStateVersionChanged, this,
             &AdaptiveDesktopSidebarShell::rebuild);
     rebuild();
@@ -78,6 +80,16 @@ void AdaptiveDesktopSidebarShell::rebuild()
     place();
 }
 
+void AdaptiveDesktopSidebarShell::routeChanged()
+{
+    // A menu that existed before this screen was shown: it reads the user again, so rights granted
+    // or taken away meanwhile show at once. A menu made just now has read it already.
+    QPointer<QWidget> before = sidebarWidget;
+    rebuild();
+    if (before && before == sidebarWidget && persistentSidebar().refresh)
+        persistentSidebar().refresh(before);
+}
+
 QCoro::Task<void> AdaptiveDesktopSidebarShell::askSignedIn(QPointer<AdaptiveDesktopSidebarShell> self, int sequence)
 {
     bool signedIn = false;
@@ -92,12 +104,20 @@ QCoro::Task<void> AdaptiveDesktopSidebarShell::askSignedIn(QPointer<AdaptiveDesk
     self->place();
 }
 
+bool AdaptiveDesktopSidebarShell::showsSignInCodePage() const
+{
+    // The one-time-code page of the sign-in has no route name, yet belongs to the sign-in routes: the
+    // session exists while it still asks to protect the device, and a menu there would cut its card.
+    const Navigator* navigator = AppRouteObserver::instance().navigator();
+    return navigator && qobject_cast<const OtpVerificationScreen*>(navigator->currentPage());
+}
+
 void AdaptiveDesktopSidebarShell::place()
 {
     const std::optional<QString> route = AppRouteObserver::instance().currentRouteName();
     const int windowWidth = window() ? window()->width() : width();
     pinned = signedInAnswer && !LocalSecurityService::relockRequired() && !isRouteWithoutSidebar(route) &&
-             AppSidebar::usesPersistentNavigation(windowWidth);
+             !showsSignInCodePage() && AppSidebar::usesPersistentNavigation(windowWidth);
 
     if (pinned && !sidebarWidget) {
         const PersistentSidebar& factory = persistentSidebar();

@@ -24,10 +24,13 @@ public:
     // One more than the menu's width.
     static constexpr int pageInset = sidebarWidth + 1;
 
-    // The pinned menu: made once when first needed, then told the route it stands beside.
+    // The pinned menu: made once when first needed, then told the route it stands beside and, on
+    // every change of the shown screen, asked to refresh what it shows of the user, as a menu made
+    // with that screen would.
     struct PersistentSidebar {
         std::function<QWidget*()> create;
         std::function<void(QWidget* sidebar, const QString& currentRoute)> setCurrentRoute;
+        std::function<void(QWidget* sidebar)> refresh;
     };
     static void setPersistentSidebar(PersistentSidebar sidebar);
 
@@ -48,6 +51,8 @@ protected:
 
 private:
     static QCoro::Task<void> askSignedIn(QPointer<AdaptiveDesktopSidebarShell> self, int sequence);
+    void routeChanged();
+    bool showsSignInCodePage() const;
     void place();
 
     QPointer<QWidget> childWidget;

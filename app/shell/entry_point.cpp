@@ -54,6 +54,10 @@ void installApplicationServices()
          [](QWidget* sidebar, const QString& route) {
              if (auto* menu = qobject_cast<AppSidebar*>(sidebar))
                  menu->setCurrentRouteName(route);
+         },
+         [](QWidget* sidebar) {
+             if (auto* menu = qobject_cast<AppSidebar*>(sidebar))
+                 menu->refreshUser();
          }});
     AppSidebar::setLogoutAction(&QuickLogoutAction::logout);
     // An opened push message leads to the screen it concerns.

@@ -10,6 +10,7 @@
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/shown_screen_timer.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
@@ -552,7 +553,7 @@ SupportChatRoute::SupportChatRoute(SupportChatHost* chatHost, QWidget* owner, st
     : host(chatHost), screen(owner)
 {
     timer.setInterval(interval);
-    connect(&timer, &ClockTimer::timeout, this, &SupportChatRoute::tick);
+    shownTimer = tickWhileShown(timer, nullptr, [this] { tick(); });
 }
 
 void SupportChatRoute::show()
@@ -566,6 +567,7 @@ void SupportChatRoute::show()
     timer.stop();
     timer.start();
     chat = new SupportChatPage(host, screen);
+    shownTimer->watch(chat);
     navigator->pushPage(chat);
     ErrorHooks::detach(watch(navigator, chat.data()));
 }

@@ -22,6 +22,7 @@ namespace pelvora {
 
 class AppLocalizer;
 class Navigator;
+class ShownScreenTimer;
 
 namespace support {
 
@@ -151,6 +152,7 @@ private:
     SupportChatHost* host;
     QPointer<QWidget> screen;
     ClockTimer timer;
+    ShownScreenTimer* shownTimer = nullptr; // owned by the timer
     QPointer<SupportChatPage> chat;
     bool open = false;
 };

@@ -117,6 +117,9 @@ QWidget* overviewTile(const QString& icon, const QString& label, const QString& 
     lines->setSpacing(2);
     QLabel* caption = AppTheme::label(label, {12, 600, onDark ? QColor(0xCB, 0xD5, 0xE1) : AppTheme::mutedText, 0}, tile);
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A caption longer than the tile ("Available printing balance") wraps instead of being cut.
+    caption->setWordWrap(true);
+    caption->setObjectName(QStringLiteral("tileCaption"));
     QLabel* shown = AppTheme::label(value, {14.5, 800, onDark ? QColor(Qt::white) : color, 0}, tile);
     shown->setObjectName(QStringLiteral("tileValue"));
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

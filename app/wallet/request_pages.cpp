@@ -9,6 +9,7 @@
 #include "app/base/number_text.h"
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/core/choice_dialogs.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
@@ -207,7 +208,7 @@ TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json&
     referenceInput->setObjectName(QStringLiteral("referenceField"));
     timeInput = new FormField(texts.tr(key("066")), "clock"_icon, detailsParent);
     timeInput->setObjectName(QStringLiteral("timeField"));
-    timeInput->setHelperText(texts.tr(key("067")));
+    timeInput->setHelperText(isolateDateTimes(texts.tr(key("067"))));
     timeInput->lineEdit()->setReadOnly(true);
     QAction* calendar = timeInput->lineEdit()->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal),
                                                          QLineEdit::TrailingPosition);

@@ -195,7 +195,7 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
     options.allowOtpFallback = true;
     struct Seen {
         QString info;
-        bool debugShown = true;
+        int sentLines = 0;
         QString resendWhileCounting;
         bool resendEnabledWhileCounting = true;
         QString resendAfter;
@@ -214,7 +214,10 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
         Clock::advance(1s);
         waitUntil([&] { return resend->text() == counting(59); });
         seen.info = page->findChild<QLabel*>(QStringLiteral("infoLine"))->text();
-        seen.debugShown = !page->findChild<QLabel*>(QStringLiteral("debugLine"))->isHidden();
+        // "The code was sent" once on the page, the revealed code with it when there is one.
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisibleTo(page) && label->text().contains(arText(QStringLiteral("services_transfer_security_service.011")).section(QLatin1Char('.'), 0, 0)))
+                ++seen.sentLines;
         seen.resendWhileCounting = resend->text();
         seen.resendEnabledWhileCounting = resend->isEnabled();
         Clock::advance(58s);
@@ -232,15 +235,13 @@ TEST_F(TransferSecurityTest, CodePageSendsOnceCountsDownAndChecksTheCodeLength)
     EXPECT_EQ(confirm(options), TransferSecurityResult::withOtp(QStringLiteral("123456")));
 
     EXPECT_EQ(seen.requestsBeforeVerify, 1);
-    // Only a build made for testing shows the code the service revealed (twice); any other words
-    // the line as for an answer without one.
-    if (otp::debugCodesShown()) {
+    // Only a build made for testing shows the code the service revealed, in the one line that says
+    // the code was sent; any other words the line as for an answer without one.
+    if (otp::debugCodesShown())
         EXPECT_EQ(seen.info, arText(QStringLiteral("services_transfer_security_service.012"), {{QStringLiteral("code"), QStringLiteral("654321")}}));
-        EXPECT_TRUE(seen.debugShown);
-    } else {
+    else
         EXPECT_EQ(seen.info, arText(QStringLiteral("services_transfer_security_service.011")));
-        EXPECT_FALSE(seen.debugShown);
-    }
+    EXPECT_EQ(seen.sentLines, 1) << "the dialog says the code was sent once";
     EXPECT_EQ(seen.resendWhileCounting, counting(59));
     EXPECT_FALSE(seen.resendEnabledWhileCounting);
     EXPECT_EQ(seen.resendAfter, arText(QStringLiteral("services_transfer_security_service.016")));

@@ -1,3 +1,4 @@
+#include "app/core/bidi_text.h"
 #include "app/core/country_selector.h"
 #include "app/core/country_table.h"
 #include "support/async.h"
@@ -33,7 +34,8 @@ TEST(CountryTable, HasTheFixedRowsInOrder)
     ASSERT_EQ(rows.size(), 192u);
     EXPECT_EQ(rows[0].isoCode, "PS");
     EXPECT_EQ(rows[0].dialCode, "970");
-    EXPECT_EQ(rows[0].label(), QStringLiteral("فلسطين (+970)"));
+    EXPECT_EQ(stripIsolates(rows[0].label()), QStringLiteral("فلسطين (+970)"));
+    EXPECT_TRUE(rows[0].label().contains(isolate(QStringLiteral("+970")))) << "the code reads +970 beside an Arabic name";
     EXPECT_EQ(rows[26].isoCode, "US");
     EXPECT_EQ(rows[26].name, QStringLiteral("الولايات المتحدة / كندا"));
     EXPECT_EQ(rows[59].isoCode, "RU");
@@ -146,7 +148,8 @@ TEST(CountrySelector, FieldShowsTheFirstRowOfItsCode)
     };
     for (const auto& c : cases) {
         CountrySelectorField field(c.code, QStringLiteral("الدولة"), c.compact);
-        EXPECT_EQ(field.displayText(), c.expected) << c.code;
+        EXPECT_EQ(stripIsolates(field.displayText()), c.expected) << c.code;
+        EXPECT_TRUE(field.displayText().contains(isolate(QLatin1Char('+') + field.selectedCountry().dialCode))) << c.code;
     }
     CountrySelectorField field("7");
     EXPECT_EQ(field.selectedCountry().isoCode, "RU");

@@ -1,10 +1,12 @@
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
 #include "app/core/error_message_service.h"
 #include "app/core/foundation_testing.h"
 
 #include "support/async.h"
 #include "support/fake_platform.h"
+#include "support/text_places.h"
 
 #include <gtest/gtest.h>
 
@@ -226,11 +228,47 @@ TEST_F(ErrorMessages, FreshLoginFromTheRawTextOrTheShownText)
 
 TEST_F(ErrorMessages, ArabicInterfaceIsolatesLatinRunsAndNumbers)
 {
+    // Words joined by spaces and punctuation only make one run; Arabic between them ends it.
     const QString input = "Code AB-12 failed";
-    EXPECT_EQ(ErrorMessageService::forUser(input),
-              QString(fsi) + "Code" + pdi + " " + fsi + "AB-12" + pdi + " " + fsi + "failed" + pdi);
+    EXPECT_EQ(ErrorMessageService::forUser(input), QString(fsi) + "Code AB-12 failed" + pdi);
     EXPECT_EQ(ErrorMessageService::forUser("المبلغ 1,250.50 للحساب user@shop.ps"),
               QString("المبلغ ") + fsi + "1,250.50" + pdi + " للحساب " + fsi + "user@shop.ps" + pdi);
+    EXPECT_EQ(ErrorMessageService::forUser("البطاقة (Card 1)."), QString("البطاقة (") + fsi + "Card 1" + pdi + ").");
     useLanguage(QLocale::English);
     EXPECT_EQ(ErrorMessageService::forUser(input), input);
+}
+
+// Where each word lands on the drawn line: a multi-word Latin name, a code or a date keeps its own
+// left-to-right order, and the Arabic words around it stay before and after it in reading order.
+TEST_F(ErrorMessages, ArabicMessagesKeepNamesCodesAndDatesInTheirOwnOrder)
+{
+    const struct {
+        const char* message;
+        const char* first; // the Arabic word read first: rightmost
+        QStringList latin; // left to right
+        const char* last;  // the Arabic word read last: leftmost
+    } cases[] = {
+        {"المالك Card Owner أوقفها", "المالك", {"Card", "Owner"}, "أوقفها"},
+        {"البطاقة Card 1 موقوفة", "البطاقة", {"Card", "1"}, "موقوفة"},
+        {"المستخدم Ahmad Al-Khalil (ahmad.k@shop.ps) غير نشط", "المستخدم", {"Ahmad", "Al-Khalil", "ahmad.k@shop.ps"}, "نشط"},
+        {"انتهت الصلاحية في 2026-04-10 14:30 بتوقيت القدس", "انتهت", {"2026", "04", "10", "14:30"}, "القدس"},
+        {"الرمز AB-12 / X9 غير صالح", "الرمز", {"AB-12", "X9"}, "صالح"},
+        {"المبلغ 1,250.50 ILS للحساب", "المبلغ", {"1,250.50", "ILS"}, "للحساب"},
+    };
+    for (const auto& one : cases) {
+        const QString message = QString::fromUtf8(one.message);
+        const QString shown = ErrorMessageService::forUser(message);
+        EXPECT_EQ(stripIsolates(shown), message);
+        QStringList parts{QString::fromUtf8(one.first)};
+        parts += one.latin;
+        parts.append(QString::fromUtf8(one.last));
+        const QList<qreal> x = test::placesOf(shown, parts, Qt::RightToLeft, QFont());
+        for (qsizetype i = 1; i + 1 < x.size(); ++i) {
+            EXPECT_LT(x[i], x[0]) << one.message << ": " << parts[i].toStdString() << " after the first word";
+            EXPECT_GT(x[i], x.last()) << one.message << ": " << parts[i].toStdString() << " before the last word";
+            if (i + 2 < x.size())
+                EXPECT_LT(x[i], x[i + 1]) << one.message << ": " << parts[i].toStdString() << " left of "
+                                           << parts[i + 1].toStdString();
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // from the icon set; the shared sheet stands along the window's bottom at a fixed height and
 // closes when pulled down.
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/country_selector.h"
 
 #include "support/async.h"
@@ -69,7 +70,7 @@ TEST_P(CountryFieldTest, LooksLikeTheFormsInputsAndShowsItsIcons)
     EXPECT_TRUE(entry->isReadOnly());
     EXPECT_EQ(entry->font(), other->font());
     EXPECT_EQ(entry->height(), other->height());
-    EXPECT_TRUE(entry->text().contains(QStringLiteral("فلسطين (+970)")));
+    EXPECT_TRUE(stripIsolates(entry->text()).contains(QStringLiteral("فلسطين (+970)")));
     EXPECT_TRUE(compact->entry()->text().contains(QStringLiteral("+962"))) << "fits beside its icons uncut";
 
     // The same frame, corners and fill as the other input, and the same colour when focused.

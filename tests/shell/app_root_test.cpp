@@ -1,14 +1,17 @@
+#include "app/auth/screens/otp_verification_screen.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_theme.h"
 #include "app/shell/app_root.h"
 #include "app/shell/connectivity_banner.h"
 #include "app/shell/desktop_sidebar_shell.h"
 #include "app/shell/entry_point.h"
+#include "app/shell/sidebar/app_sidebar.h"
 
 #include "shell_fixture.h"
 
 #include "app/core/app_localizer.h"
 
+#include "support/held_answer.h"
 #include "support/wait.h"
 
 #include <QCoroTimer>
@@ -17,6 +20,7 @@ namespace pelvora {
 namespace {
 
 using test::drainEvents;
+using test::FakeResponse;
 using test::waitUntil;
 
 class AppRootTest : public test::ShellTest {};
@@ -69,6 +73,20 @@ TEST_F(AppRootTest, TheRootHoldsTheOneNavigatorAndStartsOnTheEntryScreen)
     EXPECT_EQ(root.locale().language(), QLocale::English);
 }
 
+// Qt's own dialogs and context menus speak the interface's language.
+TEST_F(AppRootTest, QtsOwnTextsFollowTheLanguage)
+{
+    AppRoot root;
+    const auto saveAs = [] { return QCoreApplication::translate("QFileDialog", "Save As"); };
+    const auto copy = [] { return QCoreApplication::translate("QWidgetTextControl", "&Copy"); };
+    EXPECT_NE(saveAs(), QStringLiteral("Save As")) << "Arabic, with Qt's translations installed by scripts/setup";
+    EXPECT_NE(copy(), QStringLiteral("&Copy"));
+    test::await(AppLocaleService::instance().setLocale(QLocale(QLocale::English)));
+    EXPECT_EQ(saveAs(), QStringLiteral("Save As"));
+    test::await(AppLocaleService::instance().setLocale(QLocale(QLocale::Arabic)));
+    EXPECT_NE(saveAs(), QStringLiteral("Save As"));
+}
+
 // The system's text size reaches the first page's labels clamped to 0.8..1.4, and the connectivity
 // banner's text as it is.
 TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
@@ -79,6 +97,12 @@ TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
     for (const auto& [system, pages] : cases) {
         SCOPED_TRACE(system);
         fakes.systemTextScale->value = system;
+        // The splash stands while the launch waits for the service's settings: held here, with the
+        // launch's time limits on the standing clock, so a fast build cannot have left it already.
+        Clock::set(Clock::now());
+        testonly::resetAppVersionService();
+        test::HeldAnswer settings(test::FakeResponse::json(Json{{"auth", Json::object()}}));
+        service.on("GET", QStringLiteral("/app/auth-settings"), settings.handler());
         AppRoot root;
         EXPECT_DOUBLE_EQ(root.textScale(), pages);
         QLabel* tagline = nullptr;
@@ -91,11 +115,14 @@ TEST_F(AppRootTest, TextScaleIsClampedOnThePagesButNotOnTheBanner)
             pageBase = tagline->font().pixelSize();
             bannerBase = bannerSize;
             ASSERT_GT(pageBase, 0);
+            settings.release();
             continue;
         }
         EXPECT_EQ(tagline->font().pixelSize(), qRound(pageBase * pages));
         EXPECT_EQ(bannerSize, qRound(bannerBase * system)) << "the banner is not clamped";
+        settings.release();
     }
+    Clock::reset();
     EXPECT_DOUBLE_EQ(AppTheme::textScale(), 1.0) << "the scale went with the root";
     AppRoot root;
     EXPECT_TRUE(root.scaledLayer()->isAncestorOf(root.navigator()));
@@ -172,8 +199,65 @@ TEST_F(AppRootTest, TheSidebarIsPinnedFrom1100WideForASignedInUnlockedUser)
     EXPECT_EQ(content->geometry(), QRect(0, 0, 1280, 700));
     navigator.pop();
     ASSERT_TRUE(waitUntil([&] { return shell->isPinned(); }));
+    // The sign-in's code page has no route name but belongs to the sign-in: the session may already
+    // exist while it still shows (the device protection prompt over it).
+    OtpVerificationArguments code;
+    code.purpose = QStringLiteral("login");
+    code.username = QStringLiteral("cashier");
+    navigator.pushPage(new OtpVerificationScreen(code));
+    ASSERT_TRUE(waitUntil([&] { return !shell->isPinned(); })) << "no menu beside the sign-in code page";
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 1280, 700));
+    navigator.pop();
+    ASSERT_TRUE(waitUntil([&] { return shell->isPinned(); }));
     LocalSecurityService::markRelockRequired();
     EXPECT_FALSE(shell->isPinned()) << "none while relocked";
+}
+
+// The pinned menu outlives the screens beside it: on every screen shown it reads the user again,
+// as a menu made with that screen would, so a right granted or taken away on the service shows.
+TEST_F(AppRootTest, ThePinnedMenuFollowsTheUsersRightsFromScreenToScreen)
+{
+    shell::installApplicationServices();
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 6 / 1)));
+    AppSidebar::resetRefreshClockForTesting();
+    const auto answerRights = [&](bool canTransfer) {
+        service.on("GET", QStringLiteral("/auth/me"), FakeResponse::json(Json{{"user", user({{"canTransfer", canTransfer}})}}));
+    };
+    signIn(user({{"canTransfer", false}}));
+    answerRights(false);
+    test::await(SessionStore::token());
+    QWidget window;
+    window.resize(1280, 700);
+    auto* shell = new AdaptiveDesktopSidebarShell(new QLabel(QStringLiteral("page")), &window);
+    shell->setGeometry(window.rect());
+    Navigator navigator;
+    navigator.setRouteFactory([](const QString& name, const QVariantMap&) { return new QLabel(name); });
+    AppRouteObserver::instance().attach(&navigator);
+    window.show();
+    navigator.push(QStringLiteral("/home"));
+    const auto menu = [&] { return qobject_cast<AppSidebar*>(shell->sidebar()); };
+    ASSERT_TRUE(waitUntil([&] { return shell->isPinned() && menu() && menu()->hasLoadedUser(); }));
+    const auto offersTransfer = [&] {
+        for (const AppSidebar::ShownItem& item : menu()->shownItems())
+            if (item.route == QLatin1String("/quick-transfer"))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(offersTransfer());
+
+    struct Step {
+        bool granted;
+        QString route; // empty: back
+    };
+    for (const Step& step : {Step{true, QStringLiteral("/balance")}, Step{false, QString()}}) {
+        SCOPED_TRACE(step.granted ? "granted" : "revoked");
+        answerRights(step.granted);
+        Clock::advance(std::chrono::seconds(AppSidebar::userRefreshSeconds));
+        const QPointer<QWidget> sameMenu = shell->sidebar();
+        step.route.isEmpty() ? (void)navigator.pop() : (void)navigator.push(step.route);
+        EXPECT_TRUE(waitUntil([&] { return offersTransfer() == step.granted; }));
+        EXPECT_EQ(shell->sidebar(), sameMenu.data()) << "the one pinned menu, not a new one";
+    }
 }
 
 } // namespace

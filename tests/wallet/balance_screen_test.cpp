@@ -622,6 +622,30 @@ TEST_F(BalanceScreenTest, EveryTopUpFieldTypedKeyByKeyIsWhatIsSent)
     ASSERT_TRUE(settled(screen));
 }
 
+// A tile caption longer than its tile wraps instead of being cut ("Available printing balanc").
+TEST_F(BalanceScreenTest, TileCaptionsThatDoNotFitWrap)
+{
+    const Json user = walletUser({{"canTransfer", true}}, {{"availablePrintingBalance", 158.5}, {"printingDebtLimit", 50}});
+    server->on("GET", "/balance/me", FakeResponse::json(statement(user, 1, 1, Json::array())));
+    BalanceScreen* screen = open(user);
+    test::setInterfaceLanguage(&window, QStringLiteral("en"));
+    window.resize(1100, 860);
+    screen->setTab(BalanceScreen::summaryTab);
+    drainEvents();
+    QList<QLabel*> captions;
+    ASSERT_TRUE(test::waitUntil([&] {
+        captions = screen->findChildren<QLabel*>(QStringLiteral("tileCaption"));
+        return !captions.isEmpty() && captions.first()->isVisible();
+    }));
+    for (QLabel* caption : captions) {
+        const int needed = caption->fontMetrics().horizontalAdvance(caption->text());
+        if (needed <= caption->contentsRect().width())
+            continue;
+        EXPECT_TRUE(caption->wordWrap()) << caption->text().toStdString();
+        EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << caption->text().toStdString() << " shown whole";
+    }
+}
+
 TEST_F(BalanceScreenTest, Screenshots)
 {
     const Json user = walletUser({{"canTransfer", true}, {"canFinanceTopup", true}, {"canManageUsers", true}},

@@ -7,6 +7,7 @@
 #include "app/core/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/choice_dialogs.h"
 #include "app/base/async.h"
 #include "app/core/contact_info_service.h"
@@ -138,6 +139,7 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     nationalIdField->setObjectName(QStringLiteral("nationalIdField"));
     nationalIdField->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(nationalIdField);
+    focusWhenShown(this, nationalIdField->lineEdit());
 
     birthDateField = new FormField(texts.tr(key("020")), "calendar"_icon, identity);
     birthDateField->setObjectName(QStringLiteral("birthDateField"));
@@ -203,7 +205,7 @@ QWidget* ForgotPasswordScreen::buildMainCard()
 void ForgotPasswordScreen::refresh()
 {
     const AppLocalizer texts = loc(this);
-    phoneField->setPrefixText(QStringLiteral("+") + state.dialCode + QStringLiteral("  "));
+    phoneField->setPrefixText(isolate(QStringLiteral("+") + state.dialCode) + QStringLiteral("  "));
     const auto configure = [](PelveraButton* button, bool running, const QString& idle, const QString& busy,
                               std::function<void()> action) {
         button->setLabel(running ? busy : idle);

@@ -111,6 +111,7 @@ QWidget* LoginScreen::buildLoginControls()
                                               QStringLiteral("Enter username or phone number.")));
     connect(identifierField->lineEdit(), &QLineEdit::returnPressed, this, [this] { submitFromUsername(); });
     column->addWidget(identifierField);
+    focusWhenShown(this, identifierField->lineEdit());
 
     passwordField = new FormField(texts.tr(key("006")), "lock"_icon, form);
     passwordField->setObjectName(QStringLiteral("passwordField"));

@@ -89,6 +89,7 @@ QWidget* OtpVerificationScreen::buildMainCard()
     codeField->setCodeStyle(28, AppTheme::primaryTeal);
     connect(edit, &QLineEdit::returnPressed, this, [this] { detach(verify(), "Code verification"); });
     column->addWidget(codeField);
+    focusWhenShown(this, edit);
 
     debugBox = new NoticeBox(QString(), AppTheme::amber, std::nullopt, form);
     debugBox->setObjectName(QStringLiteral("debugCodeBox"));

@@ -93,6 +93,7 @@ QWidget* RegisterScreen::buildRegisterControls()
     fullNameField = new FormField(texts.tr(key("011")), "badge"_icon, form);
     fullNameField->setObjectName(QStringLiteral("fullNameField"));
     column->addWidget(fullNameField);
+    focusWhenShown(this, fullNameField->lineEdit());
 
     // The dial code stands left of the number whatever the language, as numbers are written.
     auto* phoneRow = new QWidget(form);

@@ -6,9 +6,62 @@
 #include "app/core/local_security_prompt.h"
 #include "app/shell/navigator.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <exception>
 
 namespace pelvora {
+
+namespace {
+
+class FocusWhenShown : public QObject {
+public:
+    FocusWhenShown(QWidget* screen, QLineEdit* field) : QObject(screen), screen(screen), field(field)
+    {
+        screen->installEventFilter(this);
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Each time the screen is shown; the field may show or be enabled only later, once the
+        // page has what it needs (a form that waits for the service's settings).
+        if (watched == screen && event->type() == QEvent::Show)
+            pending = true;
+        if (pending && (event->type() == QEvent::Show || event->type() == QEvent::EnabledChange))
+            QTimer::singleShot(0, this, [this] { focus(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void focus()
+    {
+        if (!pending || !field || !screen || !field->isVisible() || !field->isEnabled())
+            return;
+        pending = false;
+        // The page itself holds it after a navigation; a text field of the screen is the user's.
+        const QWidget* current = QApplication::focusWidget();
+        if (current && current != field && screen->isAncestorOf(current) && qobject_cast<const QLineEdit*>(current))
+            return;
+        field->setFocus(Qt::OtherFocusReason);
+    }
+
+    QPointer<QWidget> screen;
+    QPointer<QLineEdit> field;
+    bool pending = false;
+};
+
+} // namespace
+
+void focusWhenShown(QWidget* screen, QLineEdit* field)
+{
+    if (screen && field)
+        new FocusWhenShown(screen, field);
+}
 
 Navigator* navigatorFor(const QWidget* widget)
 {

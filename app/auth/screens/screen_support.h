@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QLineEdit;
 class QWidget;
 
 namespace pelvora {
@@ -16,6 +17,11 @@ class Navigator;
 
 // The navigator whose stack holds `widget`, else the application's one (none when neither).
 Navigator* navigatorFor(const QWidget* widget);
+
+// Puts the keyboard focus in `field`, the page's first field, each time `screen` is shown (after the
+// navigator has focused the page itself), unless it is already in one of the screen's own widgets, so
+// that typing on a page that opens for input goes into it.
+void focusWhenShown(QWidget* screen, QLineEdit* field);
 
 // Runs a task started from a button or a timer to its end; a failure is logged, never left to end
 // the program.

@@ -18,6 +18,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/shown_screen_timer.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/error_hooks.h"
 #include "app/shell/navigator.h"
@@ -194,7 +195,7 @@ ScanCardScreen::ScanCardScreen(Arguments arguments, QWidget* parent) : QWidget(p
     connectivityConnection = connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
                                      &ScanCardScreen::handleConnectivityChanged);
     tickTimer.setInterval(std::chrono::milliseconds(tickIntervalMs));
-    connect(&tickTimer, &ClockTimer::timeout, this, &ScanCardScreen::tick);
+    tickWhileShown(tickTimer, this, [this] { tick(); });
     tickTimer.start();
     buildView();
     if (args.initialBarcode && !args.initialBarcode->isEmpty())

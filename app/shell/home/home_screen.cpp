@@ -13,6 +13,7 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/shown_screen_timer.h"
 #include "app/notifications/realtime_notification_service.h"
 #include "app/shell/app_top_actions.h"
 #include "app/shell/error_hooks.h"
@@ -100,17 +101,17 @@ HomeScreen::HomeScreen(bool openSyncStatus, QWidget* parent)
 
     connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
             &HomeScreen::handleConnectivityChanged);
+    // Offline mode may be switched from inside a signal of this page.
     connect(&OfflineSessionService::instance(), &OfflineSessionService::offlineModeChanged, this,
-            [this](bool) { rebuild(); });
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { rebuild(); });
+            [this](bool) { redraw.request(); });
 
-    rebuild();
+    redraw.now();
     started = true;
     // The first load starts from the event loop, never inside the navigation that builds the
     // screen (its outcome may itself navigate).
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(loadUser()); });
     tick.setInterval(std::chrono::milliseconds(tickMilliseconds));
-    connect(&tick, &ClockTimer::timeout, this, &HomeScreen::maybeSyncOfflineWorkspaceInBackground);
+    tickWhileShown(tick, this, [this] { maybeSyncOfflineWorkspaceInBackground(); });
     tick.start();
     balanceSubscription = RealtimeNotificationService::balanceUpdatesStream().listen(
         [self = QPointer<HomeScreen>(this)](const Json&) {
@@ -186,7 +187,7 @@ void HomeScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if ((event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange) && started)
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        redraw.request();
 }
 
 void HomeScreen::handleConnectivityChanged(bool online)
@@ -198,7 +199,7 @@ void HomeScreen::handleConnectivityChanged(bool online)
             OfflineSessionService::setOfflineMode(false);
         maybeSyncOfflineWorkspaceInBackground();
     }
-    rebuild();
+    redraw.now();
 }
 
 // ---- Loading the user -------------------------------------------------------------------------------
@@ -212,7 +213,8 @@ QCoro::Task<void> HomeScreen::loadUserInternal()
     if (!AuthService::hasPermissionSnapshot(currentUser)) {
         loading = true;
         sessionRecovery = false;
-        rebuild();
+        // Still inside the press of F5 or of the recovery view's button.
+        redraw.request();
     }
     std::optional<SessionUser> user;
     std::optional<QString> token;
@@ -308,7 +310,7 @@ QCoro::Task<void> HomeScreen::applyUserSnapshot(SessionUser user)
     loading = false;
     sessionRecovery = false;
     loadLogo();
-    rebuild();
+    redraw.now();
     maybeSyncOfflineWorkspaceInBackground();
     ErrorHooks::detach(maybePromptLocalSecuritySetup());
     QTimer::singleShot(0, this, [this] { ErrorHooks::detach(maybeShowAppAnnouncement()); });
@@ -319,7 +321,7 @@ void HomeScreen::showSessionRecovery(std::optional<SessionUser> user)
     currentUser = std::move(user);
     loading = false;
     sessionRecovery = true;
-    rebuild();
+    redraw.now();
 }
 
 void HomeScreen::redirectToLogin()
@@ -344,7 +346,7 @@ void HomeScreen::loadLogo()
         if (address != logoAddress)
             return;
         logoImage = std::move(image);
-        rebuild();
+        redraw.now();
     }));
 }
 
@@ -374,7 +376,8 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
         co_return;
 
     syncing = true;
-    rebuild();
+    // Still inside the press of the sync tile when the user was known.
+    redraw.request();
     std::exception_ptr failure;
     try {
         const HomeSyncRun run = co_await runHomeSync(api, *user);
@@ -405,7 +408,7 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
                                        + ErrorMessageService::sanitize(ErrorValue(failure)),
                                    std::chrono::seconds(4), AppAlertType::error);
     syncing = false;
-    rebuild();
+    redraw.now();
 }
 
 // ---- Navigation -----------------------------------------------------------------------------------
@@ -461,7 +464,7 @@ void HomeScreen::setBalanceVisibility(bool visible)
 {
     storeBalanceVisibility(currentUser, visible);
     balanceVisible = visible;
-    rebuild();
+    redraw.request();
 }
 
 QCoro::Task<void> HomeScreen::maybeShowAppAnnouncement()

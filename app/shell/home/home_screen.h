@@ -5,6 +5,7 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/async.h"
 #include "app/base/clock_timer.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/platform/subscription.h"
 #include "app/shell/app_route_observer.h"
 #include "app/shell/home/home_offline_status.h"
@@ -137,6 +138,8 @@ private:
     AuthService auth;
     platform::Subscription balanceSubscription;
     ClockTimer tick;
+    // Redraws asked from the page's own buttons run after their signal; a language change asks too.
+    PageRedraw redraw{this, [this] { rebuild(); }};
     bool subscribedToRouteObserver = false;
     bool started = false;
 

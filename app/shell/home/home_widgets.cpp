@@ -2,6 +2,7 @@
 
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
@@ -318,8 +319,10 @@ void HomeWelcomeCard::resizeEvent(QResizeEvent*)
 
 void HomeWelcomeCard::arrange()
 {
-    // Rebuilt from the values, so the order of name and logo follows the width.
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    // Rebuilt from the values, so the order of name and logo follows the width. The old pieces go
+    // once Qt has left them: the eye button may be the one being handled.
+    for (QWidget* piece : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        retirePage(piece);
     delete layout();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(compact ? 18 : 24, compact ? 18 : 22, compact ? 18 : 24, compact ? 18 : 22);

@@ -553,6 +553,8 @@ QCoro::Task<void> AppSidebar::logout()
         co_await action(QPointer<QWidget>(this));
 }
 
+void AppSidebar::refreshUser() { ErrorHooks::detach(loadUser()); }
+
 QCoro::Task<void> AppSidebar::loadUser()
 {
     LiveGuard self(this);

@@ -63,6 +63,9 @@ public:
     const std::optional<Json>& shownUser() const { return user; }
     // The refresh of the user that the sidebar runs once it is made has ended.
     bool hasLoadedUser() const { return userLoaded; }
+    // The same refresh again, for the pinned menu that outlives the screen it was made with (at
+    // most one request to the service a minute, as for a new menu); the scroll position stays.
+    void refreshUser();
 
     // What the menu shows now, for tests: route entries top to bottom.
     struct ShownItem {

@@ -2,6 +2,7 @@
 // drags it to, and the pick that the country field then shows.
 #include "app/auth/screens/login_screen.h"
 #include "app/core/app_locale_service.h"
+#include "app/core/bidi_text.h"
 #include "app/core/country_selector.h"
 #include "app/shell/navigator.h"
 
@@ -114,7 +115,7 @@ TEST_P(LoginCountrySheetTest, APickWithASharedCodeShowsTheFirstRowOfThatCode)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
 
     EXPECT_TRUE(test::waitUntil([&] { return country->selectedDialCode() == QStringLiteral("7"); }));
-    EXPECT_EQ(country->displayText(), QStringLiteral("روسيا (+7)"));
+    EXPECT_EQ(stripIsolates(country->displayText()), QStringLiteral("روسيا (+7)"));
     EXPECT_TRUE(test::waitUntil([&] { return sheetClosed(); }));
 }
 

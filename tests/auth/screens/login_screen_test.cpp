@@ -8,7 +8,10 @@
 
 #include "auth/screens/auth_screen_fixture.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace pelvora {
 namespace {
@@ -107,6 +110,34 @@ TEST_F(LoginScreenTest, WithACodeTheCodeScreenSignsInAndCanOpenTheSecuritySetup)
     EXPECT_EQ(signedIn[0].json()["username"], "970599123456");
     EXPECT_EQ(signedIn[0].json()["otpCode"], "4321");
     EXPECT_EQ(test::await(LocalSecurityService::trustedUsername()), QStringLiteral("970599123456"));
+}
+
+// Each page that opens for input has the keyboard in its first field: typed keys land there, on the
+// sign-in form and then on its code step.
+TEST_F(LoginScreenTest, TypingGoesIntoTheFirstFieldOfEachPageThatOpensForInput)
+{
+    const auto typeInto = [&](const char* fieldName, const QString& keys) {
+        QLineEdit* edit = field(QLatin1String(fieldName));
+        EXPECT_TRUE(test::waitUntil([&] { return edit && edit->hasFocus(); })) << fieldName << " has the keyboard";
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        EXPECT_EQ(edit ? edit->text() : QString(), keys) << fieldName;
+    };
+    const struct {
+        const char* route;
+        const char* first;
+    } pages[] = {{"/register", "fullNameField"}, {"/forgot-password", "nationalIdField"}};
+    for (const auto& page : pages) {
+        open(QLatin1String(page.route));
+        typeInto(page.first, QStringLiteral("Sam"));
+    }
+
+    server->on("POST", "/auth/request-otp", FakeResponse::json({{"message", "Code sent"}}));
+    openLogin();
+    typeInto("identifierField", QStringLiteral("sam"));
+    QTest::keyClicks(field(QStringLiteral("passwordField")), QStringLiteral("pw"));
+    QTest::keyClick(field(QStringLiteral("passwordField")), Qt::Key_Return);
+    ASSERT_TRUE(waitForCodeScreen());
+    typeInto("codeField", QStringLiteral("4321"));
 }
 
 TEST_F(LoginScreenTest, ThePasswordReachesNoRouteArgumentObserverOrReport)

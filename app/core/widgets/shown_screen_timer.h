@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace pelvora {
+
+class ClockTimer;
+
+// Lets a screen's timer tick only while the screen is shown. A screen that the navigator has covered
+// with another page is hidden: its timer stops there (a tick that comes due then is held back), and
+// once the screen is shown again it ticks once at once and, unless the timer is single-shot, goes on
+// with its interval. Only hiding by the application counts; a minimised window keeps its screens
+// going. The timer's ticks must reach `tick` through this object, never through their own
+// connection, so that a timer started while the screen is covered stays quiet too.
+class ShownScreenTimer : public QObject {
+    Q_OBJECT
+
+public:
+    // Owned by `timer`; `screen` may be null (then nothing is watched until watch()).
+    ShownScreenTimer(ClockTimer& timer, QWidget* screen, std::function<void()> tick);
+
+    // Watches another screen, for a timer that outlives the page it serves.
+    void watch(QWidget* screen);
+    bool isScreenHidden() const { return hidden; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fired();
+    void resume();
+
+    ClockTimer& timer;
+    QPointer<QWidget> screen;
+    std::function<void()> tick;
+    bool hidden = false;
+    bool held = false; // stopped here while hidden, to tick once shown again
+};
+
+// The usual form: `tickWhileShown(tickTimer, this, [this] { tick(); });` in place of the timer's own
+// connection to the tick.
+ShownScreenTimer* tickWhileShown(ClockTimer& timer, QWidget* screen, std::function<void()> tick);
+
+} // namespace pelvora

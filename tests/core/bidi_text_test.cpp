@@ -1,0 +1,45 @@
+#include "app/core/bidi_text.h"
+#include "app/core/country_table.h"
+
+#include "support/text_places.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+
+using namespace pelvora;
+
+namespace {
+
+// Dates, times and dial codes inside Arabic texts land on the line in their own left-to-right order,
+// after the Arabic word that leads the sentence.
+TEST(BidiText, DatesTimesAndDialCodesReadLeftToRightInArabicTexts)
+{
+    const struct {
+        QString shown;
+        QString plain;
+        QString word; // read first: rightmost
+        QStringList parts; // left to right
+    } cases[] = {
+        {isolateDateTimes(QStringLiteral("مثال: 2026-04-10 14:30")), QStringLiteral("مثال: 2026-04-10 14:30"),
+         QStringLiteral("مثال"), {QStringLiteral("2026"), QStringLiteral("04"), QStringLiteral("10"), QStringLiteral("14:30")}},
+        {countryOptions().front().label(), QStringLiteral("فلسطين (+970)"), QStringLiteral("فلسطين"),
+         {QStringLiteral("+"), QStringLiteral("970")}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.plain.toStdString());
+        EXPECT_EQ(stripIsolates(one.shown), one.plain);
+        QStringList parts{one.word};
+        parts += one.parts;
+        const QList<qreal> x = test::placesOf(one.shown, parts, Qt::RightToLeft, QFont());
+        for (qsizetype i = 1; i < x.size(); ++i) {
+            EXPECT_LT(x[i], x[0]) << parts[i].toStdString() << " after the leading word";
+            if (i + 1 < x.size())
+                EXPECT_LT(x[i], x[i + 1]) << parts[i].toStdString() << " left of " << parts[i + 1].toStdString();
+        }
+    }
+    // A left-to-right text already reads in order and is left alone.
+    EXPECT_EQ(isolateDateTimes(QStringLiteral("Example: 2026-04-10 14:30")), QStringLiteral("Example: 2026-04-10 14:30"));
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "app/base/clock.h"
+#include "app/base/clock_timer.h"
+#include "app/core/widgets/shown_screen_timer.h"
+#include "app/shell/navigator.h"
+
+#include "shell_fixture.h"
+#include "support/wait.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace pelvora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A screen with a periodic tick, as the scan, home and follow-up screens have.
+class TickingScreen : public QWidget {
+public:
+    explicit TickingScreen(bool singleShot = false)
+    {
+        timer.setSingleShot(singleShot);
+        timer.setInterval(25s);
+        tickWhileShown(timer, this, [this] { ++ticks; });
+        if (!singleShot)
+            timer.start();
+    }
+    ClockTimer timer;
+    int ticks = 0;
+};
+
+class ShownScreenTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::set(Clock::now());
+        navigator.resize(600, 400);
+        navigator.show();
+    }
+    void TearDown() override { Clock::reset(); }
+
+    TickingScreen* push(bool singleShot = false)
+    {
+        auto* screen = new TickingScreen(singleShot);
+        navigator.pushPage(screen);
+        return screen;
+    }
+    static void tickOfTheClock()
+    {
+        Clock::advance(25s);
+        test::drainEvents();
+    }
+
+    Navigator navigator;
+};
+
+// Only the shown screen ticks; a screen shown again ticks once at once and then keeps its interval.
+TEST_F(ShownScreenTimerTest, OnlyTheShownScreenTicksAndAScreenShownAgainTicksAtOnce)
+{
+    QPointer<TickingScreen> below = push();
+    QPointer<TickingScreen> middle = push();
+    QPointer<TickingScreen> top = push();
+    tickOfTheClock();
+    EXPECT_EQ(top->ticks, 1);
+    EXPECT_EQ(middle->ticks, 0);
+    EXPECT_EQ(below->ticks, 0);
+    tickOfTheClock();
+    EXPECT_EQ(top->ticks, 2);
+    EXPECT_EQ(middle->ticks + below->ticks, 0) << "covered screens stay quiet tick after tick";
+
+    ASSERT_TRUE(navigator.pop());
+    ASSERT_TRUE(test::waitUntil([&] { return middle->ticks == 1; })) << "shown again: one tick at once";
+    EXPECT_EQ(below->ticks, 0);
+    tickOfTheClock();
+    EXPECT_EQ(middle->ticks, 2) << "then on its interval";
+    EXPECT_EQ(below->ticks, 0);
+
+    // Covered for a moment, less than an interval: still one tick once shown again.
+    navigator.pushPage(new QWidget);
+    ASSERT_TRUE(navigator.pop());
+    ASSERT_TRUE(test::waitUntil([&] { return middle->ticks == 3; }));
+    EXPECT_EQ(below->ticks, 0);
+}
+
+// A one-off timer (a retry) started while its screen is covered waits for it, then fires once.
+TEST_F(ShownScreenTimerTest, ARetryStartedWhileCoveredWaitsForTheScreen)
+{
+    QPointer<TickingScreen> retrying = push(true);
+    push();
+    retrying->timer.start();
+    tickOfTheClock();
+    tickOfTheClock();
+    EXPECT_EQ(retrying->ticks, 0);
+    ASSERT_TRUE(navigator.pop());
+    ASSERT_TRUE(test::waitUntil([&] { return retrying->ticks == 1; }));
+    tickOfTheClock();
+    tickOfTheClock();
+    EXPECT_EQ(retrying->ticks, 1) << "a one-off timer fires once";
+    EXPECT_FALSE(retrying->timer.isActive());
+}
+
+// The screens that poll the service: two scan screens stacked over home, the clock moved on by one
+// scan tick: only the shown scan screen asks for the offline copy (the covered ones would ask at the
+// same moment).
+class ScreensThatPollTest : public test::ShellTest {};
+
+TEST_F(ScreensThatPollTest, TwoScanScreensOverHomeMakeOneRequestATick)
+{
+    onboardingSeen();
+    signIn(user(Json{{"canScanCards", true}, {"canOfflineCardScan", true}}));
+    test::await(SessionStore::token());
+    setPin(true);
+    service.on("GET", QStringLiteral("/cards/offline-cache"),
+               test::FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json::object()}}));
+    QWidget window;
+    Navigator navigator(&window);
+    navigator.setRouteBuilder(&RouteTable::buildNamedRoute);
+    AppAlertService::setNavigator(&navigator);
+    window.resize(1000, 760);
+    navigator.resize(1000, 760);
+    window.show();
+    Clock::set(Clock::now());
+    const auto scanScreens = [&] {
+        int count = 0;
+        for (QWidget* page : navigator.pages())
+            count += page && page->findChild<QWidget*>(QStringLiteral("scanCardScreen")) ? 1 : 0;
+        return count;
+    };
+    navigator.push(QStringLiteral("/home"));
+    navigator.push(QStringLiteral("/scan-card"));
+    navigator.push(QStringLiteral("/scan-card"));
+    ASSERT_TRUE(test::waitUntil([&] { return scanScreens() == 2; }));
+    // The screens' own first loads, each to its end.
+    const auto asked = [&] { return service.requestsTo("GET", QStringLiteral("/cards/offline-cache")).size(); };
+    qsizetype before = -1;
+    int unchanged = 0;
+    test::waitUntil([&] {
+        const qsizetype now = asked();
+        unchanged = now == before ? unchanged + 1 : 0;
+        before = now;
+        return unchanged >= 100;
+    });
+    Clock::advance(std::chrono::milliseconds(25000));
+    ASSERT_TRUE(test::waitUntil([&] { return asked() > before; }));
+    test::drainEvents();
+    EXPECT_EQ(asked(), before + 1) << "one request, from the shown scan screen only";
+    AppAlertService::setNavigator(nullptr);
+}
+
+} // namespace
+} // namespace pelvora

@@ -1,0 +1,217 @@
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
+#include "app/shell/app_root.h"
+#include "app/shell/entry_point.h"
+#include "app/shell/route_guards.h"
+#include "app/shell/splash_screen.h"
+
+#include "shell/shell_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSet>
+#include <QTabBar>
+#include <QTest>
+
+namespace pelvora {
+namespace {
+
+using test::waitUntil;
+
+// The texts a screen shows: labels, buttons, field hints, tabs, choices and group titles of every
+// widget that is on show, plain (without direction isolates) and trimmed.
+QStringList shownTexts(QWidget* page)
+{
+    QStringList texts;
+    const auto add = [&](const QString& text) {
+        const QString plain = stripIsolates(text).trimmed();
+        if (!plain.isEmpty())
+            texts.append(plain);
+    };
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            add(label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            add(button->text());
+        else if (auto* line = qobject_cast<QLineEdit*>(widget))
+            add(line->placeholderText());
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            add(group->title());
+        else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        } else if (auto* choice = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < choice->count(); ++i)
+                add(choice->itemText(i));
+        }
+    }
+    return texts;
+}
+
+// Every route of the table, opened in one language and switched to the other: none of its texts is
+// left in the language it had, that is, none is a text of the tables that only the old language has.
+// (Some screens show fixed Arabic texts in both languages on purpose, so Arabic letters alone prove
+// nothing.)
+class LanguageSwitchTest : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        const TextTables& tables = TextTables::builtIn();
+        QSet<QString> english;
+        QSet<QString> arabic;
+        for (auto it = tables.english.cbegin(); it != tables.english.cend(); ++it)
+            english.insert(it.value().trimmed());
+        for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it)
+            arabic.insert(it.value().trimmed());
+        for (const QString& text : arabic)
+            if (!english.contains(text))
+                arabicOnly.insert(text);
+        for (const QString& text : english)
+            if (!arabic.contains(text))
+                englishOnly.insert(text);
+    }
+
+    QStringList leftovers(QWidget* page, bool nowEnglish) const
+    {
+        QStringList found;
+        for (const QString& text : shownTexts(page)) {
+            if ((nowEnglish ? arabicOnly : englishOnly).contains(text))
+                found.append(text);
+        }
+        return found;
+    }
+
+    static void useLanguage(const char* code)
+    {
+        test::await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(code))));
+    }
+
+    // The screen the page shows once its guards have let it through, or null.
+    static QWidget* screenOf(QWidget* page)
+    {
+        if (!page)
+            return nullptr;
+        for (RouteGuardFrame* frame : page->findChildren<RouteGuardFrame*>()) {
+            QWidget* content = frame->content();
+            if (content && !qobject_cast<RouteGuardFrame*>(content))
+                return qobject_cast<SplashScreen*>(content) ? nullptr : content;
+        }
+        return nullptr;
+    }
+
+    QSet<QString> arabicOnly;
+    QSet<QString> englishOnly;
+};
+
+TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
+{
+    onboardingSeen();
+    signIn(user(Json{{"isAdmin", true}, {"canViewSecuritySettings", true}, {"canViewContact", true},
+                     {"canViewUsagePolicy", true}, {"canScanCards", true}, {"canViewLocations", true},
+                     {"canViewBalance", true}, {"canViewTransactions", true}, {"canTransfer", true},
+                     {"canIssueCards", true}, {"canViewCustomers", true}, {"canManageSystemSettings", true}},
+                Json{{"role", "admin"}, {"fullName", "Rami Haddad"}}));
+    test::await(SessionStore::token());
+    setPin(true);
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
+    Navigator* navigator = root.navigator();
+
+    QStringList opened;
+    for (const RouteDefinition& route : RouteTable::routes()) {
+        SCOPED_TRACE(route.name.toStdString());
+
+        for (const char* from : {"ar", "en"}) {
+            useLanguage(from);
+            const bool toEnglish = QLatin1String(from) == QLatin1String("ar");
+            if (!navigator->pushNamedAndRemoveUntil(route.name))
+                break; // it needs arguments to open
+            QPointer<QWidget> screen;
+            // Shown, or moved on elsewhere (a guard's refusal, a screen that needs what it was not given).
+            if (!waitUntil([&] { return navigator->currentRouteName() != route.name || (screen = screenOf(navigator->currentPage())); },
+                           std::chrono::seconds(10)) ||
+                navigator->currentRouteName() != route.name)
+                break;
+            test::drainEvents();
+            useLanguage(toEnglish ? "en" : "ar");
+            QStringList left;
+            const auto stillShown = [&] {
+                QWidget* page = navigator->currentPage();
+                left = page && navigator->currentRouteName() == route.name ? leftovers(page, toEnglish) : QStringList();
+                return left.isEmpty();
+            };
+            if (!waitUntil(stillShown, std::chrono::seconds(10))) {
+                // Some screens show a text of one language in both on purpose: what the screen shows
+                // when opened afresh in the new language is no leftover.
+                const QStringList kept = left;
+                navigator->pushNamedAndRemoveUntil(route.name);
+                QStringList fresh;
+                int unchanged = 0;
+                waitUntil(
+                    [&] {
+                        const bool shown = screenOf(navigator->currentPage()) != nullptr;
+                        const QStringList now = shown ? shownTexts(navigator->currentPage()) : QStringList();
+                        // Settled once the loads have answered and the texts stand still.
+                        unchanged = shown && now == fresh ? unchanged + 1 : 0;
+                        fresh = now;
+                        return unchanged >= 50;
+                    },
+                    std::chrono::seconds(10));
+                left.clear();
+                for (const QString& text : kept)
+                    if (!fresh.contains(text))
+                        left.append(text);
+            }
+            EXPECT_TRUE(left.isEmpty()) << "to " << (toEnglish ? "English" : "Arabic") << ", still shown: "
+                                        << left.join(QStringLiteral(" | ")).left(400).toStdString();
+            if (QLatin1String(from) == QLatin1String("ar"))
+                opened.append(route.name);
+        }
+    }
+    EXPECT_GT(opened.size(), 10) << "most screens of the table opened: " << opened.join(' ').toStdString();
+    useLanguage("ar");
+}
+
+// What the user typed stays across the switch, in the screen built anew, and so does the keyboard.
+TEST_F(LanguageSwitchTest, TypedTextAndTheKeyboardSurviveTheSwitch)
+{
+    onboardingSeen();
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
+    Navigator* navigator = root.navigator();
+    navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
+    const auto field = [&](const char* name) -> QLineEdit* {
+        QWidget* screen = screenOf(navigator->currentPage());
+        QWidget* holder = screen ? screen->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+        return holder ? holder->findChild<QLineEdit*>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return field("identifierField") && field("identifierField")->hasFocus(); }));
+    QPointer<QWidget> before = screenOf(navigator->currentPage());
+    QTest::keyClicks(field("identifierField"), QStringLiteral("cashier"));
+    QTest::mouseClick(field("passwordField"), Qt::LeftButton);
+    ASSERT_TRUE(field("passwordField")->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+
+    useLanguage("en");
+    ASSERT_TRUE(waitUntil([&] { return !before && field("identifierField"); })) << "the login screen is built anew";
+    EXPECT_EQ(field("identifierField")->text(), QStringLiteral("cashier"));
+    EXPECT_EQ(field("passwordField")->text(), QStringLiteral("secret"));
+    EXPECT_TRUE(waitUntil([&] { return field("passwordField")->hasFocus(); })) << "the keyboard where it was";
+    useLanguage("ar");
+}
+
+} // namespace
+} // namespace pelvora
