@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTabWidget>
 
@@ -231,6 +232,12 @@ TEST_F(AdminCustomerScreenTest, BothBalanceButtonsAreDisabledWhileAnEntryIsSent)
     }
     drainEvents();
     EXPECT_EQ(navigator->currentPage(), screen) << "a press while busy opens no form";
+    QWidget* card = screen->findChild<QWidget*>("balanceCard");
+    for (QWidget* up = card; up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(card);
+            break;
+        }
     screenshot(QStringLiteral("admin_customer_balance_busy_ar"));
 
     deliver(held, QStringLiteral("/add-balance"));
