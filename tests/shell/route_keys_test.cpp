@@ -105,15 +105,6 @@ const QSet<QString>& searchesKeepingTheKeyboard()
     return names;
 }
 
-// Routes whose screen still draws its form anew on every edit, so typing is not checked yet.
-const QSet<QString>& routesStillRedrawnOnEdit()
-{
-    static const QSet<QString> names{
-        QStringLiteral("/create-card-quick"),
-    };
-    return names;
-}
-
 std::vector<std::string> routeNames()
 {
     std::vector<std::string> names;
@@ -226,8 +217,6 @@ protected:
 TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
 {
     const QString route = QString::fromStdString(GetParam());
-    if (routesStillRedrawnOnEdit().contains(route))
-        GTEST_SKIP() << qPrintable(route) << " draws its form anew on every edit";
     ASSERT_TRUE(navigator->push(route, {}));
     drainEvents();
     QPointer<QWidget> page = navigator->currentPage();

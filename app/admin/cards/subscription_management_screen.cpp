@@ -197,8 +197,7 @@ void SubscriptionManagementScreen::showEvent(QShowEvent* event)
     if (started)
         return;
     started = true;
-    auto* frame = new PageScaffold(this);
-    frame->setTitle(text("إدارة الاشتراكات", "Subscriptions"));
+    frame = new PageScaffold(this);
     filterButton = admin_page::addAppBarButton(frame, "filter"_icon, {}, [this] { toggleFilters(); });
     filterButton->setObjectName(QStringLiteral("subscriptionFilters"));
     refreshButton = admin_page::addAppBarButton(frame, "refresh"_icon, text("تحديث", "Refresh"), [this] { ErrorHooks::detach(load()); });
@@ -348,6 +347,10 @@ void SubscriptionManagementScreen::rebuild()
 {
     if (!column)
         return;
+    // The frame stays across redraws; its texts follow the language.
+    frame->setTitle(text("إدارة الاشتراكات", "Subscriptions"));
+    refreshButton->setToolTip(text("تحديث", "Refresh"));
+    search->setPlaceholderText(text("بحث بالاسم أو المشترك أو الرقم", "Search name, subscriber or number"));
     search->setParent(this);
     search->hide();
     filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class ApiService;
+class PageScaffold;
 class PelveraButton;
 
 // The merchant's subscription cards (route "/subscriptions"), soonest expiry first: filtered by
@@ -86,6 +87,7 @@ private:
     QPointer<QToolButton> filterButton;
     QPointer<QToolButton> refreshButton;
     QPointer<PelveraButton> createButton;
+    QPointer<PageScaffold> frame;
 };
 
 } // namespace pelvora

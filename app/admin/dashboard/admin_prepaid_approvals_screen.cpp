@@ -124,8 +124,7 @@ AdminPrepaidApprovalsScreen::AdminPrepaidApprovalsScreen(QWidget* parent) : QWid
 void AdminPrepaidApprovalsScreen::buildFrame()
 {
     const AppLocalizer texts = loc(this);
-    auto* frame = new PageScaffold;
-    frame->setTitle(texts.text(QStringLiteral("بطاقات مسبقة"), QStringLiteral("Prepaid cards")));
+    frame = new PageScaffold;
     addButton = admin_page::addAppBarButton(frame, "add-card"_icon, texts.text(QStringLiteral("إضافة بطاقة"), QStringLiteral("Add card")),
                                             [this] { openAddCard(); });
     addButton->setObjectName(QStringLiteral("addPrepaidCard"));
@@ -466,6 +465,8 @@ void AdminPrepaidApprovalsScreen::rebuild()
 {
     if (!body)
         return;
+    // The frame stays across redraws; its title follows the language.
+    frame->setTitle(loc(this).text(QStringLiteral("بطاقات مسبقة"), QStringLiteral("Prepaid cards")));
     updateTopBar();
     refreshBody();
 }

@@ -20,6 +20,7 @@ class QToolButton;
 namespace pelvora {
 
 class AdminFormDialog;
+class PageScaffold;
 
 // The administrators' list of prepaid multipay cards: approve or reject new cards, freeze,
 // reactivate, cancel, credit or debit them and set their transaction alerts. Every action runs the
@@ -102,6 +103,7 @@ private:
     QPointer<QToolButton> addButton;
     QPointer<QToolButton> filterButton;
     QPointer<QToolButton> refreshButton;
+    QPointer<PageScaffold> frame;
 };
 
 } // namespace pelvora

@@ -138,10 +138,11 @@ private:
     AuthService auth;
     platform::Subscription balanceSubscription;
     ClockTimer tick;
+    bool subscribedToRouteObserver = false;
+    // Before the redraw helper: making it may announce the locale, and changeEvent reads this.
+    bool started = false;
     // Redraws asked from the page's own buttons run after their signal; a language change asks too.
     PageRedraw redraw{this, [this] { rebuild(); }};
-    bool subscribedToRouteObserver = false;
-    bool started = false;
 
     QStackedLayout* stack = nullptr;
     PageScaffold* page = nullptr;
