@@ -3,6 +3,7 @@
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
 #include "app/base/uuid.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/core/client_error_report_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/platform/desktop_services.h"
@@ -121,6 +122,37 @@ TEST_F(StoreQueueTest, EntryAppliesQueuesAndNumbersFromOne)
     EXPECT_EQ(field(snapshot()["products"], "id"), QStringList({"local:r-1"}));
     await(store.enqueueAndApply(kUser, product("r-3")));
     EXPECT_EQ(field(queue(), "queueSequence"), QStringList({"1"}));
+}
+
+// A change adds to the queue's stored text instead of writing it all again; what is stored stays
+// exactly the queue's compact text, also after another instance wrote the queue in between; and one
+// change reads the keyring once.
+TEST_F(StoreQueueTest, AChangeExtendsTheStoredQueueAndReadsTheKeyOnce)
+{
+    const auto storedPlainText = [&] {
+        const Json envelope = Json::parse(preferences->getString(StoreStorage::kQueuePrefix + kUser)->toStdString());
+        const auto field = [&](const char* name) {
+            return QByteArray::fromBase64(QByteArray::fromStdString(envelope[name].get<std::string>()));
+        };
+        const QByteArray key =
+            QByteArray::fromBase64(fakes.secureStorage->entries.value(StoreStorage::kKeyEntry).toLatin1());
+        return EncryptedValueEnvelope{field("nonce"), field("cipherText"), field("mac")}.open(key).toStdString();
+    };
+    await(store.enqueueAndApply(kUser, product("r-1")));
+    await(store.enqueueAndApply(kUser, party("c-2", "1")));
+    const int reads = fakes.secureStorage->readCount;
+    await(store.enqueueAndApply(kUser, product("r-3")));
+    EXPECT_EQ(fakes.secureStorage->readCount - reads, 1);
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"r-1", "c-2", "r-3"}));
+    EXPECT_EQ(storedPlainText(), json::compact(queue()));
+
+    Json other = queue();
+    other.erase(other.begin());
+    preferences->setString(StoreStorage::kQueuePrefix + kUser, await(StoreStorage::encode(other)));
+    await(store.enqueueAndApply(kUser, product("r-4")));
+    await(store.enqueueAndApply(kUser, product("r-5")));
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"c-2", "r-3", "r-4", "r-5"}));
+    EXPECT_EQ(storedPlainText(), json::compact(queue()));
 }
 
 TEST_F(StoreQueueTest, DropsDuplicatesSilently)
