@@ -156,6 +156,16 @@ public:
         }
         return std::nullopt;
     }
+    // The indexes of the base records the commit changes, in order, and how many it adds.
+    std::vector<size_t> changedIndexes() const
+    {
+        std::vector<size_t> indexes;
+        indexes.reserve(changed.size());
+        for (const auto& entry : changed)
+            indexes.push_back(entry.first);
+        return indexes;
+    }
+    size_t addedCount() const { return added.size(); }
     void commit()
     {
         for (auto& [index, record] : changed)
@@ -171,6 +181,14 @@ private:
     std::map<size_t, Json> changed;
     std::vector<Json> added;
 };
+
+// Where the rule running now tells what it did to the record lists (none when nobody asked). The
+// rules are synchronous, so one slot serves.
+StoreLocalRules::Changes*& reportedChanges()
+{
+    static StoreLocalRules::Changes* changes = nullptr;
+    return changes;
+}
 
 // The warehouse-stock entry of a product's stock list for one warehouse.
 std::optional<size_t> stockEntry(const Json& stocks, const std::string& warehouseId)
@@ -628,6 +646,7 @@ void applyInvoice(Json& working, const Json& op)
         warehouses.push_back(autoWarehouse);
     if (lines.empty())
         return;
+    StoreLocalRules::ListChange productChange{products.changedIndexes(), 0, products.addedCount()};
     products.commit();
 
     const double discount = StoreLocalRules::money(valueOr(op, "discount", 0));
@@ -680,6 +699,10 @@ void applyInvoice(Json& working, const Json& op)
     invoice["occurredAt"] = occurredAt;
     invoice["items"] = std::move(lines);
     invoices.insert(invoices.begin(), std::move(invoice));
+    if (StoreLocalRules::Changes* changes = reportedChanges()) {
+        (*changes)["products"] = std::move(productChange);
+        (*changes)["invoices"] = StoreLocalRules::ListChange{{}, 1, 0};
+    }
 
     std::string partyId;
     if (partyAt)
@@ -934,8 +957,26 @@ Json StoreLocalRules::applyLocalOperation(const Json& snapshot, const Json& oper
     return working;
 }
 
+void StoreLocalRules::applyLocalOperationInPlace(Json& snapshot, const Json& operation, Changes& changes)
+{
+    changes.clear();
+    Changes found;
+    Changes* const outer = reportedChanges();
+    reportedChanges() = &found;
+    try {
+        applyLocalOperationInPlace(snapshot, operation);
+    } catch (...) {
+        reportedChanges() = outer;
+        throw;
+    }
+    reportedChanges() = outer;
+    changes = std::move(found);
+}
+
 void StoreLocalRules::applyLocalOperationInPlace(Json& snapshot, const Json& operation)
 {
+    // What the rule reports is about the lists as it found them; a list replaced here is not.
+    std::vector<std::string> replaced;
     if (!snapshot.is_object())
         snapshot = Json::object();
     Undo undo(snapshot);
@@ -950,6 +991,7 @@ void StoreLocalRules::applyLocalOperationInPlace(Json& snapshot, const Json& ope
         if (value && value->is_array() && allObjects(*value))
             continue;
         Json normalized = value ? list(*value) : Json::array();
+        replaced.push_back(key);
         undo.keep(key);
         snapshot[key] = std::move(normalized);
     }
@@ -979,6 +1021,10 @@ void StoreLocalRules::applyLocalOperationInPlace(Json& snapshot, const Json& ope
     snapshot["summary"] = summaryFor(snapshot);
     if (!find(snapshot, "syncedAt"))
         snapshot["syncedAt"] = nullptr;
+    if (Changes* changes = reportedChanges()) {
+        for (const std::string& key : replaced)
+            changes->erase(key);
+    }
 }
 
 double StoreLocalRules::invoiceSubtotal(const Json& lines)

@@ -5,9 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pelvora {
 
@@ -39,6 +41,19 @@ public:
     // The same on a snapshot the caller owns: when it throws, `snapshot` is as it was, and the work
     // grows with what the operation changes rather than with the whole snapshot.
     static void applyLocalOperationInPlace(Json& snapshot, const Json& operation);
+
+    // What one change did to a record list of the snapshot, where the rule knows it exactly: the
+    // records it changed (by their index before the change), how many it put first and how many it
+    // added at the end; no other record of the list was touched.
+    struct ListChange {
+        std::vector<size_t> changed;
+        size_t prepended = 0;
+        size_t appended = 0;
+    };
+    // By list name. A list not named, and every other member, may have changed in any way.
+    using Changes = std::map<std::string, ListChange, std::less<>>;
+    // The same, telling in `changes` what it did to the lists it knows (filled only when it succeeds).
+    static void applyLocalOperationInPlace(Json& snapshot, const Json& operation, Changes& changes);
 
     // The value rounded to `places` decimals in binary floating point, halves away from zero
     // (1.005 gives 1.0, 12.345 gives 12.35); text is read as a decimal number, anything else is 0.

@@ -43,7 +43,7 @@ QCoro::Task<Json> readQueueLocked(QString userId)
     return locked<Json>(userId, std::move(action));
 }
 
-QCoro::Task<void> enqueue(QString userId, Json queue, Json operation)
+QCoro::Task<void> enqueue(QString userId, Json queue, Json operation, StoreStorage::ChangeKeyPtr key)
 {
     if (!json::hasValue(json::find(operation, "createdAt")))
         operation["createdAt"] = isoLocal(Clock::now());
@@ -53,8 +53,7 @@ QCoro::Task<void> enqueue(QString userId, Json queue, Json operation)
             last = std::max(last, json::toInt(json::find(queued, "queueSequence")).value_or(0));
         operation["queueSequence"] = last + 1;
     }
-    queue.push_back(std::move(operation));
-    co_await StoreStorage::storePendingOperations(userId, std::move(queue));
+    co_await StoreStorage::storeAppendedPendingOperation(userId, std::move(queue), std::move(operation), std::move(key));
 }
 
 bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation, const std::string& entity,
@@ -77,17 +76,21 @@ bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation,
 
 QCoro::Task<void> enqueueAndApplyLocked(QString userId, Json operation)
 {
-    Json snapshot = co_await StoreStorage::takeSnapshotForChange(userId);
+    // One keyring read for the whole change.
+    const StoreStorage::ChangeKeyPtr key = StoreStorage::keyForChange();
+    Json snapshot = co_await StoreStorage::takeSnapshotForChange(userId, key);
     const std::string entity = textOf(operation, "entity");
     const std::string clientRef = trimmedText(operation, "clientRef");
-    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId);
+    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId, key);
     if (!clientRef.empty() && isDuplicate(snapshot, queue, operation, entity, clientRef))
         co_return;
+    // Untouched, the lists are as they were taken; applied, the rule tells what it changed.
+    StoreLocalRules::Changes changes{{"products", {}}, {"invoices", {}}};
     if (!isTrue(operation, "requiresServerApproval"))
-        StoreLocalRules::applyLocalOperationInPlace(snapshot, operation);
+        StoreLocalRules::applyLocalOperationInPlace(snapshot, operation, changes);
     // The queue first: a change is never shown as saved without being queued.
-    co_await enqueue(userId, std::move(queue), std::move(operation));
-    co_await StoreStorage::storeSnapshot(userId, std::move(snapshot));
+    co_await enqueue(userId, std::move(queue), std::move(operation), key);
+    co_await StoreStorage::storeChangedSnapshot(userId, std::move(snapshot), std::move(changes), key);
 }
 
 QCoro::Task<void> restoreConfirmedWithPending(QString userId, Json operations)

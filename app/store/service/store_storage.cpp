@@ -7,6 +7,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +30,9 @@ const EncryptedValueCodec& codec()
 // How this store's own envelopes begin; a text of that form that decrypts needs no upgrade check.
 const QString kEnvelopePrefix = QStringLiteral("{\"v\":1,\"nonce\":\"");
 
+// The compact texts of the records of a snapshot's lists, by list name.
+using ListTexts = std::map<std::string, std::vector<std::string>, std::less<>>;
+
 // A decoded value and what proves it is still the stored one: the preferences row's version and
 // the key generation it was decoded under.
 struct Remembered {
@@ -36,6 +42,12 @@ struct Remembered {
     std::shared_ptr<Json> value;
     // The value's "maintenance" member, which a snapshot write keeps when the new value has none.
     std::optional<Json> maintenance;
+    // The queue's compact text as written here, and how many operations it holds, so that adding
+    // one operation extends the text instead of writing the whole queue again.
+    std::shared_ptr<const std::string> text;
+    size_t count = 0;
+    // The snapshot's record texts as written here, for the lists the last change told about.
+    std::shared_ptr<ListTexts> lists;
 };
 
 struct Memory {
@@ -79,16 +91,38 @@ bool isEnvelopeObject(const Json& value)
     return true;
 }
 
-// Reading the key is part of every use; a value decoded under another key than the one read now
-// (replaced, lost, or made afresh) is not reused.
-QCoro::Task<bool> keyIsStill(std::uint64_t generation)
+using ChangeKeyPtr = StoreStorage::ChangeKeyPtr;
+
+// The key of this use: the change's, read at its first need; without a change, read now.
+QCoro::Task<QByteArray> keyOf(ChangeKeyPtr change)
 {
+    QByteArray key;
+    if (change && change->key) {
+        key = *change->key;
+        co_return key;
+    }
+    const std::uint64_t before = codec().keyGeneration();
+    key = co_await codec().getOrCreateSecretKey();
+    if (change) {
+        change->key = key;
+        change->generation = codec().keyGeneration();
+        change->settled = change->generation == before;
+    }
+    co_return key;
+}
+
+// Reading the key is part of every use (once per change); a value decoded under another key than
+// the one read now (replaced, lost, or made afresh) is not reused.
+QCoro::Task<bool> keyIsStill(std::uint64_t generation, ChangeKeyPtr change)
+{
+    if (!change)
+        change = StoreStorage::keyForChange();
     try {
-        co_await codec().getOrCreateSecretKey();
+        co_await keyOf(change);
     } catch (...) {
         co_return false;
     }
-    co_return codec().keyGeneration() == generation;
+    co_return change->generation == generation && codec().keyGeneration() == generation;
 }
 
 // A plain value of an earlier version is encrypted in place; the only failure of a read.
@@ -121,7 +155,8 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
 // The stored value (null when there is none), decoded only when the entry or the key changed since
 // it was last read or written here. A value whose key cannot be had now is null for showing; for
 // anything else the read fails with kPersistError, so no change or synchronisation writes over it.
-QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::ReadFor use = StoreStorage::ReadFor::Change)
+QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::ReadFor use = StoreStorage::ReadFor::Change,
+                                             ChangeKeyPtr change = nullptr)
 {
     std::optional<qint64> known;
     if (const auto found = remembered().constFind(key); found != remembered().cend())
@@ -130,7 +165,7 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
     if (read.unchanged) {
         const Remembered entry = remembered().value(key);
         if (entry.value) {
-            const bool same = co_await keyIsStill(entry.generation);
+            const bool same = co_await keyIsStill(entry.generation, change);
             if (same)
                 co_return entry.value;
         }
@@ -168,9 +203,9 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
 
 // As readEntry, but the caller gets the value to change: the remembered one is handed over when
 // nothing else holds it (its entry stays, without the value, for the maintenance check of the write).
-QCoro::Task<Json> takeEntry(QString key)
+QCoro::Task<Json> takeEntry(QString key, ChangeKeyPtr change)
 {
-    std::shared_ptr<Json> value = co_await readEntry(key, true);
+    std::shared_ptr<Json> value = co_await readEntry(key, true, StoreStorage::ReadFor::Change, change);
     const auto found = remembered().find(key);
     if (found != remembered().end() && found->value == value)
         found->value.reset();
@@ -180,27 +215,98 @@ QCoro::Task<Json> takeEntry(QString key)
 }
 
 // The stored value's maintenance member, without decoding when the entry is provably unchanged.
-QCoro::Task<std::optional<Json>> storedMaintenance(QString key)
+QCoro::Task<std::optional<Json>> storedMaintenance(QString key, ChangeKeyPtr change)
 {
     if (const auto found = remembered().constFind(key); found != remembered().cend()) {
         const Remembered entry = *found;
         if (Platform::preferences().getStringIfChanged(key, entry.version).unchanged) {
-            const bool same = co_await keyIsStill(entry.generation);
+            const bool same = co_await keyIsStill(entry.generation, change);
             if (same)
                 co_return entry.maintenance;
         }
     }
-    const std::shared_ptr<Json> value = co_await readEntry(key, false);
+    const std::shared_ptr<Json> value = co_await readEntry(key, false, StoreStorage::ReadFor::Change, change);
     co_return maintenanceOf(*value);
 }
 
 enum class OnRefusal { Ignore, Raise };
 
-// The preference is set only once the envelope exists, so a failed encryption leaves the old value.
-QCoro::Task<void> writeEntry(QString key, Json value, OnRefusal refusal)
+// The remembered entry of `key` while it is still the one a change took: handed over (no value)
+// and the row unchanged since; any other read or write of the entry replaces it.
+Remembered* takenEntry(const QString& key)
 {
-    const std::uint64_t generation = codec().keyGeneration();
-    const QString text = co_await codec().encode(value);
+    const auto found = remembered().find(key);
+    if (found == remembered().end() || found->value
+        || !Platform::preferences().getStringIfChanged(key, found->version).unchanged)
+        return nullptr;
+    return &*found;
+}
+
+// The snapshot's compact text (exactly json::compact's), with the texts of the records of the
+// lists `changes` names taken from `before` where the change did not touch them; `after` gets the
+// record texts of those lists for the next change.
+std::string snapshotText(const Json& snapshot, const StoreLocalRules::Changes& changes, ListTexts* before,
+                         ListTexts& after)
+{
+    std::string out;
+    out += '{';
+    bool first = true;
+    for (const auto& [name, member] : snapshot.get_ref<const Json::object_t&>()) {
+        if (!first)
+            out += ',';
+        first = false;
+        json::appendCompact(out, Json(name));
+        out += ':';
+        const auto change = changes.find(name);
+        if (change == changes.end() || !member.is_array()) {
+            json::appendCompact(out, member);
+            continue;
+        }
+        const StoreLocalRules::ListChange& told = change->second;
+        const Json::array_t& records = member.get_ref<const Json::array_t&>();
+        std::vector<std::string>* old = nullptr;
+        if (before) {
+            if (const auto it = before->find(name); it != before->end())
+                old = &it->second;
+        }
+        const bool reuse = old && old->size() + told.prepended + told.appended == records.size()
+                           && std::is_sorted(told.changed.begin(), told.changed.end())
+                           && std::all_of(told.changed.begin(), told.changed.end(),
+                                          [&](size_t i) { return i < old->size(); });
+        std::vector<std::string>& texts = after[name];
+        texts.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            const bool kept = reuse && i >= told.prepended && i - told.prepended < old->size()
+                              && !std::binary_search(told.changed.begin(), told.changed.end(), i - told.prepended);
+            texts.push_back(kept ? std::move((*old)[i - told.prepended]) : json::compact(records[i]));
+        }
+        out += '[';
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += texts[i];
+        }
+        out += ']';
+    }
+    out += '}';
+    return out;
+}
+
+// The preference is set only once the envelope exists, so a failed encryption leaves the old value.
+// `plain` is the value's compact text when the caller has it; `keepText` remembers it for the next
+// write. The envelope is the codec's own (no "alg", a fresh nonce).
+QCoro::Task<void> writeEntry(QString key, Json value, OnRefusal refusal, ChangeKeyPtr change,
+                             std::optional<std::string> plain = std::nullopt, bool keepText = false,
+                             std::shared_ptr<ListTexts> lists = nullptr)
+{
+    if (!change)
+        change = StoreStorage::keyForChange();
+    auto compactText = std::make_shared<std::string>(plain ? std::move(*plain) : json::compact(value));
+    const QByteArray secret = co_await keyOf(change);
+    const std::uint64_t generation = change->generation;
+    const QString text =
+        EncryptedValueEnvelope::seal(QByteArrayView(compactText->data(), qsizetype(compactText->size())), secret)
+            .toText(false);
     remembered().remove(key);
     std::optional<qint64> version;
     try {
@@ -210,11 +316,16 @@ QCoro::Task<void> writeEntry(QString key, Json value, OnRefusal refusal)
             throw StoreStateError(StoreStorage::kPersistError);
         co_return;
     }
-    if (version && codec().keyGeneration() == generation) {
+    if (version && change->settled && codec().keyGeneration() == generation) {
         Remembered entry;
         entry.version = *version;
         entry.generation = generation;
         entry.maintenance = maintenanceOf(value);
+        entry.lists = std::move(lists);
+        if (keepText && value.is_array()) {
+            entry.count = value.size();
+            entry.text = std::move(compactText);
+        }
         entry.value = std::make_shared<Json>(std::move(value));
         remembered().insert(key, std::move(entry));
     }
@@ -246,39 +357,94 @@ QCoro::Task<Json> StoreStorage::getConfirmedSnapshot(QString userId)
     co_return objectOrEmpty(*value);
 }
 
-QCoro::Task<Json> StoreStorage::takeSnapshotForChange(QString userId)
+QCoro::Task<Json> StoreStorage::takeSnapshotForChange(QString userId, ChangeKeyPtr key)
 {
-    Json value = co_await takeEntry(snapshotKey(userId));
-    if (!value.is_object())
+    Json value = co_await takeEntry(snapshotKey(userId), std::move(key));
+    if (!value.is_object()) {
         value = Json::object();
+        if (const auto found = remembered().find(snapshotKey(userId)); found != remembered().end())
+            found->lists.reset();
+    }
     co_return value;
 }
 
-QCoro::Task<Json> StoreStorage::takePendingOperationsForChange(QString userId)
+QCoro::Task<Json> StoreStorage::takePendingOperationsForChange(QString userId, ChangeKeyPtr key)
 {
-    Json value = co_await takeEntry(queueKey(userId));
-    if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); }))
+    Json value = co_await takeEntry(queueKey(userId), std::move(key));
+    if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); })) {
         value = StoreLocalRules::list(value);
+        // The remembered text no longer describes what the caller holds.
+        if (const auto found = remembered().find(queueKey(userId)); found != remembered().end())
+            found->text.reset();
+    }
     co_return value;
 }
 
-QCoro::Task<void> StoreStorage::storeSnapshot(QString userId, Json snapshot)
+QCoro::Task<void> StoreStorage::storeSnapshot(QString userId, Json snapshot, ChangeKeyPtr change)
 {
     const QString key = snapshotKey(userId);
+    if (!change)
+        change = keyForChange();
     if (!json::hasValue(json::find(snapshot, "maintenance"))) {
-        const std::optional<Json> kept = co_await storedMaintenance(key);
+        const std::optional<Json> kept = co_await storedMaintenance(key, change);
         if (kept && !kept->is_null())
             snapshot["maintenance"] = *kept;
     }
-    co_await writeEntry(key, std::move(snapshot), OnRefusal::Ignore);
+    co_await writeEntry(key, std::move(snapshot), OnRefusal::Ignore, change);
+}
+
+QCoro::Task<void> StoreStorage::storeChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
+                                                     ChangeKeyPtr change)
+{
+    const QString key = snapshotKey(userId);
+    if (!change)
+        change = keyForChange();
+    // Taken before the maintenance check, which may read the entry again.
+    std::shared_ptr<ListTexts> before;
+    if (Remembered* found = takenEntry(key))
+        before = std::move(found->lists);
+    if (!json::hasValue(json::find(snapshot, "maintenance"))) {
+        const std::optional<Json> kept = co_await storedMaintenance(key, change);
+        if (kept && !kept->is_null())
+            snapshot["maintenance"] = *kept;
+    }
+    if (!snapshot.is_object()) {
+        co_await writeEntry(key, std::move(snapshot), OnRefusal::Ignore, change);
+        co_return;
+    }
+    auto after = std::make_shared<ListTexts>();
+    std::string text = snapshotText(snapshot, changes, before.get(), *after);
+    co_await writeEntry(key, std::move(snapshot), OnRefusal::Ignore, change, std::move(text), false, std::move(after));
 }
 
 QCoro::Task<void> StoreStorage::storeConfirmedSnapshot(QString userId, Json snapshot)
 {
-    co_await writeEntry(confirmedKey(userId), std::move(snapshot), OnRefusal::Ignore);
+    co_await writeEntry(confirmedKey(userId), std::move(snapshot), OnRefusal::Ignore, nullptr);
 }
 
-QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json operations)
+QCoro::Task<void> StoreStorage::storeAppendedPendingOperation(QString userId, Json operations, Json operation,
+                                                              ChangeKeyPtr change)
+{
+    const QString key = queueKey(userId);
+    // The remembered text is the queue's only while the entry is still the one the caller took:
+    // handed over (no value), holding as many operations, and the row unchanged since.
+    std::optional<std::string> text;
+    if (const Remembered* found = takenEntry(key)) {
+        if (found->text && found->count == operations.size() && !found->text->empty() && found->text->back() == ']') {
+            std::string extended = *found->text;
+            extended.pop_back();
+            if (found->count > 0)
+                extended += ',';
+            json::appendCompact(extended, operation);
+            extended += ']';
+            text = std::move(extended);
+        }
+    }
+    operations.push_back(std::move(operation));
+    co_await writeEntry(key, std::move(operations), OnRefusal::Raise, std::move(change), std::move(text), true);
+}
+
+QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json operations, ChangeKeyPtr change)
 {
     const QString key = queueKey(userId);
     if (operations.empty()) {
@@ -290,7 +456,7 @@ QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json oper
         }
         co_return;
     }
-    co_await writeEntry(key, std::move(operations), OnRefusal::Raise);
+    co_await writeEntry(key, std::move(operations), OnRefusal::Raise, std::move(change), std::nullopt, true);
 }
 
 QCoro::Task<Json> StoreStorage::preserveConfirmedMaintenance(QString userId, Json snapshot)

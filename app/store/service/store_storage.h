@@ -2,12 +2,15 @@
 
 #include "app/base/json.h"
 #include "app/base/keyed_serial_lock.h"
+#include "app/store/service/store_local_rules.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelvora {
@@ -31,6 +34,18 @@ public:
     // showing gives the empty value.
     enum class ReadFor { Change, Showing };
 
+    // The key as one change uses it: read from secure storage at the change's first need of it and
+    // used for the rest of that change (made under the change lock), so a change reads the keyring
+    // once however many values it reads and writes. Without one, every use reads the key.
+    struct ChangeKey {
+        std::optional<QByteArray> key;
+        std::uint64_t generation = 0;
+        // False when the key generation moved while the key was read: nothing is remembered under it.
+        bool settled = false;
+    };
+    using ChangeKeyPtr = std::shared_ptr<ChangeKey>;
+    static ChangeKeyPtr keyForChange() { return std::make_shared<ChangeKey>(); }
+
     // The working snapshot (an empty object when absent or unreadable); unlocked; upgrades a plain
     // value of an earlier version in place.
     static QCoro::Task<Json> getSnapshot(QString userId, ReadFor use = ReadFor::Change);
@@ -40,11 +55,19 @@ public:
 
     // Keeps the stored maintenance section when `snapshot` has none. A write the preferences store
     // refuses is dropped (the value stays the previous one); key and encryption errors propagate.
-    static QCoro::Task<void> storeSnapshot(QString userId, Json snapshot);
+    static QCoro::Task<void> storeSnapshot(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
+    // The same for the snapshot takeSnapshotForChange gave, changed only as `changes` tells for the
+    // lists it names: the stored texts of the records it did not touch are reused.
+    static QCoro::Task<void> storeChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
+                                                  ChangeKeyPtr key = nullptr);
     static QCoro::Task<void> storeConfirmedSnapshot(QString userId, Json snapshot);
     // An empty list removes the entry. Unlike the snapshots, a write or removal the preferences store
     // refuses raises kPersistError: a change must never count as saved without being queued.
-    static QCoro::Task<void> storePendingOperations(QString userId, Json operations);
+    static QCoro::Task<void> storePendingOperations(QString userId, Json operations, ChangeKeyPtr key = nullptr);
+    // The same for the queue takePendingOperationsForChange gave, unchanged, with `operation` added
+    // at its end: the stored text of the queue is extended rather than written again from the value.
+    static QCoro::Task<void> storeAppendedPendingOperation(QString userId, Json operations, Json operation,
+                                                           ChangeKeyPtr key = nullptr);
 
     // The snapshot, with the confirmed snapshot's maintenance section added when it has none.
     static QCoro::Task<Json> preserveConfirmedMaintenance(QString userId, Json snapshot);
@@ -71,8 +94,8 @@ public:
 
     // The working snapshot or the queue, for a change made under the change lock: the caller owns
     // the value, and the decoded form is handed over rather than copied when nothing else holds it.
-    static QCoro::Task<Json> takeSnapshotForChange(QString userId);
-    static QCoro::Task<Json> takePendingOperationsForChange(QString userId);
+    static QCoro::Task<Json> takeSnapshotForChange(QString userId, ChangeKeyPtr key = nullptr);
+    static QCoro::Task<Json> takePendingOperationsForChange(QString userId, ChangeKeyPtr key = nullptr);
 
     static KeyedSerialLock& userLocks();
     static KeyedSerialLock& syncLocks();

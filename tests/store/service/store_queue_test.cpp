@@ -3,6 +3,7 @@
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
 #include "app/base/uuid.h"
+#include "app/cards/scan/encrypted_value_envelope.h"
 #include "app/core/client_error_report_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/platform/desktop_services.h"
@@ -122,6 +123,64 @@ TEST_F(StoreQueueTest, EntryAppliesQueuesAndNumbersFromOne)
     EXPECT_EQ(field(snapshot()["products"], "id"), QStringList({"local:r-1"}));
     await(store.enqueueAndApply(kUser, product("r-3")));
     EXPECT_EQ(field(queue(), "queueSequence"), QStringList({"1"}));
+}
+
+// A change adds to the stored texts instead of writing the whole queue and snapshot again; what is
+// stored stays exactly the compact text of each, also after another instance wrote them in between;
+// and one change reads the keyring once.
+TEST_F(StoreQueueTest, AChangeExtendsTheStoredTextsAndReadsTheKeyOnce)
+{
+    const auto storedPlainText = [&](const QString& prefix) {
+        const Json envelope = Json::parse(preferences->getString(prefix + kUser)->toStdString());
+        const auto bytes = [&](const char* name) {
+            return QByteArray::fromBase64(QByteArray::fromStdString(envelope[name].get<std::string>()));
+        };
+        const QByteArray key =
+            QByteArray::fromBase64(fakes.secureStorage->entries.value(StoreStorage::kKeyEntry).toLatin1());
+        return EncryptedValueEnvelope{bytes("nonce"), bytes("cipherText"), bytes("mac")}.open(key).toStdString();
+    };
+    const auto expectStoredTextsExact = [&] {
+        EXPECT_EQ(storedPlainText(StoreStorage::kQueuePrefix), json::compact(queue()));
+        EXPECT_EQ(storedPlainText(StoreStorage::kSnapshotPrefix), json::compact(snapshot()));
+    };
+    const auto saleOf = [](const char* clientRef, int productId) {
+        Json operation = sale(clientRef, 1);
+        operation["items"][0]["productId"] = productId;
+        return operation;
+    };
+    // Three items, so that a sale changes one in the middle.
+    Json shop = confirmedShop();
+    for (const int id : {2, 3}) {
+        Json item = shop["products"][0];
+        item["id"] = id;
+        item["clientRef"] = "p-" + std::to_string(id);
+        shop["products"].push_back(item);
+    }
+    await(StoreStorage::storeSnapshot(kUser, shop));
+    await(store.enqueueAndApply(kUser, saleOf("s-1", 2)));
+    await(store.enqueueAndApply(kUser, party("c-2", "1")));
+    const int reads = fakes.secureStorage->readCount;
+    await(store.enqueueAndApply(kUser, saleOf("s-2", 2)));
+    EXPECT_EQ(fakes.secureStorage->readCount - reads, 1);
+    await(store.enqueueAndApply(kUser, product("r-3")));
+    await(store.enqueueAndApply(kUser, saleOf("s-3", 3)));
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"s-1", "c-2", "s-2", "r-3", "s-3"}));
+    EXPECT_EQ(field(snapshot()["invoices"], "clientRef"), QStringList({"s-3", "s-2", "s-1"}));
+    EXPECT_EQ(field(snapshot()["products"], "stockQuantity"), QStringList({"10", "8.0", "9.0", "0"}));
+    expectStoredTextsExact();
+
+    Json otherQueue = queue();
+    otherQueue.erase(otherQueue.begin());
+    preferences->setString(StoreStorage::kQueuePrefix + kUser, await(StoreStorage::encode(otherQueue)));
+    Json otherSnapshot = snapshot();
+    otherSnapshot["products"][1]["stockQuantity"] = 50;
+    otherSnapshot["products"][1]["warehouseStocks"][0]["quantity"] = 50;
+    preferences->setString(StoreStorage::kSnapshotPrefix + kUser, await(StoreStorage::encode(otherSnapshot)));
+    await(store.enqueueAndApply(kUser, saleOf("s-4", 2)));
+    await(store.enqueueAndApply(kUser, saleOf("s-5", 1)));
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"c-2", "s-2", "r-3", "s-3", "s-4", "s-5"}));
+    EXPECT_EQ(field(snapshot()["products"], "stockQuantity"), QStringList({"9.0", "49.0", "9.0", "0"}));
+    expectStoredTextsExact();
 }
 
 TEST_F(StoreQueueTest, DropsDuplicatesSilently)
