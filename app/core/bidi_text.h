@@ -13,6 +13,22 @@ inline QString isolate(const QString& value) { return QChar(0x2068) + value + QC
 // separators keep their order inside an Arabic sentence ("08:00 01-05-2026" otherwise).
 inline QString isolateLeftToRight(const QString& value) { return QChar(0x2066) + value + QChar(0x2069); }
 
+// `text` with every match of `pattern` wrapped by `wrap` (one of the isolate helpers above).
+inline QString wrapMatches(const QString& text, const QRegularExpression& pattern, QString (*wrap)(const QString&))
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    qsizetype last = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        result += wrap(match.captured());
+        last = match.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
 // A text of the tables with an example date or time in it ("مثال: 2026-04-10 14:30"): in a right-to-left
 // text each date (with its time) and each lone time is held together left to right, or its digit runs
 // and dashes, being weak, come out as "14:30 10-04-2026". A left-to-right text stays as it is.
@@ -22,16 +38,7 @@ inline QString isolateDateTimes(const QString& text)
         return text;
     static const QRegularExpression example(
         QStringLiteral("\\d{4}-\\d{2}-\\d{2}(?: \\d{1,2}:\\d{2})?|\\b\\d{1,2}:\\d{2}\\b"));
-    QString result;
-    qsizetype last = 0;
-    for (auto it = example.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += isolateLeftToRight(match.captured());
-        last = match.capturedEnd();
-    }
-    result += QStringView(text).mid(last);
-    return result;
+    return wrapMatches(text, example, isolateLeftToRight);
 }
 
 // The plain text of a shown sentence, for reports, logs and request bodies: every direction

@@ -200,17 +200,7 @@ QString ErrorMessageService::normalizeMixedDirection(const QString& text)
     static const QString word = QStringLiteral("(?:[A-Za-z][A-Za-z0-9._@:/+\\-]*|\\d+(?:[.,:/\\-]\\d+)*)");
     static const QRegularExpression run(word + QStringLiteral("(?:[ \\t.,:;'\"()\\[\\]/+\\-_@#&]+") + word +
                                         QStringLiteral(")*"));
-    QString result;
-    result.reserve(text.size() + 8);
-    qsizetype last = 0;
-    for (auto it = run.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += isolate(match.captured());
-        last = match.capturedEnd();
-    }
-    result += QStringView(text).mid(last);
-    return result;
+    return wrapMatches(text, run, isolate);
 }
 
 } // namespace pelvora
