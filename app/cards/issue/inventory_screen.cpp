@@ -731,8 +731,9 @@ QCoro::Task<void> InventoryScreen::printAndReport(QList<VirtualCard> cards, Prin
         co_return;
     setBusyState(true, report.busyText);
     std::exception_ptr failure;
+    bool printed = false;
     try {
-        co_await PDFService::instance().printCards(cards, issuer);
+        printed = co_await PDFService::instance().printCards(cards, issuer);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -745,7 +746,8 @@ QCoro::Task<void> InventoryScreen::printAndReport(QList<VirtualCard> cards, Prin
         co_await showFailure(failure, report.failureTitle);
         co_return;
     }
-    if (!self)
+    // A cancelled print dialog printed nothing: no word of success.
+    if (!self || !printed)
         co_return;
     co_await AppAlertService::showSuccess(this, report.success);
     if (!self)

@@ -222,15 +222,17 @@ QCoro::Task<QByteArray> PDFService::createSmallCardSheetPreviewPDF(VirtualCard c
     co_return sheet.finish();
 }
 
-QCoro::Task<void> PDFService::printCards(QList<VirtualCard> cards, QString issuerName)
+QCoro::Task<bool> PDFService::printCards(QList<VirtualCard> cards, QString issuerName)
 {
     const QByteArray pdf = co_await createMultiCardPDF(std::move(cards), std::move(issuerName));
-    co_await printPdfBytes(pdf);
+    const bool printed = co_await printPdfBytes(pdf);
+    co_return printed;
 }
 
-QCoro::Task<void> PDFService::printPdfBytes(QByteArray pdf)
+QCoro::Task<bool> PDFService::printPdfBytes(QByteArray pdf)
 {
-    co_await platform::Platform::printing().printPdf(std::move(pdf));
+    const bool printed = co_await platform::Platform::printing().printPdf(std::move(pdf));
+    co_return printed;
 }
 
 QString PDFService::cleanFileName(const QString& suggested)

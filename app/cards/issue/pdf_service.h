@@ -29,9 +29,10 @@ public:
     QCoro::Task<QByteArray> createMultiCardPDF(QList<VirtualCard> cards, QString issuerName);
     // One card on a page of one cell, drawn with the same face as the sheet.
     QCoro::Task<QByteArray> createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName);
-    QCoro::Task<void> printCards(QList<VirtualCard> cards, QString issuerName);
+    // Both say whether the sheet went to the printer: false when the print dialog was cancelled.
+    QCoro::Task<bool> printCards(QList<VirtualCard> cards, QString issuerName);
     // The system print dialog with these bytes; whether the user printed is not reported.
-    QCoro::Task<void> printPdfBytes(QByteArray pdf);
+    QCoro::Task<bool> printPdfBytes(QByteArray pdf);
     // Save-as under the cleaned name with the extension "pdf"; a cancelled dialog throws.
     QCoro::Task<PdfSaveResult> savePDF(QByteArray pdf, QString suggestedName);
 

@@ -254,9 +254,19 @@ TEST_F(InventoryScreenTest, MerchantPrintsTheUnusedCardsOfThePageAndDeletesWithR
     EXPECT_TRUE(dialogs.last().contains(QStringLiteral("The filtered results are ready to print."))) << dialogs.last().toStdString();
     EXPECT_EQ(fakes.localAuthentication->prompts.size(), 1) << "printing is confirmed";
 
+    // The print dialog cancelled: nothing was printed, so no word of success.
+    fakes.printing->printAnswer = false;
+    const qsizetype shown = dialogs.size();
+    run(page->reprintFilteredCards());
+    EXPECT_EQ(fakes.printing->printed.size(), 2);
+    for (qsizetype i = shown; i < dialogs.size(); ++i)
+        EXPECT_FALSE(dialogs[i].contains(QStringLiteral("ready to print"))) << dialogs[i].toStdString();
+    EXPECT_FALSE(page->isBusy());
+    fakes.printing->printAnswer = true;
+
     run(page->reprint(VirtualCard::fromMap(cardJson("9", "used"))));
     EXPECT_TRUE(dialogs.last().contains(QStringLiteral("Cannot print a used or archived card.")));
-    EXPECT_EQ(fakes.printing->printed.size(), 1);
+    EXPECT_EQ(fakes.printing->printed.size(), 2);
 
     server->on("DELETE", "/cards/1", FakeResponse::json(Json{{"ok", true}}));
     run(page->deleteCard(QStringLiteral("1")));
