@@ -35,31 +35,31 @@ QString queueKey(const QString& userId) { return DebtBookService::kQueuePrefix +
 // so a keyring that fails one call never costs the queued changes.
 enum class ReadFor { Showing, Change };
 
-QCoro::Task<Json> readStoredBook(QString userId, ReadFor use)
+QCoro::Task<Json> decodeStored(std::optional<QString> stored, bool isList)
 {
-    const std::optional<QString> stored = Platform::preferences().getString(snapshotKey(userId));
-    if (use == ReadFor::Change)
-        co_return co_await codec().decodeObject(stored);
-    Json book = Json::object();
-    try {
-        book = co_await codec().decodeObject(stored);
-    } catch (const StoredValueUnavailable&) {
-    }
-    co_return book;
+    if (isList)
+        co_return co_await codec().decodeList(stored);
+    co_return co_await codec().decodeObject(stored);
 }
 
-QCoro::Task<Json> readQueue(QString userId, ReadFor use)
+// A change must read what is stored: a key that cannot be had fails it. What is only shown reads
+// as empty then.
+QCoro::Task<Json> readStored(QString key, ReadFor use, bool isList)
 {
-    const std::optional<QString> stored = Platform::preferences().getString(queueKey(userId));
+    const std::optional<QString> stored = Platform::preferences().getString(key);
     if (use == ReadFor::Change)
-        co_return co_await codec().decodeList(stored);
-    Json queue = Json::array();
+        co_return co_await decodeStored(stored, isList);
+    Json value = isList ? Json::array() : Json::object();
     try {
-        queue = co_await codec().decodeList(stored);
+        value = co_await decodeStored(stored, isList);
     } catch (const StoredValueUnavailable&) {
     }
-    co_return queue;
+    co_return value;
 }
+
+QCoro::Task<Json> readStoredBook(QString userId, ReadFor use) { return readStored(snapshotKey(userId), use, false); }
+
+QCoro::Task<Json> readQueue(QString userId, ReadFor use) { return readStored(queueKey(userId), use, true); }
 
 // The preferences are set only once every envelope exists, and together, so a failed write leaves
 // the old values and a crash never leaves the queue and the book apart.

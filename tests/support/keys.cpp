@@ -36,7 +36,7 @@ void focusByClick(QWidget* field)
     QWidget* window = field->window();
     if (!window->isActiveWindow()) {
         window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window);
+        waitUntil([window] { return window->isActiveWindow(); });
     }
     QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
     // The click may have placed the cursor inside the text: typing goes on at its end.
