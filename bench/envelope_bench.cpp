@@ -1,6 +1,6 @@
 // Sealing and opening a large offline snapshot through the envelope, against the least any
 // implementation must do: dump the JSON, AES-256-GCM it with OpenSSL, and back.
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/base/crypto.h"
 #include "app/platform/platform.h"
 #include "bench/bench_summary.h"

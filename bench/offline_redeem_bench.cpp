@@ -18,7 +18,7 @@
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
 #include "app/base/crypto.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_redeem_sync.h"
 #include "app/core/foundation_testing.h"

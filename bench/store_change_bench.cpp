@@ -8,7 +8,7 @@
 // key is read at every use, so that a key replaced elsewhere is seen) are counted and timed apart;
 // the floor has the key in hand. Goal: a change takes at most 3 times the floor.
 #include "app/base/uuid.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_management_service.h"

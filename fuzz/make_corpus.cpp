@@ -2,7 +2,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/cards/scan/offline_card_records.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/temporary_transfer.h"

@@ -2,9 +2,9 @@
 
 #include "app/account/account_settings_controller.h"
 #include "app/account/verification_image.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/choice_dialogs.h"
@@ -16,8 +16,8 @@
 #include "app/core/widgets/split_row.h"
 #include "app/core/widgets/spinner.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 #include "app/shell/route_guards.h"
 
 #include <QHBoxLayout>

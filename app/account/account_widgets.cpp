@@ -1,14 +1,14 @@
 #include "app/account/account_widgets.h"
 
-#include "app/auth/screens/auth_form_widgets.h"
-#include "app/core/app_alert_service.h"
+#include "app/core/widgets/auth_form_widgets.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

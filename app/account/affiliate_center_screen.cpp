@@ -4,14 +4,14 @@
 #include "app/account/affiliate_cache.h"
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/base/async.h"
-#include "app/cards/scan/offline_session_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/offline_session_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_config.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
@@ -20,7 +20,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/platform.h"
 #include "app/shell/app_top_actions.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 #include "app/core/app_version_service.h"
 #include "app/core/app_localizer.h"
 #include "app/base/async.h"
-#include "app/core/client_error_report_service.h"
+#include "app/services/client_error_report_service.h"
 #include "app/base/clock.h"
 #include "app/core/error_message_service.h"
 

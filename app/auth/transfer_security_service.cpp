@@ -2,11 +2,11 @@
 
 #include "app/api/api_service.h"
 #include "app/auth/local_security_service.h"
-#include "app/auth/screens/auth_form_widgets.h"
-#include "app/auth/screens/otp_support.h"
-#include "app/auth/screens/screen_support.h"
+#include "app/core/widgets/auth_form_widgets.h"
+#include "app/signin/otp_support.h"
+#include "app/signin/screen_support.h"
 #include "app/auth/session_store.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
@@ -16,7 +16,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/core/choice_dialogs.h"
 
-#include "app/auth/screens/auth_form_widgets.h"
-#include "app/core/app_alert_service.h"
+#include "app/core/widgets/auth_form_widgets.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"

@@ -1,6 +1,6 @@
 #include "app/core/country_selector.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/base/async.h"

@@ -1,7 +1,7 @@
 #include "app/core/local_security_prompt.h"
 
 #include "app/auth/local_security_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"

@@ -1,11 +1,11 @@
 #include "app/core/rejection_reason_dialog.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
@@ -16,8 +16,8 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/debtbook/debt_book_widgets.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/base/iso_time.h"
 #include "app/base/keyed_serial_lock.h"
 #include "app/base/uuid.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/platform/platform.h"
 
 #include <QSet>

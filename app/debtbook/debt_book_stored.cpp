@@ -2,7 +2,7 @@
 // stored bytes can be built without the network client.
 #include "app/debtbook/debt_book_service.h"
 
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 
 namespace pelvora {
 

@@ -3,7 +3,7 @@
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
 #include "app/base/number_text.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
 #include "app/core/user_display_name.h"
@@ -16,7 +16,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/debtbook/debt_book_service.h"
 #include "app/platform/platform.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include "app/base/async.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/base/json.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroTask>

@@ -2,9 +2,9 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/api_service.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
@@ -15,7 +15,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/external_transfers/external_transfer_rows.h"
 #include "app/external_transfers/external_transfer_widgets.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "app/external_transfers/external_transfer_followups_screen.h"
 
 #include "app/api/api_service.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/auth/session_store.h"
 #include "app/base/async.h"
 #include "app/base/iso_time.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -21,7 +21,7 @@
 #include "app/external_transfers/external_transfer_export.h"
 #include "app/external_transfers/external_transfer_widgets.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QAction>
 #include <QBoxLayout>

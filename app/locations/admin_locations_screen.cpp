@@ -7,7 +7,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -20,7 +20,7 @@
 #include "app/locations/location_form_dialog.h"
 #include "app/locations/location_submission.h"
 #include "app/locations/supported_locations.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>

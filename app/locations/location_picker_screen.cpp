@@ -1,12 +1,12 @@
 #include "app/locations/location_picker_screen.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include "app/core/dialogs.h"
 

@@ -5,7 +5,7 @@
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
 #include "app/base/number_text.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -23,8 +23,8 @@
 #include "app/locations/supported_locations.h"
 #include "app/locations/transaction_location_service.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QBoxLayout>
 #include <QEvent>

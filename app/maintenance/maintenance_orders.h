@@ -2,7 +2,7 @@
 
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -19,8 +19,8 @@
 #include "app/core/widgets/split_row.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
-#include "app/notifications/realtime_notification_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/realtime_notification_service.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "app/notifications/notification_list.h"
 
 #include "app/core/error_message_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QStringList>
 

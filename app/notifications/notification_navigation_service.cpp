@@ -7,11 +7,11 @@
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
 #include "app/base/clock_timer.h"
-#include "app/cards/scan/offline_session_service.h"
-#include "app/core/app_alert_service.h"
-#include "app/notifications/realtime_notification_service.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/offline_session_service.h"
+#include "app/services/app_alert_service.h"
+#include "app/services/realtime_notification_service.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QObject>
 

@@ -4,7 +4,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/notifications/notification_widgets.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/flow_layout.h"
@@ -9,7 +9,7 @@
 #include "app/notifications/notification_list.h"
 #include "app/notifications/notification_navigation_service.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QFontDatabase>

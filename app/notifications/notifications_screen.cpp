@@ -3,10 +3,10 @@
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/api/api_service.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/client_error_report_service.h"
+#include "app/services/client_error_report_service.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
@@ -17,10 +17,10 @@
 #include "app/core/widgets/spinner.h"
 #include "app/notifications/notification_list.h"
 #include "app/notifications/notification_widgets.h"
-#include "app/notifications/realtime_notification_service.h"
+#include "app/services/realtime_notification_service.h"
 #include "app/platform/platform.h"
 #include "app/shell/app_top_actions.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QEvent>

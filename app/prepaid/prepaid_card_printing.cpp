@@ -5,7 +5,7 @@
 #include "app/base/clock.h"
 #include "app/cards/issue/card_face.h"
 #include "app/cards/issue/card_print_layout.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/print_fonts.h"
 #include "app/core/bidi_text.h"

@@ -10,7 +10,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/app_version_service.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/qr_code_view.h"

@@ -8,7 +8,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/auth/phone_number_service.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -21,8 +21,8 @@
 #include "app/prepaid/prepaid_card_face.h"
 #include "app/prepaid/prepaid_offline_cache.h"
 #include "app/prepaid/prepaid_screen_parts.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

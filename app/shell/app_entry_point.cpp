@@ -1,14 +1,14 @@
 #include "app/shell/app_entry_point.h"
 
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/screens/onboarding_screen.h"
+#include "app/information/onboarding_screen.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/shell/route_table.h"
 #include "app/shell/splash_screen.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/version_gate.h"
+#include "app/services/version_gate.h"
 #include "app/shell/launch_decision.h"
 
 #include <QCoro/QCoroTask>

@@ -2,11 +2,11 @@
 
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/shell/app_entry_point.h"
-#include "app/shell/app_route_observer.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/app_route_observer.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 #include "app/shell/route_guards.h"
 #include "app/shell/route_table.h"
 

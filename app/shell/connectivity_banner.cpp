@@ -2,7 +2,7 @@
 
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
 

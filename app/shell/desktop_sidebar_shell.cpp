@@ -2,12 +2,12 @@
 
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
-#include "app/auth/screens/otp_verification_screen.h"
+#include "app/signin/otp_verification_screen.h"
 #include "app/auth/session_store.h"
 #include "app/core/app_theme.h"
-#include "app/shell/app_route_observer.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/app_route_observer.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 #include "app/shell/route_table.h"
 
 #include <QEvent>

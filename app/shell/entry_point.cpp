@@ -9,7 +9,7 @@
 #include "app/shell/app_top_actions.h"
 #include "app/shell/desktop_sidebar_shell.h"
 #include "app/shell/sidebar/app_sidebar.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/shell/route_table.h"
 
 #include <QApplication>

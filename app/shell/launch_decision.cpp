@@ -3,11 +3,11 @@
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
 #include "app/base/async.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
-#include "app/notifications/realtime_notification_service.h"
+#include "app/services/realtime_notification_service.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/shell/route_table.h"
 
 namespace pelvora {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/auth/session_store.h"
-#include "app/core/version_gate.h"
+#include "app/services/version_gate.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/shell/root_back_navigation_guard.h"
 
-#include "app/core/app_alert_service.h"
-#include "app/shell/navigator.h"
+#include "app/services/app_alert_service.h"
+#include "app/services/navigator.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "app/auth/app_permissions.h"
 #include "app/auth/session_store.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

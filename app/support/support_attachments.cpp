@@ -2,7 +2,7 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/api_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"

@@ -1,7 +1,7 @@
 #include "app/support/support_chat_page.h"
 
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -11,11 +11,11 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/shown_screen_timer.h"
-#include "app/notifications/realtime_notification_service.h"
+#include "app/services/realtime_notification_service.h"
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -7,7 +7,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include <QBoxLayout>
 #include <QEvent>

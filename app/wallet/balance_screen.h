@@ -2,7 +2,7 @@
 
 #include "app/base/json.h"
 #include "app/platform/subscription.h"
-#include "app/shell/app_route_observer.h"
+#include "app/services/app_route_observer.h"
 #include "app/wallet/wallet_rules.h"
 
 #include <QCoro/QCoroTask>

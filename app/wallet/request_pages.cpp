@@ -3,11 +3,11 @@
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
 #include "app/auth/phone_number_service.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/number_text.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/core/choice_dialogs.h"
@@ -16,7 +16,7 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
 
 #include <QBoxLayout>

@@ -6,7 +6,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
 #include "app/auth/phone_number_service.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/base/async.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
@@ -11,7 +11,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
 
 #include <QBoxLayout>

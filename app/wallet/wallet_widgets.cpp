@@ -3,8 +3,8 @@
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
-#include "app/cards/scan/scan_widgets.h"
-#include "app/core/app_alert_service.h"
+#include "app/core/widgets/scan_widgets.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/core/dialogs.h"
@@ -14,7 +14,7 @@
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 #include "app/wallet/wallet_rules.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "fuzz_support.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "app/auth/app_permissions.h"
 #include "app/base/json.h"
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 #include "app/notifications/notification_navigation_service.h"
-#include "app/notifications/realtime_notification_service.h"
+#include "app/services/realtime_notification_service.h"
 #include "fuzz_support.h"
 
 #include <cstdlib>

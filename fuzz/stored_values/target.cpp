@@ -2,7 +2,7 @@
 #include "app/cards/scan/temporary_transfer.h"
 #include "app/debtbook/debt_book_service.h"
 #include "app/external_transfers/external_transfer_offline_service.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "app/store/service/store_storage.h"
 #include "fuzz_support.h"

@@ -7,7 +7,7 @@
 #include "app/account/affiliate_center_screen.h"
 #include "app/account/sub_users_screen.h"
 #include "app/core/widgets/page_loading.h"
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 namespace pelvora::test {
 

@@ -2,7 +2,7 @@
 
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/split_row.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBuffer>
 #include <QImage>

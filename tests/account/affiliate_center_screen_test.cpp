@@ -1,9 +1,9 @@
 #include "account_fixture.h"
 
 #include "app/account/affiliate_cache.h"
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 #include "app/shell/app_top_actions.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QToolButton>
 

@@ -1,7 +1,7 @@
 #include "account_fixture.h"
 
 #include "app/auth/local_security_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QMenu>
 

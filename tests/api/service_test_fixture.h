@@ -5,7 +5,7 @@
 #include "app/auth/session_store.h"
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
-#include "app/core/client_error_report_service.h"
+#include "app/services/client_error_report_service.h"
 #include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
 #include "tests/support/async.h"

@@ -5,7 +5,7 @@
 
 #include "app/core/error_message_service.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 #include <QCoro/QCoroTask>
 #include <QPushButton>

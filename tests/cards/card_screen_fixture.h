@@ -5,10 +5,10 @@
 // by the test or closed.
 
 #include "app/cards/issue/pdf_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "tests/api/service_test_fixture.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 //
 // PELVORA_CRASH_KILLS sets the kills per store (20 by default; scripts/fuzz asks for more).
 
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/auth/session_store.h"
 #include "app/base/iso_time.h"
 #include "app/cards/scan/offline_card_service.h"

@@ -5,7 +5,7 @@
 #include "api/service_test_fixture.h"
 
 #include "app/auth/session_store.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_redeem_sync.h"
 #include "app/cards/scan/temporary_transfer.h"

@@ -2,10 +2,10 @@
 #include "app/debtbook/debt_book_customer_screen.h"
 #include "app/debtbook/debt_book_screen.h"
 
-#include "auth/screens/screen_fixture.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
-#include "app/core/connectivity_service.h"
-#include "app/shell/error_hooks.h"
+#include "signin/screen_fixture.h"
+#include "app/auth/encrypted_value_envelope.h"
+#include "app/services/connectivity_service.h"
+#include "app/services/error_hooks.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

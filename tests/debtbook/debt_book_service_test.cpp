@@ -3,7 +3,7 @@
 #include "api/service_test_fixture.h"
 #include "app/base/crypto.h"
 #include "app/base/iso_time.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "support/held_answer.h"
 
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/platform/platform.h"
 #include "app/shell/launch_decision.h"

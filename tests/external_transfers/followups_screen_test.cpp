@@ -1,7 +1,7 @@
 #include "screen_support.h"
 #include "transfer_fixture.h"
 
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"

@@ -1,4 +1,4 @@
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/shell/route_table.h"

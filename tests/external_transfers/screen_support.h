@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 
 #include <QDialog>
 #include <QLabel>

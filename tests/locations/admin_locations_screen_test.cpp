@@ -4,8 +4,8 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/locations/admin_locations_screen.h"
 #include "app/locations/location_form_dialog.h"
-#include "app/shell/error_hooks.h"
-#include "auth/screens/screen_fixture.h"
+#include "app/services/error_hooks.h"
+#include "signin/screen_fixture.h"
 
 #include <QPlainTextEdit>
 #include <QToolButton>

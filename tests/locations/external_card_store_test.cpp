@@ -3,8 +3,8 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/locations/external_card_store.h"
 #include "app/locations/external_card_store_screen.h"
-#include "app/shell/error_hooks.h"
-#include "auth/screens/screen_fixture.h"
+#include "app/services/error_hooks.h"
+#include "signin/screen_fixture.h"
 
 #include "app/core/widgets/spinner.h"
 #include "app/shell/home/remote_image.h"

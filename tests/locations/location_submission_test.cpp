@@ -1,5 +1,5 @@
 #include "app/locations/location_submission.h"
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 namespace pelvora {
 namespace {

@@ -3,7 +3,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/locations/public_stores.h"
 #include "app/locations/public_stores_screen.h"
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 #include <QToolButton>
 

@@ -2,8 +2,8 @@
 #include "app/locations/location_picker_screen.h"
 #include "app/locations/supported_locations_screen.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/shell/error_hooks.h"
-#include "auth/screens/screen_fixture.h"
+#include "app/services/error_hooks.h"
+#include "signin/screen_fixture.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // checks, the body it sends, the template, the account search and what a send leaves behind.
 #include "app/core/widgets/pelvera_button.h"
 #include "app/notifications/admin_notifications_screen.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -4,11 +4,11 @@
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/notifications/admin_notifications_screen.h"
 #include "app/notifications/notification_navigation_service.h"
-#include "app/notifications/realtime_notification_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/realtime_notification_service.h"
+#include "app/services/error_hooks.h"
 #include "app/shell/route_table.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 namespace pelvora {
 namespace {

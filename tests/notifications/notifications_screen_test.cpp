@@ -6,9 +6,9 @@
 #include "app/notifications/notification_list.h"
 #include "app/notifications/notification_widgets.h"
 #include "app/notifications/notifications_screen.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 #include <QToolButton>
 

@@ -1,7 +1,7 @@
 // The offline card store on the program's own backends: the session keyring holds its key and the
 // SQLite preferences its values. scripts/test starts a session keyring when none answers.
 
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"

@@ -1,4 +1,4 @@
-#include "app/auth/screens/otp_verification_screen.h"
+#include "app/signin/otp_verification_screen.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_theme.h"
 #include "app/shell/app_root.h"

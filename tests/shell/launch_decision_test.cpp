@@ -1,6 +1,6 @@
 #include "app/base/clock_timer.h"
 #include "app/shell/app_entry_point.h"
-#include "app/core/screens/onboarding_screen.h"
+#include "app/information/onboarding_screen.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/splash_screen.h"
 

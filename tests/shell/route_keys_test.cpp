@@ -5,7 +5,7 @@
 #include "app/auth/permission_catalog.h"
 #include "app/shell/route_table.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/base/clock.h"
 #include "app/base/clock_timer.h"
 #include "app/core/widgets/shown_screen_timer.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include "shell_fixture.h"
 #include "support/wait.h"

@@ -1,6 +1,6 @@
 #include "screenshot.h"
 
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 #include "wait.h"
 
 #include <QAbstractAnimation>

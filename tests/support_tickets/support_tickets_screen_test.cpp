@@ -12,7 +12,7 @@
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 #include "support_tickets/shell_chrome_stand_in.h"
 
 #include <QBuffer>

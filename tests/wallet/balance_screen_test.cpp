@@ -5,10 +5,10 @@
 
 #include "app/auth/session_store.h"
 #include "app/core/app_localizer.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/notifications/realtime_notification_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/realtime_notification_service.h"
+#include "app/services/error_hooks.h"
 #include "app/wallet/request_pages.h"
 #include "app/wallet/user_amount_page.h"
 #include "app/wallet/wallet_rules.h"

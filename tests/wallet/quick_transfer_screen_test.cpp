@@ -4,9 +4,9 @@
 #include "app/wallet/quick_transfer_screen.h"
 #include "app/core/widgets/qr_code_view.h"
 
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/core/app_localizer.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"
 

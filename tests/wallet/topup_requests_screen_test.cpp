@@ -3,7 +3,7 @@
 
 #include "app/wallet/topup_requests_screen.h"
 
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/wallet/review_decision_page.h"
 #include "wallet/wallet_fixture.h"
 

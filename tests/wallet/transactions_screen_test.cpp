@@ -4,7 +4,7 @@
 #include "app/wallet/transactions_screen.h"
 
 #include "app/core/widgets/pelvera_button.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/wallet/wallet_widgets.h"
 #include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"

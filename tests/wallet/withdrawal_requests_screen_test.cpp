@@ -3,7 +3,7 @@
 
 #include "app/wallet/withdrawal_requests_screen.h"
 
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "wallet/wallet_fixture.h"
 
 #include <QPlainTextEdit>

@@ -16,7 +16,7 @@
 #include "app/base/clock_timer.h"
 #include "app/base/uuid.h"
 #include "app/cards/issue/pdf_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -27,7 +27,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/number_text.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/choice_dialogs.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -21,8 +21,8 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QLabel>
 #include <QLineEdit>

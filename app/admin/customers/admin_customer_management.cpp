@@ -4,11 +4,11 @@
 
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/choice_dialogs.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -19,7 +19,7 @@
 #include "app/core/widgets/pelvera_check_box.h"
 #include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 #include "app/shell/home/remote_image.h"
 
 #include <QBoxLayout>

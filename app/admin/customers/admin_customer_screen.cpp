@@ -9,7 +9,7 @@
 #include "app/auth/transfer_security_service.h"
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_message_service.h"
@@ -20,7 +20,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

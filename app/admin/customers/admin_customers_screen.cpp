@@ -11,7 +11,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/session_store.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_message_service.h"
@@ -23,8 +23,8 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

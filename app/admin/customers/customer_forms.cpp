@@ -7,14 +7,14 @@
 #include "app/auth/phone_number_service.h"
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"
-#include "app/shell/error_hooks.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/error_hooks.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 #include "app/support/support_widgets.h"
 
 #include <QBoxLayout>

@@ -3,16 +3,16 @@
 #include "app/admin/dashboard/admin_dashboard_screen.h"
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/split_row.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/auth/app_permissions.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/rejection_reason_dialog.h"
@@ -16,7 +16,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/transfer_security_service.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
@@ -15,7 +15,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>

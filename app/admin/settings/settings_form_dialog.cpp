@@ -1,6 +1,6 @@
 #include "app/admin/settings/settings_form_dialog.h"
 
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
 

@@ -5,7 +5,7 @@
 #include "app/auth/auth_service.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 
 namespace pelvora::settings_tools {
 

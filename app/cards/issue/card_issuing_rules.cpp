@@ -6,7 +6,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/device_id.h"
 #include "app/cards/scan/temporary_transfer.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/user_display_name.h"
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"

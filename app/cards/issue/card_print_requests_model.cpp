@@ -1,7 +1,7 @@
 #include "app/cards/issue/card_print_requests_model.h"
 
 #include "app/base/async.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QColor>
 

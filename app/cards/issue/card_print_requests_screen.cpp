@@ -2,7 +2,7 @@
 
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
@@ -21,9 +21,9 @@
 #include "app/admin/cards/print_request_rules.h"
 #include "app/cards/issue/print_request_page.h"
 #include "app/cards/issue/print_request_tiles.h"
-#include "app/cards/scan/scan_widgets.h"
-#include "app/shell/navigator.h"
-#include "app/shell/error_hooks.h"
+#include "app/core/widgets/scan_widgets.h"
+#include "app/services/navigator.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

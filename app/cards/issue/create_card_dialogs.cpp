@@ -4,13 +4,13 @@
 #include "app/base/clock.h"
 #include "app/base/clock_timer.h"
 #include "app/cards/scan/temporary_transfer.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/qr_code_view.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

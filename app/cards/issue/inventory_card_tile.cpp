@@ -2,7 +2,7 @@
 
 #include "app/cards/issue/inventory_rules.h"
 #include "app/cards/issue/thermal_card_ticket.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"

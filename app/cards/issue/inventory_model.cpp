@@ -5,7 +5,7 @@
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 
 #include <stdexcept>
 

@@ -10,13 +10,13 @@
 #include "app/cards/issue/inventory_rules.h"
 #include "app/cards/issue/pdf_service.h"
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/choice_dialogs.h"
-#include "app/core/client_error_report_service.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/client_error_report_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
@@ -30,8 +30,8 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/core/widgets/split_row.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -8,14 +8,14 @@
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/cards/issue/print_request_tiles.h"
 #include "app/cards/issue/print_target_users_page.h"
-#include "app/cards/scan/scan_widgets.h"
+#include "app/core/widgets/scan_widgets.h"
 #include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
-#include "app/shell/navigator.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/navigator.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
-#include "app/core/contact_info_service.h"
+#include "app/services/contact_info_service.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -25,7 +25,7 @@
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/window_width_watch.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_check_box.h"
 #include "app/core/widgets/spinner.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
@@ -9,7 +9,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cards/scan/scan_widgets.h"
+#include "app/core/widgets/scan_widgets.h"
 #include "app/core/dialogs.h"
 #include "app/platform/camera_scanner.h"
 

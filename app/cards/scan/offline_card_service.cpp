@@ -1,6 +1,6 @@
 #include "app/cards/scan/offline_card_service.h"
 
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/core/app_localizer.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"

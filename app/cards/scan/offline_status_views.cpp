@@ -1,7 +1,7 @@
 #include "app/cards/scan/offline_status_views.h"
 
 #include "app/cards/scan/scan_card_presentation.h"
-#include "app/cards/scan/scan_widgets.h"
+#include "app/core/widgets/scan_widgets.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"

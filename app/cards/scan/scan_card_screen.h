@@ -9,7 +9,7 @@
 #include "app/cards/scan/scan_offline_rules.h"
 #include "app/base/clock_timer.h"
 #include "app/base/json.h"
-#include "app/shell/app_route_observer.h"
+#include "app/services/app_route_observer.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "app/cards/scan/scan_card_screen_dialogs.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

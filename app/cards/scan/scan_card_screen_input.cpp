@@ -7,17 +7,17 @@
 #include "app/auth/app_permissions.h"
 #include "app/cards/scan/card_details_page.h"
 #include "app/cards/scan/card_number_extractor.h"
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 #include "app/cards/scan/scan_card_presentation.h"
 #include "app/cards/scan/scan_card_screen_dialogs.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/platform/platform.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -11,13 +11,13 @@
 #include "app/cards/scan/card_number_extractor.h"
 #include "app/cards/scan/scan_card_presentation.h"
 #include "app/cards/scan/scan_card_screen_dialogs.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/base/async.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
 #include "app/locations/transaction_location_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QLineEdit>
 

@@ -8,16 +8,16 @@
 #include "app/auth/auth_service.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_redeem_sync.h"
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 #include "app/cards/scan/offline_status_views.h"
 #include "app/cards/scan/scan_card_screen_dialogs.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
-#include "app/core/connectivity_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/connectivity_service.h"
+#include "app/services/error_hooks.h"
 
 #include <QStackedLayout>
 

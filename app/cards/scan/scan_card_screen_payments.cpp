@@ -14,13 +14,13 @@
 #include "app/base/clock.h"
 #include "app/cards/scan/scan_card_presentation_policy.h"
 #include "app/cards/scan/scan_payment_views.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/locations/transaction_location_service.h"
 #include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include <QLineEdit>
 #include <QTimer>

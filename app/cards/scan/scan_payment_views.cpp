@@ -3,8 +3,8 @@
 #include "app/api/currency_formatter.h"
 #include "app/base/clock.h"
 #include "app/base/clock_timer.h"
-#include "app/cards/scan/scan_widgets.h"
-#include "app/core/app_alert_service.h"
+#include "app/core/widgets/scan_widgets.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -12,7 +12,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/qr_code_view.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "app/base/clock_timer.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/platform/subscription.h"
-#include "app/shell/app_route_observer.h"
+#include "app/services/app_route_observer.h"
 #include "app/shell/home/home_offline_status.h"
 #include "app/shell/home/home_services.h"
 

@@ -4,7 +4,7 @@
 #include "app/auth/auth_service.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_redeem_sync.h"
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 #include "app/core/app_localizer.h"
 #include "app/debtbook/debt_book_service.h"
 #include "app/base/clock.h"

@@ -1,7 +1,7 @@
 #include "app/shell/sidebar/app_sidebar.h"
 
-#include "app/cards/scan/offline_session_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/offline_session_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -11,9 +11,9 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_logo.h"
-#include "app/shell/app_route_observer.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/app_route_observer.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 #include "app/shell/sidebar/sidebar_menu.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/cards/scan/barcode_scanner_dialog.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"

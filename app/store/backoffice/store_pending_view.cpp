@@ -1,7 +1,7 @@
 // The queue of store operations waiting for the service: the notice on the store screen, the page
 // that lists them with their last error, and the two ways out of a blocked queue.
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
@@ -9,8 +9,8 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/shell/error_hooks.h"
-#include "app/shell/navigator.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"

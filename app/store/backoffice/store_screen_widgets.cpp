@@ -1,6 +1,6 @@
 #include "app/store/backoffice/store_screen_widgets.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
@@ -10,7 +10,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/table_head_label.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 
 #include "app/core/widgets/pelvera_check_box.h"
 

@@ -1,6 +1,6 @@
 #include "app/store/service/store_storage.h"
 
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_local_rules.h"
 

@@ -9,7 +9,7 @@
 #include "app/cards/issue/pdf_service.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include "admin/dashboard/admin_screen_fixture.h"
 #include "tests/support/biometrics.h"

@@ -6,7 +6,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
 #include "admin/dashboard/admin_screen_fixture.h"
 

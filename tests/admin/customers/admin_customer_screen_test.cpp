@@ -4,7 +4,7 @@
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/admin/customers/balance_adjustment_rules.h"
 #include "app/admin/customers/customer_page_rules.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/admin/customers/transaction_audit.h"
 #include "app/admin/customers/verification_images.h"
 #include "app/admin/components/admin_pagination_footer.h"
@@ -13,9 +13,9 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 #include "tests/support/biometrics.h"
 
 #include <QBuffer>

@@ -6,9 +6,9 @@
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/core/app_theme.h"
 
-#include "app/shell/error_hooks.h"
+#include "app/services/error_hooks.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

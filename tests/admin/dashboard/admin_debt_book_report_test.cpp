@@ -1,7 +1,7 @@
 #include "app/admin/components/admin_section_header.h"
 #include "app/admin/dashboard/admin_dashboard_screen.h"
 #include "app/core/app_localizer.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/debtbook/debt_book_service.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "api/service_test_fixture.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/bidi_text.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/shell/app_top_actions.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
 #include "support/held_answer.h"

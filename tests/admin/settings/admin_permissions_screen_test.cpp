@@ -3,7 +3,7 @@
 #include "app/admin/settings/admin_permissions_screen.h"
 
 #include "admin/settings/settings_screen_fixture.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 
 namespace pelvora {
 namespace {

@@ -3,7 +3,7 @@
 // the sign-in settings cache after a save, and the payments report's CSV.
 #include "admin/settings/settings_screen_fixture.h"
 
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 
 #include "app/admin/settings/admin_system_settings_screen.h"
 
-#include "auth/screens/screen_fixture.h"
+#include "signin/screen_fixture.h"
 
 #include <QTabBar>
 

@@ -1,7 +1,7 @@
 // The settings editor's live tools over the fake service: the message gateway monitor, the
 // payment method dialogs and deletes, and the external card store catalogue and balance.
 #include "admin/settings/settings_screen_fixture.h"
-#include "app/auth/screens/auth_form_widgets.h"
+#include "app/core/widgets/auth_form_widgets.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/cards/issue/card_issuing_rules.h"
 
 #include "app/cards/scan/temporary_transfer.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "tests/api/service_test_fixture.h"
 
 #include <gtest/gtest.h>

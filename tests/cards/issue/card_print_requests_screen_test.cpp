@@ -4,10 +4,10 @@
 #include "app/auth/local_security_service.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/shell/app_top_actions.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 #include "app/shell/sidebar/app_sidebar.h"
 
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"

@@ -1,7 +1,7 @@
 #include "app/cards/issue/inventory_model.h"
 
 #include "app/cards/scan/offline_card_service.h"
-#include "app/core/connectivity_service.h"
+#include "app/services/connectivity_service.h"
 #include "tests/api/service_test_fixture.h"
 
 #include <gtest/gtest.h>

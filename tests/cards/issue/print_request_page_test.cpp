@@ -5,7 +5,7 @@
 
 #include "app/auth/local_security_service.h"
 #include "app/base/clock.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"

@@ -2,7 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/base/clock.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/platform/desktop_services.h"
 #include "support/async.h"

@@ -2,7 +2,7 @@
 
 #include "app/auth/session_store.h"
 #include "app/base/crypto.h"
-#include "app/cards/scan/encrypted_value_envelope.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/platform/desktop_services.h"
 #include "app/core/app_localizer.h"
 #include "app/base/clock.h"

@@ -4,7 +4,7 @@
 #include "app/auth/session_store.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/clock.h"
-#include "app/core/client_error_report_service.h"
+#include "app/services/client_error_report_service.h"
 #include "app/core/foundation_testing.h"
 #include "support/async.h"
 #include "support/fake_platform.h"

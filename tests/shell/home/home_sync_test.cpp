@@ -4,7 +4,7 @@
 
 #include "api/service_test_fixture.h"
 #include "app/cards/scan/offline_card_service.h"
-#include "app/cards/scan/offline_session_service.h"
+#include "app/services/offline_session_service.h"
 
 namespace pelvora {
 namespace {

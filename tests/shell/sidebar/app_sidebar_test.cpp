@@ -1,11 +1,11 @@
 #include "app/shell/sidebar/app_sidebar.h"
 
 #include "api/service_test_fixture.h"
-#include "app/cards/scan/offline_session_service.h"
-#include "app/core/app_alert_service.h"
+#include "app/services/offline_session_service.h"
+#include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/widgets/page_scaffold.h"
-#include "app/shell/navigator.h"
+#include "app/services/navigator.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 

@@ -1,0 +1,558 @@
+#include "app/services/app_alert_service.h"
+
+#include "app/auth/local_security_service.h"
+#include "app/services/offline_session_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
+#include "app/base/async.h"
+#include "app/services/client_error_report_service.h"
+#include "app/base/clock.h"
+#include "app/base/clock_timer.h"
+#include "app/core/dialogs.h"
+#include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/services/realtime_notification_service.h"
+#include "app/platform/dialog_await.h"
+#include "app/platform/platform.h"
+#include "app/services/error_hooks.h"
+#include "app/services/navigator.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace pelvora {
+
+namespace {
+
+QPointer<Navigator>& navigatorSlot()
+{
+    static QPointer<Navigator> slot;
+    return slot;
+}
+
+AppAlertService::TestHook& testHook()
+{
+    static AppAlertService::TestHook hook;
+    return hook;
+}
+
+struct SnackState {
+    QString fingerprint;
+    std::optional<TimePoint> shownAt;
+};
+
+SnackState& snackState()
+{
+    static SnackState state;
+    return state;
+}
+
+const QString alertKey(const char* number) { return QStringLiteral("services_app_alert_service.") + QLatin1String(number); }
+
+// The circle in the soft colour with the kind's icon in the accent colour.
+class AlertBadge : public QWidget {
+public:
+    AlertBadge(const AppAlertService::Style& style, QWidget* parent) : QWidget(parent), style(style)
+    {
+        setFixedSize(68, 68);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(style.soft);
+        painter.drawEllipse(rect());
+        icons().paint(painter, QRectF(17, 17, 34, 34), style.icon, style.accent, layoutDirection());
+    }
+
+private:
+    AppAlertService::Style style;
+};
+
+// A full-width outlined button in an accent colour with a leading icon.
+QPushButton* outlinedAccentButton(const QString& label, QString icon, const QColor& accent, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setIcon(icons().icon(icon, accent));
+    button->setIconSize(QSize(20, 20));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(50);
+    button->setFont(AppTheme::font(15, 700));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: #ffffff; border: 1.5px solid %1;"
+                                         " border-radius: 18px; padding: 0 16px; }"
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(accent.name(), AppTheme::withAlpha(accent, 0.06).name(QColor::HexArgb)));
+    return button;
+}
+
+// The success, error and information dialog.
+class AlertDialog : public PelveraDialog {
+public:
+    AlertDialog(const AppAlertService::Decision& decision, AppAlertType type, const AppLocalizer& texts)
+        : PelveraDialog(false)
+    {
+        setObjectName(QStringLiteral("alertDialog"));
+        const AppAlertService::Style style = AppAlertService::styleFor(type);
+        setLayoutDirection(texts.textDirection());
+
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(26, 28, 26, 24);
+        column->setSpacing(0);
+        column->addWidget(new AlertBadge(style, this), 0, Qt::AlignHCenter);
+        column->addSpacing(16);
+
+        auto* title = AppTheme::label(decision.title, {21, 800, style.accent, 0}, this);
+        title->setObjectName(QStringLiteral("alertTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        column->addWidget(title);
+        column->addSpacing(10);
+
+        auto* message = AppTheme::label(decision.message, AppTheme::body(), this);
+        message->setObjectName(QStringLiteral("alertMessage"));
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        message->setLayoutDirection(texts.textDirection());
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(message);
+        column->addSpacing(22);
+
+        if (decision.supportPhone) {
+            auto* sms = outlinedAccentButton(texts.tr(alertKey("005")), "sms"_icon, AppTheme::success, this);
+            sms->setObjectName(QStringLiteral("contactSupportButton"));
+            const QString phone = *decision.supportPhone;
+            connect(sms, &QPushButton::clicked, this, [phone] {
+                // The dialog stays open.
+                ErrorHooks::detach(AppAlertService::openSms(phone));
+            });
+            column->addWidget(sms);
+            column->addSpacing(10);
+        }
+        if (decision.freshLogin) {
+            auto* signIn = outlinedAccentButton(texts.tr(alertKey("009")), "login"_icon, AppTheme::primaryTeal, this);
+            signIn->setObjectName(QStringLiteral("signInAgainButton"));
+            connect(signIn, &QPushButton::clicked, this, [this] { done(AppAlertService::SignInAgain); });
+            column->addWidget(signIn);
+            column->addSpacing(10);
+        }
+        auto* acknowledge = new PelveraButton(texts.tr(alertKey("006")), this);
+        acknowledge->setObjectName(QStringLiteral("acknowledgeButton"));
+        acknowledge->setColor(style.accent);
+        acknowledge->setButtonWidth(PelveraButton::fullWidth);
+        acknowledge->setButtonHeight(52);
+        acknowledge->setOnPressed([this] { done(AppAlertService::Acknowledged); });
+        column->addWidget(acknowledge);
+        setInitialFocus(acknowledge);
+    }
+};
+
+// The floating snack bar: a white rounded box with a faint accent line, the kind's icon on the
+// soft colour and the text in dark bold type.
+class SnackBar : public QWidget {
+public:
+    SnackBar(QWidget* window, const QString& text, AppAlertType type, std::chrono::milliseconds duration,
+             const AppAlertService::SnackAction* action = nullptr)
+        : QWidget(window), style(AppAlertService::styleFor(type))
+    {
+        setObjectName(QStringLiteral("pelveraSnackBar"));
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 12, 18, 12);
+        row->setSpacing(12);
+        auto* badge = new QWidget(this);
+        badge->setFixedSize(34, 34);
+        badge->installEventFilter(this);
+        badgeWidget = badge;
+        row->addWidget(badge, 0, Qt::AlignTop);
+        label = AppTheme::label(text, {14, 700, AppTheme::ink, 0}, this);
+        label->setObjectName(QStringLiteral("snackText"));
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
+        if (action) {
+            auto* button = new QPushButton(action->label, this);
+            button->setObjectName(QStringLiteral("snackAction"));
+            button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:700;border:none;padding:4px 8px;}")
+                                      .arg(AppTheme::primaryTeal.name()));
+            const std::function<void()> run = action->run;
+            connect(button, &QPushButton::clicked, this, [this, run] {
+                hide();
+                deleteLater();
+                if (run)
+                    run();
+            });
+            row->addWidget(button, 0, Qt::AlignVCenter);
+            if (duration.count() == 0) {
+                auto* close = new QPushButton(this);
+                close->setObjectName(QStringLiteral("snackClose"));
+                close->setFlat(true);
+                close->setIcon(icons().icon("close"_icon, AppTheme::mutedText));
+                close->setCursor(Qt::PointingHandCursor);
+                connect(close, &QPushButton::clicked, this, [this] {
+                    hide();
+                    deleteLater();
+                });
+                row->addWidget(close, 0, Qt::AlignVCenter);
+            }
+        }
+        window->installEventFilter(this);
+        // On the clock, so a test can let its time pass.
+        if (duration.count() > 0)
+            ClockTimer::singleShot(duration, this, [this] { deleteLater(); });
+        place();
+    }
+
+    QString text() const { return label->text(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
+        if (watched == badgeWidget && event->type() == QEvent::Paint) {
+            QPainter painter(badgeWidget);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(style.soft);
+            painter.drawRoundedRect(QRectF(badgeWidget->rect()), 11, 11);
+            icons().paint(painter, QRectF(7, 7, 20, 20), style.icon, style.accent, layoutDirection());
+            return true;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).marginsRemoved(shadowRoom);
+        paintBoxShadows(painter, box, 18, {{AppTheme::withAlpha(AppTheme::ink, 0.10), {0, 6}, 14}});
+        painter.setPen(QPen(AppTheme::withAlpha(style.accent, 0.22), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+
+private:
+    void place()
+    {
+        QWidget* window = parentWidget();
+        const QMargins inner(14, 12, 18, 12);
+        layout()->setContentsMargins(shadowRoom + inner);
+        const int width = qMin(560 + shadowRoom.left() + shadowRoom.right(), window->width());
+        const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
+        setGeometry((window->width() - width) / 2, window->height() - height - 4, width, height);
+        raise();
+    }
+
+    // Room for the shadow inside the snack bar's own rectangle.
+    static inline const QMargins shadowRoom{26, 20, 26, 32};
+    AppAlertService::Style style;
+    QLabel* label = nullptr;
+    QWidget* badgeWidget = nullptr;
+};
+
+QWidget* hostWindowFor(QWidget* context)
+{
+    if (context)
+        return context->window();
+    if (Navigator* navigator = AppAlertService::navigator())
+        return navigator->window();
+    return nullptr;
+}
+
+} // namespace
+
+// ---- The navigator ----
+
+void AppAlertService::setNavigator(Navigator* navigator) { navigatorSlot() = navigator; }
+
+Navigator* AppAlertService::navigator() { return navigatorSlot().data(); }
+
+// ---- Looks and decisions ----
+
+AppAlertService::Style AppAlertService::styleFor(AppAlertType type)
+{
+    switch (type) {
+    case AppAlertType::success:
+        return {QColor(0x16, 0xA3, 0x4A), QColor(0xDC, 0xFC, 0xE7), "check-circle"_icon};
+    case AppAlertType::error:
+        return {QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2), "cancel-circle"_icon};
+    case AppAlertType::info:
+        break;
+    }
+    return {QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), "info"_icon};
+}
+
+QString AppAlertService::typeName(AppAlertType type)
+{
+    switch (type) {
+    case AppAlertType::success:
+        return QStringLiteral("success");
+    case AppAlertType::error:
+        return QStringLiteral("error");
+    case AppAlertType::info:
+        break;
+    }
+    return QStringLiteral("info");
+}
+
+bool AppAlertService::messageContainsAny(const QString& text, const QString& key)
+{
+    QStringList candidates;
+    if (Navigator* mounted = navigator())
+        candidates.append(loc(mounted).tr(key));
+    candidates.append(TextTables::builtIn().arabic.value(key));
+    candidates.append(TextTables::builtIn().english.value(key));
+    for (const QString& candidate : candidates)
+        if (!candidate.isEmpty() && text.contains(candidate))
+            return true;
+    return false;
+}
+
+bool AppAlertService::shouldReturnHomeOnAcknowledge(const QString& text)
+{
+    return messageContainsAny(text, alertKey("007"));
+}
+
+std::optional<QString> AppAlertService::extractSupportPhone(const QString& text)
+{
+    if (!messageContainsAny(text, alertKey("008")))
+        return std::nullopt;
+    // The shown message of an Arabic interface has its numbers wrapped in direction isolates,
+    // which would split a number written with spaces or dashes; read it without them.
+    static const QRegularExpression number(QStringLiteral("(\\+?\\d[\\d\\s-]{7,}\\d)"));
+    const QRegularExpressionMatch match = number.match(stripIsolates(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString digits;
+    for (const QChar c : match.captured(1))
+        if (c.isDigit())
+            digits.append(c);
+    if (digits.size() < 8)
+        return std::nullopt;
+    return digits;
+}
+
+std::optional<QString> AppAlertService::currentRouteName(const QWidget* context)
+{
+    Navigator* mounted = navigator();
+    if (!mounted || !context)
+        return std::nullopt;
+    const std::optional<QString> name = mounted->routeNameOf(context);
+    if (!name || name->trimmed().isEmpty())
+        return std::nullopt;
+    return name->trimmed();
+}
+
+AppAlertService::Decision AppAlertService::decide(AppAlertType type, const ErrorValue& error,
+                                                  const std::optional<QString>& title, bool reportVisibleError)
+{
+    Decision decision;
+    decision.networkFailure = type == AppAlertType::error && ErrorMessageService::isNetworkIssue(error);
+    Navigator* mounted = navigator();
+    if (decision.networkFailure && mounted)
+        decision.title = loc(mounted).tr(alertKey("007"));
+    else
+        decision.title = ErrorMessageService::forUser(title ? ErrorValue(*title) : ErrorValue());
+    decision.message = ErrorMessageService::forUser(error);
+    decision.report = type == AppAlertType::error && reportVisibleError && !decision.networkFailure;
+    decision.supportPhone = extractSupportPhone(decision.message);
+    decision.returnHome = type == AppAlertType::error && shouldReturnHomeOnAcknowledge(decision.message);
+    decision.freshLogin = type == AppAlertType::error && ErrorMessageService::requiresFreshLogin(decision.message);
+    return decision;
+}
+
+// ---- Dialogs ----
+
+QCoro::Task<int> AppAlertService::runDialog(QPointer<QWidget> context, QDialog* dialog, bool barrierDismissible)
+{
+    QPointer<QDialog> guard(dialog);
+    QWidget* window = hostWindowFor(context.data());
+    QPointer<DialogBarrier> barrier;
+    if (window) {
+        barrier = new DialogBarrier(window, dialog, barrierDismissible);
+        QObject::connect(dialog, &QDialog::finished, barrier.data(), &QWidget::hide);
+        barrier->show();
+        barrier->raise();
+    }
+    if (testHook().dialogOpened) {
+        // From the event loop, once the dialog is open and its result is being awaited.
+        QTimer::singleShot(0, dialog, [dialog] {
+            if (testHook().dialogOpened)
+                testHook().dialogOpened(dialog);
+        });
+    }
+    const int code = co_await platform::OpenDialog(dialog);
+    if (barrier) {
+        // Normally given back as the dialog hid; this covers a dialog deleted while open.
+        barrier->release();
+        barrier->deleteLater();
+    } else if (guard) {
+        guard->deleteLater();
+    }
+    co_return code;
+}
+
+QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
+                                        std::optional<Json> extraContext, bool reportVisibleError)
+{
+    const Decision decision = decide(type, error, title, reportVisibleError);
+    if (decision.report) {
+        // Runs on its own; the dialog does not wait for it.
+        ErrorHooks::detach(ClientErrorReportService::reportVisibleError(std::move(extraContext), decision.message,
+                                                                        currentRouteName(context.data()), decision.title));
+    }
+    const AppLocalizer texts = loc(context ? context.data() : static_cast<QWidget*>(navigator()));
+    auto* dialog = new AlertDialog(decision, type, texts);
+    const int answer = co_await runDialog(context, dialog, false);
+
+    if (answer == SignInAgain) {
+        // The dialog completes once the sign-in or unlock screen is there.
+        try {
+            co_await restartLoginFlow();
+        } catch (...) {
+            ErrorHooks::reportZoneError(std::current_exception());
+        }
+    } else if (answer == Acknowledged && decision.freshLogin) {
+        ErrorHooks::detach(restartLoginFlow());
+    } else if (answer == Acknowledged && decision.returnHome) {
+        if (Navigator* mounted = navigator())
+            mounted->pushNamedAndRemoveUntil(QStringLiteral("/home"));
+    }
+}
+
+QCoro::Task<void> AppAlertService::showError(QPointer<QWidget> context, ErrorValue error, ErrorOptions options)
+{
+    const QString title = options.title ? *options.title : loc(context ? context.data() : static_cast<QWidget*>(navigator())).tr(alertKey("002"));
+    co_await show(context, std::move(error), title, AppAlertType::error, std::move(options.extraContext),
+                  options.reportVisibleError);
+}
+
+QCoro::Task<void> AppAlertService::showError(QPointer<QWidget> context, ErrorValue error)
+{
+    return showError(std::move(context), std::move(error), ErrorOptions{});
+}
+
+QCoro::Task<void> AppAlertService::showSuccess(QPointer<QWidget> context, QString message, std::optional<QString> title)
+{
+    const QString shownTitle = title ? *title : loc(context ? context.data() : static_cast<QWidget*>(navigator())).tr(alertKey("001"));
+    co_await show(context, ErrorValue(message), shownTitle, AppAlertType::success, std::nullopt, true);
+}
+
+QCoro::Task<void> AppAlertService::showInfo(QPointer<QWidget> context, QString message, QString title)
+{
+    co_await show(context, ErrorValue(message), std::move(title), AppAlertType::info, std::nullopt, true);
+}
+
+// ---- Snack bars ----
+
+void AppAlertService::showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
+                                AppAlertType type)
+{
+    showSnackBar(context, message, duration, type, nullptr);
+}
+
+void AppAlertService::showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
+                                AppAlertType type, SnackAction action)
+{
+    showSnackBar(context, message, duration, type, &action);
+}
+
+void AppAlertService::hideSnack(QWidget* context)
+{
+    if (QWidget* window = context ? context->window() : nullptr)
+        for (QWidget* old : window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar"), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+}
+
+void AppAlertService::showSnackBar(QWidget* context, const QString& message, std::chrono::milliseconds duration,
+                                   AppAlertType type, const SnackAction* action)
+{
+    const QString text = ErrorMessageService::sanitize(ErrorValue(message));
+    const QString fingerprint = typeName(type) + QLatin1Char('|') + text.trimmed();
+    SnackState& state = snackState();
+    const TimePoint now = Clock::now();
+    if (state.shownAt && fingerprint == state.fingerprint && now - *state.shownAt < snackSuppression)
+        return;
+    state.fingerprint = fingerprint;
+    state.shownAt = now;
+
+    QWidget* window = context ? context->window() : nullptr;
+    if (window) {
+        // One snack bar at a time: the one showing goes at once.
+        for (QWidget* old : window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar"), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+        auto* snack = new SnackBar(window, text, type, duration, action);
+        snack->setLayoutDirection(loc(context).textDirection());
+        snack->show();
+        snack->raise();
+    }
+    if (testHook().snackShown)
+        testHook().snackShown({text, type, duration, window != nullptr, action ? action->label : QString()});
+}
+
+// ---- Leaving the session ----
+
+QCoro::Task<void> AppAlertService::openSms(QString phone)
+{
+    QString digits;
+    for (const QChar c : phone)
+        if (c.isDigit())
+            digits.append(c);
+    QUrl uri;
+    uri.setScheme(QStringLiteral("sms"));
+    uri.setPath(digits);
+    bool opened = false;
+    try {
+        opened = co_await withTimeout(platform::Platform::urlLauncher().openExternal(uri), smsLaunchLimit);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened) {
+        if (Navigator* mounted = navigator())
+            showSnack(mounted, QStringLiteral("تعذر فتح رسائل SMS الآن. انسخ الرقم وتواصل يدويًا."), std::chrono::seconds(3),
+                      AppAlertType::error);
+    }
+}
+
+QCoro::Task<void> AppAlertService::restartLoginFlow()
+{
+    co_await RealtimeNotificationService::stop();
+    OfflineSessionService::setOfflineMode(false);
+    bool trusted = false;
+    try {
+        trusted = co_await LocalSecurityService::canUseTrustedUnlock();
+    } catch (const std::exception& error) {
+        // A keyring that cannot answer must not leave the user on a screen without a session.
+        qWarning("Trusted unlock check failed: %s", error.what());
+        trusted = false;
+    }
+    if (Navigator* mounted = navigator())
+        mounted->pushNamedAndRemoveUntil(trusted ? QStringLiteral("/unlock") : QStringLiteral("/login"));
+}
+
+// ---- Tests ----
+
+void AppAlertService::setTestHook(TestHook hook) { testHook() = std::move(hook); }
+
+void AppAlertService::clearTestHook() { testHook() = {}; }
+
+void AppAlertService::resetForTesting() { snackState() = {}; }
+
+} // namespace pelvora
