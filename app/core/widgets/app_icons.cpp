@@ -26,6 +26,9 @@ struct Drawing {
 
 void circle(QPainterPath& p, qreal cx, qreal cy, qreal r) { p.addEllipse(QPointF(cx, cy), r, r); }
 
+// The round frame that fills the grid.
+void ring(QPainterPath& p) { circle(p, 12, 12, 9); }
+
 void rounded(QPainterPath& p, qreal x, qreal y, qreal w, qreal h, qreal r) { p.addRoundedRect(QRectF(x, y, w, h), r, r); }
 
 void line(QPainterPath& p, qreal x1, qreal y1, qreal x2, qreal y2)
@@ -46,6 +49,111 @@ void polyline(QPainterPath& p, std::initializer_list<QPointF> points)
     }
 }
 
+void polygon(QPainterPath& p, std::initializer_list<QPointF> points)
+{
+    polyline(p, points);
+    p.closeSubpath();
+}
+
+// A point of a line, with the radius its corner is rounded by.
+struct Corner {
+    qreal x;
+    qreal y;
+    qreal r = 0;
+};
+
+// `r` on from `from` towards `to`, along one axis.
+qreal towards(qreal from, qreal to, qreal r) { return from + (to > from ? r : to < from ? -r : 0); }
+
+// A line through `corners`, each rounded by its own radius (a rounded corner joins an upright edge
+// to a level one). An outline that comes back to its first point ends where its last rounded corner
+// ends, with no step of no length.
+void roundedPolyline(QPainterPath& p, std::initializer_list<Corner> corners)
+{
+    const Corner* c = corners.begin();
+    const qsizetype last = qsizetype(corners.size()) - 1;
+    p.moveTo(c[0].x, c[0].y);
+    for (qsizetype i = 1; i < last; ++i) {
+        if (c[i].r == 0) {
+            p.lineTo(c[i].x, c[i].y);
+            continue;
+        }
+        p.lineTo(towards(c[i].x, c[i - 1].x, c[i].r), towards(c[i].y, c[i - 1].y, c[i].r));
+        p.quadTo(c[i].x, c[i].y, towards(c[i].x, c[i + 1].x, c[i].r), towards(c[i].y, c[i + 1].y, c[i].r));
+    }
+    if (p.currentPosition() != QPointF(c[last].x, c[last].y))
+        p.lineTo(c[last].x, c[last].y);
+}
+
+// Level lines one under another, `gap` apart, each from `x` to its own end: text, a list, a menu.
+void rows(QPainterPath& p, qreal x, qreal y, qreal gap, std::initializer_list<qreal> ends)
+{
+    for (qreal end : ends) {
+        line(p, x, y, end, y);
+        y += gap;
+    }
+}
+
+// Three dots `step` apart around `centre`.
+void dots(QPainterPath& p, QPointF centre, QPointF step, qreal r)
+{
+    for (const QPointF& at : {centre - step, centre, centre + step})
+        circle(p, at.x(), at.y(), r);
+}
+
+void plus(QPainterPath& p, qreal cx, qreal cy, qreal half)
+{
+    line(p, cx, cy - half, cx, cy + half);
+    line(p, cx - half, cy, cx + half, cy);
+}
+
+void cross(QPainterPath& p, qreal cx, qreal cy, qreal half)
+{
+    line(p, cx - half, cy - half, cx + half, cy + half);
+    line(p, cx + half, cy - half, cx - half, cy + half);
+}
+
+// The diagonal that strikes an icon out, `inset` from the grid's corners.
+void strike(QPainterPath& p, qreal inset = 3.5) { line(p, inset, inset, 24 - inset, 24 - inset); }
+
+// Squares of `side`, each from its top left corner.
+void squares(QPainterPath& p, std::initializer_list<QPointF> corners, qreal side)
+{
+    for (const QPointF& at : corners)
+        p.addRect(QRectF(at, QSizeF(side, side)));
+}
+
+// The floor of a tray across the grid at `y`, dipping 2.5 in its middle; the dip's rim is `rim`
+// from the centre.
+void trayFloor(QPainterPath& p, qreal left, qreal right, qreal y, qreal rim)
+{
+    polyline(p, {{left, y}, {12 - rim, y}, {9.5, y + 2.5}, {14.5, y + 2.5}, {12 + rim, y}, {right, y}});
+}
+
+// A calendar page `inset` from the grid's sides, ruled under its head at `ruleY`, with the two
+// rings that hold it down to `ringsBottom`.
+void calendarPage(QPainterPath& p, qreal inset, qreal ruleY, qreal ringsBottom)
+{
+    rounded(p, inset, 5, 24 - 2 * inset, 24 - inset - 5, 2.5);
+    line(p, inset, ruleY, 24 - inset, ruleY);
+    line(p, 8, 3, 8, ringsBottom);
+    line(p, 16, 3, 16, ringsBottom);
+}
+
+// A slider across the grid at `y`, its knob at `knobX` parting the track.
+void slider(QPainterPath& p, qreal y, qreal knobX)
+{
+    line(p, 3, y, knobX - 2.5, y);
+    line(p, knobX + 2.5, y, 21, y);
+    line(p, knobX, y - 2.5, knobX, y + 2.5);
+}
+
+// Three sides of a box, open at `openY`: a door, a clasp, a lid's handle.
+void threeSides(QPainterPath& p, qreal left, qreal right, qreal openY, qreal closedY)
+{
+    polyline(p, {{left, openY}, {left, closedY}, {right, closedY}, {right, openY}});
+}
+
 // An open arc around (cx, cy), angles in degrees counter-clockwise from three o'clock.
 void arc(QPainterPath& p, qreal cx, qreal cy, qreal r, qreal start, qreal sweep)
 {
@@ -55,6 +163,14 @@ void arc(QPainterPath& p, qreal cx, qreal cy, qreal r, qreal start, qreal sweep)
 }
 
 void arrowHead(QPainterPath& p, QPointF tip, QPointF back1, QPointF back2) { polyline(p, {back1, tip, back2}); }
+
+// A level arrow at height `y` from `fromX` to `toX`, its head `head` long.
+void arrow(QPainterPath& p, qreal fromX, qreal toX, qreal y, qreal head)
+{
+    line(p, fromX, y, toX, y);
+    const qreal backX = toX > fromX ? toX - head : toX + head;
+    arrowHead(p, {toX, y}, {backX, y - head}, {backX, y + head});
+}
 
 void bell(QPainterPath& p, qreal top)
 {
@@ -160,27 +276,46 @@ void shopFront(QPainterPath& p)
     polyline(p, {{5, 11.5}, {5, 20}, {19, 20}, {19, 11.5}});
 }
 
-// A padlock body with its keyhole; the shackle differs between closed and open.
-void lockBody(QPainterPath& s, QPainterPath& f)
+// A map pin.
+void pin(QPainterPath& p)
+{
+    p.moveTo(12, 21);
+    p.cubicTo(12, 21, 19, 14.8, 19, 9.5);
+    p.arcTo(QRectF(5, 2.5, 14, 14), 0, 180);
+    p.cubicTo(5, 14.8, 12, 21, 12, 21);
+    p.closeSubpath();
+}
+
+// A padlock with its keyhole, the shackle's right leg down in the body or swung up out of it.
+void padlock(QPainterPath& s, QPainterPath& f, bool open)
 {
     rounded(s, 5, 10.5, 14, 10, 2.5);
     circle(f, 12, 15.5, 1.4);
+    s.moveTo(8, 10.5);
+    s.lineTo(8, 7.5);
+    s.cubicTo(8, 5, 9.8, 3.5, 12, 3.5);
+    if (open) {
+        s.cubicTo(13.8, 3.5, 15.3, 4.5, 15.8, 6.2);
+    } else {
+        s.cubicTo(14.2, 3.5, 16, 5, 16, 7.5);
+        s.lineTo(16, 10.5);
+    }
 }
 
 void circledMark(QPainterPath& s, QPainterPath& f, qreal strokeTop, qreal strokeBottom, qreal dotY)
 {
-    circle(s, 12, 12, 9);
+    ring(s);
     line(s, 12, strokeTop, 12, strokeBottom);
     circle(f, 12, dotY, 1.25);
 }
 
-// The four corners of a scan frame.
-void scanCorners(QPainterPath& p, qreal left, qreal top, qreal right, qreal bottom, qreal leg)
+// The four corners of a scan frame, sharp or rounded by `r`.
+void scanCorners(QPainterPath& p, qreal left, qreal top, qreal right, qreal bottom, qreal leg, qreal r = 0)
 {
-    polyline(p, {{left, top + leg}, {left, top}, {left + leg, top}});
-    polyline(p, {{right - leg, top}, {right, top}, {right, top + leg}});
-    polyline(p, {{right, bottom - leg}, {right, bottom}, {right - leg, bottom}});
-    polyline(p, {{left + leg, bottom}, {left, bottom}, {left, bottom - leg}});
+    roundedPolyline(p, {{left, top + leg}, {left, top, r}, {left + leg, top}});
+    roundedPolyline(p, {{right - leg, top}, {right, top, r}, {right, top + leg}});
+    roundedPolyline(p, {{right, bottom - leg}, {right, bottom, r}, {right - leg, bottom}});
+    roundedPolyline(p, {{left + leg, bottom}, {left, bottom, r}, {left, bottom - leg}});
 }
 
 // ---- The set ----
@@ -198,63 +333,44 @@ const Entry entries[] = {
     {"check", [](QPainterPath& s, QPainterPath&) { polyline(s, {{5.5, 12.5}, {10, 17}, {18.5, 8}}); }},
     {"check-circle",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          polyline(s, {{8, 12.4}, {10.8, 15.2}, {16.2, 9.4}});
      }},
     {"cancel-circle",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
-         line(s, 9, 9, 15, 15);
-         line(s, 15, 9, 9, 15);
+         ring(s);
+         cross(s, 12, 12, 3);
      }},
     {"info", [](QPainterPath& s, QPainterPath& f) { circledMark(s, f, 11, 16.5, 7.8); }},
     {"error", [](QPainterPath& s, QPainterPath& f) { circledMark(s, f, 7.2, 13, 16.4); }},
     {"warning",
      [](QPainterPath& s, QPainterPath& f) {
-         polyline(s, {{12, 3.5}, {21.5, 20}, {2.5, 20}});
-         s.closeSubpath();
+         polygon(s, {{12, 3.5}, {21.5, 20}, {2.5, 20}});
          line(s, 12, 9.5, 12, 14);
          circle(f, 12, 17, 1.2);
      }},
-    {"close",
-     [](QPainterPath& s, QPainterPath&) {
-         line(s, 6, 6, 18, 18);
-         line(s, 18, 6, 6, 18);
-     }},
+    {"close", [](QPainterPath& s, QPainterPath&) { cross(s, 12, 12, 6); }},
     {"search",
      [](QPainterPath& s, QPainterPath&) {
          circle(s, 10.5, 10.5, 6.5);
          line(s, 15.5, 15.5, 20.5, 20.5);
      }},
-    {"menu",
-     [](QPainterPath& s, QPainterPath&) {
-         line(s, 4, 6.5, 20, 6.5);
-         line(s, 4, 12, 20, 12);
-         line(s, 4, 17.5, 20, 17.5);
-     }},
+    {"menu", [](QPainterPath& s, QPainterPath&) { rows(s, 4, 6.5, 5.5, {20, 20, 20}); }},
     {"copy",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 8.5, 8.5, 11.5, 11.5, 2);
-         s.moveTo(15.5, 8.5);
-         s.lineTo(15.5, 6);
-         s.quadTo(15.5, 4, 13.5, 4);
-         s.lineTo(6, 4);
-         s.quadTo(4, 4, 4, 6);
-         s.lineTo(4, 13.5);
-         s.quadTo(4, 15.5, 6, 15.5);
-         s.lineTo(8.5, 15.5);
+         roundedPolyline(s, {{15.5, 8.5}, {15.5, 4, 2}, {4, 4, 2}, {4, 15.5, 2}, {8.5, 15.5}});
      }},
     {"paste",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 5, 5, 14, 16, 2);
          rounded(s, 9, 3, 6, 4, 1.2);
-         line(s, 8.5, 12, 15.5, 12);
-         line(s, 8.5, 16, 13.5, 16);
+         rows(s, 8.5, 12, 4, {15.5, 13.5});
      }},
     {"delete",
      [](QPainterPath& s, QPainterPath&) {
          line(s, 4, 6.5, 20, 6.5);
-         polyline(s, {{9.5, 6.5}, {9.5, 4}, {14.5, 4}, {14.5, 6.5}});
+         threeSides(s, 9.5, 14.5, 6.5, 4);
          s.moveTo(6, 6.5);
          s.lineTo(7, 19);
          s.quadTo(7.2, 20.5, 8.7, 20.5);
@@ -266,25 +382,20 @@ const Entry entries[] = {
      }},
     {"pause",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          line(s, 10, 8.5, 10, 15.5);
          line(s, 14, 8.5, 14, 15.5);
      }},
     {"tune",
      [](QPainterPath& s, QPainterPath&) {
-         line(s, 3, 7, 12.5, 7);
-         line(s, 17.5, 7, 21, 7);
-         line(s, 15, 4.5, 15, 9.5);
-         line(s, 3, 17, 6.5, 17);
-         line(s, 11.5, 17, 21, 17);
-         line(s, 9, 14.5, 9, 19.5);
+         slider(s, 7, 15);
+         slider(s, 17, 9);
      }},
     {"rule",
      [](QPainterPath& s, QPainterPath&) {
          polyline(s, {{3, 7}, {5, 9}, {8.8, 5}});
          line(s, 12, 7, 21, 7);
-         line(s, 3.5, 14.5, 8, 19);
-         line(s, 8, 14.5, 3.5, 19);
+         cross(s, 5.75, 16.75, 2.25);
          line(s, 12, 16.8, 21, 16.8);
      }},
     {"sync", [](QPainterPath& s, QPainterPath&) { syncArrows(s); }},
@@ -303,45 +414,23 @@ const Entry entries[] = {
     {"eye-off",
      [](QPainterPath& s, QPainterPath&) {
          eyeOutline(s);
-         line(s, 4, 4, 20, 20);
+         strike(s, 4);
      }},
     {"chevron-up", [](QPainterPath& s, QPainterPath&) { polyline(s, {{6, 15}, {12, 9}, {18, 15}}); }},
     // Points left in both reading directions.
     {"chevron-left", [](QPainterPath& s, QPainterPath&) { polyline(s, {{14.5, 6}, {8.5, 12}, {14.5, 18}}); }},
     {"chevron-forward", [](QPainterPath& s, QPainterPath&) { polyline(s, {{9.5, 6}, {15.5, 12}, {9.5, 18}}); }, true},
-    {"arrow-forward",
-     [](QPainterPath& s, QPainterPath&) {
-         line(s, 5, 12, 19, 12);
-         polyline(s, {{13, 6}, {19, 12}, {13, 18}});
-     },
-     true},
-    {"arrow-back",
-     [](QPainterPath& s, QPainterPath&) {
-         line(s, 19, 12, 5, 12);
-         polyline(s, {{11, 6}, {5, 12}, {11, 18}});
-     },
-     true},
+    {"arrow-forward", [](QPainterPath& s, QPainterPath&) { arrow(s, 5, 19, 12, 6); }, true},
+    {"arrow-back", [](QPainterPath& s, QPainterPath&) { arrow(s, 19, 5, 12, 6); }, true},
     {"login",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(14, 4);
-         s.lineTo(18, 4);
-         s.quadTo(20, 4, 20, 6);
-         s.lineTo(20, 18);
-         s.quadTo(20, 20, 18, 20);
-         s.lineTo(14, 20);
-         line(s, 4, 12, 14.5, 12);
-         arrowHead(s, {14.5, 12}, {10.5, 8}, {10.5, 16});
+         roundedPolyline(s, {{14, 4}, {20, 4, 2}, {20, 20, 2}, {14, 20}});
+         arrow(s, 4, 14.5, 12, 4);
      }},
     {"logout",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(10, 4);
-         s.lineTo(6, 4);
-         s.quadTo(4, 4, 4, 6);
-         s.lineTo(4, 18);
-         s.quadTo(4, 20, 6, 20);
-         s.lineTo(10, 20);
-         line(s, 9.5, 12, 20.5, 12);
-         arrowHead(s, {20.5, 12}, {16.5, 8}, {16.5, 16});
+         roundedPolyline(s, {{10, 4}, {4, 4, 2}, {4, 20, 2}, {10, 20}});
+         arrow(s, 9.5, 20.5, 12, 4);
      }},
 
     // People and security
@@ -380,25 +469,10 @@ const Entry entries[] = {
          s.cubicTo(10.4, 14.6, 11.5, 15, 12.2, 16.5);
          line(s, 14.5, 11, 18, 11);
          line(s, 14.5, 14.5, 17, 14.5);
-         polyline(s, {{10, 6}, {10, 4}, {14, 4}, {14, 6}});
+         threeSides(s, 10, 14, 6, 4);
      }},
-    {"lock",
-     [](QPainterPath& s, QPainterPath& f) {
-         lockBody(s, f);
-         s.moveTo(8, 10.5);
-         s.lineTo(8, 7.5);
-         s.cubicTo(8, 5, 9.8, 3.5, 12, 3.5);
-         s.cubicTo(14.2, 3.5, 16, 5, 16, 7.5);
-         s.lineTo(16, 10.5);
-     }},
-    {"lock-open",
-     [](QPainterPath& s, QPainterPath& f) {
-         lockBody(s, f);
-         s.moveTo(8, 10.5);
-         s.lineTo(8, 7.5);
-         s.cubicTo(8, 5, 9.8, 3.5, 12, 3.5);
-         s.cubicTo(13.8, 3.5, 15.3, 4.5, 15.8, 6.2);
-     }},
+    {"lock", [](QPainterPath& s, QPainterPath& f) { padlock(s, f, false); }},
+    {"lock-open", [](QPainterPath& s, QPainterPath& f) { padlock(s, f, true); }},
     {"lock-clock",
      [](QPainterPath& s, QPainterPath& f) {
          rounded(s, 3.5, 10, 11, 10, 2);
@@ -421,9 +495,7 @@ const Entry entries[] = {
     {"password",
      [](QPainterPath& s, QPainterPath& f) {
          rounded(s, 2.5, 7, 19, 10, 3);
-         circle(f, 7.5, 12, 1.4);
-         circle(f, 12, 12, 1.4);
-         circle(f, 16.5, 12, 1.4);
+         dots(f, {12, 12}, {4.5, 0}, 1.4);
      }},
     {"fingerprint",
      [](QPainterPath& s, QPainterPath&) {
@@ -479,39 +551,23 @@ const Entry entries[] = {
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 3.5, 2.5, 10, 19, 2.5);
          line(s, 7, 18.3, 10, 18.3);
-         line(s, 13.5, 12, 21.5, 12);
-         arrowHead(s, {21.5, 12}, {18.5, 9}, {18.5, 15});
+         arrow(s, 13.5, 21.5, 12, 3);
      }},
 
     // Messages
     {"sms",
      [](QPainterPath& s, QPainterPath& f) {
-         s.moveTo(6, 4);
-         s.lineTo(18, 4);
-         s.quadTo(21, 4, 21, 7);
-         s.lineTo(21, 14);
-         s.quadTo(21, 17, 18, 17);
-         s.lineTo(12, 17);
-         s.lineTo(7.5, 20.5);
-         s.lineTo(7.5, 17);
-         s.lineTo(6, 17);
-         s.quadTo(3, 17, 3, 14);
-         s.lineTo(3, 7);
-         s.quadTo(3, 4, 6, 4);
-         circle(f, 8, 10.5, 1.2);
-         circle(f, 12, 10.5, 1.2);
-         circle(f, 16, 10.5, 1.2);
+         roundedPolyline(s, {{6, 4}, {21, 4, 3}, {21, 17, 3}, {12, 17}, {7.5, 20.5}, {7.5, 17}, {3, 17, 3}, {3, 4, 3}, {6, 4}});
+         dots(f, {12, 10.5}, {4, 0}, 1.2);
      }},
     {"chat",
      [](QPainterPath& s, QPainterPath&) {
          QPainterPath bubble;
          circle(bubble, 12, 11.5, 8.5);
          QPainterPath tail;
-         polyline(tail, {{6, 16}, {4, 21}, {10, 19.4}});
-         tail.closeSubpath();
+         polygon(tail, {{6, 16}, {4, 21}, {10, 19.4}});
          s.addPath(bubble.united(tail));
-         line(s, 8.5, 10, 15.5, 10);
-         line(s, 8.5, 13.5, 13, 13.5);
+         rows(s, 8.5, 10, 3.5, {15.5, 13});
      }},
     {"email",
      [](QPainterPath& s, QPainterPath&) {
@@ -532,15 +588,7 @@ const Entry entries[] = {
      }},
     {"campaign",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(4.5, 9);
-         s.lineTo(8, 9);
-         s.lineTo(15.5, 5);
-         s.lineTo(15.5, 19);
-         s.lineTo(8, 15);
-         s.lineTo(4.5, 15);
-         s.quadTo(3, 15, 3, 13.5);
-         s.lineTo(3, 10.5);
-         s.quadTo(3, 9, 4.5, 9);
+         roundedPolyline(s, {{4.5, 9}, {8, 9}, {15.5, 5}, {15.5, 19}, {8, 15}, {3, 15, 1.5}, {3, 9, 1.5}, {4.5, 9}});
          line(s, 8, 15, 9.5, 20);
          s.moveTo(18.5, 9.5);
          s.quadTo(20.5, 12, 18.5, 14.5);
@@ -554,15 +602,14 @@ const Entry entries[] = {
     {"add-notification",
      [](QPainterPath& s, QPainterPath&) {
          bell(s, 5);
-         line(s, 18.5, 2.5, 18.5, 8.5);
-         line(s, 15.5, 5.5, 21.5, 5.5);
+         plus(s, 18.5, 5.5, 3);
      }},
     {"notifications", [](QPainterPath& s, QPainterPath&) { bell(s, 4); }},
     // A bell struck through: nothing to show.
     {"notifications-off",
      [](QPainterPath& s, QPainterPath&) {
          bell(s, 4);
-         line(s, 3.5, 3.5, 20.5, 20.5);
+         strike(s);
      }},
     // A shield with a person inside: the administrators.
     {"admin-panel-settings",
@@ -603,24 +650,13 @@ const Entry entries[] = {
     // A map pin holding a person.
     {"person-pin",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(12, 21.5);
-         s.lineTo(8.5, 18);
-         s.lineTo(6, 18);
-         s.quadTo(4, 18, 4, 16);
-         s.lineTo(4, 5);
-         s.quadTo(4, 3, 6, 3);
-         s.lineTo(18, 3);
-         s.quadTo(20, 3, 20, 5);
-         s.lineTo(20, 16);
-         s.quadTo(20, 18, 18, 18);
-         s.lineTo(15.5, 18);
+         roundedPolyline(s, {{12, 21.5}, {8.5, 18}, {4, 18, 2}, {4, 3, 2}, {20, 3, 2}, {20, 18, 2}, {15.5, 18}});
          s.closeSubpath();
          person(s, 12, 8, 2.3, 12.2, 4, 15);
      }},
     {"category",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{12, 3}, {16.5, 10}, {7.5, 10}});
-         s.closeSubpath();
+         polygon(s, {{12, 3}, {16.5, 10}, {7.5, 10}});
          circle(s, 17, 17, 3.5);
          rounded(s, 3.5, 13.5, 7, 7, 1);
      }},
@@ -628,8 +664,7 @@ const Entry entries[] = {
      [](QPainterPath& s, QPainterPath&) {
          polyline(s, {{3, 7}, {5, 9}, {8.5, 5}});
          polyline(s, {{3, 16}, {5, 18}, {8.5, 14}});
-         line(s, 12, 7, 21, 7);
-         line(s, 12, 16.5, 21, 16.5);
+         rows(s, 12, 7, 9.5, {21, 21});
      }},
 
     // Places and time
@@ -637,44 +672,32 @@ const Entry entries[] = {
      [](QPainterPath& s, QPainterPath&) {
          polyline(s, {{3, 11}, {12, 3.5}, {21, 11}});
          polyline(s, {{5.5, 9.5}, {5.5, 19}, {18.5, 19}, {18.5, 9.5}});
-         polyline(s, {{10, 19}, {10, 14.5}, {14, 14.5}, {14, 19}});
+         threeSides(s, 10, 14, 19, 14.5);
      }},
     {"location",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(12, 21);
-         s.cubicTo(12, 21, 19, 14.8, 19, 9.5);
-         s.arcTo(QRectF(5, 2.5, 14, 14), 0, 180);
-         s.cubicTo(5, 14.8, 12, 21, 12, 21);
-         s.closeSubpath();
+         pin(s);
          circle(s, 12, 9.5, 2.6);
      }},
     {"clock",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          polyline(s, {{12, 7}, {12, 12}, {15.5, 14}});
      }},
     {"calendar",
      [](QPainterPath& s, QPainterPath& f) {
-         rounded(s, 3.5, 5, 17, 15.5, 2.5);
-         line(s, 3.5, 10, 20.5, 10);
-         line(s, 8, 3, 8, 7);
-         line(s, 16, 3, 16, 7);
-         circle(f, 8, 14.5, 1.1);
-         circle(f, 12, 14.5, 1.1);
-         circle(f, 16, 14.5, 1.1);
+         calendarPage(s, 3.5, 10, 7);
+         dots(f, {12, 14.5}, {4, 0}, 1.1);
      }},
     {"repeating-event",
      [](QPainterPath& s, QPainterPath&) {
-         rounded(s, 3, 5, 18, 16, 2.5);
-         line(s, 3, 9.5, 21, 9.5);
-         line(s, 8, 3, 8, 6.5);
-         line(s, 16, 3, 16, 6.5);
+         calendarPage(s, 3, 9.5, 6.5);
          arc(s, 12, 15.3, 3.3, 100, 270);
          arrowHead(s, {11.4, 12.05}, {13.6, 10.8}, {13.4, 13.3});
      }},
     {"globe",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          line(s, 3, 12, 21, 12);
          s.moveTo(12, 3);
          s.cubicTo(7.5, 8, 7.5, 16, 12, 21);
@@ -683,7 +706,7 @@ const Entry entries[] = {
      }},
     {"language",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          s.addEllipse(QPointF(12, 12), 4, 9);
          line(s, 3, 12, 21, 12);
          line(s, 4.6, 7.5, 19.4, 7.5);
@@ -703,7 +726,7 @@ const Entry entries[] = {
     {"storefront",
      [](QPainterPath& s, QPainterPath&) {
          shopFront(s);
-         polyline(s, {{10, 20}, {10, 15.5}, {14, 15.5}, {14, 20}});
+         threeSides(s, 10, 14, 20, 15.5);
      }},
     {"store-directory",
      [](QPainterPath& s, QPainterPath&) {
@@ -713,8 +736,7 @@ const Entry entries[] = {
      }},
     {"bank",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{3, 9.5}, {12, 4}, {21, 9.5}});
-         s.closeSubpath();
+         polygon(s, {{3, 9.5}, {12, 4}, {21, 9.5}});
          for (qreal x : {6.0, 10.0, 14.0, 18.0})
              line(s, x, 12, x, 17);
          line(s, 3, 20, 21, 20);
@@ -722,11 +744,7 @@ const Entry entries[] = {
     {"home-repair",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 3, 8.5, 18, 11.5, 2.5);
-         polyline(s, {{9, 8.5}, {9, 6.5}});
-         s.quadTo(9, 5, 10.5, 5);
-         s.lineTo(13.5, 5);
-         s.quadTo(15, 5, 15, 6.5);
-         s.lineTo(15, 8.5);
+         roundedPolyline(s, {{9, 8.5}, {9, 5, 1.5}, {15, 5, 1.5}, {15, 8.5}});
          line(s, 3, 13.5, 21, 13.5);
          line(s, 8, 12, 8, 15);
          line(s, 16, 12, 16, 15);
@@ -757,17 +775,14 @@ const Entry entries[] = {
      }},
     {"price-check",
      [](QPainterPath& s, QPainterPath& f) {
-         polyline(s, {{3, 12}, {11, 4}, {20, 4}, {20, 13}, {12, 21}});
-         s.closeSubpath();
+         polygon(s, {{3, 12}, {11, 4}, {20, 4}, {20, 13}, {12, 21}});
          circle(f, 16, 8, 1.4);
          polyline(s, {{7.8, 12.8}, {10.3, 15.3}, {14.3, 11.3}});
      }},
     {"receipt",
      [](QPainterPath& s, QPainterPath&) {
          polyline(s, {{6, 3}, {18, 3}, {18, 21}, {16, 19.5}, {14, 21}, {12, 19.5}, {10, 21}, {8, 19.5}, {6, 21}, {6, 3}});
-         line(s, 9, 8, 15, 8);
-         line(s, 9, 12, 15, 12);
-         line(s, 9, 16, 13, 16);
+         rows(s, 9, 8, 4, {15, 15, 13});
      }},
     {"local-shipping",
      [](QPainterPath& s, QPainterPath&) {
@@ -786,8 +801,7 @@ const Entry entries[] = {
      [](QPainterPath& s, QPainterPath&) {
          card(s, 2, 4.5, 17, 12.5);
          line(s, 5.5, 13.5, 9.5, 13.5);
-         line(s, 19.5, 15, 19.5, 22);
-         line(s, 16, 18.5, 23, 18.5);
+         plus(s, 19.5, 18.5, 3.5);
      }},
     {"credit-score",
      [](QPainterPath& s, QPainterPath&) {
@@ -797,7 +811,7 @@ const Entry entries[] = {
      }},
     {"contactless",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          arc(s, 6.5, 12, 2.8, -45, 90);
          arc(s, 6.5, 12, 5.5, -45, 90);
          arc(s, 6.5, 12, 8.2, -40, 80);
@@ -805,53 +819,36 @@ const Entry entries[] = {
     {"library-add",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 7, 3, 14, 14, 2.5);
-         polyline(s, {{3, 7}, {3, 19}});
-         s.quadTo(3, 21, 5, 21);
-         s.lineTo(17, 21);
-         line(s, 14, 6.5, 14, 13.5);
-         line(s, 10.5, 10, 17.5, 10);
+         roundedPolyline(s, {{3, 7}, {3, 21, 2}, {17, 21}});
+         plus(s, 14, 10, 3.5);
      }},
     {"layers",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{12, 3}, {21, 8}, {12, 13}, {3, 8}});
-         s.closeSubpath();
+         polygon(s, {{12, 3}, {21, 8}, {12, 13}, {3, 8}});
          polyline(s, {{3, 12.5}, {12, 17.5}, {21, 12.5}});
          polyline(s, {{3, 16.5}, {12, 21.5}, {21, 16.5}});
      }},
     {"inventory",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 3.5, 4, 17, 5, 1.2);
-         s.moveTo(5, 9);
-         s.lineTo(5, 19);
-         s.quadTo(5, 20, 6, 20);
-         s.lineTo(18, 20);
-         s.quadTo(19, 20, 19, 19);
-         s.lineTo(19, 9);
+         roundedPolyline(s, {{5, 9}, {5, 20, 1}, {19, 20, 1}, {19, 9}});
          line(s, 9.5, 12.5, 14.5, 12.5);
      }},
     {"archive",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 3.5, 4, 17, 4.5, 1.2);
          rounded(s, 5, 8.5, 14, 11.5, 1.2);
-         polyline(s, {{9.5, 11.5}, {9.5, 13}, {14.5, 13}, {14.5, 11.5}});
+         threeSides(s, 9.5, 14.5, 11.5, 13);
      }},
     {"inbox",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 4, 4, 16, 16, 2);
-         polyline(s, {{4, 13.5}, {8.5, 13.5}, {9.5, 16}, {14.5, 16}, {15.5, 13.5}, {20, 13.5}});
+         trayFloor(s, 4, 20, 13.5, 3.5);
      }},
     {"printer",
      [](QPainterPath& s, QPainterPath& f) {
-         polyline(s, {{7, 8}, {7, 3.5}, {17, 3.5}, {17, 8}});
-         polyline(s, {{7, 17}, {4.5, 17}});
-         s.quadTo(3, 17, 3, 15.5);
-         s.lineTo(3, 10);
-         s.quadTo(3, 8, 5, 8);
-         s.lineTo(19, 8);
-         s.quadTo(21, 8, 21, 10);
-         s.lineTo(21, 15.5);
-         s.quadTo(21, 17, 19.5, 17);
-         s.lineTo(17, 17);
+         threeSides(s, 7, 17, 8, 3.5);
+         roundedPolyline(s, {{7, 17}, {3, 17, 1.5}, {3, 8, 2}, {21, 8, 2}, {21, 17, 1.5}, {17, 17}});
          s.addRect(QRectF(7, 13.5, 10, 7));
          circle(f, 17.5, 11, 1.1);
      }},
@@ -859,37 +856,16 @@ const Entry entries[] = {
     // Scanning
     {"qr-scanner",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(4, 8.5);
-         s.lineTo(4, 6);
-         s.quadTo(4, 4, 6, 4);
-         s.lineTo(8.5, 4);
-         s.moveTo(15.5, 4);
-         s.lineTo(18, 4);
-         s.quadTo(20, 4, 20, 6);
-         s.lineTo(20, 8.5);
-         s.moveTo(20, 15.5);
-         s.lineTo(20, 18);
-         s.quadTo(20, 20, 18, 20);
-         s.lineTo(15.5, 20);
-         s.moveTo(8.5, 20);
-         s.lineTo(6, 20);
-         s.quadTo(4, 20, 4, 18);
-         s.lineTo(4, 15.5);
+         scanCorners(s, 4, 4, 20, 20, 4.5, 2);
          line(s, 7, 12, 17, 12);
      }},
     {"qr-code",
      [](QPainterPath& s, QPainterPath& f) {
-         rounded(s, 3, 3, 7, 7, 1.5);
-         rounded(s, 14, 3, 7, 7, 1.5);
-         rounded(s, 3, 14, 7, 7, 1.5);
-         f.addRect(QRectF(5.4, 5.4, 2.2, 2.2));
-         f.addRect(QRectF(16.4, 5.4, 2.2, 2.2));
-         f.addRect(QRectF(5.4, 16.4, 2.2, 2.2));
-         f.addRect(QRectF(13.5, 13.5, 2.6, 2.6));
-         f.addRect(QRectF(18.4, 13.5, 2.6, 2.6));
-         f.addRect(QRectF(16, 16, 2.6, 2.6));
-         f.addRect(QRectF(13.5, 18.4, 2.6, 2.6));
-         f.addRect(QRectF(18.4, 18.4, 2.6, 2.6));
+         // The three finder squares, then the data.
+         for (const QPointF& at : {QPointF(3, 3), QPointF(14, 3), QPointF(3, 14)})
+             rounded(s, at.x(), at.y(), 7, 7, 1.5);
+         squares(f, {{5.4, 5.4}, {16.4, 5.4}, {5.4, 16.4}}, 2.2);
+         squares(f, {{13.5, 13.5}, {18.4, 13.5}, {16, 16}, {13.5, 18.4}, {18.4, 18.4}}, 2.6);
      }},
     // A barcode in the scan frame.
     {"scanner",
@@ -902,8 +878,7 @@ const Entry entries[] = {
      [](QPainterPath& s, QPainterPath&) {
          scanCorners(s, 3, 3, 21, 21, 4);
          rounded(s, 7, 6.5, 10, 11, 1.2);
-         line(s, 9.5, 10, 14.5, 10);
-         line(s, 9.5, 13.5, 13, 13.5);
+         rows(s, 9.5, 10, 3.5, {14.5, 13});
      }},
     {"camera",
      [](QPainterPath& s, QPainterPath&) {
@@ -913,15 +888,14 @@ const Entry entries[] = {
      }},
     {"flash-on",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{13.5, 2.8}, {6, 13.2}, {11.5, 13.2}, {10.5, 21.2}, {18, 10.8}, {12.5, 10.8}});
-         s.closeSubpath();
+         polygon(s, {{13.5, 2.8}, {6, 13.2}, {11.5, 13.2}, {10.5, 21.2}, {18, 10.8}, {12.5, 10.8}});
      }},
     {"flash-off",
      [](QPainterPath& s, QPainterPath&) {
          line(s, 13.5, 2.8, 10.2, 7.4);
          polyline(s, {{8.2, 10.2}, {6, 13.2}, {11.5, 13.2}, {10.5, 21.2}, {14.6, 15.5}});
          polyline(s, {{16.3, 13.2}, {18, 10.8}, {12.5, 10.8}, {13.5, 2.8}});
-         line(s, 4, 4, 20, 20);
+         strike(s, 4);
      }},
     {"keyboard",
      [](QPainterPath& s, QPainterPath& f) {
@@ -959,7 +933,7 @@ const Entry entries[] = {
     {"cloud-off",
      [](QPainterPath& s, QPainterPath&) {
          cloud(s);
-         line(s, 3.5, 3.5, 20.5, 20.5);
+         strike(s);
      }},
     {"cloud-done",
      [](QPainterPath& s, QPainterPath&) {
@@ -973,9 +947,8 @@ const Entry entries[] = {
      }},
     {"offline-bolt",
      [](QPainterPath& s, QPainterPath& f) {
-         circle(s, 12, 12, 9);
-         polyline(f, {{13.2, 5.5}, {7.5, 13}, {11.5, 13}, {10.6, 18.5}, {16.5, 11}, {12.4, 11}});
-         f.closeSubpath();
+         ring(s);
+         polygon(f, {{13.2, 5.5}, {7.5, 13}, {11.5, 13}, {10.6, 18.5}, {16.5, 11}, {12.4, 11}});
      }},
     {"analytics",
      [](QPainterPath& s, QPainterPath&) {
@@ -999,18 +972,9 @@ const Entry entries[] = {
      }},
     {"document",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(6.5, 3);
-         s.lineTo(14, 3);
-         s.lineTo(19, 8);
-         s.lineTo(19, 19.5);
-         s.quadTo(19, 21, 17.5, 21);
-         s.lineTo(6.5, 21);
-         s.quadTo(5, 21, 5, 19.5);
-         s.lineTo(5, 4.5);
-         s.quadTo(5, 3, 6.5, 3);
+         roundedPolyline(s, {{6.5, 3}, {14, 3}, {19, 8}, {19, 21, 1.5}, {5, 21, 1.5}, {5, 3, 1.5}, {6.5, 3}});
          polyline(s, {{14, 3}, {14, 8}, {19, 8}});
-         line(s, 8.5, 13, 15.5, 13);
-         line(s, 8.5, 16.5, 13, 16.5);
+         rows(s, 8.5, 13, 3.5, {15.5, 13});
      }},
     {"book",
      [](QPainterPath& s, QPainterPath&) {
@@ -1041,8 +1005,7 @@ const Entry entries[] = {
      }},
     {"send",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{3.5, 4}, {21, 12}, {3.5, 20}, {6, 12}});
-         s.closeSubpath();
+         polygon(s, {{3.5, 4}, {21, 12}, {3.5, 20}, {6, 12}});
          line(s, 6, 12, 13, 12);
      }},
     {"done-all",
@@ -1065,36 +1028,24 @@ const Entry entries[] = {
      }},
     {"mark-chat-unread",
      [](QPainterPath& s, QPainterPath& f) {
-         s.moveTo(14, 4);
-         s.lineTo(6, 4);
-         s.quadTo(3.5, 4, 3.5, 6.5);
-         s.lineTo(3.5, 20);
-         s.lineTo(7, 16.5);
-         s.lineTo(18, 16.5);
-         s.quadTo(20.5, 16.5, 20.5, 14);
-         s.lineTo(20.5, 10);
+         roundedPolyline(s, {{14, 4}, {3.5, 4, 2.5}, {3.5, 20}, {7, 16.5}, {20.5, 16.5, 2.5}, {20.5, 10}});
          circle(f, 18.5, 5.5, 2.6);
      }},
     {"add-comment",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 3.5, 4, 17, 12.5, 2.5);
          polyline(s, {{7, 16.5}, {7, 20.5}, {11, 16.5}});
-         line(s, 12, 7, 12, 13.5);
-         line(s, 8.75, 10.25, 15.25, 10.25);
+         plus(s, 12, 10.25, 3.25);
      }},
     {"edit-note",
      [](QPainterPath& s, QPainterPath&) {
-         line(s, 3.5, 6, 13, 6);
-         line(s, 3.5, 10.5, 13, 10.5);
-         line(s, 3.5, 15, 8.5, 15);
-         polyline(s, {{11.5, 20.5}, {11.5, 17.5}, {18, 11}, {21, 14}, {14.5, 20.5}});
-         s.closeSubpath();
+         rows(s, 3.5, 6, 4.5, {13, 13, 8.5});
+         polygon(s, {{11.5, 20.5}, {11.5, 17.5}, {18, 11}, {21, 14}, {14.5, 20.5}});
      }},
     {"person-add",
      [](QPainterPath& s, QPainterPath&) {
          person(s, 9.5, 8, 3.5, 14, 6.5, 20.5);
-         line(s, 19, 8, 19, 14);
-         line(s, 16, 11, 22, 11);
+         plus(s, 19, 11, 3);
      }},
     {"flag",
      [](QPainterPath& s, QPainterPath&) {
@@ -1103,14 +1054,11 @@ const Entry entries[] = {
      }},
     {"more-vert",
      [](QPainterPath&, QPainterPath& f) {
-         circle(f, 12, 5.5, 1.9);
-         circle(f, 12, 12, 1.9);
-         circle(f, 12, 18.5, 1.9);
+         dots(f, {12, 12}, {0, 6.5}, 1.9);
      }},
     {"save",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{4, 4}, {16.5, 4}, {20, 7.5}, {20, 20}, {4, 20}});
-         s.closeSubpath();
+         polygon(s, {{4, 4}, {16.5, 4}, {20, 7.5}, {20, 20}, {4, 20}});
          rounded(s, 7.5, 4, 8, 5, 1);
          rounded(s, 7, 13, 10, 7, 1);
      }},
@@ -1127,35 +1075,32 @@ const Entry entries[] = {
      }},
     {"add-circle",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
-         line(s, 12, 8, 12, 16);
-         line(s, 8, 12, 16, 12);
+         ring(s);
+         plus(s, 12, 12, 4);
      }},
     {"remove-circle",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          line(s, 8, 12, 16, 12);
      }},
     {"block",
      [](QPainterPath& s, QPainterPath&) {
-         circle(s, 12, 12, 9);
+         ring(s);
          line(s, 5.6, 18.4, 18.4, 5.6);
      }},
     {"filter",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{4, 5}, {20, 5}, {14, 12.5}, {14, 19}, {10, 20.5}, {10, 12.5}});
-         s.closeSubpath();
+         polygon(s, {{4, 5}, {20, 5}, {14, 12.5}, {14, 19}, {10, 20.5}, {10, 12.5}});
      }},
     {"filter-off",
      [](QPainterPath& s, QPainterPath&) {
          polyline(s, {{7, 5}, {20, 5}, {15.5, 10.6}});
          polyline(s, {{14, 14}, {14, 19}, {10, 20.5}, {10, 12.5}, {5.5, 7}});
-         line(s, 3.5, 3.5, 20.5, 20.5);
+         strike(s);
      }},
     {"bolt",
      [](QPainterPath& s, QPainterPath&) {
-         polyline(s, {{13.5, 2.5}, {5.5, 13.5}, {11.5, 13.5}, {10.5, 21.5}, {18.5, 10.5}, {12.5, 10.5}});
-         s.closeSubpath();
+         polygon(s, {{13.5, 2.5}, {5.5, 13.5}, {11.5, 13.5}, {10.5, 21.5}, {18.5, 10.5}, {12.5, 10.5}});
      }},
     {"hourglass",
      [](QPainterPath& s, QPainterPath&) {
@@ -1167,7 +1112,7 @@ const Entry entries[] = {
     {"outbox",
      [](QPainterPath& s, QPainterPath&) {
          rounded(s, 3.5, 3.5, 17, 17, 2.5);
-         polyline(s, {{3.5, 14.5}, {8, 14.5}, {9.5, 17}, {14.5, 17}, {16, 14.5}, {20.5, 14.5}});
+         trayFloor(s, 3.5, 20.5, 14.5, 4);
          line(s, 12, 12, 12, 6.5);
          polyline(s, {{9, 9}, {12, 6}, {15, 9}});
      }},
@@ -1178,12 +1123,8 @@ const Entry entries[] = {
      }},
     {"location-off",
      [](QPainterPath& s, QPainterPath&) {
-         s.moveTo(12, 21);
-         s.cubicTo(12, 21, 19, 14.8, 19, 9.5);
-         s.arcTo(QRectF(5, 2.5, 14, 14), 0, 180);
-         s.cubicTo(5, 14.8, 12, 21, 12, 21);
-         s.closeSubpath();
-         line(s, 3.5, 3.5, 20.5, 20.5);
+         pin(s);
+         strike(s);
      }},
 };
 
