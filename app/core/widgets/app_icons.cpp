@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QIconEngine>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -37,7 +38,7 @@ void line(QPainterPath& p, qreal x1, qreal y1, qreal x2, qreal y2)
     p.lineTo(x2, y2);
 }
 
-void polyline(QPainterPath& p, std::initializer_list<QPointF> points)
+void polyline(QPainterPath& p, const QList<QPointF>& points)
 {
     bool first = true;
     for (const QPointF& point : points) {
@@ -49,7 +50,17 @@ void polyline(QPainterPath& p, std::initializer_list<QPointF> points)
     }
 }
 
-void polygon(QPainterPath& p, std::initializer_list<QPointF> points)
+// A line and its mirror image across the grid's upright middle.
+void withMirror(QPainterPath& p, const QList<QPointF>& points)
+{
+    polyline(p, points);
+    QList<QPointF> mirrored;
+    for (const QPointF& point : points)
+        mirrored << QPointF(24 - point.x(), point.y());
+    polyline(p, mirrored);
+}
+
+void polygon(QPainterPath& p, const QList<QPointF>& points)
 {
     polyline(p, points);
     p.closeSubpath();
@@ -383,8 +394,7 @@ const Entry entries[] = {
     {"pause",
      [](QPainterPath& s, QPainterPath&) {
          ring(s);
-         line(s, 10, 8.5, 10, 15.5);
-         line(s, 14, 8.5, 14, 15.5);
+         withMirror(s, {{10, 8.5}, {10, 15.5}});
      }},
     {"tune",
      [](QPainterPath& s, QPainterPath&) {
@@ -631,10 +641,8 @@ const Entry entries[] = {
          rounded(s, 7.5, 8, 9, 12, 4.5);
          circle(s, 12, 5.8, 2.3);
          line(s, 12, 11, 12, 20);
-         line(s, 7.5, 12, 4, 10.5);
-         line(s, 16.5, 12, 20, 10.5);
-         line(s, 7.5, 16, 4, 17.5);
-         line(s, 16.5, 16, 20, 17.5);
+         withMirror(s, {{7.5, 12}, {4, 10.5}});
+         withMirror(s, {{7.5, 16}, {4, 17.5}});
      }},
     {"priority-high",
      [](QPainterPath& s, QPainterPath& f) {
@@ -1106,8 +1114,7 @@ const Entry entries[] = {
      [](QPainterPath& s, QPainterPath&) {
          line(s, 6, 3, 18, 3);
          line(s, 6, 21, 18, 21);
-         polyline(s, {{7.5, 3}, {7.5, 7}, {12, 12}, {7.5, 17}, {7.5, 21}});
-         polyline(s, {{16.5, 3}, {16.5, 7}, {12, 12}, {16.5, 17}, {16.5, 21}});
+         withMirror(s, {{7.5, 3}, {7.5, 7}, {12, 12}, {7.5, 17}, {7.5, 21}});
      }},
     {"outbox",
      [](QPainterPath& s, QPainterPath&) {
