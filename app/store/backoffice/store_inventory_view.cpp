@@ -231,10 +231,9 @@ QWidget* StoreManagementScreen::productsView()
     inventoryField = searchField(QStringLiteral("storeInventorySearch"),
                                  texts.text(QStringLiteral("بحث في الأصناف"), QStringLiteral("Search items")),
                                  texts.text(QStringLiteral("اسم الصنف أو الباركود أو الوحدة"), QStringLiteral("Item name, barcode, or unit")),
-                                 &inventorySearch, box);
+                                 &inventorySearch, &StoreManagementScreen::fillInventoryResults, box);
     list->addWidget(inventoryField);
 
-    const Json all = listOf(shownSnapshot, "products");
     const int outCount = int(outOfStockProducts(shownSnapshot).size());
     const int lowCount = int(lowStockProducts(shownSnapshot).size());
     auto* chips = new QHBoxLayout;
@@ -256,24 +255,40 @@ QWidget* StoreManagementScreen::productsView()
     chips->addStretch(1);
     list->addLayout(chips);
 
+    inventoryResults = resultsHolder("storeInventoryResults", list, box);
+    fillInventoryResults();
+    list->addStretch(1);
+    return scrolling(box, nullptr);
+}
+
+void StoreManagementScreen::fillInventoryResults()
+{
+    if (!inventoryResults)
+        return;
+    QWidget* holder = inventoryResults;
+    clearResults(holder);
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const Json all = listOf(shownSnapshot, "products");
     const Json shown = filterProducts(all, inventorySearch, stockFilter);
     wideTable = tabWidth() >= kInventoryTableWidth;
+    QWidget* results = nullptr;
     if (all.empty()) {
-        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد أصناف بعد"), QStringLiteral("No items yet")), box));
+        results = emptyState(texts.text(QStringLiteral("لا توجد أصناف بعد"), QStringLiteral("No items yet")), holder);
     } else if (shown.empty()) {
-        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد أصناف مطابقة للبحث"), QStringLiteral("No matching items")), box));
+        results = emptyState(texts.text(QStringLiteral("لا توجد أصناف مطابقة للبحث"), QStringLiteral("No matching items")), holder);
     } else if (wideTable) {
         // The table takes its whole height and the tab scrolls, as the cards do: the blocks above
         // it scroll away instead of leaving it a few rows of a 720-pixel window.
-        auto* table = qobject_cast<QScrollArea*>(productsTable(shown, box));
+        auto* table = qobject_cast<QScrollArea*>(productsTable(shown, holder));
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         table->setMinimumHeight(table->widget()->minimumHeight());
-        list->addWidget(table);
+        results = table;
     } else {
-        list->addWidget(productCards(shown, box));
+        results = productCards(shown, holder);
     }
-    list->addStretch(1);
-    return scrolling(box, nullptr);
+    holder->layout()->addWidget(results);
+    // Shown now, not after the layout's queued show, so the frame of the keystroke has the list.
+    results->show();
 }
 
 } // namespace pelvora

@@ -603,7 +603,8 @@ void StoreManagementScreen::rebuild()
     delete column->replaceWidget(oldNotices, noticeBox);
     oldNotices->deleteLater();
 
-    // Typing in the search of this tab redraws it: the new field takes the keyboard and the cursor over.
+    // A redraw while the search of this tab has the keyboard (a synchronisation ending as the user
+    // types): the new field takes the keyboard and the cursor over.
     const bool searchFocused = (tab == Inventory && inventoryField && inventoryField->lineEdit()->hasFocus()) ||
                                (tab == Accounts && accountsField && accountsField->lineEdit()->hasFocus());
     const int searchCursor = searchFocused ? (tab == Inventory ? inventoryField : accountsField)->lineEdit()->cursorPosition() : -1;
@@ -652,20 +653,43 @@ QWidget* StoreManagementScreen::tabContent()
 }
 
 StoreSearchField* StoreManagementScreen::searchField(const QString& name, const QString& label, const QString& hint,
-                                                     QString* query, QWidget* parent)
+                                                     QString* query, void (StoreManagementScreen::*refill)(), QWidget* parent)
 {
     auto* field = new StoreSearchField(name, label, hint, parent);
     field->setText(*query);
-    // Both come from the field's own signals: the tab is drawn again after them.
-    field->changed = [this, query](const QString& text) {
+    // Both come from the field's own signals. Only the results are drawn again, at once: the field is
+    // not among them, so its focus, cursor, selection and input method stay as the user left them.
+    field->changed = [this, query, refill](const QString& text) {
         *query = text;
-        redraw->request();
+        (this->*refill)();
     };
-    field->cleared = [this, query] {
+    field->cleared = [this, query, refill, field] {
         query->clear();
-        redraw->request();
+        field->setText(QString());
+        (this->*refill)();
     };
     return field;
+}
+
+QWidget* StoreManagementScreen::resultsHolder(const char* name, QVBoxLayout* list, QWidget* box)
+{
+    auto* holder = new QWidget(box);
+    holder->setObjectName(QLatin1String(name));
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    list->addWidget(holder);
+    return holder;
+}
+
+void StoreManagementScreen::clearResults(QWidget* holder)
+{
+    QLayout* column = holder->layout();
+    // Retired, not deleted: Qt may still be inside one of the old rows (an event it is delivering).
+    while (QLayoutItem* item = column->takeAt(0)) {
+        retirePage(item->widget());
+        delete item;
+    }
 }
 
 QWidget* StoreManagementScreen::warehousesView()
@@ -785,8 +809,22 @@ QWidget* StoreManagementScreen::partiesView()
         QStringLiteral("storeAccountsSearch"),
         texts.text(QStringLiteral("بحث في الزبائن والتجار"), QStringLiteral("Search customers and suppliers")),
         texts.text(QStringLiteral("الاسم أو الهاتف أو نوع الحساب"), QStringLiteral("Name, phone, or account type")),
-        &accountsSearch, box);
+        &accountsSearch, &StoreManagementScreen::fillAccountsResults, box);
     list->addWidget(accountsField);
+    accountsResults = resultsHolder("storeAccountsResults", list, box);
+    fillAccountsResults();
+    list->addStretch(0);
+    return box;
+}
+
+void StoreManagementScreen::fillAccountsResults()
+{
+    if (!accountsResults)
+        return;
+    QWidget* holder = accountsResults;
+    clearResults(holder);
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const AppPermissions rights = permissions();
     const Json parties = listOf(shownSnapshot, "parties");
     const Json matching = filterParties(parties, accountsSearch, texts);
     const AccountsRights shown{rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()};
@@ -795,16 +833,24 @@ QWidget* StoreManagementScreen::partiesView()
             ErrorHooks::detach(self->editPartyCreditLimit(std::move(party)));
     };
     wideTable = tabWidth() >= kAccountsTableWidth;
-    if (parties.empty())
-        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")), box));
-    else if (matching.empty())
-        list->addWidget(emptyState(texts.text(QStringLiteral("لا توجد حسابات مطابقة للبحث"), QStringLiteral("No matching accounts")), box));
-    else if (wideTable)
-        list->addWidget(partiesTable(matching, shown, texts, edit, box), 1);
-    else
-        list->addWidget(partyCards(matching, shown, texts, edit, box), 1);
-    list->addStretch(0);
-    return box;
+    QWidget* results = nullptr;
+    int stretch = 1; // a list takes the height the tab leaves; an empty state keeps its own
+    if (parties.empty()) {
+        results = emptyState(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")), holder);
+        stretch = 0;
+    } else if (matching.empty()) {
+        results = emptyState(texts.text(QStringLiteral("لا توجد حسابات مطابقة للبحث"), QStringLiteral("No matching accounts")), holder);
+        stretch = 0;
+    } else if (wideTable) {
+        results = partiesTable(matching, shown, texts, edit, holder);
+    } else {
+        results = partyCards(matching, shown, texts, edit, holder);
+    }
+    holder->layout()->addWidget(results);
+    // Shown now, not after the layout's queued show, so the frame of the keystroke has the list.
+    results->show();
+    if (auto* list = qobject_cast<QBoxLayout*>(holder->parentWidget()->layout()))
+        list->setStretchFactor(holder, stretch);
 }
 
 QWidget* StoreManagementScreen::reportsView()

@@ -160,9 +160,18 @@ private:
     QWidget* pendingSyncPanel(std::function<void()> rerender, QWidget* parent);
     // Runs one action of the pending page, then redraws it.
     QCoro::Task<void> pendingPageAction(QCoro::Task<void> action, std::function<void()> rerender);
-    // A tab's search field over one of the screen's queries; every edit rebuilds the tab.
+    // A tab's search field over one of the screen's queries; every edit and the clear button call
+    // `refill`, which draws only what follows the query, so the field stays the same widget.
     store_screen::StoreSearchField* searchField(const QString& name, const QString& label, const QString& hint,
-                                                QString* query, QWidget* parent);
+                                                QString* query, void (StoreManagementScreen::*refill)(), QWidget* parent);
+    // A holder of what follows a tab's search, in `list` after the field; its fill draws into it.
+    static QWidget* resultsHolder(const char* name, QVBoxLayout* list, QWidget* box);
+    // Empties the holder, its old widgets deleted once Qt has left them.
+    static void clearResults(QWidget* holder);
+    // What the inventory and accounts tabs show for their search and filter: the list, or its
+    // empty state.
+    void fillInventoryResults();
+    void fillAccountsResults();
     QWidget* warehousesView();
     QWidget* invoicesView();
     QWidget* partiesView();
@@ -202,6 +211,8 @@ private:
     QWidget* actionBox = nullptr;
     QPointer<store_screen::StoreSearchField> inventoryField;
     QPointer<store_screen::StoreSearchField> accountsField;
+    QPointer<QWidget> inventoryResults;
+    QPointer<QWidget> accountsResults;
 
 public:
     // ---- For the invoice dialog and the invoices tab ----

@@ -1,6 +1,7 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
 
 #include "app/core/widgets/pelvera_card.h"
+#include "tests/support/keys.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -103,6 +104,90 @@ TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
     EXPECT_TRUE(screen->isSyncing());
     waitIdle();
     EXPECT_EQ(snapshotDownloads(), 2) << "the second F5 came during the run";
+}
+
+TEST_F(StoreScreenTest, TypingInASearchNarrowsTheListAndLeavesTheFieldAndTheRestOfTheTab)
+{
+    signIn(owner());
+    // Codes to type: the keys of the test send Latin text only.
+    Json shop = fixtureShop();
+    shop["products"][0]["sku"] = "TEA-1";
+    shop["products"][1]["sku"] = "RICE-2";
+    shop["products"][2]["sku"] = "SUGAR-3";
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(shop));
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), shop));
+    open();
+    waitIdle();
+    const QStringList items{QStringLiteral("شاي"), QStringLiteral("أرز"), QStringLiteral("سكر")};
+    const QStringList accounts{QStringLiteral("أحمد"), QStringLiteral("Omar Trading")};
+    // Each key typed (a backspace erases), then the names listed after it; none listed shows the
+    // no-match text.
+    const QString erase = QStringLiteral("\b");
+    struct Step {
+        QString key;
+        QStringList shown;
+    };
+    const struct {
+        int tab;
+        const char* field;
+        const char* neighbour; // a widget of the tab outside its list
+        QStringList names;
+        QString noMatch;
+        QList<Step> steps;
+    } cases[] = {
+        {Screen::Inventory, "storeInventorySearch", "stockAlertsChip", items, QStringLiteral("لا توجد أصناف مطابقة للبحث"),
+         {{QStringLiteral("r"), {items[1], items[2]}}, {QStringLiteral("I"), {items[1]}}, {QStringLiteral("q"), {}}, {erase, {items[1]}}}},
+        // "customer" holds "om" too.
+        {Screen::Accounts, "storeAccountsSearch", "exportDataButton", accounts, QStringLiteral("لا توجد حسابات مطابقة للبحث"),
+         {{QStringLiteral("O"), accounts}, {QStringLiteral("m"), accounts}, {QStringLiteral("a"), {accounts[1]}},
+          {QStringLiteral("z"), {}}, {erase, {accounts[1]}}}},
+    };
+    for (const auto& tabCase : cases) {
+        SCOPED_TRACE(tabCase.field);
+        screen->selectTab(tabCase.tab);
+        drainEvents();
+        QPointer<QLineEdit> field = screen->findChild<QLineEdit*>(QLatin1String(tabCase.field));
+        QPointer<QWidget> neighbour = screen->findChild<QWidget*>(QLatin1String(tabCase.neighbour));
+        ASSERT_TRUE(field && neighbour);
+        const auto shownNames = [&] {
+            QStringList shown;
+            for (const QString& name : tabCase.names)
+                for (QLabel* label : screen->findChildren<QLabel*>())
+                    if (label->text() == name && label->isVisibleTo(screen)) {
+                        shown.append(name);
+                        break;
+                    }
+            return shown;
+        };
+        const auto checkField = [&](const QString& typed, const QStringList& expected) {
+            ASSERT_TRUE(field) << "the field was made again after " << typed.toStdString();
+            EXPECT_EQ(screen->findChild<QLineEdit*>(QLatin1String(tabCase.field)), field.data());
+            EXPECT_EQ(QApplication::focusWidget(), field.data());
+            EXPECT_EQ(field->text(), typed);
+            EXPECT_EQ(field->cursorPosition(), typed.size());
+            EXPECT_EQ(shownNames(), expected);
+            EXPECT_EQ(labelTexts(QStringLiteral("emptyState")), expected.isEmpty() ? QStringList{tabCase.noMatch} : QStringList());
+            EXPECT_TRUE(neighbour && neighbour->isVisibleTo(screen)) << "the rest of the tab stays";
+        };
+        QString typed;
+        for (const Step& step : tabCase.steps) {
+            // The keyboard is checked after each key, before the next one clicks the field.
+            if (step.key == erase) {
+                pressKey(screen, QKeyCombination(Qt::Key_Backspace));
+                typed.chop(1);
+            } else {
+                typeKeys(field, step.key);
+                typed += step.key;
+            }
+            ASSERT_NO_FATAL_FAILURE(checkField(typed, step.shown));
+        }
+        // The clear button empties the same field, which keeps the keyboard.
+        auto* clear = screen->findChild<QAbstractButton*>(QStringLiteral("clearSearchButton"));
+        ASSERT_NE(clear, nullptr);
+        clear->click();
+        drainEvents();
+        checkField(QString(), tabCase.names);
+    }
 }
 
 TEST_F(StoreScreenTest, AtTheOpeningSizeEveryTableShowsItsHeadingsWhole)
