@@ -1,7 +1,7 @@
-#include "tests/store/spreadsheet/store_import_fixture.h"
+#include "tests/store/backoffice/store_import_fixture.h"
 
+#include "app/store/backoffice/product_import.h"
 #include "app/store/service/store_local_rules.h"
-#include "app/store/spreadsheet/product_import.h"
 #include "app/store/spreadsheet/xlsx_sheet_writer.h"
 
 namespace pelvora::test {

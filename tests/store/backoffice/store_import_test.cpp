@@ -1,7 +1,7 @@
-#include "tests/store/spreadsheet/store_import_fixture.h"
+#include "tests/store/backoffice/store_import_fixture.h"
 
-#include "app/store/spreadsheet/party_import.h"
-#include "app/store/spreadsheet/warehouse_import.h"
+#include "app/store/backoffice/party_import.h"
+#include "app/store/backoffice/warehouse_import.h"
 
 #include <QComboBox>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/store/backoffice/store_import_flow.h"
 #include "app/store/service/store_management_service.h"
-#include "app/store/spreadsheet/store_import_flow.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

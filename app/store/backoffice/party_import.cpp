@@ -1,4 +1,4 @@
-#include "app/store/spreadsheet/party_import.h"
+#include "app/store/backoffice/party_import.h"
 
 #include "app/core/app_localizer.h"
 #include "app/store/backoffice/store_management_screen.h"

@@ -1,19 +1,19 @@
-#include "app/store/spreadsheet/store_restore.h"
+#include "app/store/backoffice/store_restore.h"
 
 #include "app/base/uuid.h"
 #include "app/core/app_localizer.h"
+#include "app/store/backoffice/invoice_import.h"
+#include "app/store/backoffice/party_import.h"
+#include "app/store/backoffice/product_import.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
+#include "app/store/backoffice/store_import_flow.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/backoffice/store_spreadsheet_actions.h"
+#include "app/store/backoffice/warehouse_import.h"
 #include "app/store/service/store_management_service.h"
-#include "app/store/spreadsheet/invoice_import.h"
 #include "app/store/spreadsheet/invoice_import_rules.h"
-#include "app/store/spreadsheet/party_import.h"
-#include "app/store/spreadsheet/product_import.h"
-#include "app/store/spreadsheet/store_import_flow.h"
-#include "app/store/spreadsheet/store_spreadsheet_actions.h"
-#include "app/store/spreadsheet/warehouse_import.h"
 
 #include <QHash>
 

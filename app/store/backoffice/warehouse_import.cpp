@@ -1,4 +1,4 @@
-#include "app/store/spreadsheet/warehouse_import.h"
+#include "app/store/backoffice/warehouse_import.h"
 
 #include "app/base/uuid.h"
 #include "app/core/app_localizer.h"

@@ -1,4 +1,4 @@
-#include "app/store/spreadsheet/product_import.h"
+#include "app/store/backoffice/product_import.h"
 
 #include "app/base/number_text.h"
 #include "app/base/uuid.h"
