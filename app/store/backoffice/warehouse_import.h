@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/store/backoffice/store_import_flow.h"
+#include "app/store/spreadsheet/warehouse_import_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -13,14 +14,8 @@ class StoreManagementScreen;
 namespace store_import {
 
 // The warehouses of a spreadsheet: one warehouse upsert per named row, matched to the store's
-// warehouses by reference, code, then name.
-const SynonymTable& warehouseSynonyms();
-QString canonicalWarehouseHeader(const QString& title);
-// The reference of a new warehouse the file gives none for: the same user, code and name always
-// give the same reference.
-QString warehouseImportRef(const QString& userId, const QString& code, const QString& name);
-
-// Needs the store-inventory right; without it nothing happens.
+// warehouses by reference, code, then name. Needs the store-inventory right; without it nothing
+// happens.
 QCoro::Task<void> importWarehouses(QPointer<StoreManagementScreen> screen, ImportOptions options);
 
 } // namespace store_import
