@@ -38,6 +38,7 @@ struct ImportOptions {
 
 // ---- The run ----
 
+// The user, snapshot and rights of the screen as it shows them now.
 ImportContext contextOf(const StoreManagementScreen& screen);
 
 // What an import with the usual order tells the flow. Texts are in the user's language.
