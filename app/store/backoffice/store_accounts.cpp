@@ -20,15 +20,6 @@
 
 namespace pelvora::store_screen {
 
-QString partyTypeLabel(const QString& type, const AppLocalizer& texts)
-{
-    if (type == QLatin1String("supplier"))
-        return texts.text(QStringLiteral("تاجر"), QStringLiteral("Supplier"));
-    if (type == QLatin1String("both"))
-        return texts.text(QStringLiteral("زبون وتاجر"), QStringLiteral("Customer and supplier"));
-    return texts.text(QStringLiteral("زبون"), QStringLiteral("Customer"));
-}
-
 Json filterParties(const Json& parties, const QString& query, const AppLocalizer& texts)
 {
     const QString key = normalizeSearch(query);

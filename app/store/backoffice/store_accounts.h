@@ -15,8 +15,6 @@ class AppLocalizer;
 
 namespace store_screen {
 
-// The label of an account type; anything but "supplier" and "both" is a customer.
-QString partyTypeLabel(const QString& type, const AppLocalizer& texts);
 // The accounts whose name, phone, type or type label contain the query, normalised.
 Json filterParties(const Json& parties, const QString& query, const AppLocalizer& texts);
 // The credit left: the limit minus what the account owes, held between 0 and the limit.

@@ -29,12 +29,12 @@
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/invoice_entry_picker.h"
 #include "app/store/backoffice/store_screen_widgets.h"
-#include "app/store/spreadsheet/invoice_import.h"
-#include "app/store/spreadsheet/party_import.h"
-#include "app/store/spreadsheet/product_import.h"
-#include "app/store/spreadsheet/store_restore.h"
-#include "app/store/spreadsheet/store_spreadsheet_actions.h"
-#include "app/store/spreadsheet/warehouse_import.h"
+#include "app/store/backoffice/invoice_import.h"
+#include "app/store/backoffice/party_import.h"
+#include "app/store/backoffice/product_import.h"
+#include "app/store/backoffice/store_restore.h"
+#include "app/store/backoffice/store_spreadsheet_actions.h"
+#include "app/store/backoffice/warehouse_import.h"
 
 #include <QApplication>
 #include <QResizeEvent>

@@ -2,23 +2,11 @@
 
 #include "app/base/number_text.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
-#include "app/store/service/store_local_rules.h"
-
 
 #include <algorithm>
 #include <vector>
 
 namespace pelvora::store_screen {
-
-QString textOf(const Json& record, const char* key) { return json::qtext(json::find(record, key)).value_or(QString()); }
-
-double numberOf(const Json& record, const char* key) { return json::toDouble(json::find(record, key)).value_or(0); }
-
-Json listOf(const Json& snapshot, const char* key)
-{
-    const Json* value = json::find(snapshot, key);
-    return value ? StoreLocalRules::list(*value) : Json::array();
-}
 
 Json summaryOf(const Json& snapshot)
 {
@@ -32,36 +20,6 @@ QString money(std::optional<double> value)
 }
 
 QString money(const Json* value) { return money(json::toDouble(value)); }
-
-QString normalizeSearch(const QString& text)
-{
-    QString key = text.trimmed().toLower();
-    QString out;
-    out.reserve(key.size());
-    // One pass, no regular expression: the invoice search prepares the texts of every product.
-    bool inSpace = false;
-    for (const QChar c : key) {
-        const char16_t u = c.unicode();
-        if (u >= 0x064B && u <= 0x065F)
-            continue;
-        // A run of white space of any kind becomes one space: a name pasted from a spreadsheet often
-        // holds a no-break or thin space where the stored one has a plain one.
-        if (c.isSpace()) {
-            if (!inSpace)
-                out.append(QLatin1Char(' '));
-            inSpace = true;
-            continue;
-        }
-        inSpace = false;
-        if (u == u'أ' || u == u'إ' || u == u'آ')
-            out.append(QChar(u'ا'));
-        else if (u == u'ة')
-            out.append(QChar(u'ه'));
-        else
-            out.append(c);
-    }
-    return out;
-}
 
 bool searchMatches(const QString& candidate, const QString& query)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/store/service/store_records.h"
 
 #include <QString>
 
@@ -11,12 +12,6 @@ namespace pelvora::store_screen {
 // The rules every tab, dialog and import of the store screen shares. Each reads the (redacted)
 // snapshot it is given and changes nothing.
 
-// A record's member as text ("" when absent or null) and as a number (0 when absent or not one).
-QString textOf(const Json& record, const char* key);
-double numberOf(const Json& record, const char* key);
-
-// The record list under `key` of a snapshot: the object elements, in order.
-Json listOf(const Json& snapshot, const char* key);
 // The snapshot's "summary" when it is an object, else an empty object.
 Json summaryOf(const Json& snapshot);
 
@@ -25,9 +20,6 @@ Json summaryOf(const Json& snapshot);
 QString money(std::optional<double> value);
 QString money(const Json* value);
 
-// The matching key of a text: trimmed, lower case, without Arabic diacritics, with one form of
-// alef and of teh marbuta, and single spaces.
-QString normalizeSearch(const QString& text);
 // The normalised candidate contains the normalised query.
 bool searchMatches(const QString& candidate, const QString& query);
 

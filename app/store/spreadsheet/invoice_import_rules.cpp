@@ -2,7 +2,7 @@
 
 #include "app/base/number_text.h"
 #include "app/base/uuid.h"
-#include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/service/store_records.h"
 #include "app/store/spreadsheet/spreadsheet_reading.h"
 
 #include <QDate>

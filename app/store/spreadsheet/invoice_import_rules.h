@@ -2,7 +2,7 @@
 
 #include "app/base/iso_time.h"
 #include "app/base/json.h"
-#include "app/store/spreadsheet/store_import_flow.h"
+#include "app/store/spreadsheet/store_import_rules.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/store/spreadsheet/payment_import.h"
 
-#include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/service/store_records.h"
 #include "app/store/spreadsheet/invoice_import_rules.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "app/base/json.h"
 #include "app/store/service/store_management_service.h"
 #include "app/store/spreadsheet/spreadsheet_reading.h"
-#include "app/store/spreadsheet/store_import_flow.h"
+#include "app/store/spreadsheet/store_import_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,7 +1,6 @@
 #include "app/store/spreadsheet/store_workbook.h"
 
-#include "app/store/backoffice/store_accounts.h"
-#include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/service/store_records.h"
 
 namespace pelvora::store_workbook {
 

@@ -5,7 +5,7 @@
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_reports.h"
 #include "app/store/backoffice/store_screen_rules.h"
-#include "app/store/spreadsheet/warehouse_import.h"
+#include "app/store/spreadsheet/warehouse_import_rules.h"
 
 #include <gtest/gtest.h>
 

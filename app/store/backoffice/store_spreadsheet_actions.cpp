@@ -1,4 +1,4 @@
-#include "app/store/spreadsheet/store_spreadsheet_actions.h"
+#include "app/store/backoffice/store_spreadsheet_actions.h"
 
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"

@@ -1,7 +1,7 @@
-#include "tests/store/spreadsheet/store_import_fixture.h"
+#include "tests/store/backoffice/store_import_fixture.h"
 
+#include "app/store/backoffice/product_import.h"
 #include "app/store/service/store_local_rules.h"
-#include "app/store/spreadsheet/product_import.h"
 #include "app/store/spreadsheet/xlsx_sheet_writer.h"
 
 namespace pelvora::test {
@@ -23,34 +23,6 @@ Json productShop()
         {"id": "local:p-rice", "clientRef": "p-rice", "name": "أرز", "sku": "RICE", "baseUnit": "kg",
          "units": [{"id": "local:u-r", "clientRef": "u-r", "code": "kg", "factorToBase": 1, "isBase": true}]}])");
     return shop;
-}
-
-TEST(ProductImportRules, HeadersOfTheThreeSheets)
-{
-    const struct {
-        QString (*key)(const QString&);
-        const char* title;
-        const char* expected;
-    } cases[] = {
-        {store_import::canonicalInventoryHeader, "Name", "name"},
-        {store_import::canonicalInventoryHeader, "UNIT", "base_unit"},
-        {store_import::canonicalInventoryHeader, "price", "sale_price"},
-        {store_import::canonicalInventoryHeader, "الكمية الحالية", "stock_quantity"},
-        {store_import::canonicalInventoryHeader, "الرصيد الحالي", "stock_quantity"},
-        {store_import::canonicalInventoryHeader, "رمز الصنف", "sku"},
-        {store_import::canonicalInventoryHeader, "مرجع الصنف", "client_ref"},
-        {store_import::canonicalInventoryHeader, "سعر الشراء", "purchase_price"},
-        {store_import::canonicalProductUnitHeader, "الوحدة الأساسية", "is_base"},
-        {store_import::canonicalProductUnitHeader, "Base Unit", "is_base"},
-        {store_import::canonicalProductUnitHeader, "الوحدة", "name"},
-        {store_import::canonicalProductUnitHeader, "المعامل إلى الأساسية", "factor"},
-        {store_import::canonicalProductUnitHeader, "client_ref", "product_ref"},
-        {store_import::canonicalWarehouseStockHeader, "الكمية", "quantity"},
-        {store_import::canonicalWarehouseStockHeader, "الحد الأدنى", "minimum_stock"},
-        {store_import::canonicalWarehouseStockHeader, "Warehouse Name", "warehouse"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.key(QString::fromUtf8(c.title)), QString::fromUtf8(c.expected)) << c.title;
 }
 
 TEST_F(StoreImportTest, ItemRowsAreValidatedDeduplicatedAndMatchedByBarcodeCodeThenName)

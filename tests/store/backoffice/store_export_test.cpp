@@ -1,4 +1,4 @@
-#include "app/store/spreadsheet/store_spreadsheet_actions.h"
+#include "app/store/backoffice/store_spreadsheet_actions.h"
 #include "app/store/spreadsheet/xlsx_reader.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
 

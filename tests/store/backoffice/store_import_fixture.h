@@ -2,8 +2,8 @@
 
 #include "tests/store/backoffice/store_screen_fixture.h"
 
+#include "app/store/backoffice/store_import_flow.h"
 #include "app/store/spreadsheet/spreadsheet_reading.h"
-#include "app/store/spreadsheet/store_import_flow.h"
 
 namespace pelvora::test {
 

@@ -1,19 +1,19 @@
-#include "app/store/spreadsheet/store_restore.h"
+#include "app/store/backoffice/store_restore.h"
 
 #include "app/base/uuid.h"
 #include "app/core/app_localizer.h"
+#include "app/store/backoffice/invoice_import.h"
+#include "app/store/backoffice/party_import.h"
+#include "app/store/backoffice/product_import.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
+#include "app/store/backoffice/store_import_flow.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/backoffice/store_spreadsheet_actions.h"
+#include "app/store/backoffice/warehouse_import.h"
 #include "app/store/service/store_management_service.h"
-#include "app/store/spreadsheet/invoice_import.h"
 #include "app/store/spreadsheet/invoice_import_rules.h"
-#include "app/store/spreadsheet/party_import.h"
-#include "app/store/spreadsheet/product_import.h"
-#include "app/store/spreadsheet/store_import_flow.h"
-#include "app/store/spreadsheet/store_spreadsheet_actions.h"
-#include "app/store/spreadsheet/warehouse_import.h"
 
 #include <QHash>
 
@@ -22,33 +22,12 @@
 namespace pelvora::store_restore {
 
 using store_import::ImportRow;
-using store_import::SynonymTable;
 using store_screen::baseUnitOf;
 using store_screen::listOf;
 using store_screen::normalizeSearch;
 using store_screen::textOf;
 
 namespace {
-
-struct SheetKind {
-    const SynonymTable& synonyms;
-    QStringList counted;
-    int minimum;
-};
-
-SheetKind warehousesKind() { return {store_import::warehouseSynonyms(), {"name", "code", "client_ref"}, 2}; }
-SheetKind accountsKind() { return {store_import::partySynonyms(), {"name", "type"}, 2}; }
-SheetKind itemsKind() { return {store_import::inventorySynonyms(), store_import::kInventoryScoringKeys, 3}; }
-SheetKind invoicesKind() { return {invoice_import::invoiceSynonyms(), invoice_import::requiredInvoiceKeys(), 4}; }
-SheetKind stocksKind()
-{
-    return {store_import::warehouseStockSynonyms(), store_import::kWarehouseStockScoringKeys, 4};
-}
-
-std::optional<SpreadsheetTable> best(const QList<std::pair<QString, SpreadsheetTable>>& sheets, const SheetKind& kind)
-{
-    return spreadsheet::bestSheet(sheets, store_import::headerScore(kind.synonyms, kind.counted), kind.minimum);
-}
 
 bool hasRows(const std::optional<SpreadsheetTable>& sheet) { return sheet && !sheet->rows.isEmpty(); }
 
@@ -193,52 +172,6 @@ QHash<QString, double> soldQuantities(const Json& snapshot, const SpreadsheetTab
 }
 
 } // namespace
-
-bool canImportStoreWorkbook(const AppPermissions& permissions)
-{
-    return permissions.canManageStoreInventory() || permissions.canManageStoreDebts() || permissions.canCreateStoreSales()
-           || permissions.canCreateStorePurchases();
-}
-
-int storeWorkbookHeaderScore(const QStringList& row)
-{
-    static const QList<HeaderScore> scores = [] {
-        QList<HeaderScore> made;
-        for (const SheetKind& kind : {warehousesKind(), accountsKind(), itemsKind(), invoicesKind(), stocksKind()})
-            made.append(store_import::headerScore(kind.synonyms, kind.counted));
-        return made;
-    }();
-    int score = 0;
-    for (const HeaderScore& kindScore : scores)
-        score = std::max(score, kindScore(row));
-    return score;
-}
-
-RestoreSheets chooseSheets(const QList<std::pair<QString, SpreadsheetTable>>& sheets, const AppPermissions& permissions)
-{
-    RestoreSheets chosen;
-    const bool inventory = permissions.canManageStoreInventory();
-    if (inventory) {
-        chosen.warehouses = best(sheets, warehousesKind());
-        chosen.items = best(sheets, itemsKind());
-        chosen.warehouseStocks = best(sheets, stocksKind());
-    }
-    if (permissions.canManageStoreDebts())
-        chosen.accounts = best(sheets, accountsKind());
-    if (permissions.canCreateStoreSales() || permissions.canCreateStorePurchases())
-        chosen.invoices = best(sheets, invoicesKind());
-    return chosen;
-}
-
-bool defersStock(const RestoreSheets& sheets, const AppPermissions& permissions)
-{
-    if (!sheets.invoices || !permissions.canManageStoreInventory())
-        return false;
-    if (sheets.warehouseStocks)
-        return true;
-    return sheets.items
-           && store_import::canonicalKeys(store_import::inventorySynonyms(), sheets.items->headers).contains(QStringLiteral("stock_quantity"));
-}
 
 QCoro::Task<void> applyRestoredStockSnapshot(QPointer<StoreManagementScreen> screen, QString runId, bool seed,
                                              SpreadsheetTable items, std::optional<SpreadsheetTable> invoices,

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "app/auth/app_permissions.h"
 #include "app/store/spreadsheet/spreadsheet_reading.h"
+#include "app/store/spreadsheet/store_restore_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
-#include <utility>
 
 namespace pelvora {
 
@@ -21,23 +19,6 @@ class StoreManagementScreen;
 // together, stock is first set to the file's quantities plus what the file's sales take out, the
 // invoices replay, and stock is finally set to the file's quantities once no invoice is queued.
 namespace store_restore {
-
-// Whether the user may restore anything at all.
-bool canImportStoreWorkbook(const AppPermissions& permissions);
-// The best of the five sheet kinds' scores of a header row.
-int storeWorkbookHeaderScore(const QStringList& row);
-
-// The sheet chosen for each kind, among all sheets of the workbook; one sheet may serve several.
-struct RestoreSheets {
-    std::optional<SpreadsheetTable> warehouses;
-    std::optional<SpreadsheetTable> accounts;
-    std::optional<SpreadsheetTable> items;
-    std::optional<SpreadsheetTable> invoices;
-    std::optional<SpreadsheetTable> warehouseStocks;
-};
-RestoreSheets chooseSheets(const QList<std::pair<QString, SpreadsheetTable>>& sheets, const AppPermissions& permissions);
-// The items go in without stock, which the two stock passes set instead.
-bool defersStock(const RestoreSheets& sheets, const AppPermissions& permissions);
 
 // One stock pass over the screen's current snapshot: the seed pass adds what the sale lines of
 // the invoices sheet take out; the final pass is held by the service until no invoice is queued.

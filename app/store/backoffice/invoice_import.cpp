@@ -1,12 +1,12 @@
-#include "app/store/spreadsheet/invoice_import.h"
+#include "app/store/backoffice/invoice_import.h"
 
 #include "app/core/app_localizer.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/backoffice/store_spreadsheet_actions.h"
 #include "app/store/spreadsheet/invoice_import_rules.h"
 #include "app/store/spreadsheet/payment_import.h"
-#include "app/store/spreadsheet/store_spreadsheet_actions.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,5 @@
-#include "app/store/spreadsheet/warehouse_import.h"
+#include "app/store/backoffice/warehouse_import.h"
 
-#include "app/base/uuid.h"
 #include "app/core/app_localizer.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
@@ -80,27 +79,6 @@ std::optional<StoreWarehouseRequest> warehouseRequest(const ImportRow& row, cons
 }
 
 } // namespace
-
-const SynonymTable& warehouseSynonyms()
-{
-    static const SynonymTable table = {
-        {QStringLiteral("client_ref"), {"client_ref", "warehouse_ref", "مرجع_المخزن"}},
-        {QStringLiteral("name"), {"name", "warehouse_name", "اسم_المخزن", "المخزن"}},
-        {QStringLiteral("code"), {"code", "الرمز", "رمز_المخزن"}},
-        {QStringLiteral("is_default"), {"is_default", "default", "افتراضي", "رئيسي"}},
-        {QStringLiteral("is_active"), {"is_active", "active", "نشط", "فعال"}},
-        {QStringLiteral("notes"), {"notes", "note", "ملاحظات", "ملاحظة"}},
-    };
-    return table;
-}
-
-QString canonicalWarehouseHeader(const QString& title) { return canonicalKey(warehouseSynonyms(), title); }
-
-QString warehouseImportRef(const QString& userId, const QString& code, const QString& name)
-{
-    return uuid::v5Url(QStringLiteral("store-warehouse-import:") + userId + QLatin1Char(':') + normalizeSearch(code)
-                       + QLatin1Char(':') + normalizeSearch(name));
-}
 
 QCoro::Task<void> importWarehouses(QPointer<StoreManagementScreen> screen, ImportOptions options)
 {

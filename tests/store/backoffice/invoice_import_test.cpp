@@ -1,7 +1,7 @@
 #include "app/base/uuid.h"
 #include "app/core/app_localizer.h"
+#include "app/store/backoffice/invoice_import.h"
 #include "app/store/service/store_management_service.h"
-#include "app/store/spreadsheet/invoice_import.h"
 #include "app/store/spreadsheet/invoice_import_rules.h"
 #include "app/store/spreadsheet/store_workbook.h"
 #include "app/store/spreadsheet/xlsx_reader.h"

@@ -1,7 +1,7 @@
-#include "tests/store/spreadsheet/store_import_fixture.h"
+#include "tests/store/backoffice/store_import_fixture.h"
 
 #include "app/core/app_localizer.h"
-#include "app/store/spreadsheet/store_restore.h"
+#include "app/store/backoffice/store_restore.h"
 #include "app/store/spreadsheet/store_workbook.h"
 #include "app/store/spreadsheet/xlsx_reader.h"
 

@@ -1,7 +1,7 @@
-#include "tests/store/spreadsheet/store_import_fixture.h"
+#include "tests/store/backoffice/store_import_fixture.h"
 
-#include "app/store/spreadsheet/party_import.h"
-#include "app/store/spreadsheet/warehouse_import.h"
+#include "app/store/backoffice/party_import.h"
+#include "app/store/backoffice/warehouse_import.h"
 
 #include <QComboBox>
 
@@ -10,55 +10,7 @@ namespace {
 
 using store_import::ImportOptions;
 
-// ---- Shared pieces ----
-
-TEST(StoreImportFlow, CanonicalKeysFirstEntryWinsAndUnknownTitlesKeepTheirNormalisedForm)
-{
-    const store_import::SynonymTable table = {{QStringLiteral("name"), {"name", "الاسم"}},
-                                              {QStringLiteral("alias"), {"name", "nick_name"}}};
-    EXPECT_EQ(store_import::canonicalKey(table, QStringLiteral(" NAME ")), QStringLiteral("name"));
-    EXPECT_EQ(store_import::canonicalKey(table, QStringLiteral("Nick-Name")), QStringLiteral("alias"));
-    EXPECT_EQ(store_import::canonicalKey(table, QStringLiteral("Other Column")), QStringLiteral("other_column"));
-    // A key present twice counts twice in a header score.
-    EXPECT_EQ(store_import::headerScore(table, {QStringLiteral("name")})({"Name", "الاسم", "nick name"}), 2);
-
-    const store_import::ImportRow row({"name", "phone", "name"}, {"  Ali ", "059"});
-    EXPECT_EQ(row.value(QStringLiteral("name")), QStringLiteral("Ali"));
-    EXPECT_EQ(row.value(QStringLiteral("missing")), QString());
-    EXPECT_TRUE(row.hasColumn(QStringLiteral("phone")));
-    EXPECT_TRUE(store_import::ImportRow({"name"}, {" ", ""}).isBlank());
-
-    for (const char* yes : {"true", "1", "YES", "نعم", "فعّال", "أساسي", "Base"})
-        EXPECT_TRUE(store_import::isTrueWord(QString::fromUtf8(yes))) << yes;
-    for (const char* no : {"", "لا", "0", "false", "no"})
-        EXPECT_FALSE(store_import::isTrueWord(QString::fromUtf8(no))) << no;
-}
-
 // ---- Accounts ----
-
-TEST(PartyImportRules, HeadersAndTypeWords)
-{
-    const struct {
-        const char* title;
-        const char* key;
-    } headers[] = {{"اسم الحساب", "name"},  {"Account-Name", "name"},       {"نوع الحساب", "type"},
-                   {"الهاتف", "phone"},      {"له", "receivable_balance"},  {"عليه", "payable_balance"},
-                   {"حد الدين", "credit_limit"}, {"مرجع الحساب", "client_ref"}, {"Colour", "colour"}};
-    for (const auto& c : headers)
-        EXPECT_EQ(store_import::canonicalPartyHeader(QString::fromUtf8(c.title)), QString::fromUtf8(c.key)) << c.title;
-
-    const struct {
-        const char* written;
-        std::optional<const char*> type;
-    } words[] = {{"مورّد", "supplier"},   {"SUPPLIER", "supplier"}, {"التاجر", "supplier"},
-                 {"زبون ومورد", "both"},  {"كلاهما", "both"},        {"Customer and supplier", "both"},
-                 {" customer ", "customer"}, {"العميل", "customer"}, {"Supplier", "supplier"},
-                 {"صديق", std::nullopt},  {"", std::nullopt}};
-    for (const auto& c : words) {
-        const std::optional<QString> type = store_import::partyTypeWord(QString::fromUtf8(c.written));
-        EXPECT_EQ(type, c.type ? std::optional<QString>(QString::fromUtf8(*c.type)) : std::nullopt) << c.written;
-    }
-}
 
 TEST_F(StoreImportTest, AccountsMatchByNameKeepWhatTheFileDoesNotSayAndCountInvalidRows)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/store/spreadsheet/store_import_flow.h"
+#include "app/store/backoffice/store_import_flow.h"
 #include "app/store/spreadsheet/xlsx_sheet_writer.h"
 
 #include <QCoro/QCoroTask>

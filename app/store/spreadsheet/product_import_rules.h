@@ -1,22 +1,17 @@
 #pragma once
 
-#include "app/store/service/store_management_service.h"
-#include "app/store/spreadsheet/store_import_flow.h"
+#include "app/base/json.h"
+#include "app/store/spreadsheet/store_import_rules.h"
 
-#include <QCoro/QCoroTask>
-#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-namespace pelvora {
+namespace pelvora::store_import {
 
-class StoreManagementScreen;
-
-namespace store_import {
-
-// The items of a spreadsheet, one row per item, with their units from a units sheet and their
-// stock from the row's quantity or from a warehouse-stocks sheet of the same file.
+// The titles of the items import's three sheets (the items, their units, their stock per
+// warehouse) and the references and matching of its rows.
 const SynonymTable& inventorySynonyms();
 const SynonymTable& productUnitSynonyms();
 const SynonymTable& warehouseStockSynonyms();
@@ -46,14 +41,5 @@ QString stockImportRef(const QString& userId, const std::optional<QString>& prod
 // The first record whose reference equals `ref` (when given) or whose normalised name equals the
 // normalised `name` (when given).
 std::optional<Json> findByRefOrName(const Json& records, const QString& ref, const QString& name);
-// A set-quantity adjustment of the product's stock in the warehouse, counted in `unit`, by the
-// run's user.
-StoreStockAdjustmentRequest stockAdjustment(const ImportContext& context, QString clientRef, const Json& product,
-                                            const Json& unit, const Json& warehouse, double quantity);
 
-// Offered only to users with the store-inventory right (its button, the restore).
-QCoro::Task<void> importProducts(QPointer<StoreManagementScreen> screen, ImportOptions options);
-
-} // namespace store_import
-
-} // namespace pelvora
+} // namespace pelvora::store_import
