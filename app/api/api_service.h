@@ -80,9 +80,9 @@ public:
     static std::optional<QString> authorizationTokenFromRequest(const HttpRequest& request);
     // One of the client's own message keys in the application's language.
     static QString tr(const QString& key);
-    // Reports a refused answer (a status of 500 or more, or a body that cannot be read): the user
-    // message, the request's method, the cleaned preview of the body, the status and the URL. The
-    // client error reports, a layer above, install it when the library loads.
+    // Reports a refused answer of 500 or more: the user message, the request's method, the cleaned
+    // preview of the body, the status and the URL. The client error reports, a layer above,
+    // install it when the library loads.
     using FailureReporter = std::function<QCoro::Task<void>(QString message, QString method, QString responsePreview,
                                                             int statusCode, QUrl url)>;
     static void setFailureReporter(FailureReporter reporter);
