@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/auth/transfer_security_service.h"
+#include "app/auth/transfer_security_rules.h"
 #include "app/base/json.h"
 
 #include <QDate>

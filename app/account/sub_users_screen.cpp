@@ -3,7 +3,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/permission_catalog.h"
 #include "app/core/widgets/auth_form_widgets.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"

@@ -1,13 +1,12 @@
 #include "app/api/api_service.h"
 
+#include "app/api/api_session.h"
 #include "app/api/response_text.h"
 #include "app/api/time_limits.h"
-#include "app/auth/device_id.h"
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
 #include "app/core/app_localizer.h"
 #include "app/base/async.h"
-#include "app/services/client_error_report_service.h"
 #include "app/base/clock.h"
 #include "app/core/error_message_service.h"
 
@@ -63,7 +62,7 @@ std::optional<double> numberOf(const Json& object, const char* key)
     return std::nullopt;
 }
 
-QString userIdOf(const std::optional<SessionUser>& user)
+QString userIdOf(const std::optional<Json>& user)
 {
     if (!user)
         return {};
@@ -172,17 +171,25 @@ QCoro::Task<SharedJson> fetchNotificationSummary(ApiService service, QString use
     co_return SharedJson(std::move(summary));
 }
 
+ApiService::FailureReporter& failureReporter()
+{
+    static ApiService::FailureReporter reporter;
+    return reporter;
+}
+
 } // namespace
 
-ApiService::ApiService() : auth(NetworkClientService::client()), http(NetworkClientService::client()) {}
+ApiService::ApiService() : http(NetworkClientService::client()) {}
+
+void ApiService::setFailureReporter(FailureReporter reporter) { failureReporter() = std::move(reporter); }
 
 // ---- Headers and texts ----------------------------------------------------------------------
 
 QCoro::Task<HttpHeaders> ApiService::authenticatedHeaders()
 {
-    const std::optional<QString> token = co_await auth.token();
+    const std::optional<QString> token = co_await ApiSession::token();
     HttpHeaders headers = co_await publicHeaders(true);
-    const QString deviceId = (co_await DeviceIdentity::getOrCreateDeviceId()).trimmed();
+    const QString deviceId = (co_await ApiSession::deviceId()).trimmed();
     if (!deviceId.isEmpty())
         headers.set(QStringLiteral("X-Device-Id"), deviceId);
     if (token && !token->isEmpty())
@@ -194,7 +201,7 @@ QString ApiService::tr(const QString& key) { return AppLocalizer::serviceText(ke
 
 std::optional<QString> ApiService::authorizationTokenFromRequest(const HttpRequest& request)
 {
-    return SessionStore::bearerTokenOf(request.headers.value(QStringLiteral("authorization")));
+    return ApiSession::bearerTokenOf(request.headers.value(QStringLiteral("authorization")));
 }
 
 // ---- Decoding -------------------------------------------------------------------------------
@@ -242,9 +249,12 @@ void ApiService::reportApiFailure(const HttpResponse& response, const QString& m
 
 QCoro::Task<void> ApiService::reportDetached(QString message, QString method, QString preview, int status, QUrl url)
 {
+    const FailureReporter& reporter = failureReporter();
+    if (!reporter)
+        co_return;
     ++detachedInFlight;
     try {
-        co_await ClientErrorReportService::reportApiFailure(message, method, preview, status, url);
+        co_await reporter(message, method, preview, status, url);
     } catch (...) {
         // Reports are best effort and never change the error the caller sees.
     }
@@ -266,7 +276,7 @@ QCoro::Task<void> ApiService::cacheTokenDetached(QString rotated, QString expect
 {
     ++detachedInFlight;
     try {
-        co_await SessionStore::cacheToken(rotated, expected);
+        co_await ApiSession::cacheToken(rotated, expected);
     } catch (...) {
     }
     --detachedInFlight;
@@ -440,7 +450,7 @@ void ApiService::replaceCachedAuthSettings(std::optional<Json> auth)
 
 QCoro::Task<Json> ApiService::getNotificationSummary()
 {
-    const QString userId = userIdOf(co_await auth.currentUser());
+    const QString userId = userIdOf(co_await ApiSession::currentUser());
     SummaryCache& cache = summaryCache();
     if (cache.summary && cache.cachedAt && cache.userId == userId
         && Clock::now() - *cache.cachedAt < std::chrono::seconds(20))
@@ -495,14 +505,14 @@ QCoro::Task<void> ApiService::patchCachedBalanceFromPayload(Json response)
     const std::optional<double> balance = numberOf(response, "balance");
     if (!balance)
         co_return;
-    const QString userId = userIdOf(co_await auth.currentUser());
+    const QString userId = userIdOf(co_await ApiSession::currentUser());
     const QString owner = json::qtext(json::find(response, "balanceOwnerId")).value_or(QString());
     // A balance that belongs to another account never lands in the signed-in user's record.
     if (!owner.isEmpty() && owner != userId)
         co_return;
     Json patch = Json::object();
     patch["balance"] = *balance;
-    co_await auth.patchCurrentUser(std::move(patch));
+    co_await ApiSession::patchCurrentUser(std::move(patch));
 }
 
 QCoro::Task<void> ApiService::patchPrintingBalance(Json response)
@@ -512,7 +522,7 @@ QCoro::Task<void> ApiService::patchPrintingBalance(Json response)
         patch["balance"] = *balance;
     if (const auto printing = numberOf(response, "availablePrintingBalance"))
         patch["availablePrintingBalance"] = *printing;
-    co_await auth.patchCurrentUser(std::move(patch));
+    co_await ApiSession::patchCurrentUser(std::move(patch));
 }
 
 QCoro::Task<void> ApiService::patchTrialAmounts(Json response)
@@ -524,21 +534,21 @@ QCoro::Task<void> ApiService::patchTrialAmounts(Json response)
         patch["trialCardsOutstandingAmount"] = *outstanding;
     if (const auto remaining = numberOf(response, "trialCardsRemainingAmount"))
         patch["trialCardsAvailableAmount"] = *remaining;
-    co_await auth.patchCurrentUser(std::move(patch));
+    co_await ApiSession::patchCurrentUser(std::move(patch));
 }
 
 QCoro::Task<void> ApiService::mergeUserFromResponse(Json response)
 {
     const Json* user = json::find(response, "user");
     if (user && user->is_object())
-        co_await auth.patchCurrentUser(*user);
+        co_await ApiSession::patchCurrentUser(*user);
 }
 
 QCoro::Task<void> ApiService::replaceUserFromResponse(Json response)
 {
     const Json* user = json::find(response, "user");
     if (user && user->is_object())
-        co_await auth.cacheCurrentUser(*user);
+        co_await ApiSession::cacheCurrentUser(*user);
 }
 
 QCoro::Task<void> ApiService::patchVerificationStatus(Json response)
@@ -547,7 +557,7 @@ QCoro::Task<void> ApiService::patchVerificationStatus(Json response)
     Json patch = Json::object();
     if (!status.isEmpty())
         patch["transferVerificationStatus"] = status.toStdString();
-    co_await auth.patchCurrentUser(std::move(patch));
+    co_await ApiSession::patchCurrentUser(std::move(patch));
 }
 
 // ---- Cards ----------------------------------------------------------------------------------

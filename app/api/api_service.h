@@ -5,13 +5,14 @@
 #include "app/api/http_client.h"
 #include "app/api/session_refreshing_http_client.h"
 #include "app/api/virtual_card.h"
-#include "app/auth/auth_service.h"
 #include "app/base/json.h"
 #include "app/base/url.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace pelvora {
@@ -79,6 +80,12 @@ public:
     static std::optional<QString> authorizationTokenFromRequest(const HttpRequest& request);
     // One of the client's own message keys in the application's language.
     static QString tr(const QString& key);
+    // Reports a refused answer of 500 or more: the user message, the request's method, the cleaned
+    // preview of the body, the status and the URL. The client error reports, a layer above,
+    // install it when the library loads.
+    using FailureReporter = std::function<QCoro::Task<void>(QString message, QString method, QString responsePreview,
+                                                            int statusCode, QUrl url)>;
+    static void setFailureReporter(FailureReporter reporter);
 
     // Fallback requests: each try limited to 12 s, the next base address after a time-out or a
     // connection failure. They give the undecoded answer.
@@ -473,7 +480,6 @@ private:
     QCoro::Task<HttpResponse> supportRequestWithFallback(QString path, QString guestToken,
                                                          std::optional<QByteArray> body, bool post);
 
-    AuthService auth;
     SessionRefreshingHttpClient http;
 };
 

@@ -1,14 +1,16 @@
 #include "app/api/session_refreshing_http_client.h"
 
+#include "app/api/api_session.h"
+
 #include <QStringDecoder>
 
 namespace pelvora {
 
-SessionRefreshingHttpClient::SessionRefreshingHttpClient(HttpClient& inner) : inner(&inner), auth(inner) {}
+SessionRefreshingHttpClient::SessionRefreshingHttpClient(HttpClient& inner) : inner(&inner) {}
 
 std::optional<QString> SessionRefreshingHttpClient::authorizationToken(const HttpHeaders& headers)
 {
-    return SessionStore::bearerTokenOf(headers.value(QStringLiteral("authorization")));
+    return ApiSession::bearerTokenOf(headers.value(QStringLiteral("authorization")));
 }
 
 HttpRequest SessionRefreshingHttpClient::copyRequest(const HttpRequest& request, const QByteArray& body,
@@ -50,14 +52,14 @@ QCoro::Task<HttpResponse> SessionRefreshingHttpClient::send(HttpRequest request)
     if (!requiresTrustedSessionRefresh(first.body))
         co_return first;
 
-    std::optional<QString> stored = co_await auth.token();
+    std::optional<QString> stored = co_await ApiSession::token();
     // A stored token that differs from the one sent means another request has renewed the
     // session already: resend with it instead of asking again.
-    if (!stored || AuthService::identicalSessionToken(*stored, *sentToken)) {
-        const bool refreshed = co_await auth.refreshTrustedDeviceSession();
+    if (!stored || ApiSession::identicalSessionToken(*stored, *sentToken)) {
+        const bool refreshed = co_await ApiSession::refreshTrustedDeviceSession(*inner);
         if (!refreshed)
             co_return first;
-        stored = co_await auth.token();
+        stored = co_await ApiSession::token();
     }
     if (stored && !stored->trimmed().isEmpty())
         co_return co_await inner->send(copyRequest(request, bytes, stored));

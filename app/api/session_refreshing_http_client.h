@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/api/http_client.h"
-#include "app/auth/auth_service.h"
 
 namespace pelvora {
 
@@ -24,7 +23,6 @@ public:
 
 private:
     HttpClient* inner;
-    AuthService auth;
 };
 
 } // namespace pelvora

@@ -1,14 +1,15 @@
 #include "app/auth/auth_service.h"
 
 #include "app/api/api_exception.h"
+#include "app/api/api_session.h"
 #include "app/api/response_text.h"
 #include "app/api/time_limits.h"
 #include "app/auth/device_id.h"
+#include "app/auth/phone_number_service.h"
 #include "app/core/app_config.h"
 #include "app/core/app_version_service.h"
 #include "app/base/async.h"
 #include "app/core/error_message_service.h"
-#include "app/external_transfers/external_app_notification_service.h"
 
 #include <exception>
 
@@ -87,6 +88,32 @@ SharedInFlight<bool>& deviceRefreshSlot()
 
 QCoro::Task<QString> trimmedDeviceId() { co_return (co_await DeviceIdentity::getOrCreateDeviceId()).trimmed(); }
 
+std::function<QCoro::Task<void>()>& logoutStep()
+{
+    static std::function<QCoro::Task<void>()> step;
+    return step;
+}
+
+QCoro::Task<bool> refreshTrustedDeviceSessionThrough(HttpClient& client)
+{
+    return AuthService(client).refreshTrustedDeviceSession();
+}
+
+// The API client reads the session through these; installed at load, before any request.
+[[maybe_unused]] const bool apiSessionInstalled = [] {
+    ApiSession::Hooks hooks;
+    hooks.token = &SessionStore::token;
+    hooks.deviceId = &DeviceIdentity::getOrCreateDeviceId;
+    hooks.currentUser = &SessionStore::currentUser;
+    hooks.patchCurrentUser = &SessionStore::patchCurrentUser;
+    hooks.cacheCurrentUser = [](Json user) { return SessionStore::cacheCurrentUser(std::move(user)); };
+    hooks.cacheToken = &SessionStore::cacheToken;
+    hooks.refreshTrustedDeviceSession = &refreshTrustedDeviceSessionThrough;
+    hooks.normalizePhone = &PhoneNumberService::normalize;
+    ApiSession::install(std::move(hooks));
+    return true;
+}();
+
 QCoro::Task<HttpHeaders> sessionHeaders(bool includeJsonContentType, std::optional<QString> token)
 {
     HttpHeaders headers;
@@ -103,20 +130,9 @@ QCoro::Task<HttpHeaders> sessionHeaders(bool includeJsonContentType, std::option
 
 } // namespace
 
-OtpRequestResult OtpRequestResult::fromJson(const Json& body)
-{
-    OtpRequestResult result;
-    result.message = textMember(body, "message");
-    result.whatsapp = textMember(body, "whatsapp");
-    result.debugOtpCode = textMember(body, "debugOtpCode");
-    result.otpRequired = flagMember(body, "otpRequired");
-    result.pendingRegistrationId = textMember(body, "pendingRegistrationId");
-    result.loginRequired = flagMember(body, "loginRequired");
-    result.loginIdentifier = textMember(body, "loginIdentifier");
-    return result;
-}
-
 AuthService::AuthService(HttpClient& client) : client(&client) {}
+
+void AuthService::setLogoutStep(std::function<QCoro::Task<void>()> step) { logoutStep() = std::move(step); }
 
 QString AuthService::normalizeIdentifier(const std::optional<QString>& identifier)
 {
@@ -466,8 +482,8 @@ QCoro::Task<void> AuthService::logout()
         }
     }
     try {
-        ExternalAppNotificationService notifications;
-        co_await notifications.setActiveWorkspaceId(std::nullopt);
+        if (const std::function<QCoro::Task<void>()>& step = logoutStep())
+            co_await step();
     } catch (...) {
     }
     try {

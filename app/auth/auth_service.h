@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/api/endpoints/endpoint_types.h"
 #include "app/api/http_client.h"
 #include "app/auth/session_store.h"
 #include "app/base/json.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,20 +39,6 @@ public:
 private:
     QString text;
     std::string form;
-};
-
-// The answer of every OTP request. A field is none when its key is absent; debugOtpCode is kept
-// exactly as the service sent it.
-struct OtpRequestResult {
-    std::optional<QString> message;
-    std::optional<QString> whatsapp;
-    std::optional<QString> debugOtpCode;
-    std::optional<bool> otpRequired;
-    std::optional<QString> pendingRegistrationId;
-    std::optional<bool> loginRequired;
-    std::optional<QString> loginIdentifier;
-
-    static OtpRequestResult fromJson(const Json& body);
 };
 
 struct PendingRegistrationLookupResult {
@@ -114,10 +102,6 @@ public:
         return SessionStore::cacheToken(std::move(rotatedToken), std::move(expectedToken));
     }
     static std::optional<SessionUser> peekCurrentUser() { return SessionStore::peekCurrentUser(); }
-    static bool identicalSessionToken(const QString& a, const QString& b)
-    {
-        return SessionStore::identicalSessionToken(a, b);
-    }
     static bool hasPermissionSnapshot(const std::optional<SessionUser>& user)
     {
         return SessionStore::hasPermissionSnapshot(user);
@@ -140,6 +124,10 @@ public:
     QCoro::Task<void> deleteAccount();
     // Never fails; waits at most 4 s for the service, then wipes the session.
     QCoro::Task<void> logout();
+    // What a feature above forgets when the session ends (the external transfers' active
+    // workspace), run by logout after the service is told and before the session is wiped. The
+    // feature installs it when the library loads.
+    static void setLogoutStep(std::function<QCoro::Task<void>()> step);
 
     // ---- Refreshes (each shared by concurrent callers) ----
     QCoro::Task<void> refreshCurrentUser();

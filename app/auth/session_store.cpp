@@ -1,5 +1,6 @@
 #include "app/auth/session_store.h"
 
+#include "app/api/api_session.h"
 #include "app/api/http_client.h"
 #include "app/platform/platform.h"
 
@@ -210,7 +211,7 @@ QCoro::Task<void> SessionStore::cacheToken(QString rotatedToken, QString expecte
     std::optional<QString> stored = cachedTokenValue;
     if (!stored)
         stored = co_await token();
-    if (!stored || !identicalSessionToken(*stored, expectedToken) || epoch != epoch0)
+    if (!stored || !ApiSession::identicalSessionToken(*stored, expectedToken) || epoch != epoch0)
         co_return;
     // Requests started from now on already carry the new token.
     cachedTokenValue = rotated;
@@ -227,7 +228,7 @@ QCoro::Task<void> SessionStore::storeTokenInTurn(QString rotated, QString sent, 
         co_return;
     const QString current = cachedTokenValue ? *cachedTokenValue : stored.value_or(QString());
     // Another token won meanwhile.
-    if (!identicalSessionToken(current, sent) && !identicalSessionToken(current, rotated))
+    if (!ApiSession::identicalSessionToken(current, sent) && !ApiSession::identicalSessionToken(current, rotated))
         co_return;
     if (co_await writeSecure(kTokenKey, rotated)) {
         if (cachedTokenValue == rotated && epoch == expected)
@@ -236,16 +237,6 @@ QCoro::Task<void> SessionStore::storeTokenInTurn(QString rotated, QString sent, 
         prefs().remove(kTokenKey);
         co_await deleteSecure(kTokenKey);
     }
-}
-
-std::optional<QString> SessionStore::bearerTokenOf(const std::optional<QString>& authorizationValue)
-{
-    if (!authorizationValue)
-        return std::nullopt;
-    const QString value = authorizationValue->trimmed();
-    if (!value.startsWith(QLatin1String("Bearer ")))
-        return std::nullopt;
-    return value.mid(7).trimmed();
 }
 
 QCoro::Task<void> SessionStore::cacheTokenDetached(QString rotated, QString sent)
@@ -263,7 +254,7 @@ void SessionStore::captureRefreshedToken(const HttpResponse& response, std::opti
     if (rotated.isEmpty())
         return;
     const std::optional<QString> sent =
-        expectedToken ? expectedToken : bearerTokenOf(response.request.headers.value(QStringLiteral("authorization")));
+        expectedToken ? expectedToken : ApiSession::bearerTokenOf(response.request.headers.value(QStringLiteral("authorization")));
     if (!sent)
         return;
     cacheTokenDetached(rotated, *sent);

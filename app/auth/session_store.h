@@ -64,11 +64,7 @@ public:
     static std::optional<QString> cachedToken() { return cachedTokenValue; }
     static std::int64_t sessionEpoch() { return epoch; }
 
-    static bool identicalSessionToken(const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); }
     static bool hasPermissionSnapshot(const std::optional<SessionUser>& user);
-    // The bearer token of a header list: the first "authorization" field (any case), trimmed, when
-    // it starts with "Bearer " in exactly that spelling; the rest after it, trimmed.
-    static std::optional<QString> bearerTokenOf(const std::optional<QString>& authorizationValue);
 
     // Never throw: a failed read gives none, a failed write or delete gives false.
     static QCoro::Task<std::optional<QString>> readSecure(QString key);

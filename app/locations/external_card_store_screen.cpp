@@ -7,7 +7,7 @@
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
 #include "app/api/endpoints/endpoint_support.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock_timer.h"
 #include "app/services/app_alert_service.h"

@@ -14,6 +14,7 @@
 #include "app/platform/platform.h"
 #include "app/prepaid/prepaid_card_payload.h"
 #include "app/prepaid/prepaid_cards_screen.h"
+#include "app/signin/transfer_security_service.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

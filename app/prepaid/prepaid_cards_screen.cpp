@@ -23,6 +23,7 @@
 #include "app/prepaid/prepaid_screen_parts.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
+#include "app/signin/transfer_security_service.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/api/api_service.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/auth/transfer_security_rules.h"
 #include "app/core/error_message_service.h"
 #include "app/base/json.h"
 #include "app/prepaid/prepaid_card_printing.h"

@@ -1,5 +1,6 @@
 #include "app/services/client_error_report_service.h"
 
+#include "app/api/api_service.h"
 #include "app/api/http_client.h"
 #include "app/api/time_limits.h"
 #include "app/auth/device_id.h"
@@ -144,6 +145,16 @@ QCoro::Task<void> ClientErrorReportService::send(Json report, std::optional<QStr
                                                              headers, json::compactBytes(report)),
                          TimeLimits::errorReport());
 }
+
+namespace {
+
+// The API client's refused answers are reported here; installed at load, before any request.
+[[maybe_unused]] const bool apiFailureReporterInstalled = [] {
+    ApiService::setFailureReporter(&ClientErrorReportService::reportApiFailure);
+    return true;
+}();
+
+} // namespace
 
 QCoro::Task<void> ClientErrorReportService::reportApiFailure(QString message, QString method, QString responsePreview,
                                                              int statusCode, QUrl url)

@@ -11,7 +11,7 @@
 #include "app/base/async.h"
 #include "app/base/clock_timer.h"
 #include "app/core/error_message_service.h"
-#include "app/core/local_security_prompt.h"
+#include "app/signin/local_security_prompt.h"
 #include "app/core/widgets/auth_screen_shell.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/services/realtime_notification_service.h"

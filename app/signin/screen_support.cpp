@@ -3,7 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/services/app_alert_service.h"
 #include "app/services/contact_info_service.h"
-#include "app/core/local_security_prompt.h"
+#include "app/signin/local_security_prompt.h"
 #include "app/services/navigator.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/signin/screen_support.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"

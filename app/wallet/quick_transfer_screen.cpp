@@ -6,7 +6,7 @@
 #include "app/auth/auth_service.h"
 #include "app/auth/phone_number_service.h"
 #include "app/core/widgets/auth_form_widgets.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"

@@ -1,6 +1,6 @@
 #include "app/wallet/review_queue.h"
 
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"

@@ -4,7 +4,7 @@
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/auth/transfer_security_rules.h"
 #include "app/base/async.h"
 #include "app/base/iso_time.h"
 #include "app/services/app_alert_service.h"

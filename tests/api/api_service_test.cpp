@@ -1,5 +1,6 @@
 #include "app/api/api_service.h"
 
+#include "app/api/api_session.h"
 #include "app/api/response_text.h"
 #include "app/core/app_localizer.h"
 #include "app/core/error_message_service.h"
@@ -80,6 +81,14 @@ TEST_F(ApiServiceTest, TheSentTokenComesOnlyFromAnExactBearerHeader)
     EXPECT_EQ(ApiService::authorizationTokenFromRequest(request), std::nullopt);
     request.headers.set("AUTHORIZATION", "  Bearer  abc ");
     EXPECT_EQ(ApiService::authorizationTokenFromRequest(request), "abc");
+}
+
+TEST(ApiSessionHelpers, BearerTokensAndTokenComparison)
+{
+    EXPECT_EQ(ApiSession::bearerTokenOf(QStringLiteral(" Bearer  abc ")), "abc");
+    EXPECT_EQ(ApiSession::bearerTokenOf(QStringLiteral("bearer abc")), std::nullopt);
+    EXPECT_EQ(ApiSession::bearerTokenOf(std::nullopt), std::nullopt);
+    EXPECT_TRUE(ApiSession::identicalSessionToken(" a ", "a"));
 }
 
 struct ErrorCase;

@@ -208,17 +208,12 @@ TEST_F(SessionStoreTest, WipeClearsMemoryAndStorage)
     EXPECT_EQ(await(SessionStore::token()), std::nullopt);
 }
 
-TEST(SessionStoreHelpers, PermissionSnapshotAndBearerTokens)
+TEST(SessionStoreHelpers, PermissionSnapshot)
 {
     EXPECT_FALSE(SessionStore::hasPermissionSnapshot(std::nullopt));
     EXPECT_TRUE(SessionStore::hasPermissionSnapshot(Json::parse(R"({"canScanCards":false})")));
     EXPECT_FALSE(SessionStore::hasPermissionSnapshot(Json::parse(R"({"permissions":{}})")));
     EXPECT_TRUE(SessionStore::hasPermissionSnapshot(Json::parse(R"({"permissions":{"x":false}})")));
-
-    EXPECT_EQ(SessionStore::bearerTokenOf(QStringLiteral(" Bearer  abc ")), "abc");
-    EXPECT_EQ(SessionStore::bearerTokenOf(QStringLiteral("bearer abc")), std::nullopt);
-    EXPECT_EQ(SessionStore::bearerTokenOf(std::nullopt), std::nullopt);
-    EXPECT_TRUE(SessionStore::identicalSessionToken(" a ", "a"));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
 #include "app/core/widgets/auth_form_widgets.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/auth/transfer_security_rules.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/services/app_alert_service.h"

@@ -6,7 +6,7 @@
 #include "app/admin/customers/customer_forms.h"
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/api/api_service.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
 #include "app/services/app_alert_service.h"

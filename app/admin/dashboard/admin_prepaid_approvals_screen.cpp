@@ -5,7 +5,7 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"

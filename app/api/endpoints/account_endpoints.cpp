@@ -108,6 +108,26 @@ QCoro::Task<Json> ApiService::releaseMyDevice(QString deviceId)
     co_return co_await deleteObject(path);
 }
 
+OtpRequestResult OtpRequestResult::fromJson(const Json& body)
+{
+    const auto text = [&body](const char* key) { return json::qtext(json::find(body, key)); };
+    const auto flag = [&body](const char* key) -> std::optional<bool> {
+        const Json* value = json::find(body, key);
+        if (value && value->is_boolean())
+            return value->get<bool>();
+        return std::nullopt;
+    };
+    OtpRequestResult result;
+    result.message = text("message");
+    result.whatsapp = text("whatsapp");
+    result.debugOtpCode = text("debugOtpCode");
+    result.otpRequired = flag("otpRequired");
+    result.pendingRegistrationId = text("pendingRegistrationId");
+    result.loginRequired = flag("loginRequired");
+    result.loginIdentifier = text("loginIdentifier");
+    return result;
+}
+
 QCoro::Task<OtpRequestResult> ApiService::requestTransferSecurityOtp(QString purpose)
 {
     Json body = Json::object();

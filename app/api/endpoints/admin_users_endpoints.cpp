@@ -2,9 +2,9 @@
 // and account controls, balance corrections, and the three approval queues.
 
 #include "app/api/api_service.h"
+#include "app/api/api_session.h"
 #include "app/api/csv_export.h"
 #include "app/api/endpoints/endpoint_support.h"
-#include "app/auth/phone_number_service.h"
 #include "app/core/app_config.h"
 #include "app/platform/platform.h"
 
@@ -78,7 +78,7 @@ QCoro::Task<Json> ApiService::createAdminUser(QString username, QString whatsapp
 {
     Json body = Json::object();
     body["username"] = username.trimmed().toLower().toStdString();
-    body["whatsapp"] = PhoneNumberService::normalize(countryCode.trimmed(), whatsapp.trimmed()).toStdString();
+    body["whatsapp"] = ApiSession::normalizePhone(countryCode.trimmed(), whatsapp.trimmed()).toStdString();
     body["fullName"] = fullName.trimmed().toStdString();
     // The service makes the password and sends it with the account details.
     body["password"] = "";
@@ -283,7 +283,7 @@ QCoro::Task<Json> ApiService::rejectPendingRegistrationRequest(QString id, QStri
 QCoro::Task<Json> ApiService::updatePendingRegistrationWhatsapp(QString id, QString whatsapp, QString countryCode)
 {
     Json body = Json::object();
-    body["whatsapp"] = PhoneNumberService::normalize(countryCode.trimmed(), whatsapp.trimmed()).toStdString();
+    body["whatsapp"] = ApiSession::normalizePhone(countryCode.trimmed(), whatsapp.trimmed()).toStdString();
     const QString path = queuePath(u"registrations", id, u"whatsapp");
     co_return co_await putObject(path, body);
 }

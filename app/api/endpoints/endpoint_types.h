@@ -14,6 +14,20 @@
 
 namespace pelvora {
 
+// The answer of every OTP request. A field is none when its key is absent; debugOtpCode is kept
+// exactly as the service sent it.
+struct OtpRequestResult {
+    std::optional<QString> message;
+    std::optional<QString> whatsapp;
+    std::optional<QString> debugOtpCode;
+    std::optional<bool> otpRequired;
+    std::optional<QString> pendingRegistrationId;
+    std::optional<bool> loginRequired;
+    std::optional<QString> loginIdentifier;
+
+    static OtpRequestResult fromJson(const Json& body);
+};
+
 // What the user confirmed a money or card action with. A request carries at most one of them:
 // the OTP code, else the security PIN, else the local method, each trimmed and only when not blank.
 struct MoneyRequestConfirmation {

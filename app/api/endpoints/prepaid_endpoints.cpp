@@ -2,6 +2,7 @@
 // payment, and the administrators' side with the payments export.
 
 #include "app/api/api_service.h"
+#include "app/api/api_session.h"
 #include "app/api/csv_export.h"
 #include "app/api/endpoints/endpoint_support.h"
 
@@ -47,7 +48,7 @@ Json newCardBody(const QString& label, double amount, const QString& pin, int va
 
 // The answer of `request`, once the signed-in user's balance it carries under `key` is kept. These
 // cards' answers carry the user's own balance: no owner check, unlike the wallet.
-QCoro::Task<Json> withBalancePatch(AuthService auth, QCoro::Task<Json> request, std::string key)
+QCoro::Task<Json> withBalancePatch(QCoro::Task<Json> request, std::string key)
 {
     Json answer = co_await std::move(request);
     const Json* balance = json::find(answer, key);
@@ -55,7 +56,7 @@ QCoro::Task<Json> withBalancePatch(AuthService auth, QCoro::Task<Json> request, 
         co_return answer;
     Json patch = Json::object();
     patch["balance"] = balance->get<double>();
-    co_await auth.patchCurrentUser(std::move(patch));
+    co_await ApiSession::patchCurrentUser(std::move(patch));
     co_return answer;
 }
 
@@ -72,7 +73,7 @@ QCoro::Task<Json> ApiService::createPrepaidMultipayCard(QString label, double am
                                                         MoneyRequestConfirmation confirmation)
 {
     const Json body = newCardBody(label, amount, pin, validityYears, confirmation);
-    co_return co_await withBalancePatch(auth, postObject(QStringLiteral("prepaid-multipay-cards"), body), "balance");
+    co_return co_await withBalancePatch(postObject(QStringLiteral("prepaid-multipay-cards"), body), "balance");
 }
 
 QCoro::Task<Json> ApiService::updatePrepaidMultipayCard(QString id, QString label, int validityYears,
@@ -93,19 +94,19 @@ QCoro::Task<Json> ApiService::updatePrepaidMultipayCardStatus(QString id, QStrin
     body["action"] = action.toStdString();
     addConfirmation(body, confirmation);
     const QString path = cardPath(id, u"status");
-    co_return co_await withBalancePatch(auth, postObject(path, body), "balance");
+    co_return co_await withBalancePatch(postObject(path, body), "balance");
 }
 
 QCoro::Task<Json> ApiService::deletePrepaidMultipayCard(QString id, MoneyRequestConfirmation confirmation)
 {
     const QString path = cardPath(id);
-    co_return co_await withBalancePatch(auth, deleteObject(path, confirmationOnly(confirmation)), "balance");
+    co_return co_await withBalancePatch(deleteObject(path, confirmationOnly(confirmation)), "balance");
 }
 
 QCoro::Task<Json> ApiService::renewPrepaidMultipayCard(QString id, MoneyRequestConfirmation confirmation)
 {
     const QString path = cardPath(id, u"renew");
-    co_return co_await withBalancePatch(auth, postObject(path, confirmationOnly(confirmation)), "balance");
+    co_return co_await withBalancePatch(postObject(path, confirmationOnly(confirmation)), "balance");
 }
 
 QCoro::Task<Json> ApiService::changePrepaidMultipayCardPin(QString id, QString currentPin, QString newPin,
@@ -125,7 +126,7 @@ QCoro::Task<Json> ApiService::reloadPrepaidMultipayCard(QString id, double amoun
     body["amount"] = amount;
     addConfirmation(body, confirmation);
     const QString path = cardPath(id, u"reload");
-    co_return co_await withBalancePatch(auth, postObject(path, body), "balance");
+    co_return co_await withBalancePatch(postObject(path, body), "balance");
 }
 
 QCoro::Task<Json> ApiService::lookupPrepaidMultipayCardForReload(QString cardNumber)
@@ -183,7 +184,7 @@ QCoro::Task<Json> ApiService::acceptPrepaidMultipayCardPayment(QString cardNumbe
     body["expiryYear"] = expiryYear.trimmed().toStdString();
     body["securityCode"] = securityCode.trimmed().toStdString();
     body["idempotencyKey"] = idempotencyKey.toStdString();
-    co_return co_await withBalancePatch(auth, postObject(QStringLiteral("prepaid-multipay-cards/payments"), body),
+    co_return co_await withBalancePatch(postObject(QStringLiteral("prepaid-multipay-cards/payments"), body),
                                         "merchantBalance");
 }
 
@@ -200,7 +201,7 @@ QCoro::Task<Json> ApiService::acceptPrepaidMultipayNfcPayment(QString signedPayl
     addTrimmed(body, "acceptedAt", acceptedAt);
     if (offlineAccepted)
         body["offlineAccepted"] = true;
-    co_return co_await withBalancePatch(auth, postObject(QStringLiteral("prepaid-multipay-cards/nfc/payments"), body),
+    co_return co_await withBalancePatch(postObject(QStringLiteral("prepaid-multipay-cards/nfc/payments"), body),
                                         "merchantBalance");
 }
 

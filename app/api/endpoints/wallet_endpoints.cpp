@@ -2,6 +2,7 @@
 // with their review, the counterpart lookups and the ledger export.
 
 #include "app/api/api_service.h"
+#include "app/api/api_session.h"
 #include "app/api/csv_export.h"
 #include "app/api/endpoints/endpoint_support.h"
 #include "app/api/response_text.h"
@@ -60,15 +61,15 @@ QCoro::Task<BalancePage> ApiService::getMyBalance(QString locationFilter, int pa
     const Json* user = json::find(answer, "user");
     const Json* balance = json::find(answer, "balance");
     if (user && user->is_object()) {
-        co_await auth.cacheCurrentUser(*user);
+        co_await ApiSession::cacheCurrentUser(*user);
         result.user = *user;
     } else {
         if (balance && balance->is_number()) {
             Json patch = Json::object();
             patch["balance"] = balance->get<double>();
-            co_await auth.patchCurrentUser(std::move(patch));
+            co_await ApiSession::patchCurrentUser(std::move(patch));
         }
-        result.user = (co_await auth.currentUser()).value_or(Json::object());
+        result.user = (co_await ApiSession::currentUser()).value_or(Json::object());
     }
     if (const Json* statement = json::find(answer, "statement"); json::hasValue(statement)) {
         if (!statement->is_array())
@@ -122,7 +123,7 @@ QCoro::Task<JsonRecords> ApiService::transferSubUserBalance(QString id, QString 
     const QString path = endpoints::path({u"sub-users", id, u"balance-transfer"});
     const Json answer = co_await postObject(path, body);
     if (const Json* user = json::find(answer, "currentUser"); user && user->is_object())
-        co_await auth.cacheCurrentUser(*user);
+        co_await ApiSession::cacheCurrentUser(*user);
     co_return endpoints::recordsFrom(answer, "subUsers");
 }
 
@@ -307,7 +308,7 @@ QCoro::Task<Json> ApiService::rejectPendingWithdrawalRequest(QString id, QString
 
 QCoro::Task<platform::FileSaveResult> ApiService::exportMyTransactionsCsv(Json transactions)
 {
-    std::optional<SessionUser> user = co_await auth.currentUser();
+    std::optional<Json> user = co_await ApiSession::currentUser();
     Json customer = Json::object();
     if (user)
         customer = std::move(*user);

@@ -4,7 +4,7 @@
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"

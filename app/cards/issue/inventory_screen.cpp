@@ -3,7 +3,7 @@
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/cards/issue/inventory_card_tile.h"
 #include "app/cards/issue/inventory_followup_panel.h"

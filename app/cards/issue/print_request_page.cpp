@@ -2,7 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/number_text.h"
 #include "app/cards/issue/card_print_requests_model.h"

@@ -7,7 +7,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/auth/local_security_service.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/cards/scan/card_number_extractor.h"
 #include "app/cards/scan/scan_card_presentation.h"
 #include "app/cards/scan/scan_card_screen_dialogs.h"

@@ -9,7 +9,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/auth/device_id.h"
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/cards/scan/scan_card_presentation_policy.h"

@@ -5,7 +5,7 @@
 #include "app/core/dialogs.h"
 #include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
-#include "app/core/local_security_prompt.h"
+#include "app/signin/local_security_prompt.h"
 #include "app/core/rejection_reason_dialog.h"
 
 #include "core/widgets/qt_printers.h"
@@ -137,46 +137,6 @@ TEST_F(DialogTest, RejectionReasonClosedAnyOtherWayGivesNone)
     }
     test::drainEvents();
     EXPECT_TRUE(page->findChildren<QDialog*>().isEmpty()) << "closed dialogs are deleted";
-}
-
-TEST_F(DialogTest, SecurityPromptNeverShowsWithAPin)
-{
-    await(LocalSecurityService::savePin(QStringLiteral("1234")));
-    answer({});
-    EXPECT_FALSE(await(showOptionalLocalSecuritySetupPrompt(page.get())));
-    EXPECT_EQ(opened, 0);
-}
-
-TEST_F(DialogTest, SecurityPromptAsksOnceADay)
-{
-    answer({[this](QDialog* dialog) {
-        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Protect this device"));
-        test::saveScreenshot(page.get(), QStringLiteral("local_security_prompt_en"));
-        QTest::mouseClick(button(dialog, "cancelButton"), Qt::LeftButton);
-    }});
-    EXPECT_FALSE(await(showOptionalLocalSecuritySetupPrompt(page.get())));
-    EXPECT_EQ(opened, 1);
-    EXPECT_FALSE(await(LocalSecurityService::shouldPromptLocalSecuritySetupReminder())) << "declining stores the time";
-
-    EXPECT_FALSE(await(showOptionalLocalSecuritySetupPrompt(page.get())));
-    Clock::advance(std::chrono::hours(23));
-    EXPECT_FALSE(await(showOptionalLocalSecuritySetupPrompt(page.get())));
-    EXPECT_EQ(opened, 1);
-
-    Clock::advance(std::chrono::hours(1));
-    answer({[this](QDialog* dialog) { QTest::mouseClick(button(dialog, "openSettingsButton"), Qt::LeftButton); }});
-    EXPECT_TRUE(await(showOptionalLocalSecuritySetupPrompt(page.get()))) << "24 hours later it asks again";
-    EXPECT_EQ(opened, 2);
-}
-
-TEST_F(DialogTest, SecurityPromptForAScreenThatWentAwayLeavesTheReminderDue)
-{
-    answer({});
-    page->hide();
-    EXPECT_FALSE(await(showOptionalLocalSecuritySetupPrompt(page.get())));
-    EXPECT_FALSE(await(showOptionalLocalSecuritySetupPrompt(QPointer<QWidget>())));
-    EXPECT_EQ(opened, 0);
-    EXPECT_TRUE(await(LocalSecurityService::shouldPromptLocalSecuritySetupReminder()));
 }
 
 TEST_F(DialogTest, CashierBeepIsTheSystemClick)

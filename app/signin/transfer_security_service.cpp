@@ -1,4 +1,4 @@
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 
 #include "app/api/api_service.h"
 #include "app/auth/local_security_service.h"
@@ -424,30 +424,6 @@ private:
 };
 
 } // namespace
-
-// ---- The page's rules ----
-
-QString TransferSecurityOtpState::resendLabel(const AppLocalizer& texts) const
-{
-    if (sending)
-        return texts.tr(serviceKey("015"));
-    if (cooldown == 0)
-        return texts.tr(serviceKey("016"));
-    return texts.tr(serviceKey("018"), {{QStringLiteral("seconds"), QString::number(cooldown)}});
-}
-
-QString TransferSecurityOtpState::infoLine(const AppLocalizer& texts) const
-{
-    return info.value_or(texts.tr(serviceKey("010")));
-}
-
-std::optional<QString> TransferSecurityOtpState::acceptedCode(const QString& typed)
-{
-    const QString code = typed.trimmed();
-    if (code.size() < 4)
-        return std::nullopt;
-    return code;
-}
 
 // ---- The confirmation ----
 

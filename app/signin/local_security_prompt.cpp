@@ -1,4 +1,4 @@
-#include "app/core/local_security_prompt.h"
+#include "app/signin/local_security_prompt.h"
 
 #include "app/auth/local_security_service.h"
 #include "app/services/app_alert_service.h"

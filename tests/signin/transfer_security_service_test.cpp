@@ -1,7 +1,7 @@
 // The confirmation in front of money actions: its order (shortcut, biometrics, PIN, code page,
 // refusal), the PIN dialog with the lockout on the settable clock, and the code page over the
 // fake service.
-#include "app/auth/transfer_security_service.h"
+#include "app/signin/transfer_security_service.h"
 
 #include "app/core/error_message_service.h"
 
