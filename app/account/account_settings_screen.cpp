@@ -19,10 +19,9 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/split_row.h"
 #include "app/services/realtime_notification_service.h"
-#include "app/shell/app_top_actions.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
-#include "app/shell/route_guards.h"
+#include "app/services/quick_logout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -755,7 +754,7 @@ void AccountSettingsScreen::refresh()
     if (busy)
         logoutButton->setOnPressed({});
     else
-        logoutButton->setOnPressed([this] { detach(QuickLogoutAction::logout(QPointer<QWidget>(this))); });
+        logoutButton->setOnPressed([this] { detach(quickLogout(QPointer<QWidget>(this))); });
     deleteButton->setLoading(busy);
     deleteButton->setOnPressed([this] { detach(deleteAccount()); });
 }

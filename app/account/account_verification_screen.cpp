@@ -18,7 +18,6 @@
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
-#include "app/shell/route_guards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

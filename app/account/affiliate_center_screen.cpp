@@ -19,7 +19,6 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/platform.h"
-#include "app/shell/app_top_actions.h"
 #include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
@@ -370,7 +369,8 @@ void AffiliateCenterScreen::refresh()
     views->setCurrentIndex(loading ? 0 : access ? 2 : 1);
     refreshButton->setVisible(!loading && access);
     refreshButton->setEnabled(!offline);
-    for (AppNotificationAction* bell : page->appBar()->findChildren<AppNotificationAction*>())
+    // The shell's bell, by the name it gives itself (the shell sits above this screen).
+    for (QWidget* bell : page->appBar()->findChildren<QWidget*>(QStringLiteral("appNotificationAction")))
         bell->setVisible(!(offline && access));
     if (!loading && access)
         scroll->setWidget(content());

@@ -7,6 +7,7 @@
 #include "app/api/api_service.h"
 #include "app/api/currency_formatter.h"
 #include "app/api/endpoints/endpoint_support.h"
+#include "app/api/remote_image.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock_timer.h"
@@ -23,7 +24,6 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/spinner.h"
 #include "app/services/error_hooks.h"
-#include "app/shell/home/remote_image.h"
 
 #include <QBoxLayout>
 #include <QLabel>

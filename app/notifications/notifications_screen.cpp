@@ -19,7 +19,6 @@
 #include "app/notifications/notification_widgets.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/platform/platform.h"
-#include "app/shell/app_top_actions.h"
 #include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
@@ -157,6 +156,14 @@ private:
     QWidget* content = nullptr;
 };
 
+NotificationsScreen::LogoutActionFactory& NotificationsScreen::logoutActionSlot()
+{
+    static LogoutActionFactory make;
+    return make;
+}
+
+void NotificationsScreen::setLogoutAction(LogoutActionFactory make) { logoutActionSlot() = std::move(make); }
+
 NotificationsScreen::NotificationsScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("notificationsScreen"));
@@ -180,7 +187,8 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : QWidget(parent)
     markAllButton = appBarTool(QStringLiteral("markAllReadButton"), "done-all"_icon, this);
     connect(markAllButton, &QToolButton::clicked, this, [this] { ErrorHooks::detach(markAllAsRead()); });
     frame->addPageAction(markAllButton);
-    frame->addPageAction(new QuickLogoutAction);
+    if (const LogoutActionFactory& makeLogout = logoutActionSlot())
+        frame->addPageAction(makeLogout());
 
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);

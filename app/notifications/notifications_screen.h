@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QToolButton;
@@ -35,6 +36,11 @@ public:
     explicit NotificationsScreen(QWidget* parent = nullptr);
     ~NotificationsScreen() override;
     static QWidget* create(const QVariantMap& arguments);
+
+    // The shell's quick-logout button, put beside the page's own tools. The shell installs it when
+    // it is loaded; none installed, none shown.
+    using LogoutActionFactory = std::function<QWidget*()>;
+    static void setLogoutAction(LogoutActionFactory make);
 
     // ---- What the screen shows ----
     const QList<Json>& items() const { return itemList; }
@@ -66,6 +72,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static LogoutActionFactory& logoutActionSlot();
     void reload(bool silent);
     void rebuild();
     QWidget* buildList();

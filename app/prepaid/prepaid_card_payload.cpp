@@ -1,7 +1,7 @@
 #include "app/prepaid/prepaid_card_payload.h"
 
 #include "app/base/number_text.h"
-#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 
 #include <stdexcept>
 

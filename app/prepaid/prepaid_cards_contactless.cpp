@@ -7,6 +7,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/auth/phone_number_service.h"
 #include "app/base/async.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/app_version_service.h"
@@ -17,7 +18,6 @@
 #include "app/prepaid/prepaid_card_face.h"
 #include "app/prepaid/prepaid_card_payload.h"
 #include "app/prepaid/prepaid_form_page.h"
-#include "app/prepaid/prepaid_multipay_nfc.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 #include "app/services/navigator.h"
 
 #include "app/base/async.h"
+#include "app/services/app_alert_service.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -316,6 +317,30 @@ std::optional<QString> Navigator::routeNameOf(const QWidget* widget) const
         if (route.page == page)
             return route.name;
     return std::nullopt;
+}
+
+Navigator* navigatorOf(const QWidget* widget)
+{
+    for (QWidget* current = widget ? widget->parentWidget() : nullptr; current; current = current->parentWidget())
+        if (auto* navigator = qobject_cast<Navigator*>(current))
+            return navigator;
+    return AppAlertService::navigator();
+}
+
+// ---- Route arguments ----
+
+bool route_args::flag(const QVariantMap& arguments, const QString& key)
+{
+    const QVariant value = arguments.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+std::optional<QString> route_args::text(const QVariantMap& arguments, const QString& key)
+{
+    const auto it = arguments.constFind(key);
+    if (it == arguments.constEnd() || it->isNull())
+        return std::nullopt;
+    return it->toString();
 }
 
 } // namespace pelvora

@@ -116,4 +116,14 @@ private:
     PageTransition* transition;
 };
 
+// The navigator that holds `widget`, else the application's.
+Navigator* navigatorOf(const QWidget* widget);
+
+// How every builder reads its route arguments: a flag is on only when its value is the boolean
+// true; a text is the text form of a present, non-null value (a number gives its decimal text).
+namespace route_args {
+bool flag(const QVariantMap& arguments, const QString& key);
+std::optional<QString> text(const QVariantMap& arguments, const QString& key);
+} // namespace route_args
+
 } // namespace pelvora

@@ -1,8 +1,6 @@
 #include "app/shell/app_top_actions.h"
 
 #include "app/api/api_service.h"
-#include "app/auth/auth_service.h"
-#include "app/auth/local_security_service.h"
 #include "app/services/offline_session_service.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -11,9 +9,9 @@
 #include "app/services/realtime_notification_service.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
-#include "app/shell/route_guards.h"
-#include "app/shell/route_table.h"
+#include "app/services/quick_logout.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/notifications/notifications_screen.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -26,6 +24,13 @@ namespace pelvora {
 namespace {
 
 constexpr int buttonSize = 42;
+
+// The notifications screen has no bell (it would lead to itself) but keeps the quick logout among
+// its tools. Installed when the code is loaded, so the program and every test have it.
+[[maybe_unused]] const bool notificationsLogoutInstalled = [] {
+    NotificationsScreen::setLogoutAction([]() -> QWidget* { return new QuickLogoutAction; });
+    return true;
+}();
 
 void paintTile(QPainter& painter, const QRectF& rect, bool enabled)
 {
@@ -215,39 +220,7 @@ QuickLogoutAction::QuickLogoutAction(QWidget* parent) : QToolButton(parent)
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
     setToolTip(loc(this).tr(QStringLiteral("widgets_app_top_actions.005")));
-    connect(this, &QToolButton::clicked, this, [this] { ErrorHooks::detach(logout(this)); });
-}
-
-QCoro::Task<void> QuickLogoutAction::logout(QPointer<QWidget> context)
-{
-    co_await RealtimeNotificationService::stop();
-    if (!context)
-        co_return;
-    bool trusted = false;
-    try {
-        trusted = co_await LocalSecurityService::canUseTrustedUnlock();
-    } catch (const std::exception& error) {
-        // A keyring that cannot answer cannot unlock either: sign out.
-        qWarning("Quick logout: the trusted unlock check failed: %s", error.what());
-        trusted = false;
-    }
-    if (!context)
-        co_return;
-    if (!trusted) {
-        AuthService auth;
-        co_await auth.logout();
-        co_await LocalSecurityService::clearTrustedState();
-        if (!context)
-            co_return;
-    } else {
-        // Locked before the unlock screen opens, so no later navigation passes the lock.
-        LocalSecurityService::markRelockRequired();
-    }
-    Navigator* navigator = AppAlertService::navigator();
-    if (!navigator)
-        navigator = navigatorOf(context);
-    if (navigator)
-        navigator->pushNamedAndRemoveUntil(trusted ? RouteTable::unlockRoute : RouteTable::loginRoute);
+    connect(this, &QToolButton::clicked, this, [this] { ErrorHooks::detach(quickLogout(this)); });
 }
 
 void QuickLogoutAction::changeEvent(QEvent* event)

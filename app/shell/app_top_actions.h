@@ -47,17 +47,12 @@ private:
     platform::Subscription subscription;
 };
 
-// Ends the working session from a top bar or the menu: on a device with a trusted local unlock it
-// locks the device (the session stays), otherwise it signs out and forgets the device's trust;
-// then the whole stack becomes "/unlock" or "/login".
+// The top bars' way to end the working session (quickLogout).
 class QuickLogoutAction : public QToolButton {
     Q_OBJECT
 
 public:
     explicit QuickLogoutAction(QWidget* parent = nullptr);
-
-    // Completes once the navigation has started, or when `context` went away on the way.
-    static QCoro::Task<void> logout(QPointer<QWidget> context);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/app_root.h"
 #include "app/shell/app_top_actions.h"
+#include "app/services/quick_logout.h"
 #include "app/shell/desktop_sidebar_shell.h"
 #include "app/shell/sidebar/app_sidebar.h"
 #include "app/services/error_hooks.h"
@@ -59,7 +60,7 @@ void installApplicationServices()
              if (auto* menu = qobject_cast<AppSidebar*>(sidebar))
                  menu->refreshUser();
          }});
-    AppSidebar::setLogoutAction(&QuickLogoutAction::logout);
+    AppSidebar::setLogoutAction(&quickLogout);
     // An opened push message leads to the screen it concerns.
     NotificationNavigationService::receiveOpenedPushMessages();
 

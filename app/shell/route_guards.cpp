@@ -116,14 +116,6 @@ void replaceStack(const QWidget* from, const QString& route)
 
 } // namespace
 
-Navigator* navigatorOf(const QWidget* widget)
-{
-    for (QWidget* current = widget ? widget->parentWidget() : nullptr; current; current = current->parentWidget())
-        if (auto* navigator = qobject_cast<Navigator*>(current))
-            return navigator;
-    return AppAlertService::navigator();
-}
-
 // ---- Frame ----
 
 RouteGuardFrame::RouteGuardFrame(QString routeName, QWidget* parent)

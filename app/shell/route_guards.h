@@ -122,9 +122,6 @@ private:
     static QCoro::Task<void> redirect(QPointer<OfflineAccessFallback> self);
 };
 
-// The navigator that holds `widget`, else the application's.
-Navigator* navigatorOf(const QWidget* widget);
-
 // After a change of language: every screen on the navigator's stack that draws its texts once is
 // built anew in its guard, keeping what the user typed; a screen that redraws its page itself on a
 // change of language (it has a PageRedraw) is left to do so. The number of screens built anew.

@@ -57,22 +57,6 @@
 
 namespace pelvora {
 
-// ---- Arguments ----
-
-bool route_args::flag(const QVariantMap& arguments, const QString& key)
-{
-    const QVariant value = arguments.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-std::optional<QString> route_args::text(const QVariantMap& arguments, const QString& key)
-{
-    const auto it = arguments.constFind(key);
-    if (it == arguments.constEnd() || it->isNull())
-        return std::nullopt;
-    return it->toString();
-}
-
 // ---- The table ----
 
 namespace {

@@ -16,13 +16,6 @@ class QWidget;
 
 namespace pelvora {
 
-// How every builder reads its route arguments: a flag is on only when its value is the boolean
-// true; a text is the text form of a present, non-null value (a number gives its decimal text).
-namespace route_args {
-bool flag(const QVariantMap& arguments, const QString& key);
-std::optional<QString> text(const QVariantMap& arguments, const QString& key);
-} // namespace route_args
-
 // One named route: its screen's builder and its access rule for a signed-in user.
 struct RouteDefinition {
     QString name;

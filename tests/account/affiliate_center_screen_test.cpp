@@ -1,6 +1,7 @@
 #include "account_fixture.h"
 
 #include "app/account/affiliate_cache.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/services/offline_session_service.h"
 #include "app/shell/app_top_actions.h"
 #include "app/services/error_hooks.h"
@@ -61,13 +62,18 @@ TEST_F(AffiliateCenterScreenTest, OnlineVisitKeepsACopyThatOpensOffline)
     EXPECT_EQ(fakes.secureStorage->entries.value(cacheKey()), QString::fromStdString(json::compact(dashboard)));
 
     OfflineSessionService::setOfflineMode(true);
+    // The shell's bell in the app bar, to see it hidden offline.
+    const PageScaffold::ShellChrome before = PageScaffold::shellChrome();
+    PageScaffold::setShellChrome({[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar)}; }, {}});
     screen = openScreen();
+    PageScaffold::setShellChrome(before);
     EXPECT_TRUE(screen->isFromCache());
     EXPECT_EQ(screen->dashboard(), dashboard);
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("offlineNotice")));
     EXPECT_FALSE(screen->findChild<QToolButton*>(QStringLiteral("refreshButton"))->isEnabled());
-    for (AppNotificationAction* bell : screen->findChildren<AppNotificationAction*>())
-        EXPECT_FALSE(bell->isVisible());
+    const QList<AppNotificationAction*> bells = screen->findChildren<AppNotificationAction*>();
+    ASSERT_EQ(bells.size(), 1);
+    EXPECT_FALSE(bells[0]->isVisible());
     EXPECT_EQ(server->requestsTo("GET", "/affiliate/dashboard").size(), 2);
 }
 

@@ -10,12 +10,12 @@
 #include "app/auth/session_store.h"
 #include "app/base/iso_time.h"
 #include "app/cards/scan/offline_card_service.h"
+#include "app/cards/scan/prepaid_multipay_nfc_queue_service.h"
 #include "app/cards/scan/temporary_transfer.h"
 #include "app/debtbook/debt_book_service.h"
 #include "app/external_transfers/external_transfer_offline_service.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
-#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "app/store/service/store_storage.h"
 #include "plugins/secure_storage/secure_storage_service.h"
 

@@ -8,11 +8,11 @@
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_redeem_sync.h"
+#include "app/cards/scan/prepaid_multipay_nfc_queue_service.h"
 #include "app/cards/scan/temporary_transfer.h"
 #include "app/debtbook/debt_book_service.h"
 #include "app/external_transfers/external_transfer_offline_service.h"
 #include "app/maintenance/maintenance_orders.h"
-#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "app/store/service/store_management_service.h"
 #include "app/store/service/store_storage.h"
 

@@ -7,7 +7,7 @@
 #include "signin/screen_fixture.h"
 
 #include "app/core/widgets/spinner.h"
-#include "app/shell/home/remote_image.h"
+#include "app/api/remote_image.h"
 #include "tests/support/biometrics.h"
 
 #include <QBuffer>

@@ -2,6 +2,7 @@
 // page correction, reading on opening, marking all read, filters, the stream, superseded loads and
 // a failed load with its copyable details and its report.
 #include "app/admin/components/admin_pagination_footer.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/notifications/notification_list.h"
 #include "app/notifications/notification_widgets.h"
@@ -192,6 +193,8 @@ TEST_F(NotificationsScreenTest, MarkAllReadFiltersAndTheStream)
     NotificationsScreen* screen = openCentre();
     auto* markAll = find<QToolButton>(QStringLiteral("markAllReadButton"));
     ASSERT_TRUE(markAll);
+    // No bell here (it would lead to this page), but the shell's quick logout beside the tools.
+    EXPECT_TRUE(screen->scaffold()->appBar()->findChild<QWidget*>(QStringLiteral("quickLogoutAction")));
     EXPECT_FALSE(markAll->isEnabled()) << "nothing unread";
     ErrorHooks::detach(screen->openNotificationTools());
     waitUntil([&] { return screen->toolsSheet() != nullptr; });

@@ -109,5 +109,20 @@ TEST_F(NavigatorTest, PopUntilStopsAtTheNamedRoute)
     EXPECT_EQ(navigator.routeNames(), QStringList({QStringLiteral("/home")}));
 }
 
+TEST(RouteArguments, FlagsAndTexts)
+{
+    const QVariantMap arguments{{QStringLiteral("on"), true},         {QStringLiteral("text"), QStringLiteral("true")},
+                                {QStringLiteral("one"), 1},           {QStringLiteral("seven"), 7},
+                                {QStringLiteral("name"), QStringLiteral("x")}, {QStringLiteral("none"), QVariant()}};
+    EXPECT_TRUE(route_args::flag(arguments, QStringLiteral("on")));
+    EXPECT_FALSE(route_args::flag(arguments, QStringLiteral("text")));
+    EXPECT_FALSE(route_args::flag(arguments, QStringLiteral("one")));
+    EXPECT_FALSE(route_args::flag(arguments, QStringLiteral("missing")));
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("seven")), QStringLiteral("7"));
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("name")), QStringLiteral("x"));
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("none")), std::nullopt);
+    EXPECT_EQ(route_args::text(arguments, QStringLiteral("missing")), std::nullopt);
+}
+
 } // namespace
 } // namespace pelvora

@@ -1,6 +1,7 @@
 #include "app/api/api_service.h"
 #include "app/shell/app_entry_point.h"
 #include "app/shell/app_top_actions.h"
+#include "app/services/quick_logout.h"
 #include "app/shell/connectivity_banner.h"
 #include "app/shell/root_back_navigation_guard.h"
 #include "app/shell/route_guards.h"
@@ -22,7 +23,7 @@ using test::waitUntil;
 
 QCoro::Task<void> logoutAndNote(QPointer<QWidget> context, bool* done)
 {
-    co_await QuickLogoutAction::logout(context);
+    co_await quickLogout(context);
     *done = true;
 }
 
@@ -171,7 +172,7 @@ TEST_F(ShellComponentsTest, QuickLogoutLocksATrustedDeviceAndSignsOutOtherwise)
     RealtimeNotificationService::addSubscription([]() -> QCoro::Task<void> { co_return; });
     navigator.push(QStringLiteral("/home"));
     navigator.push(QStringLiteral("/security-settings"));
-    test::await(QuickLogoutAction::logout(new QuickLogoutAction(navigator.currentPage())));
+    test::await(quickLogout(new QuickLogoutAction(navigator.currentPage())));
     EXPECT_EQ(RealtimeNotificationService::subscriptionCount(), 0) << "realtime stopped first";
     EXPECT_TRUE(LocalSecurityService::relockRequired()) << "locked before the unlock screen opens";
     EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/unlock")});
@@ -183,7 +184,7 @@ TEST_F(ShellComponentsTest, QuickLogoutLocksATrustedDeviceAndSignsOutOtherwise)
     // Not trusted: signed out, trust forgotten, sign-in.
     test::await(LocalSecurityService::clearTrustedState());
     service.on("POST", QStringLiteral("/auth/logout"), test::FakeResponse::json(Json::object()));
-    test::await(QuickLogoutAction::logout(new QuickLogoutAction(navigator.currentPage())));
+    test::await(quickLogout(new QuickLogoutAction(navigator.currentPage())));
     EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/login")});
     EXPECT_FALSE(test::await(SessionStore::isLoggedIn()));
     EXPECT_FALSE(test::await(LocalSecurityService::isTrustedDevice()));
@@ -193,7 +194,7 @@ TEST_F(ShellComponentsTest, QuickLogoutLocksATrustedDeviceAndSignsOutOtherwise)
     auto* gone = new QuickLogoutAction;
     QPointer<QWidget> context(gone);
     delete gone;
-    test::await(QuickLogoutAction::logout(context));
+    test::await(quickLogout(context));
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/register"));
 }
 

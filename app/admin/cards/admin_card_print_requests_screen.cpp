@@ -16,6 +16,7 @@
 #include "app/base/clock_timer.h"
 #include "app/base/uuid.h"
 #include "app/cards/issue/pdf_service.h"
+#include "app/cards/issue/print_request_rules.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -692,7 +693,7 @@ QWidget* AdminCardPrintRequestsScreen::buildRequestCard(const Json& request)
     const QString source = json::qtext(json::find(request, "sourceType")).value_or(QStringLiteral("app"));
     details->add(infoItem(key("031"), key(source == QLatin1String("local") ? "034" : "035"), card));
     details->add(infoItem(key("032"), QString::number(printCount), card));
-    details->add(infoItem(key("033"), rules::dateTimeText(textOf(request, "lastPrintedAt"), key("036")), card));
+    details->add(infoItem(key("033"), PrintRequestRules::dateTimeText(textOf(request, "lastPrintedAt"), key("036")), card));
     column->addWidget(details);
 
     if (const QString notes = textOf(request, "customerNotes"); !notes.trimmed().isEmpty()) {

@@ -1,6 +1,5 @@
 #include "app/admin/cards/print_request_rules.h"
 
-#include "app/base/iso_time.h"
 #include "app/cards/issue/card_print_requests_model.h"
 #include "app/core/app_localizer.h"
 #include "app/core/user_display_name.h"
@@ -80,17 +79,6 @@ QString cardTypeLabel(const QString& cardType, const AppLocalizer& texts)
     if (cardType == QLatin1String("queue"))
         return texts.tr(QStringLiteral("screens_card_print_requests_screen.056"));
     return texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.019"));
-}
-
-QString dateTimeText(const QString& value, const QString& blank)
-{
-    if (value.trimmed().isEmpty())
-        return blank;
-    const std::optional<DateTime> parsed = parseIso(value.trimmed());
-    if (!parsed)
-        return value;
-    // The value's own fields: a UTC time stays in UTC.
-    return toQDateTime(*parsed).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 Json cardMap(const Json& card)

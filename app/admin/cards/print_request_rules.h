@@ -33,9 +33,6 @@ QString statusOf(const Json& request);
 QString chipText(const Json& request, const AppLocalizer& texts);
 QColor chipColor(const Json& request);
 QString cardTypeLabel(const QString& cardType, const AppLocalizer& texts);
-// A date-time as "yyyy-MM-dd HH:mm" in its own fields; blank gives `blank`, a text that is no
-// date-time is shown as it is.
-QString dateTimeText(const QString& value, const QString& blank);
 
 // The request's cards the sheet can print: the first non-empty card list among the known keys,
 // its objects read as cards, those without a barcode left out.

@@ -4,6 +4,7 @@
 
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/api/api_service.h"
+#include "app/api/remote_image.h"
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/auth/transfer_security_rules.h"
 #include "app/base/async.h"
@@ -20,7 +21,6 @@
 #include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
-#include "app/shell/home/remote_image.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -18,8 +18,8 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/core/widgets/split_row.h"
-#include "app/admin/cards/print_request_rules.h"
 #include "app/cards/issue/print_request_page.h"
+#include "app/cards/issue/print_request_rules.h"
 #include "app/cards/issue/print_request_tiles.h"
 #include "app/core/widgets/scan_widgets.h"
 #include "app/services/navigator.h"
@@ -328,7 +328,7 @@ QWidget* CardPrintRequestsScreen::buildRequestCard(const Json& request)
         chips->addWidget(chip(texts.tr(key("104")), AppTheme::mutedText, card));
     chips->addStretch(1);
     details->addLayout(chips);
-    const QString created = print_request_admin::dateTimeText(textOf(request, "createdAt"),
+    const QString created = PrintRequestRules::dateTimeText(textOf(request, "createdAt"),
                                                               textOf(request, "created_at", QStringLiteral("-")));
     auto* date = AppTheme::label(created, AppTheme::caption(), card);
     date->setObjectName(QStringLiteral("requestDate"));
@@ -372,7 +372,7 @@ QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const
     rows.append({texts.tr(key("032")), CurrencyFormatter::ils(numberOf(request, "totalAmount"))});
     rows.append({texts.tr(key("044")),
                  texts.tr(textOf(request, "sourceType") == QLatin1String("local") ? key("045") : key("046"))});
-    rows.append({texts.tr(key("047")), print_request_admin::dateTimeText(textOf(request, "lastPrintedAt"), texts.tr(key("048")))});
+    rows.append({texts.tr(key("047")), PrintRequestRules::dateTimeText(textOf(request, "lastPrintedAt"), texts.tr(key("048")))});
     // As many tiles on a line as the panel has room for.
     auto* tilesBox = new QWidget(panel);
     tilesBox->setObjectName(QStringLiteral("requestTiles"));

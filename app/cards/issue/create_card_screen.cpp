@@ -36,7 +36,6 @@
 #include "app/platform/printing.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
-#include "app/shell/route_table.h"
 
 #include <QBoxLayout>
 #include <QBuffer>

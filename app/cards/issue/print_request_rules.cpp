@@ -4,6 +4,7 @@
 
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
+#include "app/base/iso_time.h"
 #include "app/base/number_text.h"
 #include "app/core/app_localizer.h"
 #include "app/core/widgets/app_icons.h"
@@ -231,6 +232,17 @@ PrintRequestRules::Charges PrintRequestRules::charges(const QString& type, const
     c.requestFee = cardRequestFeeAmount(c.valueCharge + c.issueFeeNow, customFeePercent());
     c.chargedNow = c.valueCharge + c.issueFeeNow + c.requestFee;
     return c;
+}
+
+QString PrintRequestRules::dateTimeText(const QString& value, const QString& blank)
+{
+    if (value.trimmed().isEmpty())
+        return blank;
+    const std::optional<DateTime> parsed = parseIso(value.trimmed());
+    if (!parsed)
+        return value;
+    // The value's own fields: a UTC time stays in UTC.
+    return toQDateTime(*parsed).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 } // namespace pelvora

@@ -67,6 +67,9 @@ public:
                     bool hasBeneficiaries) const;
     static double cardValueFromText(const QString& text);
     static int quantityFromText(const QString& text);
+    // A request's date-time as "yyyy-MM-dd HH:mm" in its own fields; blank gives `blank`, a text
+    // that is no date-time is shown as it is.
+    static QString dateTimeText(const QString& value, const QString& blank);
 
     const Json& user() const { return currentUser; }
 

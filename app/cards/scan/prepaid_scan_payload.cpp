@@ -2,7 +2,7 @@
 
 #include "app/base/clock.h"
 #include "app/base/crypto.h"
-#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 
 #include <QStringDecoder>
 

@@ -22,7 +22,6 @@
 #include "app/core/widgets/spinner.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
-#include "app/shell/route_table.h"
 
 #include <QAction>
 #include <QEvent>

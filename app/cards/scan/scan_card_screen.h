@@ -2,9 +2,9 @@
 
 #include "app/api/virtual_card.h"
 #include "app/cards/scan/barcode_scanner_dialog.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 #include "app/cards/scan/prepaid_scan_payload.h"
 #include "app/cards/scan/temporary_transfer.h"
-#include "app/prepaid/prepaid_multipay_nfc.h"
 #include "app/cards/scan/scan_auto_redeem_policy.h"
 #include "app/cards/scan/scan_offline_rules.h"
 #include "app/base/clock_timer.h"

@@ -12,6 +12,7 @@
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
+#include "app/cards/scan/prepaid_multipay_nfc_queue_service.h"
 #include "app/cards/scan/scan_card_presentation_policy.h"
 #include "app/cards/scan/scan_payment_views.h"
 #include "app/services/app_alert_service.h"
@@ -19,7 +20,6 @@
 #include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/locations/transaction_location_service.h"
-#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "app/services/error_hooks.h"
 
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 #include "app/shell/home/home_screen.h"
 
 #include "app/api/currency_formatter.h"
+#include "app/api/remote_image.h"
 #include "app/auth/app_permissions.h"
 #include "app/auth/local_security_service.h"
 #include "app/services/offline_session_service.h"
@@ -21,7 +22,6 @@
 #include "app/shell/home/home_notices.h"
 #include "app/shell/home/home_sync.h"
 #include "app/shell/home/home_widgets.h"
-#include "app/shell/home/remote_image.h"
 #include "app/services/navigator.h"
 
 #include <QBoxLayout>

@@ -130,13 +130,8 @@ TEST(PrintRequestRulesTest, ButtonsAndChipsFollowTheStatus)
     EXPECT_EQ(rules::chipColor(Json{{"status", "approved"}}), QColor(0x0F, 0x76, 0x6E));
 }
 
-TEST(PrintRequestRulesTest, DatesAndFingerprints)
+TEST(PrintRequestRulesTest, Fingerprints)
 {
-    EXPECT_EQ(rules::dateTimeText(QStringLiteral("2026-03-04T07:05:09Z"), QStringLiteral("-")), QStringLiteral("2026-03-04 07:05"));
-    EXPECT_EQ(rules::dateTimeText(QStringLiteral("2026-03-04 17:45:00"), QStringLiteral("-")), QStringLiteral("2026-03-04 17:45"));
-    EXPECT_EQ(rules::dateTimeText(QStringLiteral("yesterday"), QStringLiteral("-")), QStringLiteral("yesterday"));
-    EXPECT_EQ(rules::dateTimeText(QStringLiteral("  "), QStringLiteral("never")), QStringLiteral("never"));
-
     const QString base = rules::requestFingerprint("4", "4", 10, 35, "standard", " note ");
     EXPECT_EQ(base, QStringLiteral(R"({"userId":"4","chargeUserId":"4","value":10.0,"quantity":35,"cardType":"standard","notes":"note"})"));
     EXPECT_EQ(rules::requestFingerprint("4", "4", 10, 35, "standard", "note"), base) << "notes compared trimmed";

@@ -99,6 +99,15 @@ TEST(PrintRequestRules, ChargeFigures)
     EXPECT_NEAR(withPhone.issueFeeNow, 35 * 0.15, 1e-9);
 }
 
+TEST(PrintRequestRules, DateTimesInTheirOwnFields)
+{
+    const auto dateTimeText = &PrintRequestRules::dateTimeText;
+    EXPECT_EQ(dateTimeText(QStringLiteral("2026-03-04T07:05:09Z"), QStringLiteral("-")), QStringLiteral("2026-03-04 07:05"));
+    EXPECT_EQ(dateTimeText(QStringLiteral("2026-03-04 17:45:00"), QStringLiteral("-")), QStringLiteral("2026-03-04 17:45"));
+    EXPECT_EQ(dateTimeText(QStringLiteral("yesterday"), QStringLiteral("-")), QStringLiteral("yesterday"));
+    EXPECT_EQ(dateTimeText(QStringLiteral("  "), QStringLiteral("never")), QStringLiteral("never"));
+}
+
 TEST(PrintRequestForm, OpensOnTheAccountsTypesAndChecksInputsInOrder)
 {
     PrintRequestForm tickets(PrintRequestRules(Json{{"cardIssuanceOptions", {"queue", "single_use"}}}, {}));

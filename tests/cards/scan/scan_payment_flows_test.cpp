@@ -5,9 +5,9 @@
 
 #include <memory>
 #include <utility>
+#include "app/cards/scan/prepaid_multipay_nfc_queue_service.h"
 #include "app/cards/scan/scan_payment_views.h"
 #include "app/core/widgets/qr_code_view.h"
-#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
 #include "tests/support/biometrics.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/shell/home/remote_image.h"
+#include "app/api/remote_image.h"
 
 #include "app/api/http_client.h"
 #include "app/core/app_config.h"

@@ -1,4 +1,4 @@
-#include "app/shell/home/remote_image.h"
+#include "app/api/remote_image.h"
 
 #include "api/service_test_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
+#include "app/cards/scan/prepaid_multipay_nfc_queue_service.h"
 
 #include "app/platform/secure_storage.h"
 #include "support/async.h"

@@ -1,4 +1,4 @@
-#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
+#include "app/cards/scan/prepaid_multipay_nfc_queue_service.h"
 
 #include "app/base/crypto.h"
 #include "app/platform/platform.h"

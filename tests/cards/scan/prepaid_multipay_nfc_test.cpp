@@ -1,4 +1,4 @@
-#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 
 #include "app/base/clock.h"
 #include "app/platform/desktop_services.h"

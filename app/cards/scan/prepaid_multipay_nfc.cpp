@@ -1,4 +1,4 @@
-#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 
 #include "app/base/async.h"
 #include "app/base/clock.h"
