@@ -1,5 +1,5 @@
 #include "app/platform/nfc.h"
-#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 #include "fuzz_support.h"
 
 #include <algorithm>

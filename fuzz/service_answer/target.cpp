@@ -8,7 +8,7 @@
 #include "app/core/user_display_name.h"
 #include "app/support/support_ticket_records.h"
 #include "app/wallet/wallet_rules.h"
-#include "app/prepaid/prepaid_multipay_nfc.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 #include "fuzz_support.h"
 
 #include <QLocale>

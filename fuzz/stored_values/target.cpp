@@ -3,7 +3,7 @@
 #include "app/debtbook/debt_book_service.h"
 #include "app/external_transfers/external_transfer_offline_service.h"
 #include "app/auth/encrypted_value_envelope.h"
-#include "app/prepaid/prepaid_multipay_nfc_queue_service.h"
+#include "app/cards/scan/prepaid_multipay_nfc_queue_service.h"
 #include "app/store/service/store_storage.h"
 #include "fuzz_support.h"
 
