@@ -1,3 +1,5 @@
+#include "app/auth/screens/otp_verification_screen.h"
+#include "app/base/clock.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
@@ -12,10 +14,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
+
+#include <chrono>
 
 namespace pelvora {
 namespace {
@@ -211,6 +216,85 @@ TEST_F(LanguageSwitchTest, TypedTextAndTheKeyboardSurviveTheSwitch)
     EXPECT_EQ(field("passwordField")->text(), QStringLiteral("secret"));
     EXPECT_TRUE(waitUntil([&] { return field("passwordField")->hasFocus(); })) << "the keyboard where it was";
     useLanguage("ar");
+}
+
+// A page pushed without a route (the sign-in code step, opened by its real flows) follows the
+// language too, and stays the same page: the code typed so far, the keyboard, the countdown and the
+// code already sent are kept, nothing is asked of the service again.
+TEST_F(LanguageSwitchTest, TheCodeStepFollowsTheLanguageAndKeepsItsState)
+{
+    using namespace std::chrono_literals;
+    struct Flow {
+        const char* name;
+        const char* route;
+    };
+    const Flow flows[] = {{"sign-in", "/login"}, {"pending registration", "/register"}};
+    onboardingSeen();
+    Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+    service.on("POST", QStringLiteral("/auth/request-otp"), test::FakeResponse::json(Json{{"message", "Code sent"}}));
+    // A registration waiting for its code opens the code step in the registration screen's place.
+    const Json pending{{"id", "reg-7"}, {"whatsapp", "970599123456"}, {"fullName", "Sama"}, {"countryCode", "970"}};
+    service.on("POST", QStringLiteral("/auth/register/pending"),
+               test::FakeResponse::json(Json{{"hasPendingRegistration", true}, {"pendingRegistration", pending}}));
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
+    Navigator* navigator = root.navigator();
+    const auto codeStep = [&] { return qobject_cast<OtpVerificationScreen*>(navigator->currentPage()); };
+
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        useLanguage("ar");
+        test::drainEvents();
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
+        if (QLatin1String(flow.route) == QLatin1String("/login")) {
+            const auto field = [&](const char* name) -> QLineEdit* {
+                QWidget* screen = screenOf(navigator->currentPage());
+                QWidget* holder = screen ? screen->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+                return holder ? holder->findChild<QLineEdit*>() : nullptr;
+            };
+            ASSERT_TRUE(waitUntil([&] { return field("identifierField") && field("passwordField"); }));
+            field("identifierField")->setText(QStringLiteral("0599123456"));
+            field("passwordField")->setText(QStringLiteral("secret"));
+            QWidget* screen = screenOf(navigator->currentPage());
+            QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return screenOf(navigator->currentPage()) != nullptr; }));
+            navigator->push(QString::fromLatin1(flow.route));
+        }
+        ASSERT_TRUE(waitUntil([&] { return codeStep() != nullptr; })) << "the code step opened";
+        QPointer<OtpVerificationScreen> page = codeStep();
+        auto* code = page->findChild<QWidget*>(QStringLiteral("codeField"))->findChild<QLineEdit*>();
+        ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }));
+        QTest::keyClicks(code, QStringLiteral("1234"));
+        code->setCursorPosition(2);
+        Clock::advance(7s);
+        ASSERT_TRUE(waitUntil([&] { return page->controller().secondsLeft == otp::resendCooldownSeconds - 7; }));
+        auto* countdown = page->findChild<QLabel*>(QStringLiteral("countdownLine"));
+        const qsizetype asked = service.requestsTo("POST", QStringLiteral("/auth/request-otp")).size();
+
+        for (const char* to : {"en", "ar"}) {
+            SCOPED_TRACE(to);
+            const bool toEnglish = QLatin1String(to) == QLatin1String("en");
+            const QString countdownBefore = countdown->text();
+            useLanguage(to);
+            QStringList left;
+            EXPECT_TRUE(waitUntil([&] {
+                left = page ? leftovers(page, toEnglish) : QStringList();
+                return page && left.isEmpty();
+            })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
+            ASSERT_TRUE(page) << "the same page, not one built anew";
+            ASSERT_EQ(codeStep(), page.data());
+            EXPECT_EQ(code->text(), QStringLiteral("1234"));
+            EXPECT_EQ(code->cursorPosition(), 2);
+            EXPECT_TRUE(code->hasFocus());
+            EXPECT_EQ(page->controller().secondsLeft, otp::resendCooldownSeconds - 7);
+            EXPECT_NE(countdown->text().toStdString(), countdownBefore.toStdString()) << "the countdown in the new language";
+            EXPECT_EQ(service.requestsTo("POST", QStringLiteral("/auth/request-otp")).size(), asked);
+        }
+    }
 }
 
 } // namespace
