@@ -3,6 +3,7 @@
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/pelvera_button.h"
 #include "app/shell/app_root.h"
 #include "app/shell/entry_point.h"
 #include "app/shell/route_guards.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 
 namespace pelvora {
 namespace {
@@ -293,6 +295,70 @@ TEST_F(LanguageSwitchTest, TheCodeStepFollowsTheLanguageAndKeepsItsState)
             EXPECT_EQ(page->controller().secondsLeft, otp::resendCooldownSeconds - 7);
             EXPECT_NE(countdown->text().toStdString(), countdownBefore.toStdString()) << "the countdown in the new language";
             EXPECT_EQ(service.requestsTo("POST", QStringLiteral("/auth/request-otp")).size(), asked);
+        }
+    }
+}
+
+// The other pages pushed without a route, each opened through its real flow: none is left in the
+// old language after a switch either way, and each stays the same page (its opener may be waiting
+// on it).
+TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
+{
+    struct Page {
+        const char* name;
+        const char* route;
+        // Opens the page from the routed screen; false when it found nothing to press.
+        std::function<bool(QWidget* screen)> open;
+    };
+    const auto pressIn = [](const char* holder) {
+        return [holder](QWidget* screen) {
+            const QList<QWidget*> found = screen->findChildren<QWidget*>(QLatin1String(holder));
+            const QList<PelveraButton*> buttons = found.isEmpty() ? QList<PelveraButton*>() : found.first()->findChildren<PelveraButton*>();
+            if (buttons.isEmpty())
+                return false;
+            QTest::mouseClick(buttons.first(), Qt::LeftButton);
+            return true;
+        };
+    };
+    const Page pages[] = {
+        {"merchant actions", "/supported-locations", pressIn("locationTile")},
+    };
+    onboardingSeen();
+    signIn(user(Json{{"canViewLocations", true}}));
+    test::await(SessionStore::token());
+    setPin(true);
+    const Json location{{"id", 1}, {"title", "Far Branch"}, {"address", "Rafah"}, {"phone", "0599000001"}};
+    service.on("GET", QStringLiteral("/supported-locations/dashboard"),
+               test::FakeResponse::json(Json{{"locations", Json::array({location})}, {"myLocations", Json::array()}}));
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
+    Navigator* navigator = root.navigator();
+
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        useLanguage("ar");
+        test::drainEvents();
+        navigator->pushNamedAndRemoveUntil(QString::fromLatin1(page.route));
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* screen = screenOf(navigator->currentPage());
+            return screen && page.open(screen);
+        })) << "opened from " << page.route;
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2 && navigator->currentRouteName().isEmpty(); }));
+        QPointer<QWidget> pushed = navigator->currentPage();
+        for (const char* to : {"en", "ar"}) {
+            SCOPED_TRACE(to);
+            const bool toEnglish = QLatin1String(to) == QLatin1String("en");
+            useLanguage(to);
+            QStringList left;
+            EXPECT_TRUE(waitUntil([&] {
+                left = pushed ? leftovers(pushed, toEnglish) : QStringList();
+                return pushed && left.isEmpty();
+            })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
+            ASSERT_TRUE(pushed);
+            EXPECT_EQ(navigator->currentPage(), pushed.data()) << "the same page";
         }
     }
 }
