@@ -320,16 +320,43 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
             return true;
         };
     };
+    const auto tap = [](const char* name) {
+        return [name](QWidget* screen) {
+            const QList<QWidget*> found = screen->findChildren<QWidget*>(QLatin1String(name));
+            if (found.isEmpty() || !found.first()->isVisible())
+                return false;
+            QTest::mouseClick(found.first(), Qt::LeftButton);
+            return true;
+        };
+    };
     const Page pages[] = {
         {"merchant actions", "/supported-locations", pressIn("locationTile")},
+        {"print request details", "/card-print-requests",
+         [tap](QWidget* screen) {
+             // The requests are on the second tab.
+             auto* tabs = screen->findChild<QTabBar*>(QStringLiteral("printRequestTabs"));
+             if (tabs && tabs->currentIndex() != 1) {
+                 QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                 return false;
+             }
+             return tap("printRequestCard")(screen);
+         }},
     };
     onboardingSeen();
-    signIn(user(Json{{"canViewLocations", true}}));
+    const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}};
+    signIn(user(permissions, permissions));
     test::await(SessionStore::token());
     setPin(true);
     const Json location{{"id", 1}, {"title", "Far Branch"}, {"address", "Rafah"}, {"phone", "0599000001"}};
     service.on("GET", QStringLiteral("/supported-locations/dashboard"),
                test::FakeResponse::json(Json{{"locations", Json::array({location})}, {"myLocations", Json::array()}}));
+    service.on("GET", QStringLiteral("/users/me"), test::FakeResponse::json(Json{{"user", user(permissions, permissions)}}));
+    service.on("GET", QStringLiteral("/admin/settings/fees"), test::FakeResponse::json(Json{{"fees", Json::object()}}));
+    const Json request{{"status", "printing"}, {"cardType", "queue"}, {"quantity", 12.0}, {"totalAmount", 30},
+                       {"createdAt", "2026-03-04 10:00"}};
+    service.on("GET", QStringLiteral("/cards/print-requests"), test::FakeResponse::json(Json{{"requests", Json::array({request})}}));
+    service.on("GET", QStringLiteral("/cards/usage-report"),
+               test::FakeResponse::json(Json{{"summary", Json::object()}, {"items", Json::array()}}));
     shell::installApplicationServices();
     AppRoot root;
     root.resize(1280, 800);
