@@ -341,9 +341,10 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
              }
              return tap("printRequestCard")(screen);
          }},
+        {"transaction details", "/transactions", tap("transactionRow")},
     };
     onboardingSeen();
-    const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}};
+    const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true}};
     signIn(user(permissions, permissions));
     test::await(SessionStore::token());
     setPin(true);
@@ -357,6 +358,12 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
     service.on("GET", QStringLiteral("/cards/print-requests"), test::FakeResponse::json(Json{{"requests", Json::array({request})}}));
     service.on("GET", QStringLiteral("/cards/usage-report"),
                test::FakeResponse::json(Json{{"summary", Json::object()}, {"items", Json::array()}}));
+    const Json transaction{{"id", "t1"}, {"type", "topup"}, {"amount", 10}, {"balanceDelta", 10}, {"fee", 0},
+                           {"createdAt", "2026-04-10 14:30"}};
+    service.on("GET", QStringLiteral("/transactions/me"),
+               test::FakeResponse::json(Json{{"transactions", Json::array({transaction})},
+                                             {"pagination", {{"currentPage", 1}, {"lastPage", 1}}},
+                                             {"summary", {{"currentBalance", 10}, {"totalCredits", 10}, {"totalDebits", 0}}}}));
     shell::installApplicationServices();
     AppRoot root;
     root.resize(1280, 800);
