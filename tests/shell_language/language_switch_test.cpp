@@ -309,6 +309,8 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
         const char* route;
         // Opens the page from the routed screen; false when it found nothing to press.
         std::function<bool(QWidget* screen)> open;
+        // Shown on the page once it has loaded what it shows (none: at once).
+        const char* loaded = nullptr;
     };
     const auto pressIn = [](const char* holder) {
         return [holder](QWidget* screen) {
@@ -341,10 +343,12 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
              }
              return tap("printRequestCard")(screen);
          }},
-        {"transaction details", "/transactions", tap("transactionRow")},
+        {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
+        {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
     };
     onboardingSeen();
-    const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true}};
+    const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true},
+                           {"canManageDebtBook", true}};
     signIn(user(permissions, permissions));
     test::await(SessionStore::token());
     setPin(true);
@@ -364,6 +368,13 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                test::FakeResponse::json(Json{{"transactions", Json::array({transaction})},
                                              {"pagination", {{"currentPage", 1}, {"lastPage", 1}}},
                                              {"summary", {{"currentBalance", 10}, {"totalCredits", 10}, {"totalDebits", 0}}}}));
+    const Json debtor{{"id", 17}, {"clientRef", "c17"}, {"fullName", "Sara Ali"}, {"totalDebt", 1500}, {"totalPaid", 0},
+                      {"remainingAmount", 1500}, {"lastEntryAt", "2024-01-31T21:05:00Z"}};
+    const Json debt{{"id", 500}, {"customerId", 17}, {"type", "debt"}, {"amount", 1500}, {"occurredAt", "2024-01-31T06:30:00Z"}};
+    service.on("GET", QStringLiteral("/debt-book/snapshot"),
+               test::FakeResponse::json(Json{{"customers", Json::array({debtor})}, {"entries", Json::array({debt})},
+                                             {"summary", {{"customersCount", 1}, {"openCustomersCount", 1}}},
+                                             {"syncedAt", "2024-01-31T21:05:00Z"}}));
     shell::installApplicationServices();
     AppRoot root;
     root.resize(1280, 800);
@@ -382,6 +393,11 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
         })) << "opened from " << page.route;
         ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2 && navigator->currentRouteName().isEmpty(); }));
         QPointer<QWidget> pushed = navigator->currentPage();
+        if (page.loaded)
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<QWidget*> shown = pushed ? pushed->findChildren<QWidget*>(QLatin1String(page.loaded)) : QList<QWidget*>();
+                return !shown.isEmpty() && shown.first()->isVisibleTo(pushed);
+            })) << "loaded";
         for (const char* to : {"en", "ar"}) {
             SCOPED_TRACE(to);
             const bool toEnglish = QLatin1String(to) == QLatin1String("en");
