@@ -343,6 +343,7 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
              }
              return tap("printRequestCard")(screen);
          }},
+        {"print request form", "/card-print-requests", tap("newPrintRequestButton")},
         {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
         {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
     };
