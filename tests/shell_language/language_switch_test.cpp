@@ -307,8 +307,9 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
     struct Page {
         const char* name;
         const char* route;
-        // Opens the page from the routed screen; false when it found nothing to press.
-        std::function<bool(QWidget* screen)> open;
+        // Opens the page from what is on top (the routed screen, or a page it pushed); false while
+        // it found nothing to press yet.
+        std::function<bool(QWidget* shown)> open;
         // Shown on the page once it has loaded what it shows (none: at once).
         const char* loaded = nullptr;
     };
@@ -344,19 +345,29 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
              return tap("printRequestCard")(screen);
          }},
         {"print request form", "/card-print-requests", tap("newPrintRequestButton")},
+        {"print request recipients", "/card-print-requests",
+         [tap](QWidget* shown) {
+             // Recipients are chosen for the private kinds of card only.
+             if (shown->objectName() == QLatin1String("printRequestPage"))
+                 return tap("pickUsersButton")(shown) || (tap("type_queue")(shown), false);
+             tap("newPrintRequestButton")(shown);
+             return false;
+         }},
         {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
         {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
     };
     onboardingSeen();
     const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true},
-                           {"canManageDebtBook", true}};
-    signIn(user(permissions, permissions));
+                           {"canManageDebtBook", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true}};
+    Json verified = permissions;
+    verified["transferVerificationStatus"] = "approved";
+    signIn(user(permissions, verified));
     test::await(SessionStore::token());
     setPin(true);
     const Json location{{"id", 1}, {"title", "Far Branch"}, {"address", "Rafah"}, {"phone", "0599000001"}};
     service.on("GET", QStringLiteral("/supported-locations/dashboard"),
                test::FakeResponse::json(Json{{"locations", Json::array({location})}, {"myLocations", Json::array()}}));
-    service.on("GET", QStringLiteral("/users/me"), test::FakeResponse::json(Json{{"user", user(permissions, permissions)}}));
+    service.on("GET", QStringLiteral("/users/me"), test::FakeResponse::json(Json{{"user", user(permissions, verified)}}));
     service.on("GET", QStringLiteral("/admin/settings/fees"), test::FakeResponse::json(Json{{"fees", Json::object()}}));
     const Json request{{"status", "printing"}, {"cardType", "queue"}, {"quantity", 12.0}, {"totalAmount", 30},
                        {"createdAt", "2026-03-04 10:00"}};
@@ -388,11 +399,18 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
         useLanguage("ar");
         test::drainEvents();
         navigator->pushNamedAndRemoveUntil(QString::fromLatin1(page.route));
+        QWidget* routed = navigator->currentPage();
+        QPointer<QWidget> opener;
         ASSERT_TRUE(waitUntil([&] {
-            QWidget* screen = screenOf(navigator->currentPage());
-            return screen && page.open(screen);
+            QWidget* top = navigator->currentPage();
+            QWidget* shown = top == routed ? screenOf(top) : top;
+            if (!shown || !page.open(shown))
+                return false;
+            opener = shown;
+            return true;
         })) << "opened from " << page.route;
-        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2 && navigator->currentRouteName().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return navigator->currentPage() != opener && navigator->currentPage() != routed; }));
+        ASSERT_TRUE(navigator->currentRouteName().isEmpty());
         QPointer<QWidget> pushed = navigator->currentPage();
         if (page.loaded)
             ASSERT_TRUE(waitUntil([&] {
