@@ -348,9 +348,13 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
         {"print request recipients", "/card-print-requests",
          [tap](QWidget* shown) {
              // Recipients are chosen for the private kinds of card only.
-             if (shown->objectName() == QLatin1String("printRequestPage"))
-                 return tap("pickUsersButton")(shown) || (tap("type_queue")(shown), false);
-             tap("newPrintRequestButton")(shown);
+             if (shown->objectName() != QLatin1String("printRequestPage")) {
+                 tap("newPrintRequestButton")(shown);
+                 return false;
+             }
+             if (tap("pickUsersButton")(shown))
+                 return true;
+             tap("type_queue")(shown);
              return false;
          }},
         {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
