@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/debtbook/debt_book_reports.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/debtbook/debt_book_service.h"
 
 #include <QCoro/QCoroTask>
@@ -87,6 +88,8 @@ private:
     QToolButton* deleteButton = nullptr;
     QToolButton* refreshButton = nullptr;
     DebtSyncAction* syncAction = nullptr;
+    // Pushed without a route: its texts follow a change of language by the same refresh.
+    PageRedraw redraw{this, [this] { refresh(); }};
 };
 
 } // namespace pelvora

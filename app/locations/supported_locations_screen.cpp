@@ -116,20 +116,31 @@ QCoro::Task<std::optional<platform::Position>> positionWithinLimit()
 }
 
 // The merchant actions page: the location's title and address, directions and the external search.
+// Pushed without a route, it draws itself again on a change of language.
 class MerchantActionsPage : public QWidget {
 public:
-    MerchantActionsPage(SupportedLocationsScreen* screen, const Json& location)
+    MerchantActionsPage(SupportedLocationsScreen* screen, Json location)
+        : screen(screen), location(std::move(location)), root(new QVBoxLayout(this))
     {
-        const AppLocalizer localizer = loc(screen);
-        PelveraCard* card = cardPage(this, title(location, localizer));
+        root->setContentsMargins(0, 0, 0, 0);
+        redraw.now();
+    }
+
+private:
+    void draw()
+    {
+        // First in the language of the screen it opens over; once on the stack, in its own.
+        const AppLocalizer localizer = parentWidget() || !screen ? loc(this) : loc(screen);
+        auto* holder = new QWidget;
+        PelveraCard* card = cardPage(holder, title(location, localizer));
         QVBoxLayout* layout = card->contentLayout();
         layout->addWidget(text(title(location, localizer), AppTheme::sectionTitle(), card));
         const QString address = textOf(location, "address");
         layout->addWidget(iconRow("location"_icon, orDash(address), card));
         auto* route = new PelveraButton(localizer.tr(key(46)), card);
         route->setButtonIcon("globe"_icon);
-        QPointer<SupportedLocationsScreen> target(screen);
-        route->setOnPressed([target, location] {
+        QPointer<SupportedLocationsScreen> target = screen;
+        route->setOnPressed([target, location = location] {
             if (target)
                 target->openDirections(location);
         });
@@ -137,9 +148,18 @@ public:
         auto* maps = new PelveraButton(localizer.tr(key(10)), card);
         maps->setButtonIcon("arrow-forward"_icon);
         maps->setOutlined(true);
-        maps->setOnPressed([location] { detach(openMapSearch(location)); });
+        maps->setOnPressed([location = location] { detach(openMapSearch(location)); });
         layout->addWidget(maps);
+        retirePage(shown);
+        shown = holder;
+        root->addWidget(holder);
     }
+
+    QPointer<SupportedLocationsScreen> screen;
+    Json location;
+    QVBoxLayout* root;
+    QPointer<QWidget> shown;
+    PageRedraw redraw{this, [this] { draw(); }};
 };
 
 } // namespace

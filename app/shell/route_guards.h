@@ -124,7 +124,9 @@ private:
 
 // After a change of language: every screen on the navigator's stack that draws its texts once is
 // built anew in its guard, keeping what the user typed; a screen that redraws its page itself on a
-// change of language (it has a PageRedraw) is left to do so. The number of screens built anew.
+// change of language (it has a PageRedraw) is left to do so. A page pushed without a route has no
+// guard to build it anew: it follows the language itself, with a PageRedraw of its own. The number
+// of screens built anew.
 int renewScreensForLanguage(Navigator* navigator);
 
 } // namespace pelvora

@@ -13,6 +13,7 @@
 #include "app/core/error_message_service.h"
 #include "app/signin/local_security_prompt.h"
 #include "app/core/widgets/auth_screen_shell.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/services/navigator.h"
@@ -49,7 +50,9 @@ OtpVerificationScreen::OtpVerificationScreen(OtpVerificationArguments arguments,
     const AppLocalizer texts = loc(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new AuthScreenShell(texts.tr(key("006")), texts.tr(state.subtitleKey()), buildMainCard(), 500, true, this));
+    shell = new AuthScreenShell(texts.tr(key("006")), texts.tr(state.subtitleKey()), buildMainCard(), 500, true, this);
+    root->addWidget(shell);
+    redraw = new PageRedraw(this, [this] { retranslate(); });
 
     // On the settable clock, so the countdown can be driven by tests.
     timer = new ClockTimer(this);
@@ -129,6 +132,19 @@ void OtpVerificationScreen::refresh()
     countdown->setText(state.resendLabel(texts));
     resendButton->setText(state.isResending ? texts.tr(key("013")) : texts.tr(key("014")));
     resendButton->setEnabled(state.resendEnabled());
+}
+
+void OtpVerificationScreen::retranslate()
+{
+    // In place: the typed code, its cursor, the focus and the countdown stay as they are.
+    const AppLocalizer texts = loc(this);
+    shell->setTexts(texts.tr(key("006")), texts.tr(state.subtitleKey()));
+    const QString caption = texts.tr(key("009"));
+    codeField->captionLabel()->setText(caption);
+    codeField->lineEdit()->setAccessibleName(caption);
+    destination->setText(state.destinationLine(texts));
+    verifyButton->setLabel(texts.tr(state.buttonKey()));
+    refresh();
 }
 
 void OtpVerificationScreen::startTimer()

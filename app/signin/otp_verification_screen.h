@@ -11,16 +11,19 @@ class QPushButton;
 
 namespace pelvora {
 
+class AuthScreenShell;
 class ClockTimer;
 class FormField;
 class NoticeBox;
+class PageRedraw;
 class PelveraButton;
 
 // Takes the code the service sent by SMS and completes a sign-in ("login": signs in, runs the
 // finishing steps and opens the next screen) or a registration ("register": sends it with the code,
 // then back to the sign-in screen; no session is stored). The sign-in and registration screens
 // build it and push it as a page of its own: it has no route, so the password it holds never
-// travels as route arguments.
+// travels as route arguments. Having no route to be built anew from, it gives its texts again
+// itself on a change of language, keeping the code typed so far and the countdown.
 class OtpVerificationScreen : public QWidget {
     Q_OBJECT
 
@@ -36,11 +39,14 @@ private:
     QCoro::Task<void> verifyRegistration(QString code);
     QCoro::Task<void> verifyLogin(QString code);
     void refresh();
+    void retranslate();
     QWidget* buildMainCard();
 
     OtpVerificationController state;
     AuthService auth;
     ClockTimer* timer = nullptr;
+    PageRedraw* redraw = nullptr;
+    AuthScreenShell* shell = nullptr;
     NoticeBox* infoNote = nullptr;
     QLabel* destination = nullptr;
     FormField* codeField = nullptr;

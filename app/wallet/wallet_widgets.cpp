@@ -5,6 +5,7 @@
 #include "app/base/async.h"
 #include "app/core/widgets/scan_widgets.h"
 #include "app/services/app_alert_service.h"
+#include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/core/dialogs.h"
@@ -12,6 +13,7 @@
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/services/navigator.h"
@@ -94,7 +96,19 @@ WalletSubpage::WalletSubpage(const QString& title, const QWidget* opener) : Page
     if (opener)
         setLocale(loc(opener).locale());
     setTitle(title);
-    addScanBackButton(this, loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")), [this] { close(); });
+    back = addScanBackButton(this, loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")), [this] { close(); });
+    // Pushed without a route, nothing builds it anew: once on the stack it takes the stack's language.
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
+        if (parentWidget())
+            unsetLocale();
+    });
+}
+
+void WalletSubpage::changeEvent(QEvent* event)
+{
+    PageScaffold::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && back)
+        back->setToolTip(loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")));
 }
 
 void WalletSubpage::showEvent(QShowEvent* event)
@@ -189,9 +203,15 @@ TransactionRow::TransactionRow(const Json& entry, TransactionListing listing, co
 // ---- The details page ---------------------------------------------------------------------------
 
 TransactionDetailsPage::TransactionDetailsPage(const Json& entry, TransactionListing listing, const QWidget* opener)
-    : WalletSubpage(QString(), opener)
+    : WalletSubpage(QString(), opener), entry(entry), listing(listing)
 {
     setObjectName(QStringLiteral("transactionDetailsPage"));
+    redraw = new PageRedraw(this, [this] { draw(); });
+    redraw->now();
+}
+
+void TransactionDetailsPage::draw()
+{
     const AppLocalizer texts = loc(this);
     const TransactionPresentation p = presentTransaction(entry, listing, texts);
     setTitle(p.label);

@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class PageRedraw;
 class PelveraSpinner;
 
 // A full-screen page a wallet screen opens over itself: the page frame with a back button, the
@@ -32,7 +33,8 @@ class WalletSubpage : public PageScaffold {
     Q_OBJECT
 
 public:
-    // The page speaks the language of `opener`, the screen it opens over.
+    // The page speaks the language of `opener`, the screen it opens over; after a change of
+    // language, the one of the stack it is on.
     WalletSubpage(const QString& title, const QWidget* opener);
 
     // Pushes the page on the application's navigator and completes once it has left the stack (or
@@ -43,6 +45,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* back = nullptr;
 };
 
 // The row of one transaction, tappable: the type icon on a tinted square, the label, the time and
@@ -62,6 +68,13 @@ class TransactionDetailsPage : public WalletSubpage {
 
 public:
     TransactionDetailsPage(const Json& entry, TransactionListing listing, const QWidget* opener);
+
+private:
+    void draw();
+
+    Json entry;
+    TransactionListing listing;
+    PageRedraw* redraw = nullptr;
 };
 
 // Opens the details page of `entry` over `opener` and completes when it is closed.

@@ -7,6 +7,7 @@
 #include "app/information/contact_us_screen.h"
 #include "app/information/onboarding_screen.h"
 #include "app/information/usage_policy_screen.h"
+#include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -322,6 +323,63 @@ TEST_F(OnboardingTest, NextPagesForwardAndGetStartedFinishesOnce)
     ASSERT_TRUE(test::waitUntil([&] { return !screen->controller().isFinishing(); }));
     EXPECT_EQ(Finish::calls, 1);
     EXPECT_FALSE(next->isLoading());
+}
+
+// The forward icon of "Next" and "Get Started" points along the reading direction: right in English,
+// left in Arabic, on the first and the last page, and after the language changed under the open
+// screen (as the issuing wizard's forward button does: a directional icon drawn in the button's
+// direction).
+TEST_F(OnboardingTest, TheForwardIconPointsAlongTheReadingDirection)
+{
+    const auto picture = [](const QString& name, Qt::LayoutDirection direction) {
+        return icons().pixmap(name, QSize(48, 48), Qt::black, direction).toImage();
+    };
+    // Where the ink of a row lies, on average.
+    const auto inkX = [](const QImage& image, int y) {
+        double sum = 0;
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 128) {
+                sum += x;
+                ++count;
+            }
+        return count ? sum / count : -1.0;
+    };
+    const QImage plain = picture("chevron-forward"_icon, Qt::LeftToRight);
+    ASSERT_GT(inkX(plain, 24), inkX(plain, 16) + 4) << "the plain chevron's tip is on the right";
+    const auto distance = [](const QImage& a, const QImage& b) {
+        qint64 sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                sum += std::abs(a.pixelColor(x, y).alpha() - b.pixelColor(x, y).alpha());
+        return sum;
+    };
+    // True when the button draws its icon turned to the left: nearer the plain picture mirrored than
+    // the plain one (the smoothing of the edges may differ by a shade).
+    const auto pointsLeft = [&](const PelveraButton* button) {
+        const QString name = button->buttonIcon().value_or(QString());
+        const QImage shown = picture(name, button->layoutDirection());
+        const QImage right = picture(name, Qt::LeftToRight);
+        const QImage left = right.mirrored(true, false);
+        EXPECT_GT(distance(right, left), 0) << name.toStdString() << " has a direction";
+        return distance(shown, left) < distance(shown, right);
+    };
+
+    struct Case {
+        const char* opened;
+        const char* shown; // the language at the check, after a change under the open screen
+        int page;
+    };
+    const Case cases[] = {{"en", "en", 0}, {"en", "en", 2}, {"ar", "ar", 0}, {"ar", "ar", 2},
+                          {"en", "ar", 0}, {"en", "ar", 2}, {"ar", "en", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " to " + c.shown + ", page " + std::to_string(c.page));
+        auto* screen = openOnboarding(QString::fromLatin1(c.opened));
+        screen->controller().setCurrentPage(c.page);
+        test::setInterfaceLanguage(window.get(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(screen->nextButton()->buttonIcon(), c.page == 2 ? "arrow-forward"_icon : "chevron-forward"_icon);
+        EXPECT_EQ(pointsLeft(screen->nextButton()), QLatin1String(c.shown) == QLatin1String("ar"));
+    }
 }
 
 TEST_F(OnboardingTest, SkipFinishesFromTheFirstPage)

@@ -1,6 +1,9 @@
+#include "app/signin/otp_verification_screen.h"
+#include "app/base/clock.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/pelvera_button.h"
 #include "app/shell/app_root.h"
 #include "app/shell/entry_point.h"
 #include "app/shell/route_guards.h"
@@ -12,10 +15,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
+
+#include <chrono>
+#include <functional>
 
 namespace pelvora {
 namespace {
@@ -211,6 +218,222 @@ TEST_F(LanguageSwitchTest, TypedTextAndTheKeyboardSurviveTheSwitch)
     EXPECT_EQ(field("passwordField")->text(), QStringLiteral("secret"));
     EXPECT_TRUE(waitUntil([&] { return field("passwordField")->hasFocus(); })) << "the keyboard where it was";
     useLanguage("ar");
+}
+
+// A page pushed without a route (the sign-in code step, opened by its real flows) follows the
+// language too, and stays the same page: the code typed so far, the keyboard, the countdown and the
+// code already sent are kept, nothing is asked of the service again.
+TEST_F(LanguageSwitchTest, TheCodeStepFollowsTheLanguageAndKeepsItsState)
+{
+    using namespace std::chrono_literals;
+    struct Flow {
+        const char* name;
+        const char* route;
+    };
+    const Flow flows[] = {{"sign-in", "/login"}, {"pending registration", "/register"}};
+    onboardingSeen();
+    Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+    service.on("POST", QStringLiteral("/auth/request-otp"), test::FakeResponse::json(Json{{"message", "Code sent"}}));
+    // A registration waiting for its code opens the code step in the registration screen's place.
+    const Json pending{{"id", "reg-7"}, {"whatsapp", "970599123456"}, {"fullName", "Sama"}, {"countryCode", "970"}};
+    service.on("POST", QStringLiteral("/auth/register/pending"),
+               test::FakeResponse::json(Json{{"hasPendingRegistration", true}, {"pendingRegistration", pending}}));
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
+    Navigator* navigator = root.navigator();
+    const auto codeStep = [&] { return qobject_cast<OtpVerificationScreen*>(navigator->currentPage()); };
+
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        useLanguage("ar");
+        test::drainEvents();
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
+        if (QLatin1String(flow.route) == QLatin1String("/login")) {
+            const auto field = [&](const char* name) -> QLineEdit* {
+                QWidget* screen = screenOf(navigator->currentPage());
+                QWidget* holder = screen ? screen->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+                return holder ? holder->findChild<QLineEdit*>() : nullptr;
+            };
+            ASSERT_TRUE(waitUntil([&] { return field("identifierField") && field("passwordField"); }));
+            field("identifierField")->setText(QStringLiteral("0599123456"));
+            field("passwordField")->setText(QStringLiteral("secret"));
+            QWidget* screen = screenOf(navigator->currentPage());
+            QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return screenOf(navigator->currentPage()) != nullptr; }));
+            navigator->push(QString::fromLatin1(flow.route));
+        }
+        ASSERT_TRUE(waitUntil([&] { return codeStep() != nullptr; })) << "the code step opened";
+        QPointer<OtpVerificationScreen> page = codeStep();
+        auto* code = page->findChild<QWidget*>(QStringLiteral("codeField"))->findChild<QLineEdit*>();
+        ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }));
+        QTest::keyClicks(code, QStringLiteral("1234"));
+        code->setCursorPosition(2);
+        Clock::advance(7s);
+        ASSERT_TRUE(waitUntil([&] { return page->controller().secondsLeft == otp::resendCooldownSeconds - 7; }));
+        auto* countdown = page->findChild<QLabel*>(QStringLiteral("countdownLine"));
+        const qsizetype asked = service.requestsTo("POST", QStringLiteral("/auth/request-otp")).size();
+
+        for (const char* to : {"en", "ar"}) {
+            SCOPED_TRACE(to);
+            const bool toEnglish = QLatin1String(to) == QLatin1String("en");
+            const QString countdownBefore = countdown->text();
+            useLanguage(to);
+            QStringList left;
+            EXPECT_TRUE(waitUntil([&] {
+                left = page ? leftovers(page, toEnglish) : QStringList();
+                return page && left.isEmpty();
+            })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
+            ASSERT_TRUE(page) << "the same page, not one built anew";
+            ASSERT_EQ(codeStep(), page.data());
+            EXPECT_EQ(code->text(), QStringLiteral("1234"));
+            EXPECT_EQ(code->cursorPosition(), 2);
+            EXPECT_TRUE(code->hasFocus());
+            EXPECT_EQ(page->controller().secondsLeft, otp::resendCooldownSeconds - 7);
+            EXPECT_NE(countdown->text().toStdString(), countdownBefore.toStdString()) << "the countdown in the new language";
+            EXPECT_EQ(service.requestsTo("POST", QStringLiteral("/auth/request-otp")).size(), asked);
+        }
+    }
+}
+
+// The other pages pushed without a route, each opened through its real flow: none is left in the
+// old language after a switch either way, and each stays the same page (its opener may be waiting
+// on it).
+TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
+{
+    struct Page {
+        const char* name;
+        const char* route;
+        // Opens the page from what is on top (the routed screen, or a page it pushed); false while
+        // it found nothing to press yet.
+        std::function<bool(QWidget* shown)> open;
+        // Shown on the page once it has loaded what it shows (none: at once).
+        const char* loaded = nullptr;
+    };
+    const auto pressIn = [](const char* holder) {
+        return [holder](QWidget* screen) {
+            const QList<QWidget*> found = screen->findChildren<QWidget*>(QLatin1String(holder));
+            const QList<PelveraButton*> buttons = found.isEmpty() ? QList<PelveraButton*>() : found.first()->findChildren<PelveraButton*>();
+            if (buttons.isEmpty())
+                return false;
+            QTest::mouseClick(buttons.first(), Qt::LeftButton);
+            return true;
+        };
+    };
+    const auto tap = [](const char* name) {
+        return [name](QWidget* screen) {
+            const QList<QWidget*> found = screen->findChildren<QWidget*>(QLatin1String(name));
+            if (found.isEmpty() || !found.first()->isVisible())
+                return false;
+            QTest::mouseClick(found.first(), Qt::LeftButton);
+            return true;
+        };
+    };
+    const Page pages[] = {
+        {"merchant actions", "/supported-locations", pressIn("locationTile")},
+        {"print request details", "/card-print-requests",
+         [tap](QWidget* screen) {
+             // The requests are on the second tab.
+             auto* tabs = screen->findChild<QTabBar*>(QStringLiteral("printRequestTabs"));
+             if (tabs && tabs->currentIndex() != 1) {
+                 QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                 return false;
+             }
+             return tap("printRequestCard")(screen);
+         }},
+        {"print request form", "/card-print-requests", tap("newPrintRequestButton")},
+        {"print request recipients", "/card-print-requests",
+         [tap](QWidget* shown) {
+             // Recipients are chosen for the private kinds of card only.
+             if (shown->objectName() != QLatin1String("printRequestPage")) {
+                 tap("newPrintRequestButton")(shown);
+                 return false;
+             }
+             if (tap("pickUsersButton")(shown))
+                 return true;
+             tap("type_queue")(shown);
+             return false;
+         }},
+        {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
+        {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
+    };
+    onboardingSeen();
+    const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true},
+                           {"canManageDebtBook", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true}};
+    Json verified = permissions;
+    verified["transferVerificationStatus"] = "approved";
+    signIn(user(permissions, verified));
+    test::await(SessionStore::token());
+    setPin(true);
+    const Json location{{"id", 1}, {"title", "Far Branch"}, {"address", "Rafah"}, {"phone", "0599000001"}};
+    service.on("GET", QStringLiteral("/supported-locations/dashboard"),
+               test::FakeResponse::json(Json{{"locations", Json::array({location})}, {"myLocations", Json::array()}}));
+    service.on("GET", QStringLiteral("/users/me"), test::FakeResponse::json(Json{{"user", user(permissions, verified)}}));
+    service.on("GET", QStringLiteral("/admin/settings/fees"), test::FakeResponse::json(Json{{"fees", Json::object()}}));
+    const Json request{{"status", "printing"}, {"cardType", "queue"}, {"quantity", 12.0}, {"totalAmount", 30},
+                       {"createdAt", "2026-03-04 10:00"}};
+    service.on("GET", QStringLiteral("/cards/print-requests"), test::FakeResponse::json(Json{{"requests", Json::array({request})}}));
+    service.on("GET", QStringLiteral("/cards/usage-report"),
+               test::FakeResponse::json(Json{{"summary", Json::object()}, {"items", Json::array()}}));
+    const Json transaction{{"id", "t1"}, {"type", "topup"}, {"amount", 10}, {"balanceDelta", 10}, {"fee", 0},
+                           {"createdAt", "2026-04-10 14:30"}};
+    service.on("GET", QStringLiteral("/transactions/me"),
+               test::FakeResponse::json(Json{{"transactions", Json::array({transaction})},
+                                             {"pagination", {{"currentPage", 1}, {"lastPage", 1}}},
+                                             {"summary", {{"currentBalance", 10}, {"totalCredits", 10}, {"totalDebits", 0}}}}));
+    const Json debtor{{"id", 17}, {"clientRef", "c17"}, {"fullName", "Sara Ali"}, {"totalDebt", 1500}, {"totalPaid", 0},
+                      {"remainingAmount", 1500}, {"lastEntryAt", "2024-01-31T21:05:00Z"}};
+    const Json debt{{"id", 500}, {"customerId", 17}, {"type", "debt"}, {"amount", 1500}, {"occurredAt", "2024-01-31T06:30:00Z"}};
+    service.on("GET", QStringLiteral("/debt-book/snapshot"),
+               test::FakeResponse::json(Json{{"customers", Json::array({debtor})}, {"entries", Json::array({debt})},
+                                             {"summary", {{"customersCount", 1}, {"openCustomersCount", 1}}},
+                                             {"syncedAt", "2024-01-31T21:05:00Z"}}));
+    shell::installApplicationServices();
+    AppRoot root;
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
+    Navigator* navigator = root.navigator();
+
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        useLanguage("ar");
+        test::drainEvents();
+        navigator->pushNamedAndRemoveUntil(QString::fromLatin1(page.route));
+        QWidget* routed = navigator->currentPage();
+        QPointer<QWidget> opener;
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* top = navigator->currentPage();
+            QWidget* shown = top == routed ? screenOf(top) : top;
+            if (!shown || !page.open(shown))
+                return false;
+            opener = shown;
+            return true;
+        })) << "opened from " << page.route;
+        ASSERT_TRUE(waitUntil([&] { return navigator->currentPage() != opener && navigator->currentPage() != routed; }));
+        ASSERT_TRUE(navigator->currentRouteName().isEmpty());
+        QPointer<QWidget> pushed = navigator->currentPage();
+        if (page.loaded)
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<QWidget*> shown = pushed ? pushed->findChildren<QWidget*>(QLatin1String(page.loaded)) : QList<QWidget*>();
+                return !shown.isEmpty() && shown.first()->isVisibleTo(pushed);
+            })) << "loaded";
+        for (const char* to : {"en", "ar"}) {
+            SCOPED_TRACE(to);
+            const bool toEnglish = QLatin1String(to) == QLatin1String("en");
+            useLanguage(to);
+            QStringList left;
+            EXPECT_TRUE(waitUntil([&] {
+                left = pushed ? leftovers(pushed, toEnglish) : QStringList();
+                return pushed && left.isEmpty();
+            })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
+            ASSERT_TRUE(pushed);
+            EXPECT_EQ(navigator->currentPage(), pushed.data()) << "the same page";
+        }
+    }
 }
 
 } // namespace

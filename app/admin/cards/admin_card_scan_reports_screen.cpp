@@ -635,8 +635,7 @@ void UserLocationsScreen::showEvent(QShowEvent* event)
     if (started)
         return;
     started = true;
-    auto* frame = new PageScaffold(this);
-    frame->setTitle(loc(this).text(QStringLiteral("تفاصيل المواقع"), QStringLiteral("Location details")));
+    frame = new PageScaffold(this);
     QVBoxLayout* body = nullptr;
     frame->setBody(admin_page::scrollingBody(&body));
     column = body;
@@ -680,6 +679,8 @@ void UserLocationsScreen::rebuild()
     if (!column)
         return;
     const AppLocalizer texts = loc(this);
+    // Here, not once: the page is pushed without a route and follows a change of language by this redraw.
+    frame->setTitle(texts.text(QStringLiteral("تفاصيل المواقع"), QStringLiteral("Location details")));
     admin_page::clearLayout(column);
     auto* card = new PelveraCard;
     card->setObjectName(QStringLiteral("userLocationsSheet"));

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class ApiService;
+class PageScaffold;
 class AppLocalizer;
 
 // How the scan and attendance reports write their figures.
@@ -138,6 +139,7 @@ private:
     QList<Json> rows;
     bool started = false;
     QPointer<QVBoxLayout> column;
+    PageScaffold* frame = nullptr;
     PageRedraw redraw{this, [this] { rebuild(); }};
 };
 

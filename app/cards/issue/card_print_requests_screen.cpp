@@ -404,14 +404,22 @@ void CardPrintRequestsScreen::showRequestDetails(const Json& request)
         return;
     auto* details = new PageScaffold;
     details->setObjectName(QStringLiteral("printRequestDetailsPage"));
-    details->setTitle(loc(this).tr(key("100")));
     QPointer<QWidget> shown(details);
-    addScanBackButton(details, loc(this).tr(QStringLiteral("shared.back")), [navigator, shown] {
+    ScanButton* back = addScanBackButton(details, QString(), [navigator, shown] {
         if (shown && navigator->currentPage() == shown)
             navigator->pop();
     });
-    details->setBody(new ResponsiveScaffoldContainer(buildRequestDetails(request, loc(this)), 1200,
-                                                     AppTheme::pagePadding(this, 18), true));
+    // Pushed without a route: it draws its texts again on a change of language, first in the
+    // language of this screen, then in its own once on the stack.
+    QPointer<QWidget> opener(this);
+    auto* redraw = new PageRedraw(details, [details, back, opener, request] {
+        const AppLocalizer texts = details->parentWidget() || !opener ? loc(details) : loc(opener);
+        details->setTitle(texts.tr(key("100")));
+        back->setToolTip(texts.tr(QStringLiteral("shared.back")));
+        details->setBody(new ResponsiveScaffoldContainer(buildRequestDetails(request, texts), 1200,
+                                                         AppTheme::pagePadding(details, 18), true));
+    });
+    redraw->now();
     navigator->pushPage(details);
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/app_theme.h"
 #include "app/core/user_display_name.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_check_box.h"
@@ -41,20 +42,19 @@ PrintTargetUsersPage::PrintTargetUsersPage(QList<Json> chosen, QWidget* parent)
     : QWidget(parent), picker(std::move(chosen))
 {
     setObjectName(QStringLiteral("printTargetUsersPage"));
-    const AppLocalizer texts = loc(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
-    page->setTitle(texts.tr(key("082")));
     root->addWidget(page);
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    auto* doneButton = new PelveraButton(texts.tr(key("099")), body);
+    doneButton = new PelveraButton(QString(), body);
     doneButton->setObjectName(QStringLiteral("doneButton"));
     doneButton->setOnPressed([this] { emit done(picker.chosen); });
     column->addWidget(doneButton, 0, Qt::AlignLeading);
-    column->addWidget(AppTheme::label(texts.tr(key("098")), AppTheme::mutedLabel(), body));
+    hint = AppTheme::label(QString(), AppTheme::mutedLabel(), body);
+    column->addWidget(hint);
     query = new QLineEdit(body);
     query->setObjectName(QStringLiteral("searchField"));
     // Every change searches at once; the answer that arrives last is shown.
@@ -67,6 +67,18 @@ PrintTargetUsersPage::PrintTargetUsersPage(QList<Json> chosen, QWidget* parent)
     column->addStretch(1);
     page->setBody(body);
     connect(&picker, &PrintTargetUsersSearch::changed, this, &PrintTargetUsersPage::refresh);
+    // Pushed without a route: it gives its texts again on a change of language, the search typed
+    // and the users chosen staying as they are.
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void PrintTargetUsersPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    page->setTitle(texts.tr(key("082")));
+    doneButton->setLabel(texts.tr(key("099")));
+    hint->setText(texts.tr(key("098")));
     refresh();
 }
 

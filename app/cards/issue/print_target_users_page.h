@@ -6,12 +6,15 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
 namespace pelvora {
 
+class PageRedraw;
 class PageScaffold;
+class PelveraButton;
 
 // A chosen recipient (a user or a phone number) shown as a chip; pressing it runs `remove` on
 // `context` from the event loop, since removing rebuilds the list the chip stands in.
@@ -33,9 +36,13 @@ signals:
 
 private:
     void refresh();
+    void retranslate();
 
     PrintTargetUsersSearch picker;
     PageScaffold* page = nullptr;
+    PelveraButton* doneButton = nullptr;
+    QLabel* hint = nullptr;
+    PageRedraw* redraw = nullptr;
     QLineEdit* query = nullptr;
     QVBoxLayout* listArea = nullptr;
     QWidget* listBody = nullptr;

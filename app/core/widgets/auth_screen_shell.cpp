@@ -125,6 +125,13 @@ AuthScreenShell::AuthScreenShell(const QString& title, const QString& subtitle, 
 
 QString AuthScreenShell::title() const { return titleLabel->text(); }
 
+void AuthScreenShell::setTexts(const QString& title, const QString& subtitle)
+{
+    titleLabel->setText(title);
+    subtitleValue = subtitle;
+    retranslate();
+}
+
 int AuthScreenShell::contentWidth() const
 {
     // The container fills the shell; its own resize comes after the shell's.

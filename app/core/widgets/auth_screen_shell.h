@@ -31,6 +31,8 @@ public:
     bool isWideLayout() const { return wide; }
     QWidget* form() const { return formWidget; }
     QString title() const;
+    // For a page that keeps its state across a change of language and gives its texts again.
+    void setTexts(const QString& title, const QString& subtitle);
     ResponsiveScaffoldContainer* container() const { return containerWidget; }
     PelveraCard* card() const { return cardWidget; }
     QWidget* brandPanel() const { return brandPanelWidget; }
