@@ -1,7 +1,7 @@
 #include "app/core/choice_dialogs.h"
 
 #include "app/core/widgets/auth_form_widgets.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
@@ -73,7 +73,7 @@ QCoro::Task<bool> ask(QPointer<QWidget> context, Question question)
     body->setWordWrap(true);
     column->addWidget(body);
     addActions(dialog, column, question.backLabel, question.goLabel, question.destructive);
-    const int answer = co_await AppAlertService::runDialog(context, dialog, true);
+    const int answer = co_await AlertHost::runDialog(context, dialog, true);
     co_return answer == QDialog::Accepted;
 }
 
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QPointer<QWidget> context, DateChoice
         *result = calendar->selectedDate();
         return true;
     });
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
     co_return *result;
 }
 
@@ -120,7 +120,7 @@ QCoro::Task<std::optional<QTime>> pickTime(QPointer<QWidget> context, TimeChoice
                    *result = QTime(edit->time().hour(), edit->time().minute());
                    return true;
                });
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
     co_return *result;
 }
 

@@ -17,7 +17,7 @@ namespace pelvora {
 class PelveraDialog;
 
 // The small dialogs every subsystem asks the same way: a question, a date, a time. They are opened
-// through AppAlertService::runDialog and awaited; dismissing one answers no or none.
+// through AlertHost::runDialog and awaited; dismissing one answers no or none.
 namespace choice_dialogs {
 
 // The texts of a subsystem that speaks only Arabic: the dialog reads right to left and its calendar

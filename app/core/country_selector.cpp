@@ -1,6 +1,6 @@
 #include "app/core/country_selector.h"
 
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/base/async.h"
@@ -462,7 +462,7 @@ QCoro::Task<std::optional<CountryOption>> showCountrySelectionSheet(QWidget* con
     auto* sheet = new CountrySelectionSheet(std::move(look));
     // The choice outlives the sheet, which the alert service deletes once it has closed.
     const std::shared_ptr<const std::optional<CountryOption>> choice = sheet->result();
-    const int code = co_await AppAlertService::runDialog(QPointer<QWidget>(context), sheet, true);
+    const int code = co_await AlertHost::runDialog(QPointer<QWidget>(context), sheet, true);
     if (code != QDialog::Accepted)
         co_return std::nullopt;
     co_return *choice;

@@ -23,7 +23,7 @@ protected:
 // The dialogs of the application are shown inside the window they belong to, above a dimming
 // barrier that takes every click meant for the page below, rather than as windows of their own:
 // the page stays visible behind them, a click on the barrier can close the dialog where that is
-// wanted, and the picture of the window holds the dialog. Open them with AppAlertService::runDialog.
+// wanted, and the picture of the window holds the dialog. Open them with AlertHost::runDialog.
 class PelveraDialog : public QDialog {
     Q_OBJECT
 

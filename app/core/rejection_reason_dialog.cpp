@@ -1,11 +1,10 @@
 #include "app/core/rejection_reason_dialog.h"
 
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/services/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,9 +107,9 @@ QCoro::Task<std::optional<QString>> showRejectionReasonDialog(QPointer<QWidget> 
                                                               QString title, bool requireReason)
 {
     auto result = std::make_shared<QString>();
-    auto* dialog = new RejectionReasonDialog(loc(context ? context.data() : static_cast<QWidget*>(AppAlertService::navigator())), confirmLabel,
+    auto* dialog = new RejectionReasonDialog(loc(context ? context.data() : AlertHost::fallbackContext()), confirmLabel,
                                              title, requireReason, result);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     if (code != QDialog::Accepted)
         co_return std::nullopt;
     co_return QString(*result);

@@ -7,24 +7,20 @@
 #include "app/core/bidi_text.h"
 #include "app/base/async.h"
 #include "app/services/client_error_report_service.h"
-#include "app/base/clock.h"
-#include "app/base/clock_timer.h"
+#include "app/core/alert_host.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
-#include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/services/realtime_notification_service.h"
-#include "app/platform/dialog_await.h"
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -38,29 +34,19 @@ QPointer<Navigator>& navigatorSlot()
     return slot;
 }
 
-AppAlertService::TestHook& testHook()
-{
-    static AppAlertService::TestHook hook;
-    return hook;
-}
-
-struct SnackState {
-    QString fingerprint;
-    std::optional<TimePoint> shownAt;
-};
-
-SnackState& snackState()
-{
-    static SnackState state;
-    return state;
-}
+// The page frame hands the shell's side menu the route its page stands in; only the navigator
+// knows it.
+[[maybe_unused]] const bool routeNamesInstalled = [] {
+    PageScaffold::setRouteNameLookup(&AppAlertService::currentRouteName);
+    return true;
+}();
 
 const QString alertKey(const char* number) { return QStringLiteral("services_app_alert_service.") + QLatin1String(number); }
 
 // The circle in the soft colour with the kind's icon in the accent colour.
 class AlertBadge : public QWidget {
 public:
-    AlertBadge(const AppAlertService::Style& style, QWidget* parent) : QWidget(parent), style(style)
+    AlertBadge(const AlertHost::Style& style, QWidget* parent) : QWidget(parent), style(style)
     {
         setFixedSize(68, 68);
     }
@@ -77,7 +63,7 @@ protected:
     }
 
 private:
-    AppAlertService::Style style;
+    AlertHost::Style style;
 };
 
 // A full-width outlined button in an accent colour with a leading icon.
@@ -103,7 +89,7 @@ public:
         : PelveraDialog(false)
     {
         setObjectName(QStringLiteral("alertDialog"));
-        const AppAlertService::Style style = AppAlertService::styleFor(type);
+        const AlertHost::Style style = AlertHost::styleFor(type);
         setLayoutDirection(texts.textDirection());
 
         auto* column = new QVBoxLayout(this);
@@ -157,156 +143,20 @@ public:
     }
 };
 
-// The floating snack bar: a white rounded box with a faint accent line, the kind's icon on the
-// soft colour and the text in dark bold type.
-class SnackBar : public QWidget {
-public:
-    SnackBar(QWidget* window, const QString& text, AppAlertType type, std::chrono::milliseconds duration,
-             const AppAlertService::SnackAction* action = nullptr)
-        : QWidget(window), style(AppAlertService::styleFor(type))
-    {
-        setObjectName(QStringLiteral("pelveraSnackBar"));
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 12, 18, 12);
-        row->setSpacing(12);
-        auto* badge = new QWidget(this);
-        badge->setFixedSize(34, 34);
-        badge->installEventFilter(this);
-        badgeWidget = badge;
-        row->addWidget(badge, 0, Qt::AlignTop);
-        label = AppTheme::label(text, {14, 700, AppTheme::ink, 0}, this);
-        label->setObjectName(QStringLiteral("snackText"));
-        label->setWordWrap(true);
-        row->addWidget(label, 1);
-        if (action) {
-            auto* button = new QPushButton(action->label, this);
-            button->setObjectName(QStringLiteral("snackAction"));
-            button->setFlat(true);
-            button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:700;border:none;padding:4px 8px;}")
-                                      .arg(AppTheme::primaryTeal.name()));
-            const std::function<void()> run = action->run;
-            connect(button, &QPushButton::clicked, this, [this, run] {
-                hide();
-                deleteLater();
-                if (run)
-                    run();
-            });
-            row->addWidget(button, 0, Qt::AlignVCenter);
-            if (duration.count() == 0) {
-                auto* close = new QPushButton(this);
-                close->setObjectName(QStringLiteral("snackClose"));
-                close->setFlat(true);
-                close->setIcon(icons().icon("close"_icon, AppTheme::mutedText));
-                close->setCursor(Qt::PointingHandCursor);
-                connect(close, &QPushButton::clicked, this, [this] {
-                    hide();
-                    deleteLater();
-                });
-                row->addWidget(close, 0, Qt::AlignVCenter);
-            }
-        }
-        window->installEventFilter(this);
-        // On the clock, so a test can let its time pass.
-        if (duration.count() > 0)
-            ClockTimer::singleShot(duration, this, [this] { deleteLater(); });
-        place();
-    }
-
-    QString text() const { return label->text(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            place();
-        if (watched == badgeWidget && event->type() == QEvent::Paint) {
-            QPainter painter(badgeWidget);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(style.soft);
-            painter.drawRoundedRect(QRectF(badgeWidget->rect()), 11, 11);
-            icons().paint(painter, QRectF(7, 7, 20, 20), style.icon, style.accent, layoutDirection());
-            return true;
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).marginsRemoved(shadowRoom);
-        paintBoxShadows(painter, box, 18, {{AppTheme::withAlpha(AppTheme::ink, 0.10), {0, 6}, 14}});
-        painter.setPen(QPen(AppTheme::withAlpha(style.accent, 0.22), 1));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    }
-
-private:
-    void place()
-    {
-        QWidget* window = parentWidget();
-        const QMargins inner(14, 12, 18, 12);
-        layout()->setContentsMargins(shadowRoom + inner);
-        const int width = qMin(560 + shadowRoom.left() + shadowRoom.right(), window->width());
-        const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
-        setGeometry((window->width() - width) / 2, window->height() - height - 4, width, height);
-        raise();
-    }
-
-    // Room for the shadow inside the snack bar's own rectangle.
-    static inline const QMargins shadowRoom{26, 20, 26, 32};
-    AppAlertService::Style style;
-    QLabel* label = nullptr;
-    QWidget* badgeWidget = nullptr;
-};
-
-QWidget* hostWindowFor(QWidget* context)
-{
-    if (context)
-        return context->window();
-    if (Navigator* navigator = AppAlertService::navigator())
-        return navigator->window();
-    return nullptr;
-}
-
 } // namespace
 
 // ---- The navigator ----
 
-void AppAlertService::setNavigator(Navigator* navigator) { navigatorSlot() = navigator; }
+void AppAlertService::setNavigator(Navigator* navigator)
+{
+    navigatorSlot() = navigator;
+    // Dialogs and snack bars without a screen of their own open in the navigator's window.
+    AlertHost::setFallbackContext(navigator);
+}
 
 Navigator* AppAlertService::navigator() { return navigatorSlot().data(); }
 
 // ---- Looks and decisions ----
-
-AppAlertService::Style AppAlertService::styleFor(AppAlertType type)
-{
-    switch (type) {
-    case AppAlertType::success:
-        return {QColor(0x16, 0xA3, 0x4A), QColor(0xDC, 0xFC, 0xE7), "check-circle"_icon};
-    case AppAlertType::error:
-        return {QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2), "cancel-circle"_icon};
-    case AppAlertType::info:
-        break;
-    }
-    return {QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), "info"_icon};
-}
-
-QString AppAlertService::typeName(AppAlertType type)
-{
-    switch (type) {
-    case AppAlertType::success:
-        return QStringLiteral("success");
-    case AppAlertType::error:
-        return QStringLiteral("error");
-    case AppAlertType::info:
-        break;
-    }
-    return QStringLiteral("info");
-}
 
 bool AppAlertService::messageContainsAny(const QString& text, const QString& key)
 {
@@ -374,37 +224,6 @@ AppAlertService::Decision AppAlertService::decide(AppAlertType type, const Error
     return decision;
 }
 
-// ---- Dialogs ----
-
-QCoro::Task<int> AppAlertService::runDialog(QPointer<QWidget> context, QDialog* dialog, bool barrierDismissible)
-{
-    QPointer<QDialog> guard(dialog);
-    QWidget* window = hostWindowFor(context.data());
-    QPointer<DialogBarrier> barrier;
-    if (window) {
-        barrier = new DialogBarrier(window, dialog, barrierDismissible);
-        QObject::connect(dialog, &QDialog::finished, barrier.data(), &QWidget::hide);
-        barrier->show();
-        barrier->raise();
-    }
-    if (testHook().dialogOpened) {
-        // From the event loop, once the dialog is open and its result is being awaited.
-        QTimer::singleShot(0, dialog, [dialog] {
-            if (testHook().dialogOpened)
-                testHook().dialogOpened(dialog);
-        });
-    }
-    const int code = co_await platform::OpenDialog(dialog);
-    if (barrier) {
-        // Normally given back as the dialog hid; this covers a dialog deleted while open.
-        barrier->release();
-        barrier->deleteLater();
-    } else if (guard) {
-        guard->deleteLater();
-    }
-    co_return code;
-}
-
 QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
                                         std::optional<Json> extraContext, bool reportVisibleError)
 {
@@ -416,7 +235,7 @@ QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue er
     }
     const AppLocalizer texts = loc(context ? context.data() : static_cast<QWidget*>(navigator()));
     auto* dialog = new AlertDialog(decision, type, texts);
-    const int answer = co_await runDialog(context, dialog, false);
+    const int answer = co_await AlertHost::runDialog(context, dialog, false);
 
     if (answer == SignInAgain) {
         // The dialog completes once the sign-in or unlock screen is there.
@@ -456,57 +275,6 @@ QCoro::Task<void> AppAlertService::showInfo(QPointer<QWidget> context, QString m
     co_await show(context, ErrorValue(message), std::move(title), AppAlertType::info, std::nullopt, true);
 }
 
-// ---- Snack bars ----
-
-void AppAlertService::showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
-                                AppAlertType type)
-{
-    showSnackBar(context, message, duration, type, nullptr);
-}
-
-void AppAlertService::showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
-                                AppAlertType type, SnackAction action)
-{
-    showSnackBar(context, message, duration, type, &action);
-}
-
-void AppAlertService::hideSnack(QWidget* context)
-{
-    if (QWidget* window = context ? context->window() : nullptr)
-        for (QWidget* old : window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar"), Qt::FindDirectChildrenOnly)) {
-            old->hide();
-            old->deleteLater();
-        }
-}
-
-void AppAlertService::showSnackBar(QWidget* context, const QString& message, std::chrono::milliseconds duration,
-                                   AppAlertType type, const SnackAction* action)
-{
-    const QString text = ErrorMessageService::sanitize(ErrorValue(message));
-    const QString fingerprint = typeName(type) + QLatin1Char('|') + text.trimmed();
-    SnackState& state = snackState();
-    const TimePoint now = Clock::now();
-    if (state.shownAt && fingerprint == state.fingerprint && now - *state.shownAt < snackSuppression)
-        return;
-    state.fingerprint = fingerprint;
-    state.shownAt = now;
-
-    QWidget* window = context ? context->window() : nullptr;
-    if (window) {
-        // One snack bar at a time: the one showing goes at once.
-        for (QWidget* old : window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar"), Qt::FindDirectChildrenOnly)) {
-            old->hide();
-            old->deleteLater();
-        }
-        auto* snack = new SnackBar(window, text, type, duration, action);
-        snack->setLayoutDirection(loc(context).textDirection());
-        snack->show();
-        snack->raise();
-    }
-    if (testHook().snackShown)
-        testHook().snackShown({text, type, duration, window != nullptr, action ? action->label : QString()});
-}
-
 // ---- Leaving the session ----
 
 QCoro::Task<void> AppAlertService::openSms(QString phone)
@@ -526,7 +294,7 @@ QCoro::Task<void> AppAlertService::openSms(QString phone)
     }
     if (!opened) {
         if (Navigator* mounted = navigator())
-            showSnack(mounted, QStringLiteral("تعذر فتح رسائل SMS الآن. انسخ الرقم وتواصل يدويًا."), std::chrono::seconds(3),
+            AlertHost::showSnack(mounted, QStringLiteral("تعذر فتح رسائل SMS الآن. انسخ الرقم وتواصل يدويًا."), std::chrono::seconds(3),
                       AppAlertType::error);
     }
 }
@@ -546,13 +314,5 @@ QCoro::Task<void> AppAlertService::restartLoginFlow()
     if (Navigator* mounted = navigator())
         mounted->pushNamedAndRemoveUntil(trusted ? QStringLiteral("/unlock") : QStringLiteral("/login"));
 }
-
-// ---- Tests ----
-
-void AppAlertService::setTestHook(TestHook hook) { testHook() = std::move(hook); }
-
-void AppAlertService::clearTestHook() { testHook() = {}; }
-
-void AppAlertService::resetForTesting() { snackState() = {}; }
 
 } // namespace pelvora

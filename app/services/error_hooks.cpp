@@ -1,6 +1,7 @@
 #include "app/services/error_hooks.h"
 
 #include "app/services/client_error_report_service.h"
+#include "app/core/detached_task.h"
 #include "app/core/error_message_service.h"
 #include "app/services/app_route_observer.h"
 
@@ -39,14 +40,11 @@ QString demangled(const char* name)
     return QString::fromUtf8(status == 0 && text ? text.get() : name);
 }
 
-QCoro::Task<void> runGuarded(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        ErrorHooks::reportZoneError(std::current_exception());
-    }
-}
+// Errors leaving a task detached in the layers below reach the zone hook as well.
+[[maybe_unused]] const bool zoneSinkInstalled = [] {
+    setDetachedErrorSink(&ErrorHooks::reportZoneError);
+    return true;
+}();
 
 QString describeReceiver(QObject* receiver)
 {
@@ -93,7 +91,7 @@ void ErrorHooks::install()
 
 bool ErrorHooks::installed() { return installedFlag(); }
 
-void ErrorHooks::detach(QCoro::Task<void> task) { runGuarded(std::move(task)); }
+void ErrorHooks::detach(QCoro::Task<void> task) { detachTask(std::move(task)); }
 
 QString ErrorHooks::exceptionClass(std::exception_ptr error)
 {

@@ -1,6 +1,5 @@
 #include "app/core/widgets/page_scaffold.h"
 
-#include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
@@ -22,6 +21,18 @@ PageScaffold::ShellChrome& chromeSlot()
 {
     static PageScaffold::ShellChrome chrome;
     return chrome;
+}
+
+PageScaffold::RouteNameLookup& routeNameSlot()
+{
+    static PageScaffold::RouteNameLookup lookup;
+    return lookup;
+}
+
+QString currentRouteName(const QWidget* page)
+{
+    const PageScaffold::RouteNameLookup& lookup = routeNameSlot();
+    return lookup ? lookup(page).value_or(QString()) : QString();
 }
 
 // Closes the side menu when the dimmed page behind it is clicked.
@@ -50,6 +61,8 @@ private:
 void PageScaffold::setShellChrome(ShellChrome chrome) { chromeSlot() = std::move(chrome); }
 
 const PageScaffold::ShellChrome& PageScaffold::shellChrome() { return chromeSlot(); }
+
+void PageScaffold::setRouteNameLookup(RouteNameLookup lookup) { routeNameSlot() = std::move(lookup); }
 
 PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
 {
@@ -115,7 +128,7 @@ void PageScaffold::installChrome()
                     action->show();
             }
     if (chrome.drawer) {
-        drawerWidget = chrome.drawer(this, AppAlertService::currentRouteName(this).value_or(QString()));
+        drawerWidget = chrome.drawer(this, currentRouteName(this));
         if (drawerWidget) {
             drawerWidget->setParent(this);
             drawerWidget->hide();

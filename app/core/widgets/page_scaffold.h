@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -29,6 +30,10 @@ public:
     };
     static void setShellChrome(ShellChrome chrome);
     static const ShellChrome& shellChrome();
+    // The route a page stands in, handed to the side menu; only the navigator knows it, so the
+    // services layer sets this.
+    using RouteNameLookup = std::function<std::optional<QString>(const QWidget* page)>;
+    static void setRouteNameLookup(RouteNameLookup lookup);
 
     explicit PageScaffold(QWidget* parent = nullptr);
 

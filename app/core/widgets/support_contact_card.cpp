@@ -1,14 +1,14 @@
 #include "app/core/widgets/support_contact_card.h"
 
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/detached_task.h"
 #include "app/base/async.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/platform.h"
-#include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -85,7 +85,7 @@ SupportContactCard::SupportContactCard(const QString& title, const QString& phon
     sms->setObjectName(QStringLiteral("sendSmsButton"));
     sms->setButtonIcon("sms"_icon);
     sms->setButtonHeight(48);
-    sms->setOnPressed([this] { ErrorHooks::detach(sendSms(this, phone)); });
+    sms->setOnPressed([this] { detachTask(sendSms(this, phone)); });
     copy = new PelveraButton(texts.tr(QStringLiteral("widgets_support_contact_card.005")), card);
     copy->setObjectName(QStringLiteral("copyNumberButton"));
     copy->setButtonIcon("copy"_icon);
@@ -137,15 +137,15 @@ QCoro::Task<void> SupportContactCard::sendSms(QPointer<SupportContactCard> card,
         opened = false;
     }
     if (!opened && card)
-        AppAlertService::showSnack(card, loc(card).tr(QStringLiteral("widgets_support_contact_card.002")),
-                                   std::chrono::seconds(3), AppAlertType::error);
+        AlertHost::showSnack(card, loc(card).tr(QStringLiteral("widgets_support_contact_card.002")),
+                             std::chrono::seconds(3), AppAlertType::error);
 }
 
 void SupportContactCard::copyNumber()
 {
     platform::Platform::clipboard().setText(phone);
-    AppAlertService::showSnack(this, loc(this).tr(QStringLiteral("widgets_support_contact_card.001")),
-                               std::chrono::seconds(3), AppAlertType::success);
+    AlertHost::showSnack(this, loc(this).tr(QStringLiteral("widgets_support_contact_card.001")),
+                         std::chrono::seconds(3), AppAlertType::success);
 }
 
 } // namespace pelvora
