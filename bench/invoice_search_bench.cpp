@@ -10,6 +10,7 @@
 // is repainted. Goal: under 16 ms as well.
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -157,7 +158,7 @@ struct OpenDialog {
         SessionStore::resetMemoryForTesting();
         ClientErrorReportService::resetForTesting();
         ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
+        AlertHost::resetForTesting();
         server.start();
         testonly::setApiBaseUrl(server.baseUrl().toString());
         server.on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));

@@ -6,6 +6,7 @@
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -284,7 +285,7 @@ QCoro::Task<std::optional<QString>> AccountSettingsScreen::askPin(QPointer<QWidg
                                   error->show();
                                   return false;
                               });
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
     co_return *result;
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -196,7 +197,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
         if (amountInput && notesInput)
             *typed = {amountInput->text(), notesInput->text()};
     });
-    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    const int answer = co_await AlertHost::runDialog(QPointer<QWidget>(this), dialog, true);
     if (answer != QDialog::Accepted || !self)
         co_return;
     const double value = SubUserForm::transferAmount(typed->first);

@@ -3,6 +3,7 @@
 #include "app/api/currency_formatter.h"
 #include "app/base/async.h"
 #include "app/base/number_text.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
@@ -676,7 +677,7 @@ QCoro::Task<bool> askDebtQuestion(QPointer<QWidget> context, QString title, QStr
     dialog->column->addWidget(body);
     dialog->column->addSpacing(12);
     dialog->buttons(cancelLabel, confirmLabel, true);
-    co_return co_await AppAlertService::runDialog(context, dialog, true) == QDialog::Accepted;
+    co_return co_await AlertHost::runDialog(context, dialog, true) == QDialog::Accepted;
 }
 
 QCoro::Task<std::optional<DebtCustomerForm>> askDebtCustomer(QPointer<QWidget> context, DebtFormTexts texts,
@@ -692,7 +693,7 @@ QCoro::Task<std::optional<DebtCustomerForm>> askDebtCustomer(QPointer<QWidget> c
     // The fields die with the dialog: their texts are taken when it is confirmed.
     auto form = std::make_shared<DebtCustomerForm>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [=] { *form = {name->text(), phone->text(), notes->toPlainText()}; });
-    if (co_await AppAlertService::runDialog(context, dialog, true) != QDialog::Accepted)
+    if (co_await AlertHost::runDialog(context, dialog, true) != QDialog::Accepted)
         co_return std::nullopt;
     co_return *form;
 }
@@ -709,7 +710,7 @@ QCoro::Task<std::optional<DebtEntryForm>> askDebtEntry(QPointer<QWidget> context
     dialog->setInitialFocus(amount);
     auto form = std::make_shared<DebtEntryForm>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [=] { *form = {amount->text(), note->toPlainText()}; });
-    if (co_await AppAlertService::runDialog(context, dialog, true) != QDialog::Accepted)
+    if (co_await AlertHost::runDialog(context, dialog, true) != QDialog::Accepted)
         co_return std::nullopt;
     co_return *form;
 }
@@ -724,7 +725,7 @@ QCoro::Task<void> showDebtSummary(QPointer<QWidget> context, QString title, QLis
     dialog->column->addWidget(row);
     dialog->column->addSpacing(12);
     dialog->buttons(QString(), close, false);
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
 }
 
 QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std::optional<QString> title)

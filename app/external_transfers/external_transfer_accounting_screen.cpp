@@ -4,6 +4,7 @@
 #include "app/api/api_service.h"
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/base/async.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -262,7 +263,7 @@ QCoro::Task<void> ExternalTransferAccountingScreen::closeAccount(Json row)
         const Json* settlement = json::find(reply, "settlement");
         if (!json::hasValue(settlement)) {
             const QString message = textOf(reply, "message");
-            AppAlertService::showSnack(this, message.isEmpty() ? QStringLiteral("لا توجد حركات مفتوحة.") : message);
+            AlertHost::showSnack(this, message.isEmpty() ? QStringLiteral("لا توجد حركات مفتوحة.") : message);
         } else {
             const QString text = rules::settledText(*settlement);
             co_await AppAlertService::showSuccess(QPointer<QWidget>(this), text, QStringLiteral("تم إغلاق الفترة"));

@@ -1,7 +1,7 @@
 #include "app/external_transfers/external_transfer_dialog.h"
 
 #include "app/core/widgets/auth_form_widgets.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/external_transfers/external_transfer_rows.h"
@@ -121,7 +121,7 @@ QCoro::Task<std::optional<Json>> ExternalTransferDialog::open(QPointer<QWidget> 
 {
     auto result = std::make_shared<std::optional<Json>>();
     auto* dialog = new ExternalTransferDialog(std::move(input), AppTheme::windowWidth(context), result);
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
     co_return *result;
 }
 

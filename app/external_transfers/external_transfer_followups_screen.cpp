@@ -5,6 +5,7 @@
 #include "app/auth/session_store.h"
 #include "app/base/async.h"
 #include "app/base/iso_time.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -256,7 +257,7 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     rowsShown.append(objectList(*reply, "transfers"));
     apply(*reply, std::move(rowsShown));
     if (silent && loadedOnce && anyStatusChanged(before, shownRows))
-        AppAlertService::showSnack(this, QStringLiteral("تم تحديث حالة إحدى التحويلات الخارجية."));
+        AlertHost::showSnack(this, QStringLiteral("تم تحديث حالة إحدى التحويلات الخارجية."));
     loadedOnce = true;
 }
 
@@ -408,7 +409,7 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::addTransfer()
             co_await AppAlertService::showSuccess(QPointer<QWidget>(this), QStringLiteral("تمت إضافة العملية للمتابعة."),
                                                   QStringLiteral("تمت الإضافة"));
         else
-            AppAlertService::showSnack(this, QStringLiteral("حُفظت العملية محلياً وستتم مزامنتها عند عودة الاتصال."));
+            AlertHost::showSnack(this, QStringLiteral("حُفظت العملية محلياً وستتم مزامنتها عند عودة الاتصال."));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -436,7 +437,7 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::updateAndReload(QString id, J
 QCoro::Task<void> ExternalTransferFollowupsScreen::editTransfer(Json row)
 {
     if (isQueued(row)) {
-        AppAlertService::showSnack(this, QStringLiteral("تعذر تعديل العملية قبل مزامنتها."));
+        AlertHost::showSnack(this, QStringLiteral("تعذر تعديل العملية قبل مزامنتها."));
         co_return;
     }
     LiveGuard self(this);
@@ -478,11 +479,11 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::deleteTransfer(Json row)
 QCoro::Task<void> ExternalTransferFollowupsScreen::setReview(Json row, QString status)
 {
     if (isArrived(row) && status != QLatin1String("arrived")) {
-        AppAlertService::showSnack(this, QString::fromUtf8("لا يمكن تغيير حالة حركة بعد تأكيد وصولها."));
+        AlertHost::showSnack(this, QString::fromUtf8("لا يمكن تغيير حالة حركة بعد تأكيد وصولها."));
         co_return;
     }
     if (isQueued(row)) {
-        AppAlertService::showSnack(this, QString::fromUtf8("ستتاح مراجعة الحالة بعد مزامنة العملية."));
+        AlertHost::showSnack(this, QString::fromUtf8("ستتاح مراجعة الحالة بعد مزامنة العملية."));
         co_return;
     }
     Json body = Json::object();

@@ -1,7 +1,7 @@
 #include "app/external_transfers/external_transfer_widgets.h"
 
 #include "app/core/widgets/auth_form_widgets.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_theme.h"
 #include "app/core/choice_dialogs.h"
 #include "app/core/dialogs.h"
@@ -81,7 +81,7 @@ QCoro::Task<void> showLines(QPointer<QWidget> context, QString objectName, QStri
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     actions->addButton(close);
     column->addWidget(actions);
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
 }
 
 QToolButton* barButton(const QString& icon, const QString& tip, const char* objectName, QWidget* parent)

@@ -1,6 +1,6 @@
 #include "app/information/contact_us_screen.h"
 
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
@@ -251,7 +251,7 @@ QCoro::Task<void> ContactUsScreen::openLink(QPointer<ContactUsScreen> screen, QU
         }
     }
     if (!opened && screen)
-        AppAlertService::showSnack(screen, ErrorMessageService::sanitize(ErrorValue(QStringLiteral("تعذر فتح وسيلة التواصل الآن."))),
+        AlertHost::showSnack(screen, ErrorMessageService::sanitize(ErrorValue(QStringLiteral("تعذر فتح وسيلة التواصل الآن."))),
                                    std::chrono::seconds(3), AppAlertType::error);
 }
 

@@ -7,7 +7,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/app_permissions.h"
 #include "app/base/async.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -246,7 +246,7 @@ QCoro::Task<void> AdminLocationsScreen::showLocationDialog(std::optional<Json> l
     QPointer<AdminLocationsScreen> screen(this);
     const std::optional<QString> id = form.id;
     dialog->setSubmit([guarded, screen, id] { detach(saveLocation(guarded, screen, id)); });
-    co_await AppAlertService::runDialog(this, dialog, false);
+    co_await AlertHost::runDialog(this, dialog, false);
 }
 
 QCoro::Task<void> AdminLocationsScreen::saveLocation(QPointer<LocationFormDialog> dialog,

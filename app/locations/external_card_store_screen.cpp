@@ -11,7 +11,7 @@
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock_timer.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -523,12 +523,12 @@ QCoro::Task<void> ExternalCardStoreScreen::purchase(Json card)
 
 QCoro::Task<void> ExternalCardStoreScreen::showOrderDetails(Json order, Json details)
 {
-    co_await AppAlertService::runDialog(this, new OrderDetailsDialog(order, details, this), true);
+    co_await AlertHost::runDialog(this, new OrderDetailsDialog(order, details, this), true);
 }
 
 void ExternalCardStoreScreen::showMessage(const QString& text, bool isError)
 {
-    AppAlertService::showSnack(this, text, std::chrono::seconds(3), isError ? AppAlertType::error : AppAlertType::success);
+    AlertHost::showSnack(this, text, std::chrono::seconds(3), isError ? AppAlertType::error : AppAlertType::success);
 }
 
 // ---- Building ----

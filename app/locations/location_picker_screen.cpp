@@ -1,5 +1,6 @@
 #include "app/locations/location_picker_screen.h"
 
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -129,7 +130,7 @@ QCoro::Task<std::optional<mercator::LatLon>> pickLocationFromMap(QPointer<QWidge
 {
     auto answer = std::make_shared<std::optional<mercator::LatLon>>();
     auto* page = new PickerPage(latitude, longitude, answer, context.data());
-    co_await AppAlertService::runDialog(context, page, true);
+    co_await AlertHost::runDialog(context, page, true);
     co_return *answer;
 }
 

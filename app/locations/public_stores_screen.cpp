@@ -9,7 +9,7 @@
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
 #include "app/base/clock_timer.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -113,7 +113,7 @@ void PublicStoresScreen::showEvent(QShowEvent* event)
 bool PublicStoresScreen::canView() const { return AppPermissions::fromUser(user).canViewPublicStores(); }
 bool PublicStoresScreen::canBuy() const { return AppPermissions::fromUser(user).canBuyPublicStoreProducts(); }
 
-void PublicStoresScreen::snack(const QString& text) { AppAlertService::showSnack(this, text); }
+void PublicStoresScreen::snack(const QString& text) { AlertHost::showSnack(this, text); }
 
 // ---- Loading ----
 

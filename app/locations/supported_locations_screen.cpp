@@ -5,6 +5,7 @@
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
 #include "app/base/number_text.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -535,7 +536,7 @@ QCoro::Task<void> SupportedLocationsScreen::showAddLocationDialog()
     dialog->addHint(localizer.tr(key(40)));
     QPointer<SupportedLocationsScreen> screen(this);
     dialog->setSubmit([guarded, screen] { detach(submitAdd(guarded, screen)); });
-    co_await AppAlertService::runDialog(this, dialog, false);
+    co_await AlertHost::runDialog(this, dialog, false);
 }
 
 QCoro::Task<void> SupportedLocationsScreen::submitAdd(QPointer<LocationFormDialog> dialog,
@@ -592,7 +593,7 @@ QCoro::Task<void> SupportedLocationsScreen::showEditMyLocationDialog(Json locati
     QPointer<SupportedLocationsScreen> screen(this);
     const QString id = form.id;
     dialog->setSubmit([guarded, screen, id] { detach(saveEdit(guarded, screen, id)); });
-    co_await AppAlertService::runDialog(this, dialog, false);
+    co_await AlertHost::runDialog(this, dialog, false);
 }
 
 QCoro::Task<void> SupportedLocationsScreen::saveEdit(QPointer<LocationFormDialog> dialog,

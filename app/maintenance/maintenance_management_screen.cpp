@@ -5,6 +5,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/number_text.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -812,7 +813,7 @@ QWidget* MaintenanceManagementScreen::detailsContent(const Json& order, QDialog*
     QToolButton* copyButton = external_transfers::barButton("copy"_icon, l.text(QStringLiteral("نسخ الرقم"), QStringLiteral("Copy number")), "copyNumberButton", content);
     connect(copyButton, &QToolButton::clicked, this, [this, phone] {
         platform::Platform::clipboard().setText(phone);
-        AppAlertService::showSnack(this, tr2("تم نسخ الرقم", "Number copied"));
+        AlertHost::showSnack(this, tr2("تم نسخ الرقم", "Number copied"));
     });
     QToolButton* trackButton = external_transfers::barButton("copy"_icon, l.text(QStringLiteral("نسخ رابط التتبع"), QStringLiteral("Copy tracking link")),
                                                             "copyTrackingButton", content);
@@ -820,7 +821,7 @@ QWidget* MaintenanceManagementScreen::detailsContent(const Json& order, QDialog*
         if (tracking.trimmed().isEmpty())
             return;
         platform::Platform::clipboard().setText(tracking);
-        AppAlertService::showSnack(this, tr2("تم نسخ رابط متابعة الصيانة.", "Tracking link copied."));
+        AlertHost::showSnack(this, tr2("تم نسخ رابط متابعة الصيانة.", "Tracking link copied."));
     });
     for (QToolButton* button : {callButton, copyButton, trackButton})
         customer->addWidget(button);
@@ -944,7 +945,7 @@ QCoro::Task<void> MaintenanceManagementScreen::details(Json order)
     auto* root = new QVBoxLayout(sheet);
     root->setContentsMargins(20, 20, 20, 20);
     root->addWidget(area);
-    const int result = co_await AppAlertService::runDialog(QPointer<QWidget>(this), sheet, true);
+    const int result = co_await AlertHost::runDialog(QPointer<QWidget>(this), sheet, true);
     if (!self)
         co_return;
     if (result == kEditOrder)
@@ -981,13 +982,13 @@ QCoro::Task<void> MaintenanceManagementScreen::act(QString action, Json data, Js
         const QString message = co_await queueMaintenance(action, std::move(data), std::move(order), std::move(part));
         if (!self)
             co_return;
-        AppAlertService::showSnack(this, message.isEmpty() ? tr2("تم الحفظ", "Saved") : message);
+        AlertHost::showSnack(this, message.isEmpty() ? tr2("تم الحفظ", "Saved") : message);
         co_await load();
     } catch (...) {
         failure = std::current_exception();
     }
     if (self && failure)
-        AppAlertService::showSnack(this, ErrorMessageService::sanitize(failure));
+        AlertHost::showSnack(this, ErrorMessageService::sanitize(failure));
 }
 
 QCoro::Task<void> MaintenanceManagementScreen::call(QString phone, QString orderId)
@@ -1173,7 +1174,7 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
         dialog->accept();
     });
 
-    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    const int answer = co_await AlertHost::runDialog(QPointer<QWidget>(this), dialog, true);
     if (!self || answer != QDialog::Accepted)
         co_return;
     co_await act(QStringLiteral("update"), updateData(*form, shown), std::move(order), Json());
@@ -1356,7 +1357,7 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
     });
     phone->setFocus();
 
-    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    const int answer = co_await AlertHost::runDialog(QPointer<QWidget>(this), dialog, true);
     if (!self || answer != QDialog::Accepted)
         co_return;
     co_await act(QStringLiteral("create"), *data, Json(), Json());
@@ -1459,7 +1460,7 @@ QCoro::Task<void> MaintenanceManagementScreen::addPart(Json order)
     buttons->addWidget(use);
     column->addLayout(buttons);
 
-    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    const int answer = co_await AlertHost::runDialog(QPointer<QWidget>(this), dialog, true);
     if (!self || answer != QDialog::Accepted)
         co_return;
     if (data->is_null())
@@ -1551,7 +1552,7 @@ QCoro::Task<void> MaintenanceManagementScreen::finalize(Json order)
     connect(invoiceStatus, &QComboBox::currentIndexChanged, dialog, refresh);
     connect(method, &QComboBox::currentIndexChanged, dialog, refresh);
     connect(amount, &QLineEdit::textChanged, dialog, refresh);
-    const int answer = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    const int answer = co_await AlertHost::runDialog(QPointer<QWidget>(this), dialog, true);
     if (!self || answer != QDialog::Accepted)
         co_return;
     co_await act(QStringLiteral("finalize"), *form, std::move(order), Json());

@@ -1,6 +1,6 @@
 #include "app/notifications/notification_widgets.h"
 
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/flow_layout.h"
@@ -264,7 +264,7 @@ NotificationDetailsSheet::NotificationDetailsSheet(Json item, QWidget* parent)
         copy->setButtonWidth(PelveraButton::fullWidth);
         copy->setOnPressed([this, text = *report] {
             platform::Platform::clipboard().setText(text);
-            AppAlertService::showSnack(this, loc(this).tr(key("092")), std::chrono::seconds(3), AppAlertType::success);
+            AlertHost::showSnack(this, loc(this).tr(key("092")), std::chrono::seconds(3), AppAlertType::success);
         });
         column->addWidget(copy);
     }

@@ -3,6 +3,7 @@
 #include "app/admin/components/admin_pagination_footer.h"
 #include "app/api/api_service.h"
 #include "app/base/async.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -322,7 +323,7 @@ QCoro::Task<void> NotificationsScreen::openNotification(Json item)
         co_return;
     auto* sheetWidget = new NotificationDetailsSheet(item, this);
     details = sheetWidget;
-    co_await AppAlertService::runDialog(this, sheetWidget, true);
+    co_await AlertHost::runDialog(this, sheetWidget, true);
 }
 
 QCoro::Task<void> NotificationsScreen::markAllAsRead()
@@ -354,13 +355,13 @@ QCoro::Task<void> NotificationsScreen::openNotificationTools()
         co_return;
     auto* tools = new NotificationToolsSheet(this);
     sheet = tools;
-    co_await AppAlertService::runDialog(this, tools, true);
+    co_await AlertHost::runDialog(this, tools, true);
 }
 
 void NotificationsScreen::copyLoadFailureDetails()
 {
     platform::Platform::clipboard().setText(failureDetails.value_or(QString()));
-    AppAlertService::showSnack(this, loc(this).tr(key("092")), std::chrono::seconds(3), AppAlertType::success);
+    AlertHost::showSnack(this, loc(this).tr(key("092")), std::chrono::seconds(3), AppAlertType::success);
 }
 
 void NotificationsScreen::rebuild()

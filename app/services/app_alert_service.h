@@ -12,9 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <utility>
 
-class QDialog;
 class QWidget;
 
 namespace pelvora {
@@ -75,30 +73,6 @@ public:
     // Leaves the signed-in part: realtime notifications stopped, offline mode off, then "/unlock"
     // when trusted unlock is possible, else "/login", with every other route removed.
     static QCoro::Task<void> restartLoginFlow();
-
-    // ---- Until every caller names AlertHost ----
-    using SnackAction = AlertHost::SnackAction;
-    using SnackRecord = AlertHost::SnackRecord;
-    using TestHook = AlertHost::TestHook;
-    static QCoro::Task<int> runDialog(QPointer<QWidget> context, QDialog* dialog, bool barrierDismissible)
-    {
-        return AlertHost::runDialog(std::move(context), dialog, barrierDismissible);
-    }
-    static void showSnack(QWidget* context, const QString& message,
-                          std::chrono::milliseconds duration = std::chrono::seconds(3),
-                          AppAlertType type = AppAlertType::info)
-    {
-        AlertHost::showSnack(context, message, duration, type);
-    }
-    static void showSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration,
-                          AppAlertType type, SnackAction action)
-    {
-        AlertHost::showSnack(context, message, duration, type, std::move(action));
-    }
-    static void hideSnack(QWidget* context) { AlertHost::hideSnack(context); }
-    static void setTestHook(TestHook hook) { AlertHost::setTestHook(std::move(hook)); }
-    static void clearTestHook() { AlertHost::clearTestHook(); }
-    static void resetForTesting() { AlertHost::resetForTesting(); }
 
     static constexpr std::chrono::milliseconds smsLaunchLimit{8000};
 

@@ -1,7 +1,7 @@
 #include "app/signin/local_security_prompt.h"
 
 #include "app/auth/local_security_service.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
@@ -102,7 +102,7 @@ QCoro::Task<bool> showOptionalLocalSecuritySetupPrompt(QPointer<QWidget> context
     }
 
     auto* dialog = new SetupPromptDialog(loc(context.data()));
-    const int code = co_await AppAlertService::runDialog(context, dialog, false);
+    const int code = co_await AlertHost::runDialog(context, dialog, false);
     try {
         co_await LocalSecurityService::markLocalSecuritySetupReminderShown();
     } catch (const std::exception& error) {

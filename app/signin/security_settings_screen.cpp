@@ -5,6 +5,7 @@
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/signin/screen_support.h"
 #include "app/signin/transfer_security_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -767,7 +768,7 @@ QCoro::Task<void> SecuritySettingsScreen::load()
 QCoro::Task<void> SecuritySettingsScreen::showSetupWarningDialog()
 {
     auto* dialog = new SetupWarningDialog(loc(this));
-    co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    co_await AlertHost::runDialog(QPointer<QWidget>(this), dialog, true);
 }
 
 QCoro::Task<void> SecuritySettingsScreen::updateTimeout(int seconds)
@@ -856,7 +857,7 @@ QCoro::Task<std::optional<QString>> SecuritySettingsScreen::askNewPin(QPointer<Q
 {
     auto result = std::make_shared<std::optional<QString>>();
     auto* dialog = new NewPinDialog(loc(context.data()), change, result);
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
     co_return *result;
 }
 
@@ -939,7 +940,7 @@ QCoro::Task<bool> SecuritySettingsScreen::ask(QString titleKey, QString textKey,
 {
     const AppLocalizer texts = loc(this);
     auto* dialog = new QuestionDialog(texts, texts.tr(titleKey), texts.tr(textKey), texts.tr(confirmKey), destructive);
-    const int code = co_await AppAlertService::runDialog(QPointer<QWidget>(this), dialog, true);
+    const int code = co_await AlertHost::runDialog(QPointer<QWidget>(this), dialog, true);
     co_return code == QDialog::Accepted;
 }
 

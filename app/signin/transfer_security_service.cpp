@@ -6,7 +6,7 @@
 #include "app/signin/otp_support.h"
 #include "app/signin/screen_support.h"
 #include "app/auth/session_store.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
@@ -482,7 +482,7 @@ QCoro::Task<TransferSecurityResult> TransferSecurityService::confirmWithPin(QPoi
 {
     auto outcome = std::make_shared<Outcome>();
     auto* dialog = new TransferPinDialog(loc(context.data()), outcome);
-    co_await AppAlertService::runDialog(context, dialog, false);
+    co_await AlertHost::runDialog(context, dialog, false);
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     co_return outcome->result;
@@ -493,7 +493,7 @@ QCoro::Task<TransferSecurityResult> TransferSecurityService::confirmWithOtp(QPoi
 {
     auto outcome = std::make_shared<Outcome>();
     auto* page = new TransferOtpPage(loc(context.data()), std::move(purpose), outcome);
-    co_await AppAlertService::runDialog(context, page, false);
+    co_await AlertHost::runDialog(context, page, false);
     if (!stillShown(context))
         co_return TransferSecurityResult::refused();
     co_return outcome->result;
@@ -502,7 +502,7 @@ QCoro::Task<TransferSecurityResult> TransferSecurityService::confirmWithOtp(QPoi
 QCoro::Task<void> TransferSecurityService::showLocalSecurityRequiredDialog(QPointer<QWidget> context)
 {
     auto* dialog = new LocalSecurityRequiredDialog(loc(context.data()));
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     // A caller that has gone opens nothing more.
     if (code != QDialog::Accepted || !stillShown(context))
         co_return;

@@ -2,7 +2,7 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/api_service.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -99,7 +99,7 @@ QCoro::Task<void> showAttachmentImage(QPointer<QWidget> context, QByteArray byte
     QImage image;
     if (!image.loadFromData(bytes))
         throw ApiException(AppLocalizer::serviceText(QStringLiteral("services_api_service.001")));
-    co_await AppAlertService::runDialog(context, new ImageViewerDialog(std::move(image)), true);
+    co_await AlertHost::runDialog(context, new ImageViewerDialog(std::move(image)), true);
 }
 
 QCoro::Task<bool> saveAttachmentFile(Json attachment, QByteArray bytes)

@@ -6,6 +6,7 @@
 #include "app/auth/auth_service.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -170,7 +171,7 @@ QCoro::Task<void> showTransferSuccessReport(QPointer<QWidget> context)
     close->setButtonWidth(PelveraButton::fullWidth);
     close->setOnPressed([dialog] { dialog->accept(); });
     column->addWidget(close);
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -155,7 +156,7 @@ int contentWidthFor(const QWidget* screen)
 
 QCoro::Task<void> holdProgress(QPointer<QWidget> context, PelveraDialog* dialog)
 {
-    co_await AppAlertService::runDialog(context, dialog, false);
+    co_await AlertHost::runDialog(context, dialog, false);
 }
 
 } // namespace
@@ -454,7 +455,7 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
     buttons->addWidget(cancel, 1);
     buttons->addWidget(yes, 1);
     column->addLayout(buttons);
-    const int answer = co_await AppAlertService::runDialog(this, confirm, true);
+    const int answer = co_await AlertHost::runDialog(this, confirm, true);
     if (!self || answer != QDialog::Accepted)
         co_return;
     const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this);
@@ -557,7 +558,7 @@ QCoro::Task<void> QuickTransferScreen::showReport(Json shown)
     buttons->addWidget(download, 1);
     buttons->addWidget(close, 1);
     column->addLayout(buttons);
-    const int answer = co_await AppAlertService::runDialog(this, dialog, true);
+    const int answer = co_await AlertHost::runDialog(this, dialog, true);
     if (!self || answer != 2)
         co_return;
     co_await shareReportPdf(shown);

@@ -10,6 +10,7 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -95,7 +96,7 @@ QCoro::Task<bool> askToDelete(QPointer<QWidget> context)
     buttons->addWidget(cancel, 1);
     buttons->addWidget(remove, 1);
     column->addLayout(buttons);
-    co_return co_await AppAlertService::runDialog(context, dialog, true) == QDialog::Accepted;
+    co_return co_await AlertHost::runDialog(context, dialog, true) == QDialog::Accepted;
 }
 
 // One figure of the report: its label above, its value below in its colour.
@@ -448,7 +449,7 @@ QCoro::Task<void> TopupRequestsScreen::showTransferReport()
         if (guard)
             ErrorHooks::detach(showReportPeriod(guard, guard->periodPicker()->itemData(index).toString()));
     });
-    co_await AppAlertService::runDialog(this, dialog, true);
+    co_await AlertHost::runDialog(this, dialog, true);
 }
 
 QCoro::Task<void> TopupRequestsScreen::exportTransferReport()

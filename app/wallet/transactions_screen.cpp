@@ -5,6 +5,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -449,7 +450,7 @@ QCoro::Task<void> TransactionsScreen::openTransactionTools()
     auto* tools = new TransactionToolsSheet(this);
     sheet = tools;
     LiveGuard self(this);
-    co_await AppAlertService::runDialog(this, tools, true);
+    co_await AlertHost::runDialog(this, tools, true);
     if (!self)
         co_return;
     sheet = nullptr;

@@ -5,6 +5,7 @@
 // by the test or closed.
 
 #include "app/cards/issue/pdf_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -37,12 +38,12 @@ protected:
     {
         ServiceTest::SetUp();
         AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
+        AlertHost::resetForTesting();
         PDFService::instance().resetForTesting();
         // Each dialog is recorded as "<object name>:<texts>". `answer`, when set, may take it (it
         // says so by returning true); otherwise a confirmation is confirmed where
         // `confirmConfirmations` is set, and the rest are closed.
-        AppAlertService::TestHook hook;
+        AlertHost::TestHook hook;
         hook.dialogOpened = [this](QDialog* dialog) {
             dialogs.append(dialog->objectName() + QLatin1Char(':') + dialogText(dialog));
             if (answer && answer(dialog))
@@ -53,12 +54,12 @@ protected:
             }
             QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
         };
-        AppAlertService::setTestHook(hook);
+        AlertHost::setTestHook(hook);
     }
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         ConnectivityService::instance().resetForTesting();
         ServiceTest::TearDown();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ struct DialogRecorder {
 
     void install()
     {
-        AppAlertService::TestHook hook;
+        AlertHost::TestHook hook;
         hook.dialogOpened = [this](QDialog* dialog) {
             Seen seen{dialog->objectName(), {}, {}};
             for (const char* name : {"alertTitle", "dialogTitle"})
@@ -45,8 +46,8 @@ struct DialogRecorder {
                     guard->reject();
             });
         };
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
-        AppAlertService::setTestHook(hook);
+        hook.snackShown = [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); };
+        AlertHost::setTestHook(hook);
     }
 
     QStringList titles() const

@@ -4,6 +4,7 @@
 #include "app/api/time_limits.h"
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/services/client_error_report_service.h"
@@ -26,7 +27,7 @@ class TransferTest : public ServiceSuite {
 protected:
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         ServiceSuite::TearDown();
     }
 

@@ -1,5 +1,5 @@
 #include "app/api/http_client.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/base/clock.h"
 #include "app/services/contact_info_service.h"
@@ -60,15 +60,15 @@ protected:
         testonly::resetAppLocaleService();
         testonly::setApiBaseUrl(server->baseUrl().toString());
         ContactInfoService::resetForTesting();
-        AppAlertService::resetForTesting();
+        AlertHost::resetForTesting();
         server->clear();
         server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
-        AppAlertService::setTestHook({{}, [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
+        AlertHost::setTestHook({{}, [this](const AlertHost::SnackRecord& snack) { snacks.append(snack); }});
     }
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         window.reset();
         test::drainEvents();
         ContactInfoService::resetForTesting();
@@ -103,7 +103,7 @@ protected:
     static inline test::FakeService* server = nullptr;
     test::FakePlatform fakes;
     std::unique_ptr<QWidget> window;
-    QList<AppAlertService::SnackRecord> snacks;
+    QList<AlertHost::SnackRecord> snacks;
 };
 
 // ---- Contact ----

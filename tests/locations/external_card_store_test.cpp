@@ -121,8 +121,8 @@ protected:
         routes = [](const QString& name, const QVariantMap& arguments) -> QWidget* {
             return name == ExternalCardStoreScreen::routeName ? ExternalCardStoreScreen::create(arguments) : nullptr;
         };
-        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
-                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
+        AlertHost::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
+                                      [this](const AlertHost::SnackRecord& snack) { snacks.append(snack); }});
         signIn(Json{{"id", 7}, {"username", "buyer"}, {"externalCardStoreEnabled", true}, {"canUseExternalCardStore", true}});
         server->on("GET", "/external-card-store/catalog", [](const FakeRequest& request) {
             return FakeResponse::json(catalogFor(request.queryValue(QStringLiteral("category_id")).value_or(QString())));
@@ -156,7 +156,7 @@ protected:
         return result;
     }
 
-    QList<AppAlertService::SnackRecord> snacks;
+    QList<AlertHost::SnackRecord> snacks;
 };
 
 TEST_F(ExternalCardStoreScreenTest, LevelsOpenWithATrailAndBackReturnsWithoutARequestAtTheRoot)

@@ -93,8 +93,8 @@ protected:
         routes = [](const QString& name, const QVariantMap& arguments) -> QWidget* {
             return name == PublicStoresScreen::routeName ? PublicStoresScreen::create(arguments) : nullptr;
         };
-        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
-                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); }});
+        AlertHost::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
+                                      [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); }});
         signIn(Json{{"id", 7}, {"username", "buyer"}, {"canBuyPublicStoreProducts", true}});
         server->on("GET", "/public-stores", FakeResponse::json(storesReply()));
         server->on("GET", "/public-stores/11", FakeResponse::json(storeReply()));

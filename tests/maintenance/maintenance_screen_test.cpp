@@ -1,7 +1,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -284,7 +284,7 @@ TEST_F(MaintenanceScreenTest, TheDetailsSheetReturnsAPartAndNotesACall)
         await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(language))));
         open();
         QStringList seen;
-        AppAlertService::TestHook hook;
+        AlertHost::TestHook hook;
         hook.dialogOpened = [&seen, language](QDialog* dialog) {
             seen.append(dialog->objectName());
             QPointer<QDialog> guard(dialog);
@@ -301,9 +301,9 @@ TEST_F(MaintenanceScreenTest, TheDetailsSheetReturnsAPartAndNotesACall)
                 }
             });
         };
-        AppAlertService::setTestHook(hook);
+        AlertHost::setTestHook(hook);
         await(screen->details(screen->snapshot()["orders"][0]));
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         ASSERT_EQ(seen.size(), 2) << seen.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(seen[0], QStringLiteral("orderDetailsSheet"));
         const Json queue = await(StoreManagementService().getPendingOperations(kUser));
@@ -359,7 +359,7 @@ TEST_F(MaintenanceScreenTest, TheFollowUpDialogChecksAFinalStatusAndQueuesTheUpd
     server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
     open();
     QStringList errors;
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [&errors](QDialog* dialog) {
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [guard, &errors] {
@@ -379,9 +379,9 @@ TEST_F(MaintenanceScreenTest, TheFollowUpDialogChecksAFinalStatusAndQueuesTheUpd
             save->click();
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     await(screen->editOrder(screen->snapshot()["orders"][0]));
-    AppAlertService::clearTestHook();
+    AlertHost::clearTestHook();
     EXPECT_EQ(errors, QStringList({QStringLiteral("حدد الفني المسؤول."), QStringLiteral("هذا الحقل مطلوب.")}));
     const Json queue = await(StoreManagementService().getPendingOperations(kUser));
     ASSERT_EQ(queue.size(), 1u);
@@ -399,7 +399,7 @@ TEST_F(MaintenanceScreenTest, TheIntakeDialogChecksTheRequiredFieldsAndQueuesThe
     open();
     QStringList errors, technicians;
     bool brandShown = true, employeesShown = true;
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [&](QDialog* dialog) {
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [&, guard] {
@@ -430,9 +430,9 @@ TEST_F(MaintenanceScreenTest, TheIntakeDialogChecksTheRequiredFieldsAndQueuesThe
             save->click();
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     await(screen->newOrder());
-    AppAlertService::clearTestHook();
+    AlertHost::clearTestHook();
     EXPECT_EQ(errors, QStringList({QString(), QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("هذا الحقل مطلوب.")}));
     EXPECT_FALSE(brandShown) << "no sales right";
     EXPECT_FALSE(employeesShown) << "no employee right";
@@ -463,7 +463,7 @@ TEST_F(MaintenanceScreenTest, TheAddPartDialogFillsThePriceShowsTheStockAndQueue
     open();
     QStringList prices, available;
     bool pressAtOnce = true;
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [&](QDialog* dialog) {
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [&, guard] {
@@ -495,13 +495,13 @@ TEST_F(MaintenanceScreenTest, TheAddPartDialogFillsThePriceShowsTheStockAndQueue
             use->click();
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     const Json order = screen->snapshot()["orders"][0];
     await(screen->addPart(order));
     EXPECT_TRUE(await(StoreManagementService().getPendingOperations(kUser)).empty()) << "nothing chosen, nothing queued";
     pressAtOnce = false;
     await(screen->addPart(order));
-    AppAlertService::clearTestHook();
+    AlertHost::clearTestHook();
     EXPECT_EQ(prices, QStringList({QStringLiteral("0"), QStringLiteral("40.5")}));
     EXPECT_EQ(available, QStringList({QStringLiteral("-"), QStringLiteral("المتوفر: 0"), QStringLiteral("المتوفر: 3"), QStringLiteral("المتوفر: 0")}));
     const Json queue = await(StoreManagementService().getPendingOperations(kUser));
@@ -538,7 +538,7 @@ TEST_F(MaintenanceScreenTest, FinalisingQueuesTheInvoiceWithItsMethod)
     cached["orders"][0].update(Json{{"status", "completed"}, {"total", 80.0}, {"laborPrice", 80}, {"paidAmount", 0}, {"diagnosis", "x"}});
     server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(cached));
     open();
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [](QDialog* dialog) {
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [guard] {
@@ -555,9 +555,9 @@ TEST_F(MaintenanceScreenTest, FinalisingQueuesTheInvoiceWithItsMethod)
             create->click();
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     await(screen->finalize(screen->snapshot()["orders"][0]));
-    AppAlertService::clearTestHook();
+    AlertHost::clearTestHook();
     const Json queue = await(StoreManagementService().getPendingOperations(kUser));
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0]["paidAmount"], 30.0);

@@ -1,5 +1,6 @@
 #include "app/auth/local_security_service.h"
 #include "app/services/offline_session_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -45,7 +46,7 @@ protected:
         fakes = test::installFakePlatform();
         testonly::resetAppLocaleService();
         resetLocalSecurityStateForTests();
-        AppAlertService::resetForTesting();
+        AlertHost::resetForTesting();
         OfflineSessionService::setOfflineMode(false);
         Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
         // Visible-error reports go nowhere unless a test starts a fake service for them.
@@ -73,7 +74,7 @@ protected:
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         window.reset();
         test::drainEvents();
@@ -87,14 +88,14 @@ protected:
     // Answers every dialog by pressing the named button, after noting what it showed.
     void answerWith(const QString& buttonName)
     {
-        AppAlertService::setTestHook({[this, buttonName](QDialog* dialog) {
+        AlertHost::setTestHook({[this, buttonName](QDialog* dialog) {
                                           dialogs.append(describe(dialog));
                                           if (buttonName.isEmpty())
                                               return;
                                           if (auto* button = dialog->findChild<QAbstractButton*>(buttonName))
                                               QTest::mouseClick(button, Qt::LeftButton);
                                       },
-                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
+                                      [this](const AlertHost::SnackRecord& snack) { snacks.append(snack); }});
     }
 
     struct Shown {
@@ -126,7 +127,7 @@ protected:
     Navigator* navigator = nullptr;
     QList<Opened> opened;
     QList<Shown> dialogs;
-    QList<AppAlertService::SnackRecord> snacks;
+    QList<AlertHost::SnackRecord> snacks;
 };
 
 TEST_F(AlertServiceTest, DecisionsByKindAndError)
@@ -205,7 +206,7 @@ TEST_F(AlertServiceTest, SupportPhoneNeedsTheWordAndEightDigits)
 TEST_F(AlertServiceTest, DialogsCompleteWhenClosedAndShowWhatWasDecided)
 {
     bool closed = false;
-    AppAlertService::setTestHook({[&](QDialog* dialog) {
+    AlertHost::setTestHook({[&](QDialog* dialog) {
                                       dialogs.append(describe(dialog));
                                       EXPECT_FALSE(closed);
                                       QTimer::singleShot(0, dialog, [dialog] {
@@ -224,7 +225,7 @@ TEST_F(AlertServiceTest, DialogsCompleteWhenClosedAndShowWhatWasDecided)
     EXPECT_EQ(navigator->routeNames().size(), 3) << "a success never navigates";
 
     // Esc and clicks beside an alert do not close it.
-    AppAlertService::setTestHook({[&](QDialog* dialog) {
+    AlertHost::setTestHook({[&](QDialog* dialog) {
                                       QTest::keyClick(dialog, Qt::Key_Escape);
                                       auto* barrier = dialog->parentWidget();
                                       QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
@@ -366,7 +367,7 @@ TEST_F(AlertServiceTest, SessionGoneLeadsToSignInInOrder)
 TEST_F(AlertServiceTest, ContactSupportOpensAnSmsAndKeepsTheDialogOpen)
 {
     fakes.urlLauncher->answer = false;
-    AppAlertService::setTestHook({[&](QDialog* dialog) {
+    AlertHost::setTestHook({[&](QDialog* dialog) {
                                       dialogs.append(describe(dialog));
                                       auto* sms = dialog->findChild<QAbstractButton*>(QStringLiteral("contactSupportButton"));
                                       EXPECT_NE(sms, nullptr);
@@ -377,7 +378,7 @@ TEST_F(AlertServiceTest, ContactSupportOpensAnSmsAndKeepsTheDialogOpen)
                                       }
                                       dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"))->click();
                                   },
-                                  [&](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
+                                  [&](const AlertHost::SnackRecord& snack) { snacks.append(snack); }});
     test::await(AppAlertService::showError(
         page(), ErrorValue(QStringLiteral("الحساب موقوف. تواصل مع الدعم عبر واتساب +970 59-912 3456")),
         {std::nullopt, std::nullopt, true, false}));
@@ -392,7 +393,7 @@ TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
 {
     const auto launcherAnswers = std::make_shared<detail::Event>();
     fakes.urlLauncher->hold = launcherAnswers;
-    AppAlertService::setTestHook({{}, [&](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
+    AlertHost::setTestHook({{}, [&](const AlertHost::SnackRecord& snack) { snacks.append(snack); }});
     auto sms = AppAlertService::openSms(QStringLiteral("+970 599 123 456"));
     ASSERT_TRUE(test::waitUntil([&] { return !fakes.urlLauncher->opened.isEmpty(); }));
     Clock::advance(std::chrono::milliseconds(7999));
@@ -412,28 +413,28 @@ TEST_F(AlertServiceTest, SmsLauncherThatNeverAnswersGivesUpAfterEightSeconds)
 TEST_F(AlertServiceTest, IdenticalSnackBarsWithinFourSecondsShowOnce)
 {
     answerWith(QString());
-    AppAlertService::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::success);
-    AppAlertService::showSnack(page(), QStringLiteral("  Saved "), std::chrono::seconds(3), AppAlertType::success);
+    AlertHost::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::success);
+    AlertHost::showSnack(page(), QStringLiteral("  Saved "), std::chrono::seconds(3), AppAlertType::success);
     EXPECT_EQ(snacks.size(), 1) << "same kind and trimmed text";
-    AppAlertService::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::info);
+    AlertHost::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::info);
     EXPECT_EQ(snacks.size(), 2) << "another kind";
     Clock::advance(std::chrono::milliseconds(3999));
-    AppAlertService::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::info);
+    AlertHost::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::info);
     EXPECT_EQ(snacks.size(), 2);
     Clock::advance(std::chrono::milliseconds(4000));
-    AppAlertService::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::info);
+    AlertHost::showSnack(page(), QStringLiteral("Saved"), std::chrono::seconds(3), AppAlertType::info);
     EXPECT_EQ(snacks.size(), 3);
 
     // Without a window nothing is shown, but it still counts.
-    AppAlertService::showSnack(nullptr, QStringLiteral("Offline"), std::chrono::seconds(3), AppAlertType::error);
+    AlertHost::showSnack(nullptr, QStringLiteral("Offline"), std::chrono::seconds(3), AppAlertType::error);
     ASSERT_EQ(snacks.size(), 4);
     EXPECT_FALSE(snacks[3].shown);
-    AppAlertService::showSnack(page(), QStringLiteral("Offline"), std::chrono::seconds(3), AppAlertType::error);
+    AlertHost::showSnack(page(), QStringLiteral("Offline"), std::chrono::seconds(3), AppAlertType::error);
     EXPECT_EQ(snacks.size(), 4);
 
     // One snack bar at a time in the window, gone after its duration.
-    AppAlertService::showSnack(page(), QStringLiteral("First"), std::chrono::milliseconds(1500));
-    AppAlertService::showSnack(page(), QStringLiteral("Second"), std::chrono::milliseconds(1500));
+    AlertHost::showSnack(page(), QStringLiteral("First"), std::chrono::milliseconds(1500));
+    AlertHost::showSnack(page(), QStringLiteral("Second"), std::chrono::milliseconds(1500));
     test::drainEvents();
     auto bars = window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar"));
     ASSERT_EQ(bars.size(), 1);
@@ -451,7 +452,7 @@ TEST_F(AlertServiceTest, Screenshots)
         test::setInterfaceLanguage(window.get(), language);
         test::await(AppLocaleService::instance().setLocale(QLocale(language == QLatin1String("en") ? QLocale::English
                                                                                                   : QLocale::Arabic)));
-        AppAlertService::setTestHook({[&, language](QDialog* dialog) {
+        AlertHost::setTestHook({[&, language](QDialog* dialog) {
                                           test::saveScreenshot(window.get(), QStringLiteral("alert_error_") + language);
                                           dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"))->click();
                                       },
@@ -466,7 +467,7 @@ TEST_F(AlertServiceTest, Screenshots)
                            ? QStringLiteral("The balance is not enough for card CARD-2041. Contact support on WhatsApp +970 599 123 456.")
                            : QStringLiteral("الرصيد غير كافٍ للبطاقة CARD-2041. تواصل مع الدعم عبر واتساب +970 599 123 456.")),
             options));
-        AppAlertService::showSnack(page(), language == QLatin1String("en") ? QStringLiteral("Support number copied")
+        AlertHost::showSnack(page(), language == QLatin1String("en") ? QStringLiteral("Support number copied")
                                                                            : QStringLiteral("تم نسخ رقم الدعم"),
                                    std::chrono::seconds(3), AppAlertType::success);
         test::saveScreenshot(window.get(), QStringLiteral("alert_snack_") + language);

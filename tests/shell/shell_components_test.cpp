@@ -36,7 +36,7 @@ protected:
         test::useGuardedLabels(navigator);
         AppAlertService::setNavigator(&navigator);
         AppRouteObserver::instance().attach(&navigator);
-        AppAlertService::setTestHook({[this](QDialog* dialog) {
+        AlertHost::setTestHook({[this](QDialog* dialog) {
             if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("alertTitle")))
                 dialogTitles.append(title->text());
             if (auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton")))
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         ShellTest::TearDown();
     }
 

@@ -5,7 +5,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/base/clock.h"
 #include "app/core/foundation_testing.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 
 #include "support/async.h"
 #include "support/fake_platform.h"
@@ -42,7 +42,7 @@ protected:
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         page.reset();
         test::drainEvents();
         Clock::reset();
@@ -52,7 +52,7 @@ protected:
     void answer(QList<std::function<void(QDialog*)>> steps)
     {
         pending = std::move(steps);
-        AppAlertService::setTestHook({[this](QDialog* dialog) {
+        AlertHost::setTestHook({[this](QDialog* dialog) {
                                           ++opened;
                                           if (pending.isEmpty()) {
                                               dialog->reject();

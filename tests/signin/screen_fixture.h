@@ -85,14 +85,14 @@ protected:
             return page;
         });
         AppAlertService::setNavigator(navigator);
-        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); }, {}});
+        AlertHost::setTestHook({[this](QDialog* dialog) { onDialog(dialog); }, {}});
         window->resize(1000, 760);
         window->show();
     }
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         window.reset();
         drainEvents();

@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/services/client_error_report_service.h"
 #include "app/services/connectivity_service.h"
@@ -38,7 +39,7 @@ protected:
         SessionStore::resetMemoryForTesting();
         ClientErrorReportService::resetForTesting();
         ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
+        AlertHost::resetForTesting();
         testonly::setApiBaseUrl(server->baseUrl().toString());
         server->clear();
         server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));

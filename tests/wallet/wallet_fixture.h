@@ -2,6 +2,7 @@
 
 #include "api/service_test_fixture.h"
 #include "app/auth/local_security_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/bidi_text.h"
 #include "app/services/connectivity_service.h"
@@ -38,11 +39,11 @@ protected:
     {
         ServiceTest::SetUp();
         ConnectivityService::instance().resetForTesting();
-        AppAlertService::resetForTesting();
+        AlertHost::resetForTesting();
         server->on("GET", "/notifications/summary", FakeResponse::json(Json{{"summary", {{"unreadCount", 0}}}}));
         server->on("GET", "/health", FakeResponse::json(Json::object()));
         AppAlertService::setNavigator(&navigator);
-        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); }, {}});
+        AlertHost::setTestHook({[this](QDialog* dialog) { onDialog(dialog); }, {}});
         AppRouteObserver::instance().attach(&navigator);
         PageScaffold::setShellChrome(
             {[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar), new QuickLogoutAction(bar)}; }, {}});
@@ -60,7 +61,7 @@ protected:
         while (navigator.depth() > 0 && navigator.pop()) {
         }
         AppRouteObserver::instance().resetForTesting();
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         PageScaffold::setShellChrome({});
         drainEvents();

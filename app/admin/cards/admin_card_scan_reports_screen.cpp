@@ -10,6 +10,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/number_text.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/choice_dialogs.h"
 #include "app/core/app_localizer.h"
@@ -342,7 +343,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::runExport(bool daily)
                                                         QStringLiteral("Exported %1 records from the daily summary."))
                                        : loc(this).text(QStringLiteral("تم تصدير %1 سجل من تقرير الحضور والانصراف."),
                                                         QStringLiteral("Exported %1 records from the attendance report."));
-            AppAlertService::showSnack(this, done.arg(collected.size()));
+            AlertHost::showSnack(this, done.arg(collected.size()));
         }
     } catch (...) {
         failure = std::current_exception();

@@ -8,7 +8,8 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/auth_service.h"
 #include "app/base/async.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
+#include "app/core/error_message_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
@@ -246,7 +247,7 @@ void IssuedCardUsageReportScreen::openReportTools()
 
 QCoro::Task<void> IssuedCardUsageReportScreen::showSheet(QDialog* dialog)
 {
-    co_await AppAlertService::runDialog(this, dialog, true);
+    co_await AlertHost::runDialog(this, dialog, true);
 }
 
 void IssuedCardUsageReportScreen::rebuild()

@@ -11,6 +11,7 @@
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -281,7 +282,7 @@ QCoro::Task<void> SubscriptionManagementScreen::renew(VirtualCard card)
     auto* sheet = new RenewSheet(card.subscriptionName().value_or(text("اشتراك", "Subscription")), this);
     auto days = std::make_shared<int>(30);
     connect(sheet, &QDialog::accepted, sheet, [sheet, days] { *days = sheet->days(); });
-    const int answer = co_await AppAlertService::runDialog(this, sheet, true);
+    const int answer = co_await AlertHost::runDialog(this, sheet, true);
     if (!self || answer != QDialog::Accepted)
         co_return;
     TransferSecurityOptions options;

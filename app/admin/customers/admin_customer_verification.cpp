@@ -6,6 +6,7 @@
 #include "app/admin/customers/verification_images.h"
 #include "app/api/api_service.h"
 #include "app/base/async.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -56,7 +57,7 @@ private:
 
 QCoro::Task<void> showImageDialog(QPointer<QWidget> context, QDialog* dialog)
 {
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
 }
 
 } // namespace

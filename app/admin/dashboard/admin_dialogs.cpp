@@ -1,6 +1,6 @@
 #include "app/admin/dashboard/admin_dialogs.h"
 
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -62,7 +62,7 @@ void AdminFormDialog::setConfirmIcon(const QString& icon) { confirm->setButtonIc
 
 QCoro::Task<bool> runAdminFormDialog(QPointer<QWidget> context, AdminFormDialog* dialog, bool barrierDismissible)
 {
-    const int code = co_await AppAlertService::runDialog(context, dialog, barrierDismissible);
+    const int code = co_await AlertHost::runDialog(context, dialog, barrierDismissible);
     co_return code == QDialog::Accepted;
 }
 

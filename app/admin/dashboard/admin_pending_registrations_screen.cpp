@@ -5,7 +5,7 @@
 #include "app/admin/dashboard/admin_page_parts.h"
 #include "app/auth/app_permissions.h"
 #include "app/base/async.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/rejection_reason_dialog.h"
@@ -337,7 +337,7 @@ void AdminPendingRegistrationsScreen::copyNumber(const Json& request)
     if (number.isEmpty())
         return;
     platform::Platform::clipboard().setText(number);
-    AppAlertService::showSnack(this, loc(this).tr(key("034"), {{QStringLiteral("phone"), number}}));
+    AlertHost::showSnack(this, loc(this).tr(key("034"), {{QStringLiteral("phone"), number}}));
 }
 
 // ---- The page ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/base/async.h"
 #include "app/base/number_text.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -560,7 +561,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::runMethodDialog(SettingsFormDialog*
     dialog->setSubmit([guarded, client, withdrawal, id, result] {
         ErrorHooks::detach(submitMethod(guarded, client, withdrawal, id, result));
     });
-    const int code = co_await AppAlertService::runDialog(this, dialog, false);
+    const int code = co_await AlertHost::runDialog(this, dialog, false);
     if (!self || code != QDialog::Accepted || !result->methods)
         co_return;
     if (withdrawal)
@@ -1059,7 +1060,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::editExternalCatalogItem(Json item, 
         changes.imageUrl = guarded->value(QStringLiteral("imageUrl"));
         changes.sortOrder = wholeNumberOrZero(guarded->value(QStringLiteral("sortOrder")));
     });
-    const int code = co_await AppAlertService::runDialog(this, dialog, false);
+    const int code = co_await AlertHost::runDialog(this, dialog, false);
     if (!self || code != QDialog::Accepted)
         co_return;
     co_await updateExternalCatalogItem(itemKey, isCard, changes);

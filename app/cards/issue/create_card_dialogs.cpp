@@ -4,6 +4,7 @@
 #include "app/base/clock.h"
 #include "app/base/clock_timer.h"
 #include "app/cards/scan/temporary_transfer.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -101,7 +102,7 @@ QCoro::Task<bool> showQuickIssueConfirmation(QPointer<QWidget> context, QString 
     actions->addWidget(cancel, 1);
     actions->addWidget(confirm, 1);
     column->addLayout(actions);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     co_return code == QDialog::Accepted;
 }
 
@@ -126,7 +127,7 @@ QCoro::Task<std::optional<Value>> runPicker(QPointer<QWidget> context, PelveraDi
     actions->addWidget(cancel, 1);
     actions->addWidget(confirm, 1);
     column->addLayout(actions);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     if (code != QDialog::Accepted)
         co_return std::nullopt;
     co_return std::optional<Value>(*chosen);
@@ -206,7 +207,7 @@ QCoro::Task<IssueSuccessChoice> showIssueSuccess(QPointer<QWidget> context, QStr
     later->setOutlined(true);
     later->setOnPressed([dialog] { dialog->reject(); });
     column->addWidget(later);
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
     co_return *choice;
 }
 

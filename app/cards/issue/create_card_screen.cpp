@@ -16,6 +16,7 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/scan_card_screen_dialogs.h"
 #include "app/cards/scan/temporary_transfer.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -1870,7 +1871,7 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
         co_return;
     const TemporaryTransferPayload payload = offlineTransferRecord(*signedCode);
     auto* dialog = new QuickOfflineTransferCardDialog(payload.qrText, value, payload.expiry);
-    co_await AppAlertService::runDialog(this, dialog, false);
+    co_await AlertHost::runDialog(this, dialog, false);
 }
 
 } // namespace pelvora

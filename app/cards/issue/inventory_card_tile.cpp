@@ -2,7 +2,7 @@
 
 #include "app/cards/issue/inventory_rules.h"
 #include "app/cards/issue/thermal_card_ticket.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -258,7 +258,7 @@ QCoro::Task<void> showInventoryCardPreview(QPointer<QWidget> context, VirtualCar
     close->setButtonIcon("close"_icon);
     close->setOnPressed([dialog] { dialog->reject(); });
     column->addWidget(close);
-    co_await AppAlertService::runDialog(context, dialog, true);
+    co_await AlertHost::runDialog(context, dialog, true);
 }
 
 } // namespace pelvora

@@ -10,6 +10,7 @@
 #include "app/cards/issue/inventory_rules.h"
 #include "app/cards/issue/pdf_service.h"
 #include "app/cards/scan/offline_card_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -251,7 +252,7 @@ QCoro::Task<void> InventoryScreen::openInventoryTools()
     };
     toolsSheetRefresh();
     toolsSheet = sheet;
-    co_await AppAlertService::runDialog(this, sheet, true);
+    co_await AlertHost::runDialog(this, sheet, true);
     if (!self)
         co_return;
     toolsSheetRefresh = nullptr;
@@ -886,7 +887,7 @@ QCoro::Task<void> InventoryScreen::createAdminCard()
         *inputs = {type->currentData().toString(), value->text(), count->text()};
         return true;
     });
-    const int answer = co_await AppAlertService::runDialog(this, dialog, true);
+    const int answer = co_await AlertHost::runDialog(this, dialog, true);
     if (!self || answer != QDialog::Accepted)
         co_return;
     const inventory_rules::CreateRequest request = inventory_rules::createRequest((*inputs)[1], (*inputs)[2], (*inputs)[0]);
@@ -996,7 +997,7 @@ QCoro::Task<std::optional<Json>> InventoryScreen::selectUser(QString title)
     cancel->setOutlined(true);
     cancel->setOnPressed([dialog] { dialog->reject(); });
     column->addWidget(cancel);
-    const int answer = co_await AppAlertService::runDialog(this, dialog, true);
+    const int answer = co_await AlertHost::runDialog(this, dialog, true);
     if (!self || answer != QDialog::Accepted)
         co_return std::nullopt;
     co_return *chosen;

@@ -1,6 +1,6 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
@@ -289,7 +289,7 @@ QCoro::Task<std::optional<QString>> BarcodeScannerDialog::open(QPointer<QWidget>
                                                                BarcodeScannerDialogOptions options)
 {
     QPointer<BarcodeScannerDialog> dialog = new BarcodeScannerDialog(std::move(options), context.data());
-    co_await AppAlertService::runDialog(context, dialog.data(), true);
+    co_await AlertHost::runDialog(context, dialog.data(), true);
     // The dialog is deleted later, so its answer can still be read here.
     if (!dialog)
         co_return std::nullopt;
@@ -588,7 +588,7 @@ QCoro::Task<void> BarcodeScannerDialog::toggleTorch()
     if (!self)
         co_return;
     if (failure) {
-        AppAlertService::showSnack(this, *failure, std::chrono::seconds(3), AppAlertType::error);
+        AlertHost::showSnack(this, *failure, std::chrono::seconds(3), AppAlertType::error);
         co_return;
     }
     torchOn = !torchOn;

@@ -1,5 +1,6 @@
 #include "app/cards/scan/scan_card_screen_dialogs.h"
 
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -165,7 +166,7 @@ QCoro::Task<bool> showScanConfirmDialog(QPointer<QWidget> context, QString title
                                         QString confirmLabel, QString confirmIcon)
 {
     auto* dialog = new ConfirmDialog(textsFor(context), title, text, cancelLabel, confirmLabel, confirmIcon);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     co_return code == QDialog::Accepted;
 }
 
@@ -173,7 +174,7 @@ QCoro::Task<std::optional<QString>> showOfflineOwnerNamePrompt(QPointer<QWidget>
 {
     auto result = std::make_shared<QString>();
     auto* dialog = new OwnerNameDialog(textsFor(context), result);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     if (code != QDialog::Accepted)
         co_return std::nullopt;
     co_return QString(*result);
@@ -183,7 +184,7 @@ QCoro::Task<std::optional<QString>> showCardNumberChooser(QPointer<QWidget> cont
 {
     auto result = std::make_shared<QString>();
     auto* sheet = new ChooserSheet(textsFor(context), candidates, result);
-    const int code = co_await AppAlertService::runDialog(context, sheet, true);
+    const int code = co_await AlertHost::runDialog(context, sheet, true);
     if (code != QDialog::Accepted)
         co_return std::nullopt;
     co_return QString(*result);

@@ -11,6 +11,7 @@
 #include "app/cards/scan/card_number_extractor.h"
 #include "app/cards/scan/scan_card_presentation.h"
 #include "app/cards/scan/scan_card_screen_dialogs.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/base/async.h"
@@ -272,7 +273,7 @@ QCoro::Task<void> ScanCardScreen::sendAutoRedeemPreference(bool wish)
         if (!map.empty())
             user = map;
         syncAutoRedeemState(user);
-        AppAlertService::showSnack(this, texts.tr(scanKey(wish ? "194" : "195")), std::chrono::seconds(3),
+        AlertHost::showSnack(this, texts.tr(scanKey(wish ? "194" : "195")), std::chrono::seconds(3),
                                    AppAlertType::success);
     } catch (...) {
         failure = std::current_exception();

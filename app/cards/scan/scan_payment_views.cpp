@@ -4,6 +4,7 @@
 #include "app/base/clock.h"
 #include "app/base/clock_timer.h"
 #include "app/core/widgets/scan_widgets.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -494,21 +495,21 @@ QCoro::Task<std::optional<double>> showTransferAmountDialog(QPointer<QWidget> co
 {
     auto result = std::make_shared<std::optional<double>>();
     auto* dialog = new TransferAmountDialog(textsFor(context), result);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     co_return code == QDialog::Accepted ? *result : std::nullopt;
 }
 
 QCoro::Task<void> showTemporaryTransferCodeDialog(QPointer<QWidget> context, TemporaryTransferPayload record)
 {
     auto* dialog = new TransferCodeDialog(textsFor(context), std::move(record));
-    co_await AppAlertService::runDialog(context, dialog, false);
+    co_await AlertHost::runDialog(context, dialog, false);
 }
 
 QCoro::Task<std::optional<double>> promptPrepaidPrintedCardAmount(QPointer<QWidget> context, PrepaidMultipayScanPayload payload)
 {
     auto result = std::make_shared<std::optional<double>>();
     auto* dialog = new PrepaidAmountDialog(textsFor(context), payload, result);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     co_return code == QDialog::Accepted ? *result : std::nullopt;
 }
 
@@ -517,7 +518,7 @@ QCoro::Task<std::optional<PrepaidPaymentSubmission>> showPrepaidApprovalDialog(Q
 {
     auto result = std::make_shared<std::optional<PrepaidPaymentSubmission>>();
     auto* dialog = new PrepaidApprovalDialog(textsFor(context), payload, result);
-    const int code = co_await AppAlertService::runDialog(context, dialog, true);
+    const int code = co_await AlertHost::runDialog(context, dialog, true);
     co_return code == QDialog::Accepted ? *result : std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/local_security_service.h"
 #include "app/services/offline_session_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
@@ -395,7 +396,7 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
                 counts.append({QString::fromLatin1("rejected"), QString::number(run.rejectedCount)});
                 message = l.tr(QString::fromLatin1("screens_home_screen.052"), counts);
             }
-            AppAlertService::showSnack(this, message, std::chrono::seconds(3), AppAlertType::success);
+            AlertHost::showSnack(this, message, std::chrono::seconds(3), AppAlertType::success);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -403,7 +404,7 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
     if (!self)
         co_return;
     if (failure && !triggeredAutomatically)
-        AppAlertService::showSnack(this,
+        AlertHost::showSnack(this,
                                    loc(this).tr(QStringLiteral("screens_home_screen.054")) + QStringLiteral(": ")
                                        + ErrorMessageService::sanitize(ErrorValue(failure)),
                                    std::chrono::seconds(4), AppAlertType::error);
@@ -477,7 +478,7 @@ QCoro::Task<void> HomeScreen::maybeShowAppAnnouncement()
     auto* dialog = new HomeAnnouncementDialog(*announcement, loc(this));
     if (!announcement->imageUrl.isEmpty())
         ErrorHooks::detach(loadAnnouncementImage(dialog, announcement->imageUrl));
-    const int answer = co_await AppAlertService::runDialog(this, dialog, true);
+    const int answer = co_await AlertHost::runDialog(this, dialog, true);
     // The choice is the user's whatever happened to the screen meanwhile; the way on is the screen's.
     if (answer == HomeAnnouncementDialog::DontShowAgain)
         dismissAnnouncementForGood(announcement->version);
@@ -508,7 +509,7 @@ QCoro::Task<void> HomeScreen::maybePromptLocalSecuritySetup()
     if (!due)
         co_return;
     securityPromptShown = true;
-    const int answer = co_await AppAlertService::runDialog(this, new HomeSecuritySetupDialog(loc(this)), true);
+    const int answer = co_await AlertHost::runDialog(this, new HomeSecuritySetupDialog(loc(this)), true);
     try {
         co_await LocalSecurityService::markLocalSecuritySetupReminderShown();
     } catch (const std::exception& error) {

@@ -2,7 +2,7 @@
 
 #include "app/auth/app_permissions.h"
 #include "app/base/uuid.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -771,7 +771,7 @@ QCoro::Task<bool> saveInvoice(State state)
         if (screen)
             co_await screen->showLocalThenSync(false);
         if (screen)
-            AppAlertService::showSnack(screen, tr(state, "جارٍ تأكيد الفاتورة من الخادم قبل اعتماد البيع…",
+            AlertHost::showSnack(screen, tr(state, "جارٍ تأكيد الفاتورة من الخادم قبل اعتماد البيع…",
                                                  "Confirming the sale with the server before posting it…"),
                                        120s);
         const ApiService api = screen ? screen->apiClient() : ApiService();
@@ -782,7 +782,7 @@ QCoro::Task<bool> saveInvoice(State state)
                 throw StoreStateError(kNotConfirmed);
         if (screen) {
             screen->showSynchronised(synced, queue);
-            AppAlertService::hideSnack(screen);
+            AlertHost::hideSnack(screen);
         }
         if (creditReached && screen)
             showMessage(screen.data(), tr(state, "تم الوصول إلى حد الدين لهذا الزبون. تم إيقاف البيع الآجل حتى تسديد جزء من الرصيد.",
@@ -821,13 +821,13 @@ QCoro::Task<bool> saveInvoice(State state)
             lines.append(tr(state, "نفد رصيد", "Out of stock") + QStringLiteral(": ") + names(notice.outOfStock));
         if (!notice.low.isEmpty())
             lines.append(tr(state, "أصبح منخفضًا", "Low stock") + QStringLiteral(": ") + names(notice.low));
-        AppAlertService::SnackAction review;
+        AlertHost::SnackAction review;
         review.label = tr(state, "مراجعة", "Review");
         review.run = [screen] {
             if (screen)
                 screen->openStockAlerts(QStringLiteral("all"));
         };
-        AppAlertService::showSnack(screen, lines.join(QLatin1Char('\n')), 0ms, AppAlertType::info, std::move(review));
+        AlertHost::showSnack(screen, lines.join(QLatin1Char('\n')), 0ms, AppAlertType::info, std::move(review));
     }
     co_return true;
 }

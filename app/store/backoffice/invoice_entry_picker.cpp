@@ -2,7 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/cards/scan/barcode_scanner_dialog.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
@@ -236,7 +236,7 @@ QCoro::Task<std::optional<Json>> pickStoreEntry(QPointer<QWidget> context, Entry
     QPointer<EntryPickerSheet> guard(sheet);
     auto result = std::make_shared<std::optional<Json>>();
     QObject::connect(sheet, &QDialog::finished, sheet, [sheet, result] { *result = sheet->chosen; });
-    const int code = co_await AppAlertService::runDialog(context, sheet, true);
+    const int code = co_await AlertHost::runDialog(context, sheet, true);
     if (code == kAddChosen) {
         if (setup.addAction)
             setup.addAction();
@@ -407,7 +407,7 @@ QCoro::Task<std::optional<ManualItemInput>> askManualItem(QPointer<QWidget> cont
     buttons->addWidget(add, 1);
     outer->addLayout(buttons);
     dialog->setInitialFocus(name.edit);
-    const int code = co_await AppAlertService::runDialog(context, dialog, false);
+    const int code = co_await AlertHost::runDialog(context, dialog, false);
     if (code != QDialog::Accepted)
         co_return std::nullopt;
     co_return *input;

@@ -1,5 +1,6 @@
 #include "app/store/backoffice/store_screen_widgets.h"
 
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -376,7 +377,7 @@ void StoreSearchField::updateClear()
 void showMessage(QPointer<QWidget> screen, const QString& text)
 {
     if (screen)
-        AppAlertService::showSnack(screen, text);
+        AlertHost::showSnack(screen, text);
 }
 
 namespace {
@@ -434,7 +435,7 @@ QCoro::Task<std::optional<bool>> confirm(QPointer<QWidget> context, QString conf
     QDialog* dialog = question.dialog;
     question.action->setOnPressed([dialog] { dialog->accept(); });
     question.dialog->setInitialFocus(question.action);
-    const int answer = co_await AppAlertService::runDialog(context, question.dialog, true);
+    const int answer = co_await AlertHost::runDialog(context, question.dialog, true);
     if (answer == QDialog::Accepted)
         co_return true;
     if (answer == kCancelled)
@@ -472,7 +473,7 @@ QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> context, QString t
         dialog->accept();
     });
     question.dialog->setInitialFocus(field);
-    const int result = co_await AppAlertService::runDialog(context, question.dialog, true);
+    const int result = co_await AlertHost::runDialog(context, question.dialog, true);
     if (result != QDialog::Accepted)
         co_return std::nullopt;
     co_return *answer;

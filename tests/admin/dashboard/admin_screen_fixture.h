@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/service_test_fixture.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/bidi_text.h"
 #include "app/services/connectivity_service.h"
@@ -67,8 +68,8 @@ protected:
             return page;
         });
         AppAlertService::setNavigator(&navigator);
-        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
-                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); }});
+        AlertHost::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
+                                      [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); }});
         PageScaffold::setShellChrome(
             {[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar), new QuickLogoutAction(bar)}; },
              [](QWidget* page, const QString& route) -> QWidget* { return AppSidebar::drawerFor(page, route); }});
@@ -85,7 +86,7 @@ protected:
         }
         navigator.setParent(nullptr);
         drainEvents();
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         PageScaffold::setShellChrome({});
         ServiceTest::TearDown();

@@ -7,6 +7,7 @@
 #include "app/services/navigator.h"
 #include "app/shell/sidebar/app_sidebar.h"
 
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
@@ -54,7 +55,7 @@ protected:
     {
         ServiceTest::SetUp();
         AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
+        AlertHost::resetForTesting();
         server->on("GET", "/users/me", FakeResponse::json(Json{{"user", merchant}}));
         server->on("GET", "/admin/settings/fees", FakeResponse::json(Json{{"fees", Json::object()}}));
         server->on("GET", "/cards/print-requests",
@@ -257,12 +258,12 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     test::HeldAnswer held(FakeResponse::json(Json{{"message", "تم استلام الطلب"}}));
     server->on("POST", "/cards/print-requests", held.handler());
     QStringList dialogs;
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [&dialogs](QDialog* dialog) {
         dialogs.append(dialog->objectName());
         QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
 
     QWidget host;
     host.resize(1000, 900);
@@ -308,7 +309,7 @@ TEST_F(CardPrintRequestsScreenTest, ASendStillRunningWhenThePageIsLeftShowsNothi
     ASSERT_TRUE(test::waitUntil([&] { return !navigator->isInTransition(); }));
     details->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
     EXPECT_TRUE(test::waitUntil([&] { return navigator->currentPage() == screen; }));
-    AppAlertService::clearTestHook();
+    AlertHost::clearTestHook();
     AppAlertService::setNavigator(nullptr);
 }
 

@@ -5,7 +5,7 @@
 
 #include "app/auth/local_security_service.h"
 #include "app/base/clock.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
@@ -60,8 +60,8 @@ protected:
     {
         ServiceTest::SetUp();
         AppTheme::applyLightTheme(*qApp);
-        AppAlertService::resetForTesting();
-        AppAlertService::TestHook hook;
+        AlertHost::resetForTesting();
+        AlertHost::TestHook hook;
         hook.dialogOpened = [this](QDialog* dialog) {
             QStringList texts;
             for (QLabel* label : dialog->findChildren<QLabel*>())
@@ -69,13 +69,13 @@ protected:
             dialogs.append(texts.join(QLatin1Char('|')));
             QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
         };
-        AppAlertService::setTestHook(hook);
+        AlertHost::setTestHook(hook);
         server->on("GET", "/contact-info", FakeResponse::json(Json{{"supportWhatsapp", "+970 599 111 222"}}));
     }
     void TearDown() override
     {
         Clock::reset();
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         ServiceTest::TearDown();
     }
 

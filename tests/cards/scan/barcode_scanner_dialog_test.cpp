@@ -2,7 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/base/clock.h"
-#include "app/services/app_alert_service.h"
+#include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/platform/desktop_services.h"
 #include "support/async.h"
@@ -69,17 +69,17 @@ protected:
         test::setInterfaceLanguage(page.get(), QStringLiteral("en"));
         page->resize(900, 820);
         page->show();
-        AppAlertService::setTestHook({[this](QDialog* dialog) {
+        AlertHost::setTestHook({[this](QDialog* dialog) {
                                           if (auto* scanner = qobject_cast<BarcodeScannerDialog*>(dialog))
                                               opened = scanner;
                                       },
-                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); }});
+                                      [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); }});
     }
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
-        AppAlertService::resetForTesting();
+        AlertHost::clearTestHook();
+        AlertHost::resetForTesting();
         page.reset();
         drainEvents();
         Clock::reset();

@@ -14,6 +14,7 @@
 #include "app/services/offline_session_service.h"
 #include "app/cards/scan/offline_status_views.h"
 #include "app/core/widgets/scan_widgets.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/bidi_text.h"
 #include "app/services/client_error_report_service.h"
@@ -171,14 +172,14 @@ protected:
             return other;
         });
         AppAlertService::setNavigator(navigator);
-        AppAlertService::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
-                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); }});
+        AlertHost::setTestHook({[this](QDialog* dialog) { onDialog(dialog); },
+                                      [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); }});
         host->show();
     }
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         host.reset();
         ServiceSuite::TearDown();

@@ -1,4 +1,5 @@
 #include "app/auth/local_security_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/cashier_sound.h"
 #include "app/core/choice_dialogs.h"
@@ -56,7 +57,7 @@ protected:
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         page.reset();
         test::drainEvents();
         Clock::reset();
@@ -66,7 +67,7 @@ protected:
     void answer(QList<std::function<void(QDialog*)>> steps)
     {
         pending = std::move(steps);
-        AppAlertService::setTestHook({[this](QDialog* dialog) {
+        AlertHost::setTestHook({[this](QDialog* dialog) {
                                           ++opened;
                                           if (pending.isEmpty()) {
                                               dialog->reject();
@@ -211,7 +212,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return page->isActiveWindow(); }));
         field->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), field);
-        AppAlertService::setTestHook({[this](QDialog* dialog) { openedDialogs.append(dialog); }, {}});
+        AlertHost::setTestHook({[this](QDialog* dialog) { openedDialogs.append(dialog); }, {}});
     }
 
     QWidget* focused() const { return QApplication::focusWidget(); }
@@ -278,11 +279,11 @@ QCoro::Task<void> reasonDialog(QWidget* context)
     co_await showRejectionReasonDialog(context, QStringLiteral("Confirm rejection"), QStringLiteral("Reason"));
 }
 
-QCoro::Task<void> sheet(QWidget* context) { co_await AppAlertService::runDialog(context, new ChoiceSheet, true); }
+QCoro::Task<void> sheet(QWidget* context) { co_await AlertHost::runDialog(context, new ChoiceSheet, true); }
 
 QCoro::Task<void> codePage(QWidget* context, int* verified)
 {
-    co_await AppAlertService::runDialog(context, new CodePage(verified), true);
+    co_await AlertHost::runDialog(context, new CodePage(verified), true);
 }
 
 TEST_F(DialogKeyboardTest, EveryDialogKindHoldsTheKeyboardAndGivesTheFocusBack)
@@ -386,8 +387,8 @@ TEST_F(DialogKeyboardTest, TheEnterThatClosedADialogIsNotRepeatedBelowWhileHeld)
 
 TEST_F(DialogKeyboardTest, ASnackBarLeavesTheKeyboardWithThePage)
 {
-    AppAlertService::resetForTesting();
-    AppAlertService::showSnack(field, QStringLiteral("Card saved"), std::chrono::seconds(3), AppAlertType::success);
+    AlertHost::resetForTesting();
+    AlertHost::showSnack(field, QStringLiteral("Card saved"), std::chrono::seconds(3), AppAlertType::success);
     test::drainEvents();
     ASSERT_NE(page->findChild<QWidget*>(QStringLiteral("pelveraSnackBar")), nullptr);
     EXPECT_EQ(focused(), field);
@@ -402,7 +403,7 @@ TEST_F(DialogTest, ChoiceDialogsAnswerOnlyThroughTheirConfirmButton)
     QString pressed;
     std::function<void(QDialog*)> edit;
     QStringList seen;
-    AppAlertService::setTestHook({[&](QDialog* dialog) {
+    AlertHost::setTestHook({[&](QDialog* dialog) {
                                       seen.append(dialog->objectName() + QLatin1Char(':') +
                                                   dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text());
                                       if (edit)

@@ -4,6 +4,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/services/offline_session_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -152,8 +153,8 @@ protected:
             return page;
         });
         AppAlertService::setNavigator(&navigator);
-        AppAlertService::setTestHook({[this](QDialog* dialog) { answer(dialog); },
-                                      [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack); }});
+        AlertHost::setTestHook({[this](QDialog* dialog) { answer(dialog); },
+                                      [this](const AlertHost::SnackRecord& snack) { snacks.append(snack); }});
         PageScaffold::setShellChrome(
             {[](QWidget* bar) -> QList<QWidget*> { return {new AppNotificationAction(bar), new QuickLogoutAction(bar)}; },
              [](QWidget* page, const QString& route) -> QWidget* { return AppSidebar::drawerFor(page, route); }});
@@ -196,7 +197,7 @@ protected:
         navigator.setParent(nullptr);
         while (navigator.depth() > 0 && navigator.pop()) {
         }
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         PageScaffold::setShellChrome({});
         OfflineSessionService::setOfflineMode(false);
@@ -258,7 +259,7 @@ protected:
     QStringList dialogs;
     QStringList dialogTitles;
     QString press;
-    QList<AppAlertService::SnackRecord> snacks;
+    QList<AlertHost::SnackRecord> snacks;
     OfflineCardService store;
 };
 

@@ -2,6 +2,7 @@
 
 #include "api/service_test_fixture.h"
 #include "app/services/offline_session_service.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -58,7 +59,7 @@ protected:
 
     void TearDown() override
     {
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         AppAlertService::setNavigator(nullptr);
         PageScaffold::setShellChrome({});
         AppSidebar::setLogoutAction({});

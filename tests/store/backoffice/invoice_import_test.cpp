@@ -68,7 +68,7 @@ protected:
         StoreScreenTest::SetUp();
         // The service is out of reach: what an import queues stays in the queue to be read.
         server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
-        AppAlertService::TestHook hook;
+        AlertHost::TestHook hook;
         hook.dialogOpened = [this](QDialog* dialog) {
             QPointer<QDialog> guard(dialog);
             if (auto* text = dialog->findChild<QLabel*>(QStringLiteral("dialogText")))
@@ -84,8 +84,8 @@ protected:
                     guard->reject();
             });
         };
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
-        AppAlertService::setTestHook(hook);
+        hook.snackShown = [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); };
+        AlertHost::setTestHook(hook);
     }
 
     void openShop(const Json& shop, Json user = owner())

@@ -167,7 +167,7 @@ TEST_F(StoreBackOfficeTest, TheCameraButtonWithoutACameraKeepsTheTypedBarcode)
     openShop(fixtureShop());
     // The scanner shows that it has no camera, and is closed.
     QPointer<QDialog> scanner;
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [&scanner](QDialog* dialog) {
         if (qobject_cast<BarcodeScannerDialog*>(dialog))
             scanner = dialog;
@@ -177,7 +177,7 @@ TEST_F(StoreBackOfficeTest, TheCameraButtonWithoutACameraKeepsTheTypedBarcode)
                 guard->reject();
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     screen->addProduct();
     store_screen::StoreFormPage* form = waitForForm();
     ASSERT_NE(form, nullptr);
@@ -290,7 +290,7 @@ TEST_F(StoreBackOfficeTest, TheScreenKeepsTheKeyboardWhenShownAndAfterItsFormsAn
     // A dialog of its own, while which the focused search goes away with its tab.
     press(Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("storeInventorySearch"));
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [this](QDialog* dialog) {
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [this, guard] {
@@ -299,7 +299,7 @@ TEST_F(StoreBackOfficeTest, TheScreenKeepsTheKeyboardWhenShownAndAfterItsFormsAn
                 guard->reject();
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     bool answered = false;
     ErrorHooks::detach(confirmAndMark(QPointer<QWidget>(screen.data()), &answered));
     ASSERT_TRUE(waitUntil([&] { return answered; }));
@@ -559,7 +559,7 @@ TEST_F(StoreBackOfficeTest, AMethodAddedAndDeletedBeforeSavingQueuesNothingOfIts
     openShop(shop, QStringLiteral("en"));
     // The name dialog is answered with a name between blanks.
     QStringList titles;
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     hook.dialogOpened = [&titles](QDialog* dialog) {
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [guard, &titles] {
@@ -570,7 +570,7 @@ TEST_F(StoreBackOfficeTest, AMethodAddedAndDeletedBeforeSavingQueuesNothingOfIts
             guard->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     ErrorHooks::detach(screen->managePaymentMethods());
     store_screen::StoreFormPage* form = waitForForm();
     ASSERT_NE(form, nullptr);

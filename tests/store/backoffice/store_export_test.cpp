@@ -23,9 +23,9 @@ protected:
     void SetUp() override
     {
         StoreScreenTest::SetUp();
-        AppAlertService::TestHook hook;
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
-        AppAlertService::setTestHook(hook);
+        AlertHost::TestHook hook;
+        hook.snackShown = [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); };
+        AlertHost::setTestHook(hook);
         server->on("GET", "/store-management/snapshot", FakeResponse::json(shop("Synced")));
         server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
     }

@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
+#include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
 #include "app/services/client_error_report_service.h"
@@ -113,7 +114,7 @@ protected:
             navigator.setParent(nullptr);
             window.reset();
         }
-        AppAlertService::clearTestHook();
+        AlertHost::clearTestHook();
         navigator.hide();
         while (navigator.pop()) {
         }
@@ -207,7 +208,7 @@ protected:
     // texts of the dialogs and of the snack bars are recorded.
     void answerDialogs(const char* button)
     {
-        AppAlertService::TestHook hook;
+        AlertHost::TestHook hook;
         hook.dialogOpened = [this, button](QDialog* dialog) {
             QStringList texts;
             for (QLabel* label : dialog->findChildren<QLabel*>())
@@ -223,8 +224,8 @@ protected:
                     guard->reject();
             });
         };
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
-        AppAlertService::setTestHook(hook);
+        hook.snackShown = [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); };
+        AlertHost::setTestHook(hook);
     }
 
     int snapshotDownloads() const { return int(server->requestsTo("GET", "/store-management/snapshot").size()); }

@@ -307,7 +307,7 @@ TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesT
     form->saveButton()->click();
     EXPECT_EQ(navigator.currentPage(), form) << "no item chosen yet";
     // The picker: a search narrows the items; tapping one chooses it.
-    AppAlertService::TestHook hook;
+    AlertHost::TestHook hook;
     int listed = -1;
     hook.dialogOpened = [&listed](QDialog* dialog) {
         QPointer<QDialog> guard(dialog);
@@ -322,7 +322,7 @@ TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesT
                 emit list->itemClicked(list->item(0));
         });
     };
-    AppAlertService::setTestHook(hook);
+    AlertHost::setTestHook(hook);
     form->findChild<PelveraButton*>(QStringLiteral("transferItem"))->click();
     ASSERT_TRUE(waitUntil([&] {
         for (PelveraButton* button : form->findChildren<PelveraButton*>(QStringLiteral("transferItem")))
@@ -330,7 +330,7 @@ TEST_F(StoreScreenTest, TheTransferFormStartsFromTheFirstTwoWarehousesAndQueuesT
                 return true;
         return false;
     }));
-    AppAlertService::clearTestHook();
+    AlertHost::clearTestHook();
     EXPECT_EQ(listed, 1);
     form->findChild<QLineEdit*>(QStringLiteral("transferQuantity"))->setFocus();
     press(Qt::Key_Return, Qt::ControlModifier);
@@ -396,7 +396,7 @@ TEST_F(StoreScreenTest, TheConfirmationTellsConfirmCancelAndDismissApart)
     } cases[] = {{"confirmButton", true}, {"cancelButton", false}, {nullptr, std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button ? c.button : "dismissed");
-        AppAlertService::TestHook hook;
+        AlertHost::TestHook hook;
         hook.dialogOpened = [&c](QDialog* dialog) {
             QPointer<QDialog> guard(dialog);
             QTimer::singleShot(0, dialog, [guard, button = c.button] {
@@ -408,12 +408,12 @@ TEST_F(StoreScreenTest, TheConfirmationTellsConfirmCancelAndDismissApart)
                     guard->reject();
             });
         };
-        AppAlertService::setTestHook(hook);
+        AlertHost::setTestHook(hook);
         EXPECT_EQ(await(store_screen::confirm(screen.data(), QStringLiteral("حذف"), QStringLiteral("متأكد؟"),
                                               QStringLiteral("حذف العملية"))),
                   c.expected);
     }
-    AppAlertService::clearTestHook();
+    AlertHost::clearTestHook();
 }
 
 TEST_F(StoreScreenTest, EveryTabInArabicAndEnglish)

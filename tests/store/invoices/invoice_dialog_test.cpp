@@ -70,13 +70,13 @@ protected:
         server->on("GET", "/public-stores/orders/seller", FakeResponse::json(Json{{"orders", Json::array()}}));
         // Unless a test answers it, the service is down for changes: they stay queued.
         server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "offline"}}, 503));
-        AppAlertService::TestHook hook;
-        hook.snackShown = [this](const AppAlertService::SnackRecord& snack) { snacks.append(snack.text); };
+        AlertHost::TestHook hook;
+        hook.snackShown = [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); };
         hook.dialogOpened = [this](QDialog* dialog) {
             if (answerDialog)
                 answerDialog(dialog);
         };
-        AppAlertService::setTestHook(hook);
+        AlertHost::setTestHook(hook);
     }
 
     void openScreen(Json user, const Json& stored, const QString& language = QStringLiteral("ar"))
@@ -355,7 +355,7 @@ TEST_F(InvoiceDialogTest, AStaffSaleWaitsForTheServiceAndAnUnconfirmedOneBlocksT
     EXPECT_EQ(queuedInvoices()[0]["requiresServerApproval"], true);
 
     snacks.clear();
-    AppAlertService::resetForTesting();
+    AlertHost::resetForTesting();
     screen->createInvoice(false, QStringLiteral("sale"));
     ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_TRUE(snackSaid(QStringLiteral("هناك عملية بيع لم يؤكدها الخادم بعد.")));
