@@ -11,6 +11,7 @@
 
 #include "core/widgets/qt_printers.h"
 #include "support/async.h"
+#include "support/dialog_fixture.h"
 #include "support/fake_platform.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
@@ -41,53 +42,7 @@ namespace {
 using test::await;
 using test::waitUntil;
 
-class DialogTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        fakes = test::installFakePlatform();
-        testonly::resetAppLocaleService();
-        resetLocalSecurityStateForTests();
-        Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
-        page = std::make_unique<QWidget>();
-        test::setInterfaceLanguage(page.get(), QStringLiteral("en"));
-        page->resize(800, 600);
-        page->show();
-    }
-
-    void TearDown() override
-    {
-        AlertHost::clearTestHook();
-        page.reset();
-        test::drainEvents();
-        Clock::reset();
-    }
-
-    // Each opened dialog is handed to the next step in turn.
-    void answer(QList<std::function<void(QDialog*)>> steps)
-    {
-        pending = std::move(steps);
-        AlertHost::setTestHook({[this](QDialog* dialog) {
-                                          ++opened;
-                                          if (pending.isEmpty()) {
-                                              dialog->reject();
-                                              return;
-                                          }
-                                          pending.takeFirst()(dialog);
-                                      },
-                                      {}});
-    }
-
-    static QAbstractButton* button(QDialog* dialog, const char* name)
-    {
-        return dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    }
-
-    test::FakePlatform fakes;
-    std::unique_ptr<QWidget> page;
-    QList<std::function<void(QDialog*)>> pending;
-    int opened = 0;
-};
+class DialogTest : public test::ScriptedDialogTest {};
 
 TEST_F(DialogTest, RejectionReasonIsRequiredAndTrimmed)
 {
