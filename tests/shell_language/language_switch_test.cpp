@@ -312,6 +312,9 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
         std::function<bool(QWidget* shown)> open;
         // Shown on the page once it has loaded what it shows (none: at once).
         const char* loaded = nullptr;
+        // A field the user types into before the switches (none: the page has no input); what was
+        // typed and the focus stay through both.
+        const char* typed = nullptr;
     };
     const auto pressIn = [](const char* holder) {
         return [holder](QWidget* screen) {
@@ -359,10 +362,13 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
          }},
         {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
         {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
+        {"top-up request", "/balance", tap("topupRequestAction"), nullptr, "amountField"},
+        {"withdrawal request", "/balance", tap("withdrawalAction"), nullptr, "accountField"},
     };
     onboardingSeen();
     const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true},
-                           {"canManageDebtBook", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true}};
+                           {"canManageDebtBook", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                           {"canViewBalance", true}};
     Json verified = permissions;
     verified["transferVerificationStatus"] = "approved";
     signIn(user(permissions, verified));
@@ -391,6 +397,16 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                test::FakeResponse::json(Json{{"customers", Json::array({debtor})}, {"entries", Json::array({debt})},
                                              {"summary", {{"customersCount", 1}, {"openCustomersCount", 1}}},
                                              {"syncedAt", "2024-01-31T21:05:00Z"}}));
+    service.on("GET", QStringLiteral("/balance/me"),
+               test::FakeResponse::json(Json{{"user", user(permissions, verified)}, {"statement", Json::array()},
+                                             {"pagination", {{"currentPage", 1}, {"lastPage", 1}}},
+                                             {"summary", Json::object()}}));
+    const Json method{{"id", 3}, {"code", "palpay"}, {"title", "PalPay"}, {"accountNumber", "0599000000"}};
+    service.on("GET", QStringLiteral("/wallet/topup-request/options"),
+               test::FakeResponse::json(Json{{"topupRequest", {{"enabled", true}, {"minAmount", 10}}},
+                                             {"methods", Json::array({method})}, {"feePercent", 1.5}}));
+    service.on("GET", QStringLiteral("/wallet/withdrawal/options"),
+               test::FakeResponse::json(Json{{"methods", Json::array({method})}, {"feePercent", 1.5}}));
     shell::installApplicationServices();
     AppRoot root;
     root.resize(1280, 800);
@@ -421,6 +437,18 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                 const QList<QWidget*> shown = pushed ? pushed->findChildren<QWidget*>(QLatin1String(page.loaded)) : QList<QWidget*>();
                 return !shown.isEmpty() && shown.first()->isVisibleTo(pushed);
             })) << "loaded";
+        QPointer<QLineEdit> field;
+        if (page.typed) {
+            QWidget* holder = pushed->findChild<QWidget*>(QLatin1String(page.typed));
+            ASSERT_TRUE(holder) << page.typed;
+            field = qobject_cast<QLineEdit*>(holder);
+            if (!field)
+                field = holder->findChild<QLineEdit*>();
+            ASSERT_TRUE(field);
+            field->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(field, QStringLiteral("120"));
+        }
+        const QString typedText = field ? field->text() : QString();
         for (const char* to : {"en", "ar"}) {
             SCOPED_TRACE(to);
             const bool toEnglish = QLatin1String(to) == QLatin1String("en");
@@ -432,6 +460,11 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
             })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(pushed);
             EXPECT_EQ(navigator->currentPage(), pushed.data()) << "the same page";
+            if (page.typed) {
+                ASSERT_TRUE(field) << "the same field";
+                EXPECT_EQ(field->text(), typedText);
+                EXPECT_EQ(field->window()->focusWidget(), field.data()) << "the focus stays";
+            }
         }
     }
 }
