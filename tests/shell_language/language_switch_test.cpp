@@ -8,6 +8,7 @@
 #include "app/shell/entry_point.h"
 #include "app/shell/route_guards.h"
 #include "app/shell/splash_screen.h"
+#include "app/wallet/balance_screen.h"
 
 #include "shell/shell_fixture.h"
 
@@ -335,6 +336,14 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
             return true;
         };
     };
+    // The balance screen's actions, pressed once it has loaded (a press while it loads may be lost
+    // in its redraw).
+    const auto onBalance = [tap](const char* name) {
+        return [tap, name](QWidget* screen) {
+            auto* balance = qobject_cast<BalanceScreen*>(screen);
+            return balance && !balance->isLoading() && !balance->isRefreshing() && tap(name)(screen);
+        };
+    };
     const Page pages[] = {
         {"merchant actions", "/supported-locations", pressIn("locationTile")},
         {"print request details", "/card-print-requests",
@@ -362,13 +371,14 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
          }},
         {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
         {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
-        {"top-up request", "/balance", tap("topupRequestAction"), nullptr, "amountField"},
-        {"withdrawal request", "/balance", tap("withdrawalAction"), nullptr, "accountField"},
+        {"top-up request", "/balance", onBalance("topupRequestAction"), nullptr, "amountField"},
+        {"withdrawal request", "/balance", onBalance("withdrawalAction"), nullptr, "accountField"},
+        {"transfer", "/balance", onBalance("transferAction"), nullptr, "phoneField"},
     };
     onboardingSeen();
     const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true},
                            {"canManageDebtBook", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
-                           {"canViewBalance", true}};
+                           {"canViewBalance", true}, {"canTransfer", true}};
     Json verified = permissions;
     verified["transferVerificationStatus"] = "approved";
     signIn(user(permissions, verified));
@@ -401,6 +411,7 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                test::FakeResponse::json(Json{{"user", user(permissions, verified)}, {"statement", Json::array()},
                                              {"pagination", {{"currentPage", 1}, {"lastPage", 1}}},
                                              {"summary", Json::object()}}));
+    service.on("GET", QStringLiteral("/app/topup-request-settings"), test::FakeResponse::json(Json{{"enabled", true}}));
     const Json method{{"id", 3}, {"code", "palpay"}, {"title", "PalPay"}, {"accountNumber", "0599000000"}};
     service.on("GET", QStringLiteral("/wallet/topup-request/options"),
                test::FakeResponse::json(Json{{"topupRequest", {{"enabled", true}, {"minAmount", 10}}},
