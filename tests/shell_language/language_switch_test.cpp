@@ -411,7 +411,7 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                test::FakeResponse::json(Json{{"user", user(permissions, verified)}, {"statement", Json::array()},
                                              {"pagination", {{"currentPage", 1}, {"lastPage", 1}}},
                                              {"summary", Json::object()}}));
-    service.on("GET", QStringLiteral("/app/topup-request-settings"), test::FakeResponse::json(Json{{"enabled", true}}));
+    service.on("GET", QStringLiteral("/app/topup-request-settings"), test::FakeResponse::json(Json{{"topupRequest", {{"enabled", true}}}}));
     const Json method{{"id", 3}, {"code", "palpay"}, {"title", "PalPay"}, {"accountNumber", "0599000000"}};
     service.on("GET", QStringLiteral("/wallet/topup-request/options"),
                test::FakeResponse::json(Json{{"topupRequest", {{"enabled", true}, {"minAmount", 10}}},
