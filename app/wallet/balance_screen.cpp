@@ -412,11 +412,13 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
         co_return;
     }
     UserAmountOptions options;
-    options.feeSummary = transfer ? feeSummaryText(QStringLiteral("التحويل"), effectiveFeePercent("effectiveTransferFeePercent"), texts)
-                                  : feeSummaryText(QStringLiteral("الشحن"), effectiveFeePercent("effectiveTopupFeePercent"), texts);
-    options.actionLabel = texts.tr(key(transfer ? "004" : "012"));
-    options.notesLabel = texts.tr(key(transfer ? "005" : "013"));
-    options.title = texts.tr(key(transfer ? "003" : "011"));
+    const double feePercent = effectiveFeePercent(transfer ? "effectiveTransferFeePercent" : "effectiveTopupFeePercent");
+    options.texts = [transfer, feePercent](const AppLocalizer& texts) {
+        return UserAmountOptions::Texts{
+            feeSummaryText(transfer ? QStringLiteral("التحويل") : QStringLiteral("الشحن"), feePercent, texts),
+            texts.tr(key(transfer ? "004" : "012")), texts.tr(key(transfer ? "005" : "013")),
+            texts.tr(key(transfer ? "003" : "011"))};
+    };
     options.enablePhoneLookup = transfer;
     auto result = std::make_shared<std::optional<UserAmountResult>>();
     co_await WalletSubpage::open(new UserAmountPage(options, this, result));

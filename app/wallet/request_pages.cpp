@@ -15,6 +15,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/services/error_hooks.h"
 #include "app/wallet/wallet_rules.h"
@@ -50,23 +51,29 @@ Json objectOf(const Json& answer, std::string_view name)
 
 QString orDash(const QString& text) { return text.trimmed().isEmpty() ? QStringLiteral("-") : text; }
 
-// A card with a heading over its content; the content goes into the returned column.
-QVBoxLayout* headedCard(QVBoxLayout* page, const QString& heading, QWidget* parent)
+// A card with a heading over its content; the content goes into the column. The texts are given
+// by the page, again on each change of language.
+struct HeadedCard {
+    QLabel* heading = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+
+HeadedCard headedCard(QVBoxLayout* page, QWidget* parent)
 {
     auto* card = new PelveraCard(parent);
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    if (!heading.isEmpty())
-        column->addWidget(walletHeading(heading, body));
+    QLabel* heading = walletHeading(QString(), body);
+    column->addWidget(heading);
     card->setChild(body);
     page->addWidget(card);
-    return column;
+    return {heading, column};
 }
 
-void addHeaderCard(QVBoxLayout* page, const QString& icon, const QColor& color, const QString& title,
-                   const QString& text, QWidget* parent)
+// The title and the text of the card at the top of a request page.
+std::pair<QLabel*, QLabel*> addHeaderCard(QVBoxLayout* page, const QString& icon, const QColor& color, QWidget* parent)
 {
     auto* card = new PelveraCard(parent);
     auto* body = new QWidget(card);
@@ -75,17 +82,19 @@ void addHeaderCard(QVBoxLayout* page, const QString& icon, const QColor& color, 
     row->setSpacing(12);
     row->addWidget(tintedIcon(icon, color, 48, 0.12, body), 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
-    lines->addWidget(walletLabel(title, {18, 800, AppTheme::ink, 0}, body));
-    QLabel* detail = walletLabel(text, {13, 500, AppTheme::mutedText, 0}, body);
+    QLabel* title = walletLabel(QString(), {18, 800, AppTheme::ink, 0}, body);
+    lines->addWidget(title);
+    QLabel* detail = walletLabel(QString(), {13, 500, AppTheme::mutedText, 0}, body);
     detail->setObjectName(QStringLiteral("headerText"));
     lines->addWidget(detail);
     row->addLayout(lines, 1);
     card->setChild(body);
     page->addWidget(card);
+    return {title, detail};
 }
 
-// A small teal icon beside a text on a light teal box.
-QWidget* infoBox(const QString& icon, const QString& text, QWidget* parent)
+// A small teal icon beside a text on a light teal box, added to the page; answers the text.
+QLabel* addInfoBox(QVBoxLayout* page, const QString& icon, QWidget* parent)
 {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("topupInfoBox"));
@@ -94,19 +103,28 @@ QWidget* infoBox(const QString& icon, const QString& text, QWidget* parent)
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     row->addWidget(tintedIcon(icon, AppTheme::primaryTeal, 28, 0.0, box), 0, Qt::AlignTop);
-    row->addWidget(walletLabel(text, {13, 600, AppTheme::linkTeal, 0}, box), 1);
-    return box;
+    QLabel* text = walletLabel(QString(), {13, 600, AppTheme::linkTeal, 0}, box);
+    row->addWidget(text, 1);
+    page->addWidget(box);
+    return text;
 }
 
-QComboBox* picker(const QString& caption, QVBoxLayout* column, QWidget* parent)
+// A choice under its caption; the caption goes into `caption`.
+QComboBox* picker(QLabel*& caption, QVBoxLayout* column, QWidget* parent)
 {
-    column->addWidget(AppTheme::label(caption, {13.5, 700, AppTheme::ink, 0}, parent));
+    caption = AppTheme::label(QString(), {13.5, 700, AppTheme::ink, 0}, parent);
+    column->addWidget(caption);
     auto* box = new QComboBox(parent);
     box->setMinimumHeight(48);
     box->setFont(AppTheme::font(15, 600));
-    box->setAccessibleName(caption);
     column->addWidget(box);
     return box;
+}
+
+void setPickerCaption(QLabel* caption, QComboBox* box, const QString& text)
+{
+    caption->setText(text);
+    box->setAccessibleName(text);
 }
 
 // The row of Cancel and the submit button at the bottom of a request page.
@@ -153,7 +171,6 @@ TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json&
 {
     setObjectName(QStringLiteral("topupRequestPage"));
     const AppLocalizer texts = loc(this);
-    setTitle(texts.tr(key("029")));
     if (!options.methods.isEmpty())
         methodId = json::qtext(json::find(options.methods.first(), "id"));
 
@@ -161,18 +178,16 @@ TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json&
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(0, 0, 0, 24);
     page->setSpacing(14);
-    addHeaderCard(page, "add-card"_icon, AppTheme::primaryTeal, texts.tr(key("029")),
-                  options.instructions ? *options.instructions : texts.tr(key("059")), content);
-    page->addWidget(infoBox("verified-user"_icon, texts.tr(key("124")), content));
-    page->addWidget(infoBox("hourglass"_icon, texts.tr(key("125")), content));
-    page->addWidget(infoBox("info"_icon,
-                            feeSummaryText(QStringLiteral("الشحن"), options.feePercent, texts, options.minAmount,
-                                           options.maxAmount),
-                            content));
+    std::tie(headerTitle, headerText) = addHeaderCard(page, "add-card"_icon, AppTheme::primaryTeal, content);
+    reviewNote = addInfoBox(page, "verified-user"_icon, content);
+    waitNote = addInfoBox(page, "hourglass"_icon, content);
+    feeNote = addInfoBox(page, "info"_icon, content);
 
-    QVBoxLayout* methodColumn = headedCard(page, texts.text(QStringLiteral("طريقة الدفع"), QStringLiteral("Payment method")), content);
+    const HeadedCard methodCard = headedCard(page, content);
+    methodHeading = methodCard.heading;
+    QVBoxLayout* methodColumn = methodCard.column;
     QWidget* methodParent = methodColumn->parentWidget();
-    methodPicker = picker(texts.tr(key("060")), methodColumn, methodParent);
+    methodPicker = picker(methodCaption, methodColumn, methodParent);
     methodPicker->setObjectName(QStringLiteral("methodPicker"));
     for (const Json& method : options.methods)
         methodPicker->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(walletText(method, "title")),
@@ -194,33 +209,33 @@ TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json&
     boxColumn->addWidget(methodDescription);
     methodColumn->addWidget(methodBox);
 
-    QVBoxLayout* details = headedCard(page, texts.text(QStringLiteral("تفاصيل التحويل"), QStringLiteral("Transfer details")), content);
+    const HeadedCard detailsCard = headedCard(page, content);
+    detailsHeading = detailsCard.heading;
+    QVBoxLayout* details = detailsCard.column;
     QWidget* detailsParent = details->parentWidget();
-    amountInput = new FormField(texts.tr(key("062")), "payments"_icon, detailsParent);
+    amountInput = new FormField(QString(), "payments"_icon, detailsParent);
     amountInput->setObjectName(QStringLiteral("amountField"));
-    senderNameInput = new FormField(texts.tr(key("063")), "person"_icon, detailsParent);
+    senderNameInput = new FormField(QString(), "person"_icon, detailsParent);
     senderNameInput->setObjectName(QStringLiteral("senderNameField"));
     senderNameInput->setText(UserDisplayName::fromMap(workspaceUser));
-    senderPhoneInput = new FormField(texts.tr(key("064")), "phone"_icon, detailsParent);
+    senderPhoneInput = new FormField(QString(), "phone"_icon, detailsParent);
     senderPhoneInput->setObjectName(QStringLiteral("senderPhoneField"));
     senderPhoneInput->setText(PhoneNumberService::localDisplay(json::qtext(json::find(workspaceUser, "whatsapp"))));
-    referenceInput = new FormField(texts.tr(key("065")), "receipt"_icon, detailsParent);
+    referenceInput = new FormField(QString(), "receipt"_icon, detailsParent);
     referenceInput->setObjectName(QStringLiteral("referenceField"));
-    timeInput = new FormField(texts.tr(key("066")), "clock"_icon, detailsParent);
+    timeInput = new FormField(QString(), "clock"_icon, detailsParent);
     timeInput->setObjectName(QStringLiteral("timeField"));
-    timeInput->setHelperText(isolateDateTimes(texts.tr(key("067"))));
+    timeInput->setHelperText(QString());
     timeInput->lineEdit()->setReadOnly(true);
-    QAction* calendar = timeInput->lineEdit()->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal),
-                                                         QLineEdit::TrailingPosition);
-    calendar->setToolTip(texts.tr(key("126")));
-    connect(calendar, &QAction::triggered, this, [this] { ErrorHooks::detach(pickTransferDate()); });
-    QAction* clock = timeInput->lineEdit()->addAction(icons().icon("clock"_icon, AppTheme::primaryTeal),
+    calendarAction = timeInput->lineEdit()->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal),
                                                       QLineEdit::TrailingPosition);
-    clock->setToolTip(texts.tr(key("127")));
-    connect(clock, &QAction::triggered, this, [this] { ErrorHooks::detach(pickTransferTime()); });
+    connect(calendarAction, &QAction::triggered, this, [this] { ErrorHooks::detach(pickTransferDate()); });
+    clockAction = timeInput->lineEdit()->addAction(icons().icon("clock"_icon, AppTheme::primaryTeal),
+                                                   QLineEdit::TrailingPosition);
+    connect(clockAction, &QAction::triggered, this, [this] { ErrorHooks::detach(pickTransferTime()); });
     for (FormField* field : {amountInput, senderNameInput, senderPhoneInput, referenceInput, timeInput})
         details->addWidget(field);
-    notesInput = addNotesField(details, texts.tr(key("068")), detailsParent);
+    notesInput = addNotesField(details, QString(), detailsParent, &notesCaption);
 
     errorLabel = walletErrorLabel(content);
     page->addWidget(errorLabel);
@@ -228,8 +243,41 @@ TopupRequestPage::TopupRequestPage(TopupRequestOptions givenOptions, const Json&
     page->addStretch(1);
     setBody(walletPageBody(content, 720, this));
     setTransferTime(when);
+    // Pushed without a route: it gives its texts again on a change of language, what was typed and
+    // chosen staying as it is.
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void TopupRequestPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    setTitle(texts.tr(key("029")));
+    headerTitle->setText(texts.tr(key("029")));
+    headerText->setText(options.instructions ? *options.instructions : texts.tr(key("059")));
+    reviewNote->setText(texts.tr(key("124")));
+    waitNote->setText(texts.tr(key("125")));
+    feeNote->setText(feeSummaryText(QStringLiteral("الشحن"), options.feePercent, texts, options.minAmount, options.maxAmount));
+    methodHeading->setText(texts.text(QStringLiteral("طريقة الدفع"), QStringLiteral("Payment method")));
+    setPickerCaption(methodCaption, methodPicker, texts.tr(key("060")));
+    detailsHeading->setText(texts.text(QStringLiteral("تفاصيل التحويل"), QStringLiteral("Transfer details")));
+    amountInput->setCaption(texts.tr(key("062")));
+    senderNameInput->setCaption(texts.tr(key("063")));
+    senderPhoneInput->setCaption(texts.tr(key("064")));
+    referenceInput->setCaption(texts.tr(key("065")));
+    timeInput->setCaption(texts.tr(key("066")));
+    timeInput->setHelperText(isolateDateTimes(texts.tr(key("067"))));
+    calendarAction->setToolTip(texts.tr(key("126")));
+    clockAction->setToolTip(texts.tr(key("127")));
+    notesCaption->setText(texts.tr(key("068")));
+    cancelButton->setLabel(texts.tr(key("069")));
     refreshMethodBox();
     refresh();
+}
+
+std::optional<QString> TopupRequestPage::errorText() const
+{
+    return refusal ? std::optional<QString>(refusal(loc(this))) : std::nullopt;
 }
 
 void TopupRequestPage::setTransferTime(const QDateTime& time)
@@ -263,7 +311,7 @@ void TopupRequestPage::refreshMethodBox()
 void TopupRequestPage::refresh()
 {
     const AppLocalizer texts = loc(this);
-    setErrorText(errorLabel, error);
+    setErrorText(errorLabel, errorText());
     cancelButton->setOnPressed(sending ? std::function<void()>() : [this] { close(); });
     submitButton->setLoading(sending);
     submitButton->setLabel(texts.tr(key(sending ? "070" : "071")));
@@ -302,22 +350,27 @@ QCoro::Task<void> TopupRequestPage::submit()
     const AppLocalizer texts = loc(this);
     const double amount = typedAmount(amountInput->text());
     if (!(amount > 0) || !methodId) {
-        error = texts.tr(key("056"));
+        refusal = [](const AppLocalizer& texts) { return texts.tr(key("056")); };
         refresh();
         co_return;
     }
+    const auto limit = [](const char* which, double bound) {
+        return [which, bound](const AppLocalizer& texts) {
+            return texts.tr(key(which), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(bound)}});
+        };
+    };
     if (options.minAmount > 0 && amount < options.minAmount) {
-        error = texts.tr(key("145"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.minAmount)}});
+        refusal = limit("145", options.minAmount);
         refresh();
         co_return;
     }
     if (options.maxAmount > 0 && amount > options.maxAmount) {
-        error = texts.tr(key("146"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(options.maxAmount)}});
+        refusal = limit("146", options.maxAmount);
         refresh();
         co_return;
     }
     sending = true;
-    error.reset();
+    refusal = nullptr;
     refresh();
     LiveGuard self(this);
     const QPointer<QWidget> screen = workspace;
@@ -335,7 +388,8 @@ QCoro::Task<void> TopupRequestPage::submit()
         co_return;
     if (failure) {
         sending = false;
-        error = ErrorMessageService::sanitize(ErrorValue(failure));
+        // The service's refusal is shown as it came.
+        refusal = [text = ErrorMessageService::sanitize(ErrorValue(failure))](const AppLocalizer&) { return text; };
         refresh();
         co_return;
     }
@@ -434,19 +488,19 @@ WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceU
 {
     setObjectName(QStringLiteral("withdrawalPage"));
     const AppLocalizer texts = loc(this);
-    setTitle(texts.tr(key("030")));
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(0, 0, 0, 24);
     page->setSpacing(14);
-    const QString instructions = state.options.instructions.trimmed();
-    addHeaderCard(page, "outbox"_icon, kWalletAmber, texts.tr(key("030")),
-                  instructions.isEmpty() ? texts.tr(key("098")) : state.options.instructions, content);
+    std::tie(headerTitle, headerText) = addHeaderCard(page, "outbox"_icon, kWalletAmber, content);
 
-    QVBoxLayout* destination = headedCard(page, texts.tr(key("109")), content);
+    const HeadedCard destinationCard = headedCard(page, content);
+    destinationHeading = destinationCard.heading;
+    QVBoxLayout* destination = destinationCard.column;
     QWidget* destinationParent = destination->parentWidget();
     if (!state.options.methods.isEmpty()) {
-        QComboBox* methods = picker(texts.tr(key("099")), destination, destinationParent);
+        QComboBox* methods = picker(methodCaption, destination, destinationParent);
+        methodPicker = methods;
         methods->setObjectName(QStringLiteral("methodPicker"));
         for (const Json& method : state.options.methods)
             methods->addItem(icons().icon("wallet"_icon, AppTheme::mutedText), orDash(walletText(method, "title")),
@@ -455,37 +509,39 @@ WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceU
         connect(methods, &QComboBox::activated, this,
                 [this, methods](int index) { chooseMethod(methods->itemData(index).toString()); });
     } else {
-        QLabel* none = walletLabel(texts.tr(key("140")), {13.5, 700, AppTheme::danger, 0}, destinationParent);
-        none->setObjectName(QStringLiteral("noMethodsText"));
-        destination->addWidget(none);
+        noMethods = walletLabel(QString(), {13.5, 700, AppTheme::danger, 0}, destinationParent);
+        noMethods->setObjectName(QStringLiteral("noMethodsText"));
+        destination->addWidget(noMethods);
     }
-    destination->addWidget(walletLabel(feeSummaryText(QStringLiteral("السحب"), state.options.feePercent, texts,
-                                                      state.options.minAmount, state.options.maxAmount),
-                                       {13, 500, AppTheme::mutedText, 0}, destinationParent));
+    feeNote = walletLabel(QString(), {13, 500, AppTheme::mutedText, 0}, destinationParent);
+    destination->addWidget(feeNote);
 
-    QVBoxLayout* amountColumn = headedCard(page, texts.tr(key("110")), content);
+    const HeadedCard amountCard = headedCard(page, content);
+    amountHeading = amountCard.heading;
+    QVBoxLayout* amountColumn = amountCard.column;
     QWidget* amountParent = amountColumn->parentWidget();
-    amountInput = new FormField(texts.tr(key("093")), "payments"_icon, amountParent);
+    amountInput = new FormField(QString(), "payments"_icon, amountParent);
     amountInput->setObjectName(QStringLiteral("amountField"));
-    amountInput->setHelperText(texts.tr(key("102")));
+    amountInput->setHelperText(QString());
     connect(amountInput->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
     accountInput = new FormField(QString(), "badge"_icon, amountParent);
     accountInput->setObjectName(QStringLiteral("accountField"));
-    holderInput = new FormField(texts.tr(key("103")), "person"_icon, amountParent);
+    holderInput = new FormField(QString(), "person"_icon, amountParent);
     holderInput->setObjectName(QStringLiteral("holderField"));
     holderInput->setText(state.accountHolderName);
-    bankInput = new FormField(texts.tr(key("104")), "bank"_icon, amountParent);
+    bankInput = new FormField(QString(), "bank"_icon, amountParent);
     bankInput->setObjectName(QStringLiteral("bankField"));
     for (FormField* field : {amountInput, accountInput, holderInput, bankInput})
         amountColumn->addWidget(field);
-    notesInput = addNotesField(amountColumn, texts.tr(key("068")), amountParent);
+    notesInput = addNotesField(amountColumn, QString(), amountParent, &notesCaption);
 
     auto* summary = new QFrame(amountParent);
     summary->setObjectName(QStringLiteral("operationSummary"));
     summary->setStyleSheet(QStringLiteral("#operationSummary { background: #F1F5F9; border-radius: 14px; }"));
     auto* summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 12, 14, 12);
-    summaryColumn->addWidget(AppTheme::label(texts.tr(key("141")), {14.5, 800, AppTheme::ink, 0}, summary));
+    summaryHeading = AppTheme::label(QString(), {14.5, 800, AppTheme::ink, 0}, summary);
+    summaryColumn->addWidget(summaryHeading);
     requestedLine = AppTheme::label(QString(), {13.5, 600, AppTheme::ink, 0}, summary);
     requestedLine->setObjectName(QStringLiteral("requestedAmount"));
     feeLine = AppTheme::label(QString(), {13.5, 600, AppTheme::ink, 0}, summary);
@@ -498,12 +554,46 @@ WithdrawalPage::WithdrawalPage(WithdrawalOptions options, const Json& workspaceU
 
     errorLabel = walletErrorLabel(content);
     page->addWidget(errorLabel);
-    auto [cancel, submitButton] = addButtons(page, texts, content);
-    cancel->setOnPressed([this] { close(); });
+    std::tie(cancelButton, submitButton) = addButtons(page, texts, content);
+    cancelButton->setOnPressed([this] { close(); });
     submitButton->setOnPressed([this] { submit(); });
     page->addStretch(1);
     setBody(walletPageBody(content, 720, this));
+    // Pushed without a route: it gives its texts again on a change of language, what was typed and
+    // chosen staying as it is.
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void WithdrawalPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    setTitle(texts.tr(key("030")));
+    headerTitle->setText(texts.tr(key("030")));
+    const QString instructions = state.options.instructions.trimmed();
+    headerText->setText(instructions.isEmpty() ? texts.tr(key("098")) : state.options.instructions);
+    destinationHeading->setText(texts.tr(key("109")));
+    if (methodPicker)
+        setPickerCaption(methodCaption, methodPicker, texts.tr(key("099")));
+    if (noMethods)
+        noMethods->setText(texts.tr(key("140")));
+    feeNote->setText(feeSummaryText(QStringLiteral("السحب"), state.options.feePercent, texts, state.options.minAmount,
+                                    state.options.maxAmount));
+    amountHeading->setText(texts.tr(key("110")));
+    amountInput->setCaption(texts.tr(key("093")));
+    amountInput->setHelperText(texts.tr(key("102")));
+    holderInput->setCaption(texts.tr(key("103")));
+    bankInput->setCaption(texts.tr(key("104")));
+    notesCaption->setText(texts.tr(key("068")));
+    summaryHeading->setText(texts.tr(key("141")));
+    cancelButton->setLabel(texts.tr(key("069")));
+    submitButton->setLabel(texts.tr(key("071")));
     refresh();
+}
+
+std::optional<QString> WithdrawalPage::errorText() const
+{
+    return refused ? refused->check(loc(this)) : std::nullopt;
 }
 
 void WithdrawalPage::readInputs()
@@ -533,14 +623,16 @@ void WithdrawalPage::refresh()
     requestedLine->setText(line("142", state.amount()));
     feeLine->setText(line("143", state.fee()));
     totalLine->setText(line("144", state.total()));
-    setErrorText(errorLabel, error);
+    setErrorText(errorLabel, errorText());
 }
 
 void WithdrawalPage::submit()
 {
     readInputs();
-    error = state.check(loc(this));
-    if (error) {
+    refused.reset();
+    if (state.check(loc(this))) {
+        // The form as it was refused, so the refusal can be given again in another language.
+        refused = state;
         refresh();
         return;
     }

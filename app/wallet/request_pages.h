@@ -8,9 +8,11 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -19,6 +21,7 @@ namespace pelvora {
 
 class AppLocalizer;
 class FormField;
+class PageRedraw;
 class PelveraButton;
 
 // ---- Top-up request -----------------------------------------------------------------------------
@@ -51,7 +54,7 @@ public:
     void setTransferTime(const QDateTime& time);
 
     std::optional<QString> selectedMethodId() const { return methodId; }
-    std::optional<QString> errorText() const { return error; }
+    std::optional<QString> errorText() const;
     bool isSending() const { return sending; }
     QDateTime transferTime() const { return when; }
     FormField* amountField() const { return amountInput; }
@@ -62,14 +65,28 @@ public:
 private:
     void refresh();
     void refreshMethodBox();
+    void retranslate();
 
     TopupRequestOptions options;
     QPointer<QWidget> workspace;
     std::optional<QString> methodId;
-    std::optional<QString> error;
+    // The error shown, in the language shown; none when there is none.
+    std::function<QString(const AppLocalizer&)> refusal;
     bool sending = false;
     QDateTime when;
 
+    PageRedraw* redraw = nullptr;
+    QLabel* headerTitle = nullptr;
+    QLabel* headerText = nullptr;
+    QLabel* reviewNote = nullptr;
+    QLabel* waitNote = nullptr;
+    QLabel* feeNote = nullptr;
+    QLabel* methodHeading = nullptr;
+    QLabel* methodCaption = nullptr;
+    QLabel* detailsHeading = nullptr;
+    QLabel* notesCaption = nullptr;
+    QAction* calendarAction = nullptr;
+    QAction* clockAction = nullptr;
     QComboBox* methodPicker = nullptr;
     QLabel* methodTitle = nullptr;
     QLabel* methodNumber = nullptr;
@@ -143,7 +160,7 @@ public:
     void submit();
     void chooseMethod(const QString& code);
     const WithdrawalForm& form() const { return state; }
-    std::optional<QString> errorText() const { return error; }
+    std::optional<QString> errorText() const;
     FormField* amountField() const { return amountInput; }
     FormField* accountField() const { return accountInput; }
     FormField* holderField() const { return holderInput; }
@@ -152,10 +169,26 @@ public:
 private:
     void refresh();
     void readInputs();
+    void retranslate();
 
     WithdrawalForm state;
     Result result;
-    std::optional<QString> error;
+    // The form as it was when its check refused it; none when it was not refused.
+    std::optional<WithdrawalForm> refused;
+
+    PageRedraw* redraw = nullptr;
+    QLabel* headerTitle = nullptr;
+    QLabel* headerText = nullptr;
+    QLabel* destinationHeading = nullptr;
+    QLabel* methodCaption = nullptr;
+    QComboBox* methodPicker = nullptr;
+    QLabel* noMethods = nullptr;
+    QLabel* feeNote = nullptr;
+    QLabel* amountHeading = nullptr;
+    QLabel* notesCaption = nullptr;
+    QLabel* summaryHeading = nullptr;
+    PelveraButton* cancelButton = nullptr;
+    PelveraButton* submitButton = nullptr;
 
     FormField* amountInput = nullptr;
     FormField* accountInput = nullptr;

@@ -9,6 +9,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/services/error_hooks.h"
@@ -114,7 +115,7 @@ QWidget* resultRow(const Json& record, bool selected, bool topupMode, const AppL
 } // namespace
 
 UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget> workspace, Result result)
-    : WalletSubpage(givenOptions.title, workspace.data()), options(std::move(givenOptions)), workspace(std::move(workspace)),
+    : WalletSubpage(QString(), workspace.data()), options(std::move(givenOptions)), workspace(std::move(workspace)),
       result(std::move(result)), tab(options.enablePhoneLookup ? phoneTab : searchTab)
 {
     setObjectName(QStringLiteral("userAmountPage"));
@@ -132,9 +133,10 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
     headerRow->setSpacing(12);
     headerRow->addWidget(tintedIcon("send"_icon, AppTheme::primaryTeal, 48, 0.12, headerBody));
     auto* headerText = new QVBoxLayout;
-    headerText->addWidget(walletLabel(options.title, {18, 800, AppTheme::ink, 0}, headerBody));
-    headerText->addWidget(walletLabel(texts.tr(key(options.enablePhoneLookup ? "128" : "079")),
-                                      {13, 500, AppTheme::mutedText, 0}, headerBody));
+    headerTitle = walletLabel(QString(), {18, 800, AppTheme::ink, 0}, headerBody);
+    headerText->addWidget(headerTitle);
+    this->headerText = walletLabel(QString(), {13, 500, AppTheme::mutedText, 0}, headerBody);
+    headerText->addWidget(this->headerText);
     headerRow->addLayout(headerText, 1);
     header->setChild(headerBody);
     column->addWidget(header);
@@ -148,7 +150,7 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
         const QList<std::pair<QString, const char*>> entries{
             {"search"_icon, "132"}, {"phone"_icon, "133"}, {"person"_icon, "134"}};
         for (int i = 0; i < entries.size(); ++i) {
-            auto* button = new LookupTab(entries[i].first, texts.tr(key(entries[i].second)), i == tab, tabsRow);
+            auto* button = new LookupTab(entries[i].first, QString(), i == tab, tabsRow);
             button->setObjectName(QStringLiteral("lookupTab%1").arg(i));
             connect(button, &QAbstractButton::clicked, this, [this, i] { chooseTab(i); });
             tabButtons.append(button);
@@ -164,11 +166,11 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
     searchColumn->setSpacing(8);
     auto* searchRow = new QHBoxLayout;
     searchRow->setSpacing(10);
-    searchInput = new FormField(texts.tr(key("080")), "search"_icon, searchSection);
+    searchInput = new FormField(QString(), "search"_icon, searchSection);
     searchInput->setObjectName(QStringLiteral("searchField"));
     connect(searchInput->lineEdit(), &QLineEdit::returnPressed, this, [this] { ErrorHooks::detach(performSearch()); });
     searchRow->addWidget(searchInput, 1);
-    searchButton = new PelveraButton(texts.tr(key("082")), searchSection);
+    searchButton = new PelveraButton(QString(), searchSection);
     searchButton->setObjectName(QStringLiteral("searchButton"));
     searchButton->setButtonIcon("search"_icon);
     searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
@@ -187,8 +189,10 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
         auto* phoneHead = new QHBoxLayout;
         phoneHead->addWidget(tintedIcon("phone"_icon, AppTheme::primaryTeal, 40, 0.12, phoneBody));
         auto* phoneTitles = new QVBoxLayout;
-        phoneTitles->addWidget(walletHeading(texts.tr(key("083")), phoneBody));
-        phoneTitles->addWidget(walletLabel(texts.tr(key("129")), {13, 500, AppTheme::mutedText, 0}, phoneBody));
+        phoneHeading = walletHeading(QString(), phoneBody);
+        phoneTitles->addWidget(phoneHeading);
+        phoneHint = walletLabel(QString(), {13, 500, AppTheme::mutedText, 0}, phoneBody);
+        phoneTitles->addWidget(phoneHint);
         phoneHead->addLayout(phoneTitles, 1);
         phoneColumn->addLayout(phoneHead);
         auto* phoneRow = new QHBoxLayout;
@@ -197,7 +201,7 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
         countryField->setFixedWidth(156);
         connect(countryField, &CountrySelectorField::changed, this, [this](const QString& code) { setDialCode(code); });
         phoneRow->addWidget(countryField, 0, Qt::AlignBottom);
-        phoneInput = new FormField(texts.tr(key("085")), "phone"_icon, phoneBody);
+        phoneInput = new FormField(QString(), "phone"_icon, phoneBody);
         phoneInput->setObjectName(QStringLiteral("phoneField"));
         phoneInput->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
         phoneRow->addWidget(phoneInput, 1);
@@ -219,7 +223,8 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
     resultsSection = new QWidget(content);
     auto* resultsColumn = new QVBoxLayout(resultsSection);
     resultsColumn->setContentsMargins(0, 0, 0, 0);
-    resultsColumn->addWidget(walletHeading(texts.tr(key("130")), resultsSection));
+    resultsHeading = walletHeading(QString(), resultsSection);
+    resultsColumn->addWidget(resultsHeading);
     auto* resultsScroll = new QScrollArea(resultsSection);
     resultsScroll->setWidgetResizable(true);
     resultsScroll->setFrameShape(QFrame::NoFrame);
@@ -244,13 +249,14 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
     auto* amountColumn = new QVBoxLayout(amountBody);
     amountColumn->setContentsMargins(0, 0, 0, 0);
     amountColumn->setSpacing(10);
-    amountColumn->addWidget(walletHeading(texts.tr(key("108")), amountBody));
-    amountInput = new FormField(texts.tr(key("093")), "payments"_icon, amountBody);
+    amountHeading = walletHeading(QString(), amountBody);
+    amountColumn->addWidget(amountHeading);
+    amountInput = new FormField(QString(), "payments"_icon, amountBody);
     amountInput->setObjectName(QStringLiteral("amountField"));
     amountInput->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amountInput->setHelperText(options.feeSummary);
+    amountInput->setHelperText(QString());
     amountColumn->addWidget(amountInput);
-    notesInput = addNotesField(amountColumn, options.notesLabel, amountBody);
+    notesInput = addNotesField(amountColumn, QString(), amountBody, &notesCaption);
     amountCard->setChild(amountBody);
     column->addWidget(amountCard);
 
@@ -259,22 +265,73 @@ UserAmountPage::UserAmountPage(UserAmountOptions givenOptions, QPointer<QWidget>
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* cancel = new PelveraButton(texts.tr(key("069")), content);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setOutlined(true);
-    cancel->setButtonWidth(PelveraButton::fullWidth);
-    cancel->setOnPressed([this] { close(); });
-    auto* action = new PelveraButton(options.actionLabel, content);
-    action->setObjectName(QStringLiteral("actionButton"));
-    action->setButtonWidth(PelveraButton::fullWidth);
-    action->setOnPressed([this] { submit(); });
-    buttons->addWidget(cancel, 1);
-    buttons->addWidget(action, 1);
+    cancelButton = new PelveraButton(QString(), content);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setOutlined(true);
+    cancelButton->setButtonWidth(PelveraButton::fullWidth);
+    cancelButton->setOnPressed([this] { close(); });
+    actionButton = new PelveraButton(QString(), content);
+    actionButton->setObjectName(QStringLiteral("actionButton"));
+    actionButton->setButtonWidth(PelveraButton::fullWidth);
+    actionButton->setOnPressed([this] { submit(); });
+    buttons->addWidget(cancelButton, 1);
+    buttons->addWidget(actionButton, 1);
     column->addLayout(buttons);
     column->addStretch(1);
 
     setBody(walletPageBody(content, 720, this));
+    // Pushed without a route: it gives its texts again on a change of language, what was typed,
+    // found and chosen staying as it is.
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void UserAmountPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    const UserAmountOptions::Texts caller = options.texts ? options.texts(texts) : UserAmountOptions::Texts{};
+    setTitle(caller.title);
+    headerTitle->setText(caller.title);
+    headerText->setText(texts.tr(key(options.enablePhoneLookup ? "128" : "079")));
+    const char* const tabKeys[] = {"132", "133", "134"};
+    for (int i = 0; i < tabButtons.size(); ++i)
+        tabButtons[i]->setText(texts.tr(key(tabKeys[i])));
+    searchInput->setCaption(texts.tr(key("080")));
+    searchButton->setLabel(texts.tr(key("082")));
+    if (phoneSection) {
+        phoneHeading->setText(texts.tr(key("083")));
+        phoneHint->setText(texts.tr(key("129")));
+        countryField->setLabel(texts.tr(key("084")));
+        phoneInput->setCaption(texts.tr(key("085")));
+    }
+    resultsHeading->setText(texts.tr(key("130")));
+    amountHeading->setText(texts.tr(key("108")));
+    amountInput->setCaption(texts.tr(key("093")));
+    amountInput->setHelperText(caller.feeSummary);
+    notesCaption->setText(caller.notesLabel);
+    cancelButton->setLabel(texts.tr(key("069")));
+    actionButton->setLabel(caller.actionLabel);
     refresh();
+}
+
+UserAmountPage::Message UserAmountPage::given(const QString& text)
+{
+    return [text](const AppLocalizer&) { return text; };
+}
+
+UserAmountPage::Message UserAmountPage::keyed(const char* which)
+{
+    return [which](const AppLocalizer& texts) { return texts.tr(key(which)); };
+}
+
+std::optional<QString> UserAmountPage::errorText() const
+{
+    return error ? std::optional<QString>(error(loc(this))) : std::nullopt;
+}
+
+std::optional<QString> UserAmountPage::lookupMessage() const
+{
+    return lookup ? std::optional<QString>(lookup(loc(this))) : std::nullopt;
 }
 
 void UserAmountPage::setDialCode(const QString& code)
@@ -287,18 +344,17 @@ void UserAmountPage::setDialCode(const QString& code)
 QCoro::Task<void> UserAmountPage::performSearch()
 {
     const QString query = searchInput->text().trimmed();
-    const AppLocalizer texts = loc(this);
     if (query.isEmpty()) {
         found.clear();
         selection.reset();
-        error = texts.tr(key("073"));
+        error = keyed("073");
         refresh();
         co_return;
     }
     // A later search replaces an earlier one still on its way.
     const int sequence = ++searchSequence;
     searching = true;
-    error.reset();
+    error = nullptr;
     refresh();
     LiveGuard self(this);
     std::exception_ptr failure;
@@ -313,7 +369,7 @@ QCoro::Task<void> UserAmountPage::performSearch()
         co_return;
     searching = false;
     if (failure) {
-        error = ErrorMessageService::sanitize(ErrorValue(failure));
+        error = given(ErrorMessageService::sanitize(ErrorValue(failure)));
     } else {
         found = rows;
         selection.reset();
@@ -323,9 +379,9 @@ QCoro::Task<void> UserAmountPage::performSearch()
                 tab = recipientTab;
         }
         if (found.isEmpty())
-            error = texts.tr(key("074"));
+            error = keyed("074");
         else
-            error.reset();
+            error = nullptr;
     }
     refresh();
 }
@@ -334,15 +390,14 @@ QCoro::Task<void> UserAmountPage::performPhoneLookup()
 {
     if (!phoneInput)
         co_return;
-    const AppLocalizer texts = loc(this);
     const QString phone = phoneInput->text().trimmed();
     if (phone.isEmpty()) {
-        lookup = texts.tr(key("075"));
+        lookup = keyed("075");
         refresh();
         co_return;
     }
     checking = true;
-    lookup.reset();
+    lookup = nullptr;
     refresh();
     LiveGuard self(this);
     std::exception_ptr failure;
@@ -357,18 +412,18 @@ QCoro::Task<void> UserAmountPage::performPhoneLookup()
         co_return;
     checking = false;
     if (failure) {
-        lookup = ErrorMessageService::sanitize(ErrorValue(failure));
+        lookup = given(ErrorMessageService::sanitize(ErrorValue(failure)));
     } else if (const Json* user = json::find(answer, "user");
                json::find(answer, "exists") && *json::find(answer, "exists") == true && user && user->is_object()) {
         selection = *user;
         found.clear();
-        error.reset();
-        lookup = texts.tr(key("076"));
+        error = nullptr;
+        lookup = keyed("076");
         tab = recipientTab;
     } else {
         selection.reset();
         const std::optional<QString> message = json::qtext(json::find(answer, "message"));
-        lookup = message ? *message : texts.tr(key("077"));
+        lookup = message ? given(*message) : keyed("077");
     }
     refresh();
 }
@@ -386,22 +441,21 @@ void UserAmountPage::chooseResult(int index)
 void UserAmountPage::chooseTab(int value)
 {
     tab = value;
-    error.reset();
-    lookup.reset();
+    error = nullptr;
+    lookup = nullptr;
     refresh();
 }
 
 void UserAmountPage::submit()
 {
-    const AppLocalizer texts = loc(this);
     if (!selection) {
-        error = texts.tr(key(options.enablePhoneLookup && tab != recipientTab ? "094" : "095"));
+        error = keyed(options.enablePhoneLookup && tab != recipientTab ? "094" : "095");
         refresh();
         return;
     }
     const double amount = typedAmount(amountInput->text());
     if (!(amount > 0)) {
-        error = QStringLiteral("أدخل مبلغًا صحيحًا قبل المتابعة.");
+        error = given(QStringLiteral("أدخل مبلغًا صحيحًا قبل المتابعة."));
         refresh();
         return;
     }
@@ -419,18 +473,20 @@ void UserAmountPage::refresh()
     searchSection->setVisible(!transfer || tab == searchTab);
     searchButton->setLoading(searching);
     searchButton->setOnPressed(searching ? std::function<void()>() : [this] { ErrorHooks::detach(performSearch()); });
-    setErrorText(searchError, error);
+    const std::optional<QString> shownError = errorText();
+    setErrorText(searchError, shownError);
     if (phoneSection) {
         phoneSection->setVisible(tab == phoneTab);
         verifyButton->setLoading(checking);
         verifyButton->setLabel(texts.tr(key(checking ? "086" : "088")));
         verifyButton->setOnPressed(checking ? std::function<void()>() : [this] { ErrorHooks::detach(performPhoneLookup()); });
-        lookupLabel->setText(lookup.value_or(QString()));
-        lookupLabel->setVisible(lookup.has_value());
+        const std::optional<QString> shownLookup = lookupMessage();
+        lookupLabel->setText(shownLookup.value_or(QString()));
+        lookupLabel->setVisible(shownLookup.has_value());
         AppTheme::styleLabel(lookupLabel, {13.5, 700, selection ? AppTheme::success : AppTheme::danger, 0});
     }
     // The transfer shows the error a second time under the amount, where the action button is.
-    setErrorText(bottomError, transfer ? error : std::nullopt);
+    setErrorText(bottomError, transfer ? shownError : std::nullopt);
     rebuildResults();
     rebuildRecipient();
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,7 +18,9 @@ class QVBoxLayout;
 namespace pelvora {
 
 class CountrySelectorField;
+class AppLocalizer;
 class FormField;
+class PageRedraw;
 class PelveraButton;
 
 // What the account-and-amount page answers when the user presses its action button.
@@ -28,10 +31,14 @@ struct UserAmountResult {
 };
 
 struct UserAmountOptions {
-    QString feeSummary;
-    QString actionLabel;
-    QString notesLabel;
-    QString title;
+    struct Texts {
+        QString feeSummary;
+        QString actionLabel;
+        QString notesLabel;
+        QString title;
+    };
+    // The caller's texts in a language; the page asks again on a change of language.
+    std::function<Texts(const AppLocalizer&)> texts;
     // The transfer's three lookup tabs (search, phone, recipient); off: the staff top-up's search.
     bool enablePhoneLookup = false;
 };
@@ -57,8 +64,8 @@ public:
     // ---- State, for the screen's tests ----
     const QList<Json>& results() const { return found; }
     const std::optional<Json>& selected() const { return selection; }
-    std::optional<QString> errorText() const { return error; }
-    std::optional<QString> lookupMessage() const { return lookup; }
+    std::optional<QString> errorText() const;
+    std::optional<QString> lookupMessage() const;
     int lookupTab() const { return tab; }
     bool isSearching() const { return searching; }
     bool isChecking() const { return checking; }
@@ -72,6 +79,11 @@ private:
     void refresh();
     void rebuildResults();
     void rebuildRecipient();
+    void retranslate();
+    // A message in the language shown.
+    using Message = std::function<QString(const AppLocalizer&)>;
+    static Message given(const QString& text);
+    static Message keyed(const char* which);
 
     UserAmountOptions options;
     QPointer<QWidget> workspace;
@@ -80,12 +92,22 @@ private:
     std::optional<Json> selection;
     bool searching = false;
     bool checking = false;
-    std::optional<QString> error;
-    std::optional<QString> lookup;
+    Message error;
+    Message lookup;
     QString dialCode = QStringLiteral("970");
     int tab = searchTab;
     int searchSequence = 0;
 
+    PageRedraw* redraw = nullptr;
+    QLabel* headerTitle = nullptr;
+    QLabel* headerText = nullptr;
+    QLabel* phoneHeading = nullptr;
+    QLabel* phoneHint = nullptr;
+    QLabel* resultsHeading = nullptr;
+    QLabel* amountHeading = nullptr;
+    QLabel* notesCaption = nullptr;
+    PelveraButton* cancelButton = nullptr;
+    PelveraButton* actionButton = nullptr;
     QWidget* tabsRow = nullptr;
     QList<QAbstractButton*> tabButtons;
     QWidget* searchSection = nullptr;

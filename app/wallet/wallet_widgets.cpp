@@ -353,9 +353,12 @@ QWidget* walletPageBody(QWidget* content, int maxWidth, QWidget* context)
     return body;
 }
 
-QPlainTextEdit* addNotesField(QVBoxLayout* column, const QString& caption, QWidget* parent)
+QPlainTextEdit* addNotesField(QVBoxLayout* column, const QString& caption, QWidget* parent, QLabel** captionLabel)
 {
-    column->addWidget(AppTheme::label(caption, {13.5, 700, AppTheme::ink, 0}, parent));
+    QLabel* shownCaption = AppTheme::label(caption, {13.5, 700, AppTheme::ink, 0}, parent);
+    column->addWidget(shownCaption);
+    if (captionLabel)
+        *captionLabel = shownCaption;
     auto* edit = new QPlainTextEdit(parent);
     edit->setObjectName(QStringLiteral("notesField"));
     edit->setFont(AppTheme::font(15, 600));

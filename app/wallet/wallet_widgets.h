@@ -122,8 +122,9 @@ QWidget* walletPager(int currentPage, int lastPage, std::function<void(int)> onP
 
 // A page body: `content` scrolling in a column at most `maxWidth` wide, centred at the top.
 QWidget* walletPageBody(QWidget* content, int maxWidth, QWidget* context);
-// A notes input of two to three lines with its caption above, added to `column`.
-QPlainTextEdit* addNotesField(QVBoxLayout* column, const QString& caption, QWidget* parent);
+// A notes input of two to three lines with its caption above, added to `column`; the caption goes
+// into `captionLabel` for a page that gives it again in another language.
+QPlainTextEdit* addNotesField(QVBoxLayout* column, const QString& caption, QWidget* parent, QLabel** captionLabel = nullptr);
 // A red error line, hidden while empty.
 QLabel* walletErrorLabel(QWidget* parent);
 void setErrorText(QLabel* label, const std::optional<QString>& text);

@@ -8,6 +8,7 @@
 #include "app/shell/entry_point.h"
 #include "app/shell/route_guards.h"
 #include "app/shell/splash_screen.h"
+#include "app/wallet/balance_screen.h"
 
 #include "shell/shell_fixture.h"
 
@@ -312,6 +313,9 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
         std::function<bool(QWidget* shown)> open;
         // Shown on the page once it has loaded what it shows (none: at once).
         const char* loaded = nullptr;
+        // A field the user types into before the switches (none: the page has no input); what was
+        // typed and the focus stay through both.
+        const char* typed = nullptr;
     };
     const auto pressIn = [](const char* holder) {
         return [holder](QWidget* screen) {
@@ -330,6 +334,14 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                 return false;
             QTest::mouseClick(found.first(), Qt::LeftButton);
             return true;
+        };
+    };
+    // The balance screen's actions, pressed once it has loaded (a press while it loads may be lost
+    // in its redraw).
+    const auto onBalance = [tap](const char* name) {
+        return [tap, name](QWidget* screen) {
+            auto* balance = qobject_cast<BalanceScreen*>(screen);
+            return balance && !balance->isLoading() && !balance->isRefreshing() && tap(name)(screen);
         };
     };
     const Page pages[] = {
@@ -359,10 +371,14 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
          }},
         {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
         {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
+        {"top-up request", "/balance", onBalance("topupRequestAction"), nullptr, "amountField"},
+        {"withdrawal request", "/balance", onBalance("withdrawalAction"), nullptr, "accountField"},
+        {"transfer", "/balance", onBalance("transferAction"), nullptr, "phoneField"},
     };
     onboardingSeen();
     const Json permissions{{"canViewLocations", true}, {"canRequestCardPrinting", true}, {"canViewTransactions", true},
-                           {"canManageDebtBook", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true}};
+                           {"canManageDebtBook", true}, {"canIssueCards", true}, {"canIssueQueueTickets", true},
+                           {"canViewBalance", true}, {"canTransfer", true}};
     Json verified = permissions;
     verified["transferVerificationStatus"] = "approved";
     signIn(user(permissions, verified));
@@ -391,6 +407,17 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                test::FakeResponse::json(Json{{"customers", Json::array({debtor})}, {"entries", Json::array({debt})},
                                              {"summary", {{"customersCount", 1}, {"openCustomersCount", 1}}},
                                              {"syncedAt", "2024-01-31T21:05:00Z"}}));
+    service.on("GET", QStringLiteral("/balance/me"),
+               test::FakeResponse::json(Json{{"user", user(permissions, verified)}, {"statement", Json::array()},
+                                             {"pagination", {{"currentPage", 1}, {"lastPage", 1}}},
+                                             {"summary", Json::object()}}));
+    service.on("GET", QStringLiteral("/app/topup-request-settings"), test::FakeResponse::json(Json{{"topupRequest", {{"enabled", true}}}}));
+    const Json method{{"id", 3}, {"code", "palpay"}, {"title", "PalPay"}, {"accountNumber", "0599000000"}};
+    service.on("GET", QStringLiteral("/wallet/topup-request/options"),
+               test::FakeResponse::json(Json{{"topupRequest", {{"enabled", true}, {"minAmount", 10}}},
+                                             {"methods", Json::array({method})}, {"feePercent", 1.5}}));
+    service.on("GET", QStringLiteral("/wallet/withdrawal/options"),
+               test::FakeResponse::json(Json{{"methods", Json::array({method})}, {"feePercent", 1.5}}));
     shell::installApplicationServices();
     AppRoot root;
     root.resize(1280, 800);
@@ -421,6 +448,18 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                 const QList<QWidget*> shown = pushed ? pushed->findChildren<QWidget*>(QLatin1String(page.loaded)) : QList<QWidget*>();
                 return !shown.isEmpty() && shown.first()->isVisibleTo(pushed);
             })) << "loaded";
+        QPointer<QLineEdit> field;
+        if (page.typed) {
+            QWidget* holder = pushed->findChild<QWidget*>(QLatin1String(page.typed));
+            ASSERT_TRUE(holder) << page.typed;
+            field = qobject_cast<QLineEdit*>(holder);
+            if (!field)
+                field = holder->findChild<QLineEdit*>();
+            ASSERT_TRUE(field);
+            field->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(field, QStringLiteral("120"));
+        }
+        const QString typedText = field ? field->text() : QString();
         for (const char* to : {"en", "ar"}) {
             SCOPED_TRACE(to);
             const bool toEnglish = QLatin1String(to) == QLatin1String("en");
@@ -432,6 +471,11 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
             })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(pushed);
             EXPECT_EQ(navigator->currentPage(), pushed.data()) << "the same page";
+            if (page.typed) {
+                ASSERT_TRUE(field) << "the same field";
+                EXPECT_EQ(field->text(), typedText);
+                EXPECT_EQ(field->window()->focusWidget(), field.data()) << "the focus stays";
+            }
         }
     }
 }

@@ -414,8 +414,10 @@ TEST_F(BalanceScreenTest, TheAmountPageAcceptsOnlyAFinitePositiveDecimal)
     server->on("GET", "/users", FakeResponse::json(Json{{"users", Json::array({Json{{"id", 1}, {"username", "a"}}, Json{{"id", 2}, {"username", "b"}}})}}));
     QWidget workspace;
     auto result = std::make_shared<std::optional<UserAmountResult>>();
-    UserAmountPage page({QString(), QStringLiteral("Send"), QStringLiteral("Notes"), QStringLiteral("Transfer"), true},
-                        &workspace, result);
+    const auto texts = [](const AppLocalizer&) {
+        return UserAmountOptions::Texts{QString(), QStringLiteral("Send"), QStringLiteral("Notes"), QStringLiteral("Transfer")};
+    };
+    UserAmountPage page({texts, true}, &workspace, result);
     test::setInterfaceLanguage(&page, QStringLiteral("en"));
     page.searchField()->setText(QStringLiteral("x"));
     await(page.performSearch());

@@ -55,6 +55,12 @@ FormField::FormField(const QString& caption, const QString& icon, QWidget* paren
 
 QString FormField::text() const { return edit->text(); }
 
+void FormField::setCaption(const QString& caption)
+{
+    captionText->setText(caption);
+    edit->setAccessibleName(caption);
+}
+
 void FormField::setText(const QString& text) { edit->setText(text); }
 
 void FormField::setHelperText(const QString& text)

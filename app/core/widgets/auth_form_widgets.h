@@ -46,6 +46,8 @@ public:
 
     QLineEdit* lineEdit() const { return edit; }
     QLabel* captionLabel() const { return captionText; }
+    // The caption over the entry, which is also the entry's accessible name.
+    void setCaption(const QString& caption);
     QString text() const;
     void setText(const QString& text);
     void setHelperText(const QString& text);
