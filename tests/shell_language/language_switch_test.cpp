@@ -1,8 +1,5 @@
 #include "app/signin/otp_verification_screen.h"
 #include "app/base/clock.h"
-#include "app/core/app_locale_service.h"
-#include "app/core/app_localizer.h"
-#include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/shell/app_root.h"
 #include "app/shell/entry_point.h"
@@ -11,14 +8,12 @@
 #include "app/wallet/balance_screen.h"
 
 #include "shell/shell_fixture.h"
+#include "support/language_check.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSet>
 #include <QTabBar>
 #include <QTest>
 
@@ -28,78 +23,16 @@
 namespace pelvora {
 namespace {
 
+using test::shownTexts;
 using test::waitUntil;
 
-// The texts a screen shows: labels, buttons, field hints, tabs, choices and group titles of every
-// widget that is on show, plain (without direction isolates) and trimmed.
-QStringList shownTexts(QWidget* page)
-{
-    QStringList texts;
-    const auto add = [&](const QString& text) {
-        const QString plain = stripIsolates(text).trimmed();
-        if (!plain.isEmpty())
-            texts.append(plain);
-    };
-    for (QWidget* widget : page->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(page))
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            add(label->text());
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            add(button->text());
-        else if (auto* line = qobject_cast<QLineEdit*>(widget))
-            add(line->placeholderText());
-        else if (auto* group = qobject_cast<QGroupBox*>(widget))
-            add(group->title());
-        else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
-            for (int i = 0; i < tabs->count(); ++i)
-                add(tabs->tabText(i));
-        } else if (auto* choice = qobject_cast<QComboBox*>(widget)) {
-            for (int i = 0; i < choice->count(); ++i)
-                add(choice->itemText(i));
-        }
-    }
-    return texts;
-}
-
 // Every route of the table, opened in one language and switched to the other: none of its texts is
-// left in the language it had, that is, none is a text of the tables that only the old language has.
-// (Some screens show fixed Arabic texts in both languages on purpose, so Arabic letters alone prove
-// nothing.)
+// left in the language it had.
 class LanguageSwitchTest : public test::ShellTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        const TextTables& tables = TextTables::builtIn();
-        QSet<QString> english;
-        QSet<QString> arabic;
-        for (auto it = tables.english.cbegin(); it != tables.english.cend(); ++it)
-            english.insert(it.value().trimmed());
-        for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it)
-            arabic.insert(it.value().trimmed());
-        for (const QString& text : arabic)
-            if (!english.contains(text))
-                arabicOnly.insert(text);
-        for (const QString& text : english)
-            if (!arabic.contains(text))
-                englishOnly.insert(text);
-    }
+    static QStringList leftovers(QWidget* page, bool nowEnglish) { return test::oldLanguageTexts(page, nowEnglish); }
 
-    QStringList leftovers(QWidget* page, bool nowEnglish) const
-    {
-        QStringList found;
-        for (const QString& text : shownTexts(page)) {
-            if ((nowEnglish ? arabicOnly : englishOnly).contains(text))
-                found.append(text);
-        }
-        return found;
-    }
-
-    static void useLanguage(const char* code)
-    {
-        test::await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(code))));
-    }
+    static void useLanguage(const char* code) { test::useLanguage(code); }
 
     // The screen the page shows once its guards have let it through, or null.
     static QWidget* screenOf(QWidget* page)
@@ -113,9 +46,6 @@ protected:
         }
         return nullptr;
     }
-
-    QSet<QString> arabicOnly;
-    QSet<QString> englishOnly;
 };
 
 TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)

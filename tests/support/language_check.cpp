@@ -1,0 +1,91 @@
+#include "support/language_check.h"
+
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
+
+#include "support/async.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QTabBar>
+#include <QWidget>
+
+namespace pelvora::test {
+
+QStringList shownTexts(QWidget* page)
+{
+    QStringList texts;
+    const auto add = [&](const QString& text) {
+        const QString plain = stripIsolates(text).trimmed();
+        if (!plain.isEmpty())
+            texts.append(plain);
+    };
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            add(label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            add(button->text());
+        else if (auto* line = qobject_cast<QLineEdit*>(widget))
+            add(line->placeholderText());
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            add(group->title());
+        else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        } else if (auto* choice = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < choice->count(); ++i)
+                add(choice->itemText(i));
+        }
+    }
+    return texts;
+}
+
+namespace {
+
+struct OneLanguageTexts {
+    QSet<QString> arabicOnly;
+    QSet<QString> englishOnly;
+
+    OneLanguageTexts()
+    {
+        const TextTables& tables = TextTables::builtIn();
+        QSet<QString> english;
+        QSet<QString> arabic;
+        for (auto it = tables.english.cbegin(); it != tables.english.cend(); ++it)
+            english.insert(it.value().trimmed());
+        for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it)
+            arabic.insert(it.value().trimmed());
+        for (const QString& text : arabic)
+            if (!english.contains(text))
+                arabicOnly.insert(text);
+        for (const QString& text : english)
+            if (!arabic.contains(text))
+                englishOnly.insert(text);
+    }
+};
+
+} // namespace
+
+QStringList oldLanguageTexts(QWidget* page, bool nowEnglish)
+{
+    static const OneLanguageTexts tables;
+    QStringList found;
+    for (const QString& text : shownTexts(page))
+        if ((nowEnglish ? tables.arabicOnly : tables.englishOnly).contains(text))
+            found.append(text);
+    return found;
+}
+
+void useLanguage(const char* code)
+{
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(code))));
+}
+
+} // namespace pelvora::test

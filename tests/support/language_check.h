@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace pelvora::test {
+
+// The texts a page shows: labels, buttons, field hints, tabs, choices and group titles of every
+// widget on show, plain (without direction isolates) and trimmed.
+QStringList shownTexts(QWidget* page);
+
+// The shown texts of `page` that are in the old language: texts of the tables that only that
+// language has. (Some screens show fixed Arabic texts in both languages on purpose, so Arabic
+// letters alone prove nothing.)
+QStringList oldLanguageTexts(QWidget* page, bool nowEnglish);
+
+// Switches the application's language ("ar" or "en") and waits until the switch has been made.
+void useLanguage(const char* code);
+
+} // namespace pelvora::test
