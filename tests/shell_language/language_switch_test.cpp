@@ -373,11 +373,12 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
         ASSERT_TRUE(waitUntil([&] { return navigator->currentPage() != opener && navigator->currentPage() != routed; }));
         ASSERT_TRUE(navigator->currentRouteName().isEmpty());
         QPointer<QWidget> pushed = navigator->currentPage();
-        if (page.loaded)
+        if (page.loaded) {
             ASSERT_TRUE(waitUntil([&] {
                 const QList<QWidget*> shown = pushed ? pushed->findChildren<QWidget*>(QLatin1String(page.loaded)) : QList<QWidget*>();
                 return !shown.isEmpty() && shown.first()->isVisibleTo(pushed);
             })) << "loaded";
+        }
         QPointer<QLineEdit> field;
         if (page.typed) {
             QWidget* holder = pushed->findChild<QWidget*>(QLatin1String(page.typed));
