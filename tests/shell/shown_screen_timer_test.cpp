@@ -1,7 +1,9 @@
 #include "app/base/clock.h"
 #include "app/base/clock_timer.h"
+#include "app/cards/scan/scan_card_screen.h"
 #include "app/core/widgets/shown_screen_timer.h"
 #include "app/services/navigator.h"
+#include "app/shell/home/home_screen.h"
 
 #include "shell_fixture.h"
 #include "support/wait.h"
@@ -121,25 +123,30 @@ TEST_F(ScreensThatPollTest, TwoScanScreensOverHomeMakeOneRequestATick)
     window.show();
     Clock::set(Clock::now());
     const auto scanScreens = [&] {
-        int count = 0;
+        QList<ScanCardScreen*> screens;
         for (QWidget* page : navigator.pages())
-            count += page && page->findChild<QWidget*>(QStringLiteral("scanCardScreen")) ? 1 : 0;
-        return count;
+            if (auto* screen = page ? page->findChild<ScanCardScreen*>() : nullptr)
+                screens.append(screen);
+        return screens;
     };
     navigator.push(QStringLiteral("/home"));
     navigator.push(QStringLiteral("/scan-card"));
     navigator.push(QStringLiteral("/scan-card"));
-    ASSERT_TRUE(test::waitUntil([&] { return scanScreens() == 2; }));
-    // The screens' own first loads, each to its end.
+    // The screens' own first loads and synchronisations, each to its end (home's fetch the card copy
+    // too).
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* home = navigator.pages().isEmpty() ? nullptr : navigator.pages().first()->findChild<HomeScreen*>();
+        if (!home || home->isLoading() || home->isLoadRunning() || home->isSyncing())
+            return false;
+        const QList<ScanCardScreen*> screens = scanScreens();
+        for (ScanCardScreen* screen : screens)
+            if (screen->isLoading() || screen->isOfflineSyncRunning() || screen->isNfcSyncRunning())
+                return false;
+        return screens.size() == 2;
+    }));
+    test::drainEvents();
     const auto asked = [&] { return service.requestsTo("GET", QStringLiteral("/cards/offline-cache")).size(); };
-    qsizetype before = -1;
-    int unchanged = 0;
-    test::waitUntil([&] {
-        const qsizetype now = asked();
-        unchanged = now == before ? unchanged + 1 : 0;
-        before = now;
-        return unchanged >= 100;
-    });
+    const qsizetype before = asked();
     Clock::advance(std::chrono::milliseconds(25000));
     ASSERT_TRUE(test::waitUntil([&] { return asked() > before; }));
     test::drainEvents();
