@@ -18,11 +18,16 @@ namespace {
 
 using Log = std::shared_ptr<QStringList>;
 
-// One action: notes its start, waits, then notes its end or fails.
-QCoro::Task<QString> step(Log log, QString name, std::chrono::milliseconds wait, bool fail)
+// Opened by the test when an action may go on, so the order of ends is the test's, not the timers'.
+using Gate = std::shared_ptr<detail::Event>;
+
+Gate gate() { return std::make_shared<detail::Event>(); }
+
+// One action: notes its start, waits for its gate, then notes its end or fails.
+QCoro::Task<QString> step(Log log, QString name, Gate open, bool fail)
 {
     log->append(name + " start");
-    co_await QCoro::sleepFor(wait);
+    co_await open->wait();
     if (fail) {
         log->append(name + " fail");
         throw std::runtime_error("step failed");
@@ -31,10 +36,9 @@ QCoro::Task<QString> step(Log log, QString name, std::chrono::milliseconds wait,
     co_return name;
 }
 
-QCoro::Task<QString> runStep(KeyedSerialLock& lock, QString key, Log log, QString name,
-                             std::chrono::milliseconds wait, bool fail = false)
+QCoro::Task<QString> runStep(KeyedSerialLock& lock, QString key, Log log, QString name, Gate open, bool fail = false)
 {
-    return lock.run<QString>(key, [=] { return step(log, name, wait, fail); });
+    return lock.run<QString>(key, [=] { return step(log, name, open, fail); });
 }
 
 QCoro::Task<void> noteNow(Log log, QString name)
@@ -70,11 +74,17 @@ TEST(KeyedSerialLock, OneKeyRunsInCallOrderAndSurvivesAFailure)
 {
     KeyedSerialLock lock;
     const Log log = std::make_shared<QStringList>();
-    // A waits longest and C shortest, so without the lock they would finish in reverse.
-    auto a = runStep(lock, "user-1", log, "A", 40ms);
-    auto b = runStep(lock, "user-1", log, "B", 20ms, true);
-    auto c = runStep(lock, "user-1", log, "C", 1ms);
+    const Gate openA = gate(), openB = gate(), openC = gate();
+    auto a = runStep(lock, "user-1", log, "A", openA);
+    auto b = runStep(lock, "user-1", log, "B", openB, true);
+    auto c = runStep(lock, "user-1", log, "C", openC);
     EXPECT_TRUE(lock.hasEntry("user-1"));
+    // C and B may go on before A: without the lock they would end in reverse.
+    openC->fire();
+    openB->fire();
+    test::drainEvents();
+    EXPECT_EQ(*log, QStringList({"A start"})) << "B and C wait for A's turn";
+    openA->fire();
 
     EXPECT_EQ(test::await(std::move(a)), "A");
     EXPECT_THROW(test::await(std::move(b)), std::runtime_error);
@@ -93,12 +103,15 @@ TEST(KeyedSerialLock, DifferentKeysDoNotWaitForEachOther)
 {
     KeyedSerialLock lock;
     const Log log = std::make_shared<QStringList>();
-    auto slow = runStep(lock, "user-1", log, "slow", 60ms);
-    auto fast = runStep(lock, "user-2", log, "fast", 1ms);
+    const Gate openSlow = gate(), openFast = gate();
+    auto slow = runStep(lock, "user-1", log, "slow", openSlow);
+    auto fast = runStep(lock, "user-2", log, "fast", openFast);
+    openFast->fire();
 
     EXPECT_EQ(test::await(std::move(fast)), "fast");
     EXPECT_TRUE(lock.hasEntry("user-1")) << "the slow action is still running";
     EXPECT_FALSE(lock.hasEntry("user-2"));
+    openSlow->fire();
     EXPECT_EQ(test::await(std::move(slow)), "slow");
 
     EXPECT_EQ(*log, QStringList({"slow start", "fast start", "fast end", "slow end"}));
@@ -109,9 +122,12 @@ TEST(KeyedSerialLock, AnActionThatCannotStartStillReleasesItsTurn)
 {
     KeyedSerialLock lock;
     const Log log = std::make_shared<QStringList>();
-    auto first = runStep(lock, "k", log, "first", 10ms);
+    const Gate openFirst = gate(), openLast = gate();
+    auto first = runStep(lock, "k", log, "first", openFirst);
     auto broken = lock.run<int>("k", std::function<QCoro::Task<int>()>{});
-    auto last = runStep(lock, "k", log, "last", 1ms);
+    auto last = runStep(lock, "k", log, "last", openLast);
+    openLast->fire();
+    openFirst->fire();
 
     EXPECT_EQ(test::await(std::move(first)), "first");
     EXPECT_THROW(test::await(std::move(broken)), std::bad_function_call);
