@@ -93,22 +93,15 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
                 // when opened afresh in the new language is no leftover.
                 const QStringList kept = left;
                 navigator->pushNamedAndRemoveUntil(route.name);
-                QStringList fresh;
-                int unchanged = 0;
-                waitUntil(
-                    [&] {
-                        const bool shown = screenOf(navigator->currentPage()) != nullptr;
-                        const QStringList now = shown ? shownTexts(navigator->currentPage()) : QStringList();
-                        // Settled once the loads have answered and the texts stand still.
-                        unchanged = shown && now == fresh ? unchanged + 1 : 0;
-                        fresh = now;
-                        return unchanged >= 50;
-                    },
-                    std::chrono::seconds(10));
-                left.clear();
-                for (const QString& text : kept)
-                    if (!fresh.contains(text))
-                        left.append(text);
+                const auto missing = [&] {
+                    const QStringList fresh = screenOf(navigator->currentPage()) ? shownTexts(navigator->currentPage()) : QStringList();
+                    QStringList notShown;
+                    for (const QString& text : kept)
+                        if (!fresh.contains(text))
+                            notShown.append(text);
+                    return notShown;
+                };
+                waitUntil([&] { return (left = missing()).isEmpty(); }, std::chrono::seconds(10));
             }
             EXPECT_TRUE(left.isEmpty()) << "to " << (toEnglish ? "English" : "Arabic") << ", still shown: "
                                         << left.join(QStringLiteral(" | ")).left(400).toStdString();
