@@ -50,7 +50,7 @@ TEST_F(ApiServiceTest, PlainCallSendsTheHeadersAndRotatesTheToken)
     EXPECT_FALSE(request.header("X-Device-Id").isEmpty());
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.body, R"({"amount":25.0,"note":"a"})");
-    ASSERT_TRUE(QTest::qWaitFor([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
     EXPECT_EQ(fakes.secureStorage->entries.value("auth_token"), "tok-2");
 
     // The next request already carries the rotated token.

@@ -135,8 +135,9 @@ TEST_F(AccountEndpointsTest, StoreCallsGiveUpAfterTheirLimitAndTheDebtBookWaits)
     EXPECT_THROW(await(api.syncStoreManagement(Json::array())), TimeoutError);
     EXPECT_THROW(await(api.getMaintenanceSnapshot()), TimeoutError);
     EXPECT_EQ(await(api.getDebtBookSnapshot()), (Json{{"ok", true}}));
-    // Let the abandoned answers arrive before the fake is reused.
-    QTest::qWait(450);
+    // Let the abandoned answers go out before the fake is reused.
+    ASSERT_TRUE(test::waitUntil([&] { return server->answersHeldBack() == 0; }));
+    test::drainEvents();
 }
 
 TEST_F(AccountEndpointsTest, MembersOfTheWrongTypeFailWithATypeError)

@@ -145,7 +145,7 @@ TEST_F(WalletEndpointsTest, PhoneLookupReturnsThe404Body)
     server->on("GET", "/users/lookup-by-phone",
                FakeResponse::json({{"found", false}, {"inviteSent", true}}, 404).withHeader("x-auth-token", "tok-2"));
     EXPECT_EQ(await(api.lookupUserByPhone("0599", "970", true)), (Json{{"found", false}, {"inviteSent", true}}));
-    ASSERT_TRUE(QTest::qWaitFor([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
 
     server->on("GET", "/users/lookup-by-phone", FakeResponse::jsonText("[]", 404));
     EXPECT_THROW(await(api.lookupUserByPhone("0599", "970")), ResponseTypeError);

@@ -22,7 +22,7 @@ TEST_F(FallbackTest, AnswersOfAnyStatusComeBackUndecodedAndRotateTheToken)
     EXPECT_EQ(response.statusCode, 422);
     EXPECT_EQ(server->lastRequest().header("Authorization"), "Bearer tok-1");
     EXPECT_EQ(server->lastRequest().body, "{}");
-    ASSERT_TRUE(QTest::qWaitFor([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
 }
 
 TEST_F(FallbackTest, ATryThatHangsPastItsLimitRaisesTheTimeout)
@@ -53,7 +53,7 @@ TEST_F(FallbackTest, SupportRequestsCarryTheGuestTokenAndRotateOnlyWhenDecoded)
     ASSERT_TRUE(detachedWorkDone());
     EXPECT_EQ(SessionStore::cachedToken(), "tok-1");
     ApiService::decodeObject(response);
-    ASSERT_TRUE(QTest::qWaitFor([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }, 2000));
+    ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
 
     server->on("GET", "/support-tickets/mine", FakeResponse::json(Json::object()));
     await(api.supportGet("support-tickets/mine"));

@@ -29,7 +29,7 @@ protected:
     void awayFor(int seconds)
     {
         // A probe still under way would make the resume's skip its own.
-        ASSERT_TRUE(QTest::qWaitFor([] { return !ConnectivityService::instance().isProbing(); }, 5000));
+        ASSERT_TRUE(test::waitUntil([] { return !ConnectivityService::instance().isProbing(); }));
         AppLifecycleObserver::instance().handleStateChange(Qt::ApplicationInactive);
         Clock::advance(std::chrono::seconds(seconds));
         service.clear();

@@ -230,6 +230,7 @@ struct FakeService::Impl {
     mutable std::mutex mutex;
     std::condition_variable changed; // a request arrived, or the fake is stopping
     bool stopping = false;
+    int heldBack = 0; // answers waiting out their delay
     std::vector<Route> routes;
     QList<FakeRequest> received;
 
@@ -341,7 +342,9 @@ struct FakeService::Impl {
 
         if (answer->delay > std::chrono::milliseconds::zero()) {
             std::unique_lock lock(mutex);
+            ++heldBack;
             changed.wait_for(lock, std::min(answer->delay, FakeResponse::kMaxDelay), [this] { return stopping; });
+            --heldBack;
         }
         res.status = answer->status;
         for (const auto& [name, value] : answer->headers)
@@ -525,6 +528,12 @@ void FakeService::clear()
 {
     std::lock_guard lock(d->mutex);
     d->received.clear();
+}
+
+int FakeService::answersHeldBack() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->heldBack;
 }
 
 bool FakeService::waitForRequests(qsizetype count, std::chrono::milliseconds timeout)

@@ -121,6 +121,8 @@ public:
     void clear(); // forgets the recorded requests, keeps the answers
     // Runs the Qt event loop until `count` requests have arrived in total or the timeout passes.
     bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // How many answers are still waiting out their delay (FakeResponse::withDelay).
+    int answersHeldBack() const;
 
 private:
     struct Impl;
