@@ -3,6 +3,7 @@
 // the refusal shown, and nothing is sent.
 
 #include "app/core/app_localizer.h"
+#include "app/core/foundation_testing.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/wallet/review_decision_page.h"
 #include "app/wallet/topup_requests_screen.h"
@@ -65,8 +66,8 @@ protected:
 
     void TearDown() override
     {
-        test::useLanguage("en");
         WalletScreenTest::TearDown();
+        testonly::resetAppLocaleService();
     }
 };
 
