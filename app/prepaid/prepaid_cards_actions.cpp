@@ -7,12 +7,14 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/prepaid/prepaid_form_page.h"
 #include "app/prepaid/prepaid_screen_parts.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -34,17 +36,40 @@ std::optional<QString> answerCardId(const Json& answer)
     return idOf(*card);
 }
 
-QComboBox* yearsField(QVBoxLayout* column, QWidget* parent, const AppLocalizer& texts, int initial)
+// A text of this screen's table, in the language shown.
+PrepaidFormPage::Text keyed(const char* number)
 {
-    column->addWidget(AppTheme::label(texts.tr(key("016")), {13, 700, AppTheme::primaryTeal, 0}, parent));
-    auto* years = new QComboBox(parent);
-    years->setObjectName(QStringLiteral("yearsField"));
-    const char* labels[] = {"044", "045", "046", "047", "048"};
+    return [number](const AppLocalizer& texts) { return texts.tr(key(number)); };
+}
+
+QString cancelText(const AppLocalizer& texts) { return texts.tr(QStringLiteral("shared.cancel")); }
+
+// The validity in years under its caption; its texts are set by `setYearsTexts`.
+struct YearsField {
+    QLabel* caption = nullptr;
+    QComboBox* box = nullptr;
+};
+
+YearsField yearsField(QVBoxLayout* column, QWidget* parent, int initial)
+{
+    YearsField field;
+    field.caption = AppTheme::label(QString(), {13, 700, AppTheme::primaryTeal, 0}, parent);
+    column->addWidget(field.caption);
+    field.box = new QComboBox(parent);
+    field.box->setObjectName(QStringLiteral("yearsField"));
     for (int value = 1; value <= 5; ++value)
-        years->addItem(texts.tr(key(labels[value - 1])), value);
-    years->setCurrentIndex(std::clamp(initial, 1, 5) - 1);
-    column->addWidget(years);
-    return years;
+        field.box->addItem(QString(), value);
+    field.box->setCurrentIndex(std::clamp(initial, 1, 5) - 1);
+    column->addWidget(field.box);
+    return field;
+}
+
+void setYearsTexts(const YearsField& field, const AppLocalizer& texts)
+{
+    field.caption->setText(texts.tr(key("016")));
+    const char* labels[] = {"044", "045", "046", "047", "048"};
+    for (int index = 0; index < 5; ++index)
+        field.box->setItemText(index, texts.tr(key(labels[index])));
 }
 
 QLineEdit* codeField(QLineEdit* field)
@@ -105,11 +130,13 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
         co_await showError(texts.tr(key("010")), texts.tr(key("011")));
         co_return;
     }
-    auto* page = new PrepaidFormPage(texts.tr(key("012")), texts.tr(QStringLiteral("shared.cancel")), texts.tr(key("017")), this);
-    QLineEdit* name = page->addField(texts.tr(key("013")), QStringLiteral("nameField"));
-    QLineEdit* amount = amountField(page->addField(texts.tr(key("014")), QStringLiteral("amountField")));
-    QLineEdit* code = codeField(page->addField(texts.tr(key("015")), QStringLiteral("codeField")));
-    QComboBox* years = yearsField(page->content(), page, texts, 1);
+    auto* page = new PrepaidFormPage(keyed("012"), cancelText, keyed("017"), this);
+    QLineEdit* name = page->addField(keyed("013"), QStringLiteral("nameField"));
+    QLineEdit* amount = amountField(page->addField(keyed("014"), QStringLiteral("amountField")));
+    QLineEdit* code = codeField(page->addField(keyed("015"), QStringLiteral("codeField")));
+    const YearsField validity = yearsField(page->content(), page, 1);
+    page->addTexts([validity](const AppLocalizer& shown) { setYearsTexts(validity, shown); });
+    QComboBox* years = validity.box;
     auto input = std::make_shared<CardInput>();
     page->setCheck([=] {
         *input = {name->text().trimmed(), amount->text().trimmed(), code->text().trimmed(), {}, years->currentData().toInt()};
@@ -146,17 +173,28 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
 {
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
-    auto* page = new PrepaidFormPage(texts.tr(key("002")), texts.tr(QStringLiteral("shared.cancel")), texts.tr(key("004")), this);
-    page->content()->addWidget(prepaid_parts::financialOverview(card, texts));
-    page->content()->addWidget(AppTheme::label(texts.text(QStringLiteral("الرصيد الحالي"), QStringLiteral("Current Balance"))
-                                                   + QStringLiteral(": ") + CurrencyFormatter::ils(realOf(card, "balance")),
-                                               {15, 800, AppTheme::ink, 0}, page));
-    QLabel* note = AppTheme::label(texts.text(QStringLiteral("سيتم خصم مبلغ الشحن من رصيد حسابك وإضافته مباشرة إلى البطاقة."),
-                                              QStringLiteral("The reload amount will be deducted from your account balance and added directly to the card.")),
-                                   {13, 500, AppTheme::mutedText, 1.5}, page);
+    auto* page = new PrepaidFormPage(keyed("002"), cancelText, keyed("004"), this);
+    auto* overview = new QWidget(page);
+    auto* overviewColumn = new QVBoxLayout(overview);
+    overviewColumn->setContentsMargins(0, 0, 0, 0);
+    page->content()->addWidget(overview);
+    QLabel* balance = AppTheme::label(QString(), {15, 800, AppTheme::ink, 0}, page);
+    page->content()->addWidget(balance);
+    QLabel* note = AppTheme::label(QString(), {13, 500, AppTheme::mutedText, 1.5}, page);
     note->setWordWrap(true);
     page->content()->addWidget(note);
-    QLineEdit* amount = amountField(page->addField(texts.tr(key("003")), QStringLiteral("amountField")));
+    auto summary = std::make_shared<QPointer<QWidget>>();
+    page->addTexts([card, overviewColumn, summary, balance, note](const AppLocalizer& shown) {
+        // The summary holds nothing the user typed: it is made anew in the language shown.
+        retirePage(*summary);
+        *summary = prepaid_parts::financialOverview(card, shown);
+        overviewColumn->addWidget(summary->data());
+        balance->setText(shown.text(QStringLiteral("الرصيد الحالي"), QStringLiteral("Current Balance")) + QStringLiteral(": ")
+                         + CurrencyFormatter::ils(realOf(card, "balance")));
+        note->setText(shown.text(QStringLiteral("سيتم خصم مبلغ الشحن من رصيد حسابك وإضافته مباشرة إلى البطاقة."),
+                                 QStringLiteral("The reload amount will be deducted from your account balance and added directly to the card.")));
+    });
+    QLineEdit* amount = amountField(page->addField(keyed("003"), QStringLiteral("amountField")));
     auto typed = std::make_shared<QString>();
     page->setCheck([amount, typed] {
         *typed = amount->text().trimmed();
@@ -223,7 +261,9 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::editCardDetails(Json card)
                                        texts.tr(QStringLiteral("shared.save")), this);
     QLineEdit* name = addPrepaidField(dialog->content(), dialog, texts.tr(key("013")), QStringLiteral("nameField"));
     name->setText(textOf(card, "label"));
-    QComboBox* years = yearsField(dialog->content(), dialog, texts, validityYearsFromCard(card, Clock::nowLocal()));
+    const YearsField validity = yearsField(dialog->content(), dialog, validityYearsFromCard(card, Clock::nowLocal()));
+    setYearsTexts(validity, texts);
+    QComboBox* years = validity.box;
     auto input = std::make_shared<CardInput>();
     dialog->setCheck([=] {
         input->name = name->text().trimmed();

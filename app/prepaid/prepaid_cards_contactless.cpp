@@ -379,34 +379,44 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCardForDirectPayment(Json card
 QCoro::Task<std::optional<double>> PrepaidMultipayCardsScreen::showDirectPaymentAmountDialog(double balance)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    auto* page = new PrepaidFormPage(texts.text(QStringLiteral("تحديد مبلغ الدفع"), QStringLiteral("Set Payment Amount")),
-                                     texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
-                                     texts.text(QStringLiteral("متابعة"), QStringLiteral("Continue")), this);
+    using Texts = const AppLocalizer&;
+    auto* page = new PrepaidFormPage([](Texts t) { return t.text(QStringLiteral("تحديد مبلغ الدفع"), QStringLiteral("Set Payment Amount")); },
+                                     [](Texts t) { return t.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")); },
+                                     [](Texts t) { return t.text(QStringLiteral("متابعة"), QStringLiteral("Continue")); }, this);
     page->setObjectName(QStringLiteral("directPaymentAmountPage"));
     page->confirmButton()->setButtonIcon("check"_icon);
-    QLabel* explanation = AppTheme::label(texts.text(QStringLiteral("أدخل المبلغ المطلوب دفعه. سيظهر للتاجر جاهزًا، ولن يحتاج إلا إلى كود البطاقة الثلاثي."),
-                                                     QStringLiteral("Enter the amount to pay. It will appear ready for the merchant who only needs the 3-digit card code.")),
-                                          {14, 500, AppTheme::mutedText, 1.5}, page);
+    QLabel* explanation = AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 1.5}, page);
     explanation->setWordWrap(true);
     page->content()->addWidget(explanation);
-    QLineEdit* field = page->addField(texts.text(QStringLiteral("المبلغ المطلوب"), QStringLiteral("Required Amount")), QStringLiteral("amountField"));
+    QLineEdit* field = page->addField([](Texts t) { return t.text(QStringLiteral("المبلغ المطلوب"), QStringLiteral("Required Amount")); },
+                                      QStringLiteral("amountField"));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    page->content()->addWidget(AppTheme::label(texts.text(QStringLiteral("سيتم التحقق من الرصيد قبل إنشاء الطلب."),
-                                                          QStringLiteral("Balance will be verified before creating the request.")),
-                                               {12, 500, AppTheme::hint, 0}, page));
+    QLabel* verified = AppTheme::label(QString(), {12, 500, AppTheme::hint, 0}, page);
+    page->content()->addWidget(verified);
     QLabel* error = AppTheme::label({}, {12, 700, AppTheme::danger, 0}, page);
     error->setObjectName(QStringLiteral("amountError"));
     error->hide();
     page->content()->addWidget(error);
     QObject::connect(field, &QLineEdit::textEdited, error, [error] { error->hide(); });
+    // The refusal shown, kept to be given again in a new language.
+    auto refusal = std::make_shared<PrepaidFormPage::Text>();
+    page->addTexts([explanation, verified, error, refusal](Texts t) {
+        explanation->setText(t.text(QStringLiteral("أدخل المبلغ المطلوب دفعه. سيظهر للتاجر جاهزًا، ولن يحتاج إلا إلى كود البطاقة الثلاثي."),
+                                    QStringLiteral("Enter the amount to pay. It will appear ready for the merchant who only needs the 3-digit card code.")));
+        verified->setText(t.text(QStringLiteral("سيتم التحقق من الرصيد قبل إنشاء الطلب."),
+                                 QStringLiteral("Balance will be verified before creating the request.")));
+        if (*refusal)
+            error->setText((*refusal)(t));
+    });
     auto chosen = std::make_shared<std::optional<double>>();
-    const QString invalid = texts.text(QStringLiteral("أدخل مبلغًا صحيحًا."), QStringLiteral("Enter a valid amount."));
-    const QString tooMuch = texts.text(QStringLiteral("المبلغ أكبر من الرصيد المتاح."), QStringLiteral("Amount exceeds available balance."));
-    page->setCheck([field, error, chosen, balance, invalid, tooMuch] {
+    page->setCheck([field, error, chosen, balance, refusal] {
         const double amount = typedAmount(field->text());
         if (!(amount > 0) || amount > balance) {
-            error->setText(amount > 0 ? tooMuch : invalid);
+            if (amount > 0)
+                *refusal = [](Texts t) { return t.text(QStringLiteral("المبلغ أكبر من الرصيد المتاح."), QStringLiteral("Amount exceeds available balance.")); };
+            else
+                *refusal = [](Texts t) { return t.text(QStringLiteral("أدخل مبلغًا صحيحًا."), QStringLiteral("Enter a valid amount.")); };
+            error->setText((*refusal)(loc(error)));
             error->show();
             return false;
         }

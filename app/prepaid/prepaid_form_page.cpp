@@ -2,6 +2,7 @@
 
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include <QHBoxLayout>
@@ -12,18 +13,22 @@
 
 namespace pelvora {
 
-QLineEdit* addPrepaidField(QVBoxLayout* column, QWidget* parent, const QString& caption, const QString& name)
+QLineEdit* addPrepaidField(QVBoxLayout* column, QWidget* parent, const QString& caption, const QString& name,
+                           QLabel** captionLabel)
 {
-    column->addWidget(AppTheme::label(caption, {13, 700, AppTheme::primaryTeal, 0}, parent));
+    QLabel* shownCaption = AppTheme::label(caption, {13, 700, AppTheme::primaryTeal, 0}, parent);
+    column->addWidget(shownCaption);
+    if (captionLabel)
+        *captionLabel = shownCaption;
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     column->addWidget(field);
     return field;
 }
 
-PrepaidFormPage::PrepaidFormPage(const QString& title, const QString& cancelLabel, const QString& confirmLabel,
-                                 const QWidget* opener)
-    : WalletSubpage(title, opener)
+PrepaidFormPage::PrepaidFormPage(Text title, Text cancelLabel, Text confirmLabel, const QWidget* opener)
+    : WalletSubpage(QString(), opener), titleText(std::move(title)), cancelText(std::move(cancelLabel)),
+      confirmText(std::move(confirmLabel))
 {
     setObjectName(QStringLiteral("prepaidFormPage"));
     auto* scroll = new QScrollArea;
@@ -51,13 +56,13 @@ PrepaidFormPage::PrepaidFormPage(const QString& title, const QString& cancelLabe
     column->addSpacing(8);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
-    auto* cancel = new PelveraButton(cancelLabel, box);
+    cancel = new PelveraButton(QString(), box);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setOutlined(true);
     cancel->setButtonHeight(48);
     cancel->setOnPressed([this] { close(); });
     actions->addWidget(cancel, 1);
-    confirm = new PelveraButton(confirmLabel, box);
+    confirm = new PelveraButton(QString(), box);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setButtonHeight(48);
     confirm->setOnPressed([this] {
@@ -70,11 +75,32 @@ PrepaidFormPage::PrepaidFormPage(const QString& title, const QString& cancelLabe
     column->addLayout(actions);
     scroll->setWidget(outer);
     setBody(scroll);
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
 }
 
-QLineEdit* PrepaidFormPage::addField(const QString& caption, const QString& name)
+void PrepaidFormPage::retranslate()
 {
-    return addPrepaidField(contentLayout, this, caption, name);
+    const AppLocalizer texts = loc(this);
+    setTitle(titleText(texts));
+    cancel->setLabel(cancelText(texts));
+    confirm->setLabel(confirmText(texts));
+    for (const Texts& set : openerTexts)
+        set(texts);
+}
+
+void PrepaidFormPage::addTexts(Texts texts)
+{
+    texts(loc(this));
+    openerTexts.append(std::move(texts));
+}
+
+QLineEdit* PrepaidFormPage::addField(Text caption, const QString& name)
+{
+    QLabel* shownCaption = nullptr;
+    QLineEdit* field = addPrepaidField(contentLayout, this, QString(), name, &shownCaption);
+    addTexts([shownCaption, caption = std::move(caption)](const AppLocalizer& texts) { shownCaption->setText(caption(texts)); });
+    return field;
 }
 
 QCoro::Task<bool> PrepaidFormPage::run(PrepaidFormPage* page)

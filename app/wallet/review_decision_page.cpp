@@ -2,6 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/core/app_localizer.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/platform/file_selector.h"
@@ -27,10 +28,9 @@ QString proofImageDataUri(const QString& fileName, const QByteArray& bytes)
 // ---- The review page ----------------------------------------------------------------------------
 
 ReviewDecisionPage::ReviewDecisionPage(ReviewDecisionLook givenLook, Result result, const QWidget* opener)
-    : WalletSubpage(givenLook.title, opener), look(std::move(givenLook)), result(std::move(result))
+    : WalletSubpage(QString(), opener), look(std::move(givenLook)), result(std::move(result))
 {
     setObjectName(QStringLiteral("reviewDecisionPage"));
-    const AppLocalizer texts = loc(this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
@@ -40,14 +40,14 @@ ReviewDecisionPage::ReviewDecisionPage(ReviewDecisionLook givenLook, Result resu
     auto* inner = new QVBoxLayout(body);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(12);
-    auto* heading = new QHBoxLayout;
-    heading->addWidget(tintedIcon(look.approve ? "check-circle"_icon : "cancel-circle"_icon,
-                                  look.approve ? AppTheme::success : AppTheme::danger, 44, 0.12, body));
-    heading->addWidget(walletHeading(look.title, body), 1);
-    inner->addLayout(heading);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->addWidget(tintedIcon(look.approve ? "check-circle"_icon : "cancel-circle"_icon,
+                                     look.approve ? AppTheme::success : AppTheme::danger, 44, 0.12, body));
+    heading = walletHeading(QString(), body);
+    headingRow->addWidget(heading, 1);
+    inner->addLayout(headingRow);
     if (look.noteLabel) {
-        note = addNotesField(inner, *look.noteLabel, body);
-        note->setPlaceholderText(look.noteHint);
+        note = addNotesField(inner, QString(), body, &noteCaption);
         const int line = QFontMetrics(note->font()).lineSpacing();
         note->setMinimumHeight(4 * line + 24);
         note->setMaximumHeight(6 * line + 24);
@@ -64,25 +64,47 @@ ReviewDecisionPage::ReviewDecisionPage(ReviewDecisionLook givenLook, Result resu
     errorLabel = walletErrorLabel(body);
     inner->addWidget(errorLabel);
     auto* buttons = new QHBoxLayout;
-    auto* cancel = new PelveraButton(texts.tr(QStringLiteral("shared.cancel")), body);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setOutlined(true);
-    cancel->setButtonWidth(PelveraButton::fullWidth);
-    cancel->setOnPressed([this] { close(); });
-    auto* submitButton = new PelveraButton(look.submitLabel, body);
+    cancelButton = new PelveraButton(QString(), body);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setOutlined(true);
+    cancelButton->setButtonWidth(PelveraButton::fullWidth);
+    cancelButton->setOnPressed([this] { close(); });
+    submitButton = new PelveraButton(QString(), body);
     submitButton->setObjectName(QStringLiteral("submitButton"));
     submitButton->setButtonIcon(look.approve ? "check"_icon : "close"_icon);
     submitButton->setButtonWidth(PelveraButton::fullWidth);
     submitButton->setDestructive(!look.approve);
     submitButton->setOnPressed([this] { submit(); });
-    buttons->addWidget(cancel, 1);
+    buttons->addWidget(cancelButton, 1);
     buttons->addWidget(submitButton, 1);
     inner->addLayout(buttons);
     card->setChild(body);
     column->addWidget(card);
     column->addStretch(1);
     setBody(walletPageBody(content, 720, this));
+    // Pushed without a route while the queue awaits it: it gives its texts again on a change of
+    // language, the note and the image staying as they are.
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void ReviewDecisionPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    setTitle(look.title(texts));
+    heading->setText(look.title(texts));
+    if (note) {
+        noteCaption->setText(look.noteLabel(texts));
+        note->setPlaceholderText(look.noteHint ? look.noteHint(texts) : QString());
+    }
+    cancelButton->setLabel(texts.tr(QStringLiteral("shared.cancel")));
+    submitButton->setLabel(look.submitLabel(texts));
     refresh();
+}
+
+std::optional<QString> ReviewDecisionPage::errorText() const
+{
+    return error ? std::optional<QString>(error(loc(this))) : std::nullopt;
 }
 
 void ReviewDecisionPage::refresh()
@@ -90,10 +112,10 @@ void ReviewDecisionPage::refresh()
     const AppLocalizer texts = loc(this);
     if (imageButton) {
         const bool held = !imageUri.isEmpty();
-        imageButton->setLabel(held ? texts.text(QStringLiteral("تم إرفاق الصورة"), QStringLiteral("Image attached")) : look.attachLabel);
+        imageButton->setLabel(held ? texts.text(QStringLiteral("تم إرفاق الصورة"), QStringLiteral("Image attached")) : look.attachLabel(texts));
         imageButton->setButtonIcon(held ? "check-circle"_icon : "camera"_icon);
     }
-    setErrorText(errorLabel, error);
+    setErrorText(errorLabel, errorText());
 }
 
 QCoro::Task<void> ReviewDecisionPage::pickImage()
@@ -104,7 +126,7 @@ QCoro::Task<void> ReviewDecisionPage::pickImage()
     if (!self || !file || file->bytes.isEmpty())
         co_return;
     imageUri = proofImageDataUri(file->name, file->bytes);
-    error.reset();
+    error = nullptr;
     refresh();
 }
 

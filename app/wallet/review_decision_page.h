@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,8 @@ class QPlainTextEdit;
 
 namespace pelvora {
 
+class AppLocalizer;
+class PageRedraw;
 class PelveraButton;
 
 // The proof image of a review decision: "data:", the type by the file name's extension
@@ -24,18 +27,20 @@ struct ReviewDecisionResult {
     QString image; // empty or a data URI
 };
 
-// What a review page asks for and how it reads.
+// What a review page asks for and how it reads. The texts are asked for in the language shown,
+// again on each change of language.
 struct ReviewDecisionLook {
+    using Text = std::function<QString(const AppLocalizer&)>;
     bool approve = true;
-    QString title;
-    std::optional<QString> noteLabel; // none: no note field
-    QString noteHint;
+    Text title;
+    Text noteLabel; // none: no note field
+    Text noteHint;
     bool offersImage = true;
-    QString attachLabel;
-    QString submitLabel;
+    Text attachLabel;
+    Text submitLabel;
     // The refusal when the image, or the note, is missing; none: not required.
-    std::optional<QString> imageRequired;
-    std::optional<QString> noteRequired;
+    Text imageRequired;
+    Text noteRequired;
 };
 
 // The page on which a reviewer writes the note and attaches the proof image of a decision.
@@ -49,19 +54,25 @@ public:
     QCoro::Task<void> pickImage();
     void submit();
     QPlainTextEdit* noteField() const { return note; }
-    std::optional<QString> errorText() const { return error; }
+    std::optional<QString> errorText() const;
     QString image() const { return imageUri; }
 
 private:
+    void retranslate();
     void refresh();
 
     ReviewDecisionLook look;
     Result result;
     QString imageUri;
-    std::optional<QString> error;
+    ReviewDecisionLook::Text error;
+    PageRedraw* redraw = nullptr;
+    QLabel* heading = nullptr;
+    QLabel* noteCaption = nullptr;
     QPlainTextEdit* note = nullptr;
     PelveraButton* imageButton = nullptr;
     QLabel* errorLabel = nullptr;
+    PelveraButton* cancelButton = nullptr;
+    PelveraButton* submitButton = nullptr;
 };
 
 } // namespace pelvora

@@ -277,19 +277,22 @@ QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
 {
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
+    using Texts = const AppLocalizer&;
     ReviewDecisionLook look;
     look.approve = approving;
-    look.title = texts.tr(key(approving ? "014" : "020"));
-    if (!approving)
-        look.noteLabel = texts.tr(key("021"));
-    look.noteHint = texts.tr(key("031"));
+    if (approving) {
+        look.title = [](Texts t) { return t.tr(key("014")); };
+        look.submitLabel = [](Texts t) { return t.tr(key("014")); };
+        look.imageRequired = [](Texts t) { return t.tr(key("029")); };
+    } else {
+        look.title = [](Texts t) { return t.tr(key("020")); };
+        look.noteLabel = [](Texts t) { return t.tr(key("021")); };
+        look.submitLabel = [](Texts t) { return t.tr(key("023")); };
+        look.noteRequired = [](Texts t) { return t.tr(key("031")); };
+    }
+    look.noteHint = [](Texts t) { return t.tr(key("031")); };
     look.offersImage = approving;
-    look.attachLabel = texts.text(QStringLiteral("إرفاق صورة الاعتماد"), QStringLiteral("Attach approval image"));
-    look.submitLabel = texts.tr(key(approving ? "014" : "023"));
-    if (approving)
-        look.imageRequired = texts.tr(key("029"));
-    else
-        look.noteRequired = texts.tr(key("031"));
+    look.attachLabel = [](Texts t) { return t.text(QStringLiteral("إرفاق صورة الاعتماد"), QStringLiteral("Attach approval image")); };
     const std::optional<ReviewDecisionResult> decision = co_await askDecision(look);
     if (!self || !decision)
         co_return;

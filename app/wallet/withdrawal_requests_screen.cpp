@@ -81,18 +81,24 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
 {
     LiveGuard self(this);
     const AppLocalizer texts = loc(this);
+    using Texts = const AppLocalizer&;
     ReviewDecisionLook look;
     look.approve = approving;
-    look.title = approving ? texts.text(QStringLiteral("اعتماد طلب السحب"), QStringLiteral("Approve withdrawal request"))
-                           : texts.text(QStringLiteral("رفض طلب السحب"), QStringLiteral("Reject withdrawal request"));
-    look.noteLabel = approving ? texts.text(QStringLiteral("ملاحظة للمستخدم"), QStringLiteral("Note for the user")) : texts.tr(key("022"));
-    look.noteHint = texts.tr(key("028"));
-    look.attachLabel = texts.text(QStringLiteral("إرفاق صورة"), QStringLiteral("Attach image"));
-    look.submitLabel = texts.tr(key(approving ? "014" : "024"));
-    if (approving)
-        look.imageRequired = texts.tr(key("027"));
-    else
-        look.noteRequired = texts.text(QStringLiteral("اكتب سبب الرفض قبل المتابعة."), QStringLiteral("Write the rejection reason before continuing."));
+    if (approving) {
+        look.title = [](Texts t) { return t.text(QStringLiteral("اعتماد طلب السحب"), QStringLiteral("Approve withdrawal request")); };
+        look.noteLabel = [](Texts t) { return t.text(QStringLiteral("ملاحظة للمستخدم"), QStringLiteral("Note for the user")); };
+        look.submitLabel = [](Texts t) { return t.tr(key("014")); };
+        look.imageRequired = [](Texts t) { return t.tr(key("027")); };
+    } else {
+        look.title = [](Texts t) { return t.text(QStringLiteral("رفض طلب السحب"), QStringLiteral("Reject withdrawal request")); };
+        look.noteLabel = [](Texts t) { return t.tr(key("022")); };
+        look.submitLabel = [](Texts t) { return t.tr(key("024")); };
+        look.noteRequired = [](Texts t) {
+            return t.text(QStringLiteral("اكتب سبب الرفض قبل المتابعة."), QStringLiteral("Write the rejection reason before continuing."));
+        };
+    }
+    look.noteHint = [](Texts t) { return t.tr(key("028")); };
+    look.attachLabel = [](Texts t) { return t.text(QStringLiteral("إرفاق صورة"), QStringLiteral("Attach image")); };
     const std::optional<ReviewDecisionResult> decision = co_await askDecision(look);
     if (!self || !decision)
         co_return;
