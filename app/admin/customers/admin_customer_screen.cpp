@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -437,6 +439,17 @@ int AdminCustomerScreen::widthBand() const
 void AdminCustomerScreen::rebuild()
 {
     const int shownTab = tabWidget ? tabWidget->currentIndex() : 0;
+    // The new page takes the keyboard where it was, with its cursor: a change of language draws the
+    // page anew under the user's typing.
+    QString focusedName;
+    int cursorAt = -1;
+    if (QWidget* focused = window()->focusWidget(); focused && pageWidget && pageWidget->isAncestorOf(focused)) {
+        focusedName = focused->objectName();
+        if (auto* line = qobject_cast<QLineEdit*>(focused))
+            cursorAt = line->cursorPosition();
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(focused))
+            cursorAt = text->textCursor().position();
+    }
     retirePage(pageWidget);
     tabWidget = nullptr;
     wideHero = width() >= 640;
@@ -477,6 +490,25 @@ void AdminCustomerScreen::rebuild()
         tabWidget->setCurrentIndex(shownTab);
     page->setBody(tabWidget);
     root->addWidget(page);
+    if (focusedName.isEmpty())
+        return;
+    // Once the new page is shown (its widgets are shown from the event loop).
+    QMetaObject::invokeMethod(
+        page,
+        [page, focusedName, cursorAt] {
+            QWidget* again = page->findChild<QWidget*>(focusedName);
+            if (!again)
+                return;
+            again->setFocus(Qt::OtherFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(again); line && cursorAt >= 0)
+                line->setCursorPosition(cursorAt);
+            else if (auto* text = qobject_cast<QPlainTextEdit*>(again); text && cursorAt >= 0) {
+                QTextCursor cursor = text->textCursor();
+                cursor.setPosition(std::min(cursorAt, int(text->toPlainText().size())));
+                text->setTextCursor(cursor);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* AdminCustomerScreen::buildOverview()
