@@ -2,6 +2,7 @@
 // the same page stays on top with what was typed, chosen and shown, and the keyboard where it was.
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
+#include "app/core/app_localizer.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include "admin/dashboard/admin_screen_fixture.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -57,15 +59,22 @@ TEST_F(CustomerFormsLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatWasEnte
         ASSERT_TRUE(button) << name;
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     };
-    // Confirmed with no amount: the form stays and says the amount does not read.
+    // Confirmed with no amount: the form stays and says the amount does not read. The note the
+    // form wrote in, untouched, is in the page's language.
     const auto refuseAmount = [press](QWidget* page) { press(page, "formConfirm"); };
-    const auto amountRefused = [child](QWidget* page) { return child(page, "amountError")->isVisible(); };
+    const auto amountRefused = [child](const char* note) {
+        return [child, note](QWidget* page) {
+            const QString given = loc(page).tr(QStringLiteral("screens_admin_customer_screen.") + QLatin1String(note));
+            return child(page, "amountError")->isVisible() &&
+                   qobject_cast<QPlainTextEdit*>(child(page, "notesField"))->toPlainText() == given;
+        };
+    };
     const Row rows[] = {
         {"new customer", false, "addUser", "createCustomerPage", [press](QWidget* page) { press(page, "delivery:sms"); },
          [child](QWidget* page) { return qobject_cast<QAbstractButton*>(child(page, "delivery:sms"))->isChecked(); },
          "usernameField"},
-        {"add balance", true, "addBalance", "balanceFormPage", refuseAmount, amountRefused, "amountField"},
-        {"deduct balance", true, "deductBalance", "balanceFormPage", refuseAmount, amountRefused, "amountField"},
+        {"add balance", true, "addBalance", "balanceFormPage", refuseAmount, amountRefused("081"), "amountField"},
+        {"deduct balance", true, "deductBalance", "balanceFormPage", refuseAmount, amountRefused("082"), "amountField"},
         {"prepaid card", true, "createPrepaidCard", "prepaidCardFormPage",
          [](QWidget* page) {
              auto* validity = page->findChild<QComboBox*>(QStringLiteral("cardValidityField"));
