@@ -79,8 +79,8 @@ public:
 
         const Json user = userOf(request);
         QList<std::pair<const char*, QString>> rows{
-            {"018", orDash(user, "username")},         {"019", orDash(user, "whatsapp")},
-            {"020", orDash(request, "nationalId")},    {"021", orDash(request, "birthDate")},
+            {"018", orDash(user, "username")},   {"019", orDash(user, "whatsapp")},
+            {"020", orDash(request, "nationalId")}, {"021", orDash(request, "birthDate")},
             {"022", orDash(request, "requestedRoleLabel")}, {"023", orDash(request, "createdAt")}};
         if (const QString notes = textOf(request, "notes"); !notes.trimmed().isEmpty())
             rows.append({"024", notes});
