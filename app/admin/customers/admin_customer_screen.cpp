@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -439,8 +440,10 @@ int AdminCustomerScreen::widthBand() const
 void AdminCustomerScreen::rebuild()
 {
     const int shownTab = tabWidget ? tabWidget->currentIndex() : 0;
-    // The new page takes the keyboard where it was, with its cursor: a change of language draws the
-    // page anew under the user's typing.
+    const auto* shownArea = tabWidget ? qobject_cast<QScrollArea*>(tabWidget->currentWidget()) : nullptr;
+    const int scrolledTo = shownArea ? shownArea->verticalScrollBar()->value() : 0;
+    // The new page takes the keyboard where it was, with its cursor, and the tab's scroll: a change
+    // of language draws the page anew under the user's typing.
     QString focusedName;
     int cursorAt = -1;
     if (QWidget* focused = window()->focusWidget(); focused && pageWidget && pageWidget->isAncestorOf(focused)) {
@@ -490,6 +493,17 @@ void AdminCustomerScreen::rebuild()
         tabWidget->setCurrentIndex(shownTab);
     page->setBody(tabWidget);
     root->addWidget(page);
+    if (auto* area = qobject_cast<QScrollArea*>(tabWidget->currentWidget()); area && scrolledTo > 0) {
+        // Scrolled back once the new tab has been laid out tall enough, and only then.
+        QScrollBar* bar = area->verticalScrollBar();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(bar, &QScrollBar::rangeChanged, bar, [bar, scrolledTo, once](int, int maximum) {
+            if (maximum < scrolledTo)
+                return;
+            QObject::disconnect(*once);
+            bar->setValue(scrolledTo);
+        });
+    }
     if (focusedName.isEmpty())
         return;
     // Once the new page is shown (its widgets are shown from the event loop).

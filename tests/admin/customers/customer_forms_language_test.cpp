@@ -3,6 +3,7 @@
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/core/app_localizer.h"
+#include "app/base/clock.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include "admin/dashboard/admin_screen_fixture.h"
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -27,6 +30,13 @@ const Json kAdmin{{"id", 1},
 
 class CustomerFormsLanguageTest : public test::AdminScreenTest {
 protected:
+    void SetUp() override
+    {
+        AdminScreenTest::SetUp();
+        // The side menu asks for the user again once a minute by this clock; held still, a slow run
+        // sends nothing during the switches that the pages did not send.
+        Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+    }
     void TearDown() override
     {
         test::useLanguage("ar");
@@ -85,8 +95,17 @@ TEST_F(CustomerFormsLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatWasEnte
          [](QWidget* page) { return page->findChild<QComboBox*>(QStringLiteral("cardValidityField"))->currentIndex() == 2; },
          "cardNameField", false, {QStringLiteral("سنة واحدة")}},
         {"customer", false, "customerCard", "adminCustomerScreen",
-         [](QWidget* page) { page->findChild<QTabWidget*>(QStringLiteral("customerTabs"))->setCurrentIndex(2); },
-         [](QWidget* page) { return page->findChild<QTabWidget*>(QStringLiteral("customerTabs"))->currentIndex() == 2; },
+         [](QWidget* page) {
+             auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("customerTabs"));
+             tabs->setCurrentIndex(2);
+             QScrollBar* bar = qobject_cast<QScrollArea*>(tabs->currentWidget())->verticalScrollBar();
+             ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 40; }));
+             bar->setValue(40);
+         },
+         [](QWidget* page) {
+             auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("customerTabs"));
+             return tabs->currentIndex() == 2 && qobject_cast<QScrollArea*>(tabs->currentWidget())->verticalScrollBar()->value() == 40;
+         },
          "profile:fullName", true},
     };
     const Json customer{{"id", 7}, {"username", "sam"}, {"balance", 40}};
@@ -161,7 +180,7 @@ TEST_F(CustomerFormsLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatWasEnte
             EXPECT_EQ(now->text(), QStringLiteral("Sam12"));
             EXPECT_TRUE(waitUntil([&] { return now->window()->focusWidget() == now; })) << "the keyboard stays";
             EXPECT_EQ(now->cursorPosition(), 2);
-            EXPECT_TRUE(row.kept(pushed));
+            EXPECT_TRUE(waitUntil([&] { return row.kept(pushed); })) << "what was chosen or shown stays";
             EXPECT_EQ(pushed->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);
             EXPECT_EQ(server->requests().size(), sent) << "nothing asked again";
         }
