@@ -2,6 +2,7 @@
 // language in place: the same page with the keyboard where it was, the captions in the new
 // language and what the service gave as it came.
 #include "app/admin/dashboard/admin_verification_requests_screen.h"
+#include "app/base/clock.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include "admin_screen_fixture.h"
@@ -15,6 +16,13 @@ using test::waitUntil;
 
 class VerificationDetailsLanguageTest : public test::AdminScreenTest {
 protected:
+    void SetUp() override
+    {
+        AdminScreenTest::SetUp();
+        // The side menu asks for the user again once a minute by this clock; held still, a slow run
+        // sends nothing during the switches that the pages did not send.
+        Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+    }
     void TearDown() override
     {
         test::useLanguage("ar");
