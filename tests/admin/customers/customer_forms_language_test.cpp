@@ -3,6 +3,7 @@
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/core/app_localizer.h"
+#include "app/core/country_selector.h"
 #include "app/base/clock.h"
 #include "app/core/widgets/pelvera_button.h"
 
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -80,8 +82,32 @@ TEST_F(CustomerFormsLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatWasEnte
         };
     };
     const Row rows[] = {
-        {"new customer", false, "addUser", "createCustomerPage", [press](QWidget* page) { press(page, "delivery:sms"); },
-         [child](QWidget* page) { return qobject_cast<QAbstractButton*>(child(page, "delivery:sms"))->isChecked(); },
+        {"new customer", false, "addUser", "createCustomerPage",
+         [this, press](QWidget* page) {
+             // A country picked in the sheet by its dial code, then the other channel.
+             answer = [](QDialog* dialog) {
+                 auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("countrySearch"));
+                 auto* list = dialog->findChild<QListWidget*>(QStringLiteral("countryList"));
+                 if (!search || !list)
+                     return false;
+                 QTest::keyClicks(search, QStringLiteral("972"));
+                 if (list->count() == 0)
+                     return false;
+                 const QRect row = list->visualItemRect(list->item(0));
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+                 return true;
+             };
+             press(page, "countrySelectorValue");
+             ASSERT_TRUE(waitUntil([page] {
+                 return page->findChild<CountrySelectorField*>()->selectedDialCode() == QLatin1String("972");
+             }));
+             answer = nullptr;
+             press(page, "delivery:sms");
+         },
+         [child](QWidget* page) {
+             return qobject_cast<QAbstractButton*>(child(page, "delivery:sms"))->isChecked() &&
+                    page->findChild<CountrySelectorField*>()->selectedDialCode() == QLatin1String("972");
+         },
          "usernameField"},
         {"add balance", true, "addBalance", "balanceFormPage", refuseAmount, amountRefused("081"), "amountField"},
         {"deduct balance", true, "deductBalance", "balanceFormPage", refuseAmount, amountRefused("082"), "amountField"},
