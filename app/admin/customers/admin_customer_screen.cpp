@@ -26,8 +26,11 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -437,6 +440,19 @@ int AdminCustomerScreen::widthBand() const
 void AdminCustomerScreen::rebuild()
 {
     const int shownTab = tabWidget ? tabWidget->currentIndex() : 0;
+    const auto* shownArea = tabWidget ? qobject_cast<QScrollArea*>(tabWidget->currentWidget()) : nullptr;
+    const int scrolledTo = shownArea ? shownArea->verticalScrollBar()->value() : 0;
+    // The new page takes the keyboard where it was, with its cursor, and the tab's scroll: a change
+    // of language draws the page anew under the user's typing.
+    QString focusedName;
+    int cursorAt = -1;
+    if (QWidget* focused = window()->focusWidget(); focused && pageWidget && pageWidget->isAncestorOf(focused)) {
+        focusedName = focused->objectName();
+        if (auto* line = qobject_cast<QLineEdit*>(focused))
+            cursorAt = line->cursorPosition();
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(focused))
+            cursorAt = text->textCursor().position();
+    }
     retirePage(pageWidget);
     tabWidget = nullptr;
     wideHero = width() >= 640;
@@ -477,6 +493,36 @@ void AdminCustomerScreen::rebuild()
         tabWidget->setCurrentIndex(shownTab);
     page->setBody(tabWidget);
     root->addWidget(page);
+    if (auto* area = qobject_cast<QScrollArea*>(tabWidget->currentWidget()); area && scrolledTo > 0) {
+        // Scrolled back once the new tab has been laid out tall enough, and only then.
+        QScrollBar* bar = area->verticalScrollBar();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(bar, &QScrollBar::rangeChanged, bar, [bar, scrolledTo, once](int, int maximum) {
+            if (maximum < scrolledTo)
+                return;
+            QObject::disconnect(*once);
+            bar->setValue(scrolledTo);
+        });
+    }
+    if (focusedName.isEmpty())
+        return;
+    // Once the new page is shown (its widgets are shown from the event loop).
+    QMetaObject::invokeMethod(
+        page,
+        [page, focusedName, cursorAt] {
+            QWidget* again = page->findChild<QWidget*>(focusedName);
+            if (!again)
+                return;
+            again->setFocus(Qt::OtherFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(again); line && cursorAt >= 0)
+                line->setCursorPosition(cursorAt);
+            else if (auto* text = qobject_cast<QPlainTextEdit*>(again); text && cursorAt >= 0) {
+                QTextCursor cursor = text->textCursor();
+                cursor.setPosition(std::min(cursorAt, int(text->toPlainText().size())));
+                text->setTextCursor(cursor);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* AdminCustomerScreen::buildOverview()

@@ -9,9 +9,11 @@
 #include "app/core/error_message_service.h"
 #include "app/services/error_hooks.h"
 #include "app/services/app_alert_service.h"
+#include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/services/navigator.h"
@@ -27,25 +29,31 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace pelvora {
 
-CustomerFormPage::CustomerFormPage(const QString& title, const QWidget* opener) : PageScaffold(nullptr)
+CustomerFormPage::CustomerFormPage(const QWidget* opener) : PageScaffold(nullptr)
 {
     setObjectName(QStringLiteral("customerFormPage"));
     if (opener) {
         setLocale(loc(opener).locale());
         setLayoutDirection(loc(opener).textDirection());
     }
-    setTitle(title);
+    // On the stack the page follows the stack's language; its form gives its texts again once the
+    // change has reached it (the form's redraw is queued).
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
+        if (!parentWidget())
+            return;
+        unsetLocale();
+        unsetLayoutDirection();
+    });
     // A page over the screen: the way back, not the side menu.
     setShellChromeEnabled(false);
-    const AppLocalizer texts = loc(this);
-    auto* back = new QToolButton;
+    back = new QToolButton;
     back->setObjectName(QStringLiteral("formBack"));
-    back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, texts.textDirection()));
     back->setIconSize(QSize(22, 22));
     back->setAutoRaise(true);
-    back->setToolTip(texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")));
     connect(back, &QToolButton::clicked, this, [this] { finish(false); });
     addPageAction(back);
 
@@ -63,6 +71,15 @@ CustomerFormPage::CustomerFormPage(const QString& title, const QWidget* opener) 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(new ResponsiveScaffoldContainer(holder, 620, QMargins(20, 20, 20, 20)));
     setBody(scroll);
+}
+
+void CustomerFormPage::setFrameTexts(const QString& title)
+{
+    const AppLocalizer texts = loc(this);
+    setTitle(title);
+    // The arrow points the way the language reads.
+    back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, texts.textDirection()));
+    back->setToolTip(texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")));
 }
 
 void CustomerFormPage::finish(bool yes)
@@ -86,9 +103,9 @@ QCoro::Task<bool> CustomerFormPage::open(CustomerFormPage* page)
     co_return *answer;
 }
 
-QLineEdit* CustomerFormPage::addLineField(const QString& label, const QString& icon, const QString& name)
+QLineEdit* CustomerFormPage::addLineField(QLabel*& caption, const QString& icon, const QString& name)
 {
-    auto* caption = AppTheme::label(label, {13, 700, AppTheme::mutedText, 0});
+    caption = AppTheme::label(QString(), {13, 700, AppTheme::mutedText, 0});
     columnLayout->addWidget(caption);
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
@@ -99,18 +116,17 @@ QLineEdit* CustomerFormPage::addLineField(const QString& label, const QString& i
     return edit;
 }
 
-PelveraButton* CustomerFormPage::addButtons(const QString& cancelLabel, const QString& confirmLabel,
-                                            const QString& confirmIcon, std::function<void()> onConfirm)
+PelveraButton* CustomerFormPage::addButtons(const QString& confirmIcon, std::function<void()> onConfirm)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    cancelValue = new PelveraButton(cancelLabel);
+    cancelValue = new PelveraButton(QString());
     cancelValue->setObjectName(QStringLiteral("formCancel"));
     cancelValue->setOutlined(true);
     cancelValue->setButtonWidth(PelveraButton::fullWidth);
     cancelValue->setOnPressed([this] { finish(false); });
     row->addWidget(cancelValue, 1);
-    auto* confirm = new PelveraButton(confirmLabel);
+    auto* confirm = new PelveraButton(QString());
     confirm->setObjectName(QStringLiteral("formConfirm"));
     confirm->setButtonWidth(PelveraButton::fullWidth);
     if (!confirmIcon.isEmpty())
@@ -127,17 +143,16 @@ PelveraButton* CustomerFormPage::addButtons(const QString& cancelLabel, const QS
 DeliveryMethodSelector::DeliveryMethodSelector(const QWidget* textContext, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("deliveryMethod"));
-    const AppLocalizer texts = loc(textContext);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
-    const std::tuple<const char*, const char*, const char*> segments[] = {
+    const std::tuple<const char*, const char*, const char*> choices[] = {
         {"whatsapp", "shared.delivery_whatsapp", "chat"}, {"sms", "shared.delivery_sms", "sms"}};
-    for (const auto& [value, label, icon] : segments) {
-        auto* part = new QPushButton(icons().icon(QString::fromLatin1(icon), AppTheme::primaryTeal),
-                                     texts.tr(QString::fromLatin1(label)), this);
+    for (const auto& [value, label, icon] : choices) {
+        auto* part = new QPushButton(icons().icon(QString::fromLatin1(icon), AppTheme::primaryTeal), QString(), this);
+        segments.append({part, QString::fromLatin1(label)});
         const QString method = QString::fromLatin1(value);
         part->setObjectName(QStringLiteral("delivery:") + method);
         part->setCheckable(true);
@@ -152,6 +167,13 @@ DeliveryMethodSelector::DeliveryMethodSelector(const QWidget* textContext, QWidg
         group->addButton(part);
         row->addWidget(part, 1);
     }
+    setTexts(loc(textContext));
+}
+
+void DeliveryMethodSelector::setTexts(const AppLocalizer& texts)
+{
+    for (const auto& [part, label] : segments)
+        part->setText(texts.tr(label));
 }
 
 QCoro::Task<std::optional<QString>> askToSend(QPointer<QWidget> context, SendQuestion question)
@@ -177,15 +199,9 @@ QCoro::Task<std::optional<QString>> askToSend(QPointer<QWidget> context, SendQue
 // ---- Balance ------------------------------------------------------------------------------------
 
 BalanceFormPage::BalanceFormPage(bool adding, const QString& username, const QWidget* opener)
-    : CustomerFormPage(loc(opener).tr(adding ? QStringLiteral("screens_admin_customer_screen.083")
-                                             : QStringLiteral("screens_admin_customer_screen.084")),
-                       opener)
+    : CustomerFormPage(opener), adding(adding)
 {
     setObjectName(QStringLiteral("balanceFormPage"));
-    const AppLocalizer texts = loc(this);
-    const auto key = [&texts](const char* number) {
-        return texts.tr(QStringLiteral("screens_admin_customer_screen.") + QLatin1String(number));
-    };
     QVBoxLayout* form = column();
     auto* name = AppTheme::label(username, AppTheme::sectionTitle());
     name->setObjectName(QStringLiteral("formCustomer"));
@@ -202,24 +218,22 @@ BalanceFormPage::BalanceFormPage(bool adding, const QString& username, const QWi
     auto* shield = new QLabel;
     shield->setPixmap(icons().icon("shield"_icon, tint).pixmap(22, 22));
     hintRow->addWidget(shield, 0, Qt::AlignTop);
-    auto* hintText = AppTheme::label(texts.text(QStringLiteral("بعد المتابعة سيطلب النظام وسيلة تحقق واحدة فقط: البصمة، ثم PIN، ثم OTP عند الحاجة."),
-                                                QStringLiteral("One verification method will be requested: biometric, then PIN, then OTP only if needed.")),
-                                     {13, 600, AppTheme::ink, 1.4});
+    hintText = AppTheme::label(QString(), {13, 600, AppTheme::ink, 1.4});
     hintText->setWordWrap(true);
     hintRow->addWidget(hintText, 1);
     form->addWidget(hint);
 
-    amountField = addLineField(key("085"), "payments"_icon, QStringLiteral("amountField"));
+    amountField = addLineField(amountCaption, "payments"_icon, QStringLiteral("amountField"));
     amountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amountError = AppTheme::label(key("086"), {12, 600, AppTheme::danger, 0});
+    amountError = AppTheme::label(QString(), {12, 600, AppTheme::danger, 0});
     amountError->setObjectName(QStringLiteral("amountError"));
     amountError->hide();
     form->addWidget(amountError);
 
-    form->addWidget(AppTheme::label(key("087"), {13, 700, AppTheme::mutedText, 0}));
+    notesCaption = AppTheme::label(QString(), {13, 700, AppTheme::mutedText, 0});
+    form->addWidget(notesCaption);
     notesField = new QPlainTextEdit;
     notesField->setObjectName(QStringLiteral("notesField"));
-    notesField->setPlainText(key(adding ? "081" : "082"));
     notesField->setFixedHeight(notesField->fontMetrics().lineSpacing() * 3 + 18);
     connect(notesField, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = notesField->toPlainText();
@@ -231,13 +245,42 @@ BalanceFormPage::BalanceFormPage(bool adding, const QString& username, const QWi
     form->addWidget(notesField);
 
     if (!adding) {
-        auto* warning = AppTheme::label(key("088"), {13, 600, AppTheme::amber, 1.4});
-        warning->setObjectName(QStringLiteral("deductWarning"));
-        warning->setWordWrap(true);
-        form->addWidget(warning);
+        deductWarning = AppTheme::label(QString(), {13, 600, AppTheme::amber, 1.4});
+        deductWarning->setObjectName(QStringLiteral("deductWarning"));
+        deductWarning->setWordWrap(true);
+        form->addWidget(deductWarning);
     }
-    addButtons(key("089"), key(adding ? "090" : "091"), adding ? "add-card"_icon : "remove-circle"_icon,
-               [this] { confirm(); });
+    confirmButton = addButtons(adding ? "add-card"_icon : "remove-circle"_icon, [this] { confirm(); });
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void BalanceFormPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    const auto key = [&texts](const char* number) {
+        return texts.tr(QStringLiteral("screens_admin_customer_screen.") + QLatin1String(number));
+    };
+    setFrameTexts(key(adding ? "083" : "084"));
+    hintText->setText(texts.text(QStringLiteral("بعد المتابعة سيطلب النظام وسيلة تحقق واحدة فقط: البصمة، ثم PIN، ثم OTP عند الحاجة."),
+                                 QStringLiteral("One verification method will be requested: biometric, then PIN, then OTP only if needed.")));
+    amountCaption->setText(key("085"));
+    amountError->setText(key("086"));
+    notesCaption->setText(key("087"));
+    // The note the form wrote in is the form's text while the user has not changed it.
+    const QString notes = key(adding ? "081" : "082");
+    if (notesField->toPlainText() == givenNotes && notes != givenNotes) {
+        const int at = notesField->textCursor().position();
+        notesField->setPlainText(notes);
+        QTextCursor cursor = notesField->textCursor();
+        cursor.setPosition(std::min(at, int(notes.size())));
+        notesField->setTextCursor(cursor);
+    }
+    givenNotes = notes;
+    if (deductWarning)
+        deductWarning->setText(key("088"));
+    cancelButton()->setLabel(key("089"));
+    confirmButton->setLabel(key(adding ? "090" : "091"));
 }
 
 void BalanceFormPage::confirm()
@@ -255,28 +298,22 @@ void BalanceFormPage::confirm()
 
 // ---- Prepaid card -------------------------------------------------------------------------------
 
-PrepaidCardFormPage::PrepaidCardFormPage(const QString& customerName, const QWidget* opener)
-    : CustomerFormPage(loc(opener).text(QStringLiteral("إنشاء بطاقة دفع مسبق للمستخدم"), QStringLiteral("Create prepaid card for user")),
-                       opener)
+PrepaidCardFormPage::PrepaidCardFormPage(const QString& customerName, const QWidget* opener) : CustomerFormPage(opener)
 {
     setObjectName(QStringLiteral("prepaidCardFormPage"));
-    const AppLocalizer texts = loc(this);
     QVBoxLayout* form = column();
     auto* name = AppTheme::label(customerName, AppTheme::sectionTitle());
     name->setObjectName(QStringLiteral("formCustomer"));
     form->addWidget(name);
-    nameField = addLineField(texts.text(QStringLiteral("اسم البطاقة"), QStringLiteral("Card name")), "badge"_icon,
-                             QStringLiteral("cardNameField"));
-    amountField = addLineField(texts.text(QStringLiteral("مبلغ البطاقة"), QStringLiteral("Card amount")), "payments"_icon,
-                               QStringLiteral("cardAmountField"));
+    nameField = addLineField(nameCaption, "badge"_icon, QStringLiteral("cardNameField"));
+    amountField = addLineField(amountCaption, "payments"_icon, QStringLiteral("cardAmountField"));
     amountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    pinField = addLineField(texts.text(QStringLiteral("رمز البطاقة"), QStringLiteral("Card PIN")), "password"_icon,
-                            QStringLiteral("cardPinField"));
+    pinField = addLineField(pinCaption, "password"_icon, QStringLiteral("cardPinField"));
     pinField->setEchoMode(QLineEdit::Password);
     pinField->setMaxLength(3);
     pinField->setInputMethodHints(Qt::ImhDigitsOnly);
-    form->addWidget(AppTheme::label(texts.text(QStringLiteral("مدة البطاقة"), QStringLiteral("Card validity")),
-                                    {13, 700, AppTheme::mutedText, 0}));
+    validityCaption = AppTheme::label(QString(), {13, 700, AppTheme::mutedText, 0});
+    form->addWidget(validityCaption);
     validityField = new QComboBox;
     validityField->setObjectName(QStringLiteral("cardValidityField"));
     validityField->setMinimumHeight(44);
@@ -284,11 +321,24 @@ PrepaidCardFormPage::PrepaidCardFormPage(const QString& customerName, const QWid
     for (int years = 1; years <= 5; ++years)
         validityField->addItem(years == 1 ? QStringLiteral("سنة واحدة") : QString::number(years) + QStringLiteral(" سنوات"), years);
     form->addWidget(validityField);
-    addButtons(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
-               texts.text(QStringLiteral("إنشاء البطاقة"), QStringLiteral("Create card")), "add-card"_icon, [this] {
-                   capture();
-                   finish(true);
-               });
+    confirmButton = addButtons("add-card"_icon, [this] {
+        capture();
+        finish(true);
+    });
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void PrepaidCardFormPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    setFrameTexts(texts.text(QStringLiteral("إنشاء بطاقة دفع مسبق للمستخدم"), QStringLiteral("Create prepaid card for user")));
+    nameCaption->setText(texts.text(QStringLiteral("اسم البطاقة"), QStringLiteral("Card name")));
+    amountCaption->setText(texts.text(QStringLiteral("مبلغ البطاقة"), QStringLiteral("Card amount")));
+    pinCaption->setText(texts.text(QStringLiteral("رمز البطاقة"), QStringLiteral("Card PIN")));
+    validityCaption->setText(texts.text(QStringLiteral("مدة البطاقة"), QStringLiteral("Card validity")));
+    cancelButton()->setLabel(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")));
+    confirmButton->setLabel(texts.text(QStringLiteral("إنشاء البطاقة"), QStringLiteral("Create card")));
 }
 
 void PrepaidCardFormPage::capture()
@@ -302,15 +352,14 @@ void PrepaidCardFormPage::capture()
 // ---- A new user ---------------------------------------------------------------------------------
 
 CreateCustomerPage::CreateCustomerPage(const QWidget* opener, std::function<void(QString message)> onCreated)
-    : CustomerFormPage(loc(opener).tr(QStringLiteral("screens_admin_customers_screen.005")), opener),
-      onCreated(std::move(onCreated))
+    : CustomerFormPage(opener), onCreated(std::move(onCreated))
 {
     setObjectName(QStringLiteral("createCustomerPage"));
     QVBoxLayout* form = column();
-    usernameField = addLineField(key("006"), "person"_icon, QStringLiteral("usernameField"));
-    fullNameField = addLineField(key("007"), "badge"_icon, QStringLiteral("fullNameField"));
+    usernameField = addLineField(usernameCaption, "person"_icon, QStringLiteral("usernameField"));
+    fullNameField = addLineField(fullNameCaption, "badge"_icon, QStringLiteral("fullNameField"));
 
-    countryField = new CountrySelectorField(countryCode, key("008"), true);
+    countryField = new CountrySelectorField(countryCode, QString(), true);
     countryField->setObjectName(QStringLiteral("countryField"));
     connect(countryField, &CountrySelectorField::changed, this, [this](const QString& code) {
         countryCode = code;
@@ -320,7 +369,8 @@ CreateCustomerPage::CreateCustomerPage(const QWidget* opener, std::function<void
     auto* phoneColumn = new QVBoxLayout(phoneBox);
     phoneColumn->setContentsMargins(0, 0, 0, 0);
     phoneColumn->setSpacing(4);
-    phoneColumn->addWidget(AppTheme::label(key("009"), {13, 700, AppTheme::mutedText, 0}));
+    phoneCaption = AppTheme::label(QString(), {13, 700, AppTheme::mutedText, 0});
+    phoneColumn->addWidget(phoneCaption);
     phoneField = new QLineEdit;
     phoneField->setObjectName(QStringLiteral("phoneField"));
     phoneField->setMinimumHeight(44);
@@ -333,14 +383,32 @@ CreateCustomerPage::CreateCustomerPage(const QWidget* opener, std::function<void
     phoneRow->addWidget(phoneBox, 1);
     form->addLayout(phoneRow);
 
-    QLabel* note = AppTheme::label(key("026"), {13, 500, AppTheme::mutedText, 1.4});
+    note = AppTheme::label(QString(), {13, 500, AppTheme::mutedText, 1.4});
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     form->addWidget(note);
-    form->addWidget(AppTheme::label(loc(this).tr(QStringLiteral("shared.password_delivery_method")), {13, 700, AppTheme::mutedText, 0}));
+    deliveryCaption = AppTheme::label(QString(), {13, 700, AppTheme::mutedText, 0});
+    form->addWidget(deliveryCaption);
     delivery = new DeliveryMethodSelector(this);
     form->addWidget(delivery);
-    createButton = addButtons(key("010"), key("012"), "person-add"_icon, [this] { ErrorHooks::detach(submit()); });
+    createButton = addButtons("person-add"_icon, [this] { ErrorHooks::detach(submit()); });
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void CreateCustomerPage::retranslate()
+{
+    const AppLocalizer texts = loc(this);
+    setFrameTexts(key("005"));
+    usernameCaption->setText(key("006"));
+    fullNameCaption->setText(key("007"));
+    countryField->setLabel(key("008"));
+    phoneCaption->setText(key("009"));
+    note->setText(key("026"));
+    deliveryCaption->setText(texts.tr(QStringLiteral("shared.password_delivery_method")));
+    delivery->setTexts(texts);
+    cancelButton()->setLabel(key("010"));
+    createButton->setLabel(key(busy ? "011" : "012"));
 }
 
 QString CreateCustomerPage::key(const char* number) const

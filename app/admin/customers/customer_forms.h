@@ -15,22 +15,28 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace pelvora {
 
+class AppLocalizer;
 class CountrySelectorField;
+class PageRedraw;
 class PelveraButton;
 
 // A full page pushed over a customer screen: the page frame with a way back, and one column at
 // most 620 wide at the top, scrolling when it does not fit. It answers yes only when closed by
-// its confirm button; the back button or a navigation away answers no.
+// its confirm button; the back button or a navigation away answers no. Pushed without a route,
+// nothing builds it anew: once on the stack it takes the stack's language, and each form gives its
+// texts again, what was typed and chosen staying as it is.
 class CustomerFormPage : public PageScaffold {
     Q_OBJECT
 
 public:
-    // The page speaks the language of `opener`.
-    CustomerFormPage(const QString& title, const QWidget* opener);
+    // The page speaks the language of `opener` until it is on the stack.
+    explicit CustomerFormPage(const QWidget* opener);
 
     QVBoxLayout* column() const { return columnLayout; }
     // Takes the page off the stack with the answer.
@@ -41,16 +47,20 @@ public:
     // with its answer (no at once when there is no navigator).
     static QCoro::Task<bool> open(CustomerFormPage* page);
 
-    // A caption over a one-line entry, named for tests.
-    QLineEdit* addLineField(const QString& label, const QString& icon, const QString& name);
+    // A caption over a one-line entry, named for tests; the caption goes into `caption`.
+    QLineEdit* addLineField(QLabel*& caption, const QString& icon, const QString& name);
     // Cancel (outlined, answers no) and the confirm button side by side; the confirm button runs
-    // `onConfirm`.
-    PelveraButton* addButtons(const QString& cancelLabel, const QString& confirmLabel, const QString& confirmIcon,
-                              std::function<void()> onConfirm);
+    // `onConfirm`. Their labels are given by the form.
+    PelveraButton* addButtons(const QString& confirmIcon, std::function<void()> onConfirm);
     PelveraButton* cancelButton() const { return cancelValue; }
+
+protected:
+    // The page's title and the tip of its way back, in the page's language.
+    void setFrameTexts(const QString& title);
 
 private:
     QVBoxLayout* columnLayout = nullptr;
+    QToolButton* back = nullptr;
     PelveraButton* cancelValue = nullptr;
     std::shared_ptr<bool> answerValue = std::make_shared<bool>(false);
 };
@@ -63,12 +73,15 @@ class DeliveryMethodSelector : public QWidget {
 public:
     explicit DeliveryMethodSelector(const QWidget* textContext, QWidget* parent = nullptr);
     QString method() const { return chosen; }
+    // The segments' labels again, the choice kept.
+    void setTexts(const AppLocalizer& texts);
 
 signals:
     void changed(const QString& method);
 
 private:
     QString chosen = QStringLiteral("whatsapp");
+    QList<std::pair<QPushButton*, QString>> segments; // each with its text key
 };
 
 // The question before a code or the account details are sent: the title, the text, and with
@@ -100,11 +113,21 @@ public:
     static constexpr int notesLimit = 250;
 
 private:
+    void retranslate();
     void confirm();
 
+    bool adding = true;
+    QLabel* hintText = nullptr;
+    QLabel* amountCaption = nullptr;
     QLineEdit* amountField = nullptr;
     QLabel* amountError = nullptr;
+    QLabel* notesCaption = nullptr;
     QPlainTextEdit* notesField = nullptr;
+    // The note the form wrote in; it follows the language until the user changes it.
+    QString givenNotes;
+    QLabel* deductWarning = nullptr;
+    PelveraButton* confirmButton = nullptr;
+    PageRedraw* redraw = nullptr;
     std::shared_ptr<Values> entries = std::make_shared<Values>();
 };
 
@@ -124,12 +147,19 @@ public:
     std::shared_ptr<const Values> values() const { return entries; }
 
 private:
+    void retranslate();
     void capture();
 
+    QLabel* nameCaption = nullptr;
     QLineEdit* nameField = nullptr;
+    QLabel* amountCaption = nullptr;
     QLineEdit* amountField = nullptr;
+    QLabel* pinCaption = nullptr;
     QLineEdit* pinField = nullptr;
+    QLabel* validityCaption = nullptr;
     QComboBox* validityField = nullptr;
+    PelveraButton* confirmButton = nullptr;
+    PageRedraw* redraw = nullptr;
     std::shared_ptr<Values> entries = std::make_shared<Values>();
 };
 
@@ -148,16 +178,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void retranslate();
     void setBusy(bool value);
     QString key(const char* number) const;
 
+    QLabel* usernameCaption = nullptr;
     QLineEdit* usernameField = nullptr;
+    QLabel* fullNameCaption = nullptr;
     QLineEdit* fullNameField = nullptr;
+    QLabel* phoneCaption = nullptr;
     QLineEdit* phoneField = nullptr;
+    QLabel* note = nullptr;
+    QLabel* deliveryCaption = nullptr;
     CountrySelectorField* countryField = nullptr;
     QBoxLayout* phoneRow = nullptr;
     DeliveryMethodSelector* delivery = nullptr;
     PelveraButton* createButton = nullptr;
+    PageRedraw* redraw = nullptr;
     QString countryCode = QStringLiteral("970");
     bool busy = false;
     std::function<void(QString)> onCreated;

@@ -6,9 +6,11 @@
 #include "app/api/csv_export.h"
 #include "app/base/async.h"
 #include "app/services/app_alert_service.h"
+#include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -47,7 +49,8 @@ public:
 };
 
 // The details of one request, as it was when the page opened; its decision buttons follow the
-// queue's busy id.
+// queue's busy id. Pushed without a route, nothing builds it anew: on a change of language it takes
+// the stack's language and gives its captions again; what the service gave stays as it came.
 class VerificationDetails : public PageScaffold {
 public:
     VerificationDetails(AdminVerificationRequestsScreen* queue, const Json& request) : queue(queue), request(request)
@@ -56,6 +59,12 @@ public:
         const AppLocalizer texts = loc(queue);
         setLocale(texts.locale());
         setLayoutDirection(texts.textDirection());
+        connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
+            if (!parentWidget())
+                return;
+            unsetLocale();
+            unsetLayoutDirection();
+        });
         const QString name = AdminVerificationRequestsScreen::displayName(request);
         setTitle(name);
         QVBoxLayout* column = nullptr;
@@ -64,17 +73,17 @@ public:
         QVBoxLayout* inner = card->contentLayout();
         inner->setSpacing(12);
         inner->addWidget(AppTheme::label(name, AppTheme::pageTitle(), card));
-        auto* explanation = AppTheme::label(texts.tr(key("017")), {14, 500, AppTheme::mutedText, 1.5}, card);
+        explanation = AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 1.5}, card);
         explanation->setWordWrap(true);
         inner->addWidget(explanation);
 
         const Json user = userOf(request);
-        QList<std::pair<QString, QString>> rows{
-            {texts.tr(key("018")), orDash(user, "username")},         {texts.tr(key("019")), orDash(user, "whatsapp")},
-            {texts.tr(key("020")), orDash(request, "nationalId")},    {texts.tr(key("021")), orDash(request, "birthDate")},
-            {texts.tr(key("022")), orDash(request, "requestedRoleLabel")}, {texts.tr(key("023")), orDash(request, "createdAt")}};
+        QList<std::pair<const char*, QString>> rows{
+            {"018", orDash(user, "username")},   {"019", orDash(user, "whatsapp")},
+            {"020", orDash(request, "nationalId")}, {"021", orDash(request, "birthDate")},
+            {"022", orDash(request, "requestedRoleLabel")}, {"023", orDash(request, "createdAt")}};
         if (const QString notes = textOf(request, "notes"); !notes.trimmed().isEmpty())
-            rows.append({texts.tr(key("024")), notes});
+            rows.append({"024", notes});
         auto* panel = new QWidget(card);
         panel->setObjectName(QStringLiteral("verificationPanel"));
         auto* panelColumn = new QVBoxLayout(panel);
@@ -82,7 +91,9 @@ public:
         panelColumn->setSpacing(10);
         for (const auto& [label, value] : rows) {
             auto* row = new QHBoxLayout;
-            row->addWidget(AppTheme::label(label, {14, 500, AppTheme::mutedText, 0}, panel), 1);
+            auto* caption = AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 0}, panel);
+            captions.append({caption, label});
+            row->addWidget(caption, 1);
             auto* shown = AppTheme::label(value, {14, 800, AppTheme::ink, 0}, panel);
             shown->setObjectName(QStringLiteral("verificationValue"));
             shown->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -92,10 +103,12 @@ public:
         }
         inner->addWidget(panel);
 
-        inner->addWidget(AppTheme::label(texts.tr(key("025")), AppTheme::sectionTitle(), card));
+        auto* filesTitle = AppTheme::label(QString(), AppTheme::sectionTitle(), card);
+        captions.append({filesTitle, "025"});
+        inner->addWidget(filesTitle);
         auto* files = new QHBoxLayout;
         for (const auto& [kind, label, icon] : {std::tuple{"identity", "026", "badge"}, std::tuple{"selfie", "027", "person"}}) {
-            auto* button = new PelveraButton(texts.tr(key(label)), card);
+            auto* button = new PelveraButton(QString(), card);
             button->setObjectName(QStringLiteral("download:") + QLatin1String(kind));
             button->setButtonIcon(QString::fromLatin1(icon));
             button->setOutlined(true);
@@ -104,18 +117,21 @@ public:
                 if (this->queue)
                     ErrorHooks::detach(this->queue->download(this->request, fileKind));
             });
+            buttons.append({button, label});
             files->addWidget(button, 1);
         }
         inner->addLayout(files);
 
         auto* decisions = new QHBoxLayout;
-        rejectButton = new PelveraButton(texts.tr(key("013")), card);
+        rejectButton = new PelveraButton(QString(), card);
         rejectButton->setObjectName(QStringLiteral("rejectVerification"));
         rejectButton->setButtonIcon("close"_icon);
         rejectButton->setOutlined(true);
-        approveButton = new PelveraButton(texts.tr(key("028")), card);
+        buttons.append({rejectButton, "013"});
+        approveButton = new PelveraButton(QString(), card);
         approveButton->setObjectName(QStringLiteral("approveVerification"));
         approveButton->setButtonIcon("check"_icon);
+        buttons.append({approveButton, "028"});
         decisions->addWidget(rejectButton, 1);
         decisions->addWidget(approveButton, 1);
         inner->addLayout(decisions);
@@ -123,9 +139,21 @@ public:
         column->addStretch(1);
         connect(queue, &AdminVerificationRequestsScreen::busyChanged, this, [this] { follow(); });
         follow();
+        redraw = new PageRedraw(this, [this] { retranslate(); });
+        redraw->now();
     }
 
 private:
+    void retranslate()
+    {
+        const AppLocalizer texts = loc(this);
+        explanation->setText(texts.tr(key("017")));
+        for (const auto& [caption, label] : captions)
+            caption->setText(texts.tr(key(label)));
+        for (const auto& [button, label] : buttons)
+            button->setLabel(texts.tr(key(label)));
+    }
+
     void follow()
     {
         const bool isBusy = queue && queue->busyId() && *queue->busyId() == textOf(request, "id");
@@ -148,8 +176,13 @@ private:
 
     QPointer<AdminVerificationRequestsScreen> queue;
     Json request;
+    QLabel* explanation = nullptr;
+    // The captions and buttons, each with the number of its text.
+    QList<std::pair<QLabel*, const char*>> captions;
+    QList<std::pair<PelveraButton*, const char*>> buttons;
     PelveraButton* rejectButton = nullptr;
     PelveraButton* approveButton = nullptr;
+    PageRedraw* redraw = nullptr;
 };
 
 } // namespace
