@@ -5,7 +5,6 @@
 #include "app/base/async.h"
 #include "app/core/widgets/scan_widgets.h"
 #include "app/services/app_alert_service.h"
-#include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/core/dialogs.h"
@@ -93,15 +92,10 @@ QWidget* figureTile(const TransactionDetailRow& figure, QWidget* parent)
 
 WalletSubpage::WalletSubpage(const QString& title, const QWidget* opener) : PageScaffold(nullptr)
 {
-    if (opener)
-        setLocale(loc(opener).locale());
+    // Pushed without a route, nothing builds it anew.
+    useOpenerLanguage(this, opener);
     setTitle(title);
     back = addScanBackButton(this, loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")), [this] { close(); });
-    // Pushed without a route, nothing builds it anew: once on the stack it takes the stack's language.
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
-        if (parentWidget())
-            unsetLocale();
-    });
 }
 
 void WalletSubpage::changeEvent(QEvent* event)

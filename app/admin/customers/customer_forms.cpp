@@ -9,7 +9,6 @@
 #include "app/core/error_message_service.h"
 #include "app/services/error_hooks.h"
 #include "app/services/app_alert_service.h"
-#include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
@@ -36,18 +35,9 @@ namespace pelvora {
 CustomerFormPage::CustomerFormPage(const QWidget* opener) : PageScaffold(nullptr)
 {
     setObjectName(QStringLiteral("customerFormPage"));
-    if (opener) {
-        setLocale(loc(opener).locale());
-        setLayoutDirection(loc(opener).textDirection());
-    }
-    // On the stack the page follows the stack's language; its form gives its texts again once the
-    // change has reached it (the form's redraw is queued).
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
-        if (!parentWidget())
-            return;
-        unsetLocale();
-        unsetLayoutDirection();
-    });
+    // Its form gives its texts again once a change of language has reached it (the form's redraw is
+    // queued).
+    useOpenerLanguage(this, opener);
     // A page over the screen: the way back, not the side menu.
     setShellChromeEnabled(false);
     back = new QToolButton;

@@ -6,7 +6,6 @@
 #include "app/api/csv_export.h"
 #include "app/base/async.h"
 #include "app/services/app_alert_service.h"
-#include "app/core/app_locale_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
@@ -56,15 +55,7 @@ public:
     VerificationDetails(AdminVerificationRequestsScreen* queue, const Json& request) : queue(queue), request(request)
     {
         setObjectName(QStringLiteral("verificationDetails"));
-        const AppLocalizer texts = loc(queue);
-        setLocale(texts.locale());
-        setLayoutDirection(texts.textDirection());
-        connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
-            if (!parentWidget())
-                return;
-            unsetLocale();
-            unsetLayoutDirection();
-        });
+        useOpenerLanguage(this, queue);
         const QString name = AdminVerificationRequestsScreen::displayName(request);
         setTitle(name);
         QVBoxLayout* column = nullptr;

@@ -1,5 +1,7 @@
 #include "app/core/widgets/page_scaffold.h"
 
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
@@ -236,6 +238,21 @@ void PageScaffold::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::pageBackground);
     ShadowCaster::paintHostedShadows(this, painter);
+}
+
+void useOpenerLanguage(QWidget* page, const QWidget* opener)
+{
+    if (opener) {
+        const AppLocalizer texts = loc(opener);
+        page->setLocale(texts.locale());
+        page->setLayoutDirection(texts.textDirection());
+    }
+    QObject::connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, page, [page] {
+        if (!page->parentWidget())
+            return;
+        page->unsetLocale();
+        page->unsetLayoutDirection();
+    });
 }
 
 } // namespace pelvora

@@ -86,4 +86,9 @@ private:
     QList<QPointer<QWidget>> hiddenActions;
 };
 
+// A page pushed without a route is built before it is on the stack, so it has no language to take
+// from its parents: it takes its opener's (when given), and once on the stack the stack's, from the
+// first change of language on, so that change reaches it.
+void useOpenerLanguage(QWidget* page, const QWidget* opener);
+
 } // namespace pelvora
