@@ -661,7 +661,7 @@ void collectTextHolders(QWidget* widget, QList<QWidget*>& holders)
 
 void StoreFormPage::retranslateBody()
 {
-    if (!bodyWidget || !setup.body) {
+    if (!bodyWidget || !setup.body || setup.bodyKeepsWidgets) {
         rebuild();
         return;
     }

@@ -131,7 +131,6 @@ class FormText {
 public:
     FormText() = default;
     FormText(QString fixed) : make([fixed](const AppLocalizer&) { return fixed; }) {}
-    FormText(const char* fixed) : FormText(QString::fromUtf8(fixed)) {}
     template <typename Make, typename = std::enable_if_t<std::is_invocable_r_v<QString, Make, const AppLocalizer&>>>
     FormText(Make text) : make(std::move(text))
     {
@@ -150,6 +149,9 @@ struct StoreFormSetup {
     // The body takes its texts from the page (`AppLocalizer::of(page)`): after a change of language
     // it is built again in the new one, from the state the fields keep.
     std::function<QWidget*(QWidget* page, std::function<void()> rebuild)> body;
+    // The body keeps widgets of its own in the form's state (a field it focuses later): on a change
+    // of language it is then built anew, never built a second time only to read its texts.
+    bool bodyKeepsWidgets = false;
     std::function<bool()> canSubmit;
     std::function<void()> onF2;
     std::function<void()> onF4;
