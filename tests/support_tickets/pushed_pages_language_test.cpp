@@ -233,12 +233,15 @@ TEST_F(SupportPagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserD
             EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);
             EXPECT_EQ(typed(), text);
             EXPECT_EQ(field->window()->focusWidget(), field) << "the keyboard stays";
-            if (auto* line = qobject_cast<QLineEdit*>(field))
+            if (auto* line = qobject_cast<QLineEdit*>(field)) {
                 EXPECT_EQ(line->cursorPosition(), 2);
-            if (row.chosen)
+            }
+            if (row.chosen) {
                 EXPECT_TRUE(row.chosen(page)) << "the choice stays";
-            if (scroll)
+            }
+            if (scroll) {
                 EXPECT_EQ(scroll->value(), scrolledTo) << "the messages stay where they were scrolled to";
+            }
             EXPECT_EQ(server->requests().size(), asked) << "nothing is asked again";
         }
     }

@@ -170,8 +170,9 @@ TEST_F(StorePagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid
                 EXPECT_EQ(field->window()->focusWidget(), field.data()) << "the keyboard stays";
             }
             EXPECT_TRUE(!row.choice || choice) << "the same choice";
-            if (choice)
+            if (choice) {
                 EXPECT_EQ(choice->currentData(), chosen);
+            }
             if (row.scrolls) {
                 EXPECT_TRUE(waitUntil([&] { return (scroll = shownScroll(page)) && scroll->value() == scrolledTo; }))
                     << "the list stays where it was scrolled to";
