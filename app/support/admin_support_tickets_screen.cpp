@@ -30,8 +30,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedLayout>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
+
+#include <vector>
 
 namespace pelvora {
 
@@ -57,16 +62,15 @@ QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> first, QCoro::Task<B> second)
 }
 
 // A full page of one staff action: its title, a column of fields and a row of buttons; it keeps
-// the answer its buttons give.
+// the answer its buttons give. Pushed without a route while its opener awaits the answer, so on a
+// change of language it sets its texts again in place: what was typed and chosen stays.
 class ActionPage : public PageScaffold {
 public:
-    ActionPage(const QString& name, const QString& title, QWidget* context) : PageScaffold(nullptr)
+    ActionPage(const QString& name, QString arabicTitle, QString englishTitle, QWidget* context)
+        : PageScaffold(nullptr), context(context), arabicTitle(std::move(arabicTitle)), englishTitle(std::move(englishTitle))
     {
         setObjectName(name);
-        setLocale(loc(context).locale());
-        setLayoutDirection(context->layoutDirection());
         setShellChromeEnabled(false);
-        setTitle(title);
         auto* content = new QWidget;
         column = new QVBoxLayout(content);
         column->setContentsMargins(0, 16, 0, 24);
@@ -81,17 +85,27 @@ public:
         fields->addLayout(buttons);
         column->addStretch(1);
         setBody(supportScrollPage(content, 720));
+        redraw = new PageRedraw(this, [this] { retranslate(); });
+        redraw->now();
     }
 
     void addField(QWidget* field) { fields->insertWidget(fields->count() - 2, field); }
-    PelveraButton* addButton(const QString& label, const QString& name, bool primary, std::function<void()> onPressed)
+    // Sets a text of the page now and again after each change of language.
+    void addText(std::function<void(const AppLocalizer&)> apply)
     {
-        auto* button = new PelveraButton(label, this);
+        apply(loc(this));
+        texts.push_back(std::move(apply));
+    }
+    PelveraButton* addButton(const QString& arabic, const QString& english, const QString& name, bool primary,
+                             std::function<void()> onPressed)
+    {
+        auto* button = new PelveraButton(QString(), this);
         button->setObjectName(name);
         button->setOutlined(!primary);
         button->setButtonWidth(PelveraButton::fullWidth);
         button->setOnPressed(std::move(onPressed));
         buttons->addWidget(button, 1);
+        addText([button, arabic, english](const AppLocalizer& words) { button->setLabel(words.text(arabic, english)); });
         return button;
     }
     // Leaves the page with an answer, which outlives the page.
@@ -104,10 +118,45 @@ public:
     std::shared_ptr<bool> answer = std::make_shared<bool>(false);
 
 private:
+    void retranslate()
+    {
+        // The page reads in the language of the screen that opened it.
+        if (context) {
+            setLocale(loc(context).locale());
+            setLayoutDirection(context->layoutDirection());
+        }
+        const AppLocalizer words = loc(this);
+        setTitle(words.text(arabicTitle, englishTitle));
+        for (const auto& apply : texts)
+            apply(words);
+    }
+
+    QPointer<QWidget> context;
+    QString arabicTitle;
+    QString englishTitle;
+    std::vector<std::function<void(const AppLocalizer&)>> texts;
+    PageRedraw* redraw = nullptr;
     QVBoxLayout* column = nullptr;
     QVBoxLayout* fields = nullptr;
     QHBoxLayout* buttons = nullptr;
 };
+
+// A field of an action page whose caption follows the language.
+SupportField* actionField(ActionPage* page, const QString& name, const QString& arabic, const QString& english, const QString& icon,
+                          int lines, bool phone)
+{
+    auto* field = new SupportField(QString(), icon, lines, phone, page);
+    field->setObjectName(name);
+    page->addText([field, arabic, english](const AppLocalizer& words) {
+        field->setLabel(words.text(arabic, english));
+        if (QPlainTextEdit* block = field->textEdit()) {
+            QTextOption option = block->document()->defaultTextOption();
+            option.setTextDirection(words.textDirection());
+            block->document()->setDefaultTextOption(option);
+        }
+    });
+    return field;
+}
 
 QString ticketIdOf(const std::optional<Json>& ticket) { return ticket ? textOr(*ticket, "id") : QString(); }
 
@@ -596,24 +645,40 @@ void AdminSupportTicketsScreen::chatSend() { ErrorHooks::detach(send()); }
 void AdminSupportTicketsScreen::chatUpload() { ErrorHooks::detach(upload()); }
 void AdminSupportTicketsScreen::chatOpenAttachment(Json attachment) { ErrorHooks::detach(openAttachment(std::move(attachment))); }
 
+namespace {
+
+// The four ticket actions of the chat header, as buttons and as menu entries.
+struct TicketAction {
+    const char* icon;
+    const char* arabic;
+    const char* english;
+    const char* value;
+};
+constexpr TicketAction ticketActions[] = {
+    {"edit-note", "تعديل العنوان", "Edit title", "edit"},
+    {"person-add", "إضافة متابع", "Add follower", "follower"},
+    {"flag", "تغيير الحالة", "Change status", "status"},
+    {"sync", "تحديث", "Refresh", "refresh"},
+};
+
+QString actionText(const TicketAction& action, const AppLocalizer& texts)
+{
+    return texts.text(QString::fromUtf8(action.arabic), QString::fromUtf8(action.english));
+}
+
+} // namespace
+
 QWidget* AdminSupportTicketsScreen::chatWideActions(QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("wideActions"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    const std::tuple<QString, QString, QString, QString> actions[] = {
-        {"edit-note"_icon, QStringLiteral("تعديل العنوان"), QStringLiteral("Edit title"), QStringLiteral("edit")},
-        {"person-add"_icon, QStringLiteral("إضافة متابع"), QStringLiteral("Add follower"), QStringLiteral("follower")},
-        {"flag"_icon, QStringLiteral("تغيير الحالة"), QStringLiteral("Change status"), QStringLiteral("status")},
-        {"sync"_icon, QStringLiteral("تحديث"), QStringLiteral("Refresh"), QStringLiteral("refresh")},
-    };
-    for (const auto& [icon, arabic, english, value] : actions) {
-        auto* button = new IconActionButton(icon, texts.text(arabic, english), box);
-        button->setObjectName(QStringLiteral("action:") + value);
-        const QString action = value;
+    for (const TicketAction& entry : ticketActions) {
+        auto* button = new IconActionButton(QString::fromLatin1(entry.icon), QString(), box);
+        const QString action = QString::fromLatin1(entry.value);
+        button->setObjectName(QStringLiteral("action:") + action);
         connect(button, &QToolButton::clicked, this, [this, action] { runAction(action); });
         row->addWidget(button);
     }
@@ -622,25 +687,38 @@ QWidget* AdminSupportTicketsScreen::chatWideActions(QWidget* parent)
 
 QWidget* AdminSupportTicketsScreen::chatNarrowActions(QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
-    auto* button = new IconActionButton("more-vert"_icon, texts.text(QStringLiteral("إجراءات التذكرة"), QStringLiteral("Ticket actions")), parent);
+    auto* button = new IconActionButton("more-vert"_icon, QString(), parent);
     button->setObjectName(QStringLiteral("actionsMenu"));
     auto* menu = new QMenu(button);
-    const std::tuple<QString, QString, QString> actions[] = {
-        {QStringLiteral("تعديل العنوان"), QStringLiteral("Edit title"), QStringLiteral("edit")},
-        {QStringLiteral("إضافة متابع"), QStringLiteral("Add follower"), QStringLiteral("follower")},
-        {QStringLiteral("تغيير الحالة"), QStringLiteral("Change status"), QStringLiteral("status")},
-        {QStringLiteral("تحديث"), QStringLiteral("Refresh"), QStringLiteral("refresh")},
-    };
-    for (const auto& [arabic, english, value] : actions) {
-        QAction* entry = menu->addAction(texts.text(arabic, english));
-        entry->setData(value);
-        const QString action = value;
-        connect(entry, &QAction::triggered, this, [this, action] { runAction(action); });
+    for (const TicketAction& entry : ticketActions) {
+        QAction* item = menu->addAction(QString());
+        const QString action = QString::fromLatin1(entry.value);
+        item->setData(action);
+        connect(item, &QAction::triggered, this, [this, action] { runAction(action); });
     }
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
+}
+
+void AdminSupportTicketsScreen::retranslateChatActions(QWidget* wide, QWidget* narrow)
+{
+    if (wide) {
+        const AppLocalizer texts = loc(wide);
+        for (const TicketAction& entry : ticketActions)
+            if (auto* button = wide->findChild<IconActionButton*>(QStringLiteral("action:") + QString::fromLatin1(entry.value)))
+                button->setTip(actionText(entry, texts));
+    }
+    if (auto* button = qobject_cast<IconActionButton*>(narrow)) {
+        const AppLocalizer texts = loc(narrow);
+        button->setTip(texts.text(QStringLiteral("إجراءات التذكرة"), QStringLiteral("Ticket actions")));
+        if (QMenu* menu = button->menu()) {
+            for (QAction* item : menu->actions())
+                for (const TicketAction& entry : ticketActions)
+                    if (item->data().toString() == QLatin1String(entry.value))
+                        item->setText(actionText(entry, texts));
+        }
+    }
 }
 
 void AdminSupportTicketsScreen::runAction(const QString& action)
@@ -789,45 +867,49 @@ QCoro::Task<void> AdminSupportTicketsScreen::openStatusDialog()
     LiveGuard self(this);
     if (!selected)
         co_return;
-    const AppLocalizer texts = loc(this);
     const StatusStart start = statusStart(*selected, statuses);
     auto pendingStatus = std::make_shared<QString>(start.pending);
     auto pendingActor = std::make_shared<QString>(replyAsChoice);
     statusCustomText.clear();
     statusNoteText.clear();
-    auto* page = new ActionPage(QStringLiteral("statusPage"), texts.text(QStringLiteral("تغيير حالة التذكرة"), QStringLiteral("Change ticket status")), this);
-    page->addField(AppTheme::label(texts.text(QStringLiteral("الحالة"), QStringLiteral("Status")), {14, 700, AppTheme::ink, 0}, page));
+    auto* page = new ActionPage(QStringLiteral("statusPage"), QStringLiteral("تغيير حالة التذكرة"), QStringLiteral("Change ticket status"), this);
+    auto* caption = AppTheme::label(QString(), {14, 700, AppTheme::ink, 0}, page);
+    page->addText([caption](const AppLocalizer& words) { caption->setText(words.text(QStringLiteral("الحالة"), QStringLiteral("Status"))); });
+    page->addField(caption);
     auto* options = new QComboBox(page);
     options->setObjectName(QStringLiteral("statusOptions"));
     options->setMinimumHeight(46);
+    // The options' labels are the service's own and stay as they came.
     for (const Json& option : statuses)
         options->addItem(icons().icon("flag"_icon, AppTheme::mutedText), textOr(option, "label"), textOr(option, "value"));
     // Without an option of the ticket's status nothing shows as chosen, and the ticket's own
     // status stays the one sent until another is picked.
     options->setCurrentIndex(start.optionIndex.value_or(-1));
     page->addField(options);
-    auto* custom = new SupportField(texts.text(QStringLiteral("اسم الحالة الخاصة"), QStringLiteral("Custom status name")), "edit-note"_icon, 1, false, page);
-    custom->setObjectName(QStringLiteral("customStatusField"));
+    SupportField* custom = actionField(page, QStringLiteral("customStatusField"), QStringLiteral("اسم الحالة الخاصة"),
+                                       QStringLiteral("Custom status name"), "edit-note"_icon, 1, false);
     custom->setVisible(*pendingStatus == QLatin1String("custom"));
     page->addField(custom);
     connect(options, &QComboBox::activated, page, [options, custom, pendingStatus](int index) {
         *pendingStatus = options->itemData(index).toString();
         custom->setVisible(*pendingStatus == QLatin1String("custom"));
     });
-    auto* actor = new SegmentedChoice({{QStringLiteral("support"), texts.text(QStringLiteral("الدعم"), QStringLiteral("Support"))},
-                                       {QStringLiteral("admin"), texts.text(QStringLiteral("الإدارة"), QStringLiteral("Admin"))}},
-                                      *pendingActor, page);
+    auto* actor = new SegmentedChoice({{QStringLiteral("support"), QString()}, {QStringLiteral("admin"), QString()}}, *pendingActor, page);
     actor->setObjectName(QStringLiteral("actorChoice"));
+    page->addText([actor](const AppLocalizer& words) {
+        actor->button(QStringLiteral("support"))->setText(words.text(QStringLiteral("الدعم"), QStringLiteral("Support")));
+        actor->button(QStringLiteral("admin"))->setText(words.text(QStringLiteral("الإدارة"), QStringLiteral("Admin")));
+    });
     connect(actor, &SegmentedChoice::chosen, page, [pendingActor](const QString& value) { *pendingActor = value; });
     page->addField(actor);
-    auto* note = new SupportField(texts.text(QStringLiteral("تعليق التغيير"), QStringLiteral("Change note")), "document"_icon, 3, false, page);
-    note->setObjectName(QStringLiteral("noteField"));
+    SupportField* note = actionField(page, QStringLiteral("noteField"), QStringLiteral("تعليق التغيير"), QStringLiteral("Change note"),
+                                     "document"_icon, 3, false);
     page->addField(note);
     const QPointer<AdminSupportTicketsScreen> screen(this);
     connect(custom, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->statusCustomText = text; });
     connect(note, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->statusNoteText = text; });
-    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
-    page->addButton(texts.text(QStringLiteral("تغيير الحالة"), QStringLiteral("Change status")), QStringLiteral("confirmButton"), true,
+    page->addButton(QStringLiteral("إلغاء"), QStringLiteral("Cancel"), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    page->addButton(QStringLiteral("تغيير الحالة"), QStringLiteral("Change status"), QStringLiteral("confirmButton"), true,
                     [page] { page->finish(true); })
         ->setButtonIcon("check"_icon);
     const bool yes = co_await showPage(page, page->answer);
@@ -863,13 +945,11 @@ QCoro::Task<void> AdminSupportTicketsScreen::openFollowerDialog()
     LiveGuard self(this);
     if (!selected)
         co_return;
-    const AppLocalizer texts = loc(this);
     followerUserId.clear();
-    auto* page = new FollowerPage(QStringLiteral("followerPage"),
-                                  texts.text(QStringLiteral("إضافة متابع للمحادثة"), QStringLiteral("Add conversation follower")), this);
-    auto* search = new SupportField(texts.text(QStringLiteral("ابحث بالاسم أو المستخدم أو الهاتف"), QStringLiteral("Search by name, username, or phone")),
-                                    "search"_icon, 1, false, page);
-    search->setObjectName(QStringLiteral("followerSearch"));
+    auto* page = new FollowerPage(QStringLiteral("followerPage"), QStringLiteral("إضافة متابع للمحادثة"),
+                                  QStringLiteral("Add conversation follower"), this);
+    SupportField* search = actionField(page, QStringLiteral("followerSearch"), QStringLiteral("ابحث بالاسم أو المستخدم أو الهاتف"),
+                                       QStringLiteral("Search by name, username, or phone"), "search"_icon, 1, false);
     page->addField(search);
     auto* spinner = loadingText(QString(), page);
     spinner->setObjectName(QStringLiteral("searchSpinner"));
@@ -885,8 +965,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::openFollowerDialog()
     userIdHolder->hide();
     const QPointer<AdminSupportTicketsScreen> screen(this);
     connect(userIdHolder, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->followerUserId = text; });
-    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
-    PelveraButton* add = page->addButton(texts.text(QStringLiteral("إضافة"), QStringLiteral("Add")), QStringLiteral("addButton"), true, {});
+    page->addButton(QStringLiteral("إلغاء"), QStringLiteral("Cancel"), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    PelveraButton* add = page->addButton(QStringLiteral("إضافة"), QStringLiteral("Add"), QStringLiteral("addButton"), true, {});
     add->setButtonIcon("person-add"_icon);
     page->setUp(search, results, spinner, add);
     page->onChoose = [page, userIdHolder](std::optional<Json> user) { page->choose(std::move(user), userIdHolder); };
@@ -932,17 +1012,15 @@ QCoro::Task<void> AdminSupportTicketsScreen::openEditTitleDialog()
     LiveGuard self(this);
     if (!selected)
         co_return;
-    const AppLocalizer texts = loc(this);
     titleText = textOr(*selected, "title");
-    auto* page = new ActionPage(QStringLiteral("titlePage"), texts.text(QStringLiteral("تعديل عنوان المحادثة"), QStringLiteral("Edit conversation title")), this);
-    auto* field = new SupportField(texts.text(QStringLiteral("العنوان"), QStringLiteral("Title")), "edit-note"_icon, 1, false, page);
-    field->setObjectName(QStringLiteral("titleField"));
+    auto* page = new ActionPage(QStringLiteral("titlePage"), QStringLiteral("تعديل عنوان المحادثة"), QStringLiteral("Edit conversation title"), this);
+    SupportField* field = actionField(page, QStringLiteral("titleField"), QStringLiteral("العنوان"), QStringLiteral("Title"), "edit-note"_icon, 1, false);
     field->setText(titleText);
     const QPointer<AdminSupportTicketsScreen> screen(this);
     connect(field, &SupportField::textChanged, page, [screen](const QString& text) { if (screen) screen->titleText = text; });
     page->addField(field);
-    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
-    page->addButton(texts.text(QStringLiteral("حفظ"), QStringLiteral("Save")), QStringLiteral("saveButton"), true, [page] { page->finish(true); })
+    page->addButton(QStringLiteral("إلغاء"), QStringLiteral("Cancel"), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    page->addButton(QStringLiteral("حفظ"), QStringLiteral("Save"), QStringLiteral("saveButton"), true, [page] { page->finish(true); })
         ->setButtonIcon("save"_icon);
     const bool yes = co_await showPage(page, page->answer);
     if (!self || !yes || titleText.trimmed().size() < 3)
@@ -957,15 +1035,13 @@ QCoro::Task<void> AdminSupportTicketsScreen::openEditTitleDialog()
 QCoro::Task<void> AdminSupportTicketsScreen::openCreateDialog()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
     createFields = {};
     createCountryCode = QStringLiteral("970");
-    auto* page = new ActionPage(QStringLiteral("createPage"), texts.text(QStringLiteral("فتح تذكرة من الإدارة"), QStringLiteral("Open ticket from admin")), this);
+    auto* page = new ActionPage(QStringLiteral("createPage"), QStringLiteral("فتح تذكرة من الإدارة"), QStringLiteral("Open ticket from admin"), this);
     const QPointer<AdminSupportTicketsScreen> screen(this);
     auto addField = [&](const QString& name, const QString& arabic, const QString& english, const QString& icon, int lines, bool phone,
                         QString CreateFields::*slot) {
-        auto* field = new SupportField(texts.text(arabic, english), icon, lines, phone, page);
-        field->setObjectName(name);
+        SupportField* field = actionField(page, name, arabic, english, icon, lines, phone);
         connect(field, &SupportField::textChanged, page, [screen, slot](const QString& text) { if (screen) screen->createFields.*slot = text; });
         page->addField(field);
         return field;
@@ -978,6 +1054,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openCreateDialog()
     // Keeps the code it started with, or the one last picked.
     CountrySelectorField* country = supportCountryField(createCountryCode, page);
     country->setObjectName(QStringLiteral("countryField"));
+    page->addText([country](const AppLocalizer&) { retranslateSupportCountryField(country); });
     connect(country, &CountrySelectorField::changed, page, [screen, country](const QString& code) {
         country->setSelectedDialCode(code);
         if (screen)
@@ -990,8 +1067,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::openCreateDialog()
              &CreateFields::title);
     addField(QStringLiteral("detailsField"), QStringLiteral("تفاصيل التذكرة"), QStringLiteral("Ticket details"), "document"_icon, 4, false,
              &CreateFields::details);
-    page->addButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
-    page->addButton(texts.text(QStringLiteral("فتح التذكرة"), QStringLiteral("Open ticket")), QStringLiteral("openButton"), true, [screen, page] {
+    page->addButton(QStringLiteral("إلغاء"), QStringLiteral("Cancel"), QStringLiteral("cancelButton"), false, [page] { page->finish(false); });
+    page->addButton(QStringLiteral("فتح التذكرة"), QStringLiteral("Open ticket"), QStringLiteral("openButton"), true, [screen, page] {
         if (!screen)
             return;
         const CreateFields& f = screen->createFields;

@@ -66,6 +66,7 @@ public:
     void chatOpenAttachment(Json attachment) override;
     QWidget* chatWideActions(QWidget* parent) override;
     QWidget* chatNarrowActions(QWidget* parent) override;
+    void retranslateChatActions(QWidget* wide, QWidget* narrow) override;
 
     // A realtime notice about support tickets.
     void handleTicketNotification(const Json& notice);

@@ -73,7 +73,7 @@ void setElidedText(QLabel* label, const QString& text)
 } // namespace
 
 SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
-    : QWidget(nullptr), host(chatHost), viewer(chatHost->chatViewer())
+    : QWidget(nullptr), host(chatHost), context(context), viewer(chatHost->chatViewer())
 {
     setLocale(loc(context).locale());
     setLayoutDirection(context->layoutDirection());
@@ -99,10 +99,8 @@ SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
         auto* icon = new QLabel(strip);
         icon->setPixmap(icons().pixmap("mark-chat-unread"_icon, QSize(20, 20), AppTheme::primaryTeal));
         row->addWidget(icon);
-        row->addWidget(AppTheme::label(loc(this).text(QStringLiteral("وصلت رسالة جديدة"),
-                                                      QStringLiteral("New message received")),
-                                       {14, 700, AppTheme::primaryTeal, 0}, strip),
-                       1);
+        newMessageLabel = AppTheme::label(QString(), {14, 700, AppTheme::primaryTeal, 0}, strip);
+        row->addWidget(newMessageLabel, 1);
         newMessageStrip = strip;
         column->addWidget(strip);
     }
@@ -132,21 +130,62 @@ SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
         outer->addWidget(container);
     }
     rebuild();
+    redraw = new PageRedraw(this, [this] { retranslate(); });
+    redraw->now();
+}
+
+void SupportChatPage::retranslate()
+{
+    // The page reads in the language and direction of the screen that opened it.
+    if (context) {
+        setLocale(loc(context).locale());
+        setLayoutDirection(context->layoutDirection());
+    }
+    const AppLocalizer texts = loc(this);
+    const bool staff = viewer == SupportChatHost::Viewer::staff;
+    backButton->setTip(texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")));
+    backButton->setLayoutDirection(layoutDirection());
+    if (refreshButton)
+        refreshButton->setTip(texts.text(QStringLiteral("تحديث"), QStringLiteral("Refresh")));
+    host->retranslateChatActions(wideActions, narrowActions);
+    if (newMessageLabel)
+        newMessageLabel->setText(texts.text(QStringLiteral("وصلت رسالة جديدة"), QStringLiteral("New message received")));
+    if (replyAsChoice) {
+        replyAsChoice->button(QStringLiteral("support"))->setText(texts.text(QStringLiteral("الدعم"), QStringLiteral("Support")));
+        replyAsChoice->button(QStringLiteral("admin"))->setText(texts.text(QStringLiteral("الإدارة"), QStringLiteral("Admin")));
+    }
+    attachButton->setTip(texts.text(QStringLiteral("إرفاق ملف"), QStringLiteral("Attach file")));
+    composer->setPlaceholderText(staff ? texts.text(QStringLiteral("اكتب ردك..."), QStringLiteral("Write your reply..."))
+                                       : texts.text(QStringLiteral("اكتب رسالة..."), QStringLiteral("Write a message...")));
+    QTextOption option = composer->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    composer->document()->setDefaultTextOption(option);
+    sendButton->setTip(staff ? texts.text(QStringLiteral("إرسال الرد"), QStringLiteral("Send reply"))
+                             : texts.text(QStringLiteral("إرسال"), QStringLiteral("Send")));
+    // The timeline's own words; the messages themselves are the service's and stay as they are.
+    for (const auto& [label, text] : timelineTexts)
+        if (label)
+            label->setText(text(texts));
+}
+
+QLabel* SupportChatPage::translated(QLabel* label, std::function<QString(const AppLocalizer&)> text)
+{
+    label->setText(text(loc(this)));
+    timelineTexts.append({label, std::move(text)});
+    return label;
 }
 
 QWidget* SupportChatPage::buildHeader()
 {
-    const AppLocalizer texts = loc(this);
     auto* card = new PelveraCard(this);
     card->setObjectName(QStringLiteral("chatHeader"));
     card->setPadding(QMargins(10, 8, 10, 8));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* back = new IconActionButton("arrow-back"_icon, texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")), card);
-    back->setObjectName(QStringLiteral("chatBackButton"));
-    back->setLayoutDirection(layoutDirection());
-    connect(back, &QToolButton::clicked, this, [this] { host->chatBack(); });
-    row->addWidget(back);
+    backButton = new IconActionButton("arrow-back"_icon, QString(), card);
+    backButton->setObjectName(QStringLiteral("chatBackButton"));
+    connect(backButton, &QToolButton::clicked, this, [this] { host->chatBack(); });
+    row->addWidget(backButton);
     row->addWidget(new IconBadge("support-agent"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 44, 22, card));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -158,7 +197,7 @@ QWidget* SupportChatPage::buildHeader()
     lines->addWidget(subtitleLine);
     row->addLayout(lines, 1);
     if (viewer == SupportChatHost::Viewer::customer) {
-        refreshButton = new IconActionButton("sync"_icon, texts.text(QStringLiteral("تحديث"), QStringLiteral("Refresh")), card);
+        refreshButton = new IconActionButton("sync"_icon, QString(), card);
         refreshButton->setObjectName(QStringLiteral("chatRefreshButton"));
         connect(refreshButton, &QToolButton::clicked, this, [this] { host->chatRefresh(); });
         row->addWidget(refreshButton);
@@ -177,14 +216,12 @@ QWidget* SupportChatPage::buildHeader()
 
 QWidget* SupportChatPage::buildComposer()
 {
-    const AppLocalizer texts = loc(this);
     const bool staff = viewer == SupportChatHost::Viewer::staff;
     auto* card = new PelveraCard(this);
     card->setObjectName(QStringLiteral("chatComposer"));
     card->setPadding(QMargins(10, 8, 10, 8));
     if (staff) {
-        replyAsChoice = new SegmentedChoice({{QStringLiteral("support"), texts.text(QStringLiteral("الدعم"), QStringLiteral("Support"))},
-                                             {QStringLiteral("admin"), texts.text(QStringLiteral("الإدارة"), QStringLiteral("Admin"))}},
+        replyAsChoice = new SegmentedChoice({{QStringLiteral("support"), QString()}, {QStringLiteral("admin"), QString()}},
                                             host->chatReplyAs(), card);
         replyAsChoice->setObjectName(QStringLiteral("replyAsChoice"));
         connect(replyAsChoice, &SegmentedChoice::chosen, this, [this](const QString& value) { host->setChatReplyAs(value); });
@@ -192,20 +229,15 @@ QWidget* SupportChatPage::buildComposer()
     }
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    attachButton = new IconActionButton("attach-file"_icon, texts.text(QStringLiteral("إرفاق ملف"), QStringLiteral("Attach file")), card);
+    attachButton = new IconActionButton("attach-file"_icon, QString(), card);
     attachButton->setObjectName(QStringLiteral("attachButton"));
     connect(attachButton, &QToolButton::clicked, this, [this] { host->chatUpload(); });
     row->addWidget(attachButton, 0, Qt::AlignBottom);
 
     composer = new QPlainTextEdit(card);
     composer->setObjectName(QStringLiteral("composerField"));
-    composer->setPlaceholderText(staff ? texts.text(QStringLiteral("اكتب ردك..."), QStringLiteral("Write your reply..."))
-                                       : texts.text(QStringLiteral("اكتب رسالة..."), QStringLiteral("Write a message...")));
     composer->setStyleSheet(QStringLiteral("QPlainTextEdit{border:1px solid %1;border-radius:14px;background:%2;padding:6px 8px;}")
                                 .arg(AppTheme::line.name(), AppTheme::inputFill.name()));
-    QTextOption option = composer->document()->defaultTextOption();
-    option.setTextDirection(layoutDirection());
-    composer->document()->setDefaultTextOption(option);
     composer->setPlainText(host->chatComposerText());
     // One to four lines, growing with the text.
     auto fit = [this] {
@@ -222,9 +254,7 @@ QWidget* SupportChatPage::buildComposer()
     fit();
     row->addWidget(composer, 1);
 
-    sendButton = new IconActionButton("send"_icon, staff ? texts.text(QStringLiteral("إرسال الرد"), QStringLiteral("Send reply"))
-                                                         : texts.text(QStringLiteral("إرسال"), QStringLiteral("Send")),
-                                      card);
+    sendButton = new IconActionButton("send"_icon, QString(), card);
     sendButton->setObjectName(QStringLiteral("sendButton"));
     connect(sendButton, &QToolButton::clicked, this, [this] { host->chatSend(); });
     row->addWidget(sendButton, 0, Qt::AlignBottom);
@@ -281,7 +311,7 @@ void SupportChatPage::rebuildTimeline()
     timelineBuilt = true;
     attachmentTiles.clear();
     bubbles.clear();
-    const AppLocalizer texts = loc(this);
+    timelineTexts.clear();
     const JsonRecords entries = chatTimeline(builtTicket);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("timelineContent"));
@@ -290,12 +320,16 @@ void SupportChatPage::rebuildTimeline()
     column->setSpacing(8);
     if (entries.isEmpty()) {
         if (builtLoading) {
-            column->addWidget(loadingText(texts.text(QStringLiteral("يتم تحميل المحادثة..."), QStringLiteral("Loading chat...")),
-                                          content));
+            QWidget* loading = loadingText(QString(), content);
+            if (auto* line = loading->findChild<QLabel*>())
+                translated(line, [](const AppLocalizer& texts) {
+                    return texts.text(QStringLiteral("يتم تحميل المحادثة..."), QStringLiteral("Loading chat..."));
+                });
+            column->addWidget(loading);
         } else {
-            auto* empty = AppTheme::label(texts.text(QStringLiteral("لا توجد رسائل في هذه التذكرة بعد."),
-                                                     QStringLiteral("There are no messages in this ticket yet.")),
-                                          {15, 600, AppTheme::mutedText, 0}, content);
+            QLabel* empty = translated(AppTheme::label(QString(), {15, 600, AppTheme::mutedText, 0}, content), [](const AppLocalizer& texts) {
+                return texts.text(QStringLiteral("لا توجد رسائل في هذه التذكرة بعد."), QStringLiteral("There are no messages in this ticket yet."));
+            });
             empty->setObjectName(QStringLiteral("timelineNotice"));
             empty->setAlignment(Qt::AlignCenter);
             column->addWidget(empty, 1);
@@ -430,7 +464,6 @@ QString SupportChatPage::statusEventText(const Json& event, SupportChatHost::Vie
 
 QWidget* SupportChatPage::messageBubble(const Json& message, QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     const bool own = isOwnMessage(message, viewer);
     auto* holder = new QWidget(parent);
     holder->setObjectName(own ? QStringLiteral("ownMessage") : QStringLiteral("otherMessage"));
@@ -449,7 +482,8 @@ QWidget* SupportChatPage::messageBubble(const Json& message, QWidget* parent)
     auto* column = new QVBoxLayout(bubble);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
-    auto* sender = AppTheme::label(senderName(message, viewer, texts), {13, 800, muted, 0}, bubble);
+    QLabel* sender = translated(AppTheme::label(QString(), {13, 800, muted, 0}, bubble),
+                                [message, viewer = viewer](const AppLocalizer& texts) { return senderName(message, viewer, texts); });
     sender->setObjectName(QStringLiteral("messageSender"));
     column->addWidget(sender);
     auto* body = AppTheme::label(textOr(message, "body"), {15, 500, ink, 0}, bubble);
@@ -465,7 +499,8 @@ QWidget* SupportChatPage::messageBubble(const Json& message, QWidget* parent)
     auto* tick = new QLabel(bubble);
     tick->setObjectName(ticked ? QStringLiteral("doubleTick") : QStringLiteral("singleTick"));
     tick->setPixmap(icons().pixmap(ticked ? "done-all"_icon : "check"_icon, QSize(16, 16), muted));
-    auto* statusLabel = AppTheme::label(messageStatusLabel(message, own, texts), {12, 600, muted, 0}, bubble);
+    QLabel* statusLabel = translated(AppTheme::label(QString(), {12, 600, muted, 0}, bubble),
+                                     [message, own](const AppLocalizer& texts) { return messageStatusLabel(message, own, texts); });
     statusLabel->setObjectName(QStringLiteral("messageStatus"));
     status->addWidget(tick);
     status->addWidget(statusLabel);
@@ -478,7 +513,8 @@ QWidget* SupportChatPage::messageBubble(const Json& message, QWidget* parent)
 
 QWidget* SupportChatPage::statusEventTile(const Json& event, QWidget* parent)
 {
-    auto* note = AppTheme::label(statusEventText(event, viewer, loc(this)), {13, 600, AppTheme::linkTeal, 0}, parent);
+    QLabel* note = translated(AppTheme::label(QString(), {13, 600, AppTheme::linkTeal, 0}, parent),
+                              [event, viewer = viewer](const AppLocalizer& texts) { return statusEventText(event, viewer, texts); });
     note->setObjectName(QStringLiteral("statusEvent"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
@@ -513,7 +549,6 @@ QWidget* SupportChatPage::attachmentBubble(const Json& attachment, QWidget* pare
 
 QWidget* SupportChatPage::attachmentTile(const Json& attachment, QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     const bool image = isImageAttachment(attachment);
     auto* tile = new TapRow([this, attachment] { host->chatOpenAttachment(attachment); }, parent);
     tile->setObjectName(QStringLiteral("attachmentTile"));
@@ -530,11 +565,14 @@ QWidget* SupportChatPage::attachmentTile(const Json& attachment, QWidget* parent
     lines->setSpacing(2);
     auto* name = elided(QString(), {14, 700, AppTheme::ink, 0}, tile);
     name->setObjectName(QStringLiteral("attachmentName"));
-    name->setText(textOr(attachment, "name", texts.text(QStringLiteral("مرفق"), QStringLiteral("Attachment"))));
+    translated(name, [attachment](const AppLocalizer& texts) {
+        return textOr(attachment, "name", texts.text(QStringLiteral("مرفق"), QStringLiteral("Attachment")));
+    });
     const QString size = formatBytes(attachment);
-    auto* detail = AppTheme::label(image ? texts.text(QStringLiteral("عرض الصورة مباشرة - "), QStringLiteral("View image directly - ")) + isolate(size)
-                                         : texts.text(QStringLiteral("فتح أو تحميل - "), QStringLiteral("Open or download - ")) + isolate(size),
-                                   {12, 600, AppTheme::mutedText, 0}, tile);
+    QLabel* detail = translated(AppTheme::label(QString(), {12, 600, AppTheme::mutedText, 0}, tile), [image, size](const AppLocalizer& texts) {
+        return image ? texts.text(QStringLiteral("عرض الصورة مباشرة - "), QStringLiteral("View image directly - ")) + isolate(size)
+                     : texts.text(QStringLiteral("فتح أو تحميل - "), QStringLiteral("Open or download - ")) + isolate(size);
+    });
     detail->setObjectName(QStringLiteral("attachmentDetail"));
     lines->addWidget(name);
     lines->addWidget(detail);

@@ -22,6 +22,7 @@ namespace pelvora {
 
 class AppLocalizer;
 class Navigator;
+class PageRedraw;
 class ShownScreenTimer;
 
 namespace support {
@@ -56,6 +57,9 @@ public:
     // The staff header's ticket actions: four buttons for a wide header, one menu for a narrow one.
     virtual QWidget* chatWideActions(QWidget* parent) { return nullptr; }
     virtual QWidget* chatNarrowActions(QWidget* parent) { return nullptr; }
+    // Sets the texts of those actions in their language, when the page opens and after a change
+    // of language.
+    virtual void retranslateChatActions(QWidget* wide, QWidget* narrow) {}
 };
 
 // The page of one ticket's conversation: header, (customer) new-message strip, the timeline with
@@ -69,6 +73,9 @@ public:
 
     // Builds the page again from the host's state.
     void rebuild();
+    // Sets every text of the page again in the language of its context, in place: what is typed,
+    // attached and scrolled to stays (the page is pushed without a route, and may be awaited).
+    void retranslate();
 
     // The header width from which the staff header shows its four buttons.
     static constexpr int wideHeaderWidth = 700;
@@ -98,10 +105,15 @@ private:
     QWidget* statusEventTile(const Json& event, QWidget* parent);
     QWidget* attachmentBubble(const Json& attachment, QWidget* parent);
     QWidget* attachmentTile(const Json& attachment, QWidget* parent);
+    // Sets the label's text now and again after each change of language.
+    QLabel* translated(QLabel* label, std::function<QString(const AppLocalizer&)> text);
 
     SupportChatHost* host;
+    QPointer<QWidget> context;
     SupportChatHost::Viewer viewer;
     QWidget* header = nullptr;
+    IconActionButton* backButton = nullptr;
+    QLabel* newMessageLabel = nullptr;
     QLabel* titleLine = nullptr;
     QLabel* subtitleLine = nullptr;
     IconActionButton* refreshButton = nullptr;
@@ -117,10 +129,12 @@ private:
     IconActionButton* sendButton = nullptr;
     QList<QPointer<QWidget>> attachmentTiles;
     QList<QPointer<QWidget>> bubbles; // with the kind of width they follow in "bubbleKind"
+    QList<std::pair<QPointer<QLabel>, std::function<QString(const AppLocalizer&)>>> timelineTexts;
     Json builtTicket;
     bool builtLoading = false;
     bool timelineBuilt = false;
     bool settingText = false;
+    PageRedraw* redraw = nullptr;
 };
 
 // A screen's chat page on the navigator: pushed once, rebuilt while it is shown, with the

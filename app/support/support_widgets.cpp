@@ -46,10 +46,16 @@ CountrySheetLook supportCountrySheet(const AppLocalizer& texts)
 
 CountrySelectorField* supportCountryField(const QString& dialCode, QWidget* parent)
 {
-    const AppLocalizer texts = loc(parent);
-    auto* field = new CountrySelectorField(dialCode, texts.text(QStringLiteral("الدولة"), QStringLiteral("Country")), false, parent);
-    field->setSheetLook(supportCountrySheet(texts));
+    auto* field = new CountrySelectorField(dialCode, QString(), false, parent);
+    retranslateSupportCountryField(field);
     return field;
+}
+
+void retranslateSupportCountryField(CountrySelectorField* field)
+{
+    const AppLocalizer texts = loc(field);
+    field->setLabel(texts.text(QStringLiteral("الدولة"), QStringLiteral("Country")));
+    field->setSheetLook(supportCountrySheet(texts));
 }
 
 
@@ -175,13 +181,18 @@ void SupportField::setLabel(const QString& label) { caption->setText(label); }
 IconActionButton::IconActionButton(const QString& icon, const QString& tooltip, QWidget* parent)
     : QToolButton(parent), iconName(icon)
 {
-    setToolTip(tooltip);
-    setAccessibleName(tooltip);
+    setTip(tooltip);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(42, 42);
     setIconSize(QSize(22, 22));
     repaintIcon();
+}
+
+void IconActionButton::setTip(const QString& tooltip)
+{
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
 }
 
 void IconActionButton::setIconName(const QString& icon)

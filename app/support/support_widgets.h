@@ -83,6 +83,8 @@ public:
     IconActionButton(const QString& icon, const QString& tooltip, QWidget* parent = nullptr);
 
     void setIconName(const QString& icon);
+    // The tooltip, which is also the name read out for the button.
+    void setTip(const QString& tooltip);
     void setSpinning(bool spinning);
     bool isSpinning() const { return spinning; }
 
@@ -101,6 +103,8 @@ private:
 // The country field of both support screens: labelled "Country", the row's label form, and
 // the support sheet (its own texts, the code under each name, dragged between 45 % and 94 %).
 CountrySelectorField* supportCountryField(const QString& dialCode, QWidget* parent);
+// Sets the field's label and sheet texts again in its language, after a change of language.
+void retranslateSupportCountryField(CountrySelectorField* field);
 
 // Takes a widget out of the tree at once (it may be the one being tapped) and deletes it later.
 void discardLater(QWidget* widget);

@@ -858,6 +858,7 @@ QCoro::Task<void> createInvoiceFlow(QPointer<StoreManagementScreen> screen, bool
                                                      : tr(state, "نقطة شراء - فاتورة مشتريات", "Purchase point - Purchase invoice"));
     setup.saveLabel = tr(state, "حفظ الفاتورة", "Save invoice");
     std::weak_ptr<DialogState> weak = state;
+    setup.bodyKeepsWidgets = true;
     setup.body = [weak](QWidget* page, std::function<void()> rebuild) -> QWidget* {
         const State held = weak.lock();
         if (!held)

@@ -310,12 +310,16 @@ QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, J
     if (!methods.empty())
         form->method = 0;
     store_screen::StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("تسجيل دفعة"), QStringLiteral("Record payment")) + QLatin1Char(' ') + isolate(textOf(invoice, "invoiceNumber"));
-    setup.saveLabel = texts.text(QStringLiteral("حفظ الدفعة"), QStringLiteral("Save payment"));
-    const QString note = hidden ? texts.text(QStringLiteral("أدخل المبلغ المطلوب سداده؛ سيتحقق النظام من الرصيد."),
-                                             QStringLiteral("Enter the payment amount; the system will validate the balance."))
-                                : texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QLatin1Char(' ') + money(json::find(invoice, "dueAmount"));
-    setup.body = [form, methods, texts, note](QWidget* page, std::function<void()>) -> QWidget* {
+    setup.title = [number = isolate(textOf(invoice, "invoiceNumber"))](const AppLocalizer& texts) {
+        return texts.text(QStringLiteral("تسجيل دفعة"), QStringLiteral("Record payment")) + QLatin1Char(' ') + number;
+    };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الدفعة"), QStringLiteral("Save payment")); };
+    setup.body = [form, methods, hidden, invoice](QWidget* page, std::function<void()>) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
+        const QString note = hidden ? texts.text(QStringLiteral("أدخل المبلغ المطلوب سداده؛ سيتحقق النظام من الرصيد."),
+                                                 QStringLiteral("Enter the payment amount; the system will validate the balance."))
+                                    : texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QLatin1Char(' ') +
+                                          money(json::find(invoice, "dueAmount"));
         // Nothing else on the page follows the fields but the save button.
         const std::function<void()> refresh = store_screen::submitRefresher(page);
         auto* body = new QWidget;

@@ -408,9 +408,12 @@ QCoro::Task<void> StoreManagementScreen::editStorefront()
     const Json workspace = workspaceOf(shownSnapshot);
     auto draft = std::make_shared<StorefrontDraft>(storefrontDraft(workspace));
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("إعداد ظهور المتجر للعامة"), QStringLiteral("Public storefront settings"));
-    setup.saveLabel = texts.text(QStringLiteral("حفظ الإعدادات"), QStringLiteral("Save settings"));
+    setup.title = [](const AppLocalizer& texts) {
+        return texts.text(QStringLiteral("إعداد ظهور المتجر للعامة"), QStringLiteral("Public storefront settings"));
+    };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الإعدادات"), QStringLiteral("Save settings")); };
     setup.body = [=](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         const std::function<void()> refresh = submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);

@@ -130,9 +130,10 @@ QCoro::Task<void> StoreManagementScreen::addProductForm()
     auto draft = std::make_shared<NewProductDraft>();
     QPointer<StoreManagementScreen> screen(this);
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("إضافة صنف جديد"), QStringLiteral("Add new item"));
-    setup.saveLabel = texts.text(QStringLiteral("حفظ الصنف"), QStringLiteral("Save item"));
+    setup.title = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("إضافة صنف جديد"), QStringLiteral("Add new item")); };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الصنف"), QStringLiteral("Save item")); };
     setup.body = [=](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         const std::function<void()> refresh = submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
@@ -242,9 +243,12 @@ QCoro::Task<void> StoreManagementScreen::editProduct(Json product)
     const bool profits = permissions().canViewStoreProfits();
     auto draft = std::make_shared<EditProductDraft>(editProductDraft(product));
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("تعديل الصنف"), QStringLiteral("Edit item")) + QStringLiteral(" • ") + textOf(product, "name");
-    setup.saveLabel = texts.text(QStringLiteral("حفظ التعديلات"), QStringLiteral("Save changes"));
+    setup.title = [name = textOf(product, "name")](const AppLocalizer& texts) {
+        return texts.text(QStringLiteral("تعديل الصنف"), QStringLiteral("Edit item")) + QStringLiteral(" • ") + name;
+    };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ التعديلات"), QStringLiteral("Save changes")); };
     setup.body = [=](QWidget* page, std::function<void()>) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         const std::function<void()> refresh = submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
@@ -298,9 +302,12 @@ QCoro::Task<void> StoreManagementScreen::adjustProductStock(Json product)
     auto draft = std::make_shared<Draft>();
     draft->warehouse = textOf(*defaultWarehouse(shownSnapshot), "id");
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("تسوية رصيد"), QStringLiteral("Adjust stock")) + QStringLiteral(" • ") + textOf(product, "name");
-    setup.saveLabel = texts.text(QStringLiteral("حفظ التسوية"), QStringLiteral("Save adjustment"));
+    setup.title = [name = textOf(product, "name")](const AppLocalizer& texts) {
+        return texts.text(QStringLiteral("تسوية رصيد"), QStringLiteral("Adjust stock")) + QStringLiteral(" • ") + name;
+    };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ التسوية"), QStringLiteral("Save adjustment")); };
     setup.body = [=](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         QList<QPair<QString, QString>> choices;
@@ -363,9 +370,10 @@ QCoro::Task<void> StoreManagementScreen::addWarehouseForm()
     const AppLocalizer texts = AppLocalizer::of(this);
     auto draft = std::make_shared<StoreWarehouseRequest>();
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("إضافة مخزن"), QStringLiteral("Add warehouse"));
-    setup.saveLabel = texts.text(QStringLiteral("حفظ المخزن"), QStringLiteral("Save warehouse"));
+    setup.title = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("إضافة مخزن"), QStringLiteral("Add warehouse")); };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ المخزن"), QStringLiteral("Save warehouse")); };
     setup.body = [=](QWidget* page, std::function<void()>) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         const std::function<void()> refresh = submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
@@ -400,9 +408,10 @@ QCoro::Task<void> StoreManagementScreen::addPartyForm()
     };
     auto draft = std::make_shared<Draft>();
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("إضافة زبون أو تاجر"), QStringLiteral("Add customer or supplier"));
-    setup.saveLabel = texts.text(QStringLiteral("حفظ الحساب"), QStringLiteral("Save account"));
+    setup.title = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("إضافة زبون أو تاجر"), QStringLiteral("Add customer or supplier")); };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الحساب"), QStringLiteral("Save account")); };
     setup.body = [=](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         const std::function<void()> refresh = submitRefresher(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);

@@ -888,9 +888,12 @@ QCoro::Task<void> StoreManagementScreen::editPartyCreditLimit(Json party)
     const AppLocalizer texts = AppLocalizer::of(this);
     auto limitText = std::make_shared<QString>(QString::fromStdString(fixedDecimals(numberOf(party, "creditLimit"), 2)));
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")) + QStringLiteral(" • ") + textOf(party, "name");
-    setup.saveLabel = texts.text(QStringLiteral("حفظ الحد"), QStringLiteral("Save limit"));
-    setup.body = [limitText, texts](QWidget*, std::function<void()> rebuildPage) -> QWidget* {
+    setup.title = [name = textOf(party, "name")](const AppLocalizer& texts) {
+        return texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")) + QStringLiteral(" • ") + name;
+    };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الحد"), QStringLiteral("Save limit")); };
+    setup.body = [limitText](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         list->addWidget(AppTheme::label(texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")), AppTheme::mutedLabel(), body));
@@ -933,10 +936,11 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
     if (warehouses.size() >= 2)
         draft->to = textOf(warehouses[1], "id");
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer"));
-    setup.saveLabel = texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer"));
+    setup.title = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("تحويل بين المخازن"), QStringLiteral("Warehouse transfer")); };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("تأكيد التحويل"), QStringLiteral("Confirm transfer")); };
     QPointer<StoreManagementScreen> screen(this);
-    setup.body = [draft, warehouses, products, texts, screen](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+    setup.body = [draft, warehouses, products, screen](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         QList<QPair<QString, QString>> choices{{QString(), QString()}};

@@ -73,9 +73,10 @@ QCoro::Task<void> StoreManagementScreen::managePaymentMethods()
     auto draft = std::make_shared<MethodsDraft>();
     draft->working = listOf(shownSnapshot, "paymentMethods");
     StoreFormSetup setup;
-    setup.title = texts.text(QStringLiteral("طرق الدفع"), QStringLiteral("Payment methods"));
-    setup.saveLabel = texts.text(QStringLiteral("حفظ الترتيب"), QStringLiteral("Save order"));
-    setup.body = [draft, texts](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+    setup.title = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("طرق الدفع"), QStringLiteral("Payment methods")); };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الترتيب"), QStringLiteral("Save order")); };
+    setup.body = [draft](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+        const AppLocalizer texts = AppLocalizer::of(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         list->setSpacing(10);

@@ -5,6 +5,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,23 +30,23 @@ using namespace store_screen;
 
 namespace {
 
-// The pending-operations page: a view over the store screen's state, drawn again by `render`.
+// The pending-operations page: a view over the store screen's state, drawn again by `render`. It is
+// pushed without a route while the screen awaits its closing, so a change of language sets its
+// texts again and draws the list again in place of the old one, open or closed and scrolled as it was.
 class PendingSyncPage : public QWidget {
 public:
-    explicit PendingSyncPage(const AppLocalizer& texts)
+    explicit PendingSyncPage(QWidget* context) : context(context)
     {
         setObjectName(QStringLiteral("pendingSyncPage"));
         auto* root = new QVBoxLayout(this);
         root->setContentsMargins(0, 0, 0, 0);
         scaffold = new PageScaffold(this);
         scaffold->setShellChromeEnabled(false);
-        scaffold->setTitle(texts.text(QStringLiteral("مزامنة إدارة المحل"), QStringLiteral("Store sync")));
         back = new QToolButton;
         back->setObjectName(QStringLiteral("pendingPageBack"));
         back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink));
         back->setIconSize(QSize(22, 22));
         back->setAutoRaise(true);
-        back->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
         syncAction = new QToolButton;
         syncAction->setObjectName(QStringLiteral("pendingPageSync"));
         syncAction->setIcon(icons().icon("sync"_icon, AppTheme::ink));
@@ -53,13 +55,50 @@ public:
         scaffold->addPageAction(syncAction);
         scaffold->addPageAction(back);
         root->addWidget(scaffold);
+        redraw = new PageRedraw(this, [this] { retranslate(); });
+        redraw->now();
     }
     ~PendingSyncPage() override { closed->fire(); }
 
     std::shared_ptr<detail::Event> closed = std::make_shared<detail::Event>();
+    // Draws the body from the screen's state.
+    std::function<void()> render;
     PageScaffold* scaffold = nullptr;
     QToolButton* back = nullptr;
     QToolButton* syncAction = nullptr;
+
+private:
+    void retranslate()
+    {
+        // The page reads in the language and direction of the screen that opened it.
+        if (context) {
+            setLocale(context->locale());
+            setLayoutDirection(context->layoutDirection());
+        }
+        const AppLocalizer texts = AppLocalizer::of(this);
+        scaffold->setTitle(texts.text(QStringLiteral("مزامنة إدارة المحل"), QStringLiteral("Store sync")));
+        back->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
+        if (!render)
+            return;
+        const QScrollArea* before = scaffold->body() ? scaffold->body()->findChild<QScrollArea*>() : nullptr;
+        const int scrolledTo = before ? before->verticalScrollBar()->value() : 0;
+        render();
+        QScrollArea* after = scaffold->body() ? scaffold->body()->findChild<QScrollArea*>() : nullptr;
+        if (!after || scrolledTo <= 0)
+            return;
+        // The new list has its height once it is laid out: it is scrolled back as soon as it can be.
+        QScrollBar* bar = after->verticalScrollBar();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(bar, &QScrollBar::rangeChanged, bar, [bar, scrolledTo, once](int, int maximum) {
+            if (maximum < scrolledTo)
+                return;
+            bar->setValue(scrolledTo);
+            disconnect(*once);
+        });
+    }
+
+    QPointer<QWidget> context;
+    PageRedraw* redraw = nullptr;
 };
 
 } // namespace
@@ -174,9 +213,7 @@ QCoro::Task<void> StoreManagementScreen::pendingPageAction(QCoro::Task<void> act
 QCoro::Task<void> StoreManagementScreen::openPendingSyncScreen()
 {
     LiveGuard self(this);
-    auto* page = new PendingSyncPage(AppLocalizer::of(this));
-    page->setLayoutDirection(layoutDirection());
-    page->setLocale(locale());
+    auto* page = new PendingSyncPage(this);
     const std::shared_ptr<detail::Event> closed = page->closed;
     QPointer<PendingSyncPage> view(page);
     QPointer<StoreManagementScreen> screen(this);
@@ -207,6 +244,7 @@ QCoro::Task<void> StoreManagementScreen::openPendingSyncScreen()
         view->syncAction->setEnabled(!syncing);
         view->scaffold->setBody(new ResponsiveScaffoldContainer(scrolling(inner, nullptr), 1200, QMargins(16, 16, 16, 16), false));
     };
+    page->render = again;
     connect(page->syncAction, &QToolButton::clicked, page, [screen, again] {
         if (screen)
             ErrorHooks::detach(screen->pendingPageAction(screen->sync(), again));

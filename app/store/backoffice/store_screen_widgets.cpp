@@ -15,6 +15,7 @@
 
 #include "app/core/widgets/pelvera_check_box.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,8 +25,12 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace pelvora::store_screen {
 
@@ -498,7 +503,7 @@ Json matchingStoreEntries(const Json& entries, const QString& search)
 
 // ---- The form page ----
 
-StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidget(parent), setup(std::move(formSetup))
+StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidget(parent), setup(std::move(formSetup)), context(parent)
 {
     setObjectName(QStringLiteral("storeFormPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -506,7 +511,6 @@ StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidge
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppTheme::pageBackground);
     setPalette(palette);
-    const AppLocalizer texts = AppLocalizer::of(parent);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -516,17 +520,16 @@ StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidge
     header->setFixedHeight(64);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 0, 12, 0);
-    auto* closeButton = new QToolButton(header);
+    closeButton = new QToolButton(header);
     closeButton->setObjectName(QStringLiteral("formCloseButton"));
     closeButton->setIcon(icons().icon("close"_icon, AppTheme::ink));
     closeButton->setIconSize(QSize(22, 22));
     closeButton->setAutoRaise(true);
-    closeButton->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
     connect(closeButton, &QToolButton::clicked, this, [this] { close(false); });
-    QLabel* title = AppTheme::label(setup.title, AppTheme::pageTitle(), header);
-    title->setObjectName(QStringLiteral("formTitle"));
+    titleLabel = AppTheme::label(QString(), AppTheme::pageTitle(), header);
+    titleLabel->setObjectName(QStringLiteral("formTitle"));
     headerRow->addWidget(closeButton);
-    headerRow->addWidget(title, 1);
+    headerRow->addWidget(titleLabel, 1);
     root->addWidget(header);
 
     auto* content = new QWidget;
@@ -547,12 +550,12 @@ StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidge
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 14);
     barRow->setSpacing(12);
-    auto* cancel = new PelveraButton(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), bar);
+    cancel = new PelveraButton(QString(), bar);
     cancel->setObjectName(QStringLiteral("formCancelButton"));
     cancel->setOutlined(true);
     cancel->setButtonWidth(PelveraButton::fullWidth);
     cancel->setOnPressed([this] { close(false); });
-    save = new PelveraButton(setup.saveLabel, bar);
+    save = new PelveraButton(QString(), bar);
     save->setObjectName(QStringLiteral("formSaveButton"));
     save->setButtonWidth(PelveraButton::fullWidth);
     barRow->addWidget(cancel, 1);
@@ -579,8 +582,105 @@ StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidge
         bind(keys, {});
     for (int digit = 1; digit <= 6; ++digit)
         bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit)), {});
-    redraw = new PageRedraw(this, [this] { rebuild(); });
-    redraw->now();
+    // Pushed without a route while its opener awaits it: a change of language sets the texts again
+    // in place, what was typed and chosen and the keyboard staying where they were.
+    redraw = new PageRedraw(this, [this] { redrawPage(); });
+    retranslate();
+    rebuild();
+}
+
+void StoreFormPage::redrawPage()
+{
+    retranslate();
+    if (bodyChanged)
+        rebuild();
+    else
+        retranslateBody();
+}
+
+void StoreFormPage::retranslate()
+{
+    if (context) {
+        setLocale(context->locale());
+        setLayoutDirection(context->layoutDirection());
+    }
+    const AppLocalizer texts = AppLocalizer::of(this);
+    closeButton->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
+    titleLabel->setText(setup.title(texts));
+    cancel->setLabel(texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")));
+    save->setLabel(setup.saveLabel(texts));
+}
+
+namespace {
+
+// The texts of `shown` set to those of `again`, a widget of the same kind built in the new language.
+void takeTexts(QWidget* shown, const QWidget* again)
+{
+    if (shown->toolTip() != again->toolTip())
+        shown->setToolTip(again->toolTip());
+    if (shown->accessibleName() != again->accessibleName())
+        shown->setAccessibleName(again->accessibleName());
+    if (auto* label = qobject_cast<QLabel*>(shown)) {
+        const QString text = static_cast<const QLabel*>(again)->text();
+        if (label->text() != text)
+            label->setText(text);
+    } else if (auto* button = qobject_cast<PelveraButton*>(shown)) {
+        button->setLabel(static_cast<const PelveraButton*>(again)->label());
+    } else if (auto* other = qobject_cast<QAbstractButton*>(shown)) {
+        other->setText(static_cast<const QAbstractButton*>(again)->text());
+    } else if (auto* line = qobject_cast<QLineEdit*>(shown)) {
+        line->setPlaceholderText(static_cast<const QLineEdit*>(again)->placeholderText());
+    } else if (auto* block = qobject_cast<QPlainTextEdit*>(shown)) {
+        block->setPlaceholderText(static_cast<const QPlainTextEdit*>(again)->placeholderText());
+    } else if (auto* choice = qobject_cast<QComboBox*>(shown)) {
+        const auto* fresh = static_cast<const QComboBox*>(again);
+        for (int i = 0; i < choice->count() && i < fresh->count(); ++i)
+            if (choice->itemData(i) == fresh->itemData(i))
+                choice->setItemText(i, fresh->itemText(i));
+    }
+}
+
+// The widgets of a body that hold texts, in order; the parts Qt makes inside a field (its buttons,
+// its list, its scroll bars) are left out, as they come and go with use.
+void collectTextHolders(QWidget* widget, QList<QWidget*>& holders)
+{
+    if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+        qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QComboBox*>(widget))
+        holders.append(widget);
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractScrollArea*>(widget)) {
+        if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget())
+            collectTextHolders(area->widget(), holders);
+        return;
+    }
+    for (QObject* child : widget->children())
+        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+            collectTextHolders(static_cast<QWidget*>(child), holders);
+}
+
+} // namespace
+
+void StoreFormPage::retranslateBody()
+{
+    if (!bodyWidget || !setup.body || setup.bodyKeepsWidgets) {
+        rebuild();
+        return;
+    }
+    // Built from the state the fields keep, only to be read: its choices ask for nothing.
+    const std::unique_ptr<QWidget> again(setup.body(this, [] {}));
+    again->hide();
+    QList<QWidget*> shown;
+    QList<QWidget*> fresh;
+    collectTextHolders(bodyWidget, shown);
+    collectTextHolders(again.get(), fresh);
+    bool sameShape = shown.size() == fresh.size();
+    for (qsizetype i = 0; sameShape && i < shown.size(); ++i)
+        sameShape = shown[i]->metaObject() == fresh[i]->metaObject();
+    if (!sameShape) {
+        rebuild();
+        return;
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        takeTexts(shown[i], fresh[i]);
 }
 
 StoreFormPage::~StoreFormPage() { result->closed.fire(); }
@@ -612,15 +712,21 @@ bool StoreFormPage::focusFirstField()
     return true;
 }
 
-void StoreFormPage::requestRebuild() { redraw->request(); }
+void StoreFormPage::requestRebuild()
+{
+    bodyChanged = true;
+    redraw->request();
+}
 
 void StoreFormPage::rebuild()
 {
+    bodyChanged = false;
     QWidget* old = bodyWidget;
     QWidget* focused = old && old->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
     const QString focusedName = focused ? focused->objectName() : QString();
     auto* focusedEdit = qobject_cast<QLineEdit*>(focused);
-    const int cursor = focusedEdit ? focusedEdit->cursorPosition() : -1;
+    auto* focusedText = qobject_cast<QPlainTextEdit*>(focused);
+    const int cursor = focusedEdit ? focusedEdit->cursorPosition() : focusedText ? focusedText->textCursor().position() : -1;
     // The body's own widgets call this from their signals: the new body is built after them.
     bodyWidget = setup.body ? setup.body(this, [self = QPointer<StoreFormPage>(this)] {
         if (self)
@@ -633,6 +739,11 @@ void StoreFormPage::rebuild()
             again->setFocus();
             if (auto* edit = qobject_cast<QLineEdit*>(again); edit && cursor >= 0)
                 edit->setCursorPosition(std::min(cursor, int(edit->text().size())));
+            if (auto* text = qobject_cast<QPlainTextEdit*>(again); text && cursor >= 0) {
+                QTextCursor at = text->textCursor();
+                at.setPosition(std::min(cursor, text->document()->characterCount() - 1));
+                text->setTextCursor(at);
+            }
         }
     refreshSubmit();
 }
@@ -702,9 +813,8 @@ QCoro::Task<std::optional<bool>> openFullScreenForm(QPointer<QWidget> context, S
 {
     auto* page = new StoreFormPage(std::move(setup), context);
     page->setParent(nullptr);
-    page->setLayoutDirection(context ? context->layoutDirection() : Qt::RightToLeft);
-    if (context)
-        page->setLocale(context->locale());
+    if (!context)
+        page->setLayoutDirection(Qt::RightToLeft);
     const std::shared_ptr<StoreFormPage::Outcome> outcome = page->outcome();
     if (!showFullScreenPage(context, page))
         co_return std::nullopt;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class QCheckBox;
 class QColor;
@@ -24,6 +25,7 @@ class QToolButton;
 
 namespace pelvora {
 
+class AppLocalizer;
 class PageRedraw;
 class PelveraButton;
 struct TextStyle;
@@ -123,12 +125,33 @@ Json matchingStoreEntries(const Json& entries, const QString& search);
 // in a card, and a bottom bar with Cancel and the save button, which follows the submit condition
 // of the last rebuild. F6 and Ctrl+Enter save when the condition holds; F2 and Ctrl+F run onF2,
 // F4 onF4; the store screen's other keys do nothing here.
+// A text of the form page, made again in the page's language after each change of language: from
+// the text tables, or a finished text that is the same in every language.
+class FormText {
+public:
+    FormText() = default;
+    FormText(QString fixed) : make([fixed](const AppLocalizer&) { return fixed; }) {}
+    template <typename Make, typename = std::enable_if_t<std::is_invocable_r_v<QString, Make, const AppLocalizer&>>>
+    FormText(Make text) : make(std::move(text))
+    {
+    }
+    QString operator()(const AppLocalizer& texts) const { return make ? make(texts) : QString(); }
+
+private:
+    std::function<QString(const AppLocalizer&)> make;
+};
+
 struct StoreFormSetup {
-    QString title;
-    QString saveLabel;
+    FormText title;
+    FormText saveLabel;
     // Builds the body; `rebuild` asks for the body to be built again after the current event (forms
     // call it when a choice changes what is shown). A typed field updates what depends on it in place.
+    // The body takes its texts from the page (`AppLocalizer::of(page)`): after a change of language
+    // it is built again in the new one, from the state the fields keep.
     std::function<QWidget*(QWidget* page, std::function<void()> rebuild)> body;
+    // The body keeps widgets of its own in the form's state (a field it focuses later): on a change
+    // of language it is then built anew, never built a second time only to read its texts.
+    bool bodyKeepsWidgets = false;
     std::function<bool()> canSubmit;
     std::function<void()> onF2;
     std::function<void()> onF4;
@@ -166,14 +189,27 @@ protected:
 
 private:
     bool focusFirstField();
+    // The header's and the bar's texts, in the language of the context.
+    void retranslate();
+    // The body's texts set again in place from a body built once more in the page's language; the
+    // body is built anew instead when the two differ in shape.
+    void retranslateBody();
+    void redrawPage();
 
     StoreFormSetup setup;
+    QPointer<QWidget> context;
+    QLabel* titleLabel = nullptr;
+    QToolButton* closeButton = nullptr;
+    PelveraButton* cancel = nullptr;
     bool firstFocusGiven = false;
     std::shared_ptr<Outcome> result = std::make_shared<Outcome>();
     QWidget* bodyHolder = nullptr;
     QWidget* bodyWidget = nullptr;
     PelveraButton* save = nullptr;
     PageRedraw* redraw = nullptr;
+    // A redraw asked for by the body (a choice that changes what is shown), not only by a change
+    // of language.
+    bool bodyChanged = false;
     bool closing = false;
 };
 
