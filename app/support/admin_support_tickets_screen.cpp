@@ -67,8 +67,9 @@ QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> first, QCoro::Task<B> second)
 class ActionPage : public PageScaffold {
 public:
     ActionPage(const QString& name, QString arabicTitle, QString englishTitle, QWidget* context)
-        : PageScaffold(nullptr), context(context), arabicTitle(std::move(arabicTitle)), englishTitle(std::move(englishTitle))
+        : PageScaffold(nullptr), arabicTitle(std::move(arabicTitle)), englishTitle(std::move(englishTitle))
     {
+        useOpenerLanguage(this, context);
         setObjectName(name);
         setShellChromeEnabled(false);
         auto* content = new QWidget;
@@ -120,18 +121,12 @@ public:
 private:
     void retranslate()
     {
-        // The page reads in the language of the screen that opened it.
-        if (context) {
-            setLocale(loc(context).locale());
-            setLayoutDirection(context->layoutDirection());
-        }
         const AppLocalizer words = loc(this);
         setTitle(words.text(arabicTitle, englishTitle));
         for (const auto& apply : texts)
             apply(words);
     }
 
-    QPointer<QWidget> context;
     QString arabicTitle;
     QString englishTitle;
     std::vector<std::function<void(const AppLocalizer&)>> texts;

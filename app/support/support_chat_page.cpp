@@ -8,6 +8,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_redraw.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/shown_screen_timer.h"
@@ -73,10 +74,9 @@ void setElidedText(QLabel* label, const QString& text)
 } // namespace
 
 SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
-    : QWidget(nullptr), host(chatHost), context(context), viewer(chatHost->chatViewer())
+    : QWidget(nullptr), host(chatHost), viewer(chatHost->chatViewer())
 {
-    setLocale(loc(context).locale());
-    setLayoutDirection(context->layoutDirection());
+    useOpenerLanguage(this, context);
     setObjectName(QStringLiteral("supportChatPage"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -136,11 +136,6 @@ SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
 
 void SupportChatPage::retranslate()
 {
-    // The page reads in the language and direction of the screen that opened it.
-    if (context) {
-        setLocale(loc(context).locale());
-        setLayoutDirection(context->layoutDirection());
-    }
     const AppLocalizer texts = loc(this);
     const bool staff = viewer == SupportChatHost::Viewer::staff;
     backButton->setTip(texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")));

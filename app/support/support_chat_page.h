@@ -68,12 +68,13 @@ class SupportChatPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The page reads in the language and direction of `context`, the screen that opens it.
+    // The page reads in the language and direction of `context`, the screen that opens it, until a
+    // change of language: then in the stack's.
     SupportChatPage(SupportChatHost* host, QWidget* context);
 
     // Builds the page again from the host's state.
     void rebuild();
-    // Sets every text of the page again in the language of its context, in place: what is typed,
+    // Sets every text of the page again in the language shown, in place: what is typed,
     // attached and scrolled to stays (the page is pushed without a route, and may be awaited).
     void retranslate();
 
@@ -109,7 +110,6 @@ private:
     QLabel* translated(QLabel* label, std::function<QString(const AppLocalizer&)> text);
 
     SupportChatHost* host;
-    QPointer<QWidget> context;
     SupportChatHost::Viewer viewer;
     QWidget* header = nullptr;
     IconActionButton* backButton = nullptr;
