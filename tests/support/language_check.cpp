@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace pelvora::test {
 
 QStringList shownTexts(QWidget* page)
@@ -79,6 +81,15 @@ QStringList oldLanguageTexts(QWidget* page, bool nowEnglish)
     QStringList found;
     for (const QString& text : shownTexts(page))
         if ((nowEnglish ? tables.arabicOnly : tables.englishOnly).contains(text))
+            found.append(text);
+    return found;
+}
+
+QStringList withArabicLetters(const QStringList& texts)
+{
+    QStringList found;
+    for (const QString& text : texts)
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
             found.append(text);
     return found;
 }

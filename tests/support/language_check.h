@@ -16,6 +16,10 @@ QStringList shownTexts(QWidget* page);
 // letters alone prove nothing.)
 QStringList oldLanguageTexts(QWidget* page, bool nowEnglish);
 
+// The texts among `texts` that have Arabic letters: a page in English shows none (the tables above
+// do not hold the texts written inline in both languages).
+QStringList withArabicLetters(const QStringList& texts);
+
 // Switches the application's language ("ar" or "en") and waits until the switch has been made.
 void useLanguage(const char* code);
 

@@ -46,15 +46,6 @@ Json conversation(const Json& ticket)
     return full;
 }
 
-bool hasArabicLetters(const QStringList& texts)
-{
-    for (const QString& text : texts)
-        for (const QChar c : text)
-            if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
-                return true;
-    return false;
-}
-
 class SupportPagesLanguageTest : public test::ScreenTest {
 protected:
     void SetUp() override
@@ -225,7 +216,7 @@ TEST_F(SupportPagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserD
             EXPECT_TRUE(test::waitUntil([&] {
                 shown = page ? test::shownTexts(page) : QStringList();
                 return page && test::oldLanguageTexts(page, toEnglish).isEmpty() &&
-                       (toEnglish ? !hasArabicLetters(shown) : shown == arabicTexts);
+                       (toEnglish ? test::withArabicLetters(shown).isEmpty() : shown == arabicTexts);
             })) << "shown: " << shown.join(QStringLiteral(" | ")).toStdString()
                 << (toEnglish ? "" : "\nbefore: " + arabicTexts.join(QStringLiteral(" | ")).toStdString());
             ASSERT_TRUE(page) << "the same page";

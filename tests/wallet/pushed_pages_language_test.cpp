@@ -36,16 +36,6 @@ Json pending(const char* id)
                 {"createdAt", "2026-04-10T11:30:00.000Z"}};
 }
 
-// The shown texts that have Arabic letters.
-QStringList arabicTexts(QWidget* page)
-{
-    QStringList found;
-    for (const QString& text : test::shownTexts(page))
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
-            found.append(text);
-    return found;
-}
-
 class PushedPagesLanguageTest : public test::WalletScreenTest {
 protected:
     void SetUp() override
@@ -127,7 +117,7 @@ TEST_F(PushedPagesLanguageTest, TheReviewPageFollowsTheLanguageKeepingWhatWasGiv
         }
         test::drainEvents();
         const QStringList arabic = test::shownTexts(page);
-        ASSERT_FALSE(arabicTexts(page).isEmpty()) << "opened in Arabic";
+        ASSERT_FALSE(test::withArabicLetters(test::shownTexts(page)).isEmpty()) << "opened in Arabic";
         const QString image = page->image();
         const bool refused = page->errorText().has_value();
         const qsizetype sent = server->requests().size();
@@ -137,7 +127,7 @@ TEST_F(PushedPagesLanguageTest, TheReviewPageFollowsTheLanguageKeepingWhatWasGiv
             test::useLanguage(to);
             QStringList left;
             EXPECT_TRUE(waitUntil([&] {
-                left = page ? test::oldLanguageTexts(page, english) + (english ? arabicTexts(page) : QStringList()) : QStringList();
+                left = page ? test::oldLanguageTexts(page, english) + (english ? test::withArabicLetters(test::shownTexts(page)) : QStringList()) : QStringList();
                 return page && left.isEmpty() && (english || test::shownTexts(page) == arabic);
             })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(page) << "the same page";

@@ -36,16 +36,6 @@ Json cardsAnswer()
     return Json{{"cards", {card}}, {"payments", Json::array()}, {"selfService", {{"canCreate", true}}}};
 }
 
-// The shown texts that have Arabic letters.
-QStringList arabicTexts(QWidget* page)
-{
-    QStringList found;
-    for (const QString& text : test::shownTexts(page))
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
-            found.append(text);
-    return found;
-}
-
 class PrepaidFormsLanguageTest : public test::AdminScreenTest {
 protected:
     void SetUp() override
@@ -120,7 +110,7 @@ TEST_F(PrepaidFormsLanguageTest, PushedFormsFollowTheLanguageKeepingWhatWasTyped
         }
         test::drainEvents();
         const QStringList arabic = test::shownTexts(page);
-        ASSERT_FALSE(arabicTexts(page).isEmpty()) << "opened in Arabic";
+        ASSERT_FALSE(test::withArabicLetters(test::shownTexts(page)).isEmpty()) << "opened in Arabic";
         const qsizetype sent = server->requests().size();
         for (const char* to : {"en", "ar"}) {
             SCOPED_TRACE(to);
@@ -128,7 +118,7 @@ TEST_F(PrepaidFormsLanguageTest, PushedFormsFollowTheLanguageKeepingWhatWasTyped
             test::useLanguage(to);
             QStringList left;
             EXPECT_TRUE(waitUntil([&] {
-                left = page ? test::oldLanguageTexts(page, english) + (english ? arabicTexts(page) : QStringList()) : QStringList();
+                left = page ? test::oldLanguageTexts(page, english) + (english ? test::withArabicLetters(test::shownTexts(page)) : QStringList()) : QStringList();
                 return page && left.isEmpty() && (english || test::shownTexts(page) == arabic);
             })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(page) << "the same page";

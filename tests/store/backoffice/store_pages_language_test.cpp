@@ -15,15 +15,6 @@
 namespace pelvora::test {
 namespace {
 
-bool hasArabicLetters(const QStringList& texts)
-{
-    for (const QString& text : texts)
-        for (const QChar c : text)
-            if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
-                return true;
-    return false;
-}
-
 class StorePagesLanguageTest : public StoreScreenTest {
 protected:
     void SetUp() override
@@ -158,7 +149,7 @@ TEST_F(StorePagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid
             // In English no word of the old language is left; back in Arabic the page reads as it did.
             EXPECT_TRUE(waitUntil([&] {
                 shown = page ? shownTexts(page) : QStringList();
-                return page && oldLanguageTexts(page, toEnglish).isEmpty() && (toEnglish ? !hasArabicLetters(shown) : shown == arabicTexts);
+                return page && oldLanguageTexts(page, toEnglish).isEmpty() && (toEnglish ? test::withArabicLetters(shown).isEmpty() : shown == arabicTexts);
             })) << "shown: " << shown.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(navigator.currentPage(), page.data());
