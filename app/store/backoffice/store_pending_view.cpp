@@ -35,8 +35,9 @@ namespace {
 // texts again and draws the list again in place of the old one, open or closed and scrolled as it was.
 class PendingSyncPage : public QWidget {
 public:
-    explicit PendingSyncPage(QWidget* context) : context(context)
+    explicit PendingSyncPage(QWidget* context)
     {
+        useOpenerLanguage(this, context);
         setObjectName(QStringLiteral("pendingSyncPage"));
         auto* root = new QVBoxLayout(this);
         root->setContentsMargins(0, 0, 0, 0);
@@ -70,11 +71,6 @@ public:
 private:
     void retranslate()
     {
-        // The page reads in the language and direction of the screen that opened it.
-        if (context) {
-            setLocale(context->locale());
-            setLayoutDirection(context->layoutDirection());
-        }
         const AppLocalizer texts = AppLocalizer::of(this);
         scaffold->setTitle(texts.text(QStringLiteral("مزامنة إدارة المحل"), QStringLiteral("Store sync")));
         back->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
@@ -97,7 +93,6 @@ private:
         });
     }
 
-    QPointer<QWidget> context;
     PageRedraw* redraw = nullptr;
 };
 

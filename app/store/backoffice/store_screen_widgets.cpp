@@ -13,6 +13,7 @@
 #include "app/core/widgets/table_head_label.h"
 #include "app/services/navigator.h"
 
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_check_box.h"
 
 #include <QAbstractButton>
@@ -503,8 +504,9 @@ Json matchingStoreEntries(const Json& entries, const QString& search)
 
 // ---- The form page ----
 
-StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidget(parent), setup(std::move(formSetup)), context(parent)
+StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidget(parent), setup(std::move(formSetup))
 {
+    useOpenerLanguage(this, parent);
     setObjectName(QStringLiteral("storeFormPage"));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -600,10 +602,6 @@ void StoreFormPage::redrawPage()
 
 void StoreFormPage::retranslate()
 {
-    if (context) {
-        setLocale(context->locale());
-        setLayoutDirection(context->layoutDirection());
-    }
     const AppLocalizer texts = AppLocalizer::of(this);
     closeButton->setToolTip(texts.text(QStringLiteral("إغلاق"), QStringLiteral("Close")));
     titleLabel->setText(setup.title(texts));

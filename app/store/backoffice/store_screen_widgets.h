@@ -189,7 +189,7 @@ protected:
 
 private:
     bool focusFirstField();
-    // The header's and the bar's texts, in the language of the context.
+    // The header's and the bar's texts, in the page's language.
     void retranslate();
     // The body's texts set again in place from a body built once more in the page's language; the
     // body is built anew instead when the two differ in shape.
@@ -197,7 +197,6 @@ private:
     void redrawPage();
 
     StoreFormSetup setup;
-    QPointer<QWidget> context;
     QLabel* titleLabel = nullptr;
     QToolButton* closeButton = nullptr;
     PelveraButton* cancel = nullptr;
