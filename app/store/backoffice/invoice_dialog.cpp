@@ -853,10 +853,13 @@ QCoro::Task<void> createInvoiceFlow(QPointer<StoreManagementScreen> screen, bool
     }
 
     store_screen::StoreFormSetup setup;
-    setup.title = quickSale ? tr(state, "البيع السريع", "Quick sale")
-                            : (state->draft.isSale() ? tr(state, "نقطة بيع POS - فاتورة بيع", "POS - Sale invoice")
-                                                     : tr(state, "نقطة شراء - فاتورة مشتريات", "Purchase point - Purchase invoice"));
-    setup.saveLabel = tr(state, "حفظ الفاتورة", "Save invoice");
+    const bool sale = state->draft.isSale();
+    setup.title = [quickSale, sale](const AppLocalizer& texts) {
+        return quickSale ? texts.text(QStringLiteral("البيع السريع"), QStringLiteral("Quick sale"))
+                         : (sale ? texts.text(QStringLiteral("نقطة بيع POS - فاتورة بيع"), QStringLiteral("POS - Sale invoice"))
+                                 : texts.text(QStringLiteral("نقطة شراء - فاتورة مشتريات"), QStringLiteral("Purchase point - Purchase invoice")));
+    };
+    setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الفاتورة"), QStringLiteral("Save invoice")); };
     std::weak_ptr<DialogState> weak = state;
     setup.bodyKeepsWidgets = true;
     setup.body = [weak](QWidget* page, std::function<void()> rebuild) -> QWidget* {
@@ -864,6 +867,8 @@ QCoro::Task<void> createInvoiceFlow(QPointer<StoreManagementScreen> screen, bool
         if (!held)
             return new QWidget;
         held->redraw = std::move(rebuild);
+        // Built anew on a change of language, in the page's language from then on.
+        held->texts = AppLocalizer::of(page);
         return buildPage(held, page);
     };
     setup.canSubmit = [weak] {

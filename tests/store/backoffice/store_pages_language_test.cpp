@@ -1,4 +1,4 @@
-// The store's pages pushed without a route (its forms and the pending-operations page), opened with
+// The store's pages pushed without a route (its forms, the invoice and the pending-operations page), opened with
 // the keys and buttons the user presses: a change of language reaches their texts in place, and what
 // was typed, chosen, opened and scrolled to, the keyboard and the page itself stay; nothing is sent.
 #include "tests/store/backoffice/store_screen_fixture.h"
@@ -73,12 +73,15 @@ TEST_F(StorePagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid
         const char* field;
         // The page scrolls its own list, which stays where it was scrolled to and as it was opened.
         bool scrolls = false;
+        // The page is drawn anew in the new language (its fields are found again by name).
+        bool drawnAnew = false;
     };
     const Row rows[] = {
         {"product form", {{Qt::Key_2, Qt::AltModifier}, {Qt::Key_F7, Qt::NoModifier}}, "storeFormPage", "baseUnitChoice", "productName"},
         {"warehouse form", {{Qt::Key_3, Qt::AltModifier}, {Qt::Key_F8, Qt::NoModifier}}, "storeFormPage", nullptr, "warehouseName"},
         {"party form", {{Qt::Key_5, Qt::AltModifier}, {Qt::Key_F9, Qt::NoModifier}}, "storeFormPage", "partyType", "partyName"},
         {"pending operations", {}, "pendingSyncPage", nullptr, nullptr, true},
+        {"quick sale", {{Qt::Key_F2, Qt::NoModifier}}, "storeFormPage", nullptr, "invoiceSearchField", false, true},
     };
     openShop();
     for (int i = 0; i < 14; ++i) {
@@ -154,6 +157,8 @@ TEST_F(StorePagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(navigator.currentPage(), page.data());
             EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);
+            if (row.drawnAnew && row.field)
+                field = page->findChild<QLineEdit*>(QLatin1String(row.field));
             EXPECT_TRUE(!row.field || field) << "the same field";
             if (field) {
                 EXPECT_EQ(field->text(), typed);
