@@ -315,13 +315,17 @@ QCoro::Task<void> importInvoicesFile(QPointer<StoreManagementScreen> screen, sto
     if (store_import::reportEmpty(screen, *table, texts.text(QStringLiteral("ملف الاستيراد فارغ."), QStringLiteral("The import file is empty."))))
         co_return;
     const payment_import::PaymentTables payments = payment_import::chooseTables(*table);
-    QStringList labels = {texts.text(QStringLiteral("نوع الفاتورة أو الحركة"), QStringLiteral("Invoice or movement type")),
-                          texts.text(QStringLiteral("اسم الصنف"), QStringLiteral("Item name")),
-                          texts.text(QStringLiteral("الكمية"), QStringLiteral("Quantity")),
-                          texts.text(QStringLiteral("سعر الوحدة"), QStringLiteral("Unit price"))};
-    const std::optional<QStringList> keys = co_await store_import::resolveKeys(
-        screen, *table, invoiceSynonyms(), requiredInvoiceKeys(), std::move(labels),
-        texts.text(QStringLiteral("مطابقة أعمدة الفاتورة"), QStringLiteral("Match invoice columns")));
+    const auto labels = [](const AppLocalizer& words) {
+        return QStringList{words.text(QStringLiteral("نوع الفاتورة أو الحركة"), QStringLiteral("Invoice or movement type")),
+                           words.text(QStringLiteral("اسم الصنف"), QStringLiteral("Item name")),
+                           words.text(QStringLiteral("الكمية"), QStringLiteral("Quantity")),
+                           words.text(QStringLiteral("سعر الوحدة"), QStringLiteral("Unit price"))};
+    };
+    const auto title = [](const AppLocalizer& words) {
+        return words.text(QStringLiteral("مطابقة أعمدة الفاتورة"), QStringLiteral("Match invoice columns"));
+    };
+    const std::optional<QStringList> keys =
+        co_await store_import::resolveKeys(screen, *table, invoiceSynonyms(), requiredInvoiceKeys(), labels, title);
     if (!keys || !screen)
         co_return;
 

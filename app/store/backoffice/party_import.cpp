@@ -28,9 +28,11 @@ ImportSetup partySetup(const AppLocalizer& texts)
     setup.synonyms = partySynonyms();
     setup.scoringKeys = {QStringLiteral("name"), QStringLiteral("type")};
     setup.requiredKeys = setup.scoringKeys;
-    setup.requiredLabels = {texts.text(QStringLiteral("اسم الحساب"), QStringLiteral("Account name")),
-                            texts.text(QStringLiteral("نوع الحساب"), QStringLiteral("Account type"))};
-    setup.mappingTitle = texts.text(QStringLiteral("مطابقة أعمدة الحسابات"), QStringLiteral("Match account columns"));
+    setup.requiredLabels = [](const AppLocalizer& texts) {
+        return QStringList{texts.text(QStringLiteral("اسم الحساب"), QStringLiteral("Account name")),
+                           texts.text(QStringLiteral("نوع الحساب"), QStringLiteral("Account type"))};
+    };
+    setup.mappingTitle = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("مطابقة أعمدة الحسابات"), QStringLiteral("Match account columns")); };
     setup.emptyMessage = texts.text(QStringLiteral("ملف الاستيراد فارغ."), QStringLiteral("The import file is empty."));
     setup.confirmTitle = texts.text(QStringLiteral("استيراد الحسابات"), QStringLiteral("Import accounts"));
     setup.confirmLabel = setup.confirmTitle;

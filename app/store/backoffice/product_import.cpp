@@ -279,10 +279,12 @@ ImportSetup productSetup(const AppLocalizer& texts)
     setup.synonyms = inventorySynonyms();
     setup.scoringKeys = kInventoryScoringKeys;
     setup.requiredKeys = kInventoryScoringKeys;
-    setup.requiredLabels = {texts.text(QStringLiteral("اسم الصنف"), QStringLiteral("Item name")),
-                            texts.text(QStringLiteral("الوحدة الأساسية"), QStringLiteral("Base unit")),
-                            texts.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price"))};
-    setup.mappingTitle = texts.text(QStringLiteral("مطابقة أعمدة الأصناف"), QStringLiteral("Match item columns"));
+    setup.requiredLabels = [](const AppLocalizer& texts) {
+        return QStringList{texts.text(QStringLiteral("اسم الصنف"), QStringLiteral("Item name")),
+                           texts.text(QStringLiteral("الوحدة الأساسية"), QStringLiteral("Base unit")),
+                           texts.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price"))};
+    };
+    setup.mappingTitle = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("مطابقة أعمدة الأصناف"), QStringLiteral("Match item columns")); };
     setup.emptyMessage = texts.text(QStringLiteral("ملف الاستيراد فارغ."), QStringLiteral("The import file is empty."));
     setup.confirmTitle = texts.text(QStringLiteral("استيراد الأصناف"), QStringLiteral("Import products"));
     setup.confirmLabel = setup.confirmTitle;

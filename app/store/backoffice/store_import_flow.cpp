@@ -47,7 +47,8 @@ bool reportEmpty(QPointer<StoreManagementScreen> screen, const PickedSpreadsheet
 
 QCoro::Task<std::optional<QStringList>> resolveKeys(QPointer<StoreManagementScreen> screen, PickedSpreadsheet table,
                                                     SynonymTable synonyms, QStringList requiredKeys,
-                                                    QStringList requiredLabels, QString mappingTitle)
+                                                    std::function<QStringList(const AppLocalizer&)> requiredLabels,
+                                                    std::function<QString(const AppLocalizer&)> mappingTitle)
 {
     QStringList keys = canonicalKeys(synonyms, table.headers);
     if (std::all_of(requiredKeys.begin(), requiredKeys.end(), [&keys](const QString& key) { return keys.contains(key); }))
@@ -55,9 +56,11 @@ QCoro::Task<std::optional<QStringList>> resolveKeys(QPointer<StoreManagementScre
     if (!screen)
         co_return std::nullopt;
     std::function<QString(const QString&)> keyOf = [synonyms](const QString& title) { return canonicalKey(synonyms, title); };
-    std::function<QString(const QString&)> label = [requiredKeys, requiredLabels](const QString& key) {
+    std::function<QString(const QString&, const AppLocalizer&)> label = [requiredKeys, requiredLabels](const QString& key,
+                                                                                                         const AppLocalizer& texts) {
         const qsizetype at = requiredKeys.indexOf(key);
-        return at >= 0 && at < requiredLabels.size() ? requiredLabels[at] : key;
+        const QStringList labels = requiredLabels ? requiredLabels(texts) : QStringList();
+        return at >= 0 && at < labels.size() ? labels[at] : key;
     };
     std::optional<QStringList> mapped =
         co_await store_spreadsheet::mapImportHeaders(QPointer<QWidget>(screen.data()), std::move(keys), std::move(keyOf),

@@ -47,10 +47,10 @@ struct ImportSetup {
     // The keys the header score counts.
     QStringList scoringKeys;
     // The keys without which the mapping form opens, and their labels in it (a key without a
-    // label is labelled by itself).
+    // label is labelled by itself). The form's texts follow a change of language while it is open.
     QStringList requiredKeys;
-    QStringList requiredLabels;
-    QString mappingTitle;
+    std::function<QStringList(const AppLocalizer&)> requiredLabels;
+    std::function<QString(const AppLocalizer&)> mappingTitle;
     // Shown when the table has no header cells or no rows.
     QString emptyMessage;
     QString confirmTitle;
@@ -80,7 +80,8 @@ bool reportEmpty(QPointer<StoreManagementScreen> screen, const PickedSpreadsheet
 // The canonical keys of the headers; the mapping form's keys when a required key is missing.
 QCoro::Task<std::optional<QStringList>> resolveKeys(QPointer<StoreManagementScreen> screen, PickedSpreadsheet table,
                                                     SynonymTable synonyms, QStringList requiredKeys,
-                                                    QStringList requiredLabels, QString mappingTitle);
+                                                    std::function<QStringList(const AppLocalizer&)> requiredLabels,
+                                                    std::function<QString(const AppLocalizer&)> mappingTitle);
 // True when `confirmed`, else when the user confirms the question and the screen is still there.
 QCoro::Task<bool> confirmImport(QPointer<StoreManagementScreen> screen, bool confirmed, QString title, QString label,
                                 QString message);

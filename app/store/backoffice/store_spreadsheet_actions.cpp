@@ -85,13 +85,12 @@ QString columnChoiceText(qsizetype column, const QString& title, const QString& 
 
 QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> screen, QStringList keys,
                                                          std::function<QString(const QString&)> keyOf,
-                                                         std::function<QString(const QString&)> label,
+                                                         std::function<QString(const QString&, const AppLocalizer&)> label,
                                                          QStringList headers, QStringList requiredKeys,
-                                                         QList<QStringList> rows, QString title)
+                                                         QList<QStringList> rows, store_screen::FormText title)
 {
     if (!screen)
         co_return std::nullopt;
-    const AppLocalizer texts = AppLocalizer::of(screen);
     auto picks = std::make_shared<QList<std::optional<qsizetype>>>(spreadsheet::preselectColumns(keys, requiredKeys));
     QStringList sample;
     for (const QStringList& row : rows)
@@ -99,15 +98,18 @@ QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> scree
             sample = row;
             break;
         }
-    QStringList choices;
-    for (qsizetype column = 0; column < headers.size(); ++column)
-        choices.append(columnChoiceText(column, headers[column], sample.value(column), texts));
 
     store_screen::StoreFormSetup setup;
-    setup.title = title;
-    setup.saveLabel = texts.text(QStringLiteral("متابعة الاستيراد"), QStringLiteral("Continue import"));
+    setup.title = std::move(title);
+    setup.saveLabel = [](const AppLocalizer& texts) {
+        return texts.text(QStringLiteral("متابعة الاستيراد"), QStringLiteral("Continue import"));
+    };
     setup.canSubmit = [picks] { return spreadsheet::picksComplete(*picks); };
-    setup.body = [picks, choices, requiredKeys, label, texts](QWidget* page, std::function<void()> rebuild) {
+    setup.body = [picks, headers, sample, requiredKeys, label](QWidget* page, std::function<void()> rebuild) {
+        const AppLocalizer texts = AppLocalizer::of(page);
+        QStringList choices;
+        for (qsizetype column = 0; column < headers.size(); ++column)
+            choices.append(columnChoiceText(column, headers[column], sample.value(column), texts));
         auto* body = new QWidget(page);
         auto* layout = new QVBoxLayout(body);
         auto* intro = new QLabel(texts.text(
@@ -118,7 +120,7 @@ QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> scree
         intro->setWordWrap(true);
         layout->addWidget(intro);
         for (qsizetype r = 0; r < requiredKeys.size(); ++r) {
-            QLabel* caption = AppTheme::label(label(requiredKeys[r]), AppTheme::mutedLabel(), body);
+            QLabel* caption = AppTheme::label(label(requiredKeys[r], texts), AppTheme::mutedLabel(), body);
             auto* choice = new QComboBox(body);
             choice->setObjectName(QStringLiteral("mappingColumn_") + requiredKeys[r]);
             choice->addItems(choices);

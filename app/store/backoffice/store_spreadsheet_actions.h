@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/spreadsheet/spreadsheet_reading.h"
 #include "app/store/spreadsheet/xlsx_sheet_writer.h"
 
@@ -35,12 +36,13 @@ QCoro::Task<void> downloadAccountsTemplate();
 QCoro::Task<std::optional<PickedSpreadsheet>> pickSpreadsheetRows(QPointer<QWidget> screen, HeaderScore headerScore);
 
 // The mapping form: the user picks the file's column of each required key. The new key of every
-// column, or none when the user leaves the form or the screen is gone.
+// column, or none when the user leaves the form or the screen is gone. Its texts (the labels among
+// them) are made in the page's language, again after a change of language.
 QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> screen, QStringList keys,
                                                          std::function<QString(const QString&)> keyOf,
-                                                         std::function<QString(const QString&)> label,
+                                                         std::function<QString(const QString&, const AppLocalizer&)> label,
                                                          QStringList headers, QStringList requiredKeys,
-                                                         QList<QStringList> rows, QString title);
+                                                         QList<QStringList> rows, store_screen::FormText title);
 // One drop-down entry: "3. Phone — 0599…", the sample only when its cell is non-blank.
 QString columnChoiceText(qsizetype column, const QString& title, const QString& sample, const AppLocalizer& texts);
 

@@ -35,8 +35,10 @@ ImportSetup warehouseSetup(const AppLocalizer& texts)
     setup.synonyms = warehouseSynonyms();
     setup.scoringKeys = {QStringLiteral("name"), QStringLiteral("code"), QStringLiteral("client_ref")};
     setup.requiredKeys = {QStringLiteral("name")};
-    setup.requiredLabels = {texts.text(QStringLiteral("اسم المخزن"), QStringLiteral("Warehouse name"))};
-    setup.mappingTitle = texts.text(QStringLiteral("مطابقة أعمدة المخازن"), QStringLiteral("Match warehouse columns"));
+    setup.requiredLabels = [](const AppLocalizer& texts) {
+        return QStringList{texts.text(QStringLiteral("اسم المخزن"), QStringLiteral("Warehouse name"))};
+    };
+    setup.mappingTitle = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("مطابقة أعمدة المخازن"), QStringLiteral("Match warehouse columns")); };
     setup.emptyMessage = texts.text(QStringLiteral("ملف المخازن فارغ أو غير صالح."), QStringLiteral("The warehouse file is empty or invalid."));
     setup.confirmTitle = texts.text(QStringLiteral("استيراد المخازن"), QStringLiteral("Import warehouses"));
     setup.confirmLabel = setup.confirmTitle;

@@ -153,6 +153,7 @@ TEST_F(StoreExportTest, PickingReadsTheFileOrSaysWhyNot)
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/language_check.h"
 #include "tests/support/text_places.h"
 
 #include "app/core/app_locale_service.h"
@@ -184,7 +185,7 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
     const auto keyOf = [](const QString& title) {
         return title == QStringLiteral("الاسم") ? QStringLiteral("name") : title.trimmed().toLower();
     };
-    const auto label = [](const QString& key) { return key == QLatin1String("name") ? QStringLiteral("الاسم") : QStringLiteral("النوع"); };
+    const auto label = [](const QString& key, const AppLocalizer&) { return key == QLatin1String("name") ? QStringLiteral("الاسم") : QStringLiteral("النوع"); };
     const QList<QStringList> rows = {{QString(), QString(), QString()}, {QStringLiteral("Ali"), QStringLiteral("0599"), QStringLiteral("supplier")}};
     QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
         QPointer<QWidget>(screen.data()), {QStringLiteral("name"), QStringLiteral("mobile"), QString()}, keyOf, label,
@@ -250,6 +251,7 @@ TEST_F(StoreExportTest, MappingFormNeedsDistinctColumnsAndMovesTheKeys)
 #include <QPainter>
 #include <QTextItem>
 
+#include <algorithm>
 #include <optional>
 
 namespace pelvora::test {
@@ -271,6 +273,51 @@ ShownMapping shownMapping(const Navigator& navigator, const QString& key)
         }))
         return {};
     return shown;
+}
+
+// The form stays open across a change of language: its title, labels, hint and column names are made
+// again in the new language, and the columns already picked stay picked.
+TEST_F(StoreExportTest, MappingFormFollowsALanguageChangeKeepingThePicks)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    const ApplicationLanguage inArabic(screen, QStringLiteral("ar"));
+    const QStringList headers = {QStringLiteral("Full name"), QStringLiteral("mobile"), QString()};
+    const auto keyOf = [](const QString& title) { return title == QLatin1String("Full name") ? QStringLiteral("name") : title; };
+    const auto label = [](const QString& key, const AppLocalizer& texts) {
+        return key == QLatin1String("name") ? texts.text(QStringLiteral("اسم الحساب"), QStringLiteral("Account name"))
+                                            : texts.text(QStringLiteral("نوع الحساب"), QStringLiteral("Account type"));
+    };
+    const auto title = [](const AppLocalizer& texts) {
+        return texts.text(QStringLiteral("مطابقة أعمدة الحسابات"), QStringLiteral("Match account columns"));
+    };
+    QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(
+        QPointer<QWidget>(screen.data()), {QStringLiteral("name"), QStringLiteral("mobile"), QString()}, keyOf, label, headers,
+        {QStringLiteral("name"), QStringLiteral("type")}, {{QStringLiteral("Ali"), QStringLiteral("0599"), QStringLiteral("supplier")}},
+        title);
+    ShownMapping shown = shownMapping(navigator, QStringLiteral("type"));
+    ASSERT_NE(shown.choice, nullptr);
+    QPointer<store_screen::StoreFormPage> page = shown.page;
+    shown.choice->setCurrentIndex(2);
+    emit shown.choice->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return (shown = shownMapping(navigator, QStringLiteral("type"))).choice && shown.choice->currentIndex() == 2; }));
+
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("en"))));
+    setInterfaceLanguage(screen, QStringLiteral("en"));
+    const QStringList english = {QStringLiteral("Match account columns"), QStringLiteral("Account name"),
+                                 QStringLiteral("Account type"), QStringLiteral("Continue import")};
+    QStringList shownNow;
+    EXPECT_TRUE(waitUntil([&] {
+        shownNow = page ? shownTexts(page) : QStringList();
+        return page && withArabicLetters(shownNow).isEmpty() &&
+               std::all_of(english.begin(), english.end(), [&](const QString& text) { return shownNow.contains(text); });
+    })) << "shown: " << shownNow.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(page) << "the same page";
+    shown = shownMapping(navigator, QStringLiteral("type"));
+    ASSERT_NE(shown.choice, nullptr);
+    EXPECT_EQ(shown.choice->currentIndex(), 2) << "the pick stays";
+    EXPECT_EQ(stripIsolates(shown.choice->itemText(2)), QStringLiteral("3. Unnamed column — supplier"));
+    page->close(false);
+    EXPECT_FALSE(await(std::move(task)).has_value());
 }
 
 // Number, title, sample: left to right in an English form, right to left in an Arabic one, with the
@@ -319,7 +366,7 @@ TEST_F(StoreExportTest, MappingFormScreenshotsOfArabicAndEnglishTitles)
             return QStringLiteral("phone");
         return title;
     };
-    const auto label = [](const QString& key) { return key == QLatin1String("name") ? QStringLiteral("الاسم") : QStringLiteral("الهاتف"); };
+    const auto label = [](const QString& key, const AppLocalizer&) { return key == QLatin1String("name") ? QStringLiteral("الاسم") : QStringLiteral("الهاتف"); };
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const ApplicationLanguage inLanguage(screen, language);
         for (const File& file : files) {
@@ -463,7 +510,7 @@ TEST_F(StoreExportTest, MappingListDrawsEntriesInTheFormsOrder)
     const QStringList samples = {QStringLiteral("Ali"), QStringLiteral("علي"), QStringLiteral("0599 124"),
                                  QStringLiteral("٠٥٩٩"), QStringLiteral("شاي أخضر"), QStringLiteral("regular")};
     const auto keyOf = [](const QString& title) { return title; };
-    const auto label = [](const QString& key) { return key; };
+    const auto label = [](const QString& key, const AppLocalizer&) { return key; };
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const ApplicationLanguage inLanguage(screen, language);
         QCoro::Task<std::optional<QStringList>> task = store_spreadsheet::mapImportHeaders(

@@ -144,6 +144,13 @@ TEST_F(StorePagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid
         const QStringList arabicTexts = shownTexts(page);
         const qsizetype asked = server->requests().size();
 
+        // The typed field as the page shows it (a page drawn anew has a new one, shown once laid out).
+        const auto shownField = [&]() -> QLineEdit* {
+            for (QLineEdit* edit : page ? page->findChildren<QLineEdit*>(QLatin1String(row.field)) : QList<QLineEdit*>())
+                if (edit->isVisibleTo(page))
+                    return edit;
+            return nullptr;
+        };
         for (const char* to : {"en", "ar"}) {
             SCOPED_TRACE(to);
             const bool toEnglish = QLatin1String(to) == QLatin1String("en");
@@ -152,13 +159,14 @@ TEST_F(StorePagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid
             // In English no word of the old language is left; back in Arabic the page reads as it did.
             EXPECT_TRUE(waitUntil([&] {
                 shown = page ? shownTexts(page) : QStringList();
-                return page && oldLanguageTexts(page, toEnglish).isEmpty() && (toEnglish ? test::withArabicLetters(shown).isEmpty() : shown == arabicTexts);
+                return page && (!row.field || shownField()) && oldLanguageTexts(page, toEnglish).isEmpty() &&
+                       (toEnglish ? test::withArabicLetters(shown).isEmpty() : shown == arabicTexts);
             })) << "shown: " << shown.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(navigator.currentPage(), page.data());
             EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);
             if (row.drawnAnew && row.field)
-                field = page->findChild<QLineEdit*>(QLatin1String(row.field));
+                field = shownField();
             EXPECT_TRUE(!row.field || field) << "the same field";
             if (field) {
                 EXPECT_EQ(field->text(), typed);
