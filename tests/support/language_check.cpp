@@ -94,6 +94,27 @@ QStringList withArabicLetters(const QStringList& texts)
     return found;
 }
 
+QStringList wrongLanguageTexts(QWidget* page, bool nowEnglish, const QStringList& arabicBefore)
+{
+    QStringList wrong = oldLanguageTexts(page, nowEnglish);
+    const QStringList shown = shownTexts(page);
+    if (nowEnglish) {
+        for (const QString& text : withArabicLetters(shown))
+            if (!wrong.contains(text))
+                wrong.append(text);
+    } else if (shown != arabicBefore) {
+        for (const QString& text : shown)
+            if (!arabicBefore.contains(text))
+                wrong.append(QStringLiteral("now: ") + text);
+        for (const QString& text : arabicBefore)
+            if (!shown.contains(text))
+                wrong.append(QStringLiteral("before: ") + text);
+        if (wrong.isEmpty())
+            wrong.append(QStringLiteral("(the same texts in another order)"));
+    }
+    return wrong;
+}
+
 void useLanguage(const char* code)
 {
     await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(code))));

@@ -20,6 +20,11 @@ QStringList oldLanguageTexts(QWidget* page, bool nowEnglish);
 // do not hold the texts written inline in both languages).
 QStringList withArabicLetters(const QStringList& texts);
 
+// What keeps `page` from reading wholly in the language just switched to, empty when nothing does:
+// in English every text of the old language or with Arabic letters; back in Arabic every text that
+// differs from what the page showed in Arabic before (`arabicBefore`).
+QStringList wrongLanguageTexts(QWidget* page, bool nowEnglish, const QStringList& arabicBefore);
+
 // Switches the application's language ("ar" or "en") and waits until the switch has been made.
 void useLanguage(const char* code);
 

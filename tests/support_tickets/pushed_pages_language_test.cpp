@@ -211,14 +211,12 @@ TEST_F(SupportPagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserD
             SCOPED_TRACE(to);
             const bool toEnglish = QLatin1String(to) == QLatin1String("en");
             test::useLanguage(to);
-            QStringList shown;
+            QStringList wrong;
             // In English no word of the old language is left; back in Arabic the page reads as it did.
             EXPECT_TRUE(test::waitUntil([&] {
-                shown = page ? test::shownTexts(page) : QStringList();
-                return page && test::oldLanguageTexts(page, toEnglish).isEmpty() &&
-                       (toEnglish ? test::withArabicLetters(shown).isEmpty() : shown == arabicTexts);
-            })) << "shown: " << shown.join(QStringLiteral(" | ")).toStdString()
-                << (toEnglish ? "" : "\nbefore: " + arabicTexts.join(QStringLiteral(" | ")).toStdString());
+                wrong = page ? test::wrongLanguageTexts(page, toEnglish, arabicTexts) : QStringList();
+                return page && wrong.isEmpty();
+            })) << "wrong: " << wrong.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(top(), page.data());
             EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);

@@ -127,8 +127,8 @@ TEST_F(PushedPagesLanguageTest, TheReviewPageFollowsTheLanguageKeepingWhatWasGiv
             test::useLanguage(to);
             QStringList left;
             EXPECT_TRUE(waitUntil([&] {
-                left = page ? test::oldLanguageTexts(page, english) + (english ? test::withArabicLetters(test::shownTexts(page)) : QStringList()) : QStringList();
-                return page && left.isEmpty() && (english || test::shownTexts(page) == arabic);
+                left = page ? test::wrongLanguageTexts(page, english, arabic) : QStringList();
+                return page && left.isEmpty();
             })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(navigator.currentPage(), page.data());

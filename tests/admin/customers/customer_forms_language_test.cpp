@@ -30,21 +30,7 @@ const Json kAdmin{{"id", 1},
                   {"username", "admin"},
                   {"permissions", {{"canViewCustomers", true}, {"canManageUsers", true}}}};
 
-class CustomerFormsLanguageTest : public test::AdminScreenTest {
-protected:
-    void SetUp() override
-    {
-        AdminScreenTest::SetUp();
-        // The side menu asks for the user again once a minute by this clock; held still, a slow run
-        // sends nothing during the switches that the pages did not send.
-        Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
-    }
-    void TearDown() override
-    {
-        test::useLanguage("ar");
-        AdminScreenTest::TearDown();
-    }
-};
+using CustomerFormsLanguageTest = test::AdminLanguageTest;
 
 TEST_F(CustomerFormsLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatWasEntered)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/service_test_fixture.h"
+#include "app/base/clock.h"
 #include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/bidi_text.h"
@@ -11,6 +12,7 @@
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
 #include "support/held_answer.h"
+#include "support/language_check.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -152,6 +154,23 @@ protected:
     std::function<bool(QDialog*)> answer;
     QList<SeenDialog> dialogs;
     QStringList snacks;
+};
+
+// For the pages that follow a change of language: the side menu asks for the user again once a
+// minute by the clock, held still here so a slow run sends nothing during the switches that the
+// pages did not send; the language is put back afterwards.
+class AdminLanguageTest : public AdminScreenTest {
+protected:
+    void SetUp() override
+    {
+        AdminScreenTest::SetUp();
+        Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
+    }
+    void TearDown() override
+    {
+        useLanguage("ar");
+        AdminScreenTest::TearDown();
+    }
 };
 
 } // namespace pelvora::test

@@ -14,21 +14,7 @@ namespace {
 using test::FakeResponse;
 using test::waitUntil;
 
-class VerificationDetailsLanguageTest : public test::AdminScreenTest {
-protected:
-    void SetUp() override
-    {
-        AdminScreenTest::SetUp();
-        // The side menu asks for the user again once a minute by this clock; held still, a slow run
-        // sends nothing during the switches that the pages did not send.
-        Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
-    }
-    void TearDown() override
-    {
-        test::useLanguage("ar");
-        AdminScreenTest::TearDown();
-    }
-};
+using VerificationDetailsLanguageTest = test::AdminLanguageTest;
 
 TEST_F(VerificationDetailsLanguageTest, TheDetailsFollowTheLanguageAndKeepTheRequestAsItCame)
 {
