@@ -5,6 +5,7 @@
 #include "app/core/bidi_text.h"
 
 #include "support/async.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -113,6 +114,21 @@ QStringList wrongLanguageTexts(QWidget* page, bool nowEnglish, const QStringList
             wrong.append(QStringLiteral("(the same texts in another order)"));
     }
     return wrong;
+}
+
+::testing::AssertionResult readsInNewLanguage(const std::function<QWidget*()>& page, bool nowEnglish,
+                                              const QStringList& arabicBefore, const std::function<bool()>& ready)
+{
+    QStringList wrong;
+    const bool done = waitUntil([&] {
+        QWidget* shown = page();
+        wrong = shown ? wrongLanguageTexts(shown, nowEnglish, arabicBefore) : QStringList();
+        return shown && wrong.isEmpty() && (!ready || ready());
+    });
+    if (done)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (page() ? "still wrong: " + wrong.join(QStringLiteral(" | ")).toStdString()
+                                                  : std::string("the page is gone"));
 }
 
 void useLanguage(const char* code)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 class QWidget;
 
@@ -24,6 +29,18 @@ QStringList withArabicLetters(const QStringList& texts);
 // in English every text of the old language or with Arabic letters; back in Arabic every text that
 // differs from what the page showed in Arabic before (`arabicBefore`).
 QStringList wrongLanguageTexts(QWidget* page, bool nowEnglish, const QStringList& arabicBefore);
+
+// Waits until `page` reads wholly in the language just switched to (see above), and `ready` holds
+// when given; the failure lists what still does not.
+::testing::AssertionResult readsInNewLanguage(const std::function<QWidget*()>& page, bool nowEnglish,
+                                              const QStringList& arabicBefore, const std::function<bool()>& ready = {});
+
+template <typename Page>
+::testing::AssertionResult readsInNewLanguage(const QPointer<Page>& page, bool nowEnglish, const QStringList& arabicBefore,
+                                              const std::function<bool()>& ready = {})
+{
+    return readsInNewLanguage([&page]() -> QWidget* { return page.data(); }, nowEnglish, arabicBefore, ready);
+}
 
 // Switches the application's language ("ar" or "en") and waits until the switch has been made.
 void useLanguage(const char* code);

@@ -211,12 +211,8 @@ TEST_F(SupportPagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserD
             SCOPED_TRACE(to);
             const bool toEnglish = QLatin1String(to) == QLatin1String("en");
             test::useLanguage(to);
-            QStringList wrong;
             // In English no word of the old language is left; back in Arabic the page reads as it did.
-            EXPECT_TRUE(test::waitUntil([&] {
-                wrong = page ? test::wrongLanguageTexts(page, toEnglish, arabicTexts) : QStringList();
-                return page && wrong.isEmpty();
-            })) << "wrong: " << wrong.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(test::readsInNewLanguage(page, toEnglish, arabicTexts));
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(top(), page.data());
             EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);

@@ -125,11 +125,7 @@ TEST_F(PushedPagesLanguageTest, TheReviewPageFollowsTheLanguageKeepingWhatWasGiv
             SCOPED_TRACE(to);
             const bool english = QLatin1String(to) == QLatin1String("en");
             test::useLanguage(to);
-            QStringList left;
-            EXPECT_TRUE(waitUntil([&] {
-                left = page ? test::wrongLanguageTexts(page, english, arabic) : QStringList();
-                return page && left.isEmpty();
-            })) << "still shown: " << left.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(test::readsInNewLanguage(page, english, arabic));
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(navigator.currentPage(), page.data());
             EXPECT_EQ(page->image(), image);

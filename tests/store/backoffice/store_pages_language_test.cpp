@@ -155,12 +155,8 @@ TEST_F(StorePagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid
             SCOPED_TRACE(to);
             const bool toEnglish = QLatin1String(to) == QLatin1String("en");
             useLanguage(to);
-            QStringList wrong;
             // In English no word of the old language is left; back in Arabic the page reads as it did.
-            EXPECT_TRUE(waitUntil([&] {
-                wrong = page ? wrongLanguageTexts(page, toEnglish, arabicTexts) : QStringList();
-                return page && (!row.field || shownField()) && wrong.isEmpty();
-            })) << "wrong: " << wrong.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(readsInNewLanguage(page, toEnglish, arabicTexts, [&] { return !row.field || shownField(); }));
             ASSERT_TRUE(page) << "the same page";
             EXPECT_EQ(navigator.currentPage(), page.data());
             EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);
