@@ -6,33 +6,17 @@
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pelvora {
 
 namespace {
-
-class ShieldBadge : public QWidget {
-public:
-    explicit ShieldBadge(QWidget* parent) : QWidget(parent) { setFixedSize(64, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::selectedFill);
-        painter.drawRoundedRect(QRectF(rect()), 22, 22);
-        icons().paint(painter, QRectF(16, 16, 32, 32), "verified-user"_icon, AppTheme::primaryTeal);
-    }
-};
 
 class SetupPromptDialog : public PelveraDialog {
 public:
@@ -43,7 +27,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(26, 26, 26, 22);
         column->setSpacing(0);
-        column->addWidget(new ShieldBadge(this), 0, Qt::AlignHCenter);
+        column->addWidget(new IconBadge("verified-user"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 64, 22, this), 0, Qt::AlignHCenter);
         column->addSpacing(16);
         auto* title = AppTheme::label(texts.text(QStringLiteral("حماية الدخول على هذا الجهاز"),
                                                  QStringLiteral("Protect this device")),

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace pelvora {
 namespace {
@@ -34,6 +35,23 @@ protected:
 
     static void useLanguage(const char* code) { test::useLanguage(code); }
 
+    void TearDown() override
+    {
+        root.reset();
+        ShellTest::TearDown();
+    }
+
+    // The application as it starts: its services, then a shown root with its first page (null when
+    // that page never came).
+    Navigator* startApplication()
+    {
+        shell::installApplicationServices();
+        root = std::make_unique<AppRoot>();
+        root->resize(1280, 800);
+        root->show();
+        return waitUntil([&] { return root->navigator()->depth() == 1; }) ? root->navigator() : nullptr;
+    }
+
     // The screen the page shows once its guards have let it through, or null.
     static QWidget* screenOf(QWidget* page)
     {
@@ -46,6 +64,8 @@ protected:
         }
         return nullptr;
     }
+
+    std::unique_ptr<AppRoot> root;
 };
 
 TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
@@ -58,12 +78,8 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
                 Json{{"role", "admin"}, {"fullName", "Rami Haddad"}}));
     test::await(SessionStore::token());
     setPin(true);
-    shell::installApplicationServices();
-    AppRoot root;
-    root.resize(1280, 800);
-    root.show();
-    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
-    Navigator* navigator = root.navigator();
+    Navigator* navigator = startApplication();
+    ASSERT_TRUE(navigator);
 
     QStringList opened;
     for (const RouteDefinition& route : RouteTable::routes()) {
@@ -117,12 +133,8 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
 TEST_F(LanguageSwitchTest, TypedTextAndTheKeyboardSurviveTheSwitch)
 {
     onboardingSeen();
-    shell::installApplicationServices();
-    AppRoot root;
-    root.resize(1280, 800);
-    root.show();
-    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
-    Navigator* navigator = root.navigator();
+    Navigator* navigator = startApplication();
+    ASSERT_TRUE(navigator);
     navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"));
     const auto field = [&](const char* name) -> QLineEdit* {
         QWidget* screen = screenOf(navigator->currentPage());
@@ -162,12 +174,8 @@ TEST_F(LanguageSwitchTest, TheCodeStepFollowsTheLanguageAndKeepsItsState)
     const Json pending{{"id", "reg-7"}, {"whatsapp", "970599123456"}, {"fullName", "Sama"}, {"countryCode", "970"}};
     service.on("POST", QStringLiteral("/auth/register/pending"),
                test::FakeResponse::json(Json{{"hasPendingRegistration", true}, {"pendingRegistration", pending}}));
-    shell::installApplicationServices();
-    AppRoot root;
-    root.resize(1280, 800);
-    root.show();
-    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
-    Navigator* navigator = root.navigator();
+    Navigator* navigator = startApplication();
+    ASSERT_TRUE(navigator);
     const auto codeStep = [&] { return qobject_cast<OtpVerificationScreen*>(navigator->currentPage()); };
 
     for (const Flow& flow : flows) {
@@ -341,12 +349,8 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
                                              {"methods", Json::array({method})}, {"feePercent", 1.5}}));
     service.on("GET", QStringLiteral("/wallet/withdrawal/options"),
                test::FakeResponse::json(Json{{"methods", Json::array({method})}, {"feePercent", 1.5}}));
-    shell::installApplicationServices();
-    AppRoot root;
-    root.resize(1280, 800);
-    root.show();
-    ASSERT_TRUE(waitUntil([&] { return root.navigator()->depth() == 1; }));
-    Navigator* navigator = root.navigator();
+    Navigator* navigator = startApplication();
+    ASSERT_TRUE(navigator);
 
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);

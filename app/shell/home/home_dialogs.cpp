@@ -3,6 +3,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/icon_badge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,22 +35,6 @@ QPixmap croppedRounded(const QImage& image, QSize size, qreal radius)
     painter.drawImage(QPoint(), filled, crop);
     return out;
 }
-
-class SetupBadge : public QWidget {
-public:
-    explicit SetupBadge(QWidget* parent) : QWidget(parent) { setFixedSize(64, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::selectedFill);
-        painter.drawRoundedRect(QRectF(rect()), 22, 22);
-        icons().paint(painter, QRectF(16, 16, 32, 32), "lock-clock"_icon, AppTheme::primaryTeal);
-    }
-};
 
 } // namespace
 
@@ -137,7 +122,7 @@ HomeSecuritySetupDialog::HomeSecuritySetupDialog(const AppLocalizer& texts) : Pe
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(26, 26, 26, 22);
     column->setSpacing(0);
-    column->addWidget(new SetupBadge(this), 0, Qt::AlignHCenter);
+    column->addWidget(new IconBadge("lock-clock"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 64, 22, this), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* title = AppTheme::label(texts.tr(QStringLiteral("screens_security_settings_screen.072")), AppTheme::pageTitle(), this);
     title->setAlignment(Qt::AlignCenter);
