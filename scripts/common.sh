@@ -16,6 +16,9 @@ JOBS="${PELVORA_JOBS:-$(jobs_for_machine)}"
 # ccache keys on paths relative to the checkout, so another clone of the project (CI's, a second
 # work tree) reuses what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Both builds and the fuzz targets together pass ccache's default 5 GB: a smaller cache evicts the
+# first build while the second compiles, and CI starts cold.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 
 # configure_and_build DIR BUILD_TYPE [extra cmake args...] [-- targets...]
 configure_and_build() {

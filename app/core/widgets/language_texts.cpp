@@ -1,0 +1,33 @@
+#include "app/core/widgets/language_texts.h"
+
+#include "app/core/widgets/page_redraw.h"
+
+namespace pelvora {
+
+LanguageTexts::LanguageTexts(QWidget* screen)
+    : QObject(screen), owner(screen), redraw(new PageRedraw(screen, [this] { apply(); }))
+{
+}
+
+void LanguageTexts::add(QObject* widget, std::function<void(const AppLocalizer&)> apply)
+{
+    // Parts of a screen drawn again and again add entries each time: drop those of gone widgets, so
+    // the list grows with what is shown, not with how often it was drawn.
+    if (entries.size() >= 64 && entries.size() % 64 == 0)
+        entries.removeIf([](const Entry& entry) { return entry.tied && !entry.owner; });
+    apply(loc(owner));
+    entries.append({widget, widget != nullptr, std::move(apply)});
+}
+
+void LanguageTexts::apply()
+{
+    entries.removeIf([](const Entry& entry) { return entry.tied && !entry.owner; });
+    const AppLocalizer texts = loc(owner);
+    // An entry may add entries (a part drawn again in the new language): go over a copy.
+    const QList<Entry> current = entries;
+    for (const Entry& entry : current)
+        if (!entry.tied || entry.owner)
+            entry.apply(texts);
+}
+
+} // namespace pelvora
