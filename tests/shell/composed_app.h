@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/core/app_locale_service.h"
+#include "app/shell/app_root.h"
+#include "app/shell/entry_point.h"
+#include "app/shell/route_guards.h"
+#include "app/shell/splash_screen.h"
+
+#include "shell/shell_fixture.h"
+#include "support/language_check.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+
+namespace pelvora::test {
+
+// The program as it is composed: its services, the application root with the real route table and
+// its guards, shown at the opening size, and the sidebar's own language switch. Screen tests of
+// navigation, pushed pages or a change of language open their screens through it.
+class ComposedAppTest : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        root.reset();
+        ShellTest::TearDown();
+    }
+
+    // The root with its first page (null when that page never came).
+    Navigator* startApplication(QSize size = QSize(1280, 720))
+    {
+        shell::installApplicationServices();
+        root = std::make_unique<AppRoot>();
+        root->resize(size);
+        root->show();
+        return waitUntil([&] { return root->navigator()->depth() == 1; }) ? root->navigator() : nullptr;
+    }
+
+    Navigator* navigator() const { return root ? root->navigator() : nullptr; }
+
+    // The screen a routed page shows once its guards have let it through, else null (the page itself
+    // for a page pushed without a route).
+    static QWidget* screenOf(QWidget* page)
+    {
+        if (!page)
+            return nullptr;
+        const QList<RouteGuardFrame*> frames = page->findChildren<RouteGuardFrame*>();
+        if (frames.isEmpty() && !qobject_cast<RouteGuardFrame*>(page))
+            return page;
+        QList<RouteGuardFrame*> all = frames;
+        if (auto* own = qobject_cast<RouteGuardFrame*>(page))
+            all.prepend(own);
+        for (RouteGuardFrame* frame : all) {
+            QWidget* content = frame->content();
+            if (content && !qobject_cast<RouteGuardFrame*>(content))
+                return qobject_cast<SplashScreen*>(content) ? nullptr : content;
+        }
+        return nullptr;
+    }
+
+    // Opens a route over the whole stack (`over` false) or over what is shown, and waits until its
+    // screen is shown; null when the guards moved on elsewhere or it never showed.
+    template <typename Screen = QWidget>
+    Screen* open(const QString& route, const QVariantMap& arguments = {}, bool over = false)
+    {
+        Navigator* nav = navigator();
+        if (!nav || !(over ? nav->push(route, arguments) : nav->pushNamedAndRemoveUntil(route, arguments)))
+            return nullptr;
+        QWidget* screen = nullptr;
+        waitUntil([&] {
+            return nav->currentRouteName() != route || (screen = screenOf(nav->currentPage())) != nullptr;
+        }, std::chrono::seconds(10));
+        return nav->currentRouteName() == route ? qobject_cast<Screen*>(screen) : nullptr;
+    }
+
+    // The sidebar's language entry, pressed as the user does (where no sidebar is shown, as on the
+    // sign-in screens, the same toggle it calls); waits until the language is `code`.
+    ::testing::AssertionResult switchLanguage(const char* code)
+    {
+        const bool english = QLatin1String(code) == QLatin1String("en");
+        if (AppLocaleService::instance().effectiveLocale().language() == (english ? QLocale::English : QLocale::Arabic))
+            return ::testing::AssertionFailure() << "the language is already " << code;
+        auto* entry = root ? root->findChild<QAbstractButton*>(QStringLiteral("sidebarLanguage")) : nullptr;
+        if (entry && entry->isVisible())
+            entry->click();
+        else
+            ErrorHooks::detach(AppLocaleService::instance().toggleLocale());
+        if (!waitUntil([&] {
+                return AppLocaleService::instance().effectiveLocale().language() == (english ? QLocale::English : QLocale::Arabic);
+            }))
+            return ::testing::AssertionFailure() << "the language did not change to " << code;
+        // What the change queued (the screens' own redraws) has run.
+        drainEvents();
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<AppRoot> root;
+};
+
+} // namespace pelvora::test
