@@ -25,10 +25,10 @@ namespace {
 // A user who may open most of the table, for the rows that name no rights of their own.
 Json broadRights()
 {
-    return Json{{"isAdmin", true},          {"canViewSecuritySettings", true}, {"canViewContact", true},
-                {"canViewUsagePolicy", true}, {"canScanCards", true},           {"canViewLocations", true},
-                {"canViewBalance", true},     {"canViewTransactions", true},    {"canTransfer", true},
-                {"canIssueCards", true},      {"canViewCustomers", true},       {"canManageSystemSettings", true}};
+    Json rights{{"isAdmin", true}};
+    for (const char* key : {"canViewSecuritySettings", "canViewContact", "canViewUsagePolicy", "canScanCards", "canViewLocations", "canViewBalance", "canViewTransactions", "canTransfer", "canIssueCards", "canViewCustomers", "canManageSystemSettings", "canReviewTopups", "canFinanceTopup", "canWithdraw", "canReviewWithdrawals", "canReviewDevices", "canManageUsers", "canRequestVerification", "canViewSubUsers", "canManageSubUsers", "canViewAffiliateCenter", "canAccessStoreManagement", "canRequestCardPrinting", "canManageCardPrintRequests", "canViewInventory", "canManageDebtBook", "canManageLocations", "canUseExternalCardStore", "canViewPublicStores", "canViewExternalTransfers", "canUsePrepaidMultipayCards", "canAcceptPrepaidMultipayPayments", "canUsePrepaidMultipayNfc", "canOfflineCardScan", "canViewAccountSettings", "canOpenCardTools", "canRedeemCards", "canReviewCards", "canOpenQuickTransfer", "canViewQuickTransfer"})
+        rights[key] = true;
+    return rights;
 }
 
 // Every row of the features' files, then a plain row for each route that none of them names.
@@ -117,6 +117,13 @@ QStringList requestLines(const QList<FakeRequest>& requests)
     return lines;
 }
 
+} // namespace
+
+// Failures name the row, not its bytes.
+void PrintTo(const RouteRow& row, std::ostream* out) { *out << row.name.toStdString(); }
+
+namespace {
+
 class RouteTableLanguage : public ComposedAppTest, public ::testing::WithParamInterface<RouteRow> {};
 
 // Each route in the composed program: the screen and the page it pushed stay the same objects
@@ -138,6 +145,9 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
     useLanguage("ar");
     Navigator* nav = startApplication();
     ASSERT_TRUE(nav);
+    // From here time stands still: what refreshes itself after a while (the side menu's user) does
+    // not run in the middle of the switches.
+    Clock::set(Clock::now());
 
     QPointer<QWidget> screen = open(row.route, row.arguments);
     if (!screen) {
@@ -152,6 +162,8 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
     }
     QPointer<QWidget> shownPage = nav->currentPage();
     drainEvents();
+    ASSERT_TRUE(screen && page) << "the screen was replaced while it opened (page " << (shownPage ? "kept" : "gone")
+                                << ", route now " << nav->currentRouteName().toStdString() << ")";
 
     QPointer<QWidget> field = row.typeNothing ? nullptr : fieldOf(page, row.field);
     if (!row.field.isEmpty() && !row.typeNothing)
