@@ -88,7 +88,7 @@ protected:
 
     // Opens the manual entry, looks the card up through it, then types a code of which only part is
     // written, the keyboard in it.
-    static void showCardAndType(ScanCardScreen* screen, QLineEdit*& field)
+    static void showCardAndType(const QPointer<ScanCardScreen>& screen, QLineEdit*& field)
     {
         field = screen->findChild<QLineEdit*>(QStringLiteral("scanCodeField"));
         ASSERT_TRUE(field);
@@ -97,7 +97,8 @@ protected:
         if (!screen->currentCard()) {
             field->setText(kNumber);
             QTest::keyClick(field, Qt::Key_Return);
-            ASSERT_TRUE(waitUntil([screen] { return screen->currentCard().has_value(); }));
+            ASSERT_TRUE(waitUntil([&screen] { return !screen || screen->currentCard().has_value(); }));
+            ASSERT_TRUE(screen) << "the screen was replaced";
         }
         field->setFocus();
         field->clear();
@@ -135,12 +136,16 @@ TEST_P(ScanLanguageModes, KeepItsStateAndRunNothingAgain)
     const auto opened = [&](const char* kind) {
         return std::count_if(dialogs.begin(), dialogs.end(), [kind](const Shown& d) { return d.name == QLatin1String(kind); });
     };
-    if (mode.lookup)
-        ASSERT_TRUE(waitUntil([&] { return screen->currentCard().has_value(); })) << "the initial code is looked up";
-    if (mode.camera)
+    if (mode.lookup) {
+        ASSERT_TRUE(waitUntil([&] { return !screen || screen->currentCard().has_value(); }));
+        ASSERT_TRUE(screen && screen->currentCard()) << "the initial code is looked up";
+    }
+    if (mode.camera) {
         ASSERT_TRUE(waitUntil([&] { return opened("camera") == 1 && !screen->isScannerDialogOpen(); }));
-    if (mode.nfc)
+    }
+    if (mode.nfc) {
         ASSERT_TRUE(waitUntil([&] { return fakes.nfc->sessionsStarted == 1; }));
+    }
     if (mode.creator) {
         ASSERT_TRUE(waitUntil([&] { return !dialogs.isEmpty(); })) << "the transfer creator opens";
     }
@@ -194,6 +199,8 @@ TEST_F(ScanLanguageTest, ARedeemInFlightShowsItsOutcomeInTheNewLanguage)
     ASSERT_TRUE(screen);
     QLineEdit* field = nullptr;
     showCardAndType(screen, field);
+    if (HasFatalFailure())
+        return;
     test::HeldAnswer held(FakeResponse::json(Json{{"balance", 125}}));
     service.on("POST", kRedeem, held.handler());
     auto* redeem = screen->findChild<ScanButton*>(QStringLiteral("scan-redeem-button"));
@@ -224,6 +231,8 @@ TEST_F(ScanLanguageTest, TheCardDetailsPageFollowsTheLanguage)
     service.on("GET", kLookup, FakeResponse::json(Json{{"card", singleUse}, {"autoRedeemed", false}}));
     QLineEdit* field = nullptr;
     showCardAndType(screen, field);
+    if (HasFatalFailure())
+        return;
     screen->findChild<ScanButton*>(QStringLiteral("scan-show-details"))->click();
     QPointer<CardDetailsPage> page;
     ASSERT_TRUE(waitUntil([&] { return (page = screen->findChild<CardDetailsPage*>()) && page->isVisible(); }));
