@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextCursor>
 
 namespace pelvora {
@@ -310,6 +312,57 @@ TEST_F(SupportLanguageSwitchTest, TheStaffChatKeepsItsDeskAndReplyAndEndsItsWork
     EXPECT_TRUE(composer->toPlainText().isEmpty());
     EXPECT_EQ(senders(chat), (QStringList{"Customer", "Support", "Support"}));
     EXPECT_EQ(titles.size(), 1) << "no other dialog";
+}
+
+// The desk itself: a switch leaves its page, its scroll and the keyboard where they were, and a ticket
+// opened from the desk across a switch is told in the new language.
+TEST_F(SupportLanguageSwitchTest, TheDeskStaysWhereItWasAndTellsAnOpenedTicketInTheNewLanguage)
+{
+    Json list = Json::array();
+    for (int i = 0; i < 30; ++i)
+        list.push_back({{"id", 100 + i}, {"title", "Ticket " + std::to_string(i)}, {"claimed", i % 2 == 0}, {"contactWhatsapp", "0599"}});
+    service.on("GET", QStringLiteral("/admin/support/tickets"), FakeResponse::json(Json{{"tickets", list}}));
+    service.on("GET", QStringLiteral("/admin/support/tickets/status-options"), FakeResponse::json(Json{{"statuses", Json::array()}}));
+    QPointer<AdminSupportTicketsScreen> desk = start<AdminSupportTicketsScreen>("support", AdminSupportTicketsScreen::routeName);
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(waitUntil([&] { return desk->currentView() == AdminSupportTicketsScreen::View::desk && !desk->tickets().isEmpty(); }));
+    test::drainEvents();
+    QPointer<QWidget> page = desk->findChild<QWidget*>(QStringLiteral("deskPage"));
+    ASSERT_TRUE(page);
+    QScrollBar* scroll = page->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return scroll->maximum() > 400; }));
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolledTo = scroll->value();
+    QPointer<QWidget> copy = page->findChildren<QWidget*>(QStringLiteral("copyNumberButton")).value(3);
+    ASSERT_TRUE(copy);
+    copy->setFocus(Qt::OtherFocusReason);
+    const QStringList arabic = test::shownTexts(page);
+    const qsizetype asked = service.requests().size();
+    for (const char* to : {"en", "ar"}) {
+        SCOPED_TRACE(to);
+        ASSERT_TRUE(switchLanguage(to));
+        EXPECT_TRUE(test::readsInNewLanguage(page, QLatin1String(to) == QLatin1String("en"), arabic));
+        ASSERT_TRUE(desk && page && copy) << "the same desk page";
+        EXPECT_EQ(scroll->value(), scrolledTo) << "the list stays where it was scrolled to";
+        EXPECT_EQ(copy->window()->focusWidget(), copy.data()) << "the keyboard stays";
+        EXPECT_EQ(service.requests().size(), asked) << "nothing is asked again";
+    }
+
+    press(page, "createButton");
+    ASSERT_TRUE(waitUntil([&] { return navigator()->currentPage() && navigator()->currentPage()->objectName() == "createPage"; }));
+    QWidget* form = navigator()->currentPage();
+    for (const auto& [field, text] : {std::pair{"whatsappField", "0599123456"}, std::pair{"titleField", "Card stuck"}})
+        QTest::keyClicks(form->findChild<QWidget*>(QLatin1String(field))->findChild<QLineEdit*>(), QString::fromLatin1(text));
+    QTest::keyClicks(form->findChild<QWidget*>(QStringLiteral("detailsField"))->findChild<QPlainTextEdit*>(), QStringLiteral("It was charged twice"));
+    HeldAnswer held(FakeResponse::json(Json{{"ticket", {{"id", 200}}}}));
+    service.on("POST", QStringLiteral("/admin/support/tickets"), held.handler());
+    press(form, "openButton");
+    ASSERT_TRUE(waitUntil([&] { return held.arrived(); }));
+    ASSERT_TRUE(switchLanguage("en"));
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return !titles.isEmpty() && desk && !desk->isBusy(); }));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Ticket opened")});
+    EXPECT_EQ(service.requestsTo("POST", QStringLiteral("/admin/support/tickets")).size(), 1);
 }
 
 } // namespace
