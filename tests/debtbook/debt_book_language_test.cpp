@@ -89,8 +89,8 @@ protected:
         service.on("GET", QStringLiteral("/debt-book/snapshot"), test::FakeResponse::json(book(kFirstSync)));
         if (!startApplication())
             return nullptr;
-        QWidget* screen = open(GetParam().route);
-        return screen && waitUntil([&] { return settled(screen); }) ? screen : nullptr;
+        QPointer<QWidget> screen = open(GetParam().route);
+        return screen && waitUntil([&] { return screen && settled(screen); }) ? screen.data() : nullptr;
     }
 
     QString lastSyncText(QWidget* screen) const
@@ -121,10 +121,10 @@ TEST_P(DebtBookLanguageTest, TheBookFollowsTheLanguageInPlaceWithItsSearchAndIts
     screen->findChild<QToolButton*>(QStringLiteral("searchToggle"))->click();
     if (auto* filters = screen->findChild<QToolButton*>(QStringLiteral("filterToggle")))
         filters->click();
-    auto* debtors = screen->findChild<QToolButton*>(QStringLiteral("filterDebtors"));
+    QPointer<QToolButton> debtors = screen->findChild<QToolButton*>(QStringLiteral("filterDebtors"));
     ASSERT_TRUE(debtors && debtors->isVisible());
     debtors->click();
-    QLineEdit* field = screen->findChild<QWidget*>(QStringLiteral("searchField"))->findChild<QLineEdit*>();
+    QPointer<QLineEdit> field = screen->findChild<QWidget*>(QStringLiteral("searchField"))->findChild<QLineEdit*>();
     ASSERT_TRUE(field && field->isVisible());
     test::typeKeys(field, QStringLiteral("Sar"));
     test::pressKey(screen, Qt::Key_Left);
@@ -139,7 +139,7 @@ TEST_P(DebtBookLanguageTest, TheBookFollowsTheLanguageInPlaceWithItsSearchAndIts
     const QStringList syncingBefore = test::shownTexts(screen);
 
     const auto keptAsItWas = [&] {
-        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen && field && debtors) << "the screen is gone";
         EXPECT_EQ(screenOf(navigator()->currentPage()), screen.data()) << "the same screen";
         EXPECT_EQ(field->text(), QStringLiteral("Sar"));
         EXPECT_EQ(field->cursorPosition(), 2);
@@ -158,15 +158,16 @@ TEST_P(DebtBookLanguageTest, TheBookFollowsTheLanguageInPlaceWithItsSearchAndIts
 
     ASSERT_TRUE(held.deliver(QStringLiteral("/debt-book/snapshot")));
     ASSERT_TRUE(waitUntil([&] { return screen && settled(screen); }));
-    EXPECT_TRUE(waitUntil([&] { return lastSyncText(screen) == expectedLastSync(screen, kHeldSync); }))
+    EXPECT_TRUE(waitUntil([&] { return screen && lastSyncText(screen) == expectedLastSync(screen, kHeldSync); }))
         << lastSyncText(screen).toStdString();
     EXPECT_TRUE(readsInNewLanguage(screen, true, {}));
     EXPECT_EQ(snapshots(), 2) << "the synchronisation was sent once";
+    ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QStringLiteral("Sar"));
     EXPECT_EQ(QApplication::focusWidget(), field);
     ASSERT_TRUE(switchLanguage("ar"));
     EXPECT_TRUE(waitUntil([&] {
-        return test::oldLanguageTexts(screen, false).isEmpty() && lastSyncText(screen) == expectedLastSync(screen, kHeldSync);
+        return screen && test::oldLanguageTexts(screen, false).isEmpty() && lastSyncText(screen) == expectedLastSync(screen, kHeldSync);
     })) << "back in Arabic, with the new date";
 }
 
@@ -188,7 +189,7 @@ TEST_P(DebtBookLanguageTest, TheLedgerOpenedFromTheBookWorksAfterASwitch)
     QTest::mouseClick(card, Qt::LeftButton);
     QPointer<DebtBookCustomerScreen> ledger;
     ASSERT_TRUE(waitUntil([&] { return (ledger = qobject_cast<DebtBookCustomerScreen*>(navigator()->currentPage())); }));
-    ASSERT_TRUE(waitUntil([&] { return !ledger->isLoading() && !ledger->isSyncing(); }));
+    ASSERT_TRUE(waitUntil([&] { return ledger && !ledger->isLoading() && !ledger->isSyncing(); }));
     const qsizetype loaded = snapshots();
 
     ASSERT_TRUE(switchLanguage("en"));
@@ -200,7 +201,7 @@ TEST_P(DebtBookLanguageTest, TheLedgerOpenedFromTheBookWorksAfterASwitch)
     ASSERT_TRUE(navigator()->pop());
     ASSERT_TRUE(waitUntil([&] { return !ledger && screenOf(navigator()->currentPage()) == screen.data(); }))
         << "back on the same book";
-    EXPECT_TRUE(waitUntil([&] { return settled(screen); }));
+    EXPECT_TRUE(waitUntil([&] { return screen && settled(screen); }));
     EXPECT_TRUE(readsInNewLanguage(screen, true, {}));
 }
 

@@ -65,13 +65,13 @@ TEST_F(MaintenanceLanguageTest, TheOrdersFollowTheLanguageInPlaceWithTheSearchAn
     ASSERT_TRUE(startApplication());
     QPointer<Screen> screen = open<Screen>(Screen::routeName);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitUntil([&] { return screen->completedLoads() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screen && screen->completedLoads() >= 1; }));
     ASSERT_TRUE(screen->isSyncRetryArmed());
 
     screen->findChild<QToolButton*>(QStringLiteral("filterToggle"))->click();
-    auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("maintenanceTabs"));
+    QPointer<QTabWidget> tabs = screen->findChild<QTabWidget*>(QStringLiteral("maintenanceTabs"));
     tabs->setCurrentIndex(1);
-    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    QPointer<QLineEdit> search = screen->findChild<QLineEdit*>(QStringLiteral("searchField"));
     ASSERT_TRUE(search && search->isVisible());
     test::typeKeys(search, QStringLiteral("Ali"));
     test::pressKey(screen, Qt::Key_Left);
@@ -87,7 +87,7 @@ TEST_F(MaintenanceLanguageTest, TheOrdersFollowTheLanguageInPlaceWithTheSearchAn
     const QStringList arabicBefore = test::shownTexts(screen);
 
     const auto keptAsItWas = [&] {
-        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen && search && tabs) << "the screen is gone";
         EXPECT_EQ(screenOf(navigator()->currentPage()), screen.data()) << "the same screen";
         EXPECT_EQ(search->text(), QStringLiteral("Ali"));
         EXPECT_EQ(search->cursorPosition(), 2);
@@ -100,10 +100,10 @@ TEST_F(MaintenanceLanguageTest, TheOrdersFollowTheLanguageInPlaceWithTheSearchAn
     };
     QStringList wrong;
     ASSERT_TRUE(switchLanguage("en"));
-    EXPECT_TRUE(waitUntil([&] { return (wrong = wrongTexts(screen, true, {})).isEmpty(); })) << wrong.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return screen && (wrong = wrongTexts(screen, true, {})).isEmpty(); })) << wrong.join(QStringLiteral(" | ")).toStdString();
     keptAsItWas();
     ASSERT_TRUE(switchLanguage("ar"));
-    EXPECT_TRUE(waitUntil([&] { return (wrong = wrongTexts(screen, false, arabicBefore)).isEmpty(); }))
+    EXPECT_TRUE(waitUntil([&] { return screen && (wrong = wrongTexts(screen, false, arabicBefore)).isEmpty(); }))
         << wrong.join(QStringLiteral(" | ")).toStdString();
     keptAsItWas();
     ASSERT_TRUE(switchLanguage("en"));
@@ -111,6 +111,7 @@ TEST_F(MaintenanceLanguageTest, TheOrdersFollowTheLanguageInPlaceWithTheSearchAn
     ASSERT_TRUE(held.deliver(QStringLiteral("/maintenance-management/snapshot")));
     ASSERT_TRUE(waitUntil([&] { return screen && screen->completedLoads() == loads + 1; }));
     QStringList cards;
+    ASSERT_TRUE(search && tabs);
     EXPECT_TRUE(waitUntil([&] {
         cards.clear();
         for (QWidget* card : screen->findChild<QWidget*>(QStringLiteral("ordersView"))->findChildren<QWidget*>(QStringLiteral("orderCard")))
@@ -118,7 +119,7 @@ TEST_F(MaintenanceLanguageTest, TheOrdersFollowTheLanguageInPlaceWithTheSearchAn
                 cards.append(stripIsolates(label->text()));
         return cards.contains(QStringLiteral("M-900 • Phone")) && cards.contains(QStringLiteral("Apple A1  •  Location: Shelf 2"));
     })) << cards.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return (wrong = wrongTexts(screen, true, {})).isEmpty(); })) << wrong.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return screen && (wrong = wrongTexts(screen, true, {})).isEmpty(); })) << wrong.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(sections(), sent) << "the load was sent once";
     EXPECT_EQ(search->text(), QStringLiteral("Ali"));
     EXPECT_EQ(QApplication::focusWidget(), search);
