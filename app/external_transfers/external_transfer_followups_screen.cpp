@@ -604,7 +604,7 @@ void ExternalTransferFollowupsScreen::buildFrame()
     for (const auto& [period, label] : periods) {
         QAction* action = reportMenu->addAction(label);
         action->setObjectName(QStringLiteral("report:") + period);
-        connect(action, &QAction::triggered, this, [this, period] { detach(showReport(period)); });
+        connect(action, &QAction::triggered, this, [this, period = period] { detach(showReport(period)); });
     }
     connect(reportButton, &QToolButton::clicked, this, [reportButton, reportMenu] {
         reportMenu->popup(reportButton->mapToGlobal(QPoint(0, reportButton->height())));
