@@ -117,11 +117,7 @@ void scrollDown(QWidget* screen)
 // The success or error dialog shown over the window, or null.
 QDialog* alertShown(QWidget* window) { return shown<QDialog>(window, QStringLiteral("alertDialog")); }
 
-QString acknowledgeText(bool english)
-{
-    const TextTables& tables = TextTables::builtIn();
-    return (english ? tables.english : tables.arabic).value(QStringLiteral("services_app_alert_service.006"));
-}
+QString englishAcknowledge() { return TextTables::builtIn().english.value(QStringLiteral("services_app_alert_service.006")); }
 
 struct Case {
     const char* name;
@@ -254,7 +250,7 @@ TEST_F(TransferLanguageTest, BothScreensStayTheSameThroughASwitchAndFinishTheirA
         }
         EXPECT_EQ(service.requestsTo("GET", c.loadPath).size(), loads) << "nothing loaded again because of the switch";
         if (c.afterTimers) {
-            // The search delay that was running when the language changed still fires, once.
+            // The search delay that was running when the language changed still fires.
             Clock::advance(ExternalTransferFollowupsScreen::searchDelay);
             EXPECT_TRUE(waitUntil([&] { return c.afterTimers(service); }));
         }
@@ -271,7 +267,7 @@ TEST_F(TransferLanguageTest, BothScreensStayTheSameThroughASwitchAndFinishTheirA
         ASSERT_TRUE(waitUntil([&] { return (result = alertShown(root.get())) != nullptr; })) << "the result is shown";
         EXPECT_EQ(result->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(), c.resultTitle);
         auto* acknowledge = result->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"));
-        EXPECT_EQ(acknowledge->text(), acknowledgeText(true));
+        EXPECT_EQ(acknowledge->text(), englishAcknowledge());
         if (c.programMessage) {
             const QString message = result->findChild<QLabel*>(QStringLiteral("alertMessage"))->text();
             EXPECT_FALSE(message.isEmpty());
