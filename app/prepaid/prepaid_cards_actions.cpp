@@ -158,7 +158,9 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer = co_await sendRequest(api, api->createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), keyed("024"));
+    // Named, not a temporary of the await: g++ 12 destroys those too early.
+    Says failureTitle = keyed("024");
+    const std::optional<Json> answer = co_await sendRequest(api, api->createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     model.selectedCardId = answerCardId(*answer);
@@ -215,8 +217,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
         co_return;
     model.reloading = true;
     changed();
-    const std::optional<Json> answer =
-        co_await sendRequest(api, api->reloadPrepaidMultipayCard(idOf(card), value, *confirmation), keyed("009"));
+    Says failureTitle = keyed("009");
+    const std::optional<Json> answer = co_await sendRequest(api, api->reloadPrepaidMultipayCard(idOf(card), value, *confirmation), std::move(failureTitle));
     if (!self)
         co_return;
     if (answer) {
@@ -284,8 +286,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::editCardDetails(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer =
-        co_await sendRequest(api, api->updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), keyed("043"));
+    Says failureTitle = keyed("043");
+    const std::optional<Json> answer = co_await sendRequest(api, api->updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     if (const std::optional<QString> id = answerCardId(*answer))
@@ -306,7 +308,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::renewCard(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer = co_await sendRequest(api, api->renewPrepaidMultipayCard(idOf(card), *confirmation), keyed("030"));
+    Says failureTitle = keyed("030");
+    const std::optional<Json> answer = co_await sendRequest(api, api->renewPrepaidMultipayCard(idOf(card), *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     model.selectedCardId = answerCardId(*answer).value_or(idOf(card));
@@ -328,8 +331,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::updateStatus(Json card, QString ac
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer =
-        co_await sendRequest(api, api->updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), keyed("038"));
+    Says failureTitle = keyed("038");
+    const std::optional<Json> answer = co_await sendRequest(api, api->updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     co_await load();
@@ -364,9 +367,10 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeSecurityCode(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
+    Says failureTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")); };
     const std::optional<Json> answer =
         co_await sendRequest(api, api->changePrepaidMultipayCardPin(idOf(card), input->code, input->newCode, *confirmation),
-                             [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")); });
+                             std::move(failureTitle));
     if (!self || !answer)
         co_return;
     co_await load();

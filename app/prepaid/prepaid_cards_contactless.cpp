@@ -129,13 +129,15 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeDeviceLink(Json card, bool l
     model.nfcActivating = true;
     changed();
     QCoro::Task<void> step = link ? registerThisNfcDevice(card, *confirmation) : unlinkThisNfcDevice(card, *confirmation);
-    co_await runContactlessFlow(&PrepaidCardsState::nfcActivating, std::move(step),
-                                say("تعذر تجهيز الجهاز", "Could Not Set Up Device", "تعذر إلغاء ربط الجهاز", "Could Not Unlink Device"),
-                                say("تم تجهيز الجهاز", "Device Set Up", "تم إلغاء الربط", "Device Unlinked"),
-                                say("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة.",
-                                    "This device is now authorized to create contactless payment authorizations for this card.",
-                                    "تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز.",
-                                    "Contactless payment for this card on this device has been disabled."));
+    // Named, not temporaries of the await: g++ 12 destroys those too early.
+    Says errorTitle = say("تعذر تجهيز الجهاز", "Could Not Set Up Device", "تعذر إلغاء ربط الجهاز", "Could Not Unlink Device");
+    Says successTitle = say("تم تجهيز الجهاز", "Device Set Up", "تم إلغاء الربط", "Device Unlinked");
+    Says successMessage = say("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة.",
+                              "This device is now authorized to create contactless payment authorizations for this card.",
+                              "تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز.",
+                              "Contactless payment for this card on this device has been disabled.");
+    co_await runContactlessFlow(&PrepaidCardsState::nfcActivating, std::move(step), std::move(errorTitle), std::move(successTitle),
+                                std::move(successMessage));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
@@ -161,13 +163,14 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
         co_return;
     model.nfcWriting = true;
     changed();
-    co_await runContactlessFlow(
-        &PrepaidCardsState::nfcWriting, Nfc::writeCard(PrepaidMultipayNfcPayload::fromCard(card)),
-        [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")); },
-        [](const AppLocalizer& t) { return t.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")); },
-        [](const AppLocalizer& t) {
-            return t.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."), QStringLiteral("Card data has been saved to the tag successfully."));
-        });
+    // Named, not temporaries of the await: g++ 12 destroys those too early.
+    Says errorTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")); };
+    Says successTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")); };
+    Says successMessage = [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."), QStringLiteral("Card data has been saved to the tag successfully."));
+    };
+    co_await runContactlessFlow(&PrepaidCardsState::nfcWriting, Nfc::writeCard(PrepaidMultipayNfcPayload::fromCard(card)),
+                                std::move(errorTitle), std::move(successTitle), std::move(successMessage));
 }
 
 QCoro::Task<std::optional<PrepaidNfcPaymentInput>> PrepaidMultipayCardsScreen::showNfcPaymentInput()
@@ -263,18 +266,21 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
     if (!self)
         co_return;
     const QString until = formatDateTime(DateTime{authorization.expiresAt, false});
-    co_await finishContactlessFlow(
-        &PrepaidCardsState::nfcPublishing, failure,
-        [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment")); },
-        [builtOffline](const AppLocalizer& t) {
-            return builtOffline ? t.text(QStringLiteral("تم تجهيز دفع محفوظ محليًا"), QStringLiteral("Offline Payment Prepared"))
-                                : t.text(QStringLiteral("تم تجهيز دفع بدون تلامس"), QStringLiteral("Contactless Payment Prepared"));
-        },
-        [until](const AppLocalizer& t) {
-            return t.text(QStringLiteral("قرّب هذا الهاتف من هاتف التاجر قبل ") + until + QStringLiteral(". يستخدم التاجر اختصار قبول الدفع بدون تلامس."),
-                          QStringLiteral("Hold this phone near the merchant's phone before ") + until
-                              + QStringLiteral(". The merchant uses the contactless payment acceptance shortcut."));
-        });
+    // Named, not temporaries of the await: g++ 12 destroys those too early.
+    Says errorTitle = [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment"));
+    };
+    Says successTitle = [builtOffline](const AppLocalizer& t) {
+        return builtOffline ? t.text(QStringLiteral("تم تجهيز دفع محفوظ محليًا"), QStringLiteral("Offline Payment Prepared"))
+                            : t.text(QStringLiteral("تم تجهيز دفع بدون تلامس"), QStringLiteral("Contactless Payment Prepared"));
+    };
+    Says successMessage = [until](const AppLocalizer& t) {
+        return t.text(QStringLiteral("قرّب هذا الهاتف من هاتف التاجر قبل ") + until + QStringLiteral(". يستخدم التاجر اختصار قبول الدفع بدون تلامس."),
+                      QStringLiteral("Hold this phone near the merchant's phone before ") + until
+                          + QStringLiteral(". The merchant uses the contactless payment acceptance shortcut."));
+    };
+    co_await finishContactlessFlow(&PrepaidCardsState::nfcPublishing, failure, std::move(errorTitle), std::move(successTitle),
+                                   std::move(successMessage));
 }
 
 // ---- The device's own link to a card ----------------------------------------------------------

@@ -456,6 +456,16 @@ void PrepaidMultipayCardsScreen::buildFrame()
     frame->setBody(admin_page::scrollingBody(&column, &scrollArea));
     scroll = scrollArea;
     body = column->parentWidget();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (scrollTarget >= 0 && maximum >= scrollTarget)
+            bar->setValue(scrollTarget);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        // Moved while the page was tall enough: by the user, the place is theirs now.
+        if (scrollTarget >= 0 && bar->maximum() >= scrollTarget && value != scrollTarget)
+            scrollTarget = -1;
+    });
     admin_page::replacePage(stack, shownPage, frame);
     updateTopBar();
     refreshBody();
@@ -543,10 +553,14 @@ void PrepaidMultipayCardsScreen::refreshBody()
             column->addWidget(buildList());
     }
     column->addStretch(1);
-    if (scroll)
-        QMetaObject::invokeMethod(
-            scroll, [bar = QPointer<QScrollBar>(scroll->verticalScrollBar()), scrolled] { if (bar) bar->setValue(scrolled); },
-            Qt::QueuedConnection);
+    if (!scroll)
+        return;
+    // The new widgets are laid out over the next turns: the place is taken again once the page is
+    // tall enough for it, unless the user has moved meanwhile.
+    scrollTarget = scrolled > 0 ? scrolled : -1;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (scrolled == 0 || bar->maximum() >= scrolled)
+        bar->setValue(scrolled);
 }
 
 // ---- List ---------------------------------------------------------------------------------------

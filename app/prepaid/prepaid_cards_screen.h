@@ -168,6 +168,8 @@ private:
     bool started = false;
     LanguageTexts* ownTexts = nullptr;
     QString lastShownView;
+    // The reading place a redraw keeps, until the new page is tall enough for it (-1: none).
+    int scrollTarget = -1;
     int finishedLoads = 0;
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -191,6 +193,54 @@ TEST_F(PrepaidLanguageTest, AFormConfirmedAcrossSwitchesIsSentOnceAndAnsweredInT
         ASSERT_TRUE(screen) << "the same screen";
         EXPECT_TRUE(waitUntil([&] { return screenOf(navigator()->currentPage()) == screen.data(); }));
     }
+}
+
+// The screen itself: its texts follow while the card opened, its open sections, the reading place
+// and the focused button stay, and nothing is loaded again.
+TEST_F(PrepaidLanguageTest, TheScreenKeepsWhatIsOpenScrolledAndFocused)
+{
+    signIn(user(Json{{"canUsePrepaidMultipayCards", true}}, Json{{"fullName", "Maha Saleh"}}));
+    test::await(SessionStore::token());
+    setPin(true);
+    ASSERT_TRUE(startApplication(QSize(1280, 600)));
+    QPointer<PrepaidMultipayCardsScreen> screen = open<PrepaidMultipayCardsScreen>(PrepaidMultipayCardsScreen::routeName);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen && screen->loadsFinished() >= 1; }));
+    const auto shown = [&screen](const char* name) {
+        QWidget* widget = screen ? screen->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+        return widget && widget->isVisible() ? widget : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown("prepaidCardRow"); }));
+    QTest::mouseClick(shown("prepaidCardRow"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown("detailsToggle"); }));
+    QTest::mouseClick(shown("detailsToggle"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->state().showCardDetails && shown("advancedToggle"); }));
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("adminPageScroll"));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 120; })) << "the details are taller than the window";
+    scroll->verticalScrollBar()->setValue(120);
+    shown("advancedToggle")->setFocus(Qt::OtherFocusReason);
+    test::drainEvents();
+    const int loads = int(service.requestsTo("GET", QString::fromLatin1(kCards)).size());
+    const QStringList arabic = test::shownTexts(screen);
+
+    for (const char* to : {"en", "ar"}) {
+        SCOPED_TRACE(to);
+        const bool english = QLatin1String(to) == QLatin1String("en");
+        ASSERT_TRUE(switchLanguage(to));
+        EXPECT_TRUE(test::readsInNewLanguage(screen, english, arabic));
+        ASSERT_TRUE(screen) << "the same screen";
+        EXPECT_EQ(screenOf(navigator()->currentPage()), screen.data());
+        EXPECT_EQ(screen->state().viewMode, QStringLiteral("details"));
+        EXPECT_EQ(screen->state().selectedCardId, QStringLiteral("1"));
+        EXPECT_TRUE(screen->state().showCardDetails);
+        EXPECT_TRUE(waitUntil([&] { return scroll && scroll->verticalScrollBar()->value() == 120; })) << "the reading place";
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused && focused->objectName() == QStringLiteral("advancedToggle");
+        })) << "the focus";
+    }
+    EXPECT_EQ(service.requestsTo("GET", QString::fromLatin1(kCards)).size(), loads) << "nothing loaded again";
 }
 
 } // namespace
