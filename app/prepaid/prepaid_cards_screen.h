@@ -37,7 +37,8 @@ struct PrepaidNfcPaymentInput {
 // The user's own prepaid multipay cards: the list and one card's details, every card action
 // behind the transfer-security confirmation, the direct payment QR, printing and the
 // contactless set-up. Offline (or when the service cannot be reached) it shows the copy saved on
-// this device. Every step after an await checks that the screen still exists.
+// this device. Every step after an await checks that the screen still exists. A change of language
+// keeps the screen and what it shows and is doing, and gives its texts again in the new one.
 class PrepaidMultipayCardsScreen : public QWidget {
     Q_OBJECT
 
@@ -119,11 +120,11 @@ private:
     QCoro::Task<void> showError(QString title, ErrorValue error);
     QCoro::Task<void> showFailure(QString title, std::exception_ptr failure);
     QCoro::Task<void> showSuccess(QString title, QString message);
-    // An action's request: its answer, or none once its failure has been shown under `failureTitle`.
-    // `client` is the one `request` was made on, kept until the request ends.
     // A text of the screen, taken in the language shown at the moment it is shown: a request may
     // end after a change of language.
     using Says = std::function<QString(const AppLocalizer&)>;
+    // An action's request: its answer, or none once its failure has been shown under `failureTitle`.
+    // `client` is the one `request` was made on, kept until the request ends.
     QCoro::Task<std::optional<Json>> sendRequest(std::shared_ptr<ApiService> client, QCoro::Task<Json> request,
                                                  Says failureTitle);
     // The start every contactless flow of one card shares: the feature switched on, else its
