@@ -9,6 +9,7 @@
 #include "app/platform/platform.h"
 #include "app/prepaid/prepaid_cards_screen.h"
 #include "app/prepaid/prepaid_form_page.h"
+#include "app/services/app_alert_service.h"
 #include "app/services/navigator.h"
 
 #include "support/async.h"
@@ -16,11 +17,12 @@
 #include "support/wait.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+
+#include <tuple>
 
 namespace pelvora {
 namespace {
@@ -81,81 +83,85 @@ bool dialogShown(const char* number, bool english)
 {
     const QString title = AppLocalizer(QLocale(english ? QLocale::English : QLocale::Arabic))
                               .tr(QStringLiteral("screens_prepaid_multipay_cards_screen.") + QLatin1String(number));
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (!dialog || !dialog->isVisible())
-            continue;
-        for (const char* name : {"alertTitle", "dialogTitle"})
-            if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name)); label && stripIsolates(label->text()) == title)
-                return true;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->isVisible() && label->objectName() == QLatin1String("alertTitle") && stripIsolates(label->text()) == title)
+            return true;
     }
     return false;
 }
 
-void confirmForm(QWidget* page, const QList<std::pair<const char*, const char*>>& alsoTyped)
+// Opens the form through its real button, fills it and confirms it: what the screen then sends is
+// the row's action, awaited on the screen itself while the language changes.
+void confirmForm(QWidget* screen, const QString& opener, bool onCard, const QList<std::pair<const char*, const char*>>& typed)
 {
-    QPointer<QWidget> form = page;
-    for (const auto& [name, text] : alsoTyped)
+    // The navigator the screen pushes its pages on.
+    Navigator* navigator = screen ? AppAlertService::navigator() : nullptr;
+    QPointer<QWidget> form = navigator ? pushForm(screen, navigator, opener, onCard) : nullptr;
+    for (const auto& [name, text] : typed)
         if (auto* field = form ? form->findChild<QLineEdit*>(QLatin1String(name)) : nullptr)
-            field->setText(QString::fromLatin1(text));
+            QTest::keyClicks(field, QString::fromLatin1(text));
     if (auto* confirm = form ? form->findChild<PelveraButton*>(QStringLiteral("confirmButton")) : nullptr)
         confirm->click();
 }
 
-const test::AddRouteRows rows({
-    {QStringLiteral("prepaid cards: new card"),
-     PrepaidMultipayCardsScreen::routeName,
-     {},
-     Json{{"canUsePrepaidMultipayCards", true}},
-     Json{{"fullName", "Maha Saleh"}},
-     arrangeCards,
-     [](QWidget* screen, Navigator* navigator) { return pushForm(screen, navigator, QStringLiteral("listAddCard"), false); },
-     QStringLiteral("nameField"),
-     false,
-     test::RouteRow::Action{"POST", kCards, FakeResponse::json(Json{{"card", {{"id", 1}}}}),
-                            [](QWidget* page) { confirmForm(page, {{"amountField", "5"}, {"codeField", "123"}}); },
-                            {},
-                            [](QWidget*, bool english) { return dialogShown("022", english); }}},
-    {QStringLiteral("prepaid cards: reload"),
-     PrepaidMultipayCardsScreen::routeName,
-     {},
-     Json{{"canUsePrepaidMultipayCards", true}},
-     Json{{"fullName", "Maha Saleh"}},
-     arrangeCards,
-     [](QWidget* screen, Navigator* navigator) { return pushForm(screen, navigator, QStringLiteral("prepaidAction:reload"), true); },
-     QStringLiteral("amountField"),
-     false,
-     test::RouteRow::Action{"POST", QStringLiteral("/prepaid-multipay-cards/1/reload"), FakeResponse::json(Json{{"card", {{"id", 1}}}}),
-                            [](QWidget* page) { confirmForm(page, {}); },
-                            {},
-                            [](QWidget*, bool english) { return dialogShown("007", english); }}},
-    // The payment amount sends nothing: the amount page is opened, typed into and switched.
-    {QStringLiteral("prepaid cards: payment amount"),
-     PrepaidMultipayCardsScreen::routeName,
-     {},
-     Json{{"canUsePrepaidMultipayCards", true}},
-     Json{{"fullName", "Maha Saleh"}},
-     arrangeCards,
-     [](QWidget* screen, Navigator* navigator) {
-         return pushForm(screen, navigator, QStringLiteral("prepaidAction:viewForPayment"), true);
-     },
-     QStringLiteral("amountField"),
-     false,
-     std::nullopt},
-    {QStringLiteral("contact us"),
-     QStringLiteral("/contact-us"),
-     {},
-     Json{{"canViewContact", true}},
-     Json::object(),
-     [](test::FakeService& service) {
-         service.on("GET", QStringLiteral("/app/contact-info"),
-                    FakeResponse::json(Json{{"contact", {{"title", "Pelvora Help Desk"}, {"supportWhatsapp", "+970 59 912 3456"}}}}));
-     },
-     {},
-     {},
-     true,
-     std::nullopt},
-});
+test::RouteRow cardsRow(const char* name)
+{
+    test::RouteRow row;
+    row.name = QStringLiteral("prepaid cards: ") + QLatin1String(name);
+    row.route = PrepaidMultipayCardsScreen::routeName;
+    row.permissions = Json{{"canUsePrepaidMultipayCards", true}};
+    row.userExtra = Json{{"fullName", "Maha Saleh"}};
+    row.arrange = arrangeCards;
+    return row;
+}
+
+QList<test::RouteRow> prepaidRows()
+{
+    QList<test::RouteRow> rows;
+    // The forms it pushes, typed into and switched over.
+    for (const auto& [name, opener, onCard, field] :
+         {std::tuple{"new card form", "listAddCard", false, "nameField"}, std::tuple{"reload form", "prepaidAction:reload", true, "amountField"},
+          std::tuple{"payment amount form", "prepaidAction:viewForPayment", true, "amountField"}}) {
+        test::RouteRow row = cardsRow(name);
+        row.pushPage = [opener = QString::fromLatin1(opener), onCard = onCard](QWidget* screen, Navigator* navigator) {
+            return pushForm(screen, navigator, opener, onCard);
+        };
+        row.field = QString::fromLatin1(field);
+        rows.append(row);
+    }
+    // A form confirmed, its request awaited over the switches, its result shown after them.
+    test::RouteRow create = cardsRow("new card");
+    create.typeNothing = true;
+    create.action = test::RouteRow::Action{
+        "POST", kCards, FakeResponse::json(Json{{"card", {{"id", 1}}}}),
+        [](QWidget* screen) {
+            confirmForm(screen, QStringLiteral("listAddCard"), false, {{"nameField", "Gift"}, {"amountField", "5"}, {"codeField", "123"}});
+        },
+        {}, [](QWidget*, bool english) { return dialogShown("022", english); }};
+    rows.append(create);
+    test::RouteRow reload = cardsRow("reload");
+    reload.typeNothing = true;
+    reload.action = test::RouteRow::Action{
+        "POST", QStringLiteral("/prepaid-multipay-cards/1/reload"), FakeResponse::json(Json{{"card", {{"id", 1}}}}),
+        [](QWidget* screen) { confirmForm(screen, QStringLiteral("prepaidAction:reload"), true, {{"amountField", "25"}}); },
+        {}, [](QWidget*, bool english) { return dialogShown("007", english); }};
+    rows.append(reload);
+
+    test::RouteRow contact;
+    contact.name = QStringLiteral("contact us");
+    contact.route = QStringLiteral("/contact-us");
+    contact.permissions = Json{{"canViewContact", true}};
+    contact.arrange = [](test::FakeService& service) {
+        service.on("GET", QStringLiteral("/app/contact-info"),
+                   FakeResponse::json(Json{{"contact", {{"title", "Pelvora Help Desk"}, {"supportWhatsapp", "+970 59 912 3456"}}}}));
+    };
+    contact.typeNothing = true;
+    rows.append(contact);
+    return rows;
+}
+
+const test::AddRouteRows rows(prepaidRows());
 
 } // namespace
 } // namespace pelvora
