@@ -6,6 +6,7 @@
 #include "app/base/async.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -26,6 +27,21 @@ namespace pelvora {
 namespace {
 
 constexpr std::chrono::seconds launchLimit{8};
+
+// A value of the contact that is the program's own (the built-in title or address, put in where
+// the service gave none, in the language of then) as the contact service gives it now; one the
+// service gave as it came.
+QString inLanguage(const QString& value, const char* builtInKey)
+{
+    const QString key = QString::fromLatin1(builtInKey);
+    for (const QLocale::Language language : {QLocale::Arabic, QLocale::English})
+        if (value == AppLocalizer(QLocale(language)).tr(key))
+            return AppLocalizer::serviceText(key);
+    return value;
+}
+
+constexpr const char* builtInTitle = "services_contact_info_service.001";
+constexpr const char* builtInAddress = "services_contact_info_service.002";
 
 // The banner's contents: the icon beside the texts on a card at least 640 wide, above them on a
 // narrower one.
@@ -148,6 +164,7 @@ QList<ContactUsController::Item> ContactUsController::items(const ContactInfoSer
 ContactUsScreen::ContactUsScreen(QWidget* parent) : QWidget(parent)
 {
     stack = new QStackedLayout(this);
+    ownTexts = new LanguageTexts(this);
     stack->addWidget(new PelveraPageLoadingScaffold(this));
     ErrorHooks::detach(load());
 }
@@ -176,7 +193,8 @@ void ContactUsScreen::showContact()
 
     page = new PageScaffold(this);
     page->setObjectName(QStringLiteral("contactPage"));
-    page->setTitle(ContactInfoService::title(contact));
+    ownTexts->set(page, &PageScaffold::setTitle,
+                  [contact](const AppLocalizer&) { return inLanguage(ContactInfoService::title(contact), builtInTitle); });
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -193,13 +211,23 @@ void ContactUsScreen::showContact()
     column->addWidget(banner);
 
     const QPointer<ContactUsScreen> screen(this);
-    for (const ContactUsController::Item& item : ContactUsController::items(contact, texts)) {
+    const QList<ContactUsController::Item> items = ContactUsController::items(contact, texts);
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const ContactUsController::Item& item = items[index];
         std::function<void()> tap;
         if (item.link) {
             const QUrl link = *item.link;
             tap = [screen, link] { ErrorHooks::detach(openLink(screen, link)); };
         }
-        column->addWidget(contactItemCard(item, content, tap));
+        PelveraCard* card = contactItemCard(item, content, tap);
+        ownTexts->text(card->findChild<QLabel*>(QStringLiteral("itemLabel")), [contact, index](const AppLocalizer& shown) {
+            return ContactUsController::items(contact, shown).at(index).label;
+        });
+        if (item.kind == ContactUsController::Kind::address)
+            ownTexts->text(card->findChild<QLabel*>(QStringLiteral("itemValue")), [contact, index](const AppLocalizer& shown) {
+                return inLanguage(ContactUsController::items(contact, shown).at(index).value, builtInAddress);
+            });
+        column->addWidget(card);
     }
 
     auto* hours = new PelveraCard(content);
@@ -210,10 +238,11 @@ void ContactUsScreen::showContact()
                         0, Qt::AlignTop);
     auto* hoursText = new QVBoxLayout;
     hoursText->setSpacing(6);
-    auto* hoursTitle = AppTheme::label(texts.tr(QStringLiteral("screens_contact_us_screen.004")), AppTheme::sectionTitle(), hours);
+    auto* hoursTitle = AppTheme::label(QString(), AppTheme::sectionTitle(), hours);
+    ownTexts->text(hoursTitle, [](const AppLocalizer& shown) { return shown.tr(QStringLiteral("screens_contact_us_screen.004")); });
     hoursTitle->setWordWrap(true);
-    auto* hoursLine = AppTheme::label(texts.tr(QStringLiteral("screens_contact_us_screen.005")),
-                                      {14, 500, AppTheme::mutedText, 1.5}, hours);
+    auto* hoursLine = AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 1.5}, hours);
+    ownTexts->text(hoursLine, [](const AppLocalizer& shown) { return shown.tr(QStringLiteral("screens_contact_us_screen.005")); });
     hoursLine->setWordWrap(true);
     hoursText->addWidget(hoursTitle);
     hoursText->addWidget(hoursLine);

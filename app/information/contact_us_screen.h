@@ -16,6 +16,7 @@ class QStackedLayout;
 namespace pelvora {
 
 class AppLocalizer;
+class LanguageTexts;
 class PageScaffold;
 
 // The rules of the contact screen's items, apart from the widgets.
@@ -38,7 +39,8 @@ public:
 };
 
 // The operator's support contact with tap-to-open links (route "/contact-us"). Always fetches
-// anew on opening; shows the built-in contact when the service cannot be reached.
+// anew on opening; shows the built-in contact when the service cannot be reached. A change of
+// language sets its own texts again in place; what the service gave stays as it came.
 class ContactUsScreen : public QWidget {
     Q_OBJECT
 
@@ -62,6 +64,7 @@ private:
     std::optional<ContactInfoService::Contact> contactValue;
     QStackedLayout* stack = nullptr;
     PageScaffold* page = nullptr;
+    LanguageTexts* ownTexts = nullptr;
 };
 
 } // namespace pelvora

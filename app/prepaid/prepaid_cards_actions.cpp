@@ -125,9 +125,10 @@ QCoro::Task<BarcodeScannerDialogAnswer> resolveReloadCard(QString language, std:
 QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
     if (!model.canManage && !model.canCreate) {
-        co_await showError(texts.tr(key("010")), texts.tr(key("011")));
+        co_await showError(texts().tr(key("010")), texts().tr(key("011")));
         co_return;
     }
     auto* page = new PrepaidFormPage(keyed("012"), cancelText, keyed("017"), this);
@@ -146,25 +147,27 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
     if (!self || !saved)
         co_return;
     if (input->name.isEmpty()) {
-        co_await showError(texts.tr(key("018")), texts.tr(key("019")));
+        co_await showError(texts().tr(key("018")), texts().tr(key("019")));
         co_return;
     }
     const double value = typedAmount(input->amount);
     if (!(value > 0) || !isThreeDigitCode(input->code)) {
-        co_await showError(texts.tr(key("020")), texts.tr(key("021")));
+        co_await showError(texts().tr(key("020")), texts().tr(key("021")));
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer = co_await sendRequest(api, api->createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), texts.tr(key("024")));
+    // Named, not a temporary of the await: g++ 12 destroys those too early.
+    Says failureTitle = keyed("024");
+    const std::optional<Json> answer = co_await sendRequest(api, api->createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     model.selectedCardId = answerCardId(*answer);
     model.viewMode = QStringLiteral("details");
     co_await load();
     if (self)
-        co_await showSuccess(texts.tr(key("022")), texts.tr(key("023")));
+        co_await showSuccess(texts().tr(key("022")), texts().tr(key("023")));
 }
 
 // ---- Reload -------------------------------------------------------------------------------------
@@ -172,7 +175,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
 QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
     auto* page = new PrepaidFormPage(keyed("002"), cancelText, keyed("004"), this);
     auto* overview = new QWidget(page);
     auto* overviewColumn = new QVBoxLayout(overview);
@@ -205,7 +209,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
         co_return;
     const double value = typedAmount(*typed);
     if (!(value > 0)) {
-        co_await showError(texts.tr(key("005")), texts.tr(key("006")));
+        co_await showError(texts().tr(key("005")), texts().tr(key("006")));
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
@@ -213,8 +217,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
         co_return;
     model.reloading = true;
     changed();
-    const std::optional<Json> answer =
-        co_await sendRequest(api, api->reloadPrepaidMultipayCard(idOf(card), value, *confirmation), texts.tr(key("009")));
+    Says failureTitle = keyed("009");
+    const std::optional<Json> answer = co_await sendRequest(api, api->reloadPrepaidMultipayCard(idOf(card), value, *confirmation), std::move(failureTitle));
     if (!self)
         co_return;
     if (answer) {
@@ -223,8 +227,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
         co_await load();
         if (!self)
             co_return;
-        const QString message = texts.tr(key("008"), {{QStringLiteral("amount"), CurrencyFormatter::ils(value)}});
-        co_await showSuccess(texts.tr(key("007")), message);
+        const QString message = texts().tr(key("008"), {{QStringLiteral("amount"), CurrencyFormatter::ils(value)}});
+        co_await showSuccess(texts().tr(key("007")), message);
     }
     if (!self)
         co_return;
@@ -235,14 +239,15 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
 QCoro::Task<void> PrepaidMultipayCardsScreen::scanAndReloadPrepaidCard()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
     auto found = std::make_shared<std::optional<Json>>();
     BarcodeScannerDialogOptions options;
-    options.title = texts.text(QStringLiteral("شحن بطاقة بالباركود"), QStringLiteral("Reload by barcode"));
-    options.hint = texts.text(QStringLiteral("وجّه الكاميرا إلى باركود بطاقة الدفع المسبق."), QStringLiteral("Point the camera at the prepaid card barcode."));
+    options.title = texts().text(QStringLiteral("شحن بطاقة بالباركود"), QStringLiteral("Reload by barcode"));
+    options.hint = texts().text(QStringLiteral("وجّه الكاميرا إلى باركود بطاقة الدفع المسبق."), QStringLiteral("Point the camera at the prepaid card barcode."));
     options.scannerHeight = 360;
     options.backgroundColor = QColor(Qt::transparent);
-    const QString language = texts.isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    const QString language = texts().isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
     options.resolver = [language, found](QString code) { return resolveReloadCard(language, found, std::move(code)); };
     co_await BarcodeScannerDialog::open(this, std::move(options));
     if (!self || !*found)
@@ -256,13 +261,14 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::scanAndReloadPrepaidCard()
 QCoro::Task<void> PrepaidMultipayCardsScreen::editCardDetails(Json card)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    auto* dialog = new AdminFormDialog(texts.tr(key("039")), {}, texts.tr(QStringLiteral("shared.cancel")),
-                                       texts.tr(QStringLiteral("shared.save")), this);
-    QLineEdit* name = addPrepaidField(dialog->content(), dialog, texts.tr(key("013")), QStringLiteral("nameField"));
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    auto* dialog = new AdminFormDialog(texts().tr(key("039")), {}, texts().tr(QStringLiteral("shared.cancel")),
+                                       texts().tr(QStringLiteral("shared.save")), this);
+    QLineEdit* name = addPrepaidField(dialog->content(), dialog, texts().tr(key("013")), QStringLiteral("nameField"));
     name->setText(textOf(card, "label"));
     const YearsField validity = yearsField(dialog->content(), dialog, validityYearsFromCard(card, Clock::nowLocal()));
-    setYearsTexts(validity, texts);
+    setYearsTexts(validity, texts());
     QComboBox* years = validity.box;
     auto input = std::make_shared<CardInput>();
     dialog->setCheck([=] {
@@ -274,56 +280,59 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::editCardDetails(Json card)
     if (!self || !saved)
         co_return;
     if (input->name.isEmpty()) {
-        co_await showError(texts.tr(key("018")), texts.tr(key("040")));
+        co_await showError(texts().tr(key("018")), texts().tr(key("040")));
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer =
-        co_await sendRequest(api, api->updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), texts.tr(key("043")));
+    Says failureTitle = keyed("043");
+    const std::optional<Json> answer = co_await sendRequest(api, api->updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     if (const std::optional<QString> id = answerCardId(*answer))
         model.selectedCardId = id;
     co_await load();
     if (self)
-        co_await showSuccess(texts.tr(key("041")), texts.tr(key("042")));
+        co_await showSuccess(texts().tr(key("041")), texts().tr(key("042")));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::renewCard(Json card)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    const bool yes = co_await ask(texts.tr(key("025")), texts.tr(key("026")), texts.tr(QStringLiteral("shared.back")), texts.tr(key("027")));
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    const bool yes = co_await ask(texts().tr(key("025")), texts().tr(key("026")), texts().tr(QStringLiteral("shared.back")), texts().tr(key("027")));
     if (!self || !yes)
         co_return;
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer = co_await sendRequest(api, api->renewPrepaidMultipayCard(idOf(card), *confirmation), texts.tr(key("030")));
+    Says failureTitle = keyed("030");
+    const std::optional<Json> answer = co_await sendRequest(api, api->renewPrepaidMultipayCard(idOf(card), *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     model.selectedCardId = answerCardId(*answer).value_or(idOf(card));
     co_await load();
     if (self)
-        co_await showSuccess(texts.tr(key("028")), texts.tr(key("029")));
+        co_await showSuccess(texts().tr(key("028")), texts().tr(key("029")));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::updateStatus(Json card, QString action)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    const QString name = texts.tr(key(action == QLatin1String("freeze") ? "031" : "032"));
-    const QString title = texts.tr(key("035"), {{QStringLiteral("action"), name}});
-    const bool yes = co_await ask(title, texts.tr(key("037")), texts.tr(QStringLiteral("shared.back")), name);
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    const QString name = texts().tr(key(action == QLatin1String("freeze") ? "031" : "032"));
+    const QString title = texts().tr(key("035"), {{QStringLiteral("action"), name}});
+    const bool yes = co_await ask(title, texts().tr(key("037")), texts().tr(QStringLiteral("shared.back")), name);
     if (!self || !yes)
         co_return;
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    const std::optional<Json> answer =
-        co_await sendRequest(api, api->updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), texts.tr(key("038")));
+    Says failureTitle = keyed("038");
+    const std::optional<Json> answer = co_await sendRequest(api, api->updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
     co_await load();
@@ -332,13 +341,14 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::updateStatus(Json card, QString ac
 QCoro::Task<void> PrepaidMultipayCardsScreen::changeSecurityCode(Json card)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    auto* dialog = new AdminFormDialog(texts.text(QStringLiteral("تغيير الرقم السري"), QStringLiteral("Change PIN")), {},
-                                       texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
-                                       texts.text(QStringLiteral("تحديث"), QStringLiteral("Update")), this);
-    QLineEdit* current = codeField(addPrepaidField(dialog->content(), dialog, texts.text(QStringLiteral("الكود الحالي"), QStringLiteral("Current Code")),
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    auto* dialog = new AdminFormDialog(texts().text(QStringLiteral("تغيير الرقم السري"), QStringLiteral("Change PIN")), {},
+                                       texts().text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
+                                       texts().text(QStringLiteral("تحديث"), QStringLiteral("Update")), this);
+    QLineEdit* current = codeField(addPrepaidField(dialog->content(), dialog, texts().text(QStringLiteral("الكود الحالي"), QStringLiteral("Current Code")),
                                                    QStringLiteral("currentCodeField")));
-    QLineEdit* next = codeField(addPrepaidField(dialog->content(), dialog, texts.text(QStringLiteral("الكود الجديد"), QStringLiteral("New Code")),
+    QLineEdit* next = codeField(addPrepaidField(dialog->content(), dialog, texts().text(QStringLiteral("الكود الجديد"), QStringLiteral("New Code")),
                                                 QStringLiteral("newCodeField")));
     auto input = std::make_shared<CardInput>();
     dialog->setCheck([=] {
@@ -350,22 +360,23 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeSecurityCode(Json card)
     if (!self || !saved)
         co_return;
     if (!isThreeDigitCode(input->code) || !isThreeDigitCode(input->newCode)) {
-        co_await showError(texts.text(QStringLiteral("كود غير صالح"), QStringLiteral("Invalid Code")),
-                           texts.text(QStringLiteral("أدخل الكود الحالي والجديد من 3 أرقام."), QStringLiteral("Enter the current and new codes as 3 digits.")));
+        co_await showError(texts().text(QStringLiteral("كود غير صالح"), QStringLiteral("Invalid Code")),
+                           texts().text(QStringLiteral("أدخل الكود الحالي والجديد من 3 أرقام."), QStringLiteral("Enter the current and new codes as 3 digits.")));
         co_return;
     }
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
+    Says failureTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")); };
     const std::optional<Json> answer =
         co_await sendRequest(api, api->changePrepaidMultipayCardPin(idOf(card), input->code, input->newCode, *confirmation),
-                             texts.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")));
+                             std::move(failureTitle));
     if (!self || !answer)
         co_return;
     co_await load();
     if (self)
-        co_await showSuccess(texts.text(QStringLiteral("تم تحديث الكود"), QStringLiteral("Code Updated")),
-                             texts.text(QStringLiteral("تم تغيير الرقم السري الخاص بالبطاقة."), QStringLiteral("The card PIN has been changed.")));
+        co_await showSuccess(texts().text(QStringLiteral("تم تحديث الكود"), QStringLiteral("Code Updated")),
+                             texts().text(QStringLiteral("تم تغيير الرقم السري الخاص بالبطاقة."), QStringLiteral("The card PIN has been changed.")));
 }
 
 } // namespace pelvora

@@ -51,9 +51,10 @@ QCoro::Task<bool> PrepaidMultipayCardsScreen::ensureNfcFeatureEnabled()
 {
     if (model.nfcEnabled)
         co_return true;
-    const AppLocalizer texts = loc(this);
-    co_await showError(texts.text(QStringLiteral("الدفع بدون تلامس غير مفعل"), QStringLiteral("Contactless Payment Disabled")),
-                       texts.text(QStringLiteral("الدفع بدون تلامس غير مفعل حاليًا من إعدادات النظام."),
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    co_await showError(texts().text(QStringLiteral("الدفع بدون تلامس غير مفعل"), QStringLiteral("Contactless Payment Disabled")),
+                       texts().text(QStringLiteral("الدفع بدون تلامس غير مفعل حاليًا من إعدادات النظام."),
                                   QStringLiteral("Contactless payment is currently disabled in the system settings.")));
     co_return false;
 }
@@ -66,8 +67,9 @@ QCoro::Task<bool> PrepaidMultipayCardsScreen::contactlessCardReady(Json card, QS
         co_return false;
     if (isActive(card))
         co_return true;
-    const AppLocalizer texts = loc(this);
-    co_await showError(texts.text(QStringLiteral("بطاقة غير نشطة"), QStringLiteral("Card Not Active")), std::move(inactiveMessage));
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    co_await showError(texts().text(QStringLiteral("بطاقة غير نشطة"), QStringLiteral("Card Not Active")), std::move(inactiveMessage));
     co_return false;
 }
 
@@ -76,8 +78,9 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
     if (model.nfcActivating)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    const bool ready = co_await contactlessCardReady(card, texts.text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    const bool ready = co_await contactlessCardReady(card, texts().text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
                                                                       QStringLiteral("Contactless payment can only be set up for active cards.")));
     if (!self || !ready)
         co_return;
@@ -85,8 +88,8 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::activateNfcPayment(Json card)
     if (!self)
         co_return;
     if (!available) {
-        co_await showError(texts.text(QStringLiteral("الاتصال القريب غير متاح"), QStringLiteral("NFC Not Available")),
-                           texts.text(QStringLiteral("فعّل الاتصال القريب على الجهاز ثم حاول مرة أخرى."),
+        co_await showError(texts().text(QStringLiteral("الاتصال القريب غير متاح"), QStringLiteral("NFC Not Available")),
+                           texts().text(QStringLiteral("فعّل الاتصال القريب على الجهاز ثم حاول مرة أخرى."),
                                       QStringLiteral("Enable NFC on the device then try again.")));
         co_return;
     }
@@ -103,36 +106,38 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::revokeThisNfcDevice(Json card)
 QCoro::Task<void> PrepaidMultipayCardsScreen::changeDeviceLink(Json card, bool link)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    // What linking and unlinking say, side by side.
-    const auto say = [&texts, link](const char* linkArabic, const char* linkEnglish, const char* unlinkArabic,
-                                    const char* unlinkEnglish) {
-        return link ? texts.text(QString::fromUtf8(linkArabic), QString::fromUtf8(linkEnglish))
-                    : texts.text(QString::fromUtf8(unlinkArabic), QString::fromUtf8(unlinkEnglish));
+    // What linking and unlinking say, side by side, in the language shown when it is shown.
+    const auto say = [link](const char* linkArabic, const char* linkEnglish, const char* unlinkArabic,
+                            const char* unlinkEnglish) -> Says {
+        const QString arabic = QString::fromUtf8(link ? linkArabic : unlinkArabic);
+        const QString english = QString::fromUtf8(link ? linkEnglish : unlinkEnglish);
+        return [arabic, english](const AppLocalizer& texts) { return texts.text(arabic, english); };
     };
-    const QString title = say("تجهيز الدفع بدون تلامس", "Set Up Contactless Payment", "إلغاء ربط الجهاز", "Unlink Device");
+    const AppLocalizer asked = loc(this);
+    const QString title = say("تجهيز الدفع بدون تلامس", "Set Up Contactless Payment", "إلغاء ربط الجهاز", "Unlink Device")(asked);
     const QString question =
         say("سيتم ربط هذه البطاقة بهذا الجهاز وإنشاء مفتاح توقيع محفوظ محليًا. البطاقة داخلية لبيلفورا وليست بطاقة دولية.",
             "This card will be linked to this device and a locally stored signing key will be created. The card is "
             "internal to Pelvora and is not an international card.",
             "سيتم منع هذا الجهاز من إنشاء أذونات دفع بدون تلامس جديدة لهذه البطاقة.",
-            "This device will be prevented from creating new contactless payment authorizations for this card.");
-    const QString noLabel = say("إلغاء", "Cancel", "تراجع", "Back");
-    const QString yesLabel = say("تفعيل", "Activate", "إلغاء الربط", "Unlink");
-    const QString errorTitle = say("تعذر تجهيز الجهاز", "Could Not Set Up Device", "تعذر إلغاء ربط الجهاز", "Could Not Unlink Device");
-    const QString successTitle = say("تم تجهيز الجهاز", "Device Set Up", "تم إلغاء الربط", "Device Unlinked");
-    const QString successMessage =
-        say("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة.",
-            "This device is now authorized to create contactless payment authorizations for this card.",
-            "تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز.",
-            "Contactless payment for this card on this device has been disabled.");
+            "This device will be prevented from creating new contactless payment authorizations for this card.")(asked);
+    const QString noLabel = say("إلغاء", "Cancel", "تراجع", "Back")(asked);
+    const QString yesLabel = say("تفعيل", "Activate", "إلغاء الربط", "Unlink")(asked);
     const std::optional<MoneyRequestConfirmation> confirmation = co_await askAndConfirm(title, question, noLabel, yesLabel);
     if (!self || !confirmation)
         co_return;
     model.nfcActivating = true;
     changed();
     QCoro::Task<void> step = link ? registerThisNfcDevice(card, *confirmation) : unlinkThisNfcDevice(card, *confirmation);
-    co_await runContactlessFlow(&PrepaidCardsState::nfcActivating, std::move(step), errorTitle, successTitle, successMessage);
+    // Named, not temporaries of the await: g++ 12 destroys those too early.
+    Says errorTitle = say("تعذر تجهيز الجهاز", "Could Not Set Up Device", "تعذر إلغاء ربط الجهاز", "Could Not Unlink Device");
+    Says successTitle = say("تم تجهيز الجهاز", "Device Set Up", "تم إلغاء الربط", "Device Unlinked");
+    Says successMessage = say("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة.",
+                              "This device is now authorized to create contactless payment authorizations for this card.",
+                              "تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز.",
+                              "Contactless payment for this card on this device has been disabled.");
+    co_await runContactlessFlow(&PrepaidCardsState::nfcActivating, std::move(step), std::move(errorTitle), std::move(successTitle),
+                                std::move(successMessage));
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
@@ -140,42 +145,47 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
     if (model.nfcWriting)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    const bool ready = co_await contactlessCardReady(card, texts.text(QStringLiteral("يمكن حفظ البطاقة على وسم للبطاقات النشطة فقط."),
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    const bool ready = co_await contactlessCardReady(card, texts().text(QStringLiteral("يمكن حفظ البطاقة على وسم للبطاقات النشطة فقط."),
                                                                       QStringLiteral("Cards can only be saved to a tag when active.")));
     if (!self || !ready)
         co_return;
     const bool revealed = co_await ensureCardRevealed(card);
     if (!self || !revealed)
         co_return;
-    const bool yes = co_await ask(texts.text(QStringLiteral("حفظ البطاقة على وسم"), QStringLiteral("Save Card to Tag")),
-                                  texts.text(QStringLiteral("قرّب وسمًا فارغًا أو قابلًا للكتابة من الجهاز. لن يتم تخزين الرقم السري للبطاقة داخل الوسم."),
+    const bool yes = co_await ask(texts().text(QStringLiteral("حفظ البطاقة على وسم"), QStringLiteral("Save Card to Tag")),
+                                  texts().text(QStringLiteral("قرّب وسمًا فارغًا أو قابلًا للكتابة من الجهاز. لن يتم تخزين الرقم السري للبطاقة داخل الوسم."),
                                              QStringLiteral("Hold an empty or writable tag near the device. The card PIN will not be stored in the tag.")),
-                                  texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
-                                  texts.text(QStringLiteral("بدء الكتابة"), QStringLiteral("Start Writing")));
+                                  texts().text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
+                                  texts().text(QStringLiteral("بدء الكتابة"), QStringLiteral("Start Writing")));
     if (!self || !yes)
         co_return;
     model.nfcWriting = true;
     changed();
+    // Named, not temporaries of the await: g++ 12 destroys those too early.
+    Says errorTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")); };
+    Says successTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")); };
+    Says successMessage = [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."), QStringLiteral("Card data has been saved to the tag successfully."));
+    };
     co_await runContactlessFlow(&PrepaidCardsState::nfcWriting, Nfc::writeCard(PrepaidMultipayNfcPayload::fromCard(card)),
-                                texts.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")),
-                                texts.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")),
-                                texts.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."),
-                                           QStringLiteral("Card data has been saved to the tag successfully.")));
+                                std::move(errorTitle), std::move(successTitle), std::move(successMessage));
 }
 
 QCoro::Task<std::optional<PrepaidNfcPaymentInput>> PrepaidMultipayCardsScreen::showNfcPaymentInput()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    auto* dialog = new AdminFormDialog(texts.text(QStringLiteral("الدفع بدون تلامس"), QStringLiteral("Contactless Payment")), {},
-                                       texts.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
-                                       texts.text(QStringLiteral("تجهيز"), QStringLiteral("Prepare")), this);
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    auto* dialog = new AdminFormDialog(texts().text(QStringLiteral("الدفع بدون تلامس"), QStringLiteral("Contactless Payment")), {},
+                                       texts().text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")),
+                                       texts().text(QStringLiteral("تجهيز"), QStringLiteral("Prepare")), this);
     dialog->setObjectName(QStringLiteral("nfcPaymentDialog"));
-    QLineEdit* amount = addPrepaidField(dialog->content(), dialog, texts.text(QStringLiteral("المبلغ"), QStringLiteral("Amount")),
+    QLineEdit* amount = addPrepaidField(dialog->content(), dialog, texts().text(QStringLiteral("المبلغ"), QStringLiteral("Amount")),
                                         QStringLiteral("amountField"));
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    QLineEdit* code = addPrepaidField(dialog->content(), dialog, texts.text(QStringLiteral("كود البطاقة"), QStringLiteral("Card Code")),
+    QLineEdit* code = addPrepaidField(dialog->content(), dialog, texts().text(QStringLiteral("كود البطاقة"), QStringLiteral("Card Code")),
                                       QStringLiteral("codeField"));
     code->setEchoMode(QLineEdit::Password);
     code->setMaxLength(3);
@@ -191,8 +201,8 @@ QCoro::Task<std::optional<PrepaidNfcPaymentInput>> PrepaidMultipayCardsScreen::s
     const PrepaidNfcPaymentInput input{typedAmount(typed->first), typed->second};
     if (input.amount > 0 && isThreeDigitCode(input.code))
         co_return input;
-    co_await showError(texts.text(QStringLiteral("بيانات غير مكتملة"), QStringLiteral("Incomplete Data")),
-                       texts.text(QStringLiteral("أدخل مبلغًا صحيحًا وكود البطاقة من 3 أرقام."),
+    co_await showError(texts().text(QStringLiteral("بيانات غير مكتملة"), QStringLiteral("Incomplete Data")),
+                       texts().text(QStringLiteral("أدخل مبلغًا صحيحًا وكود البطاقة من 3 أرقام."),
                                   QStringLiteral("Enter a valid amount and the 3-digit card code.")));
     co_return std::nullopt;
 }
@@ -202,8 +212,9 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
     if (model.nfcPublishing)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
-    const bool ready = co_await contactlessCardReady(card, texts.text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
+    const bool ready = co_await contactlessCardReady(card, texts().text(QStringLiteral("يمكن تجهيز الدفع بدون تلامس للبطاقات النشطة فقط."),
                                                                       QStringLiteral("Contactless payment can only be set up for active cards.")));
     if (!self || !ready)
         co_return;
@@ -255,15 +266,21 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
     if (!self)
         co_return;
     const QString until = formatDateTime(DateTime{authorization.expiresAt, false});
-    const QString message = texts.text(QStringLiteral("قرّب هذا الهاتف من هاتف التاجر قبل ") + until
-                                           + QStringLiteral(". يستخدم التاجر اختصار قبول الدفع بدون تلامس."),
-                                       QStringLiteral("Hold this phone near the merchant's phone before ") + until
-                                           + QStringLiteral(". The merchant uses the contactless payment acceptance shortcut."));
-    const QString title = builtOffline ? texts.text(QStringLiteral("تم تجهيز دفع محفوظ محليًا"), QStringLiteral("Offline Payment Prepared"))
-                                       : texts.text(QStringLiteral("تم تجهيز دفع بدون تلامس"), QStringLiteral("Contactless Payment Prepared"));
-    co_await finishContactlessFlow(&PrepaidCardsState::nfcPublishing, failure,
-                                   texts.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment")),
-                                   title, message);
+    // Named, not temporaries of the await: g++ 12 destroys those too early.
+    Says errorTitle = [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment"));
+    };
+    Says successTitle = [builtOffline](const AppLocalizer& t) {
+        return builtOffline ? t.text(QStringLiteral("تم تجهيز دفع محفوظ محليًا"), QStringLiteral("Offline Payment Prepared"))
+                            : t.text(QStringLiteral("تم تجهيز دفع بدون تلامس"), QStringLiteral("Contactless Payment Prepared"));
+    };
+    Says successMessage = [until](const AppLocalizer& t) {
+        return t.text(QStringLiteral("قرّب هذا الهاتف من هاتف التاجر قبل ") + until + QStringLiteral(". يستخدم التاجر اختصار قبول الدفع بدون تلامس."),
+                      QStringLiteral("Hold this phone near the merchant's phone before ") + until
+                          + QStringLiteral(". The merchant uses the contactless payment acceptance shortcut."));
+    };
+    co_await finishContactlessFlow(&PrepaidCardsState::nfcPublishing, failure, std::move(errorTitle), std::move(successTitle),
+                                   std::move(successMessage));
 }
 
 // ---- The device's own link to a card ----------------------------------------------------------
@@ -306,14 +323,15 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::unlinkThisNfcDevice(Json card, Mon
 QCoro::Task<void> PrepaidMultipayCardsScreen::showCardForDirectPayment(Json card)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    // In the language shown when used: a step may end after a change of language.
+    const auto texts = [this] { return loc(this); };
     const bool revealed = co_await ensureCardRevealed(card);
     if (!self || !revealed)
         co_return;
-    const QString unavailableTitle = texts.text(QStringLiteral("بيانات البطاقة غير متاحة"), QStringLiteral("Card Data Unavailable"));
+    const auto unavailableTitle = [&texts] { return texts().text(QStringLiteral("بيانات البطاقة غير متاحة"), QStringLiteral("Card Data Unavailable")); };
     if (prepaidResolvedRawCardNumber(card).isEmpty()) {
-        co_await showError(unavailableTitle,
-                           texts.text(QStringLiteral("تعذر تحميل رقم البطاقة الكامل لهذه البطاقة حاليًا. حدّث الصفحة ثم حاول مرة أخرى."),
+        co_await showError(unavailableTitle(),
+                           texts().text(QStringLiteral("تعذر تحميل رقم البطاقة الكامل لهذه البطاقة حاليًا. حدّث الصفحة ثم حاول مرة أخرى."),
                                       QStringLiteral("Could not load the full card number for this card. Refresh the page and try again.")));
         co_return;
     }
@@ -328,13 +346,13 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCardForDirectPayment(Json card
         failure = std::current_exception();
     }
     if (failure) {
-        co_await showFailure(unavailableTitle, failure);
+        co_await showFailure(unavailableTitle(), failure);
         co_return;
     }
 
-    auto* dialog = new AdminFormDialog(texts.text(QStringLiteral("بطاقة دفع مسبق جاهزة"), QStringLiteral("Prepaid Card Ready")), {},
-                                       texts.text(QStringLiteral("تم"), QStringLiteral("Done")),
-                                       texts.text(QStringLiteral("فحص كتاجر"), QStringLiteral("Scan as Merchant")), this);
+    auto* dialog = new AdminFormDialog(texts().text(QStringLiteral("بطاقة دفع مسبق جاهزة"), QStringLiteral("Prepaid Card Ready")), {},
+                                       texts().text(QStringLiteral("تم"), QStringLiteral("Done")),
+                                       texts().text(QStringLiteral("فحص كتاجر"), QStringLiteral("Scan as Merchant")), this);
     dialog->setObjectName(QStringLiteral("directPaymentReady"));
     dialog->setMaximumDialogWidth(520);
     dialog->setConfirmIcon("qr-scanner"_icon);
@@ -352,14 +370,14 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCardForDirectPayment(Json card
     const std::optional<SessionUser> user = AuthService::peekCurrentUser();
     face.ownerName = user ? UserDisplayName::fromMap(*user, QString()) : QString();
     face.issuerPhone = user ? PhoneNumberService::localDisplay(json::qtext(json::find(*user, "whatsapp"))) : QString();
-    column->addWidget(new PrepaidCardFace(face, texts, {}, dialog));
-    QLabel* hint = AppTheme::label(texts.text(QStringLiteral("اعرض هذا الرمز للتاجر. المبلغ وتاريخ الانتهاء مرفقان تلقائيًا، والتاجر يدخل كود البطاقة الثلاثي فقط."),
+    column->addWidget(new PrepaidCardFace(face, texts(), {}, dialog));
+    QLabel* hint = AppTheme::label(texts().text(QStringLiteral("اعرض هذا الرمز للتاجر. المبلغ وتاريخ الانتهاء مرفقان تلقائيًا، والتاجر يدخل كود البطاقة الثلاثي فقط."),
                                               QStringLiteral("Show this code to the merchant. The amount and expiry are included automatically; the merchant only needs to enter the 3-digit card code.")),
                                    {13, 500, AppTheme::mutedText, 1.5}, content);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
-    QLabel* due = AppTheme::label(texts.text(QStringLiteral("المبلغ المطلوب دفعه"), QStringLiteral("Amount to Pay")) + QStringLiteral(": ")
+    QLabel* due = AppTheme::label(texts().text(QStringLiteral("المبلغ المطلوب دفعه"), QStringLiteral("Amount to Pay")) + QStringLiteral(": ")
                                       + CurrencyFormatter::ils(*amount),
                                   {16, 800, AppTheme::ink, 0}, content);
     due->setObjectName(QStringLiteral("amountToPay"));

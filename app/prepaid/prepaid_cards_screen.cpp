@@ -14,6 +14,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -25,6 +26,7 @@
 #include "app/services/navigator.h"
 #include "app/signin/transfer_security_service.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +61,9 @@ PrepaidMultipayCardsScreen::PrepaidMultipayCardsScreen(Flags flags, QWidget* par
 {
     setObjectName(QStringLiteral("prepaidMultipayCardsScreen"));
     stack = new QStackedLayout(this);
+    ownTexts = new LanguageTexts(this);
+    // After the frame's own texts: the body drawn again in the language shown.
+    ownTexts->alsoOnChange([this](const AppLocalizer&) { redrawBodyForLanguage(); });
     admin_page::onRefreshKey(this, [this] { ErrorHooks::detach(load()); });
 }
 
@@ -70,13 +75,6 @@ void PrepaidMultipayCardsScreen::showEvent(QShowEvent* event)
     started = true;
     buildFrame();
     ErrorHooks::detach(load());
-}
-
-void PrepaidMultipayCardsScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && started && builtLocale != locale().name())
-        buildFrame();
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
@@ -357,7 +355,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showSuccess(QString title, QString
 }
 
 QCoro::Task<std::optional<Json>> PrepaidMultipayCardsScreen::sendRequest(std::shared_ptr<ApiService> client,
-                                                                          QCoro::Task<Json> request, QString failureTitle)
+                                                                          QCoro::Task<Json> request, Says failureTitle)
 {
     LiveGuard self(this);
     std::exception_ptr failure;
@@ -370,7 +368,7 @@ QCoro::Task<std::optional<Json>> PrepaidMultipayCardsScreen::sendRequest(std::sh
     if (!self)
         co_return std::nullopt;
     if (failure) {
-        co_await showFailure(std::move(failureTitle), failure);
+        co_await showFailure(failureTitle(loc(this)), failure);
         co_return std::nullopt;
     }
     co_return answer;
@@ -390,7 +388,7 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> PrepaidMultipayCardsScreen:
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work,
-                                                                 QString errorTitle, QString successTitle, QString successMessage)
+                                                                 Says errorTitle, Says successTitle, Says successMessage)
 {
     LiveGuard self(this);
     std::exception_ptr failure;
@@ -404,14 +402,14 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::runContactlessFlow(bool PrepaidCar
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure,
-                                                                    QString errorTitle, QString successTitle,
-                                                                    QString successMessage)
+                                                                    Says errorTitle, Says successTitle, Says successMessage)
 {
     LiveGuard self(this);
+    const AppLocalizer shown = loc(this);
     if (failure)
-        co_await showFailure(std::move(errorTitle), failure);
+        co_await showFailure(errorTitle(shown), failure);
     else
-        co_await showSuccess(std::move(successTitle), std::move(successMessage));
+        co_await showSuccess(successTitle(shown), successMessage(shown));
     if (!self)
         co_return;
     model.*busy = false;
@@ -429,20 +427,28 @@ void PrepaidMultipayCardsScreen::changed()
 
 void PrepaidMultipayCardsScreen::buildFrame()
 {
-    const AppLocalizer texts = loc(this);
-    builtLocale = locale().name();
+    const AppLocalizer shown = loc(this);
     frame = new PageScaffold;
-    frame->setTitle(texts.tr(QStringLiteral("screens_prepaid_multipay_cards_screen.050")));
-    printButton = admin_page::addAppBarButton(frame, "printer"_icon, texts.text(QStringLiteral("طباعة 35 بطاقة لكل A4"),
-                                                                                 QStringLiteral("Print 35 cards per A4")),
-                                              [this] { ErrorHooks::detach(printSelectedPrepaidCards()); });
+    ownTexts->set(frame.data(), &PageScaffold::setTitle, [](const AppLocalizer& t) { return t.tr(QStringLiteral("screens_prepaid_multipay_cards_screen.050")); });
+    // A bar button says what it does in its tooltip and accessible name.
+    const auto barButton = [this, &shown](const QString& icon, LanguageTexts::Text says, std::function<void()> action) {
+        QToolButton* button = admin_page::addAppBarButton(frame, icon, says(shown), std::move(action));
+        ownTexts->add(button, [button, says = std::move(says)](const AppLocalizer& t) {
+            button->setToolTip(says(t));
+            button->setAccessibleName(says(t));
+        });
+        return button;
+    };
+    printButton = barButton("printer"_icon,
+                            [](const AppLocalizer& t) { return t.text(QStringLiteral("طباعة 35 بطاقة لكل A4"), QStringLiteral("Print 35 cards per A4")); },
+                            [this] { ErrorHooks::detach(printSelectedPrepaidCards()); });
     printButton->setObjectName(QStringLiteral("printSelected"));
     printButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addButton = admin_page::addAppBarButton(frame, "add-card"_icon, texts.tr(QStringLiteral("screens_prepaid_multipay_cards_screen.017")),
-                                            [this] { ErrorHooks::detach(showCreateCardDialog()); });
+    addButton = barButton("add-card"_icon, [](const AppLocalizer& t) { return t.tr(QStringLiteral("screens_prepaid_multipay_cards_screen.017")); },
+                          [this] { ErrorHooks::detach(showCreateCardDialog()); });
     addButton->setObjectName(QStringLiteral("topAddCard"));
-    reloadByBarcodeButton = admin_page::addAppBarButton(
-        frame, "qr-scanner"_icon, texts.text(QStringLiteral("شحن بطاقة بالباركود"), QStringLiteral("Reload by barcode")),
+    reloadByBarcodeButton = barButton(
+        "qr-scanner"_icon, [](const AppLocalizer& t) { return t.text(QStringLiteral("شحن بطاقة بالباركود"), QStringLiteral("Reload by barcode")); },
         [this] { ErrorHooks::detach(scanAndReloadPrepaidCard()); });
     reloadByBarcodeButton->setObjectName(QStringLiteral("topReloadByBarcode"));
     QVBoxLayout* column = nullptr;
@@ -450,9 +456,56 @@ void PrepaidMultipayCardsScreen::buildFrame()
     frame->setBody(admin_page::scrollingBody(&column, &scrollArea));
     scroll = scrollArea;
     body = column->parentWidget();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (scrollTarget >= 0 && maximum >= scrollTarget)
+            bar->setValue(scrollTarget);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        // Moved while the page was tall enough: by the user, the place is theirs now.
+        if (scrollTarget >= 0 && bar->maximum() >= scrollTarget && value != scrollTarget)
+            scrollTarget = -1;
+    });
     admin_page::replacePage(stack, shownPage, frame);
     updateTopBar();
     refreshBody();
+}
+
+void PrepaidMultipayCardsScreen::redrawBodyForLanguage()
+{
+    if (!body)
+        return;
+    // The focused widget of the body, found again in the new drawing by its name, the card it is
+    // for and its place among its namesakes.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    QString focusName;
+    QVariant focusCard;
+    qsizetype focusIndex = -1;
+    if (focused && body->isAncestorOf(focused) && !focused->objectName().isEmpty()) {
+        focusName = focused->objectName();
+        focusCard = focused->property("cardId");
+        focusIndex = body->findChildren<QWidget*>(focusName).indexOf(focused.data());
+    }
+    refreshBody();
+    if (focusIndex < 0)
+        return;
+    // Once the new widgets are on show.
+    QMetaObject::invokeMethod(
+        this,
+        [this, focusName, focusCard, focusIndex] {
+            if (!body)
+                return;
+            const QList<QWidget*> namesakes = body->findChildren<QWidget*>(focusName);
+            QWidget* again = nullptr;
+            for (QWidget* candidate : namesakes)
+                if (focusCard.isValid() && candidate->property("cardId") == focusCard)
+                    again = candidate;
+            if (!again && focusIndex < namesakes.size())
+                again = namesakes.at(focusIndex);
+            if (again)
+                again->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void PrepaidMultipayCardsScreen::updateTopBar()
@@ -500,10 +553,14 @@ void PrepaidMultipayCardsScreen::refreshBody()
             column->addWidget(buildList());
     }
     column->addStretch(1);
-    if (scroll)
-        QMetaObject::invokeMethod(
-            scroll, [bar = QPointer<QScrollBar>(scroll->verticalScrollBar()), scrolled] { if (bar) bar->setValue(scrolled); },
-            Qt::QueuedConnection);
+    if (!scroll)
+        return;
+    // The new widgets are laid out over the next turns: the place is taken again once the page is
+    // tall enough for it, unless the user has moved meanwhile.
+    scrollTarget = scrolled > 0 ? scrolled : -1;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (scrolled == 0 || bar->maximum() >= scrolled)
+        bar->setValue(scrolled);
 }
 
 // ---- List ---------------------------------------------------------------------------------------

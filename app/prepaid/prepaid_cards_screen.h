@@ -4,6 +4,7 @@
 #include "app/auth/transfer_security_rules.h"
 #include "app/core/error_message_service.h"
 #include "app/base/json.h"
+#include "app/core/app_localizer.h"
 #include "app/prepaid/prepaid_card_printing.h"
 #include "app/prepaid/prepaid_cards_state.h"
 
@@ -12,6 +13,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include <optional>
@@ -23,6 +25,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 
 // The amount and code the contactless payment dialog asks for.
@@ -34,7 +37,8 @@ struct PrepaidNfcPaymentInput {
 // The user's own prepaid multipay cards: the list and one card's details, every card action
 // behind the transfer-security confirmation, the direct payment QR, printing and the
 // contactless set-up. Offline (or when the service cannot be reached) it shows the copy saved on
-// this device. Every step after an await checks that the screen still exists.
+// this device. Every step after an await checks that the screen still exists. A change of language
+// keeps the screen and what it shows and is doing, and gives its texts again in the new one.
 class PrepaidMultipayCardsScreen : public QWidget {
     Q_OBJECT
 
@@ -102,8 +106,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // A change of language draws the page again in the new one.
-    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<void> runLoad();
@@ -118,10 +120,13 @@ private:
     QCoro::Task<void> showError(QString title, ErrorValue error);
     QCoro::Task<void> showFailure(QString title, std::exception_ptr failure);
     QCoro::Task<void> showSuccess(QString title, QString message);
+    // A text of the screen, taken in the language shown at the moment it is shown: a request may
+    // end after a change of language.
+    using Says = std::function<QString(const AppLocalizer&)>;
     // An action's request: its answer, or none once its failure has been shown under `failureTitle`.
     // `client` is the one `request` was made on, kept until the request ends.
     QCoro::Task<std::optional<Json>> sendRequest(std::shared_ptr<ApiService> client, QCoro::Task<Json> request,
-                                                 QString failureTitle);
+                                                 Says failureTitle);
     // The start every contactless flow of one card shares: the feature switched on, else its
     // message, and the card active, else "Card Not Active" with `inactiveMessage`.
     QCoro::Task<bool> contactlessCardReady(Json card, QString inactiveMessage);
@@ -136,15 +141,18 @@ private:
     QCoro::Task<void> unlinkThisNfcDevice(Json card, MoneyRequestConfirmation confirmation);
     // Awaits a contactless flow's `work` (its busy flag already on), then ends it as
     // finishContactlessFlow does.
-    QCoro::Task<void> runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work, QString errorTitle,
-                                         QString successTitle, QString successMessage);
+    QCoro::Task<void> runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work, Says errorTitle,
+                                         Says successTitle, Says successMessage);
     // The end of a contactless flow: its error or success dialog, then its busy flag off.
-    QCoro::Task<void> finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure, QString errorTitle,
-                                            QString successTitle, QString successMessage);
+    QCoro::Task<void> finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure, Says errorTitle,
+                                            Says successTitle, Says successMessage);
     QCoro::Task<void> ensurePdfFonts();
 
     void changed();
     void buildFrame();
+    // A change of language: the frame's texts are set again in place by `ownTexts`; the body is drawn
+    // again from the state (it holds nothing typed), keeping the reading place and the focus.
+    void redrawBodyForLanguage();
     void updateTopBar();
     void refreshBody();
     QWidget* buildList();
@@ -159,8 +167,10 @@ private:
     // Shared with the requests in flight: a request may end after the screen has gone.
     std::shared_ptr<ApiService> api = std::make_shared<ApiService>();
     bool started = false;
-    QString builtLocale;
+    LanguageTexts* ownTexts = nullptr;
     QString lastShownView;
+    // The reading place a redraw keeps, until the new page is tall enough for it (-1: none).
+    int scrollTarget = -1;
     int finishedLoads = 0;
     QStackedLayout* stack = nullptr;
     QPointer<QWidget> shownPage;
