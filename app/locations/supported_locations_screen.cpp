@@ -12,6 +12,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -632,13 +633,14 @@ MerchantDirectionsScreen::MerchantDirectionsScreen(QString title, double latitud
     : QWidget(parent), latitude(latitude), longitude(longitude)
 {
     setObjectName(QStringLiteral("merchantDirectionsScreen"));
-    const AppLocalizer localizer = loc(this);
+    auto* texts = new LanguageTexts(this);
     PelveraCard* card = cardPage(this, title);
     QVBoxLayout* layout = card->contentLayout();
-    layout->addWidget(text(localizer.text(QStringLiteral("لا يتوفر عرض الطريق داخل التطبيق على هذا الجهاز."),
-                                          QStringLiteral("Directions cannot be shown inside the app on this device.")),
-                           AppTheme::body(), card));
-    auto* search = new PelveraButton(localizer.tr(key(10)), card);
+    layout->addWidget(texts->text(text(QString(), AppTheme::body(), card), [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("لا يتوفر عرض الطريق داخل التطبيق على هذا الجهاز."),
+                      QStringLiteral("Directions cannot be shown inside the app on this device."));
+    }));
+    auto* search = texts->text(new PelveraButton(QString(), card), [](const AppLocalizer& t) { return t.tr(key(10)); });
     search->setObjectName(QStringLiteral("openSearchButton"));
     search->setButtonIcon("arrow-forward"_icon);
     search->setOnPressed([this] { detach(openSearch()); });

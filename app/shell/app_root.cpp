@@ -62,12 +62,8 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
     bannerWidget = new GlobalConnectivityBanner(this);
 
     applyLocale();
-    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] {
-        applyLocale();
-        // Once the new locale has reached every widget: the screens that drew their texts once are
-        // built anew, the others redraw themselves.
-        QTimer::singleShot(0, this, [this] { renewScreensForLanguage(nav); });
-    });
+    // The screens stay as they are; each follows the new locale in place.
+    connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, this, [this] { applyLocale(); });
     setSystemTextScale(platform::Platform::systemTextScale().factor());
 
     // The platform's first route is "/": the entry screen. On the next turn, once the program has

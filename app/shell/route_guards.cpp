@@ -6,19 +6,12 @@
 #include "app/signin/device_unlock_screen.h"
 #include "app/services/offline_session_service.h"
 #include "app/services/app_alert_service.h"
-#include "app/core/widgets/page_redraw.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
 #include "app/shell/route_table.h"
 #include "app/shell/splash_screen.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QStackedLayout>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,71 +34,6 @@ QCoro::Task<std::optional<SessionUser>> readUser()
         qWarning("Route guard: the current user could not be read: %s", error.what());
         co_return std::nullopt;
     }
-}
-
-// What the user typed, from a screen to the same screen built anew: each editable line, text box,
-// choice and tick by its object name (else by its place among those of its kind without one), and the
-// keyboard focus with its cursor.
-template <typename Field, typename Copy>
-void carryFields(QWidget* from, QWidget* to, QWidget* focused, QWidget*& refocus, Copy copy)
-{
-    const QList<Field*> olds = from->findChildren<Field*>();
-    const QList<Field*> news = to->findChildren<Field*>();
-    QList<Field*> unnamedOld;
-    QList<Field*> unnamedNew;
-    for (Field* field : olds)
-        if (field->objectName().isEmpty())
-            unnamedOld.append(field);
-    for (Field* field : news)
-        if (field->objectName().isEmpty())
-            unnamedNew.append(field);
-    for (Field* old : olds) {
-        Field* fresh = nullptr;
-        if (!old->objectName().isEmpty()) {
-            const QList<Field*> same = to->findChildren<Field*>(old->objectName());
-            if (same.size() == 1)
-                fresh = same.first();
-        } else if (const qsizetype at = unnamedOld.indexOf(old); at < unnamedNew.size()) {
-            fresh = unnamedNew.at(at);
-        }
-        if (!fresh)
-            continue;
-        copy(old, fresh);
-        if (focused && (focused == old || old->isAncestorOf(focused)))
-            refocus = fresh;
-    }
-}
-
-// The widget of `to` that should have the keyboard once shown, or null.
-QWidget* carryTypedInput(QWidget* from, QWidget* to)
-{
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && !from->isAncestorOf(focused))
-        focused = nullptr;
-    QWidget* refocus = nullptr;
-    carryFields<QLineEdit>(from, to, focused, refocus, [](QLineEdit* old, QLineEdit* fresh) {
-        if (old->isReadOnly() || fresh->isReadOnly() || old->text() == fresh->text())
-            return;
-        fresh->setText(old->text());
-        fresh->setCursorPosition(old->cursorPosition());
-    });
-    carryFields<QPlainTextEdit>(from, to, focused, refocus, [](QPlainTextEdit* old, QPlainTextEdit* fresh) {
-        if (!old->isReadOnly() && !fresh->isReadOnly() && old->toPlainText() != fresh->toPlainText())
-            fresh->setPlainText(old->toPlainText());
-    });
-    carryFields<QTextEdit>(from, to, focused, refocus, [](QTextEdit* old, QTextEdit* fresh) {
-        if (!old->isReadOnly() && !fresh->isReadOnly() && old->toPlainText() != fresh->toPlainText())
-            fresh->setPlainText(old->toPlainText());
-    });
-    carryFields<QComboBox>(from, to, focused, refocus, [](QComboBox* old, QComboBox* fresh) {
-        if (old->count() == fresh->count() && old->currentIndex() != fresh->currentIndex())
-            fresh->setCurrentIndex(old->currentIndex());
-    });
-    carryFields<QAbstractButton>(from, to, focused, refocus, [](QAbstractButton* old, QAbstractButton* fresh) {
-        if (old->isCheckable() && fresh->isCheckable() && old->isChecked() != fresh->isChecked())
-            fresh->setChecked(old->isChecked());
-    });
-    return refocus;
 }
 
 void replaceStack(const QWidget* from, const QString& route)
@@ -138,26 +66,6 @@ void RouteGuardFrame::showContent(QWidget* widget)
         layout->addWidget(widget);
         layout->setCurrentWidget(widget);
     }
-}
-
-int renewScreensForLanguage(Navigator* navigator)
-{
-    if (!navigator)
-        return 0;
-    int renewed = 0;
-    for (QWidget* page : navigator->pages()) {
-        if (!page)
-            continue;
-        // The innermost guard shows the screen; the outer ones show the next guard.
-        for (RouteGuardFrame* frame : page->findChildren<RouteGuardFrame*>()) {
-            QWidget* screen = frame->content();
-            if (!screen || qobject_cast<RouteGuardFrame*>(screen) || screen->findChild<PageRedraw*>())
-                continue;
-            if (frame->renewContent())
-                ++renewed;
-        }
-    }
-    return renewed;
 }
 
 // ---- Offline guard ----
@@ -230,19 +138,6 @@ LocalSecurityRouteGuard::LocalSecurityRouteGuard(QString routeName, QVariantMap 
     rebuild();
 }
 
-bool LocalSecurityRouteGuard::renewContent()
-{
-    // Only the unlock screen is this guard's own; what it lets through is the next guard.
-    if (!unlockShown || !content())
-        return false;
-    QWidget* fresh = buildUnlockScreen();
-    QPointer<QWidget> refocus = carryTypedInput(content(), fresh);
-    showContent(fresh);
-    if (refocus)
-        refocus->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 QWidget* LocalSecurityRouteGuard::buildUnlockScreen() const
 {
     return DeviceUnlockScreen::createForGuard(name, arguments);
@@ -272,7 +167,6 @@ PermissionRouteGuard::PermissionRouteGuard(QString routeName, GuardedChild scree
     if (RouteTable::isPublicRoute(name)) {
         // Public routes need no user: no splash while the read runs.
         showContent(this->screen());
-        screenShown = true;
         return;
     }
     showContent(new SplashScreen);
@@ -290,21 +184,6 @@ QCoro::Task<void> PermissionRouteGuard::check(QPointer<PermissionRouteGuard> sel
 void PermissionRouteGuard::decide(bool allowed, bool userKnown)
 {
     showContent(allowed ? screen() : new PermissionDeniedFallback(userKnown));
-    screenShown = allowed;
-}
-
-bool PermissionRouteGuard::renewContent()
-{
-    if (!screenShown || !content())
-        return false;
-    QWidget* fresh = screen();
-    if (!fresh)
-        return false;
-    QPointer<QWidget> refocus = carryTypedInput(content(), fresh);
-    showContent(fresh);
-    if (refocus)
-        refocus->setFocus(Qt::OtherFocusReason);
-    return true;
 }
 
 // ---- Fallbacks ----

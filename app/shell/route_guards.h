@@ -26,10 +26,6 @@ public:
     RouteGuardFrame(QString routeName, QWidget* parent);
     QString routeName() const { return name; }
     QWidget* content() const { return shown.data(); }
-    // Builds the screen it shows anew, in place, with what the user typed into the old one carried
-    // over: for a change of language, so that a screen that made its texts once shows them in the
-    // new one. False when it shows no screen of its own (the splash, a fallback, the next guard).
-    virtual bool renewContent() { return false; }
 
 protected:
     void showContent(QWidget* widget);
@@ -67,7 +63,6 @@ class LocalSecurityRouteGuard : public RouteGuardFrame {
 public:
     LocalSecurityRouteGuard(QString routeName, QVariantMap arguments, GuardedChild child, QWidget* parent = nullptr);
     bool showsUnlock() const { return unlockShown; }
-    bool renewContent() override;
 
 private:
     void rebuild();
@@ -87,14 +82,12 @@ class PermissionRouteGuard : public RouteGuardFrame {
 
 public:
     PermissionRouteGuard(QString routeName, GuardedChild screen, QWidget* parent = nullptr);
-    bool renewContent() override;
 
 private:
     static QCoro::Task<void> check(QPointer<PermissionRouteGuard> self, QString routeName);
     void decide(bool allowed, bool userKnown);
 
     GuardedChild screen;
-    bool screenShown = false;
 };
 
 // The splash, and once, after the frame, the whole stack replaced by "/home" when a user was
@@ -121,12 +114,5 @@ public:
 private:
     static QCoro::Task<void> redirect(QPointer<OfflineAccessFallback> self);
 };
-
-// After a change of language: every screen on the navigator's stack that draws its texts once is
-// built anew in its guard, keeping what the user typed; a screen that redraws its page itself on a
-// change of language (it has a PageRedraw) is left to do so. A page pushed without a route has no
-// guard to build it anew: it follows the language itself, with a PageRedraw of its own. The number
-// of screens built anew.
-int renewScreensForLanguage(Navigator* navigator);
 
 } // namespace pelvora
