@@ -51,6 +51,22 @@ protected:
         ComposedAppTest::TearDown();
     }
 
+    // The program started, once its launch decision has chosen a screen: signed out, the sign-in
+    // screen inside the entry's own page.
+    Navigator* start()
+    {
+        shell::installApplicationServices();
+        root = std::make_unique<AppRoot>();
+        root->resize(1280, 720);
+        root->show();
+        Navigator* nav = root->navigator();
+        const bool settled = waitUntil([&] {
+            return nav->depth() >= 1 && LaunchDecider::liveDecisionsRunning() == 0 && screenOf(nav->currentPage());
+        });
+        test::drainEvents();
+        return settled ? nav : nullptr;
+    }
+
     static QLineEdit* lineIn(QWidget* screen, const char* holder)
     {
         QWidget* found = screen ? screen->findChild<QWidget*>(QLatin1String(holder)) : nullptr;
@@ -131,7 +147,7 @@ TEST_P(SignInLanguageTest, TheScreenStaysWithWhatWasTypedAndReadsInTheNewLanguag
                FakeResponse::json(Json{{"devices", Json::array({Json{{"id", 1}, {"deviceId", "8f3a2c10"},
                                                                      {"deviceName", "Front desk laptop"},
                                                                      {"isActiveDevice", true}}})}}));
-    Navigator* nav = startApplication();
+    Navigator* nav = start();
     ASSERT_TRUE(nav);
     if (row.session == Session::Locked)
         LocalSecurityService::markRelockRequired();
@@ -232,7 +248,7 @@ TEST_F(SignInComposedTest, ForgotPasswordClosesAfterASuccessfulReset)
 {
     onboardingSeen();
     service.on("POST", QStringLiteral("/auth/password-reset/reset"), FakeResponse::json(Json::object()));
-    Navigator* nav = startApplication();
+    Navigator* nav = start();
     ASSERT_TRUE(nav);
     ASSERT_TRUE(open(QStringLiteral("/login")));
     QPointer<QWidget> screen = open<ForgotPasswordScreen>(QStringLiteral("/forgot-password"), {}, true);
@@ -257,7 +273,7 @@ TEST_F(SignInComposedTest, AfterResendTheKeyboardGoesBackToTheCode)
 {
     onboardingSeen();
     Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
-    Navigator* nav = startApplication();
+    Navigator* nav = start();
     ASSERT_TRUE(nav);
     for (const bool sent : {true, false}) {
         SCOPED_TRACE(sent ? "sent" : "refused");
