@@ -464,7 +464,7 @@ void SecuritySettingsScreen::build()
     QWidget* body = scroll;
     scaffold->setBody(body);
     pages->addWidget(scaffold);
-    // What is drawn from the state, and the device tiles' own words.
+    // What is drawn from the state.
     screenTexts->alsoOnChange([this](const AppLocalizer&) { refresh(); });
 }
 
