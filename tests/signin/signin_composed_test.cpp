@@ -12,6 +12,7 @@
 #include "app/signin/otp_verification_screen.h"
 
 #include "shell/composed_app.h"
+#include "support/held_answer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -239,6 +240,73 @@ INSTANTIATE_TEST_SUITE_P(Routes, SignInLanguageTest, ::testing::ValuesIn(languag
                                      c = '_';
                              return name;
                          });
+
+// ---- A request on its way through a change of language ----
+
+struct HeldRow {
+    const char* name;
+    const char* route;
+    QList<std::pair<const char*, QString>> lines; // filled in before the press
+    const char* tick;
+    const char* button;
+    QByteArray method;
+    QString path;
+    FakeResponse answer;
+    const char* titleKey; // of the message that ends it
+};
+
+void PrintTo(const HeldRow& row, std::ostream* out) { *out << row.name; }
+
+class SignInHeldRequestTest : public SignInComposedTest, public ::testing::WithParamInterface<HeldRow> {};
+
+// Sent once, before the switch; its message, built when it shows, reads in the new language.
+TEST_P(SignInHeldRequestTest, EndsWithItsMessageInTheNewLanguage)
+{
+    const HeldRow& row = GetParam();
+    onboardingSeen();
+    service.on("GET", QStringLiteral("/app/auth-settings"), FakeResponse::json(Json{{"auth", {{"registrationEnabled", true}}}}));
+    service.on("POST", QStringLiteral("/auth/register/pending"), FakeResponse::json(Json{{"hasPendingRegistration", false}}));
+    test::HeldAnswer held(row.answer);
+    service.on(row.method, row.path, held.handler());
+    ASSERT_TRUE(start());
+    QPointer<QWidget> screen = open(QString::fromLatin1(row.route));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return lineIn(screen, row.lines.first().first) && lineIn(screen, row.lines.first().first)->isVisible(); }));
+    for (const auto& [holder, text] : row.lines)
+        lineIn(screen, holder)->setText(text);
+    if (row.tick)
+        screen->findChild<QAbstractButton*>(QLatin1String(row.tick))->setChecked(true);
+    QTest::mouseClick(screen->findChild<QWidget*>(QLatin1String(row.button)), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return held.arrived(); }));
+
+    ASSERT_TRUE(switchLanguage("en"));
+    ASSERT_TRUE(held.deliver(row.path));
+    const QString title = AppLocalizer(QLocale(QLocale::English)).tr(QString::fromLatin1(row.titleKey));
+    EXPECT_TRUE(waitUntil([&] { return alerts.contains(title); })) << "shown: " << alerts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(service.requestsTo(row.method, row.path).size(), 1);
+    EXPECT_TRUE(screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SignInHeldRequestTest,
+    ::testing::Values(HeldRow{"login", "/login", {{"identifierField", QStringLiteral("cashier")}, {"passwordField", QStringLiteral("secret")}},
+                              nullptr, "signInButton", "POST", QStringLiteral("/auth/request-otp"),
+                              FakeResponse::json(Json{{"message", "Wrong password"}}, 422), "screens_login_screen.002"},
+                      HeldRow{"register", "/register",
+                              {{"fullNameField", QStringLiteral("Sama Store")}, {"whatsappField", QStringLiteral("0599123456")}},
+                              "termsBox", "submitButton", "POST", QStringLiteral("/auth/register"),
+                              FakeResponse::json(Json{{"message", "Number already registered"}}, 422),
+                              "screens_register_screen.008"},
+                      HeldRow{"forgot password", "/forgot-password", {{"usernameField", QStringLiteral("sama")}}, nullptr,
+                              "sendCodeButton", "POST", QStringLiteral("/auth/password-reset/request-otp"),
+                              FakeResponse::json(Json{{"message", "sent"}}), "screens_forgot_password_screen.008"}),
+    [](const ::testing::TestParamInfo<HeldRow>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 // ---- The forgot-password screen ----
 
