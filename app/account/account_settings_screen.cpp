@@ -4,6 +4,7 @@
 #include "app/auth/local_security_service.h"
 #include "app/auth/phone_number_service.h"
 #include "app/core/widgets/auth_form_widgets.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/core/alert_host.h"
@@ -43,8 +44,6 @@ namespace {
 QString key(const char* number) { return QStringLiteral("screens_account_settings_screen.") + QLatin1String(number); }
 QString securityKey(const char* number) { return QStringLiteral("screens_security_settings_screen.") + QLatin1String(number); }
 
-AppLocalizer texts() { return AppLocalizer::current(); }
-
 QString textOf(const Json& user, const QString& name)
 {
     return json::qtext(json::find(user, name.toStdString())).value_or(QString());
@@ -62,8 +61,10 @@ QLabel* line(const QString& text, const TextStyle& style, const char* objectName
 AccountSettingsScreen::AccountSettingsScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("accountSettingsScreen"));
+    ownTexts = new LanguageTexts(this);
     build();
-    refresh();
+    // The texts that depend on the state are set with it, and again on a change of language.
+    ownTexts->alsoOnChange([this](const AppLocalizer&) { refresh(); });
 }
 
 QWidget* AccountSettingsScreen::create(const QVariantMap&) { return new AccountSettingsScreen; }
@@ -136,7 +137,7 @@ QCoro::Task<void> AccountSettingsScreen::load()
         biometricOn = switchedOn && usable;
         loading = false;
     } catch (...) {
-        loadError = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        loadError = ErrorValue(std::current_exception());
     }
     if (!self)
         co_return;
@@ -190,13 +191,13 @@ QCoro::Task<void> AccountSettingsScreen::save()
         if (self) {
             state.applySavedUser(*user);
             refresh();
-            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), texts().tr(key("039")), texts().tr(key("001")));
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), loc(this).tr(key("039")), loc(this).tr(key("001")));
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (self && failure) {
-        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("002")));
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).tr(key("002")));
     }
     if (self)
         setBusy(false);
@@ -225,7 +226,7 @@ QCoro::Task<void> AccountSettingsScreen::changePassword()
     const QString next = newPassword.input->text();
     const QString confirmed = confirmPassword.input->text();
     if (const auto refusal = AccountSettingsController::checkPassword(current, next, confirmed)) {
-        co_await account::showFailure(QPointer<QWidget>(this), texts().tr(refusal->textKey), texts().tr(refusal->titleKey), false);
+        co_await account::showFailure(QPointer<QWidget>(this), loc(this).tr(refusal->textKey), loc(this).tr(refusal->titleKey), false);
         co_return;
     }
     setBusy(true);
@@ -241,9 +242,9 @@ QCoro::Task<void> AccountSettingsScreen::changePassword()
         currentPassword.input->clear();
         newPassword.input->clear();
         confirmPassword.input->clear();
-        co_await AppAlertService::showSuccess(QPointer<QWidget>(this), texts().tr(key("043")), texts().tr(key("006")));
+        co_await AppAlertService::showSuccess(QPointer<QWidget>(this), loc(this).tr(key("043")), loc(this).tr(key("006")));
     } else {
-        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("007")));
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).tr(key("007")));
     }
     if (self)
         setBusy(false);
@@ -253,7 +254,7 @@ QCoro::Task<void> AccountSettingsScreen::changePassword()
 
 QCoro::Task<std::optional<QString>> AccountSettingsScreen::askPin(QPointer<QWidget> context, bool change)
 {
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(context);
     QVBoxLayout* column = nullptr;
     PelveraDialog* dialog = choice_dialogs::frame(QStringLiteral("accountPinDialog"),
                                                  change ? QStringLiteral("تعديل PIN") : QStringLiteral("تفعيل PIN"), 420, &column);
@@ -323,7 +324,7 @@ QCoro::Task<void> AccountSettingsScreen::createOrChangePin()
         failure = std::current_exception();
     }
     if (self && failure) {
-        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().text(QStringLiteral("تعذر تحديث PIN"), QStringLiteral("Failed to update PIN")));
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).text(QStringLiteral("تعذر تحديث PIN"), QStringLiteral("Failed to update PIN")));
     }
     if (self)
         setBusy(false);
@@ -340,7 +341,7 @@ QCoro::Task<void> AccountSettingsScreen::removePin()
     const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(QPointer<QWidget>(this), options);
     if (!self || !confirmation.approved)
         co_return;
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     choice_dialogs::Question question;
     question.title = words.text(QStringLiteral("إلغاء PIN"), QStringLiteral("Disable PIN"));
     question.text = words.text(QStringLiteral("سيتم إلغاء استخدام PIN في حماية الدخول والعمليات."),
@@ -366,7 +367,7 @@ QCoro::Task<void> AccountSettingsScreen::removePin()
         failure = std::current_exception();
     }
     if (self && failure) {
-        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().text(QStringLiteral("تعذر إلغاء PIN"), QStringLiteral("Failed to disable PIN")));
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).text(QStringLiteral("تعذر إلغاء PIN"), QStringLiteral("Failed to disable PIN")));
     }
     if (self)
         setBusy(false);
@@ -410,7 +411,7 @@ QCoro::Task<void> AccountSettingsScreen::deleteAccount()
     if (busy)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     choice_dialogs::Question question;
     question.title = words.tr(key("056"));
     question.text = words.tr(key("057"));
@@ -429,7 +430,7 @@ QCoro::Task<void> AccountSettingsScreen::deleteAccount()
     }
     if (refused) {
         if (self) {
-            co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(refused), texts().tr(key("059")));
+            co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(refused), loc(this).tr(key("059")));
         }
         if (self)
             setBusy(false);
@@ -478,12 +479,9 @@ void AccountSettingsScreen::setBusy(bool value)
 
 void AccountSettingsScreen::build()
 {
-    const AppLocalizer words = texts();
-    setLayoutDirection(words.textDirection());
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
-    page->setTitle(words.tr(key("008")));
     root->addWidget(page);
     views = new QStackedWidget;
     views->setObjectName(QStringLiteral("views"));
@@ -492,15 +490,16 @@ void AccountSettingsScreen::build()
 
     auto* recovery = new QWidget;
     auto* recoveryColumn = new QVBoxLayout(recovery);
-    auto* recoveryCard = account::noticeCard("sync-problem"_icon,
-                                             words.text(QStringLiteral("تعذر استعادة بيانات الحساب مؤقتًا"),
-                                                        QStringLiteral("Account data could not be restored temporarily")),
+    auto* recoveryCard = account::noticeCard(ownTexts, "sync-problem"_icon,
+                                             account::words(QStringLiteral("تعذر استعادة بيانات الحساب مؤقتًا"),
+                                                            QStringLiteral("Account data could not be restored temporarily")),
                                              "sessionRecoveryCard", recovery);
     recoveryCard->setMaximumWidth(680);
     recoveryText = line(QString(), AppTheme::body(), "recoveryText", recoveryCard);
     recoveryText->setAlignment(Qt::AlignCenter);
     recoveryCard->contentLayout()->addWidget(recoveryText);
-    auto* retry = new PelveraButton(words.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), recoveryCard);
+    auto* retry = ownTexts->set(new PelveraButton(QString(), recoveryCard), &PelveraButton::setLabel,
+                                account::words(QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")));
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setButtonIcon("sync"_icon);
     retry->setOnPressed([this] { detach(load()); });
@@ -510,19 +509,24 @@ void AccountSettingsScreen::build()
 
     tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabs"));
-    tabs->addTab(buildProfileTab(), icons().icon("person"_icon, AppTheme::primaryTeal), words.tr(key("009")));
-    tabs->addTab(buildPasswordTab(), icons().icon("lock"_icon, AppTheme::primaryTeal), words.tr(key("010")));
-    tabs->addTab(buildAccountTab(), icons().icon("supervised-user"_icon, AppTheme::primaryTeal), words.tr(key("068")));
+    tabs->addTab(buildProfileTab(), icons().icon("person"_icon, AppTheme::primaryTeal), QString());
+    tabs->addTab(buildPasswordTab(), icons().icon("lock"_icon, AppTheme::primaryTeal), QString());
+    tabs->addTab(buildAccountTab(), icons().icon("supervised-user"_icon, AppTheme::primaryTeal), QString());
+    ownTexts->add(tabs, [this](const AppLocalizer& words) {
+        tabs->setTabText(0, words.tr(key("009")));
+        tabs->setTabText(1, words.tr(key("010")));
+        tabs->setTabText(2, words.tr(key("068")));
+    });
     views->addWidget(tabs);
 
     auto* denied = new QWidget;
     auto* deniedColumn = new QVBoxLayout(denied);
-    deniedColumn->addWidget(account::noticeCard("lock"_icon, words.tr(key("060")), "noPermissionCard", denied), 0, Qt::AlignCenter);
+    deniedColumn->addWidget(account::noticeCard(ownTexts, "lock"_icon, account::words(key("060")), "noPermissionCard", denied), 0, Qt::AlignCenter);
     views->addWidget(denied);
 
     auto* signIn = new QWidget;
     auto* signInColumn = new QVBoxLayout(signIn);
-    auto* goToLogin = new PelveraButton(words.tr(key("063")), signIn);
+    auto* goToLogin = ownTexts->set(new PelveraButton(QString(), signIn), &PelveraButton::setLabel, account::words(key("063")));
     goToLogin->setObjectName(QStringLiteral("signInButton"));
     goToLogin->setButtonIcon("login"_icon);
     goToLogin->setOnPressed([this] {
@@ -537,14 +541,13 @@ void AccountSettingsScreen::build()
 
 QWidget* AccountSettingsScreen::buildProfileTab()
 {
-    const AppLocalizer words = texts();
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    completionNotice = account::noticeCard("info"_icon, words.tr(key("048")), "completionNotice", column);
+    completionNotice = account::noticeCard(ownTexts, "info"_icon, account::words(key("048")), "completionNotice", column);
     layout->addWidget(completionNotice);
-    auto* locked = account::noticeCard("lock"_icon, words.tr(key("047")), "lockedNotice", column);
+    auto* locked = account::noticeCard(ownTexts, "lock"_icon, account::words(key("047")), "lockedNotice", column);
     locked->setColor(AppTheme::withAlpha(AppTheme::amber, 0.12));
     lockedNotice = locked;
     layout->addWidget(lockedNotice);
@@ -563,9 +566,9 @@ QWidget* AccountSettingsScreen::buildProfileTab()
         auto* box = new PelveraCard(column);
         box->setPadding(QMargins(20, 20, 20, 20));
         box->contentLayout()->setSpacing(12);
-        box->contentLayout()->addWidget(account::heading(words.tr(key(title)), box));
+        box->contentLayout()->addWidget(account::heading(ownTexts, account::words(key(title)), box));
         for (const FieldRow& row : rows) {
-            account::Field made = account::field(words.tr(key(row.label)), row.icon, row.name, box);
+            account::Field made = account::field(ownTexts, account::words(key(row.label)), row.icon, row.name, box);
             profileFields.insert(QLatin1String(row.name), made);
             box->contentLayout()->addWidget(made.box);
         }
@@ -585,7 +588,7 @@ QWidget* AccountSettingsScreen::buildProfileTab()
     pick->setObjectName(QStringLiteral("pickBirthDate"));
     connect(pick, &QAction::triggered, this, [this] { detach(pickBirthDate()); });
 
-    saveButton = new PelveraButton(words.tr(key("011")), column);
+    saveButton = ownTexts->set(new PelveraButton(QString(), column), &PelveraButton::setLabel, account::words(key("011")));
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setButtonIcon("check"_icon);
     saveButton->setButtonWidth(PelveraButton::fullWidth);
@@ -597,17 +600,16 @@ QWidget* AccountSettingsScreen::buildProfileTab()
 
 QWidget* AccountSettingsScreen::buildPasswordTab()
 {
-    const AppLocalizer words = texts();
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    currentPassword = account::field(words.tr(key("013")), "lock"_icon, "currentPassword", column, true);
-    newPassword = account::field(words.tr(key("014")), "password"_icon, "newPassword", column, true);
-    confirmPassword = account::field(words.tr(key("045")), "verified-user"_icon, "confirmPassword", column, true);
+    currentPassword = account::field(ownTexts, account::words(key("013")), "lock"_icon, "currentPassword", column, true);
+    newPassword = account::field(ownTexts, account::words(key("014")), "password"_icon, "newPassword", column, true);
+    confirmPassword = account::field(ownTexts, account::words(key("045")), "verified-user"_icon, "confirmPassword", column, true);
     for (const account::Field& made : {currentPassword, newPassword, confirmPassword})
         layout->addWidget(made.box);
-    passwordButton = new PelveraButton(words.tr(key("015")), column);
+    passwordButton = ownTexts->set(new PelveraButton(QString(), column), &PelveraButton::setLabel, account::words(key("015")));
     passwordButton->setObjectName(QStringLiteral("passwordButton"));
     passwordButton->setButtonIcon("shield"_icon);
     passwordButton->setButtonWidth(PelveraButton::fullWidth);
@@ -649,7 +651,6 @@ QWidget* AccountSettingsScreen::protectionTile(const char* objectName, QLabel** 
 
 QWidget* AccountSettingsScreen::buildAccountTab()
 {
-    const AppLocalizer words = texts();
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -659,17 +660,17 @@ QWidget* AccountSettingsScreen::buildAccountTab()
     panel->setObjectName(QStringLiteral("protectionPanel"));
     panel->setPadding(QMargins(20, 20, 20, 20));
     panel->contentLayout()->setSpacing(12);
-    panel->contentLayout()->addWidget(account::heading(words.tr(key("074")), panel));
+    panel->contentLayout()->addWidget(account::heading(ownTexts, account::words(key("074")), panel));
     protectionStatus = line(QString(), {14, 800, AppTheme::success, 1.3}, "protectionStatus", panel);
     panel->contentLayout()->addWidget(protectionStatus);
     QWidget* pinTile = protectionTile("pinTile", &pinStatus, &pinDescription, &pinButton, &pinRemoveButton, panel);
-    pinTile->findChild<QLabel*>(QStringLiteral("tileTitle"))->setText(words.tr(key("075")));
+    ownTexts->text(pinTile->findChild<QLabel*>(QStringLiteral("tileTitle")), account::words(key("075")));
     pinButton->setButtonIcon("password"_icon);
     pinButton->setOnPressed([this] { detach(createOrChangePin()); });
-    pinRemoveButton->setLabel(words.tr(securityKey("064")));
+    ownTexts->set(pinRemoveButton, &PelveraButton::setLabel, account::words(securityKey("064")));
     pinRemoveButton->setOnPressed([this] { detach(removePin()); });
     QWidget* biometricTile = protectionTile("biometricTile", &biometricStatus, &biometricDescription, &biometricButton, nullptr, panel);
-    biometricTile->findChild<QLabel*>(QStringLiteral("tileTitle"))->setText(words.tr(key("076")));
+    ownTexts->text(biometricTile->findChild<QLabel*>(QStringLiteral("tileTitle")), account::words(key("076")));
     biometricButton->setButtonIcon("fingerprint"_icon);
     SplitRow::Options tilesSplit;
     tilesSplit.minWidthBeside = 680;
@@ -682,8 +683,8 @@ QWidget* AccountSettingsScreen::buildAccountTab()
 
     auto* logoutCard = new PelveraCard(column);
     logoutCard->setPadding(QMargins(20, 20, 20, 20));
-    logoutCard->contentLayout()->addWidget(account::heading(words.tr(key("053")), logoutCard));
-    logoutButton = new PelveraButton(words.tr(key("055")), logoutCard);
+    logoutCard->contentLayout()->addWidget(account::heading(ownTexts, account::words(key("053")), logoutCard));
+    logoutButton = ownTexts->set(new PelveraButton(QString(), logoutCard), &PelveraButton::setLabel, account::words(key("055")));
     logoutButton->setObjectName(QStringLiteral("logoutButton"));
     logoutButton->setOutlined(true);
     logoutButton->setButtonIcon("logout"_icon);
@@ -695,10 +696,10 @@ QWidget* AccountSettingsScreen::buildAccountTab()
     deleteCard->setObjectName(QStringLiteral("deleteCard"));
     deleteCard->setColor(AppTheme::withAlpha(AppTheme::danger, 0.06));
     deleteCard->setPadding(QMargins(20, 20, 20, 20));
-    QLabel* deleteTitle = account::heading(words.tr(key("056")), deleteCard);
+    QLabel* deleteTitle = account::heading(ownTexts, account::words(key("056")), deleteCard);
     deleteTitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::danger.name()));
     deleteCard->contentLayout()->addWidget(deleteTitle);
-    deleteButton = new PelveraButton(words.tr(key("056")), deleteCard);
+    deleteButton = ownTexts->set(new PelveraButton(QString(), deleteCard), &PelveraButton::setLabel, account::words(key("056")));
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
     deleteButton->setDestructive(true);
     deleteButton->setButtonIcon("delete"_icon);
@@ -711,12 +712,12 @@ QWidget* AccountSettingsScreen::buildAccountTab()
 
 void AccountSettingsScreen::refresh()
 {
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     const View shown = view();
     views->setCurrentIndex(int(shown));
-    recoveryText->setText(loadError.value_or(words.text(
-        QStringLiteral("جلستك محفوظة ولم يتم تسجيل خروجك. أعد المحاولة عند استقرار الاتصال."),
-        QStringLiteral("Your session is saved and you were not signed out. Retry when the connection is stable."))));
+    recoveryText->setText(loadError ? ErrorMessageService::sanitize(*loadError)
+                                    : words.text(QStringLiteral("جلستك محفوظة ولم يتم تسجيل خروجك. أعد المحاولة عند استقرار الاتصال."),
+                                                 QStringLiteral("Your session is saved and you were not signed out. Retry when the connection is stable.")));
     page->setTitle(shown == View::SessionRecovery ? words.text(QStringLiteral("استعادة الجلسة"), QStringLiteral("Restore session"))
                                                   : words.tr(key("008")));
     // Without a loaded user there is no one to sign out or to offer the side menu to.

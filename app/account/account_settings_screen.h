@@ -21,6 +21,7 @@ class QTabWidget;
 
 namespace pelvora {
 
+class LanguageTexts;
 class Navigator;
 class PageScaffold;
 class PelveraButton;
@@ -81,9 +82,11 @@ private:
     bool biometricOn = false;
     bool biometricUsable = false;
     bool sessionRecoverable = false;
-    std::optional<QString> loadError;
+    // Put into words when shown, so that the program's own words follow the language.
+    std::optional<ErrorValue> loadError;
     int loadsDone = 0;
 
+    LanguageTexts* ownTexts = nullptr;
     PageScaffold* page = nullptr;
     QStackedWidget* views = nullptr;
     QLabel* recoveryText = nullptr;

@@ -10,6 +10,7 @@
 #include "app/core/choice_dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -35,7 +36,6 @@ namespace pelvora {
 namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_account_verification_screen.") + QLatin1String(number); }
-AppLocalizer texts() { return AppLocalizer::current(); }
 QString textOf(const Json& map, const char* name) { return json::qtext(json::find(map, name)).value_or(QString()); }
 
 struct Role {
@@ -72,8 +72,10 @@ Json mapOf(const Json& parent, const char* name)
 AccountVerificationScreen::AccountVerificationScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("accountVerificationScreen"));
+    ownTexts = new LanguageTexts(this);
     build();
-    refresh();
+    // The texts that depend on the state are set with it, and again on a change of language.
+    ownTexts->alsoOnChange([this](const AppLocalizer&) { refresh(); });
 }
 
 QWidget* AccountVerificationScreen::create(const QVariantMap&) { return new AccountVerificationScreen; }
@@ -159,7 +161,7 @@ QCoro::Task<void> AccountVerificationScreen::submit()
     if (approved || submitting)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     const QString name = nameField.input->text().trimmed();
     const QString nationalId = nationalIdField.input->text().trimmed();
     const QString birthDate = birthDateField.input->text().trimmed();
@@ -188,11 +190,12 @@ QCoro::Task<void> AccountVerificationScreen::submit()
         co_return;
     submitting = false;
     refresh();
+    // Worded now: the language may have changed while the request was under way.
     if (failure) {
-        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), words.tr(key("003")));
+        co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).tr(key("003")));
         co_return;
     }
-    co_await AppAlertService::showSuccess(QPointer<QWidget>(this), words.tr(key("017")), words.tr(key("002")));
+    co_await AppAlertService::showSuccess(QPointer<QWidget>(this), loc(this).tr(key("017")), loc(this).tr(key("002")));
     if (self)
         co_await loadStatus();
 }
@@ -206,7 +209,7 @@ QCoro::Task<void> AccountVerificationScreen::pickImage(bool identity)
         co_await platform::Platform::fileSelector().pickFile(platform::imageFileExtensions());
     if (!self || !picked || picked->bytes.isEmpty())
         co_return;
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     if (VerificationImage::tooLarge(picked->bytes.size())) {
         co_await account::showFailure(QPointer<QWidget>(this), words.tr(key("030")), words.tr(key("003")), false);
         co_return;
@@ -250,12 +253,10 @@ void AccountVerificationScreen::setRequestedRole(const QString& value)
 
 void AccountVerificationScreen::build()
 {
-    const AppLocalizer words = texts();
-    setLayoutDirection(words.textDirection());
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
-    page->setTitle(words.tr(key("004")));
+    ownTexts->set(page, &PageScaffold::setTitle, account::words(key("004")));
     root->addWidget(page);
     views = new QStackedWidget;
     auto* waiting = new QWidget;
@@ -277,7 +278,8 @@ void AccountVerificationScreen::build()
     beside.measured = header;
     beside.stackAtLeadingEdge = true;
     auto* headerRow = new SplitRow(new IconTile("verified-user"_icon, 48, Qt::white),
-                                   AppTheme::label(words.tr(key("005")), {22, 800, Qt::white, 1.3}), beside, header);
+                                   ownTexts->text(AppTheme::label(QString(), {22, 800, Qt::white, 1.3}), account::words(key("005"))),
+                                   beside, header);
     headerRow->setObjectName(QStringLiteral("headerRow"));
     header->contentLayout()->addWidget(headerRow);
     layout->addWidget(header);
@@ -306,7 +308,8 @@ void AccountVerificationScreen::build()
     reasonBox = new QWidget(statusCard);
     reasonBox->setObjectName(QStringLiteral("reasonBox"));
     auto* reasonColumn = new QVBoxLayout(reasonBox);
-    reasonColumn->addWidget(AppTheme::label(words.tr(QStringLiteral("account_verification.rejection_reason_label")), AppTheme::sectionTitle(), reasonBox));
+    reasonColumn->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), reasonBox),
+                                           account::words(QStringLiteral("account_verification.rejection_reason_label"))));
     reasonText = wrappedLabel(QString(), AppTheme::body(), Qt::AlignLeading, reasonBox);
     reasonColumn->addWidget(reasonText);
     statusCard->contentLayout()->addWidget(reasonBox);
@@ -316,20 +319,24 @@ void AccountVerificationScreen::build()
     upload->setPadding(QMargins(20, 20, 20, 20));
     QVBoxLayout* uploadColumn = upload->contentLayout();
     uploadColumn->setSpacing(12);
-    uploadColumn->addWidget(account::heading(words.tr(key("009")), upload));
+    uploadColumn->addWidget(account::heading(ownTexts, account::words(key("009")), upload));
     auto* hints = new WrappingButtonRow(Qt::AlignLeading, 8, upload);
-    for (const QString& hint : {words.tr(key("122")), words.tr(key("123")), QStringLiteral("JPG / PNG / WEBP"), words.tr(key("124"))})
-        hints->addButton(AppTheme::label(hint, AppTheme::caption(), upload));
+    for (const account::Words& hint : {account::words(key("122")), account::words(key("123")),
+                                       account::Words([](const AppLocalizer&) { return QStringLiteral("JPG / PNG / WEBP"); }),
+                                       account::words(key("124"))})
+        hints->addButton(ownTexts->text(AppTheme::label(QString(), AppTheme::caption(), upload), hint));
     uploadColumn->addWidget(hints);
     checklistHeading = account::heading(QString(), upload, "checklistHeading");
     uploadColumn->addWidget(checklistHeading);
     checklist = new QVBoxLayout;
     checklist->setSpacing(8);
     uploadColumn->addLayout(checklist);
-    uploadColumn->addWidget(AppTheme::label(words.tr(QStringLiteral("account_verification.post_verification_role")), AppTheme::sectionTitle(), upload));
+    uploadColumn->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), upload),
+                                           account::words(QStringLiteral("account_verification.post_verification_role"))));
     QList<QWidget*> roleChoices;
     for (const Role& item : roles) {
-        auto* button = new PelveraButton(words.tr(QLatin1String(item.labelKey)), upload);
+        auto* button = ownTexts->set(new PelveraButton(QString(), upload), &PelveraButton::setLabel,
+                                     account::words(QLatin1String(item.labelKey)));
         button->setObjectName(QStringLiteral("role:") + QLatin1String(item.value));
         button->setButtonIcon(QString::fromLatin1(item.icon));
         button->setButtonHeight(44);
@@ -351,9 +358,9 @@ void AccountVerificationScreen::build()
     roleNote->setObjectName(QStringLiteral("roleNote"));
     uploadColumn->addWidget(roleNote);
 
-    nameField = account::field(words.tr(key("033")), "person"_icon, "fullNameField", upload);
+    nameField = account::field(ownTexts, account::words(key("033")), "person"_icon, "fullNameField", upload);
     uploadColumn->addWidget(nameField.box);
-    uploadColumn->addWidget(AppTheme::label(words.tr(key("034")), AppTheme::caption(), upload));
+    uploadColumn->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::caption(), upload), account::words(key("034"))));
     connect(nameField.input, &QLineEdit::textChanged, this, [this] { refresh(); });
 
     const auto picker = [&](bool identity, const char* labelKey, const char* objectName) {
@@ -366,7 +373,7 @@ void AccountVerificationScreen::build()
         thumb->setAlignment(Qt::AlignCenter);
         row->addWidget(thumb);
         auto* labels = new QVBoxLayout;
-        QLabel* label = AppTheme::label(words.tr(key(labelKey)), AppTheme::sectionTitle(), tile);
+        QLabel* label = ownTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), tile), account::words(key(labelKey)));
         label->setObjectName(QStringLiteral("pickerLabel"));
         labels->addWidget(label);
         QLabel* caption = AppTheme::label(QString(), AppTheme::caption(), tile);
@@ -381,7 +388,7 @@ void AccountVerificationScreen::build()
         row->addWidget(choose);
         auto* remove = new QToolButton(tile);
         remove->setObjectName(QStringLiteral("deleteImage"));
-        remove->setToolTip(words.tr(key("125")));
+        ownTexts->set(remove, &QToolButton::setToolTip, account::words(key("125")));
         remove->setIcon(icons().icon("delete"_icon, AppTheme::danger));
         connect(remove, &QToolButton::clicked, this, [this, identity] { clearPickedImage(identity); });
         row->addWidget(remove);
@@ -392,22 +399,23 @@ void AccountVerificationScreen::build()
     identityTile = picker(true, "010", "identityPicker");
     selfieTile = picker(false, "011", "selfiePicker");
 
-    nationalIdField = account::field(words.tr(key("024")), "credit-card"_icon, "nationalIdField", upload);
+    nationalIdField = account::field(ownTexts, account::words(key("024")), "credit-card"_icon, "nationalIdField", upload);
     nationalIdField.input->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(nationalIdField.input, &QLineEdit::textChanged, this, [this] { refresh(); });
     uploadColumn->addWidget(nationalIdField.box);
-    birthDateField = account::field(words.tr(key("025")), "calendar"_icon, "birthDateField", upload);
+    birthDateField = account::field(ownTexts, account::words(key("025")), "calendar"_icon, "birthDateField", upload);
     birthDateField.input->setReadOnly(true);
     connect(birthDateField.input, &QLineEdit::textChanged, this, [this] { refresh(); });
     QAction* pick = birthDateField.input->addAction(icons().icon("calendar"_icon, AppTheme::primaryTeal), QLineEdit::TrailingPosition);
     connect(pick, &QAction::triggered, this, [this] { detach(pickBirthDate()); });
     uploadColumn->addWidget(birthDateField.box);
-    notesField = account::field(words.tr(key("012")), "document"_icon, "notesField", upload);
+    notesField = account::field(ownTexts, account::words(key("012")), "document"_icon, "notesField", upload);
     uploadColumn->addWidget(notesField.box);
-    rejectedLine = wrappedLabel(words.tr(key("023")), {14, 700, AppTheme::danger, 1.4}, Qt::AlignLeading, upload);
+    rejectedLine = ownTexts->text(wrappedLabel(QString(), {14, 700, AppTheme::danger, 1.4}, Qt::AlignLeading, upload),
+                                  account::words(key("023")));
     rejectedLine->setObjectName(QStringLiteral("rejectedLine"));
     uploadColumn->addWidget(rejectedLine);
-    submitButton = new PelveraButton(words.tr(key("013")), upload);
+    submitButton = ownTexts->set(new PelveraButton(QString(), upload), &PelveraButton::setLabel, account::words(key("013")));
     submitButton->setObjectName(QStringLiteral("submitButton"));
     submitButton->setButtonIcon("cloud-sync"_icon);
     submitButton->setButtonWidth(PelveraButton::fullWidth);
@@ -422,7 +430,7 @@ void AccountVerificationScreen::build()
 
 void AccountVerificationScreen::refresh()
 {
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     views->setCurrentIndex(loading || approved ? 0 : 1);
     page->appBar()->setVisible(!approved);
     const QString current = status();

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class IconBadge;
+class LanguageTexts;
 class PageScaffold;
 class SplitRow;
 class PelveraButton;
@@ -86,6 +87,7 @@ private:
     std::optional<Json> verification;
     int loadsDone = 0;
 
+    LanguageTexts* ownTexts = nullptr;
     PageScaffold* page = nullptr;
     QStackedWidget* views = nullptr;
     IconBadge* statusIcon = nullptr;

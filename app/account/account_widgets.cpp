@@ -114,4 +114,39 @@ QLabel* heading(const QString& text, QWidget* parent, const char* objectName)
     return label;
 }
 
+Words words(const QString& key)
+{
+    return [key](const AppLocalizer& texts) { return texts.tr(key); };
+}
+
+Words words(const QString& arabic, const QString& english)
+{
+    return [arabic, english](const AppLocalizer& texts) { return texts.text(arabic, english); };
+}
+
+Field field(LanguageTexts* texts, Words label, const QString& icon, const char* objectName, QWidget* parent, bool obscure)
+{
+    Field made = field(QString(), icon, objectName, parent, obscure);
+    texts->add(made.box, [made, label = std::move(label)](const AppLocalizer& language) {
+        const QString shown = label(language);
+        made.box->findChild<QLabel*>(QStringLiteral("fieldLabel"))->setText(shown);
+        made.input->setAccessibleName(shown);
+    });
+    return made;
+}
+
+PelveraCard* noticeCard(LanguageTexts* texts, const QString& icon, Words text, const char* objectName, QWidget* parent, Words detail)
+{
+    PelveraCard* card = noticeCard(icon, QStringLiteral(" "), objectName, parent, detail ? QStringLiteral(" ") : QString());
+    texts->text(card->findChild<QLabel*>(QStringLiteral("noticeText")), std::move(text));
+    if (detail)
+        texts->text(card->findChild<QLabel*>(QStringLiteral("noticeDetail")), std::move(detail));
+    return card;
+}
+
+QLabel* heading(LanguageTexts* texts, Words text, QWidget* parent, const char* objectName)
+{
+    return texts->text(heading(QString(), parent, objectName), std::move(text));
+}
+
 } // namespace pelvora::account

@@ -14,6 +14,7 @@
 #include "app/services/connectivity_service.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -37,7 +38,6 @@ namespace pelvora {
 namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_affiliate_center_screen.") + QLatin1String(number); }
-AppLocalizer texts() { return AppLocalizer::current(); }
 
 QString textOf(const Json& map, const char* name) { return json::qtext(json::find(map, name)).value_or(QString()); }
 double numberOf(const Json& map, const char* name) { return json::toDouble(json::find(map, name)).value_or(0.0); }
@@ -72,6 +72,7 @@ QLabel* text(const QString& value, const TextStyle& style, QWidget* parent, cons
 AffiliateCenterScreen::AffiliateCenterScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("affiliateCenterScreen"));
+    ownTexts = new LanguageTexts(this);
     build();
     refresh();
 }
@@ -144,7 +145,7 @@ QCoro::Task<void> AffiliateCenterScreen::load()
     loading = false;
     ++loadsDone;
     refresh();
-    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("001")));
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).tr(key("001")));
 }
 
 void AffiliateCenterScreen::showDashboard(Json dashboard, bool cached)
@@ -164,24 +165,22 @@ QCoro::Task<void> AffiliateCenterScreen::copyValue(QString label, QString value)
     platform::Platform::clipboard().setText(value);
     TextParams params;
     params.append({QStringLiteral("label"), label});
-    QString message = texts().tr(key("003"), params);
-    QString title = texts().tr(key("002"));
+    QString message = loc(this).tr(key("003"), params);
+    QString title = loc(this).tr(key("002"));
     co_await AppAlertService::showSuccess(QPointer<QWidget>(this), std::move(message), std::move(title));
 }
 
 void AffiliateCenterScreen::build()
 {
-    const AppLocalizer words = texts();
-    setLayoutDirection(words.textDirection());
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
-    page->setTitle(words.tr(key("004")));
+    ownTexts->set(page, &PageScaffold::setTitle, account::words(key("004")));
     root->addWidget(page);
 
     refreshButton = new QToolButton(page->appBar());
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    refreshButton->setToolTip(words.tr(key("005")));
+    ownTexts->set(refreshButton, &QToolButton::setToolTip, account::words(key("005")));
     refreshButton->setIcon(icons().icon("sync"_icon, AppTheme::ink));
     refreshButton->setAutoRaise(true);
     connect(refreshButton, &QToolButton::clicked, this, [this] { detach(load()); });
@@ -195,7 +194,8 @@ void AffiliateCenterScreen::build()
     views->addWidget(new PelveraPageLoadingContent);
     auto* denied = new QWidget;
     auto* deniedColumn = new QVBoxLayout(denied);
-    deniedColumn->addWidget(account::noticeCard("lock"_icon, words.tr(key("036")), "noAccessCard", denied, words.tr(key("037"))),
+    deniedColumn->addWidget(account::noticeCard(ownTexts, "lock"_icon, account::words(key("036")), "noAccessCard", denied,
+                                                account::words(key("037"))),
                             0, Qt::AlignCenter);
     views->addWidget(denied);
     scroll = new QScrollArea;
@@ -208,7 +208,8 @@ void AffiliateCenterScreen::build()
 
 QWidget* AffiliateCenterScreen::content()
 {
-    const AppLocalizer words = texts();
+    // The service's values go in as they came; the program's words around them follow the language.
+    const auto said = [this](QLabel* label, account::Words words) { return ownTexts->text(label, std::move(words)); };
     auto* holder = new QWidget;
     auto* outer = new QHBoxLayout(holder);
     outer->setContentsMargins(20, 18, 20, 28);
@@ -229,15 +230,19 @@ QWidget* AffiliateCenterScreen::content()
     hero->setPadding(QMargins(22, 22, 22, 22));
     const TextStyle light{15, 600, Qt::white, 1.45};
     hero->contentLayout()->addWidget(new IconTile("campaign"_icon, 48, Qt::white, hero));
-    hero->contentLayout()->addWidget(text(words.tr(key("012")), {22, 800, Qt::white, 1.3}, hero));
-    hero->contentLayout()->addWidget(text(words.tr(key(enabled ? "013" : "014")), light, hero, "heroText"));
+    hero->contentLayout()->addWidget(said(text(QString(), {22, 800, Qt::white, 1.3}, hero), account::words(key("012"))));
+    hero->contentLayout()->addWidget(said(text(QString(), light, hero, "heroText"), account::words(key(enabled ? "013" : "014"))));
     auto* pills = new WrappingButtonRow(Qt::AlignLeading, 8, hero);
-    const auto pill = [&](const QString& label, const QString& value) {
-        pills->addButton(text(label + QStringLiteral(": ") + value, {13, 700, Qt::white, 1.3}, hero, "heroPill"));
+    const auto pill = [&](const char* labelKey, account::Words value) {
+        pills->addButton(said(text(QString(), {13, 700, Qt::white, 1.3}, hero, "heroPill"),
+                              [labelKey, value](const AppLocalizer& words) {
+                                  return words.tr(key(labelKey)) + QStringLiteral(": ") + value(words);
+                              }));
     };
-    pill(words.tr(key("015")), CurrencyFormatter::ils(numberOf(shown, "rewardAmount")));
-    pill(words.tr(key("016")), CurrencyFormatter::ils(numberOf(shown, "firstTopupMinAmount")));
-    pill(words.tr(key("017")), words.tr(key(enabled ? "018" : "019")));
+    const auto amount = [](double value) { return [value](const AppLocalizer&) { return CurrencyFormatter::ils(value); }; };
+    pill("015", amount(numberOf(shown, "rewardAmount")));
+    pill("016", amount(numberOf(shown, "firstTopupMinAmount")));
+    pill("017", account::words(key(enabled ? "018" : "019")));
     hero->contentLayout()->addWidget(pills);
     column->addWidget(hero);
 
@@ -250,25 +255,26 @@ QWidget* AffiliateCenterScreen::content()
     share->setObjectName(QStringLiteral("shareCard"));
     share->setPadding(QMargins(20, 20, 20, 20));
     share->contentLayout()->setSpacing(10);
-    share->contentLayout()->addWidget(account::heading(words.tr(key("020")), share));
-    share->contentLayout()->addWidget(text(words.tr(key("021")), AppTheme::body(), share));
+    share->contentLayout()->addWidget(account::heading(ownTexts, account::words(key("020")), share));
+    share->contentLayout()->addWidget(said(text(QString(), AppTheme::body(), share), account::words(key("021"))));
     const QString link = inviteLink();
-    const auto row = [&](const char* objectName, const QString& label, const QString& mainText, const QString& copied, bool dim) {
+    const auto row = [&](const char* objectName, const account::Words& label, const account::Words& mainText,
+                         const QString& copied, bool dim) {
         auto* line = new QWidget(share);
         line->setObjectName(QLatin1String(objectName));
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 4, 0, 4);
         auto* texts_ = new QVBoxLayout;
-        texts_->addWidget(text(label, AppTheme::caption(), line));
-        texts_->addWidget(text(mainText, {16, 800, dim ? AppTheme::hint : AppTheme::ink, 1.3}, line, "rowValue"));
+        texts_->addWidget(said(text(QString(), AppTheme::caption(), line), label));
+        texts_->addWidget(said(text(QString(), {16, 800, dim ? AppTheme::hint : AppTheme::ink, 1.3}, line, "rowValue"), mainText));
         layout->addLayout(texts_, 1);
-        auto* copy = new PelveraButton(words.tr(key("025")), line);
+        auto* copy = ownTexts->set(new PelveraButton(QString(), line), &PelveraButton::setLabel, account::words(key("025")));
         copy->setObjectName(QStringLiteral("copyButton"));
         copy->setOutlined(true);
         copy->setButtonIcon("copy"_icon);
         copy->setButtonHeight(40);
         if (!copied.trimmed().isEmpty())
-            copy->setOnPressed([this, label, copied] { detach(copyValue(label, copied)); });
+            copy->setOnPressed([this, label, copied] { detach(copyValue(label(loc(this)), copied)); });
         layout->addWidget(copy);
         share->contentLayout()->addWidget(line);
     };
@@ -279,10 +285,11 @@ QWidget* AffiliateCenterScreen::content()
     };
     for (const Share& item : {Share{"shareCodeRow", "022", "shareCode"}, Share{"sharePhoneRow", "023", "sharePhone"}}) {
         const QString value = textOf(shown, item.field);
-        row(item.objectName, words.tr(key(item.labelKey)), value.trimmed().isEmpty() ? words.tr(key("024")) : value, value,
+        row(item.objectName, account::words(key(item.labelKey)),
+            value.trimmed().isEmpty() ? account::words(key("024")) : [value](const AppLocalizer&) { return value; }, value,
             value.trimmed().isEmpty());
     }
-    row("inviteRow", words.isArabic() ? QStringLiteral("رابط الدعوة") : QStringLiteral("Invite link"), words.tr(key("038")),
+    row("inviteRow", account::words(QStringLiteral("رابط الدعوة"), QStringLiteral("Invite link")), account::words(key("038")),
         link, link.isEmpty());
     column->addWidget(share);
 
@@ -307,7 +314,7 @@ QWidget* AffiliateCenterScreen::content()
         tile->setMinimumHeight(narrow ? 156 : 150);
         tile->contentLayout()->addWidget(new IconTile(QString::fromLatin1(tiles[i].icon), 40, AppTheme::primaryTeal, tile));
         tile->contentLayout()->addWidget(text(tiles[i].value, AppTheme::pageTitle(), tile, "tileValue"));
-        tile->contentLayout()->addWidget(text(words.tr(key(tiles[i].label)), AppTheme::caption(), tile));
+        tile->contentLayout()->addWidget(said(text(QString(), AppTheme::caption(), tile), account::words(key(tiles[i].label))));
         const int columns = narrow ? 2 : 4;
         grid->addWidget(tile, i / columns, i % columns);
     }
@@ -315,10 +322,10 @@ QWidget* AffiliateCenterScreen::content()
 
     const auto section = [&](const char* title, const char* lineKey, const char* emptyKey, const QList<Json>& items,
                              const std::function<QWidget*(const Json&)>& make) {
-        column->addWidget(account::heading(words.tr(key(title)), body));
-        column->addWidget(text(words.tr(key(lineKey)), AppTheme::body(), body));
+        column->addWidget(account::heading(ownTexts, account::words(key(title)), body));
+        column->addWidget(said(text(QString(), AppTheme::body(), body), account::words(key(lineKey))));
         if (items.isEmpty())
-            column->addWidget(account::noticeCard("info"_icon, words.tr(key(emptyKey)), "emptySection", body));
+            column->addWidget(account::noticeCard(ownTexts, "info"_icon, account::words(key(emptyKey)), "emptySection", body));
         for (const Json& item : items)
             column->addWidget(make(item));
     };
@@ -332,11 +339,14 @@ QWidget* AffiliateCenterScreen::content()
         auto* layout = new QHBoxLayout;
         layout->addWidget(new IconTile("person"_icon, 40, color, card));
         auto* names = new QVBoxLayout;
-        names->addWidget(text(UserDisplayName::fromMap(referral, words.tr(key("033"))), AppTheme::sectionTitle(), card, "referralName"));
+        names->addWidget(said(text(QString(), AppTheme::sectionTitle(), card, "referralName"), [referral](const AppLocalizer& words) {
+            return UserDisplayName::fromMap(referral, words.tr(key("033")));
+        }));
         const QString handle = textOf(referral, "username");
         names->addWidget(text(QStringLiteral("@") + (handle.isEmpty() ? QStringLiteral("user") : handle), AppTheme::caption(), card, "referralHandle"));
         layout->addLayout(names, 1);
-        layout->addWidget(text(words.tr(key(rewarded ? "030" : waitingQualification ? "031" : "032")), {13, 700, color, 1.3}, card, "statusPill"));
+        layout->addWidget(said(text(QString(), {13, 700, color, 1.3}, card, "statusPill"),
+                               account::words(key(rewarded ? "030" : waitingQualification ? "031" : "032"))));
         card->contentLayout()->addLayout(layout);
         return card;
     });
@@ -348,12 +358,13 @@ QWidget* AffiliateCenterScreen::content()
         QString name = textOf(commission, "referredFullName").trimmed();
         if (name.isEmpty())
             name = textOf(commission, "referredUsername");
-        if (name.isEmpty())
-            name = words.tr(key("034"));
         auto* names = new QVBoxLayout;
-        names->addWidget(text(name, AppTheme::sectionTitle(), card));
-        names->addWidget(text(words.tr(key("035"), TextParams{{QStringLiteral("amount"), CurrencyFormatter::ils(numberOf(commission, "qualifyingAmount"))}}),
-                              AppTheme::caption(), card));
+        names->addWidget(said(text(QString(), AppTheme::sectionTitle(), card),
+                              [name](const AppLocalizer& words) { return name.isEmpty() ? words.tr(key("034")) : name; }));
+        const double qualifying = numberOf(commission, "qualifyingAmount");
+        names->addWidget(said(text(QString(), AppTheme::caption(), card), [qualifying](const AppLocalizer& words) {
+            return words.tr(key("035"), TextParams{{QStringLiteral("amount"), CurrencyFormatter::ils(qualifying)}});
+        }));
         layout->addLayout(names, 1);
         layout->addWidget(text(CurrencyFormatter::ils(numberOf(commission, "commissionAmount")), {15, 800, AppTheme::success, 1.3}, card));
         card->contentLayout()->addLayout(layout);

@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 
 // The referral programme as the service computes it for the user: reward and minimum, the user's
@@ -61,6 +62,7 @@ private:
     Json shown = Json::object();
     int loadsDone = 0;
 
+    LanguageTexts* ownTexts = nullptr;
     PageScaffold* page = nullptr;
     QStackedWidget* views = nullptr;
     QScrollArea* scroll = nullptr;

@@ -13,6 +13,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -39,7 +40,6 @@ namespace pelvora {
 namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_sub_users_screen.") + QLatin1String(number); }
-AppLocalizer texts() { return AppLocalizer::current(); }
 
 QString chipKey(const QString& permission)
 {
@@ -77,8 +77,10 @@ bool exactlyTrue(const Json& record, const char* name)
 SubUsersScreen::SubUsersScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("subUsersScreen"));
+    ownTexts = new LanguageTexts(this);
     build();
-    refresh();
+    // The texts that depend on the state are set with it, and again on a change of language.
+    ownTexts->alsoOnChange([this](const AppLocalizer&) { refresh(); });
 }
 
 QWidget* SubUsersScreen::create(const QVariantMap&) { return new SubUsersScreen; }
@@ -121,7 +123,7 @@ QCoro::Task<void> SubUsersScreen::load()
         co_return;
     loading = false;
     refresh();
-    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), texts().tr(key("080")));
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).tr(key("080")));
 }
 
 QCoro::Task<void> SubUsersScreen::save()
@@ -129,7 +131,7 @@ QCoro::Task<void> SubUsersScreen::save()
     if (!allowManage || saving)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     const bool adding = !editing;
     const QString checked = username.input->text().trimmed().toLower();
     static const QRegularExpression pattern(QStringLiteral("^[a-z0-9]{3,64}$"));
@@ -161,8 +163,9 @@ QCoro::Task<void> SubUsersScreen::save()
             saving = false;
             rebuildList();
             resetForm();
-            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), words.tr(key("082")),
-                                                  words.tr(QStringLiteral("screens_admin_permissions_screen.001")));
+            // Worded now: the language may have changed while the request was under way.
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), loc(this).tr(key("082")),
+                                                  loc(this).tr(QStringLiteral("screens_admin_permissions_screen.001")));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -171,7 +174,7 @@ QCoro::Task<void> SubUsersScreen::save()
         co_return;
     saving = false;
     refresh();
-    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), words.tr(QStringLiteral("screens_admin_permissions_screen.002")));
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).tr(QStringLiteral("screens_admin_permissions_screen.002")));
 }
 
 QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction)
@@ -179,7 +182,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
     if (!allowManage || saving)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     QVBoxLayout* column = nullptr;
     PelveraDialog* dialog = choice_dialogs::frame(QStringLiteral("subUserTransferDialog"),
                                                  words.tr(key(direction == QLatin1String("to_sub") ? "083" : "084")), 440, &column);
@@ -202,7 +205,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
         co_return;
     const double value = SubUserForm::transferAmount(typed->first);
     if (!(value > 0)) {
-        co_await account::showFailure(QPointer<QWidget>(this), words.tr(key("089")), words.tr(key("088")), false);
+        co_await account::showFailure(QPointer<QWidget>(this), loc(this).tr(key("089")), loc(this).tr(key("088")), false);
         co_return;
     }
     TransferSecurityOptions security;
@@ -222,7 +225,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
             saving = false;
             rebuildList();
             refresh();
-            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), words.tr(key("091")), words.tr(key("090")));
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), loc(this).tr(key("091")), loc(this).tr(key("090")));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -231,7 +234,7 @@ QCoro::Task<void> SubUsersScreen::transferBalance(Json record, QString direction
         co_return;
     saving = false;
     refresh();
-    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), words.tr(key("092")));
+    co_await account::showFailure(QPointer<QWidget>(this), ErrorValue(failure), loc(this).tr(key("092")));
 }
 
 // ---- The editor ----
@@ -275,18 +278,16 @@ void SubUsersScreen::setPermission(const QString& name, bool on)
 
 void SubUsersScreen::build()
 {
-    const AppLocalizer words = texts();
-    setLayoutDirection(words.textDirection());
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
-    page->setTitle(words.tr(key("093")));
+    ownTexts->set(page, &PageScaffold::setTitle, account::words(key("093")));
     root->addWidget(page);
     views = new QStackedWidget;
     views->addWidget(new PelveraPageLoadingContent);
     auto* denied = new QWidget;
     auto* deniedColumn = new QVBoxLayout(denied);
-    deniedColumn->addWidget(account::noticeCard("lock"_icon, words.tr(key("094")), "noAccessCard", denied), 0, Qt::AlignCenter);
+    deniedColumn->addWidget(account::noticeCard(ownTexts, "lock"_icon, account::words(key("094")), "noAccessCard", denied), 0, Qt::AlignCenter);
     views->addWidget(denied);
 
     tabs = new QTabWidget;
@@ -295,25 +296,30 @@ void SubUsersScreen::build()
     auto* listLayout = new QVBoxLayout(listColumn);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(12);
-    viewOnlyCard = account::noticeCard("info"_icon, words.tr(key("126")), "viewOnlyCard", listColumn);
+    viewOnlyCard = account::noticeCard(ownTexts, "info"_icon, account::words(key("126")), "viewOnlyCard", listColumn);
     listLayout->addWidget(viewOnlyCard);
-    listLayout->addWidget(account::heading(words.tr(key("096")), listColumn));
-    emptyLine = AppTheme::label(words.tr(key("103")), AppTheme::body(), listColumn);
+    listLayout->addWidget(account::heading(ownTexts, account::words(key("096")), listColumn));
+    emptyLine = ownTexts->text(AppTheme::label(QString(), AppTheme::body(), listColumn), account::words(key("103")));
     emptyLine->setObjectName(QStringLiteral("emptyLine"));
     listLayout->addWidget(emptyLine);
     cards = new QVBoxLayout;
     cards->setSpacing(12);
     listLayout->addLayout(cards);
     listLayout->addStretch(1);
-    tabs->addTab(centeredScrollPage(listColumn, 1200, nullptr, QMargins(20, 18, 20, 28), true), words.tr(key("096")));
+    tabs->addTab(centeredScrollPage(listColumn, 1200, nullptr, QMargins(20, 18, 20, 28), true), QString());
     editorTab = centeredScrollPage(buildEditor(), 1200, nullptr, QMargins(20, 18, 20, 28), true);
+    // The editor's tab is there only for those who may manage; the texts follow either way.
+    ownTexts->add(tabs, [this](const AppLocalizer& words) {
+        tabs->setTabText(0, words.tr(key("096")));
+        if (const int editor = tabs->indexOf(editorTab); editor >= 0)
+            tabs->setTabText(editor, words.tr(key("095")));
+    });
     views->addWidget(tabs);
     page->setBody(views);
 }
 
 QWidget* SubUsersScreen::buildEditor()
 {
-    const AppLocalizer words = texts();
     auto* editorCard = new PelveraCard;
     editorCard->setObjectName(QStringLiteral("editorCard"));
     editorCard->setPadding(QMargins(20, 20, 20, 20));
@@ -325,19 +331,20 @@ QWidget* SubUsersScreen::buildEditor()
     auto* identityColumn = new QVBoxLayout(identity);
     identityColumn->setContentsMargins(0, 0, 0, 0);
     identityColumn->setSpacing(12);
-    identityColumn->addWidget(account::heading(words.tr(key("115")), identity));
-    identityColumn->addWidget(AppTheme::label(words.tr(key("116")), AppTheme::body(), identity));
-    fullName = account::field(words.tr(QStringLiteral("screens_admin_customers_screen.007")), "person"_icon, "fullNameField", identity);
-    username = account::field(words.tr(QStringLiteral("screens_admin_customers_screen.006")), "badge"_icon, "usernameField", identity);
+    identityColumn->addWidget(account::heading(ownTexts, account::words(key("115")), identity));
+    identityColumn->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::body(), identity), account::words(key("116"))));
+    fullName = account::field(ownTexts, account::words(QStringLiteral("screens_admin_customers_screen.007")), "person"_icon, "fullNameField", identity);
+    username = account::field(ownTexts, account::words(QStringLiteral("screens_admin_customers_screen.006")), "badge"_icon, "usernameField", identity);
     username.input->setMaxLength(64);
-    password = account::field(words.tr(QStringLiteral("screens_login_screen.006")), "password"_icon, "passwordField", identity, true);
+    // Its label depends on adding or editing: set with the state.
+    password = account::field(QString(), "password"_icon, "passwordField", identity, true);
     for (const account::Field& made : {fullName, username, password})
         identityColumn->addWidget(made.box);
     disabledRow = new QWidget(identity);
     auto* disabledLayout = new QHBoxLayout(disabledRow);
     disabledLayout->setContentsMargins(0, 0, 0, 0);
     auto* disabledText = new QVBoxLayout;
-    disabledText->addWidget(AppTheme::label(words.tr(key("118")), AppTheme::sectionTitle(), disabledRow));
+    disabledText->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), disabledRow), account::words(key("118"))));
     disabledLine = AppTheme::label(QString(), AppTheme::body(), disabledRow);
     disabledLine->setWordWrap(true);
     disabledText->addWidget(disabledLine);
@@ -365,7 +372,7 @@ QWidget* SubUsersScreen::buildEditor()
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setButtonHeight(54);
     saveButton->setButtonWidth(PelveraButton::fullWidth);
-    cancelEditButton = new PelveraButton(words.tr(key("055")), editorCard);
+    cancelEditButton = ownTexts->set(new PelveraButton(QString(), editorCard), &PelveraButton::setLabel, account::words(key("055")));
     cancelEditButton->setObjectName(QStringLiteral("cancelEditButton"));
     cancelEditButton->setOutlined(true);
     cancelEditButton->setButtonIcon("close"_icon);
@@ -384,7 +391,6 @@ QWidget* SubUsersScreen::buildEditor()
 
 QWidget* SubUsersScreen::buildPermissionsPanel(QWidget* parent)
 {
-    const AppLocalizer words = texts();
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("permissionsPanel"));
     auto* column = new QVBoxLayout(panel);
@@ -392,43 +398,45 @@ QWidget* SubUsersScreen::buildPermissionsPanel(QWidget* parent)
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     auto* headerText = new QVBoxLayout;
-    headerText->addWidget(account::heading(words.tr(key("121")), panel));
-    headerText->addWidget(AppTheme::label(words.tr(key("122")), AppTheme::body(), panel));
+    headerText->addWidget(account::heading(ownTexts, account::words(key("121")), panel));
+    headerText->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::body(), panel), account::words(key("122"))));
     header->addLayout(headerText, 1);
     countPill = chip(QString(), AppTheme::primaryTeal, "enabledCount", panel);
     header->addWidget(countPill, 0, Qt::AlignTop);
     column->addLayout(header);
-    QLabel* policy = wrappedLabel(words.tr(key("124")), AppTheme::body(), Qt::AlignLeading, panel);
+    QLabel* policy = ownTexts->text(wrappedLabel(QString(), AppTheme::body(), Qt::AlignLeading, panel), account::words(key("124")));
     policy->setObjectName(QStringLiteral("policyBox"));
     column->addWidget(policy);
 
-    column->addWidget(account::heading(words.text(QStringLiteral("قوالب موظفي المحل"), QStringLiteral("Store employee presets")), panel));
+    column->addWidget(account::heading(ownTexts, account::words(QStringLiteral("قوالب موظفي المحل"), QStringLiteral("Store employee presets")), panel));
     auto* presets = new WrappingButtonRow(Qt::AlignLeading, 8, panel);
-    const QList<std::pair<QString, QString>> roles{
-        {QStringLiteral("cashier"), words.text(QStringLiteral("كاشير - بيع فقط"), QStringLiteral("Cashier - sales only"))},
-        {QStringLiteral("technician"), words.text(QStringLiteral("فني صيانة"), QStringLiteral("Maintenance technician"))},
-        {QStringLiteral("supervisor"), words.text(QStringLiteral("مشرف مبيعات"), QStringLiteral("Sales supervisor"))},
-        {QStringLiteral("manager"), words.text(QStringLiteral("مدير محل"), QStringLiteral("Store manager"))}};
+    const QList<std::pair<QString, account::Words>> roles{
+        {QStringLiteral("cashier"), account::words(QStringLiteral("كاشير - بيع فقط"), QStringLiteral("Cashier - sales only"))},
+        {QStringLiteral("technician"), account::words(QStringLiteral("فني صيانة"), QStringLiteral("Maintenance technician"))},
+        {QStringLiteral("supervisor"), account::words(QStringLiteral("مشرف مبيعات"), QStringLiteral("Sales supervisor"))},
+        {QStringLiteral("manager"), account::words(QStringLiteral("مدير محل"), QStringLiteral("Store manager"))}};
     for (const auto& [role, label] : roles) {
-        QPushButton* button = textButton(label, panel);
+        QPushButton* button = ownTexts->text(textButton(QString(), panel), label);
         button->setObjectName(QStringLiteral("preset:") + role);
         connect(button, &QPushButton::clicked, this, [this, role = role] { applyStoreRole(role); });
         presets->addButton(button);
     }
     column->addWidget(presets);
-    column->addWidget(wrappedLabel(words.text(QStringLiteral("أسعار الشراء والجملة وهوامش الربح متاحة للحساب الرئيسي فقط، ولا تظهر للتابعين أو موظفي الكاشير."),
-                                              QStringLiteral("Purchase and wholesale prices and profit margins are visible only to the primary account, never to sub-users or cashiers.")),
-                                   AppTheme::caption(), Qt::AlignLeading, panel));
+    column->addWidget(ownTexts->text(wrappedLabel(QString(), AppTheme::caption(), Qt::AlignLeading, panel),
+                                     account::words(QStringLiteral("أسعار الشراء والجملة وهوامش الربح متاحة للحساب الرئيسي فقط، ولا تظهر للتابعين أو موظفي الكاشير."),
+                                                    QStringLiteral("Purchase and wholesale prices and profit margins are visible only to the primary account, never to sub-users or cashiers."))));
 
-    const auto addSwitch = [this, panel, column](const QString& name, const QString& title) {
+    const auto addSwitch = [this, panel, column](const QString& name, const account::Words& title) {
         auto* row = new QWidget(panel);
         row->setObjectName(QStringLiteral("permission:") + name);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 8, 10, 8);
         auto* textColumn = new QVBoxLayout;
-        textColumn->addWidget(AppTheme::label(title, {14, 700, AppTheme::ink, 1.3}, row));
-        const QString description = PermissionCatalog::description(this, name).trimmed();
-        QLabel* hint = AppTheme::label(description.isEmpty() ? texts().tr(key("063")) : description, AppTheme::caption(), row);
+        textColumn->addWidget(ownTexts->text(AppTheme::label(QString(), {14, 700, AppTheme::ink, 1.3}, row), title));
+        QLabel* hint = ownTexts->text(AppTheme::label(QString(), AppTheme::caption(), row), [this, name](const AppLocalizer& words) {
+            const QString description = PermissionCatalog::description(this, name).trimmed();
+            return description.isEmpty() ? words.tr(key("063")) : description;
+        });
         hint->setWordWrap(true);
         textColumn->addWidget(hint);
         layout->addLayout(textColumn, 1);
@@ -444,11 +452,11 @@ QWidget* SubUsersScreen::buildPermissionsPanel(QWidget* parent)
                              "canUseExternalCardStore", "canAccessStoreManagement", "canManageStoreInventory",
                              "canCreateStoreSales", "canCreateStorePurchases", "canManageStoreDebts", "canViewStoreReports",
                              "canManagePublicStorefront", "canViewPublicStores", "canBuyPublicStoreProducts"})
-        addSwitch(QLatin1String(name), PermissionCatalog::label(this, QLatin1String(name)));
+        addSwitch(QLatin1String(name), [this, name](const AppLocalizer&) { return PermissionCatalog::label(this, QLatin1String(name)); });
 
-    column->addWidget(account::heading(words.text(QStringLiteral("ضوابط البيع للكاشير"), QStringLiteral("Cashier sales controls")), panel));
-    const auto addLimit = [this, panel, column](int index, const QString& label) {
-        account::Field made = account::field(label, "price-check"_icon, SubUserForm::limits[std::size_t(index)].key, panel);
+    column->addWidget(account::heading(ownTexts, account::words(QStringLiteral("ضوابط البيع للكاشير"), QStringLiteral("Cashier sales controls")), panel));
+    const auto addLimit = [this, panel, column](int index, const account::Words& label) {
+        account::Field made = account::field(ownTexts, label, "price-check"_icon, SubUserForm::limits[std::size_t(index)].key, panel);
         made.input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         QAction* suffix = made.input->addAction(icons().icon("tune"_icon, AppTheme::mutedText), QLineEdit::TrailingPosition);
         suffix->setText(QStringLiteral("%"));
@@ -464,18 +472,17 @@ QWidget* SubUsersScreen::buildPermissionsPanel(QWidget* parent)
         column->addWidget(made.box);
     };
     addSwitch(QStringLiteral("canOverrideStoreSalePrice"),
-              words.text(QStringLiteral("السماح بتعديل سعر البيع"), QStringLiteral("Allow changing sale prices")));
-    addLimit(0, words.text(QStringLiteral("أقل هامش فوق التكلفة (%)"), QStringLiteral("Minimum markup over cost (%)")));
+              account::words(QStringLiteral("السماح بتعديل سعر البيع"), QStringLiteral("Allow changing sale prices")));
+    addLimit(0, account::words(QStringLiteral("أقل هامش فوق التكلفة (%)"), QStringLiteral("Minimum markup over cost (%)")));
     addSwitch(QStringLiteral("canApplyStoreDiscount"),
-              words.text(QStringLiteral("السماح بخصم على الفاتورة"), QStringLiteral("Allow invoice discounts")));
-    addLimit(1, words.text(QStringLiteral("أقصى خصم من إجمالي الأصناف (%)"), QStringLiteral("Maximum discount from subtotal (%)")));
-    addLimit(2, words.text(QStringLiteral("أقصى خسارة مسموحة من التكلفة (%)"), QStringLiteral("Maximum allowed loss against cost (%)")));
+              account::words(QStringLiteral("السماح بخصم على الفاتورة"), QStringLiteral("Allow invoice discounts")));
+    addLimit(1, account::words(QStringLiteral("أقصى خصم من إجمالي الأصناف (%)"), QStringLiteral("Maximum discount from subtotal (%)")));
+    addLimit(2, account::words(QStringLiteral("أقصى خسارة مسموحة من التكلفة (%)"), QStringLiteral("Maximum allowed loss against cost (%)")));
     return panel;
 }
 
 QWidget* SubUsersScreen::card(const Json& record, QWidget* parent)
 {
-    const AppLocalizer words = texts();
     const bool disabled = exactlyTrue(record, "isDisabled");
     auto* box = new PelveraCard(parent);
     box->setObjectName(QStringLiteral("subUserCard"));
@@ -495,24 +502,25 @@ QWidget* SubUsersScreen::card(const Json& record, QWidget* parent)
     const Json* permissions = json::find(record, "permissions");
     const QStringList granted = SubUserForm::chipsFor(permissions ? *permissions : Json::object());
     for (const QString& name : granted)
-        chips->addButton(chip(words.tr(chipKey(name)), AppTheme::primaryTeal, "permissionChip", box));
+        chips->addButton(ownTexts->text(chip(QString(), AppTheme::primaryTeal, "permissionChip", box), account::words(chipKey(name))));
     if (granted.isEmpty())
-        chips->addButton(chip(words.tr(key("072")), AppTheme::mutedText, "permissionChip", box));
+        chips->addButton(ownTexts->text(chip(QString(), AppTheme::mutedText, "permissionChip", box), account::words(key("072"))));
     textColumn->addWidget(chips);
     row->addLayout(textColumn, 1);
     auto* side = new QVBoxLayout;
-    QWidget* statusChip = chip(words.tr(key(disabled ? "127" : "128")), disabled ? AppTheme::amber : AppTheme::success, "statusChip", box);
+    QWidget* statusChip = ownTexts->text(chip(QString(), disabled ? AppTheme::amber : AppTheme::success, "statusChip", box),
+                                         account::words(key(disabled ? "127" : "128")));
     auto* menuButton = new QToolButton(box);
     menuButton->setObjectName(QStringLiteral("actionsButton"));
-    menuButton->setToolTip(words.tr(key("125")));
+    ownTexts->set(menuButton, &QToolButton::setToolTip, account::words(key("125")));
     menuButton->setIcon(icons().icon("tune"_icon, AppTheme::primaryTeal));
     menuButton->setEnabled(allowManage && !saving);
     auto* menu = new QMenu(menuButton);
-    const QList<std::pair<QString, QString>> items{{QStringLiteral("edit"), words.tr(key("125"))},
-                                                   {QStringLiteral("to_sub"), words.tr(QStringLiteral("screens_quick_transfer_screen.036"))},
-                                                   {QStringLiteral("from_sub"), words.tr(key("066"))}};
+    const QList<std::pair<QString, QString>> items{{QStringLiteral("edit"), key("125")},
+                                                   {QStringLiteral("to_sub"), QStringLiteral("screens_quick_transfer_screen.036")},
+                                                   {QStringLiteral("from_sub"), key("066")}};
     for (const auto& [value, label] : items) {
-        QAction* action = menu->addAction(label);
+        QAction* action = ownTexts->set(menu->addAction(QString()), &QAction::setText, account::words(label));
         action->setObjectName(value);
         connect(action, &QAction::triggered, this, [this, record, value = value] {
             if (value == QLatin1String("edit")) {
@@ -554,9 +562,9 @@ void SubUsersScreen::rebuildList()
         delete item->widget();
         delete item;
     }
-    const AppLocalizer words = texts();
     if (list.isEmpty()) {
-        cards->addWidget(account::noticeCard("groups"_icon, words.tr(key("064")), "emptyCard", nullptr, words.tr(key("065"))));
+        cards->addWidget(account::noticeCard(ownTexts, "groups"_icon, account::words(key("064")), "emptyCard", nullptr,
+                                             account::words(key("065"))));
         return;
     }
     for (const Json& record : list)
@@ -565,7 +573,7 @@ void SubUsersScreen::rebuildList()
 
 void SubUsersScreen::refresh()
 {
-    const AppLocalizer words = texts();
+    const AppLocalizer words = loc(this);
     views->setCurrentIndex(loading ? 0 : allowView ? 2 : 1);
     const bool editorShown = tabs->count() > 1;
     if (allowManage && !editorShown)

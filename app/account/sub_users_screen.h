@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 class PelveraButton;
 class ToggleSwitch;
@@ -79,6 +80,7 @@ private:
     bool allowView = false;
     bool allowManage = false;
 
+    LanguageTexts* ownTexts = nullptr;
     PageScaffold* page = nullptr;
     QStackedWidget* views = nullptr;
     QTabWidget* tabs = nullptr;

@@ -9,6 +9,7 @@
 #include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -44,13 +45,13 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     scaffold = addDebtScaffold(this);
     scaffold->setTitle(t("022"));
 
-    const AppLocalizer texts = loc(this);
-    panelToggle = debtIconButton("tune"_icon, texts.tr(QStringLiteral("screens_topup_requests_screen.033")), AppTheme::ink,
+    const AppLocalizer words = loc(this);
+    panelToggle = debtIconButton("tune"_icon, words.tr(QStringLiteral("screens_topup_requests_screen.033")), AppTheme::ink,
                                  scaffold->appBar());
     panelToggle->setObjectName(QStringLiteral("searchToggle"));
     const DebtBarControls bar = addDebtBar(
-        this, scaffold, {panelToggle}, texts.tr(QStringLiteral("screens_debt_book_screen.019")),
-        texts.tr(QStringLiteral("screens_debt_book_screen.020")), [this] { ErrorHooks::detach(load()); },
+        this, scaffold, {panelToggle}, words.tr(QStringLiteral("screens_debt_book_screen.019")),
+        words.tr(QStringLiteral("screens_debt_book_screen.020")), [this] { ErrorHooks::detach(load()); },
         [this] { ErrorHooks::detach(syncAndRefresh()); });
     refreshButton = bar.refresh;
     syncAction = bar.sync;
@@ -69,7 +70,7 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     pages = new DebtTabbedPages([this] { refresh(); });
     QVBoxLayout* customersColumn = pages->customersPage();
     QWidget* customersPage = customersColumn->parentWidget();
-    filterPanel = new DebtCustomerFilterPanel(texts, QStringLiteral("screens_admin_debt_book_screen.033"),
+    filterPanel = new DebtCustomerFilterPanel(words, QStringLiteral("screens_admin_debt_book_screen.033"),
                                               {QStringLiteral("screens_admin_debt_book_screen.034"),
                                                QStringLiteral("screens_admin_debt_book_screen.035"),
                                                QStringLiteral("screens_admin_debt_book_screen.036")},
@@ -84,6 +85,8 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
 
     states->addWidget(debtScrollPage(pages, nullptr));
     scaffold->setBody(states);
+    texts = new LanguageTexts(this);
+    texts->alsoOnChange([this](const AppLocalizer&) { retranslate(); });
     refresh();
 }
 
@@ -153,7 +156,7 @@ QCoro::Task<void> AdminDebtBookScreen::load(bool syncIfPossible)
         if (!self)
             co_return;
         // The local book could not be read: say so and offer to read it again.
-        loadError = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        loadError = ErrorValue(std::current_exception());
         loading = false;
         refresh();
         co_return;
@@ -231,16 +234,23 @@ QCoro::Task<void> AdminDebtBookScreen::exportReport()
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-void AdminDebtBookScreen::refresh()
+void AdminDebtBookScreen::retranslate()
 {
-    const AppLocalizer texts = loc(this);
+    const AppLocalizer words = loc(this);
     scaffold->setTitle(t("022"));
-    setDebtToolTip(panelToggle, texts.tr(QStringLiteral("screens_topup_requests_screen.03") + QLatin1String(panelShown ? "2" : "3")));
-    setDebtToolTip(refreshButton, texts.tr(QStringLiteral("screens_debt_book_screen.019")));
-    syncAction->setToolTipText(texts.tr(QStringLiteral("screens_debt_book_screen.020")));
+    setDebtToolTip(panelToggle, words.tr(QStringLiteral("screens_topup_requests_screen.03") + QLatin1String(panelShown ? "2" : "3")));
+    setDebtToolTip(refreshButton, words.tr(QStringLiteral("screens_debt_book_screen.019")));
+    syncAction->setToolTipText(words.tr(QStringLiteral("screens_debt_book_screen.020")));
     noAccess->setText(t("021"));
     pages->update(t("042"), t("043"));
-    filterPanel->retranslate(texts);
+    filterPanel->retranslate(words);
+    if (errorCard && loadError)
+        setDebtLoadErrorTexts(errorCard, words, ErrorMessageService::sanitize(*loadError));
+}
+
+void AdminDebtBookScreen::refresh()
+{
+    retranslate();
     refreshButton->setEnabled(!loading && !syncing);
     syncAction->setState(syncing, ConnectivityService::instance().isOnline());
     State state = Content;
@@ -253,7 +263,9 @@ void AdminDebtBookScreen::refresh()
     states->setCurrentIndex(state);
     if (state == Failed) {
         clearDebtLayout(errorLayout);
-        errorLayout->addWidget(debtLoadErrorCard(texts, *loadError, [this] { ErrorHooks::detach(load()); }, nullptr));
+        errorCard = debtLoadErrorCard(loc(this), ErrorMessageService::sanitize(*loadError), [this] { ErrorHooks::detach(load()); },
+                                      nullptr);
+        errorLayout->addWidget(errorCard);
         errorLayout->addStretch(1);
     }
     if (state != Content)
@@ -265,22 +277,34 @@ void AdminDebtBookScreen::refresh()
 
 void AdminDebtBookScreen::rebuildCustomers()
 {
-    fillDebtCustomerList(listLayout, visible, t("037"), QStringLiteral("noResultsCard"), [this](const Json& customer, QWidget* list) {
-        DebtCustomerCardTexts texts{t("038"), t("039"), QString(),
-                                    loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
-                                                 {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
-                                    QString()};
+    QWidget* empty = fillDebtCustomerList(listLayout, visible, t("037"), QStringLiteral("noResultsCard"), [this](const Json& customer, QWidget* list) {
+        const auto cardTexts = [this, customer] {
+            return DebtCustomerCardTexts{t("038"), t("039"), QString(),
+                                         loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
+                                                      {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
+                                         QString()};
+        };
         auto* tiles = new QWidget(list);
         auto* tileRow = new QHBoxLayout(tiles);
         tileRow->setContentsMargins(0, 0, 0, 0);
         tileRow->setSpacing(8);
-        tileRow->addWidget(debtPill(t("040") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalDebt")),
-                                    AppTheme::danger, {}, tiles));
-        tileRow->addWidget(debtPill(t("041") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalPaid")),
-                                    AppTheme::success, {}, tiles));
+        const auto tile = [&](const char* key, const char* amountKey, const QColor& color) {
+            const QString amount = CurrencyFormatter::ils(amountOf(customer, amountKey));
+            QWidget* pill = debtPill(QString(), color, {}, tiles);
+            texts->add(pill, [this, pill, key, amount](const AppLocalizer&) {
+                setDebtPillText(pill, t(key) + QStringLiteral(": ") + amount);
+            });
+            tileRow->addWidget(pill);
+        };
+        tile("040", "totalDebt", AppTheme::danger);
+        tile("041", "totalPaid", AppTheme::success);
         tileRow->addStretch(1);
-        return debtCustomerCard(customer, texts, tiles, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+        QWidget* card = debtCustomerCard(customer, cardTexts(), tiles, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+        texts->add(card, [card, customer, cardTexts](const AppLocalizer&) { setDebtCustomerCardTexts(card, customer, cardTexts()); });
+        return card;
     });
+    if (empty)
+        texts->add(empty, [this, empty](const AppLocalizer&) { setDebtMessageText(empty, t("037")); });
 }
 
 void AdminDebtBookScreen::rebuildSummary()
@@ -289,12 +313,15 @@ void AdminDebtBookScreen::rebuildSummary()
     QWidget* page = summaryLayout->parentWidget();
     const Json summary = snapshot.value("summary", Json::object());
     auto* metrics = new DebtWrapRow(220, page);
-    metrics->add(debtMetricCard(t("024"), countOf(summary, "customersCount"), AppTheme::primaryTeal, "groups"_icon, metrics));
-    metrics->add(debtMetricCard(t("025"), countOf(summary, "openCustomersCount"), kDebtWarning, "warning"_icon, metrics));
-    metrics->add(debtMetricCard(t("026"), CurrencyFormatter::ils(amountOf(summary, "totalDebt")), AppTheme::danger,
-                                "chevron-up"_icon, metrics));
-    metrics->add(debtMetricCard(t("027"), CurrencyFormatter::ils(amountOf(summary, "totalPaid")), AppTheme::success,
-                                "download-done"_icon, metrics));
+    const auto metric = [&](const char* key, const QString& value, const QColor& color, const QString& icon) {
+        QWidget* card = debtMetricCard(t(key), value, color, icon, metrics);
+        texts->add(card, [this, card, key](const AppLocalizer&) { setDebtMetricLabel(card, t(key)); });
+        metrics->add(card);
+    };
+    metric("024", countOf(summary, "customersCount"), AppTheme::primaryTeal, "groups"_icon);
+    metric("025", countOf(summary, "openCustomersCount"), kDebtWarning, "warning"_icon);
+    metric("026", CurrencyFormatter::ils(amountOf(summary, "totalDebt")), AppTheme::danger, "chevron-up"_icon);
+    metric("027", CurrencyFormatter::ils(amountOf(summary, "totalPaid")), AppTheme::success, "download-done"_icon);
     summaryLayout->addWidget(metrics);
 
     auto* panel = new PelveraCard(page);
@@ -302,11 +329,15 @@ void AdminDebtBookScreen::rebuildSummary()
     auto* pills = new QHBoxLayout;
     pills->setSpacing(8);
     const bool online = ConnectivityService::instance().isOnline();
-    pills->addWidget(debtPill(t(online ? "028" : "029"), online ? AppTheme::success : kDebtWarning,
-                              online ? "wifi"_icon : "wifi-off"_icon, panel));
-    QWidget* lastSync = debtPill(t("007", {{QStringLiteral("date"), dateText(json::find(snapshot, "syncedAt"))}}),
-                                 AppTheme::primaryTeal, "clock"_icon, panel);
+    QWidget* connection = debtPill(QString(), online ? AppTheme::success : kDebtWarning, online ? "wifi"_icon : "wifi-off"_icon, panel);
+    texts->add(connection, [this, connection, online](const AppLocalizer&) { setDebtPillText(connection, t(online ? "028" : "029")); });
+    pills->addWidget(connection);
+    QWidget* lastSync = debtPill(QString(), AppTheme::primaryTeal, "clock"_icon, panel);
     lastSync->setObjectName(QStringLiteral("lastSyncPill"));
+    const Json syncedAt = snapshot.value("syncedAt", Json());
+    texts->add(lastSync, [this, lastSync, syncedAt](const AppLocalizer&) {
+        setDebtPillText(lastSync, t("007", {{QStringLiteral("date"), dateText(&syncedAt)}}));
+    });
     pills->addWidget(lastSync);
     pills->addStretch(1);
     panel->contentLayout()->addLayout(pills);
@@ -326,6 +357,8 @@ void AdminDebtBookScreen::rebuildSummary()
     for (const Chip& action : actions) {
         QToolButton* chip = debtToggle(t(action.key), action.icon, panel);
         chip->setObjectName(QLatin1String(action.name));
+        const char* key = action.key;
+        texts->set(chip, &QToolButton::setText, [this, key](const AppLocalizer&) { return t(key); });
         setDebtToggleState(chip, false, false, QString());
         std::function<QCoro::Task<void>()> run = action.run;
         connect(chip, &QToolButton::clicked, this, [run] { ErrorHooks::detach(run()); });

@@ -7,6 +7,7 @@
 #include "app/debtbook/debt_book_widgets.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 
 // The administrators' archive view of the debt book this device keeps for the signed-in account:
@@ -56,6 +58,7 @@ private:
     QString t(const char* number, const TextParams& params = {}) const;
     QString dateText(const Json* value) const;
     void recompute();
+    void retranslate();
     void refresh();
     void rebuildCustomers();
     void rebuildSummary();
@@ -71,9 +74,13 @@ private:
     bool syncing = false;
     bool panelShown = false;
     bool started = false;
-    std::optional<QString> loadError;
+    // Put into words when shown, so that a known failure reads in the language of the moment.
+    std::optional<ErrorValue> loadError;
     DebtReportFonts fonts;
 
+    // The screen's own texts, set again in place on a change of language; the cards drawn from the
+    // book register theirs as they are drawn.
+    LanguageTexts* texts = nullptr;
     PageScaffold* scaffold = nullptr;
     QStackedWidget* states = nullptr;
     QToolButton* panelToggle = nullptr;
@@ -85,6 +92,7 @@ private:
     QVBoxLayout* listLayout = nullptr;
     QVBoxLayout* summaryLayout = nullptr;
     QVBoxLayout* errorLayout = nullptr;
+    QPointer<QWidget> errorCard;
 };
 
 } // namespace pelvora

@@ -11,6 +11,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -109,6 +110,8 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     addButton->setButtonHeight(50);
     addButton->setOnPressed([this] { ErrorHooks::detach(showCustomerDialog()); });
 
+    texts = new LanguageTexts(this);
+    texts->alsoOnChange([this](const AppLocalizer&) { retranslate(); });
     refresh();
 }
 
@@ -315,11 +318,15 @@ QWidget* DebtBookScreen::statusPills(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const bool online = ConnectivityService::instance().isOnline();
-    layout->addWidget(debtPill(t(online ? "031" : "032"), online ? kDebtCalm : kDebtWarning,
-                               online ? "wifi"_icon : "wifi-off"_icon, row));
-    QWidget* lastSync = debtPill(t("033", {{QStringLiteral("date"), dateText(json::find(snapshot, "syncedAt"))}}),
-                                 kDebtCalm, "clock"_icon, row);
+    QWidget* connection = debtPill(QString(), online ? kDebtCalm : kDebtWarning, online ? "wifi"_icon : "wifi-off"_icon, row);
+    texts->add(connection, [this, connection, online](const AppLocalizer&) { setDebtPillText(connection, t(online ? "031" : "032")); });
+    layout->addWidget(connection);
+    QWidget* lastSync = debtPill(QString(), kDebtCalm, "clock"_icon, row);
     lastSync->setObjectName(QStringLiteral("lastSyncPill"));
+    const Json syncedAt = snapshot.value("syncedAt", Json());
+    texts->add(lastSync, [this, lastSync, syncedAt](const AppLocalizer&) {
+        setDebtPillText(lastSync, t("033", {{QStringLiteral("date"), dateText(&syncedAt)}}));
+    });
     layout->addWidget(lastSync);
     layout->addStretch(1);
     return row;
@@ -336,7 +343,17 @@ void DebtBookScreen::retranslate()
     customersTitle->setText(t("047"));
     filterPanel->retranslate(loc(this));
     addButton->setLabel(t("021"));
+    drawToggles();
     placeAddButton();
+}
+
+void DebtBookScreen::drawToggles()
+{
+    const bool online = ConnectivityService::instance().isOnline();
+    setDebtToggleState(searchToggle, searchShown, !filterPanel->search().isEmpty(), t(searchShown ? "051" : "052"));
+    setDebtToggleState(filterToggle, filtersShown, filterPanel->filter() != DebtCustomerFilter::all,
+                       t(filtersShown ? "053" : "054"));
+    setDebtToggleState(statusToggle, statusShown, !pending.empty() || !online, t(statusShown ? "055" : "056"));
 }
 
 void DebtBookScreen::refresh()
@@ -351,10 +368,6 @@ void DebtBookScreen::refresh()
     addButton->setVisible(!loading && allowed());
     if (state != Content)
         return;
-    setDebtToggleState(searchToggle, searchShown, !filterPanel->search().isEmpty(), t(searchShown ? "051" : "052"));
-    setDebtToggleState(filterToggle, filtersShown, filterPanel->filter() != DebtCustomerFilter::all,
-                       t(filtersShown ? "053" : "054"));
-    setDebtToggleState(statusToggle, statusShown, !pending.empty() || !online, t(statusShown ? "055" : "056"));
     filterPanel->setVisible(searchShown || filtersShown);
     filterPanel->setParts(searchShown, filtersShown);
     rebuildCustomers();
@@ -370,36 +383,52 @@ void DebtBookScreen::rebuildCustomers()
         auto* card = new PelveraCard(statusBox);
         card->setObjectName(QStringLiteral("statusPanel"));
         card->setPadding(QMargins(16, 14, 16, 14));
-        QLabel* message = AppTheme::label(t(online ? "024" : "025"), AppTheme::body(), card);
+        QLabel* message = texts->text(AppTheme::label(QString(), AppTheme::body(), card),
+                                      [this, online](const AppLocalizer&) { return t(online ? "024" : "025"); });
         message->setObjectName(QStringLiteral("statusMessage"));
         message->setWordWrap(true);
         card->contentLayout()->addWidget(message);
         card->contentLayout()->addWidget(statusPills(card));
-        if (!pending.empty())
-            card->contentLayout()->addWidget(
-                debtPill(t("057", {{QStringLiteral("count"), QString::number(pending.size())}}), kDebtWarning, "sync"_icon, card),
-                0, Qt::AlignLeading);
+        if (!pending.empty()) {
+            QWidget* waiting = debtPill(QString(), kDebtWarning, "sync"_icon, card);
+            const QString count = QString::number(pending.size());
+            texts->add(waiting, [this, waiting, count](const AppLocalizer&) {
+                setDebtPillText(waiting, t("057", {{QStringLiteral("count"), count}}));
+            });
+            card->contentLayout()->addWidget(waiting, 0, Qt::AlignLeading);
+        }
         statusLayout->addWidget(card);
     }
 
-    fillDebtCustomerList(listLayout, visible, t("040"), QStringLiteral("emptyBookCard"), [this](const Json& customer, QWidget* list) {
-        DebtCustomerCardTexts texts{t("041"), t("035"), t("044"),
-                                    t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
-                                    debtCustomerHasPendingChanges(customer, pending) ? t("046") : QString()};
+    QWidget* empty = fillDebtCustomerList(listLayout, visible, t("040"), QStringLiteral("emptyBookCard"), [this](const Json& customer, QWidget* list) {
+        const bool changed = debtCustomerHasPendingChanges(customer, pending);
+        const auto cardTexts = [this, customer, changed] {
+            return DebtCustomerCardTexts{t("041"), t("035"), t("044"),
+                                         t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
+                                         changed ? t("046") : QString()};
+        };
         auto* menu = new QWidget(list);
         auto* menuRow = new QHBoxLayout(menu);
         menuRow->setContentsMargins(0, 0, 0, 0);
-        QToolButton* edit = debtIconButton("tune"_icon, t("042"), AppTheme::ink, menu);
+        QToolButton* edit = debtIconButton("tune"_icon, QString(), AppTheme::ink, menu);
         edit->setObjectName(QStringLiteral("editCustomerButton"));
-        QToolButton* remove = debtIconButton("delete"_icon, t("014"), AppTheme::danger, menu);
+        QToolButton* remove = debtIconButton("delete"_icon, QString(), AppTheme::danger, menu);
         remove->setObjectName(QStringLiteral("deleteCustomerButton"));
+        texts->add(menu, [this, edit, remove](const AppLocalizer&) {
+            setDebtToolTip(edit, t("042"));
+            setDebtToolTip(remove, t("014"));
+        });
         connect(edit, &QToolButton::clicked, this, [this, customer] { ErrorHooks::detach(showCustomerDialog(customer)); });
         connect(remove, &QToolButton::clicked, this, [this, customer] { ErrorHooks::detach(deleteCustomer(customer)); });
         menuRow->addWidget(edit);
         menuRow->addWidget(remove);
         menuRow->addStretch(1);
-        return debtCustomerCard(customer, texts, menu, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+        QWidget* card = debtCustomerCard(customer, cardTexts(), menu, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
+        texts->add(card, [card, customer, cardTexts](const AppLocalizer&) { setDebtCustomerCardTexts(card, customer, cardTexts()); });
+        return card;
     });
+    if (empty)
+        texts->add(empty, [this, empty](const AppLocalizer&) { setDebtMessageText(empty, t("040")); });
 }
 
 void DebtBookScreen::rebuildSummary()
@@ -409,28 +438,32 @@ void DebtBookScreen::rebuildSummary()
     summaryLayout->addWidget(statusPills(page));
     const Json summary = snapshot.value("summary", Json::object());
     auto* metrics = new DebtWrapRow(220, page);
-    metrics->add(debtMetricCard(t("026"), QString::number(json::toInt(json::find(summary, "customersCount")).value_or(0)),
-                                AppTheme::primaryTeal, "groups"_icon, metrics));
-    metrics->add(debtMetricCard(t("027"), QString::number(json::toInt(json::find(summary, "openCustomersCount")).value_or(0)),
-                                kDebtWarning, "warning"_icon, metrics));
-    metrics->add(debtMetricCard(t("028"), CurrencyFormatter::ils(amountOf(summary, "totalDebt")), AppTheme::danger,
-                                "chevron-up"_icon, metrics));
-    metrics->add(debtMetricCard(t("029"), CurrencyFormatter::ils(amountOf(summary, "totalPaid")), AppTheme::success,
-                                "download-done"_icon, metrics));
-    metrics->add(debtMetricCard(t("030"), QString::number(pending.size()), pending.empty() ? kDebtCalm : kDebtWarning,
-                                "sync"_icon, metrics));
+    const auto metric = [&](const char* key, const QString& value, const QColor& color, const QString& icon) {
+        QWidget* card = debtMetricCard(t(key), value, color, icon, metrics);
+        texts->add(card, [this, card, key](const AppLocalizer&) { setDebtMetricLabel(card, t(key)); });
+        metrics->add(card);
+    };
+    metric("026", QString::number(json::toInt(json::find(summary, "customersCount")).value_or(0)), AppTheme::primaryTeal,
+           "groups"_icon);
+    metric("027", QString::number(json::toInt(json::find(summary, "openCustomersCount")).value_or(0)), kDebtWarning,
+           "warning"_icon);
+    metric("028", CurrencyFormatter::ils(amountOf(summary, "totalDebt")), AppTheme::danger, "chevron-up"_icon);
+    metric("029", CurrencyFormatter::ils(amountOf(summary, "totalPaid")), AppTheme::success, "download-done"_icon);
+    metric("030", QString::number(pending.size()), pending.empty() ? kDebtCalm : kDebtWarning, "sync"_icon);
     summaryLayout->addWidget(metrics);
 
     const Json top = topDebtors(visible);
     if (!top.empty()) {
-        QLabel* heading = AppTheme::label(t("034"), AppTheme::sectionTitle(), page);
+        QLabel* heading = texts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), page),
+                                      [this](const AppLocalizer&) { return t("034"); });
         heading->setObjectName(QStringLiteral("topDebtorsTitle"));
         summaryLayout->addWidget(heading);
         auto* row = new DebtWrapRow(260, page);
         for (const Json& customer : top) {
-            DebtCustomerCardTexts texts{t("041"), t("035"), t("044"), QString(), QString()};
-            QWidget* card = debtCustomerCard(customer, texts, nullptr,
+            const auto cardTexts = [this] { return DebtCustomerCardTexts{t("041"), t("035"), t("044"), QString(), QString()}; };
+            QWidget* card = debtCustomerCard(customer, cardTexts(), nullptr,
                                              [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, row);
+            texts->add(card, [card, customer, cardTexts](const AppLocalizer&) { setDebtCustomerCardTexts(card, customer, cardTexts()); });
             card->setObjectName(QStringLiteral("topDebtorCard"));
             row->add(card);
         }

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 class PelveraButton;
 
@@ -59,6 +60,7 @@ private:
     QCoro::Task<std::optional<Json>> keptUser();
     void recompute();
     void retranslate();
+    void drawToggles();
     void refresh();
     void rebuildCustomers();
     void rebuildSummary();
@@ -79,6 +81,9 @@ private:
     bool statusShown = false;
     bool started = false;
 
+    // The screen's own texts, set again in place on a change of language; the cards drawn from the
+    // book register theirs as they are drawn.
+    LanguageTexts* texts = nullptr;
     PageScaffold* scaffold = nullptr;
     QStackedWidget* states = nullptr;
     QToolButton* backButton = nullptr;

@@ -142,6 +142,18 @@ QWidget* debtPill(const QString& text, const QColor& color, const QString& icon,
     return pill;
 }
 
+namespace {
+
+void setNamedLabel(QWidget* holder, const char* name, const QString& text)
+{
+    if (auto* label = holder ? holder->findChild<QLabel*>(QLatin1String(name)) : nullptr)
+        label->setText(text);
+}
+
+} // namespace
+
+void setDebtPillText(QWidget* pill, const QString& text) { setNamedLabel(pill, "pillText", text); }
+
 QToolButton* debtIconButton(const QString& icon, const QString& tooltip, const QColor& color, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -271,6 +283,7 @@ QWidget* debtCustomerCard(const Json& customer, const DebtCustomerCardTexts& tex
     row->setSpacing(12);
     const QString initial = UserDisplayName::initialFromMap(customer, texts.avatarFallback);
     auto* avatar = AppTheme::label(initial, {18, 800, Qt::white, 0}, card);
+    avatar->setObjectName(QStringLiteral("customerAvatar"));
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(44, 44);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(AppTheme::primaryTeal.name()));
@@ -283,8 +296,11 @@ QWidget* debtCustomerCard(const Json& customer, const DebtCustomerCardTexts& tex
     QLabel* name = AppTheme::label(UserDisplayName::fromMap(customer, QStringLiteral("-")), AppTheme::sectionTitle(), card);
     name->setObjectName(QStringLiteral("customerName"));
     titleRow->addWidget(name);
-    if (!texts.pendingBadge.isEmpty())
-        titleRow->addWidget(debtPill(texts.pendingBadge, kDebtWarning, "sync"_icon, card));
+    if (!texts.pendingBadge.isEmpty()) {
+        QWidget* badge = debtPill(texts.pendingBadge, kDebtWarning, "sync"_icon, card);
+        badge->setProperty("pendingBadge", true);
+        titleRow->addWidget(badge);
+    }
     titleRow->addStretch(1);
     column->addLayout(titleRow);
     const QString phone = textOf(customer, "phone").trimmed();
@@ -313,17 +329,34 @@ QWidget* debtCustomerCard(const Json& customer, const DebtCustomerCardTexts& tex
     return card;
 }
 
+void setDebtCustomerCardTexts(QWidget* card, const Json& customer, const DebtCustomerCardTexts& texts)
+{
+    setNamedLabel(card, "customerAvatar", UserDisplayName::initialFromMap(customer, texts.avatarFallback));
+    if (textOf(customer, "phone").trimmed().isEmpty())
+        setNamedLabel(card, "customerPhone", texts.noPhone);
+    if (!texts.remainingLabel.isEmpty())
+        setNamedLabel(card, "customerRemaining",
+                      texts.remainingLabel + QStringLiteral(": ") + CurrencyFormatter::ils(DebtBookService::remainingAmount(customer)));
+    setNamedLabel(card, "customerLastEntry", texts.lastEntry);
+    for (QWidget* pill : card->findChildren<QWidget*>(QStringLiteral("debtPill")))
+        if (pill->property("pendingBadge").toBool())
+            setDebtPillText(pill, texts.pendingBadge);
+}
+
 QWidget* debtMessageCard(const QString& text, const QString& name, QWidget* parent)
 {
     auto* card = new PelveraCard(parent);
     card->setObjectName(name);
     card->setPadding(QMargins(20, 20, 20, 20));
     QLabel* label = AppTheme::label(text, AppTheme::mutedLabel(), card);
+    label->setObjectName(QStringLiteral("messageText"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     card->contentLayout()->addWidget(label);
     return card;
 }
+
+void setDebtMessageText(QWidget* card, const QString& text) { setNamedLabel(card, "messageText", text); }
 
 QWidget* debtMetricCard(const QString& label, const QString& value, const QColor& color, const QString& icon,
                         QWidget* parent)
@@ -338,12 +371,16 @@ QWidget* debtMetricCard(const QString& label, const QString& value, const QColor
         mark->setPixmap(icons().pixmap(icon, QSize(22, 22), color, card->layoutDirection(), card->devicePixelRatioF()));
         column->addWidget(mark);
     }
-    column->addWidget(AppTheme::label(label, AppTheme::caption(), card));
+    QLabel* caption = AppTheme::label(label, AppTheme::caption(), card);
+    caption->setObjectName(QStringLiteral("metricLabel"));
+    column->addWidget(caption);
     QLabel* number = AppTheme::label(value, {20, 800, color, 0}, card);
     number->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(number);
     return card;
 }
+
+void setDebtMetricLabel(QWidget* card, const QString& label) { setNamedLabel(card, "metricLabel", label); }
 
 DebtWrapRow::DebtWrapRow(int cardWidth, QWidget* parent) : QWidget(parent), cardWidth(cardWidth) {}
 
@@ -403,21 +440,30 @@ QWidget* debtLoadErrorCard(const AppLocalizer& texts, const QString& message, st
     mark->setPixmap(icons().pixmap("cloud-off"_icon, QSize(36, 36), AppTheme::danger, card->layoutDirection(),
                                    card->devicePixelRatioF()));
     column->addWidget(mark, 0, Qt::AlignHCenter);
-    QLabel* title = AppTheme::label(texts.text(QStringLiteral("تعذر تحميل البيانات مؤقتًا"),
-                                               QStringLiteral("Data could not be loaded temporarily")),
-                                    AppTheme::sectionTitle(), card);
+    QLabel* title = AppTheme::label(QString(), AppTheme::sectionTitle(), card);
+    title->setObjectName(QStringLiteral("loadErrorTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel* text = AppTheme::label(message, AppTheme::mutedLabel(), card);
+    QLabel* text = AppTheme::label(QString(), AppTheme::mutedLabel(), card);
     text->setObjectName(QStringLiteral("loadErrorText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
-    auto* retry = new PelveraButton(texts.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), card);
+    auto* retry = new PelveraButton(QString(), card);
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setOnPressed(std::move(onRetry));
     column->addWidget(retry, 0, Qt::AlignHCenter);
+    setDebtLoadErrorTexts(card, texts, message);
     return card;
+}
+
+void setDebtLoadErrorTexts(QWidget* card, const AppLocalizer& texts, const QString& message)
+{
+    setNamedLabel(card, "loadErrorTitle",
+                  texts.text(QStringLiteral("تعذر تحميل البيانات مؤقتًا"), QStringLiteral("Data could not be loaded temporarily")));
+    setNamedLabel(card, "loadErrorText", message);
+    if (auto* retry = card->findChild<PelveraButton*>(QStringLiteral("retryButton")))
+        retry->setLabel(texts.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")));
 }
 
 void clearDebtLayout(QLayout* layout)
@@ -521,17 +567,19 @@ QVBoxLayout* addDebtCustomerList(QVBoxLayout* page)
     return layout;
 }
 
-void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
-                          const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf)
+QWidget* fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
+                              const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf)
 {
     clearDebtLayout(list);
     QWidget* owner = list->parentWidget();
     if (customers.empty()) {
-        list->addWidget(debtMessageCard(emptyText, emptyName, owner));
-        return;
+        QWidget* empty = debtMessageCard(emptyText, emptyName, owner);
+        list->addWidget(empty);
+        return empty;
     }
     for (const Json& customer : customers)
         list->addWidget(cardOf(customer, owner));
+    return nullptr;
 }
 
 PageScaffold* addDebtScaffold(QWidget* screen)

@@ -57,6 +57,8 @@ inline const QColor kDebtCalm = QColor(0x0F, 0x76, 0x6E);
 
 // A rounded tag: an optional icon and a bold label in `color` on a light tint of it.
 QWidget* debtPill(const QString& text, const QColor& color, const QString& icon = {}, QWidget* parent = nullptr);
+// The text of a tag, a message card or a metric card's label, set again in place.
+void setDebtPillText(QWidget* pill, const QString& text);
 
 // A small square icon button of the top bars and cards, with its tooltip.
 QToolButton* debtIconButton(const QString& icon, const QString& tooltip, const QColor& color, QWidget* parent);
@@ -120,13 +122,17 @@ struct DebtCustomerCardTexts {
 };
 QWidget* debtCustomerCard(const Json& customer, const DebtCustomerCardTexts& texts, QWidget* extra,
                           std::function<void()> onTap, QWidget* parent);
+// The card's own texts set again in place (a change of language); what came from the book stays.
+void setDebtCustomerCardTexts(QWidget* card, const Json& customer, const DebtCustomerCardTexts& texts);
 
 // A card with one centred muted text (an empty list).
 QWidget* debtMessageCard(const QString& text, const QString& name, QWidget* parent);
+void setDebtMessageText(QWidget* card, const QString& text);
 
 // A metric card: label, value and its colour.
 QWidget* debtMetricCard(const QString& label, const QString& value, const QColor& color, const QString& icon,
                         QWidget* parent);
+void setDebtMetricLabel(QWidget* card, const QString& label);
 
 // A row of cards that wraps; each card `cardWidth` wide, or the full width on phones.
 class DebtWrapRow : public QWidget {
@@ -148,6 +154,8 @@ private:
 // temporarily" and a Retry button ("retryButton").
 QWidget* debtLoadErrorCard(const AppLocalizer& texts, const QString& message, std::function<void()> onRetry,
                            QWidget* parent);
+// Its texts in the language of `texts`, the message as given.
+void setDebtLoadErrorTexts(QWidget* card, const AppLocalizer& texts, const QString& message);
 
 // Deletes every widget and nested layout of `layout`, for a list drawn again.
 void clearDebtLayout(QLayout* layout);
@@ -179,8 +187,8 @@ QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText);
 QVBoxLayout* addDebtCustomerList(QVBoxLayout* page);
 
 // Draws the customers into a list's layout again, a card each from `cardOf` (given the list as
-// parent); no customers show the message card `emptyText` named `emptyName`.
-void fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
+// parent); no customers show the message card `emptyText` named `emptyName`, which is returned.
+QWidget* fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
                           const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf);
 
 // The page frame that fills the screen.

@@ -9,6 +9,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -154,6 +155,10 @@ ExternalTransferAccountingScreen::ExternalTransferAccountingScreen(QWidget* pare
 {
     setObjectName(QStringLiteral("externalTransferAccountingScreen"));
     setLayoutDirection(Qt::RightToLeft);
+    // Every text of the screen is a fixed Arabic one, the same in both languages, so a change of
+    // language has none to set again: the screen stays as it is, with its filters, list and a closing
+    // in flight, and the shared parts in it (the loading view, the dialogs it opens) follow by themselves.
+    new LanguageTexts(this);
     buildFrame();
 }
 

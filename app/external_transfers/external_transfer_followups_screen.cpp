@@ -11,6 +11,7 @@
 #include "app/core/bidi_text.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -92,6 +93,11 @@ ExternalTransferFollowupsScreen::ExternalTransferFollowupsScreen(QWidget* parent
 {
     setObjectName(QStringLiteral("externalTransferFollowupsScreen"));
     setLayoutDirection(Qt::RightToLeft);
+    // Every text of the screen and its dialogs is a fixed Arabic one, the same in both languages, so
+    // a change of language has none to set again: the screen stays as it is, with its filters, typed
+    // search, timers and requests, and the shared parts in it (the loading view, the dialogs it opens)
+    // follow the language by themselves.
+    new LanguageTexts(this);
     poll.setInterval(pollInterval);
     tickWhileShown(poll, this, [this] {
         if (!loading)
@@ -604,7 +610,7 @@ void ExternalTransferFollowupsScreen::buildFrame()
     for (const auto& [period, label] : periods) {
         QAction* action = reportMenu->addAction(label);
         action->setObjectName(QStringLiteral("report:") + period);
-        connect(action, &QAction::triggered, this, [this, period] { detach(showReport(period)); });
+        connect(action, &QAction::triggered, this, [this, period = period] { detach(showReport(period)); });
     }
     connect(reportButton, &QToolButton::clicked, this, [reportButton, reportMenu] {
         reportMenu->popup(reportButton->mapToGlobal(QPoint(0, reportButton->height())));

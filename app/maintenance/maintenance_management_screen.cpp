@@ -14,6 +14,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -55,6 +56,14 @@ constexpr int kDashboardOrders = 8;
 const QColor kProfitGreen(0x15, 0x80, 0x3D);
 
 QString textOf(const Json& record, const char* key) { return json::qtext(json::find(record, key)).value_or(QString()); }
+
+Json copyOf(const Json* value) { return value ? *value : Json(); }
+
+// A text of the screen in both languages, read in the language of the moment.
+LanguageTexts::Text both(const char* arabic, const char* english)
+{
+    return [arabic, english](const AppLocalizer& words) { return words.text(QString::fromUtf8(arabic), QString::fromUtf8(english)); };
+}
 
 const Json& mapOf(const Json* value)
 {
@@ -156,7 +165,9 @@ MaintenanceManagementScreen::MaintenanceManagementScreen(QWidget* parent)
     });
     connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
             &MaintenanceManagementScreen::handleConnectivity);
+    texts = new LanguageTexts(this);
     buildFrame();
+    texts->alsoOnChange([this](const AppLocalizer&) { retranslate(); });
     render();
 }
 
@@ -176,6 +187,16 @@ void MaintenanceManagementScreen::showEvent(QShowEvent* event)
 QString MaintenanceManagementScreen::tr2(const char* arabic, const char* english) const
 {
     return AppLocalizer::of(this).text(QString::fromUtf8(arabic), QString::fromUtf8(english));
+}
+
+std::optional<QString> MaintenanceManagementScreen::words(const std::optional<ErrorValue>& failure)
+{
+    return failure ? std::optional<QString>(ErrorMessageService::sanitize(*failure)) : std::nullopt;
+}
+
+QLabel* MaintenanceManagementScreen::ownLabel(LanguageTexts::Text text, const TextStyle& style, QWidget* parent)
+{
+    return texts->text(label(QString(), style, parent), std::move(text));
 }
 
 QString MaintenanceManagementScreen::money(const Json* value, bool arabic)
@@ -265,7 +286,7 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         } catch (...) {
             if (!self)
                 co_return;
-            syncError = ErrorMessageService::sanitize(std::current_exception());
+            syncError = ErrorValue(std::current_exception());
         }
     }
     const QString searchText = search->text();
@@ -308,7 +329,7 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         shown = std::move(local);
     offline = true;
     pending = maintenancePending(operations);
-    error = nothingLocal ? std::optional<QString>(ErrorMessageService::sanitize(failure)) : std::nullopt;
+    error = nothingLocal ? std::optional<ErrorValue>(ErrorValue(failure)) : std::nullopt;
     scheduleSyncRetry();
 }
 
@@ -421,6 +442,8 @@ void MaintenanceManagementScreen::buildFrame()
     auto* headerColumn = new QVBoxLayout;
     search = new QLineEdit(header);
     search->setObjectName(QStringLiteral("searchField"));
+    texts->set(search, &QLineEdit::setPlaceholderText,
+               both("رقم الصيانة، العميل، الهاتف، الجهاز، السيريال أو المكان", "Order, customer, phone, device, serial or location"));
     connect(search, &QLineEdit::returnPressed, this, [this] { ErrorHooks::detach(load()); });
     headerColumn->addWidget(search);
     auto* chips = new QWidget(header);
@@ -460,8 +483,6 @@ void MaintenanceManagementScreen::buildFrame()
 void MaintenanceManagementScreen::renderHeader()
 {
     header->setVisible(showFilters);
-    search->setPlaceholderText(tr2("رقم الصيانة، العميل، الهاتف، الجهاز، السيريال أو المكان",
-                                   "Order, customer, phone, device, serial or location"));
     // A chip's click draws the chips again: the row that holds it goes once the click is over.
     while (QLayoutItem* item = chipsRow->takeAt(0)) {
         retirePage(item->widget());
@@ -471,7 +492,10 @@ void MaintenanceManagementScreen::renderHeader()
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     for (const QString& status : kFilterStatuses) {
-        auto* chip = new QPushButton(status.isEmpty() ? tr2("الكل", "All") : MaintenanceOrders::statusLabel(status), row);
+        auto* chip = new QPushButton(MaintenanceOrders::statusLabel(status), row);
+        // The statuses read alike in both languages; "All" is the screen's own.
+        if (status.isEmpty())
+            texts->text(chip, both("الكل", "All"));
         chip->setObjectName(QStringLiteral("statusChip_") + (status.isEmpty() ? QStringLiteral("all") : status));
         chip->setCheckable(true);
         chip->setChecked(statusFilter == status);
@@ -488,29 +512,36 @@ void MaintenanceManagementScreen::renderHeader()
     chipsRow->addWidget(scroller);
 }
 
-void MaintenanceManagementScreen::render()
+void MaintenanceManagementScreen::retranslate()
 {
-    const bool arabic = AppLocalizer::of(this).isArabic();
-    setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
     page->setTitle(tr2("الصيانة", "Maintenance"));
     filterToggle->setToolTip(showFilters ? tr2("إخفاء الفلاتر", "Hide filters") : tr2("الفلاتر", "Filters"));
-    pendingChip->setVisible(offline || pending > 0);
     const QString count = QString::number(pending);
-    if (offline) {
-        pendingChip->setIcon(icons().icon("cloud-off"_icon, AppTheme::ink));
+    if (offline)
         pendingChip->setText(tr2("دون إنترنت • ", "Offline • ") + count + tr2(" معلّق", " pending"));
-    } else {
-        pendingChip->setIcon(icons().icon("cloud-sync"_icon, AppTheme::ink));
+    else
         pendingChip->setText(count + tr2(" بانتظار المزامنة", " pending"));
-    }
-    pendingChip->setToolTip(syncError.value_or(QString()));
-    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
-    exportButton->setVisible(canViewReports());
-    exportButton->setEnabled(!orders.empty());
+    pendingChip->setToolTip(words(syncError).value_or(QString()));
     exportButton->setToolTip(tr2("تصدير CSV", "Export CSV"));
     refreshButton->setToolTip(tr2("تحديث", "Refresh"));
     if (auto* receive = findChild<PelveraButton*>(QStringLiteral("receiveButton")))
         receive->setText(tr2("استلام جهاز", "Receive device"));
+    if (auto* retry = stack->widget(2)->findChild<PelveraButton*>(QStringLiteral("retryButton")))
+        retry->setText(tr2("إعادة المحاولة", "Retry"));
+    errorLabel->setText(words(error).value_or(QString()));
+    const QString tabTitles[] = {tr2("لوحة المتابعة", "Dashboard"), tr2("الصيانات", "Orders"), tr2("التقارير", "Reports")};
+    for (int i = 0; i < tabs->count() && i < 3; ++i)
+        tabs->setTabText(i, tabTitles[i]);
+}
+
+void MaintenanceManagementScreen::render()
+{
+    pendingChip->setVisible(offline || pending > 0);
+    pendingChip->setIcon(icons().icon(offline ? "cloud-off"_icon : "cloud-sync"_icon, AppTheme::ink));
+    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
+    exportButton->setVisible(canViewReports());
+    exportButton->setEnabled(!orders.empty());
+    retranslate();
     renderHeader();
 
     if (loading) {
@@ -518,9 +549,6 @@ void MaintenanceManagementScreen::render()
         return;
     }
     if (error) {
-        errorLabel->setText(*error);
-        if (auto* retry = stack->widget(2)->findChild<PelveraButton*>(QStringLiteral("retryButton")))
-            retry->setText(tr2("إعادة المحاولة", "Retry"));
         stack->setCurrentIndex(2);
         return;
     }
@@ -530,16 +558,16 @@ void MaintenanceManagementScreen::render()
         tabs->removeTab(0);
         view->deleteLater();
     }
-    tabs->addTab(dashboardView(), tr2("لوحة المتابعة", "Dashboard"));
-    tabs->addTab(ordersView(), tr2("الصيانات", "Orders"));
-    tabs->addTab(reportsView(), tr2("التقارير", "Reports"));
+    tabs->addTab(dashboardView(), QString());
+    tabs->addTab(ordersView(), QString());
+    tabs->addTab(reportsView(), QString());
     tabs->setCurrentIndex(qMax(0, current));
+    retranslate();
     stack->setCurrentIndex(1);
 }
 
 QWidget* MaintenanceManagementScreen::orderCard(const Json& order, QWidget* parent)
 {
-    const bool arabic = AppLocalizer::of(this).isArabic();
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("orderCard"));
     auto* column = new QVBoxLayout;
@@ -555,15 +583,19 @@ QWidget* MaintenanceManagementScreen::orderCard(const Json& order, QWidget* pare
     column->addWidget(label(textOf(order, "customerName"), bold, card));
     column->addWidget(label(QStringLiteral("☎ ") + isolateLeftToRight(textOf(order, "customerPhone")), AppTheme::mutedLabel(), card));
     const QString location = textOf(order, "location");
-    column->addWidget(label(isolate(textOf(order, "brand") + QLatin1Char(' ') + textOf(order, "model")) + QStringLiteral("  •  ")
-                                + tr2("المكان", "Location") + QStringLiteral(": ") + (location.isEmpty() ? QStringLiteral("-") : isolate(location)),
-                            AppTheme::mutedLabel(), card));
+    const QString device = isolate(textOf(order, "brand") + QLatin1Char(' ') + textOf(order, "model"));
+    const QString place = location.isEmpty() ? QStringLiteral("-") : isolate(location);
+    column->addWidget(ownLabel([device, place](const AppLocalizer& words) {
+        return device + QStringLiteral("  •  ") + words.text(QStringLiteral("المكان"), QStringLiteral("Location")) + QStringLiteral(": ") + place;
+    }, AppTheme::mutedLabel(), card));
     auto* bottom = new QHBoxLayout;
     const Json& assigned = mapOf(json::find(order, "assignedTo"));
-    const QString technician = textOf(assigned, "name");
-    bottom->addWidget(label(tr2("الفني", "Technician") + QStringLiteral(": ") + (assigned.empty() ? QStringLiteral("-") : isolate(technician)),
-                            AppTheme::mutedLabel(), card), 1);
-    bottom->addWidget(label(money(json::find(order, "total"), arabic), bold, card));
+    const QString technician = assigned.empty() ? QStringLiteral("-") : isolate(textOf(assigned, "name"));
+    bottom->addWidget(ownLabel([technician](const AppLocalizer& words) {
+        return words.text(QStringLiteral("الفني"), QStringLiteral("Technician")) + QStringLiteral(": ") + technician;
+    }, AppTheme::mutedLabel(), card), 1);
+    const Json total = copyOf(json::find(order, "total"));
+    bottom->addWidget(ownLabel([total](const AppLocalizer& words) { return money(&total, words.isArabic()); }, bold, card));
     column->addLayout(bottom);
     card->contentLayout()->addLayout(column);
     new ClickFilter(card, [this, order] { ErrorHooks::detach(details(order)); });
@@ -575,12 +607,12 @@ QWidget* MaintenanceManagementScreen::dashboardView()
     QVBoxLayout* column = nullptr;
     QWidget* view = scrollingColumn(&column);
     view->setObjectName(QStringLiteral("dashboardView"));
-    column->addWidget(label(tr2("آخر الصيانات", "Latest maintenance"), AppTheme::sectionTitle(), view));
+    column->addWidget(ownLabel(both("آخر الصيانات", "Latest maintenance"), AppTheme::sectionTitle(), view));
     const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
     if (orders.empty()) {
         auto* empty = new PelveraCard(view);
         empty->setObjectName(QStringLiteral("noOrdersCard"));
-        empty->contentLayout()->addWidget(label(tr2("لا توجد عمليات صيانة مسجلة.", "No maintenance orders."), AppTheme::body(), empty));
+        empty->contentLayout()->addWidget(ownLabel(both("لا توجد عمليات صيانة مسجلة.", "No maintenance orders."), AppTheme::body(), empty));
         column->addWidget(empty);
     }
     for (size_t i = 0; i < orders.size() && i < size_t(kDashboardOrders); ++i)
@@ -596,7 +628,7 @@ QWidget* MaintenanceManagementScreen::ordersView()
     view->setObjectName(QStringLiteral("ordersView"));
     const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
     if (orders.empty()) {
-        QLabel* none = label(tr2("لا توجد صيانات مطابقة.", "No matching orders."), AppTheme::body(), view);
+        QLabel* none = ownLabel(both("لا توجد صيانات مطابقة.", "No matching orders."), AppTheme::body(), view);
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
     }
@@ -606,28 +638,32 @@ QWidget* MaintenanceManagementScreen::ordersView()
     return view;
 }
 
-QWidget* MaintenanceManagementScreen::periodCard(const QString& title, const Json& period, QWidget* parent)
+QWidget* MaintenanceManagementScreen::periodCard(LanguageTexts::Text title, const Json& period, QWidget* parent)
 {
-    const bool arabic = AppLocalizer::of(this).isArabic();
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("periodCard"));
-    card->contentLayout()->addWidget(label(title, AppTheme::sectionTitle(), card));
+    card->contentLayout()->addWidget(ownLabel(std::move(title), AppTheme::sectionTitle(), card));
     auto* values = new QHBoxLayout;
-    const auto value = [&](const QString& name, const QString& text, std::optional<QColor> color) {
+    const auto value = [&](LanguageTexts::Text name, LanguageTexts::Text text, std::optional<QColor> color) {
         auto* box = new QVBoxLayout;
-        box->addWidget(label(name, AppTheme::mutedLabel(), card));
+        box->addWidget(ownLabel(std::move(name), AppTheme::mutedLabel(), card));
         TextStyle style = AppTheme::sectionTitle();
         if (color)
             style.color = *color;
-        box->addWidget(label(text, style, card));
+        box->addWidget(ownLabel(std::move(text), style, card));
         values->addLayout(box);
     };
+    const auto amount = [&](const char* key) -> LanguageTexts::Text {
+        const Json figure = copyOf(json::find(period, key));
+        return [figure](const AppLocalizer& words) { return money(&figure, words.isArabic()); };
+    };
     const Json* count = json::find(period, "count");
-    value(tr2("عدد الصيانات", "Orders"), json::hasValue(count) ? json::qtext(*count) : QStringLiteral("0"), std::nullopt);
-    value(tr2("الإيراد", "Revenue"), money(json::find(period, "revenue"), arabic), std::nullopt);
+    const QString orders = json::hasValue(count) ? json::qtext(*count) : QStringLiteral("0");
+    value(both("عدد الصيانات", "Orders"), [orders](const AppLocalizer&) { return orders; }, std::nullopt);
+    value(both("الإيراد", "Revenue"), amount("revenue"), std::nullopt);
     if (canViewProfits()) {
-        value(tr2("التكلفة", "Cost"), money(json::find(period, "cost"), arabic), std::nullopt);
-        value(tr2("الربح", "Profit"), money(json::find(period, "profit"), arabic), kProfitGreen);
+        value(both("التكلفة", "Cost"), amount("cost"), std::nullopt);
+        value(both("الربح", "Profit"), amount("profit"), kProfitGreen);
     }
     card->contentLayout()->addLayout(values);
     return card;
@@ -635,30 +671,29 @@ QWidget* MaintenanceManagementScreen::periodCard(const QString& title, const Jso
 
 QWidget* MaintenanceManagementScreen::reportsView()
 {
-    const bool arabic = AppLocalizer::of(this).isArabic();
     QVBoxLayout* column = nullptr;
     QWidget* view = scrollingColumn(&column);
     view->setObjectName(QStringLiteral("reportsView"));
     if (!canViewReports()) {
         auto* locked = new PelveraCard(view);
         locked->setObjectName(QStringLiteral("reportsLockedCard"));
-        locked->contentLayout()->addWidget(label(tr2("لا تملك صلاحية عرض تقارير الصيانة.",
-                                                     "You do not have permission to view maintenance reports."),
-                                                 AppTheme::body(), locked));
+        locked->contentLayout()->addWidget(ownLabel(both("لا تملك صلاحية عرض تقارير الصيانة.",
+                                                         "You do not have permission to view maintenance reports."),
+                                                    AppTheme::body(), locked));
         column->addStretch();
         column->addWidget(locked);
         column->addStretch();
         return view;
     }
     const Json& summary = mapOf(json::find(shown, "summary"));
-    column->addWidget(periodCard(tr2("اليوم", "Today"), mapOf(json::find(summary, "today")), view));
-    column->addWidget(periodCard(tr2("هذا الشهر", "This month"), mapOf(json::find(summary, "month")), view));
-    column->addWidget(periodCard(tr2("هذه السنة", "This year"), mapOf(json::find(summary, "year")), view));
-    column->addWidget(label(tr2("أداء فنيي الصيانة", "Technician performance"), AppTheme::sectionTitle(), view));
+    column->addWidget(periodCard(both("اليوم", "Today"), mapOf(json::find(summary, "today")), view));
+    column->addWidget(periodCard(both("هذا الشهر", "This month"), mapOf(json::find(summary, "month")), view));
+    column->addWidget(periodCard(both("هذه السنة", "This year"), mapOf(json::find(summary, "year")), view));
+    column->addWidget(ownLabel(both("أداء فنيي الصيانة", "Technician performance"), AppTheme::sectionTitle(), view));
     const Json rows = StoreLocalRules::list(shown.value("technicianPerformance", Json()));
     if (rows.empty()) {
         auto* none = new PelveraCard(view);
-        none->contentLayout()->addWidget(label(tr2("لا توجد عمليات مسندة لفنيين بعد.", "No assigned maintenance yet."), AppTheme::body(), none));
+        none->contentLayout()->addWidget(ownLabel(both("لا توجد عمليات مسندة لفنيين بعد.", "No assigned maintenance yet."), AppTheme::body(), none));
         column->addWidget(none);
     }
     for (const Json& row : rows) {
@@ -669,15 +704,20 @@ QWidget* MaintenanceManagementScreen::reportsView()
         const QString name = textOf(mapOf(json::find(row, "employee")), "name");
         text->addWidget(label(name.isEmpty() ? QStringLiteral("-") : isolate(name), AppTheme::sectionTitle(), card));
         const auto countOf = [&](const char* key) { const QString v = textOf(row, key); return v.isEmpty() ? QStringLiteral("0") : v; };
-        text->addWidget(label(tr2("المنجزة", "Completed") + QStringLiteral(": ") + countOf("completedCount") + QStringLiteral("  •  ")
-                                  + tr2("النشطة", "Active") + QStringLiteral(": ") + countOf("activeCount") + QStringLiteral("  •  ")
-                                  + tr2("الإيراد", "Revenue") + QStringLiteral(": ") + money(json::find(row, "revenue"), arabic),
-                              AppTheme::mutedLabel(), card));
+        const QString completed = countOf("completedCount");
+        const QString active = countOf("activeCount");
+        const Json revenue = copyOf(json::find(row, "revenue"));
+        text->addWidget(ownLabel([completed, active, revenue](const AppLocalizer& words) {
+            return words.text(QStringLiteral("المنجزة"), QStringLiteral("Completed")) + QStringLiteral(": ") + completed + QStringLiteral("  •  ")
+                   + words.text(QStringLiteral("النشطة"), QStringLiteral("Active")) + QStringLiteral(": ") + active + QStringLiteral("  •  ")
+                   + words.text(QStringLiteral("الإيراد"), QStringLiteral("Revenue")) + QStringLiteral(": ") + money(&revenue, words.isArabic());
+        }, AppTheme::mutedLabel(), card));
         line->addLayout(text, 1);
         if (canViewProfits()) {
             TextStyle green = AppTheme::sectionTitle();
             green.color = kProfitGreen;
-            line->addWidget(label(money(json::find(row, "profit"), arabic), green, card));
+            const Json profit = copyOf(json::find(row, "profit"));
+            line->addWidget(ownLabel([profit](const AppLocalizer& words) { return money(&profit, words.isArabic()); }, green, card));
         }
         card->contentLayout()->addLayout(line);
         column->addWidget(card);

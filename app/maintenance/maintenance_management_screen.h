@@ -4,6 +4,8 @@
 #include "app/auth/app_permissions.h"
 #include "app/base/clock_timer.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
+#include "app/core/widgets/language_texts.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -27,6 +29,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class PageScaffold;
+struct TextStyle;
 
 // The repair shop's orders: a dashboard of the latest orders, the full (filtered) list and the
 // reports, fed by the service and by the local store when the service cannot be reached. Every
@@ -48,8 +51,8 @@ public:
     bool isLoading() const { return loading; }
     bool isOffline() const { return offline; }
     int pendingCount() const { return pending; }
-    std::optional<QString> errorText() const { return error; }
-    std::optional<QString> syncErrorText() const { return syncError; }
+    std::optional<QString> errorText() const { return words(error); }
+    std::optional<QString> syncErrorText() const { return words(syncError); }
     bool isSyncRetryArmed() const { return syncRetry.isActive(); }
     int completedLoads() const { return loadsDone; }
 
@@ -107,15 +110,20 @@ private:
     bool canViewReports() const;
     bool canViewProfits() const;
     QString tr2(const char* arabic, const char* english) const;
+    // A failure in the words of the language of the moment.
+    static std::optional<QString> words(const std::optional<ErrorValue>& failure);
+    // A label of the screen's own words, set again on a change of language.
+    QLabel* ownLabel(LanguageTexts::Text text, const TextStyle& style, QWidget* parent);
 
     void buildFrame();
     void render();
+    void retranslate();
     void renderHeader();
     QWidget* orderCard(const Json& order, QWidget* parent);
     QWidget* dashboardView();
     QWidget* ordersView();
     QWidget* reportsView();
-    QWidget* periodCard(const QString& title, const Json& period, QWidget* parent);
+    QWidget* periodCard(LanguageTexts::Text title, const Json& period, QWidget* parent);
     QWidget* detailsContent(const Json& order, QDialog* sheet);
     void fillTechnicians(QComboBox* picker) const;
     QCoro::Task<void> openEmployees(QPointer<QComboBox> picker);
@@ -123,8 +131,9 @@ private:
     std::shared_ptr<ApiService> api;
     Json shown = Json::object();
     bool loading = true;
-    std::optional<QString> error;
-    std::optional<QString> syncError;
+    // Kept as they came and put into words when shown.
+    std::optional<ErrorValue> error;
+    std::optional<ErrorValue> syncError;
     QString statusFilter;
     std::optional<QString> userId;
     QString actorName;
@@ -137,6 +146,9 @@ private:
     ClockTimer syncRetry;
     AppPermissions appPermissions;
 
+    // The screen's own texts, set again in place on a change of language; the views drawn from the
+    // section register theirs as they are drawn.
+    LanguageTexts* texts = nullptr;
     PageScaffold* page = nullptr;
     QToolButton* filterToggle = nullptr;
     QToolButton* pendingChip = nullptr;

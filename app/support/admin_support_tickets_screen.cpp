@@ -10,6 +10,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/country_selector.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -36,6 +37,7 @@
 #include <QTextOption>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 namespace pelvora {
@@ -253,10 +255,10 @@ AdminSupportTicketsScreen::AdminSupportTicketsScreen(QWidget* parent) : QWidget(
     connect(&chatRoute, &SupportChatRoute::tick, this, &AdminSupportTicketsScreen::onRefreshTick);
     connect(&chatRoute, &SupportChatRoute::closed, this, &AdminSupportTicketsScreen::chatClosed);
     notificationSubscription = listenToTicketNotices(this, [this](const Json& notice) { handleTicketNotification(notice); });
-    redraw.now();
+    redrawDeskNow();
     // Once the navigator holds the screen, so that its texts follow the window's language.
     QTimer::singleShot(0, this, [this] {
-        redraw.now();
+        redrawDeskNow();
         ErrorHooks::detach(load());
     });
 }
@@ -299,9 +301,43 @@ bool AdminSupportTicketsScreen::createFormAccepted(const QString& userId, const 
 
 // ---- The page ----
 
+void AdminSupportTicketsScreen::redrawDesk()
+{
+    stale = true;
+    redraw.request();
+}
+
+void AdminSupportTicketsScreen::redrawDeskNow()
+{
+    stale = true;
+    redraw.now(current);
+}
+
+namespace {
+
+LanguageTexts::Text bilingual(const QString& arabic, const QString& english)
+{
+    return [arabic, english](const AppLocalizer& texts) { return texts.text(arabic, english); };
+}
+
+} // namespace
+
+void AdminSupportTicketsScreen::followLanguage(QWidget* builtOnce)
+{
+    // Drawn in one language when built (the load error card): a change of language draws the desk again.
+    ownTexts->add(builtOnce, [this, first = std::make_shared<bool>(true)](const AppLocalizer&) {
+        if (!std::exchange(*first, false))
+            redrawDesk();
+    });
+}
+
 void AdminSupportTicketsScreen::rebuild()
 {
-    const AppLocalizer texts = loc(this);
+    // A change of language alone sets the texts in place (LanguageTexts): the desk, its scroll and
+    // the keyboard stay. The desk is drawn again only after a change of its state.
+    if (!stale && current)
+        return;
+    stale = false;
     const View view = currentView();
     QWidget* next = nullptr;
     if (view == View::loading) {
@@ -309,19 +345,21 @@ void AdminSupportTicketsScreen::rebuild()
     } else {
         auto* page = new PageScaffold(this);
         page->setObjectName(QStringLiteral("deskPage"));
-        page->setTitle(texts.text(QStringLiteral("تذاكر التواصل"), QStringLiteral("Support tickets")));
+        ownTexts->set(page, &PageScaffold::setTitle, bilingual(QStringLiteral("تذاكر التواصل"), QStringLiteral("Support tickets")));
         if (view == View::failed) {
             page->setShellActionsEnabled(false);
             auto* centre = new QWidget;
             auto* column = new QVBoxLayout(centre);
             column->addStretch(1);
             const QPointer<AdminSupportTicketsScreen> self(this);
-            column->addWidget(new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, centre));
+            auto* failed = new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, centre);
+            followLanguage(failed);
+            column->addWidget(failed);
             column->addStretch(1);
             page->setBody(new ResponsiveScaffoldContainer(centre, 640, {}, true));
         } else {
-            auto* create = new IconActionButton("add-comment"_icon, texts.text(QStringLiteral("فتح تذكرة"), QStringLiteral("Open ticket")),
-                                                page->appBar());
+            auto* create = new IconActionButton("add-comment"_icon, QString(), page->appBar());
+            ownTexts->set(create, &IconActionButton::setTip, bilingual(QStringLiteral("فتح تذكرة"), QStringLiteral("Open ticket")));
             create->setObjectName(QStringLiteral("topCreateButton"));
             create->setEnabled(!busy);
             connect(create, &QToolButton::clicked, this, [this] { ErrorHooks::detach(openCreateDialog()); });
@@ -336,9 +374,9 @@ void AdminSupportTicketsScreen::rebuild()
                 column->addStretch(1);
                 page->setBody(supportScrollPage(content, 1000));
             } else {
-                auto* refusal = AppTheme::label(texts.text(QStringLiteral("لا تملك صلاحية متابعة التذاكر."),
-                                                           QStringLiteral("You do not have permission to manage tickets.")),
-                                                {16, 700, AppTheme::mutedText, 0});
+                auto* refusal = ownTexts->text(AppTheme::label(QString(), {16, 700, AppTheme::mutedText, 0}),
+                                               bilingual(QStringLiteral("لا تملك صلاحية متابعة التذاكر."),
+                                                    QStringLiteral("You do not have permission to manage tickets.")));
                 refusal->setObjectName(QStringLiteral("refusal"));
                 refusal->setAlignment(Qt::AlignCenter);
                 page->setBody(refusal);
@@ -355,24 +393,27 @@ void AdminSupportTicketsScreen::rebuild()
 
 QWidget* AdminSupportTicketsScreen::ticketListCard(QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("ticketList"));
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(12);
     const QPointer<AdminSupportTicketsScreen> self(this);
-    if (error)
-        column->addWidget(new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, card));
-    column->addWidget(AppTheme::label(texts.text(QStringLiteral("التذاكر المفتوحة"), QStringLiteral("Open tickets")),
-                                      {18, 800, AppTheme::ink, 0}, card));
-    auto* create = new PelveraButton(texts.text(QStringLiteral("فتح تذكرة جديدة"), QStringLiteral("Open new ticket")), card);
+    if (error) {
+        auto* failed = new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, card);
+        followLanguage(failed);
+        column->addWidget(failed);
+    }
+    column->addWidget(ownTexts->text(AppTheme::label(QString(), {18, 800, AppTheme::ink, 0}, card),
+                                     bilingual(QStringLiteral("التذاكر المفتوحة"), QStringLiteral("Open tickets"))));
+    auto* create = ownTexts->set(new PelveraButton(QString(), card), &PelveraButton::setLabel,
+                                 bilingual(QStringLiteral("فتح تذكرة جديدة"), QStringLiteral("Open new ticket")));
     create->setObjectName(QStringLiteral("createButton"));
     create->setButtonIcon("add-comment"_icon);
     create->setOnPressed(busy ? std::function<void()>() : [self] { if (self) ErrorHooks::detach(self->openCreateDialog()); });
     column->addWidget(create);
     if (ticketList.isEmpty()) {
-        auto* empty = AppTheme::label(texts.text(QStringLiteral("لا توجد تذاكر حالياً."), QStringLiteral("There are no tickets right now.")),
-                                      {15, 600, AppTheme::mutedText, 0}, card);
+        auto* empty = ownTexts->text(AppTheme::label(QString(), {15, 600, AppTheme::mutedText, 0}, card),
+                                     bilingual(QStringLiteral("لا توجد تذاكر حالياً."), QStringLiteral("There are no tickets right now.")));
         empty->setObjectName(QStringLiteral("emptyList"));
         column->addWidget(empty);
     }
@@ -390,7 +431,6 @@ QWidget* AdminSupportTicketsScreen::ticketListCard(QWidget* parent)
 
 QWidget* AdminSupportTicketsScreen::ticketRow(const Json& ticket, QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     const Json* claimedValue = json::find(ticket, "claimed");
     const bool claimed = claimedValue && claimedValue->is_boolean() && claimedValue->get<bool>();
     auto* row = new PelveraCard(parent);
@@ -411,15 +451,18 @@ QWidget* AdminSupportTicketsScreen::ticketRow(const Json& ticket, QWidget* paren
     title->setObjectName(QStringLiteral("rowTitle"));
     const QString contact = textOr(ticket, "contactWhatsapp");
     const QString creator = textOr(ticket, "createdByUserId");
-    QStringList items{contact, creator.isEmpty() ? QString() : QStringLiteral("منشئ المتابعة #") + creator,
-                      claimed ? texts.text(QStringLiteral("قيد المتابعة"), QStringLiteral("In progress"))
-                              : texts.text(QStringLiteral("بانتظار الفتح"), QStringLiteral("Waiting"))};
-    QStringList shown;
-    // Each item in its own direction, so the Arabic creator item and a number keep their order.
-    for (const QString& item : items)
-        if (!item.trimmed().isEmpty())
-            shown << isolate(item);
-    auto* subtitle = AppTheme::label(shown.join(QStringLiteral(" - ")), {13, 600, AppTheme::mutedText, 0}, row);
+    auto* subtitle = ownTexts->text(AppTheme::label(QString(), {13, 600, AppTheme::mutedText, 0}, row),
+                                    [contact, creator, claimed](const AppLocalizer& texts) {
+        QStringList items{contact, creator.isEmpty() ? QString() : QStringLiteral("منشئ المتابعة #") + creator,
+                          claimed ? texts.text(QStringLiteral("قيد المتابعة"), QStringLiteral("In progress"))
+                                  : texts.text(QStringLiteral("بانتظار الفتح"), QStringLiteral("Waiting"))};
+        QStringList shown;
+        // Each item in its own direction, so the Arabic creator item and a number keep their order.
+        for (const QString& item : items)
+            if (!item.trimmed().isEmpty())
+                shown << isolate(item);
+        return shown.join(QStringLiteral(" - "));
+    });
     subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     for (QLabel* label : {title, subtitle})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -428,7 +471,8 @@ QWidget* AdminSupportTicketsScreen::ticketRow(const Json& ticket, QWidget* paren
     line->addLayout(lines, 1);
     const QPointer<AdminSupportTicketsScreen> self(this);
     if (!contact.isEmpty()) {
-        auto* copy = new IconActionButton("copy"_icon, texts.text(QStringLiteral("نسخ الرقم"), QStringLiteral("Copy number")), row);
+        auto* copy = ownTexts->set(new IconActionButton("copy"_icon, QString(), row), &IconActionButton::setTip,
+                                   bilingual(QStringLiteral("نسخ الرقم"), QStringLiteral("Copy number")));
         copy->setObjectName(QStringLiteral("copyNumberButton"));
         const QPointer<QWidget> rowGuard(row);
         connect(copy, &QToolButton::clicked, this, [this, contact, rowGuard] {
@@ -462,7 +506,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
     const quint64 mine = ++loadSequence;
     error.reset();
     loading = ticketList.isEmpty();
-    redraw.request();
+    redrawDesk();
     std::optional<SessionUser> user;
     try {
         user = co_await AuthService().currentUser();
@@ -476,7 +520,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
         allowed = false;
         error.reset();
         loading = false;
-        redraw.request();
+        redrawDesk();
         co_return;
     }
     std::optional<std::pair<JsonRecords, JsonRecords>> answer;
@@ -498,7 +542,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
         error = ErrorMessageService::sanitize(failure);
     }
     loading = false;
-    redraw.now(current);
+    redrawDeskNow();
 }
 
 // ---- Claim and open ----
@@ -532,7 +576,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
     const quint64 mine = ++openSequence;
     selected = ticket;
     opening = true;
-    redraw.request();
+    redrawDesk();
     chatRoute.show();
     std::optional<Json> full;
     std::exception_ptr failure;
@@ -553,7 +597,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
         failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
     }
     opening = false;
-    redraw.now(current);
+    redrawDeskNow();
     refreshChatRoute();
 }
 
@@ -562,7 +606,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::openTicket(Json ticket)
 void AdminSupportTicketsScreen::chatClosed()
 {
     selected.reset();
-    redraw.request();
+    redrawDesk();
 }
 
 void AdminSupportTicketsScreen::refreshChatRoute() { chatRoute.rebuild(); }
@@ -570,7 +614,7 @@ void AdminSupportTicketsScreen::refreshChatRoute() { chatRoute.rebuild(); }
 void AdminSupportTicketsScreen::setBusy(bool value)
 {
     busy = value;
-    redraw.request();
+    redrawDesk();
     refreshChatRoute();
 }
 
@@ -747,7 +791,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::refreshSelected()
     }
     if (!self)
         co_return;
-    redraw.now(current);
+    redrawDeskNow();
     refreshChatRoute();
 }
 
@@ -1084,9 +1128,8 @@ QCoro::Task<void> AdminSupportTicketsScreen::openCreateDialog()
 QCoro::Task<void> AdminSupportTicketsScreen::createAdminTicket()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
     busy = true;
-    redraw.request();
+    redrawDesk();
     std::exception_ptr failure;
     try {
         const CreateFields f = createFields;
@@ -1097,6 +1140,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::createAdminTicket()
         co_await load();
         if (!self)
             co_return;
+        const AppLocalizer texts = loc(this);
         ErrorHooks::detach(AppAlertService::showSuccess(
             this, texts.text(QStringLiteral("تم إرسال بيانات التذكرة إلى رقم واتساب للمتابعة من داخل التطبيق."),
                              QStringLiteral("Ticket details were sent to the WhatsApp number for in-app follow-up.")),
@@ -1109,7 +1153,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::createAdminTicket()
     if (failure)
         failAction(QStringLiteral("تعذر فتح التذكرة"), QStringLiteral("Could not open ticket"), failure);
     busy = false;
-    redraw.now(current);
+    redrawDeskNow();
 }
 
 } // namespace pelvora

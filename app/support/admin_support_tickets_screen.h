@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/platform/subscription.h"
 #include "app/support/support_chat_page.h"
@@ -122,6 +123,10 @@ private:
     QCoro::Task<void> applyTicketAction(std::function<QCoro::Task<Json>()> request, bool loadFirst);
 
     void rebuild();
+    // The desk drawn again after a change of its state, soon or at once.
+    void redrawDesk();
+    void redrawDeskNow();
+    void followLanguage(QWidget* builtOnce);
     QWidget* ticketListCard(QWidget* parent);
     QWidget* ticketRow(const Json& ticket, QWidget* parent);
 
@@ -160,6 +165,8 @@ private:
 
     QStackedLayout* stack = nullptr;
     QWidget* current = nullptr;
+    bool stale = true;
+    LanguageTexts* ownTexts = new LanguageTexts(this);
     PageRedraw redraw{this, [this] { rebuild(); }};
 };
 

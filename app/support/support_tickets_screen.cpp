@@ -10,6 +10,7 @@
 #include "app/services/contact_info_service.h"
 #include "app/core/country_selector.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -27,7 +28,10 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QStackedLayout>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 
 namespace pelvora {
@@ -36,12 +40,18 @@ using namespace support;
 
 namespace {
 
-PelveraButton* formButton(const QString& label, const QString& name, QWidget* parent)
+PelveraButton* formButton(const QString& name, QWidget* parent)
 {
-    auto* button = new PelveraButton(label, parent);
+    auto* button = new PelveraButton(QString(), parent);
     button->setObjectName(name);
     button->setButtonWidth(PelveraButton::fullWidth);
     return button;
+}
+
+// A text of the screen's own in both languages, for LanguageTexts.
+LanguageTexts::Text bilingual(const QString& arabic, const QString& english)
+{
+    return [arabic, english](const AppLocalizer& texts) { return texts.text(arabic, english); };
 }
 
 QVBoxLayout* cardColumn(PelveraCard* card)
@@ -56,6 +66,9 @@ QVBoxLayout* cardColumn(PelveraCard* card)
 SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) : QWidget(parent), tracking(trackingMode)
 {
     setObjectName(QStringLiteral("supportTicketsScreen"));
+    // The screen's own texts follow a change of language in place; the page is built once, so what
+    // was typed, chosen, scrolled to and opened stays, and nothing is loaded again.
+    ownTexts = new LanguageTexts(this);
     stack = new QStackedLayout(this);
     auto* loadingScaffold = new PelveraPageLoadingScaffold(this);
     loadingScaffold->setShellChromeEnabled(SessionStore::peekCurrentUser().has_value());
@@ -88,10 +101,9 @@ SupportTicketsScreen::View SupportTicketsScreen::currentView() const
 
 void SupportTicketsScreen::buildFrame()
 {
-    const AppLocalizer texts = loc(this);
     page = new PageScaffold(this);
     page->setObjectName(QStringLiteral("supportPage"));
-    page->setTitle(texts.text(QStringLiteral("تذاكر التواصل"), QStringLiteral("Support tickets")));
+    ownTexts->set(page, &PageScaffold::setTitle, bilingual(QStringLiteral("تذاكر التواصل"), QStringLiteral("Support tickets")));
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -110,16 +122,17 @@ void SupportTicketsScreen::buildFrame()
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(14);
     headerRow->addWidget(new IconBadge("support-agent"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 52, 18, headerCard));
-    headerRow->addWidget(AppTheme::label(texts.text(QStringLiteral("تواصل داخل التطبيق"), QStringLiteral("In-app support")),
-                                         {19, 800, AppTheme::ink, 0}, headerCard),
+    headerRow->addWidget(ownTexts->text(AppTheme::label(QString(), {19, 800, AppTheme::ink, 0}, headerCard),
+                                        bilingual(QStringLiteral("تواصل داخل التطبيق"), QStringLiteral("In-app support"))),
                          1);
     headerCard->contentLayout()->addLayout(headerRow);
     entry->addWidget(headerCard);
 
-    modeSwitch = new SegmentedChoice({{QStringLiteral("open"), texts.text(QStringLiteral("فتح تذكرة"), QStringLiteral("Open ticket"))},
-                                      {QStringLiteral("track"), texts.text(QStringLiteral("متابعة تذكرة"), QStringLiteral("Track ticket"))}},
+    modeSwitch = new SegmentedChoice({{QStringLiteral("open"), QString()}, {QStringLiteral("track"), QString()}},
                                      tracking ? QStringLiteral("track") : QStringLiteral("open"), entryView);
     modeSwitch->setObjectName(QStringLiteral("modeSwitch"));
+    ownTexts->text(modeSwitch->button(QStringLiteral("open")), bilingual(QStringLiteral("فتح تذكرة"), QStringLiteral("Open ticket")));
+    ownTexts->text(modeSwitch->button(QStringLiteral("track")), bilingual(QStringLiteral("متابعة تذكرة"), QStringLiteral("Track ticket")));
     connect(modeSwitch, &SegmentedChoice::chosen, this, [this](const QString& value) {
         tracking = value == QLatin1String("track");
         refreshView();
@@ -127,10 +140,12 @@ void SupportTicketsScreen::buildFrame()
     entry->addWidget(modeSwitch);
 
     // The WhatsApp field and the country field are shared by both forms: each shows them in turn.
-    whatsappField = new SupportField(texts.text(QStringLiteral("رقم واتساب"), QStringLiteral("WhatsApp number")), "phone"_icon, 1, true);
+    whatsappField = new SupportField(QString(), "phone"_icon, 1, true);
     whatsappField->setObjectName(QStringLiteral("whatsappField"));
+    ownTexts->add(whatsappField, [this](const AppLocalizer& texts) { whatsappField->setLabel(whatsappCaption(texts)); });
     openCountry = supportCountryField(dialCode, this);
     openCountry->setObjectName(QStringLiteral("countryField"));
+    ownTexts->add(openCountry, [this](const AppLocalizer&) { retranslateSupportCountryField(openCountry); });
     connect(openCountry, &CountrySelectorField::changed, this, [this](const QString& code) {
         dialCode = code;
         openCountry->setSelectedDialCode(code);
@@ -144,29 +159,39 @@ void SupportTicketsScreen::buildFrame()
     auto* guest = new QVBoxLayout(guestFields);
     guest->setContentsMargins(0, 0, 0, 0);
     guest->setSpacing(14);
-    nameField = new SupportField(texts.text(QStringLiteral("الاسم"), QStringLiteral("Name")), "person"_icon, 1, false, guestFields);
+    nameField = ownTexts->set(new SupportField(QString(), "person"_icon, 1, false, guestFields), &SupportField::setLabel,
+                              bilingual(QStringLiteral("الاسم"), QStringLiteral("Name")));
     nameField->setObjectName(QStringLiteral("nameField"));
     guest->addWidget(nameField);
     openWhatsappSlot = new QVBoxLayout;
     openWhatsappSlot->setSpacing(14);
     guest->addLayout(openWhatsappSlot);
     form->addWidget(guestFields);
-    titleField = new SupportField(texts.text(QStringLiteral("عنوان التذكرة"), QStringLiteral("Ticket title")), "chat"_icon, 1, false, newCard);
+    titleField = ownTexts->set(new SupportField(QString(), "chat"_icon, 1, false, newCard), &SupportField::setLabel,
+                               bilingual(QStringLiteral("عنوان التذكرة"), QStringLiteral("Ticket title")));
     titleField->setObjectName(QStringLiteral("titleField"));
     form->addWidget(titleField);
-    detailsField = new SupportField(texts.text(QStringLiteral("تفاصيل التواصل"), QStringLiteral("Contact details")), "document"_icon, 5,
-                                    false, newCard);
+    detailsField = new SupportField(QString(), "document"_icon, 5, false, newCard);
     detailsField->setObjectName(QStringLiteral("detailsField"));
+    ownTexts->add(detailsField, [field = detailsField](const AppLocalizer& texts) {
+        field->setLabel(texts.text(QStringLiteral("تفاصيل التواصل"), QStringLiteral("Contact details")));
+        // What is typed keeps its place; new lines start on the side of the language shown.
+        QTextOption option = field->textEdit()->document()->defaultTextOption();
+        option.setTextDirection(texts.textDirection());
+        field->textEdit()->document()->setDefaultTextOption(option);
+    });
     form->addWidget(detailsField);
-    startButton = formButton(texts.text(QStringLiteral("إرسال رمز التحقق وفتح التذكرة"),
-                                        QStringLiteral("Send verification code and open ticket")),
-                             QStringLiteral("startButton"), newCard);
+    startButton = formButton(QStringLiteral("startButton"), newCard);
+    ownTexts->set(startButton, &PelveraButton::setLabel,
+                  bilingual(QStringLiteral("إرسال رمز التحقق وفتح التذكرة"), QStringLiteral("Send verification code and open ticket")));
     startButton->setButtonIcon("send"_icon);
     form->addWidget(startButton);
     entry->addWidget(newCard);
 
     directSupportSlot = new QVBoxLayout;
     entry->addLayout(directSupportSlot);
+    // The contact card takes its texts when built: it is built again in the new language.
+    ownTexts->alsoOnChange([this](const AppLocalizer&) { placeDirectSupport(true); });
 
     auto* trackCard = new PelveraCard(entryView);
     trackCard->setObjectName(QStringLiteral("trackingForm"));
@@ -175,8 +200,8 @@ void SupportTicketsScreen::buildFrame()
     trackWhatsappSlot = new QVBoxLayout;
     trackWhatsappSlot->setSpacing(14);
     track->addLayout(trackWhatsappSlot);
-    trackButton = formButton(texts.text(QStringLiteral("إرسال رمز متابعة"), QStringLiteral("Send tracking code")),
-                             QStringLiteral("trackButton"), trackCard);
+    trackButton = formButton(QStringLiteral("trackButton"), trackCard);
+    ownTexts->set(trackButton, &PelveraButton::setLabel, bilingual(QStringLiteral("إرسال رمز متابعة"), QStringLiteral("Send tracking code")));
     trackButton->setButtonIcon("sms"_icon);
     track->addWidget(trackButton);
     entry->addWidget(trackCard);
@@ -193,16 +218,21 @@ void SupportTicketsScreen::buildFrame()
     otpCard->setObjectName(QStringLiteral("otpStep"));
     otpView = otpCard;
     auto* otp = cardColumn(otpCard);
-    otp->addWidget(AppTheme::label(texts.text(QStringLiteral("تأكيد رقم التواصل"), QStringLiteral("Confirm contact number")),
-                                   {18, 800, AppTheme::ink, 0}, otpCard));
+    otp->addWidget(ownTexts->text(AppTheme::label(QString(), {18, 800, AppTheme::ink, 0}, otpCard),
+                                  bilingual(QStringLiteral("تأكيد رقم التواصل"), QStringLiteral("Confirm contact number"))));
     debugCodeLine = AppTheme::label(QString(), {15, 700, AppTheme::primaryTeal, 0}, otpCard);
     debugCodeLine->setObjectName(QStringLiteral("debugCodeLine"));
+    ownTexts->add(debugCodeLine, [this](const AppLocalizer& texts) {
+        if (const std::optional<QString> shownCode = otp::visibleDebugCode(debugCode))
+            debugCodeLine->setText(texts.text(QStringLiteral("رمز التجربة: "), QStringLiteral("Test code: ")) + *shownCode);
+    });
     otp->addWidget(debugCodeLine);
-    otpField = new SupportField(texts.text(QStringLiteral("رمز OTP"), QStringLiteral("OTP code")), "password"_icon, 1, true, otpCard);
+    otpField = ownTexts->set(new SupportField(QString(), "password"_icon, 1, true, otpCard), &SupportField::setLabel,
+                             bilingual(QStringLiteral("رمز OTP"), QStringLiteral("OTP code")));
     otpField->setObjectName(QStringLiteral("otpField"));
     otp->addWidget(otpField);
-    verifyButton = formButton(texts.text(QStringLiteral("تأكيد وفتح الشات"), QStringLiteral("Confirm and open chat")),
-                              QStringLiteral("verifyButton"), otpCard);
+    verifyButton = formButton(QStringLiteral("verifyButton"), otpCard);
+    ownTexts->set(verifyButton, &PelveraButton::setLabel, bilingual(QStringLiteral("تأكيد وفتح الشات"), QStringLiteral("Confirm and open chat")));
     verifyButton->setButtonIcon("check"_icon);
     otp->addWidget(verifyButton);
     column->addWidget(otpCard);
@@ -241,27 +271,11 @@ void SupportTicketsScreen::refreshView()
         openCountry->show();
         whatsappField->show();
     }
-    whatsappField->setLabel(tracking ? texts.text(QStringLiteral("رقم واتساب لعرض التذاكر"), QStringLiteral("WhatsApp number to view tickets"))
-                                     : texts.text(QStringLiteral("رقم واتساب"), QStringLiteral("WhatsApp number")));
+    whatsappField->setLabel(whatsappCaption(texts));
     newTicketForm->setVisible(!tracking);
     guestFields->setVisible(!signedIn());
     trackingForm->setVisible(tracking);
-    const bool direct = !tracking && !supportNumber.trimmed().isEmpty();
-    if (directSupport && (!direct || directSupport->property("number").toString() != supportNumber)) {
-        directSupport->deleteLater();
-        directSupport = nullptr;
-    }
-    if (direct && !directSupport) {
-        auto* card = new SupportContactCard(
-            texts.text(QStringLiteral("دعم فني مباشر عبر واتساب"), QStringLiteral("Direct WhatsApp support")), supportNumber,
-            texts.text(QStringLiteral("للحالات العاجلة يمكنك التواصل مباشرة عبر واتساب، أو فتح تذكرة ليبقى الشات محفوظًا داخل التطبيق."),
-                       QStringLiteral("For urgent cases, contact support directly on WhatsApp, or open a ticket to keep the chat saved inside the app.")),
-            entryView);
-        card->setObjectName(QStringLiteral("directSupport"));
-        card->setProperty("number", supportNumber);
-        directSupportSlot->addWidget(card);
-        directSupport = card;
-    }
+    placeDirectSupport(false);
 
     startButton->setLoading(busy);
     trackButton->setLoading(busy);
@@ -278,18 +292,44 @@ void SupportTicketsScreen::refreshView()
     emit stateChanged();
 }
 
+QString SupportTicketsScreen::whatsappCaption(const AppLocalizer& texts) const
+{
+    return tracking ? texts.text(QStringLiteral("رقم واتساب لعرض التذاكر"), QStringLiteral("WhatsApp number to view tickets"))
+                    : texts.text(QStringLiteral("رقم واتساب"), QStringLiteral("WhatsApp number"));
+}
+
+void SupportTicketsScreen::placeDirectSupport(bool anew)
+{
+    const bool direct = !loading && !tracking && !supportNumber.trimmed().isEmpty();
+    if (directSupport && (anew || !direct || directSupport->property("number").toString() != supportNumber)) {
+        discardLater(directSupport);
+        directSupport = nullptr;
+    }
+    if (!direct || directSupport)
+        return;
+    const AppLocalizer texts = loc(this);
+    auto* card = new SupportContactCard(
+        texts.text(QStringLiteral("دعم فني مباشر عبر واتساب"), QStringLiteral("Direct WhatsApp support")), supportNumber,
+        texts.text(QStringLiteral("للحالات العاجلة يمكنك التواصل مباشرة عبر واتساب، أو فتح تذكرة ليبقى الشات محفوظًا داخل التطبيق."),
+                   QStringLiteral("For urgent cases, contact support directly on WhatsApp, or open a ticket to keep the chat saved inside the app.")),
+        entryView);
+    card->setObjectName(QStringLiteral("directSupport"));
+    card->setProperty("number", supportNumber);
+    directSupportSlot->addWidget(card);
+    directSupport = card;
+}
+
 void SupportTicketsScreen::rebuildLists()
 {
     discardItems(listsLayout);
-    const AppLocalizer texts = loc(this);
     const QPointer<SupportTicketsScreen> self(this);
-    auto heading = [&](const QString& text, const QString& name) {
-        auto* label = AppTheme::label(text, {16, 800, AppTheme::ink, 0}, listsBox);
+    auto heading = [&](LanguageTexts::Text text, const QString& name) {
+        auto* label = ownTexts->text(AppTheme::label(QString(), {16, 800, AppTheme::ink, 0}, listsBox), std::move(text));
         label->setObjectName(name);
         listsLayout->addWidget(label);
     };
     if (!phone.isEmpty()) {
-        heading(texts.text(QStringLiteral("تذاكر الرقم المؤكد"), QStringLiteral("Verified number tickets")), QStringLiteral("phoneTicketsHeading"));
+        heading(bilingual(QStringLiteral("تذاكر الرقم المؤكد"), QStringLiteral("Verified number tickets")), QStringLiteral("phoneTicketsHeading"));
         for (const Json& summary : phone)
             listsLayout->addWidget(summaryTile(summary, "mark-chat-unread"_icon, [self, summary] {
                 if (self)
@@ -297,7 +337,7 @@ void SupportTicketsScreen::rebuildLists()
             }, listsBox));
     }
     if (!own.isEmpty()) {
-        heading(texts.text(QStringLiteral("تذاكرك المرتبطة بالحساب"), QStringLiteral("Tickets linked to your account")),
+        heading(bilingual(QStringLiteral("تذاكرك المرتبطة بالحساب"), QStringLiteral("Tickets linked to your account")),
                 QStringLiteral("ownTicketsHeading"));
         for (const Json& summary : own) {
             const QString id = textOr(summary, "id");
@@ -312,7 +352,6 @@ void SupportTicketsScreen::rebuildLists()
 
 QWidget* SupportTicketsScreen::summaryTile(const Json& summary, const QString& icon, std::function<void()> onTap, QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("ticketTile"));
     card->setPadding(QMargins(16, 12, 16, 12));
@@ -320,8 +359,10 @@ QWidget* SupportTicketsScreen::summaryTile(const Json& summary, const QString& i
     row->setSpacing(12);
     row->addWidget(new IconBadge(icon, AppTheme::primaryTeal, AppTheme::selectedFill, 40, 14, card));
     const std::optional<QString> title = textOf(summary, "title");
-    auto* titleLabel = AppTheme::label(isBlank(title) ? texts.text(QStringLiteral("تذكرة دعم"), QStringLiteral("Support ticket")) : *title,
-                                       {15, 700, AppTheme::ink, 0}, card);
+    // The service's title as it came; the program's own name of a ticket without one follows the language.
+    auto* titleLabel = AppTheme::label(isBlank(title) ? QString() : *title, {15, 700, AppTheme::ink, 0}, card);
+    if (isBlank(title))
+        ownTexts->text(titleLabel, bilingual(QStringLiteral("تذكرة دعم"), QStringLiteral("Support ticket")));
     titleLabel->setObjectName(QStringLiteral("ticketTitle"));
     titleLabel->setWordWrap(true);
     titleLabel->setMaximumHeight(QFontMetrics(titleLabel->font()).lineSpacing() * 2 + 4);
@@ -426,7 +467,7 @@ QCoro::Task<void> SupportTicketsScreen::start()
     if (duplicate && duplicate->is_boolean() && duplicate->get<bool>()) {
         tracking = true;
         pendingTicketId = debugCode ? textOr(*reply, "ticketId") : QString();
-        confirmation = message.value_or(texts.text(QStringLiteral("لديك تذكرة قائمة. تابع نفس التذكرة برقم واتساب و OTP."),
+        confirmation = message.value_or(loc(this).text(QStringLiteral("لديك تذكرة قائمة. تابع نفس التذكرة برقم واتساب و OTP."),
                                                    QStringLiteral("You already have an open ticket. Continue it using your WhatsApp number and OTP.")));
     } else {
         pendingTicketId = textOr(*reply, "ticketId");
@@ -495,7 +536,7 @@ QCoro::Task<void> SupportTicketsScreen::verify()
     otpField->setText(QString());
     debugCode.reset();
     refreshView();
-    co_await showSuccess(textOf(*reply, "message").value_or(texts.text(QStringLiteral("تم فتح الشات."), QStringLiteral("The chat was opened."))));
+    co_await showSuccess(textOf(*reply, "message").value_or(loc(this).text(QStringLiteral("تم فتح الشات."), QStringLiteral("The chat was opened."))));
     if (!self)
         co_return;
     co_await load();
@@ -757,7 +798,6 @@ QCoro::Task<void> SupportTicketsScreen::upload()
 
 QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     const QString id = ticketValue ? textOr(*ticketValue, "id") : QString();
     const QString attachmentId = textOr(attachment, "id");
@@ -776,7 +816,7 @@ QCoro::Task<void> SupportTicketsScreen::openAttachment(Json attachment)
     if (failure)
         co_await showError(failure);
     else if (saved)
-        co_await showSuccess(texts.text(QStringLiteral("تم تجهيز الملف للفتح أو التحميل من جهازك."),
+        co_await showSuccess(loc(this).text(QStringLiteral("تم تجهيز الملف للفتح أو التحميل من جهازك."),
                                         QStringLiteral("The file is ready to open or download from your device.")));
     if (!self)
         co_return;

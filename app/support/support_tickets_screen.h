@@ -23,7 +23,9 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class AppLocalizer;
 class CountrySelectorField;
+class LanguageTexts;
 class Navigator;
 class PageScaffold;
 class PelveraButton;
@@ -120,6 +122,10 @@ private:
     void buildFrame();
     void refreshView();
     void rebuildLists();
+    QString whatsappCaption(const AppLocalizer& texts) const;
+    // The direct WhatsApp card while the new-ticket form shows and a number is known; `anew` builds
+    // it again (in the language shown now).
+    void placeDirectSupport(bool anew);
     QWidget* summaryTile(const Json& summary, const QString& icon, std::function<void()> onTap, QWidget* parent);
     bool signedIn() const { return user.has_value(); }
 
@@ -148,6 +154,7 @@ private:
     support::SupportChatRoute chatRoute{this, this, chatRefreshInterval};
 
     // Widgets.
+    LanguageTexts* ownTexts = nullptr;
     QStackedLayout* stack = nullptr;
     QWidget* loadingPage = nullptr;
     PageScaffold* page = nullptr;

@@ -99,7 +99,9 @@ platform::FileSaveResult writeFileAtomically(const QString& path, const QByteArr
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return platform::FileSaveResult::failed(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // A small write only fills the buffer: a full disk shows at the flush, and commit() would
+    // still put the short file in place of the old one, so the flush is checked before it.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString message = file.errorString();
         file.cancelWriting();
         return platform::FileSaveResult::failed(message);

@@ -4,12 +4,16 @@
 #include "dialog_helpers.h"
 #include "tests/support/async.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,28 @@ TEST_F(FileSaverDialog, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
     answerReplace(QMessageBox::Yes);
     EXPECT_EQ(await(std::move(accepted)), FileSaveResult::saved(path));
     EXPECT_EQ(contentOf(path), "new");
+}
+
+// A disk that fills up while the file is written (here: a file size limit, so the buffered bytes
+// fail at the flush as on a full disk): a failure, and the file that was there stays as it was.
+TEST_F(FileSaverDialog, AWriteThatFailsAtTheFlushIsAFailureAndKeepsTheOldFile)
+{
+    const QString path = dir.filePath("transactions.csv");
+    writeFile(path, "old");
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const FileSaveResult result = pelvora::plugins::writeFileAtomically(path, QByteArray(400, 'x'));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_TRUE(result.isFailed());
+    EXPECT_FALSE(result.message().isEmpty());
+    EXPECT_EQ(contentOf(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("transactions.csv")}) << "no temporary file left";
 }
 
 TEST(FileSelectorDialog, GivesTheChosenFilesBytesAndNameOrNothingWhenCancelled)

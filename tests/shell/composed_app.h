@@ -28,14 +28,26 @@ protected:
         ShellTest::TearDown();
     }
 
-    // The root with its first page (null when that page never came).
+    // The root once its start has settled: its first page is shown and the launch decision has
+    // ended (null when that never came), so a route opened next is not replaced by it.
     Navigator* startApplication(QSize size = QSize(1280, 720))
     {
         shell::installApplicationServices();
         root = std::make_unique<AppRoot>();
         root->resize(size);
         root->show();
-        return waitUntil([&] { return root->navigator()->depth() == 1; }) ? root->navigator() : nullptr;
+        Navigator* nav = root->navigator();
+        const bool settled = waitUntil([&] {
+            return root->warmUpStarted() && nav->depth() >= 1 && !nav->currentRouteName().isEmpty() &&
+                LaunchDecider::liveDecisionsRunning() == 0 && screenOf(nav->currentPage()) != nullptr;
+        }, std::chrono::seconds(15));
+        if (settled)
+            drainEvents();
+        else
+            ADD_FAILURE() << "the start did not settle: route " << nav->currentRouteName().toStdString() << ", depth "
+                          << nav->depth() << ", decisions " << LaunchDecider::liveDecisionsRunning() << ", screen "
+                          << (screenOf(nav->currentPage()) ? "shown" : "none");
+        return settled ? nav : nullptr;
     }
 
     Navigator* navigator() const { return root ? root->navigator() : nullptr; }
@@ -54,8 +66,12 @@ protected:
             all.prepend(own);
         for (RouteGuardFrame* frame : all) {
             QWidget* content = frame->content();
-            if (content && !qobject_cast<RouteGuardFrame*>(content))
-                return qobject_cast<SplashScreen*>(content) ? nullptr : content;
+            if (content && !qobject_cast<RouteGuardFrame*>(content)) {
+                // A refusal's fallback moves on elsewhere: no screen of the route.
+                const bool fallback = content->objectName() == QLatin1String("permissionDeniedFallback") ||
+                    content->objectName() == QLatin1String("offlineAccessFallback");
+                return qobject_cast<SplashScreen*>(content) || fallback ? nullptr : content;
+            }
         }
         return nullptr;
     }

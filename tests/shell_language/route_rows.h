@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 #include <optional>
 
 namespace pelvora {
@@ -50,6 +51,7 @@ struct RouteRow {
 };
 
 QList<RouteRow>& routeRows();
+void PrintTo(const RouteRow& row, std::ostream* out);
 
 // `static AddRouteRows rows({...});` in a file of this folder.
 struct AddRouteRows {

@@ -1,6 +1,7 @@
 // The support pages pushed without a route (the desk's action pages and both chat pages), opened
-// through their real flows: a change of language reaches their texts in place, and what the user
-// typed, chose and scrolled to, the keyboard and the page itself stay; nothing is asked again.
+// through their real flows in the program as it is composed: a change of language in the sidebar
+// reaches their texts in place, and what the user typed, chose and scrolled to, the keyboard and the
+// page itself stay; nothing is asked again.
 #include "app/support/admin_support_tickets_screen.h"
 
 #include "app/core/app_locale_service.h"
@@ -10,11 +11,11 @@
 #include "app/support/support_tickets_screen.h"
 #include "app/support/support_widgets.h"
 
-#include "signin/screen_fixture.h"
+#include "shell/composed_app.h"
 #include "support/language_check.h"
-#include "support_tickets/shell_chrome_stand_in.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +26,7 @@ namespace pelvora {
 namespace {
 
 using test::FakeResponse;
+using test::waitUntil;
 
 const Json staff{{"id", 1}, {"username", "rana"}, {"role", "support"}};
 const Json customer{{"id", 7}, {"username", "sam"}, {"fullName", "Sam Saleh"}};
@@ -46,47 +48,45 @@ Json conversation(const Json& ticket)
     return full;
 }
 
-class SupportPagesLanguageTest : public test::ScreenTest {
+class SupportPagesLanguageTest : public test::ComposedAppTest {
 protected:
     void SetUp() override
     {
-        routes = [](const QString& name, const QVariantMap&) -> QWidget* {
-            if (name == AdminSupportTicketsScreen::routeName)
-                return new AdminSupportTicketsScreen;
-            if (name == SupportTicketsScreen::routeName)
-                return new SupportTicketsScreen(false);
-            return nullptr;
-        };
-        ScreenTest::SetUp();
-        test::useLanguage("ar");
-        // The window follows the application's language as the application root does.
-        QObject::connect(&AppLocaleService::instance(), &AppLocaleService::localeChanged, window.get(), [this] {
-            const bool english = AppLocaleService::instance().effectiveLocale().language() == QLocale::English;
-            test::setInterfaceLanguage(window.get(), english ? QStringLiteral("en") : QStringLiteral("ar"));
-        });
+        ComposedAppTest::SetUp();
+        onboardingSeen();
+        service.on("GET", "/notifications/summary", FakeResponse::json({{"summary", {{"unreadCount", 0}}}}));
         const Json claimed{{"id", 32}, {"title", "Card"}, {"claimed", true}, {"createdByUserId", 9}, {"status", "pending"}};
-        server->on("GET", "/admin/support/tickets", FakeResponse::json({{"tickets", {claimed}}}));
-        server->on("GET", "/admin/support/tickets/status-options",
+        service.on("GET", "/admin/support/tickets", FakeResponse::json({{"tickets", {claimed}}}));
+        service.on("GET", "/admin/support/tickets/status-options",
                    FakeResponse::json({{"statuses", {{{"value", "open"}, {"label", "Bank queue"}}, {{"value", "custom"}, {"label", "Other state"}}}}}));
-        server->on("GET", "/admin/support/tickets/32", FakeResponse::json({{"ticket", conversation(claimed)}}));
-        server->on("GET", "/users", FakeResponse::json({{"users", {{{"id", 6}, {"fullName", "Amal Odeh"}, {"username", "amal"}}}}}));
+        service.on("GET", "/admin/support/tickets/32", FakeResponse::json({{"ticket", conversation(claimed)}}));
+        service.on("GET", "/users", FakeResponse::json({{"users", {{{"id", 6}, {"fullName", "Amal Odeh"}, {"username", "amal"}}}}}));
         const Json own{{"id", 12}, {"title", "Card not charged"}, {"status", "open"}, {"statusLabel", "Open"}};
-        server->on("GET", "/support/tickets", FakeResponse::json({{"tickets", {own}}}));
-        server->on("GET", "/support/tickets/12", FakeResponse::json({{"ticket", conversation(own)}}));
-        server->on("GET", "/app/contact-info", FakeResponse::json({{"contact", {{"supportWhatsapp", "+970 599 111 222"}}}}));
+        service.on("GET", "/support/tickets", FakeResponse::json({{"tickets", {own}}}));
+        service.on("GET", "/support/tickets/12", FakeResponse::json({{"ticket", conversation(own)}}));
+        service.on("GET", "/app/contact-info", FakeResponse::json({{"contact", {{"supportWhatsapp", "+970 599 111 222"}}}}));
     }
     void TearDown() override
     {
         test::useLanguage("ar");
-        ScreenTest::TearDown();
+        ComposedAppTest::TearDown();
     }
-    QWidget* top() const { return navigator->currentPage(); }
+    // Signs in as `who` and starts the program.
+    void startAs(const Json& who)
+    {
+        signIn(user(Json::object(), who));
+        test::await(SessionStore::token());
+        setPin(true);
+        test::useLanguage("ar");
+        ASSERT_TRUE(startApplication());
+    }
+    QWidget* top() const { return navigator()->currentPage(); }
+    static void click(QWidget* widget)
+    {
+        ASSERT_TRUE(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
 
-    test::ShellChromeStandIn chrome;
-};
-
-TEST_F(SupportPagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserDid)
-{
     struct Row {
         const char* name;
         bool staffSide;
@@ -101,9 +101,102 @@ TEST_F(SupportPagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserD
         // A scroll area whose position stays (none: the page does not scroll its own list).
         const char* scrolled = nullptr;
     };
-    const auto press = [](const char* name) {
+    static std::function<void(QWidget*)> press(const char* name)
+    {
         return [name](QWidget* shown) { click(shown->findChild<QWidget*>(QLatin1String(name))); };
+    }
+    void check(const Row& row);
+};
+
+void SupportPagesLanguageTest::check(const Row& row)
+{
+    SCOPED_TRACE(row.name);
+    test::useLanguage("ar");
+    if (row.staffSide) {
+        auto* desk = open<AdminSupportTicketsScreen>(AdminSupportTicketsScreen::routeName);
+        ASSERT_TRUE(desk);
+        waitUntil([&] { return desk->currentView() == AdminSupportTicketsScreen::View::desk; });
+        test::drainEvents();
+        if (QLatin1String(row.name) != QLatin1String("create")) {
+            click(desk->findChildren<PelveraCard*>(QStringLiteral("ticketRow")).value(0));
+            waitUntil([&] { return desk->isChatOpen() && !desk->isOpening() && !desk->isBusy(); });
+            test::drainEvents();
+        }
+    } else {
+        auto* screen = open<SupportTicketsScreen>(SupportTicketsScreen::routeName);
+        ASSERT_TRUE(screen);
+        waitUntil([&] { return !screen->isLoading(); });
+        test::drainEvents();
+    }
+    if (row.open)
+        row.open(top());
+    ASSERT_TRUE(test::waitUntil([&] { return top()->objectName() == QLatin1String(row.page); })) << "opened";
+    QPointer<QWidget> page = top();
+    ASSERT_TRUE(navigator()->currentRouteName().isEmpty()) << "pushed without a route";
+    test::drainEvents();
+
+    QWidget* holder = page->findChild<QWidget*>(QLatin1String(row.field));
+    ASSERT_TRUE(holder) << row.field;
+    QWidget* field = holder;
+    if (auto* supportField = qobject_cast<support::SupportField*>(holder))
+        field = supportField->lineEdit() ? static_cast<QWidget*>(supportField->lineEdit()) : supportField->textEdit();
+    const auto typed = [field] {
+        auto* line = qobject_cast<QLineEdit*>(field);
+        return line ? line->text() : qobject_cast<QPlainTextEdit*>(field)->toPlainText();
     };
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, QStringLiteral("Amal 9"));
+    const QString text = typed();
+    ASSERT_TRUE(text.endsWith(QStringLiteral("Amal 9")));
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setCursorPosition(2);
+    if (row.choose) {
+        row.choose(page);
+        test::drainEvents();
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    QScrollBar* scroll = nullptr;
+    if (row.scrolled) {
+        auto* area = page->findChild<QScrollArea*>(QLatin1String(row.scrolled));
+        ASSERT_TRUE(area);
+        scroll = area->verticalScrollBar();
+        ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > 200 && scroll->value() == scroll->maximum(); }));
+        scroll->setValue(scroll->maximum() / 2);
+    }
+    const int scrolledTo = scroll ? scroll->value() : 0;
+    // Every search has been answered before the switches.
+    ASSERT_TRUE(test::waitUntil([&] { return !page->findChild<QWidget*>(QStringLiteral("searchSpinner")) ||
+                                             !page->findChild<QWidget*>(QStringLiteral("searchSpinner"))->isVisibleTo(page); }));
+    test::drainEvents();
+    const QStringList arabicTexts = test::shownTexts(page);
+    const qsizetype asked = service.requests().size();
+
+    for (const char* to : {"en", "ar"}) {
+        SCOPED_TRACE(to);
+        const bool toEnglish = QLatin1String(to) == QLatin1String("en");
+        ASSERT_TRUE(switchLanguage(to));
+        // In English no word of the old language is left; back in Arabic the page reads as it did.
+        EXPECT_TRUE(test::readsInNewLanguage(page, toEnglish, arabicTexts));
+        ASSERT_TRUE(page) << "the same page";
+        EXPECT_EQ(top(), page.data());
+        EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);
+        EXPECT_EQ(typed(), text);
+        EXPECT_EQ(field->window()->focusWidget(), field) << "the keyboard stays";
+        if (auto* line = qobject_cast<QLineEdit*>(field)) {
+            EXPECT_EQ(line->cursorPosition(), 2);
+        }
+        if (row.chosen) {
+            EXPECT_TRUE(row.chosen(page)) << "the choice stays";
+        }
+        if (scroll) {
+            EXPECT_EQ(scroll->value(), scrolledTo) << "the messages stay where they were scrolled to";
+        }
+        EXPECT_EQ(service.requests().size(), asked) << "nothing is asked again";
+    }
+}
+
+TEST_F(SupportPagesLanguageTest, TheDesksPushedPagesFollowTheLanguageAndKeepWhatTheUserDid)
+{
     const auto segment = [](const char* choice, const char* value) {
         return std::pair<std::function<void(QWidget*)>, std::function<bool(QWidget*)>>{
             [=](QWidget* page) { click(page->findChild<support::SegmentedChoice*>(QLatin1String(choice))->button(QLatin1String(value))); },
@@ -135,101 +228,20 @@ TEST_F(SupportPagesLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatTheUserD
         {"title", true, press("action:edit"), "titlePage", "titleField"},
         {"create", true, press("createButton"), "createPage", "userIdField"},
         {"staff chat", true, {}, "supportChatPage", "composerField", replyAsAdmin, repliesAsAdmin, "timeline"},
-        {"customer chat", false,
-         [](QWidget* shown) { click(shown->findChildren<PelveraCard*>(QStringLiteral("ticketTile")).value(0)); },
-         "supportChatPage", "composerField", {}, {}, "timeline"},
     };
 
+    startAs(staff);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::useLanguage("ar");
-        signIn(row.staffSide ? staff : customer);
-        if (row.staffSide) {
-            navigator->pushNamedAndRemoveUntil(AdminSupportTicketsScreen::routeName);
-            test::drainEvents();
-            auto* desk = qobject_cast<AdminSupportTicketsScreen*>(top());
-            ASSERT_TRUE(desk);
-            waitUntil([&] { return desk->currentView() == AdminSupportTicketsScreen::View::desk; });
-            test::drainEvents();
-            if (QLatin1String(row.name) != QLatin1String("create")) {
-                click(desk->findChildren<PelveraCard*>(QStringLiteral("ticketRow")).value(0));
-                waitUntil([&] { return desk->isChatOpen() && !desk->isOpening() && !desk->isBusy(); });
-                test::drainEvents();
-            }
-        } else {
-            navigator->pushNamedAndRemoveUntil(SupportTicketsScreen::routeName);
-            test::drainEvents();
-            auto* screen = qobject_cast<SupportTicketsScreen*>(top());
-            ASSERT_TRUE(screen);
-            waitUntil([&] { return !screen->isLoading(); });
-            test::drainEvents();
-        }
-        if (row.open)
-            row.open(top());
-        ASSERT_TRUE(test::waitUntil([&] { return top()->objectName() == QLatin1String(row.page); })) << "opened";
-        QPointer<QWidget> page = top();
-        ASSERT_TRUE(navigator->currentRouteName().isEmpty()) << "pushed without a route";
-        test::drainEvents();
-
-        QWidget* holder = page->findChild<QWidget*>(QLatin1String(row.field));
-        ASSERT_TRUE(holder) << row.field;
-        QWidget* field = holder;
-        if (auto* supportField = qobject_cast<support::SupportField*>(holder))
-            field = supportField->lineEdit() ? static_cast<QWidget*>(supportField->lineEdit()) : supportField->textEdit();
-        const auto typed = [field] {
-            auto* line = qobject_cast<QLineEdit*>(field);
-            return line ? line->text() : qobject_cast<QPlainTextEdit*>(field)->toPlainText();
-        };
-        field->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(field, QStringLiteral("Amal 9"));
-        const QString text = typed();
-        ASSERT_TRUE(text.endsWith(QStringLiteral("Amal 9")));
-        if (auto* line = qobject_cast<QLineEdit*>(field))
-            line->setCursorPosition(2);
-        if (row.choose) {
-            row.choose(page);
-            test::drainEvents();
-            field->setFocus(Qt::OtherFocusReason);
-        }
-        QScrollBar* scroll = nullptr;
-        if (row.scrolled) {
-            auto* area = page->findChild<QScrollArea*>(QLatin1String(row.scrolled));
-            ASSERT_TRUE(area);
-            scroll = area->verticalScrollBar();
-            ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > 200 && scroll->value() == scroll->maximum(); }));
-            scroll->setValue(scroll->maximum() / 2);
-        }
-        const int scrolledTo = scroll ? scroll->value() : 0;
-        // Every search has been answered before the switches.
-        ASSERT_TRUE(test::waitUntil([&] { return !page->findChild<QWidget*>(QStringLiteral("searchSpinner")) ||
-                                                 !page->findChild<QWidget*>(QStringLiteral("searchSpinner"))->isVisibleTo(page); }));
-        test::drainEvents();
-        const QStringList arabicTexts = test::shownTexts(page);
-        const qsizetype asked = server->requests().size();
-
-        for (const char* to : {"en", "ar"}) {
-            SCOPED_TRACE(to);
-            const bool toEnglish = QLatin1String(to) == QLatin1String("en");
-            test::useLanguage(to);
-            // In English no word of the old language is left; back in Arabic the page reads as it did.
-            EXPECT_TRUE(test::readsInNewLanguage(page, toEnglish, arabicTexts));
-            ASSERT_TRUE(page) << "the same page";
-            EXPECT_EQ(top(), page.data());
-            EXPECT_EQ(page->layoutDirection(), toEnglish ? Qt::LeftToRight : Qt::RightToLeft);
-            EXPECT_EQ(typed(), text);
-            EXPECT_EQ(field->window()->focusWidget(), field) << "the keyboard stays";
-            if (auto* line = qobject_cast<QLineEdit*>(field)) {
-                EXPECT_EQ(line->cursorPosition(), 2);
-            }
-            if (row.chosen) {
-                EXPECT_TRUE(row.chosen(page)) << "the choice stays";
-            }
-            if (scroll) {
-                EXPECT_EQ(scroll->value(), scrolledTo) << "the messages stay where they were scrolled to";
-            }
-            EXPECT_EQ(server->requests().size(), asked) << "nothing is asked again";
-        }
+        check(row);
     }
+}
+
+TEST_F(SupportPagesLanguageTest, TheCustomersChatFollowsTheLanguageAndKeepsWhatTheUserDid)
+{
+    startAs(customer);
+    check({"customer chat", false, [](QWidget* shown) { click(shown->findChildren<PelveraCard*>(QStringLiteral("ticketTile")).value(0)); },
+           "supportChatPage", "composerField", {}, {}, "timeline"});
 }
 
 } // namespace

@@ -402,8 +402,11 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::outputCards(Json request, Output
         PDFService& pdf = PDFService::instance();
         pdf.setDesignSettings(rules::designFromRequest(request, productName));
         if (printing) {
-            // Returns when the print dialog closes, whether or not anything was printed.
-            co_await pdf.printCards(cards, issuer);
+            // Returns when the print dialog closes; a cancelled dialog printed nothing, so the
+            // request is not marked.
+            const bool printed = co_await pdf.printCards(cards, issuer);
+            if (!printed)
+                co_return;
         } else {
             const QByteArray document = co_await pdf.createMultiCardPDF(cards, issuer);
             const QString name = QStringLiteral("card_print_request_") +

@@ -9,6 +9,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -197,6 +199,9 @@ QString AdminVerificationRequestsScreen::fileNameFor(const QString& kind, const 
 AdminVerificationRequestsScreen::AdminVerificationRequestsScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("adminVerificationRequestsScreen"));
+    // The queue follows a change of language in place: a details page it pushed keeps reaching it,
+    // and the list, its scroll and a decision in flight stay.
+    ownTexts = new LanguageTexts(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     admin_page::onRefreshKey(this, [this] { ErrorHooks::detach(load(true)); });
@@ -210,16 +215,15 @@ void AdminVerificationRequestsScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (frame)
         return;
-    const AppLocalizer texts = loc(this);
     frame = new PageScaffold(this);
     layout()->addWidget(frame);
-    frame->setTitle(texts.tr(key("029")));
+    ownTexts->set(frame, &PageScaffold::setTitle, [](const AppLocalizer& texts) { return texts.tr(key("029")); });
     refreshSpinner = new PelveraSpinner(18, 2, frame->appBar());
     refreshSpinner->hide();
     if (auto* bar = qobject_cast<QBoxLayout*>(frame->appBar()->layout()))
         bar->insertWidget(bar->count() - 1, refreshSpinner);
-    admin_page::addAppBarButton(frame, "sync"_icon, texts.tr(QStringLiteral("screens_transactions_screen.011")),
-                                [this] { ErrorHooks::detach(load(true)); });
+    ownTexts->set(admin_page::addAppBarButton(frame, "sync"_icon, QString(), [this] { ErrorHooks::detach(load(true)); }),
+                  &QWidget::setToolTip, [](const AppLocalizer& texts) { return texts.tr(QStringLiteral("screens_transactions_screen.011")); });
     frame->setBody(admin_page::scrollingBody(&column));
 
     auto* header = new PelveraCard;
@@ -227,9 +231,13 @@ void AdminVerificationRequestsScreen::showEvent(QShowEvent* event)
     row->addWidget(new IconBadge("verified-user"_icon, AppTheme::success, AppTheme::withAlpha(AppTheme::success, 0.12), 46, 14), 0,
                    Qt::AlignTop);
     auto* texts2 = new QVBoxLayout;
-    texts2->addWidget(AppTheme::label(texts.tr(key("030")), AppTheme::sectionTitle()));
+    texts2->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle()),
+                                     [](const AppLocalizer& texts) { return texts.tr(key("030")); }));
     countLabel = AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 0});
     countLabel->setObjectName(QStringLiteral("verificationCount"));
+    ownTexts->text(countLabel, [this](const AppLocalizer& texts) {
+        return texts.tr(key("031"), {{QStringLiteral("count"), QString::number(list.size())}});
+    });
     texts2->addWidget(countLabel);
     row->addLayout(texts2, 1);
     header->contentLayout()->addLayout(row);
@@ -310,7 +318,6 @@ QCoro::Task<void> AdminVerificationRequestsScreen::approve(Json request)
     LiveGuard self(this);
     const QPointer<QWidget> page = details;
     setBusy(id);
-    const AppLocalizer texts = loc(this);
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
@@ -321,6 +328,8 @@ QCoro::Task<void> AdminVerificationRequestsScreen::approve(Json request)
     }
     if (!self)
         co_return;
+    // In the language shown when the answer came.
+    const AppLocalizer texts = loc(this);
     co_await finishDecision(answer, failure, texts.tr(key("003")), texts.tr(key("002")), texts.tr(key("004")), page);
     if (!self)
         co_return;
@@ -373,7 +382,8 @@ QCoro::Task<void> AdminVerificationRequestsScreen::reject(Json request)
     }
     if (!self)
         co_return;
-    co_await finishDecision(answer, failure, texts.tr(key("011")), texts.tr(key("010")), texts.tr(key("012")), page);
+    const AppLocalizer shown = loc(this);
+    co_await finishDecision(answer, failure, shown.tr(key("011")), shown.tr(key("010")), shown.tr(key("012")), page);
     if (!self)
         co_return;
     setBusy(std::nullopt);
@@ -424,6 +434,7 @@ void AdminVerificationRequestsScreen::rebuildList()
     const AppLocalizer texts = loc(this);
     refreshSpinner->setVisible(refreshing);
     countLabel->setText(texts.tr(key("031"), {{QStringLiteral("count"), QString::number(list.size())}}));
+    const auto tr = [](const char* number) { return [number](const AppLocalizer& words) { return words.tr(key(number)); }; };
     auto* layout = static_cast<QVBoxLayout*>(listBox->layout());
     admin_page::clearLayout(layout);
     if (loading) {
@@ -435,8 +446,8 @@ void AdminVerificationRequestsScreen::rebuildList()
         card->setObjectName(QStringLiteral("verificationEmpty"));
         QVBoxLayout* inner = card->contentLayout();
         inner->addWidget(new IconBadge("verified-user"_icon, AppTheme::hint, Qt::transparent, 48, 0), 0, Qt::AlignHCenter);
-        inner->addWidget(AppTheme::label(texts.tr(key("032")), AppTheme::sectionTitle()), 0, Qt::AlignHCenter);
-        auto* note = AppTheme::label(texts.tr(key("033")), {14, 500, AppTheme::mutedText, 1.5});
+        inner->addWidget(ownTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle()), tr("032")), 0, Qt::AlignHCenter);
+        auto* note = ownTexts->text(AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 1.5}), tr("033"));
         note->setAlignment(Qt::AlignCenter);
         note->setWordWrap(true);
         inner->addWidget(note);
@@ -460,9 +471,12 @@ void AdminVerificationRequestsScreen::rebuildList()
         names->addWidget(AppTheme::label(QStringLiteral("@") + orDash(user, "username"), {13, 500, AppTheme::mutedText, 0}));
         heading->addLayout(names, 1);
         const QString role = textOf(request, "requestedRoleLabel");
-        auto* rolePill = admin_page::pill(json::hasValue(json::find(request, "requestedRoleLabel")) ? role : texts.tr(key("034")),
-                                          QColor(0xB4, 0x53, 0x09));
+        const bool hasRole = json::hasValue(json::find(request, "requestedRoleLabel"));
+        auto* rolePill = admin_page::pill(hasRole ? role : texts.tr(key("034")), QColor(0xB4, 0x53, 0x09));
         rolePill->setObjectName(QStringLiteral("verificationRole"));
+        // The service's role as it came; the program's word for none follows the language.
+        if (auto* roleText = rolePill->findChild<QLabel*>(); roleText && !hasRole)
+            ownTexts->text(roleText, tr("034"));
         heading->addWidget(rolePill, 0, Qt::AlignTop);
         inner->addLayout(heading);
         auto* chips = new admin_page::FlowRow(8);

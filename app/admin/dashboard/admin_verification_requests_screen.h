@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 class PelveraSpinner;
 
@@ -68,6 +69,7 @@ private:
     bool loading = true;
     bool refreshing = false;
     std::optional<QString> busy;
+    LanguageTexts* ownTexts = nullptr;
     PageScaffold* frame = nullptr;
     QVBoxLayout* column = nullptr;
     QLabel* countLabel = nullptr;

@@ -5,6 +5,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/flow_layout.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
@@ -71,19 +72,26 @@ public:
     DetailTile(const CardDetailRow& row, QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("detailTile"));
-        setProperty("label", row.label);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(4);
-        auto* label = AppTheme::label(row.label, {12.5, 600, AppTheme::mutedText, 0}, this);
+        label = AppTheme::label(QString(), {12.5, 600, AppTheme::mutedText, 0}, this);
         label->setObjectName(QStringLiteral("tileLabel"));
         label->setWordWrap(true);
-        auto* value = AppTheme::label(row.value, {15, 800, AppTheme::ink, 1.35}, this);
+        value = AppTheme::label(QString(), {15, 800, AppTheme::ink, 1.35}, this);
         value->setObjectName(QStringLiteral("tileValue"));
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(label);
         column->addWidget(value);
+        showRow(row);
+    }
+
+    void showRow(const CardDetailRow& row)
+    {
+        setProperty("label", row.label);
+        label->setText(row.label);
+        value->setText(row.value);
     }
 
 protected:
@@ -95,6 +103,10 @@ protected:
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     }
+
+private:
+    QLabel* label = nullptr;
+    QLabel* value = nullptr;
 };
 
 } // namespace
@@ -102,13 +114,15 @@ protected:
 CardDetailsPage::CardDetailsPage(const VirtualCard& card, bool revealIdentity, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cardDetailsPage"));
-    const AppLocalizer texts = loc(parent ? parent : this);
-    const QString title = texts.tr(QStringLiteral("screens_scan_card_screen.007"));
+    // Shown over its opener, inside it: it reads in the opener's language and follows its changes.
+    auto* texts = new LanguageTexts(this);
+    const auto title = [](const AppLocalizer& t) { return t.tr(QStringLiteral("screens_scan_card_screen.007")); };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new PageScaffold(this);
-    page->setTitle(title);
-    addScanBackButton(page, texts.tr(QStringLiteral("shared.back")), [this] { emit closed(); });
+    texts->set(page, &PageScaffold::setTitle, title);
+    texts->set(addScanBackButton(page, QString(), [this] { emit closed(); }), &QWidget::setToolTip,
+               [](const AppLocalizer& t) { return t.tr(QStringLiteral("shared.back")); });
     outer->addWidget(page);
 
     auto* content = new QWidget;
@@ -119,7 +133,7 @@ CardDetailsPage::CardDetailsPage(const VirtualCard& card, bool revealIdentity, Q
     auto* heading = new QHBoxLayout;
     heading->setSpacing(14);
     heading->addWidget(new PelveraLogo(52, Qt::white, AppTheme::line, content));
-    heading->addWidget(AppTheme::label(title, AppTheme::pageTitle(), content), 1);
+    heading->addWidget(texts->text(AppTheme::label(QString(), AppTheme::pageTitle(), content), title), 1);
     column->addLayout(heading);
 
     const bool used = card.status == CardStatus::used;
@@ -131,32 +145,44 @@ CardDetailsPage::CardDetailsPage(const VirtualCard& card, bool revealIdentity, Q
     summaryLayout->setSpacing(14);
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    left->addWidget(AppTheme::label(texts.tr(QStringLiteral("screens_scan_card_screen.109")),
-                                    {14, 700, AppTheme::mutedText, 0}, summary));
-    auto* state = AppTheme::label(texts.tr(used ? QStringLiteral("screens_scan_card_screen.015")
-                                                : QStringLiteral("screens_scan_card_screen.016")),
-                                  {16, 800, tone, 0}, summary);
+    left->addWidget(texts->text(AppTheme::label(QString(), {14, 700, AppTheme::mutedText, 0}, summary), [](const AppLocalizer& t) {
+        return t.tr(QStringLiteral("screens_scan_card_screen.109"));
+    }));
+    auto* state = texts->text(AppTheme::label(QString(), {16, 800, tone, 0}, summary), [used](const AppLocalizer& t) {
+        return t.tr(used ? QStringLiteral("screens_scan_card_screen.015") : QStringLiteral("screens_scan_card_screen.016"));
+    });
     state->setObjectName(QStringLiteral("summaryState"));
     left->addWidget(state);
     summaryLayout->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
-    auto* amount = AppTheme::label(ScanCardPresentation::cardAmountLabel(card, texts), {30, 900, tone, 0}, summary);
+    auto* amount = texts->text(AppTheme::label(QString(), {30, 900, tone, 0}, summary), [card](const AppLocalizer& t) {
+        return ScanCardPresentation::cardAmountLabel(card, t);
+    });
     amount->setObjectName(QStringLiteral("summaryAmount"));
     right->addWidget(amount, 0, Qt::AlignVCenter);
-    right->addWidget(new Chip(ScanCardPresentation::statusLabel(card.status, texts), tone, summary), 0, Qt::AlignLeading);
+    right->addWidget(texts->text(new Chip(QString(), tone, summary), [status = card.status](const AppLocalizer& t) {
+                         return ScanCardPresentation::statusLabel(status, t);
+                     }),
+                     0, Qt::AlignLeading);
     summaryLayout->addLayout(right, 0);
     column->addWidget(summary);
 
     tiles = new QWidget(content);
     tiles->setObjectName(QStringLiteral("detailTiles"));
     auto* flow = new FlowLayout(tiles, kTileSpacing, kTileSpacing);
-    for (const CardDetailRow& row : ScanCardPresentation::detailRows(card, revealIdentity, texts)) {
+    for (const CardDetailRow& row : ScanCardPresentation::detailRows(card, revealIdentity, loc(this))) {
         auto* tile = new DetailTile(row, tiles);
         flow->addWidget(tile);
         tileWidgets.append(tile);
         wideTiles.append(row.wide);
     }
+    // The card's facts stay; their names and the program's words among the values follow the language.
+    texts->add(tiles, [this, card, revealIdentity](const AppLocalizer& t) {
+        const QList<CardDetailRow> rows = ScanCardPresentation::detailRows(card, revealIdentity, t);
+        for (int i = 0; i < rows.size() && i < tileWidgets.size(); ++i)
+            static_cast<DetailTile*>(tileWidgets[i])->showRow(rows[i]);
+    });
     column->addWidget(tiles);
     column->addStretch(1);
 

@@ -5,6 +5,7 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -128,17 +129,19 @@ QString offlineLastSyncText(const OfflineStatusSnapshot& snapshot, const QWidget
 
 // ---- Status page ----
 
-OfflineStatusPage::OfflineStatusPage(Source pageSource, const OfflineStatusSnapshot& opening, QWidget* parent)
-    : QWidget(parent), source(std::move(pageSource))
+OfflineStatusPage::OfflineStatusPage(Source pageSource, const OfflineStatusSnapshot& openingSnapshot, QWidget* parent)
+    : QWidget(parent), source(std::move(pageSource)), opening(openingSnapshot)
 {
     setObjectName(QStringLiteral("offlineStatusPage"));
-    lastSync = offlineLastSyncText(opening, parent ? parent : this);
-    const AppLocalizer texts = loc(parent ? parent : this);
+    // Shown over its opener, inside it: it reads in the opener's language and follows its changes.
+    auto* texts = new LanguageTexts(this);
+    const auto key = [](const char* id) { return [id](const AppLocalizer& t) { return t.tr(scanKey(id)); }; };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);
-    page->setTitle(texts.tr(scanKey("154")));
-    addScanBackButton(page, texts.tr(QStringLiteral("shared.back")), [this] { emit closed(); });
+    texts->set(page, &PageScaffold::setTitle, key("154"));
+    texts->set(addScanBackButton(page, QString(), [this] { emit closed(); }), &QWidget::setToolTip,
+               [](const AppLocalizer& t) { return t.tr(QStringLiteral("shared.back")); });
     outer->addWidget(page);
 
     auto* content = new QWidget;
@@ -148,28 +151,28 @@ OfflineStatusPage::OfflineStatusPage(Source pageSource, const OfflineStatusSnaps
     card->setObjectName(QStringLiteral("offlineStatusSheetCard"));
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(14);
-    auto* heading = AppTheme::label(texts.tr(scanKey("154")), AppTheme::sectionTitle(), card);
+    auto* heading = texts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), card), key("154"));
     column->addWidget(heading);
-    const QStringList labels{texts.tr(scanKey("155")), texts.tr(scanKey("156")), texts.tr(scanKey("157")),
-                             texts.tr(scanKey("159"))};
-    for (const QString& labelText : labels) {
+    for (const char* labelKey : {"155", "156", "157", "159"}) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        auto* label = AppTheme::label(labelText, {14, 600, AppTheme::mutedText, 0}, card);
+        auto* label = texts->text(AppTheme::label(QString(), {14, 600, AppTheme::mutedText, 0}, card), key(labelKey));
         // Values keep to the end of the row.
         auto* value = new QLabel(card);
         value->setTextFormat(Qt::PlainText);
         AppTheme::styleLabel(value, {15, 800, AppTheme::ink, 0});
         value->setObjectName(QStringLiteral("statusValue"));
         value->setWordWrap(true);
-        value->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (texts.isArabic() ? Qt::AlignLeft : Qt::AlignRight));
+        texts->add(value, [value](const AppLocalizer& t) {
+            value->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (t.isArabic() ? Qt::AlignLeft : Qt::AlignRight));
+        });
         row->addWidget(label, 0);
         row->addWidget(value, 1);
         column->addLayout(row);
         values.append(value);
     }
     column->addSpacing(6);
-    updateNowButton = new ScanButton(texts.tr(scanKey("162")), "cloud-sync"_icon, card);
+    updateNowButton = texts->set(new ScanButton(QString(), "cloud-sync"_icon, card), &ScanButton::setLabel, key("162"));
     updateNowButton->setObjectName(QStringLiteral("updateNowButton"));
     updateNowButton->setFullWidth(true);
     updateNowButton->setButtonHeight(50);
@@ -190,7 +193,7 @@ OfflineStatusPage::OfflineStatusPage(Source pageSource, const OfflineStatusSnaps
     auto* container = new ResponsiveScaffoldContainer(scroll, 720, AppTheme::pagePadding(parent ? parent : this, 18), true);
     container->setPaddingInsideScrollArea(true);
     page->setBody(container);
-    refresh();
+    texts->alsoOnChange([this](const AppLocalizer&) { refresh(); });
 }
 
 void OfflineStatusPage::refresh()
@@ -198,7 +201,7 @@ void OfflineStatusPage::refresh()
     const AppLocalizer texts = loc(this);
     const OfflineStatusSnapshot snapshot = source.snapshot ? source.snapshot() : OfflineStatusSnapshot{};
     values[0]->setText(QString::number(snapshot.availableCount));
-    values[1]->setText(lastSync);
+    values[1]->setText(offlineLastSyncText(opening, this));
     values[2]->setText(texts.tr(scanKey("158"), {{QStringLiteral("minutes"), isolate(QString::number(snapshot.syncIntervalMinutes))}}));
     values[3]->setText(texts.tr(scanKey(snapshot.syncRequired ? "160" : "161")));
     AppTheme::styleLabel(values[3], {15, 800, snapshot.syncRequired ? ScanCardPresentation::red : ScanCardPresentation::green, 0});

@@ -84,7 +84,8 @@ signals:
 
 private:
     Source source;
-    QString lastSync;
+    // The snapshot at opening, of which the last-update text is made (in the language shown).
+    OfflineStatusSnapshot opening;
     PageScaffold* page = nullptr;
     QList<QLabel*> values;
     ScanButton* updateNowButton = nullptr;

@@ -15,6 +15,7 @@
 #include "app/services/connectivity_service.h"
 #include "app/core/widgets/box_shadow.h"
 #include "app/core/widgets/flow_layout.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -24,6 +25,7 @@
 #include "app/services/navigator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -196,10 +198,16 @@ ScanCardScreen::ScanCardScreen(Arguments arguments, QWidget* parent) : QWidget(p
     tickTimer.setInterval(std::chrono::milliseconds(tickIntervalMs));
     tickWhileShown(tickTimer, this, [this] { tick(); });
     tickTimer.start();
+    languageTexts = new LanguageTexts(this);
     buildView();
     if (args.initialBarcode && !args.initialBarcode->isEmpty())
         codeField->setText(*args.initialBarcode);
-    refreshView();
+    // The texts that depend on the state are set with it; a change of language sets them again in
+    // place, on the same screen with its card, typed code and work in flight.
+    languageTexts->alsoOnChange([this](const AppLocalizer&) {
+        refreshLeadingButton();
+        refreshView();
+    });
     ErrorHooks::detach(load());
 }
 
@@ -412,7 +420,6 @@ void ScanCardScreen::closeDrawer()
 
 void ScanCardScreen::buildView()
 {
-    const AppLocalizer texts = loc(this);
     pages = new QStackedLayout(this);
     pages->setContentsMargins(0, 0, 0, 0);
 
@@ -431,8 +438,9 @@ void ScanCardScreen::buildView()
     lockCard->contentLayout()->setSpacing(14);
     lockCard->contentLayout()->addWidget(new ScanIconBadge("lock"_icon, AppTheme::danger, 64, true, lockCard), 0,
                                          Qt::AlignHCenter);
-    lockCard->contentLayout()->addWidget(
-        centredLabel(texts.tr(scanKey("093")), {17, 800, AppTheme::ink, 1.4}, lockCard, "noAccessText"));
+    lockCard->contentLayout()->addWidget(languageTexts->text(
+        centredLabel(QString(), {17, 800, AppTheme::ink, 1.4}, lockCard, "noAccessText"),
+        [](const AppLocalizer& t) { return t.tr(scanKey("093")); }));
     lockColumn->addWidget(lockCard, 0, Qt::AlignHCenter);
     lockColumn->addStretch(1);
     bodyColumn->addWidget(noAccessView);
@@ -454,11 +462,12 @@ void ScanCardScreen::buildView()
     normalView->setParent(body);
     bodyColumn->addWidget(normalView, 1);
 
-    const QString title = texts.text(QStringLiteral("فحص البطاقات"), QStringLiteral("Card scan"));
     if (!args.offline) {
         scaffold = new PageScaffold(this);
         scaffold->setObjectName(QStringLiteral("scanScaffold"));
-        scaffold->setTitle(title);
+        languageTexts->set(scaffold, &PageScaffold::setTitle, [](const AppLocalizer& t) {
+            return t.text(QStringLiteral("فحص البطاقات"), QStringLiteral("Card scan"));
+        });
         scaffold->setBody(body);
         mainPage = scaffold;
     } else {
@@ -476,7 +485,6 @@ void ScanCardScreen::buildView()
 
 QWidget* ScanCardScreen::buildOfflineAppBar()
 {
-    const AppLocalizer texts = loc(this);
     auto* bar = new QWidget(mainPage);
     bar->setObjectName(QStringLiteral("offlineAppBar"));
     bar->setFixedHeight(PageScaffold::toolbarHeight);
@@ -506,8 +514,9 @@ QWidget* ScanCardScreen::buildOfflineAppBar()
     leadingRow->addWidget(lead);
     leadingRow->addStretch(1);
 
-    auto* title = AppTheme::label(texts.text(QStringLiteral("فحص البطاقات"), QStringLiteral("Card scan")),
-                                  {19, 800, AppTheme::ink, 0}, bar);
+    auto* title = languageTexts->text(AppTheme::label(QString(), {19, 800, AppTheme::ink, 0}, bar), [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("فحص البطاقات"), QStringLiteral("Card scan"));
+    });
     title->setObjectName(QStringLiteral("pageTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -523,7 +532,7 @@ QWidget* ScanCardScreen::buildOfflineAppBar()
     countButton->setOnPressed([this] { ErrorHooks::detach(showOfflineStatusSheet()); });
     auto* book = new ScanButton(QString(), "book"_icon, actions);
     book->setObjectName(QStringLiteral("offlineDebtBookButton"));
-    book->setToolTip(texts.tr(scanKey("117")));
+    languageTexts->set(book, &QWidget::setToolTip, [](const AppLocalizer& t) { return t.tr(scanKey("117")); });
     book->setStyle(ScanButton::Style::Text);
     book->setAccent(AppTheme::ink);
     book->setButtonHeight(44);
@@ -548,7 +557,6 @@ QWidget* ScanCardScreen::buildOfflineAppBar()
 
 QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     auto* panel = new PelveraCard(parent);
     panel->setObjectName(QStringLiteral("scannerPanel"));
     panel->setPadding(QMargins(22, 22, 22, 22));
@@ -563,9 +571,9 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     panelTitle = AppTheme::label(QString(), {20, 800, AppTheme::ink, 0}, panel);
     panelTitle->setObjectName(QStringLiteral("scanPanelTitle"));
     headingText->addWidget(panelTitle);
-    auto* subtitle = AppTheme::label(texts.text(QStringLiteral("وجّه الكاميرا نحو رمز البطاقة"),
-                                                QStringLiteral("Point the camera at the card code")),
-                                     {14, 500, AppTheme::mutedText, 0}, panel);
+    auto* subtitle = languageTexts->text(AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 0}, panel), [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("وجّه الكاميرا نحو رمز البطاقة"), QStringLiteral("Point the camera at the card code"));
+    });
     subtitle->setObjectName(QStringLiteral("scanPanelSubtitle"));
     subtitle->setWordWrap(true);
     headingText->addWidget(subtitle);
@@ -578,7 +586,9 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
         column->addWidget(offlineBanner);
     }
 
-    cameraButton = new ScanButton(texts.tr(scanKey(args.offline ? "077" : "005")), "camera"_icon, panel);
+    cameraButton = new ScanButton(QString(), "camera"_icon, panel);
+    const char* cameraKey = args.offline ? "077" : "005";
+    languageTexts->set(cameraButton, &ScanButton::setLabel, [cameraKey](const AppLocalizer& t) { return t.tr(scanKey(cameraKey)); });
     cameraButton->setObjectName(QStringLiteral("scan-open-camera"));
     cameraButton->setFullWidth(true);
     cameraButton->setButtonHeight(54);
@@ -607,8 +617,8 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     auto* manualColumn = new QVBoxLayout(manualSection);
     manualColumn->setContentsMargins(0, 4, 0, 4);
     manualColumn->setSpacing(6);
-    auto* fieldLabel = AppTheme::label(texts.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card number")),
-                                       {13, 700, AppTheme::primaryTeal, 0}, manualSection);
+    const auto cardNumber = [](const AppLocalizer& t) { return t.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card number")); };
+    auto* fieldLabel = languageTexts->text(AppTheme::label(QString(), {13, 700, AppTheme::primaryTeal, 0}, manualSection), cardNumber);
     manualColumn->addWidget(fieldLabel);
     auto* entryRow = new QHBoxLayout;
     entryRow->setSpacing(10);
@@ -617,7 +627,7 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     // Card numbers and codes read left to right in both languages.
     codeField->setLayoutDirection(Qt::LeftToRight);
     codeField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    codeField->setPlaceholderText(texts.text(QStringLiteral("رقم البطاقة"), QStringLiteral("Card number")));
+    languageTexts->set(codeField, &QLineEdit::setPlaceholderText, cardNumber);
     codeField->addAction(icons().icon("qr-code"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     codeField->setMinimumHeight(48);
     connect(codeField, &QLineEdit::returnPressed, this, [this] { ErrorHooks::detach(search()); });
@@ -627,7 +637,9 @@ QWidget* ScanCardScreen::buildScannerPanel(QWidget* parent)
     searchSpinner = spinner;
     codeField->installEventFilter(this);
     entryRow->addWidget(codeField, 1);
-    searchButton = new ScanButton(texts.tr(scanKey(args.offline ? "076" : "006")), "search"_icon, manualSection);
+    searchButton = new ScanButton(QString(), "search"_icon, manualSection);
+    const char* searchKey = args.offline ? "076" : "006";
+    languageTexts->set(searchButton, &ScanButton::setLabel, [searchKey](const AppLocalizer& t) { return t.tr(scanKey(searchKey)); });
     searchButton->setObjectName(QStringLiteral("scanSearchButton"));
     searchButton->setButtonHeight(48);
     searchButton->setOnPressed([this] { ErrorHooks::detach(search()); });
@@ -794,6 +806,9 @@ void ScanCardScreen::rebuildResultSection()
 {
     const bool redeemedNow = card && autoRedeemedCode && *autoRedeemedCode == card->barcode;
     const bool changed = card != shownCard || (card && redeemedNow != (shownRedeemedCode == card->barcode));
+    // The keyboard stays on the same button of the section drawn again (a change of language).
+    QWidget* focused = QApplication::focusWidget();
+    const QString focusedName = resultSection && focused && resultSection->isAncestorOf(focused) ? focused->objectName() : QString();
     if (resultSection) {
         // Out of the tree at once (its button may be the one being pressed); deleted later.
         resultLayout->removeWidget(resultSection);
@@ -889,6 +904,9 @@ void ScanCardScreen::rebuildResultSection()
     column->addWidget(actions);
     resultLayout->addWidget(section);
     resultSection = section;
+    if (!focusedName.isEmpty())
+        if (auto* again = section->findChild<QWidget*>(focusedName))
+            again->setFocus();
 
     if (changed) {
         auto* effect = new QGraphicsOpacityEffect(section);

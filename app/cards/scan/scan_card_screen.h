@@ -32,6 +32,7 @@ namespace detail {
 class Event;
 }
 class AppLocalizer;
+class LanguageTexts;
 class PageScaffold;
 class ScanButton;
 class ScanIconBadge;
@@ -276,6 +277,8 @@ private:
     QMetaObject::Connection connectivityConnection;
 
     // ---- Widgets ----
+    // The program's own texts of the screen, set again in place on a change of language.
+    LanguageTexts* languageTexts = nullptr;
     QStackedLayout* pages = nullptr;
     QWidget* mainPage = nullptr;
     PageScaffold* scaffold = nullptr;

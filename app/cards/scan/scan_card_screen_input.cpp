@@ -74,19 +74,18 @@ QCoro::Task<void> ScanCardScreen::openScannerDialog()
 
 QCoro::Task<void> ScanCardScreen::openScannerDialogInner()
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     if (args.offline) {
         const bool ready = co_await ensureOfflineAccessReady();
         if (!self || !ready)
             co_return;
     }
-    const bool movedOnline = co_await promptMoveOnlineIfAvailable(texts.tr(scanKey("077")));
+    const bool movedOnline = co_await promptMoveOnlineIfAvailable(loc(this).tr(scanKey("077")));
     if (!self || movedOnline)
         co_return;
     BarcodeScannerDialogOptions options;
-    options.title = texts.tr(scanKey("001"));
-    options.hint = texts.tr(scanKey("041"));
+    options.title = loc(this).tr(scanKey("001"));
+    options.hint = loc(this).tr(scanKey("041"));
     options.scannerHeight = 360;
     options.backgroundColor = QColor(Qt::transparent);
     const QPointer<ScanCardScreen> screen(this);
@@ -142,14 +141,13 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::resolveScannerDialogResu
 
 QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::redeemFromScanner(VirtualCard target)
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     const bool offlineScreen = args.offline;
     const bool redeemed = co_await redeemCard(target, false);
     if (redeemed && self) {
         // Offline, the offline flow has said what became of the card ("Saved offline").
         if (!offlineScreen)
-            co_await AppAlertService::showInfo(this, texts.tr(scanKey("183")), texts.tr(scanKey("182")));
+            co_await AppAlertService::showInfo(this, loc(this).tr(scanKey("183")), loc(this).tr(scanKey("182")));
         co_return std::nullopt;
     }
     if (!self)
@@ -261,7 +259,6 @@ QCoro::Task<void> ScanCardScreen::readCardNumberFromClipboard()
 
 QCoro::Task<void> ScanCardScreen::useCardNumberFromText(QString text)
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     const std::optional<QString> chosen = co_await chooseCardNumber(CardNumberExtractor::extractCandidates(text));
     if (!self)
@@ -269,9 +266,9 @@ QCoro::Task<void> ScanCardScreen::useCardNumberFromText(QString text)
     if (!chosen) {
         co_await AppAlertService::showError(
             this,
-            texts.text(QStringLiteral("تأكد أن الرسالة أو الصورة تحتوي على رقم بطاقة من 16 رقمًا."),
+            loc(this).text(QStringLiteral("تأكد أن الرسالة أو الصورة تحتوي على رقم بطاقة من 16 رقمًا."),
                        QStringLiteral("Make sure the message or image contains a 16-digit card number.")),
-            titled(texts.text(QStringLiteral("لم يتم العثور على رقم بطاقة"), QStringLiteral("No Card Number Found"))));
+            titled(loc(this).text(QStringLiteral("لم يتم العثور على رقم بطاقة"), QStringLiteral("No Card Number Found"))));
         co_return;
     }
     codeField->setText(*chosen);
@@ -292,16 +289,15 @@ QCoro::Task<void> ScanCardScreen::readWrittenCardNumber()
 {
     if (readingWrittenNumber)
         co_return;
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     readingWrittenNumber = true;
     refreshView();
     // This desktop has no text recognition.
     co_await AppAlertService::showError(
         this,
-        texts.text(QStringLiteral("قراءة الرقم المكتوب بالكاميرا متاحة على Android وiOS."),
+        loc(this).text(QStringLiteral("قراءة الرقم المكتوب بالكاميرا متاحة على Android وiOS."),
                    QStringLiteral("Reading a written number via camera is available on Android and iOS.")),
-        titled(texts.text(QStringLiteral("الكاميرا غير متاحة"), QStringLiteral("Camera Unavailable"))));
+        titled(loc(this).text(QStringLiteral("الكاميرا غير متاحة"), QStringLiteral("Camera Unavailable"))));
     if (!self)
         co_return;
     readingWrittenNumber = false;
@@ -318,7 +314,6 @@ QCoro::Task<void> ScanCardScreen::switchScanMode()
         replaceRoute(QStringLiteral("/scan-card"));
         co_return;
     }
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     if (hasOfflineScanPermission()) {
         OfflineSessionService::setOfflineMode(true);
@@ -330,11 +325,11 @@ QCoro::Task<void> ScanCardScreen::switchScanMode()
     }
     co_await AppAlertService::showError(
         this,
-        texts.text(QStringLiteral("لا تملك صلاحية العمل بدون اتصال على هذا الحساب. يمكنك المتابعة فقط في وضع الأونلاين أو "
+        loc(this).text(QStringLiteral("لا تملك صلاحية العمل بدون اتصال على هذا الحساب. يمكنك المتابعة فقط في وضع الأونلاين أو "
                                   "مراجعة الإدارة لتفعيل الصلاحية."),
                    QStringLiteral("You do not have permission to work offline on this account. You can only continue "
                                   "online or contact the admin to enable the permission.")),
-        titled(texts.text(QStringLiteral("وضع الأوفلاين غير متاح"), QStringLiteral("Offline Mode Unavailable"))));
+        titled(loc(this).text(QStringLiteral("وضع الأوفلاين غير متاح"), QStringLiteral("Offline Mode Unavailable"))));
 }
 
 // ---- Details ----

@@ -64,13 +64,12 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     if (loading)
         co_return;
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
     if (args.offline) {
         const bool ready = co_await ensureOfflineAccessReady();
         if (!self || !ready)
             co_return;
     }
-    const bool movedOnline = co_await promptMoveOnlineIfAvailable(texts.tr(scanKey("076")));
+    const bool movedOnline = co_await promptMoveOnlineIfAvailable(loc(this).tr(scanKey("076")));
     if (!self || movedOnline)
         co_return;
     const QString text = codeField->text().trimmed();
@@ -88,7 +87,7 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     const CardLookupResult answer = co_await lookupCard(code, allowAutoRedeem);
     if (!self)
         co_return;
-    if (!answer.card && answer.message == texts.tr(scanKey("040"))) {
+    if (!answer.card && answer.message == loc(this).tr(scanKey("040"))) {
         if (const auto printed = PrepaidMultipayScanPayload::tryParsePlainCardNumber(code)) {
             co_await payPrepaidFromSearch(*printed);
             co_return;
@@ -99,7 +98,7 @@ QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
     refreshView();
     if (answer.message && !ErrorMessageService::requiresFreshLogin(*answer.message)) {
         // Not awaited: whatever follows a search (the resale's success) may show above it.
-        ErrorHooks::detach(AppAlertService::showError(this, *answer.message, titled(texts.tr(scanKey("039")))));
+        ErrorHooks::detach(AppAlertService::showError(this, *answer.message, titled(loc(this).tr(scanKey("039")))));
     }
 }
 
@@ -142,12 +141,14 @@ QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCardNow(QStr
         CardLookupResult offlineAnswer = co_await lookupOfflineCard(code);
         co_return offlineAnswer;
     }
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
+    // Made when the answer is there: the language may have changed during the wait.
+    const AppLocalizer opening = loc(this);
+    const auto texts = [&] { return self ? loc(this) : opening; };
     // A code that cannot be a card is never put into the service's path.
     if (!isLookupCode(code)) {
         autoRedeemedCode.reset();
-        co_return CardLookupResult{std::nullopt, texts.tr(scanKey("040")), false};
+        co_return CardLookupResult{std::nullopt, texts().tr(scanKey("040")), false};
     }
     const bool wantAutoRedeem = allowAutoRedeem && (autoRedeem.enabled || autoRedeem.forced);
     std::optional<Json> location;
@@ -171,7 +172,7 @@ QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCardNow(QStr
         if (!found) {
             if (self)
                 autoRedeemedCode.reset();
-            result = CardLookupResult{std::nullopt, texts.tr(scanKey("040")), false};
+            result = CardLookupResult{std::nullopt, texts().tr(scanKey("040")), false};
         } else {
             if (self) {
                 if (redeemed)
@@ -191,7 +192,7 @@ QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupCardNow(QStr
     const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
     // Only an ended session is shown here; the caller shows every other failure, once.
     if (ErrorMessageService::requiresFreshLogin(message) && self)
-        co_await AppAlertService::showError(this, message, titled(texts.tr(scanKey("039"))));
+        co_await AppAlertService::showError(this, message, titled(loc(this).tr(scanKey("039"))));
     co_return CardLookupResult{std::nullopt, message, false};
 }
 
@@ -202,18 +203,17 @@ void ScanCardScreen::syncAutoRedeemState(const std::optional<Json>& map) { autoR
 QCoro::Task<void> ScanCardScreen::toggleAutoRedeemOnScan()
 {
     const ScanAutoRedeemToggle toggle = ScanAutoRedeemToggle::decide(autoRedeem, args.offline, autoRedeemToggling);
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     switch (toggle.step) {
     case ScanAutoRedeemToggle::Step::Nothing:
         co_return;
     case ScanAutoRedeemToggle::Step::ExplainForced:
-        co_await AppAlertService::showInfo(this, texts.tr(toggle.messageKey), texts.tr(toggle.titleKey));
+        co_await AppAlertService::showInfo(this, loc(this).tr(toggle.messageKey), loc(this).tr(toggle.titleKey));
         co_return;
     case ScanAutoRedeemToggle::Step::ConfirmEnable: {
-        const bool confirmed = co_await showScanConfirmDialog(this, texts.tr(scanKey("187")), texts.tr(scanKey("188")),
-                                                              texts.tr(QStringLiteral("shared.cancel")),
-                                                              texts.tr(scanKey("189")), "fingerprint"_icon);
+        const bool confirmed = co_await showScanConfirmDialog(this, loc(this).tr(scanKey("187")), loc(this).tr(scanKey("188")),
+                                                              loc(this).tr(QStringLiteral("shared.cancel")),
+                                                              loc(this).tr(scanKey("189")), "fingerprint"_icon);
         if (!confirmed || !self)
             co_return;
         bool available = false;
@@ -225,7 +225,7 @@ QCoro::Task<void> ScanCardScreen::toggleAutoRedeemOnScan()
         if (!self)
             co_return;
         if (!available) {
-            co_await AppAlertService::showError(this, texts.tr(scanKey("191")), titled(texts.tr(scanKey("190"))));
+            co_await AppAlertService::showError(this, loc(this).tr(scanKey("191")), titled(loc(this).tr(scanKey("190"))));
             co_return;
         }
         bool confirmedByBiometrics = false;
@@ -237,7 +237,7 @@ QCoro::Task<void> ScanCardScreen::toggleAutoRedeemOnScan()
         if (!self)
             co_return;
         if (!confirmedByBiometrics) {
-            co_await AppAlertService::showError(this, texts.tr(scanKey("193")), titled(texts.tr(scanKey("192"))));
+            co_await AppAlertService::showError(this, loc(this).tr(scanKey("193")), titled(loc(this).tr(scanKey("192"))));
             co_return;
         }
         break;
@@ -250,7 +250,6 @@ QCoro::Task<void> ScanCardScreen::toggleAutoRedeemOnScan()
 
 QCoro::Task<void> ScanCardScreen::sendAutoRedeemPreference(bool wish)
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     autoRedeemToggling = true;
     refreshView();
@@ -273,7 +272,7 @@ QCoro::Task<void> ScanCardScreen::sendAutoRedeemPreference(bool wish)
         if (!map.empty())
             user = map;
         syncAutoRedeemState(user);
-        AlertHost::showSnack(this, texts.tr(scanKey(wish ? "194" : "195")), std::chrono::seconds(3),
+        AlertHost::showSnack(this, loc(this).tr(scanKey(wish ? "194" : "195")), std::chrono::seconds(3),
                                    AppAlertType::success);
     } catch (...) {
         failure = std::current_exception();
@@ -281,7 +280,7 @@ QCoro::Task<void> ScanCardScreen::sendAutoRedeemPreference(bool wish)
     if (!self)
         co_return;
     if (failure) {
-        co_await AppAlertService::showError(this, ErrorValue(failure), titled(texts.tr(scanKey("196"))));
+        co_await AppAlertService::showError(this, ErrorValue(failure), titled(loc(this).tr(scanKey("196"))));
         if (!self)
             co_return;
     }
@@ -301,21 +300,20 @@ QCoro::Task<void> ScanCardScreen::redeem()
 
 QCoro::Task<bool> ScanCardScreen::redeemCard(VirtualCard target, bool showFeedback)
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     const AppPermissions permissions = AppPermissions::fromUser(user);
     if (!permissions.canRedeemCards()) {
         if (showFeedback)
-            co_await AppAlertService::showError(this, texts.tr(scanKey("022")), titled(texts.tr(scanKey("043"))));
+            co_await AppAlertService::showError(this, loc(this).tr(scanKey("022")), titled(loc(this).tr(scanKey("043"))));
         co_return false;
     }
     if (!ScanCardPresentation::canCurrentUserRedeemCard(target, permissions, user)) {
         if (showFeedback)
             co_await AppAlertService::showError(
                 this,
-                texts.text(QStringLiteral("هذا الحساب مقيّد لبطاقاته الخاصة فقط."),
+                loc(this).text(QStringLiteral("هذا الحساب مقيّد لبطاقاته الخاصة فقط."),
                            QStringLiteral("This account is restricted to its own private cards only.")),
-                titled(texts.text(QStringLiteral("لا يمكن استرداد هذه البطاقة"), QStringLiteral("Cannot Redeem This Card"))));
+                titled(loc(this).text(QStringLiteral("لا يمكن استرداد هذه البطاقة"), QStringLiteral("Cannot Redeem This Card"))));
         co_return false;
     }
     processing = true;
@@ -326,7 +324,7 @@ QCoro::Task<bool> ScanCardScreen::redeemCard(VirtualCard target, bool showFeedba
         co_return true;
     }
 
-    const QString customerName = UserDisplayName::fromMap(user.value_or(Json::object()), texts.tr(scanKey("060")));
+    const QString customerName = UserDisplayName::fromMap(user.value_or(Json::object()), loc(this).tr(scanKey("060")));
     std::exception_ptr failure;
     try {
         const std::optional<Json> location = co_await TransactionLocationService::captureCurrentLocation();
@@ -342,7 +340,7 @@ QCoro::Task<bool> ScanCardScreen::redeemCard(VirtualCard target, bool showFeedba
             (*user)["balance"] = *balance;
         refreshView();
         if (showFeedback)
-            co_await AppAlertService::showInfo(this, texts.tr(scanKey("183")), texts.tr(scanKey("182")));
+            co_await AppAlertService::showInfo(this, loc(this).tr(scanKey("183")), loc(this).tr(scanKey("182")));
         if (self) {
             processing = false;
             refreshView();
@@ -354,7 +352,7 @@ QCoro::Task<bool> ScanCardScreen::redeemCard(VirtualCard target, bool showFeedba
     if (!self)
         co_return false;
     if (showFeedback) {
-        co_await AppAlertService::showError(this, ErrorValue(failure), titled(texts.tr(scanKey("046"))));
+        co_await AppAlertService::showError(this, ErrorValue(failure), titled(loc(this).tr(scanKey("046"))));
         if (!self)
             co_return false;
     }
@@ -370,14 +368,13 @@ QCoro::Task<void> ScanCardScreen::resell()
     if (!card || isLookupInFlight())
         co_return;
     const VirtualCard target = *card;
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     if (!AppPermissions::fromUser(user).canResellCards()) {
-        co_await AppAlertService::showError(this, texts.tr(scanKey("047")), titled(texts.tr(scanKey("043"))));
+        co_await AppAlertService::showError(this, loc(this).tr(scanKey("047")), titled(loc(this).tr(scanKey("043"))));
         co_return;
     }
-    const bool confirmed = co_await showScanConfirmDialog(this, texts.tr(scanKey("048")), texts.tr(scanKey("049")),
-                                                          texts.tr(scanKey("050")), texts.tr(scanKey("011")),
+    const bool confirmed = co_await showScanConfirmDialog(this, loc(this).tr(scanKey("048")), loc(this).tr(scanKey("049")),
+                                                          loc(this).tr(scanKey("050")), loc(this).tr(scanKey("011")),
                                                           "sync"_icon);
     if (!self || !confirmed)
         co_return;
@@ -405,14 +402,14 @@ QCoro::Task<void> ScanCardScreen::resell()
             co_return;
         if (balance && user && user->is_object())
             (*user)["balance"] = *balance;
-        co_await AppAlertService::showSuccess(this, texts.tr(scanKey("052")), texts.tr(scanKey("051")));
+        co_await AppAlertService::showSuccess(this, loc(this).tr(scanKey("052")), loc(this).tr(scanKey("051")));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        co_await AppAlertService::showError(this, ErrorValue(failure), titled(texts.tr(scanKey("046"))));
+        co_await AppAlertService::showError(this, ErrorValue(failure), titled(loc(this).tr(scanKey("046"))));
         if (!self)
             co_return;
     }

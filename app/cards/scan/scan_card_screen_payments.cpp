@@ -128,11 +128,10 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::actOn(QPointer<ScanCardS
 QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::handlePrepaidMultipayScan(PrepaidMultipayScanPayload payload,
                                                                                   bool showErrorAlert)
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     if (args.offline) {
         if (showErrorAlert)
-            co_await AppAlertService::showError(this, texts.tr(scanKey("203")), titled(texts.tr(scanKey("202"))));
+            co_await AppAlertService::showError(this, loc(this).tr(scanKey("203")), titled(loc(this).tr(scanKey("202"))));
         co_return std::nullopt;
     }
     if (!(payload.amount > 0)) {
@@ -148,20 +147,20 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::handlePrepaidMultipaySca
             co_return std::nullopt;
         if (const auto problem = checkPrepaidSubmission(*submission)) {
             QString message;
-            QString title = texts.tr(scanKey("212"));
+            QString title = loc(this).tr(scanKey("212"));
             switch (*problem) {
             case PrepaidSubmissionProblem::MissingAmount:
-                message = texts.text(QStringLiteral("المبلغ غير موجود في طلب الدفع. اطلب من صاحب البطاقة توليد طلب دفع جديد "
+                message = loc(this).text(QStringLiteral("المبلغ غير موجود في طلب الدفع. اطلب من صاحب البطاقة توليد طلب دفع جديد "
                                                     "بالمبلغ المطلوب."),
                                      QStringLiteral("Amount is missing from the payment request. Ask the cardholder to "
                                                     "generate a new payment request with the required amount."));
                 break;
             case PrepaidSubmissionProblem::BadCode:
-                message = texts.tr(scanKey("213"));
+                message = loc(this).tr(scanKey("213"));
                 break;
             case PrepaidSubmissionProblem::BadExpiry:
-                title = texts.tr(scanKey("214"));
-                message = texts.tr(scanKey("215"));
+                title = loc(this).tr(scanKey("214"));
+                message = loc(this).tr(scanKey("215"));
                 break;
             }
             co_await AppAlertService::showError(this, message, titled(title));
@@ -189,7 +188,7 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::handlePrepaidMultipaySca
         result.icon = "check-circle"_icon;
         result.hideHint = true;
         const double paid = submission->amount;
-        result.content = [payload, remaining, paid, texts](QWidget* parent) {
+        result.content = [payload, remaining, paid, texts = loc(this)](QWidget* parent) {
             return buildPrepaidPaymentSuccessContent(payload, remaining, paid, texts, parent);
         };
         co_return result;
@@ -204,15 +203,14 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::prepaidPaymentFailure(st
 {
     if (!failure)
         co_return std::nullopt;
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
     if (showErrorAlert) {
-        co_await AppAlertService::showError(this, message, titled(texts.tr(scanKey("137"))));
+        co_await AppAlertService::showError(this, message, titled(loc(this).tr(scanKey("137"))));
         if (!self)
             co_return std::nullopt;
     }
-    co_return failureResult(texts.tr(scanKey("137")), message);
+    co_return failureResult(loc(this).tr(scanKey("137")), message);
 }
 
 // ---- Temporary transfer codes ----
@@ -301,10 +299,9 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::redeemTemporaryTransferC
 
 QCoro::Task<void> ScanCardScreen::showTemporaryTransferCreator()
 {
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
     if (!canCreateTemporaryTransferCode()) {
-        co_await AppAlertService::showInfo(this, texts.tr(scanKey(isOnline() ? "198" : "197")), texts.tr(scanKey("123")));
+        co_await AppAlertService::showInfo(this, loc(this).tr(scanKey(isOnline() ? "198" : "197")), loc(this).tr(scanKey("123")));
         co_return;
     }
     std::exception_ptr failure;
@@ -337,7 +334,7 @@ QCoro::Task<void> ScanCardScreen::showTemporaryTransferCreator()
     if (failure && self)
         co_await AppAlertService::showError(
             this, ErrorMessageService::sanitize(ErrorValue(failure)),
-            titled(texts.text(QStringLiteral("تعذر إنشاء الرمز المؤقت"), QStringLiteral("Failed to Create Temporary Code"))));
+            titled(loc(this).text(QStringLiteral("تعذر إنشاء الرمز المؤقت"), QStringLiteral("Failed to Create Temporary Code"))));
 }
 
 QCoro::Task<void> ScanCardScreen::loadOfflineTransferSlotCount()
@@ -451,14 +448,15 @@ QCoro::Task<void> ScanCardScreen::readNfcFromUnifiedScanner()
 {
     if (nfcReading || loading)
         co_return;
-    const AppLocalizer texts = loc(this);
     LiveGuard self(this);
-    const QString unavailable = texts.text(QStringLiteral("الدفع بدون تلامس غير متاح"), QStringLiteral("Contactless Payment Unavailable"));
+    const auto unavailable = [this] {
+        return loc(this).text(QStringLiteral("الدفع بدون تلامس غير متاح"), QStringLiteral("Contactless Payment Unavailable"));
+    };
     if (!canUseNfcScanner()) {
         co_await AppAlertService::showError(this,
-                                            texts.text(QStringLiteral("لا يملك هذا الحساب صلاحية قبول الدفع بدون تلامس."),
+                                            loc(this).text(QStringLiteral("لا يملك هذا الحساب صلاحية قبول الدفع بدون تلامس."),
                                                        QStringLiteral("This account is not allowed to accept contactless payments.")),
-                                            titled(unavailable, true));
+                                            titled(unavailable(), true));
         co_return;
     }
     const bool available = co_await PrepaidMultipayNfcService::isAvailable();
@@ -466,8 +464,8 @@ QCoro::Task<void> ScanCardScreen::readNfcFromUnifiedScanner()
         co_return;
     if (!available) {
         co_await AppAlertService::showError(
-            this, texts.text(QStringLiteral("فعّل الاتصال القريب ثم حاول مرة أخرى."), QStringLiteral("Enable NFC and try again.")),
-            titled(unavailable, true));
+            this, loc(this).text(QStringLiteral("فعّل الاتصال القريب ثم حاول مرة أخرى."), QStringLiteral("Enable NFC and try again.")),
+            titled(unavailable(), true));
         co_return;
     }
     nfcReading = true;
@@ -483,7 +481,7 @@ QCoro::Task<void> ScanCardScreen::readNfcFromUnifiedScanner()
     if (failure) {
         co_await AppAlertService::showError(
             this, ErrorMessageService::sanitize(ErrorValue(failure)),
-            titled(texts.text(QStringLiteral("تعذر قراءة الدفع بدون تلامس"), QStringLiteral("Failed to Read Contactless Payment")),
+            titled(loc(this).text(QStringLiteral("تعذر قراءة الدفع بدون تلامس"), QStringLiteral("Failed to Read Contactless Payment")),
                    true));
         if (!self)
             co_return;
@@ -512,7 +510,6 @@ QCoro::Task<void> ScanCardScreen::acceptNfcPaymentAuthorizationFromScan(PrepaidM
     // Accepted still at the very instant of expiry.
     if (Clock::now() > authorization.expiresAt)
         throw std::runtime_error("انتهت صلاحية إذن الدفع بدون تلامس. اطلب من المشتري إنشاء إذن جديد.");
-    const AppLocalizer texts = loc(this);
     const QString amount = CurrencyFormatter::ils(authorization.amount);
     LiveGuard self(this);
     if (!args.offline && isOnline()) {
@@ -533,18 +530,18 @@ QCoro::Task<void> ScanCardScreen::acceptNfcPaymentAuthorizationFromScan(PrepaidM
                 json::qtext(json::find(answer, "message")).value_or(QStringLiteral("تعذر اعتماد العملية.")).toStdString());
         co_await AppAlertService::showSuccess(
             this,
-            texts.text(QStringLiteral("تم استلام ") + amount + QStringLiteral(" من شاشة الفحص الموحدة."),
+            loc(this).text(QStringLiteral("تم استلام ") + amount + QStringLiteral(" من شاشة الفحص الموحدة."),
                        amount + QStringLiteral(" received from the unified scan screen.")),
-            texts.text(QStringLiteral("تم قبول الدفع بدون تلامس"), QStringLiteral("Contactless Payment Accepted")));
+            loc(this).text(QStringLiteral("تم قبول الدفع بدون تلامس"), QStringLiteral("Contactless Payment Accepted")));
         co_return;
     }
     co_await enqueueOfflineNfcPayment(authorization);
     if (self)
         co_await AppAlertService::showSuccess(
             this,
-            texts.text(QStringLiteral("تم حفظ ") + amount + QStringLiteral(" محليًا وسيتم اعتماده تلقائيًا عند توفر الإنترنت."),
+            loc(this).text(QStringLiteral("تم حفظ ") + amount + QStringLiteral(" محليًا وسيتم اعتماده تلقائيًا عند توفر الإنترنت."),
                        amount + QStringLiteral(" saved locally and will be approved automatically when internet is available.")),
-            texts.text(QStringLiteral("تم حفظ الدفع"), QStringLiteral("Payment Saved")));
+            loc(this).text(QStringLiteral("تم حفظ الدفع"), QStringLiteral("Payment Saved")));
 }
 
 QCoro::Task<void> ScanCardScreen::enqueueOfflineNfcPayment(PrepaidMultipayNfcPaymentAuthorization authorization)
@@ -568,7 +565,6 @@ QCoro::Task<void> ScanCardScreen::syncOfflineNfcPayments()
     if (!isOnline() || nfcSyncRunning)
         co_return;
     nfcSyncRunning = true;
-    const AppLocalizer texts = loc(this);
     const QString scope = nfcScope();
     LiveGuard self(this);
     bool storageFailed = false;
@@ -608,13 +604,13 @@ QCoro::Task<void> ScanCardScreen::syncOfflineNfcPayments()
             if (mayShow && approved > 0)
                 co_await AppAlertService::showSuccess(
                     this,
-                    texts.text(QStringLiteral("تم اعتماد %1 عملية دفع بدون تلامس محفوظة.").arg(approved),
+                    loc(this).text(QStringLiteral("تم اعتماد %1 عملية دفع بدون تلامس محفوظة.").arg(approved),
                                QStringLiteral("%1 saved contactless payment(s) have been approved.").arg(approved)),
-                    texts.text(QStringLiteral("تمت مزامنة الدفع"), QStringLiteral("Payment Synced")));
+                    loc(this).text(QStringLiteral("تمت مزامنة الدفع"), QStringLiteral("Payment Synced")));
             if (mayShow && self && !refusals.isEmpty())
                 co_await AppAlertService::showError(
                     this, refusals.join(QLatin1Char('\n')),
-                    titled(texts.text(QStringLiteral("لم تُعتمد دفعة محفوظة"), QStringLiteral("Saved Payment Not Approved")), true));
+                    titled(loc(this).text(QStringLiteral("لم تُعتمد دفعة محفوظة"), QStringLiteral("Saved Payment Not Approved")), true));
         }
     } catch (...) {
         storageFailed = true;
@@ -623,10 +619,10 @@ QCoro::Task<void> ScanCardScreen::syncOfflineNfcPayments()
         nfcSyncErrorShown = true;
         co_await AppAlertService::showError(
             this,
-            texts.text(QStringLiteral("لم تُحذف العمليات. تعذر فتح التخزين الآمن أو تحديث الطابور؛ أعد المحاولة من اتصال آمن."),
+            loc(this).text(QStringLiteral("لم تُحذف العمليات. تعذر فتح التخزين الآمن أو تحديث الطابور؛ أعد المحاولة من اتصال آمن."),
                        QStringLiteral("Payments were not deleted. Secure storage could not be opened or updated; retry from "
                                       "a secure connection.")),
-            titled(texts.text(QStringLiteral("تعذر الوصول إلى الدفعات المحفوظة"), QStringLiteral("Unable to Access Saved Payments")),
+            titled(loc(this).text(QStringLiteral("تعذر الوصول إلى الدفعات المحفوظة"), QStringLiteral("Unable to Access Saved Payments")),
                    true));
     }
     if (self)

@@ -262,7 +262,7 @@ TEST_F(AdminCardPrintRequestsTest, AnOverrideReplacesTheRowFromItsAnswer)
     EXPECT_EQ(preselected, (QStringList{"approved", "completed"})) << "each opens at the request's status";
 }
 
-TEST_F(AdminCardPrintRequestsTest, PrintingMarksTheRequestOnceTheDialogCloses)
+TEST_F(AdminCardPrintRequestsTest, PrintingMarksTheRequestOnlyOnceThePrintWasSent)
 {
     server->on("POST", "/admin/card-print-requests/12/printed", FakeResponse::json(Json::object()));
     AdminCardPrintRequestsScreen* screen = openScreen();
@@ -275,12 +275,25 @@ TEST_F(AdminCardPrintRequestsTest, PrintingMarksTheRequestOnceTheDialogCloses)
     EXPECT_EQ(dialogs.last().title, loc(screen).tr(QStringLiteral("screens_admin_card_print_requests_screen.file_unavailable_title")));
     EXPECT_TRUE(fakes.localAuthentication->prompts.isEmpty());
 
-    fakes.printing->printAnswer = false; // closed without printing
+    // Closed without printing, and a print that failed: the service is told nothing.
+    fakes.printing->printAnswer = false;
+    click(button(screen, "12", QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([&] { return fakes.printing->printed.size() == 1; }));
+    ASSERT_TRUE(settled(screen));
+    fakes.printing->printAnswer = true;
+    fakes.printing->printError = QStringLiteral("The printer is offline");
+    click(button(screen, "12", QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([&] { return dialogs.size() == 2; }));
+    EXPECT_EQ(dialogs.last().title, loc(screen).tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")));
+    ASSERT_TRUE(settled(screen));
+    EXPECT_TRUE(server->requestsTo("POST", "/admin/card-print-requests/12/printed").isEmpty());
+    EXPECT_EQ(listRequests().size(), 1) << "no reload";
+    fakes.printing->printError.reset();
+
     click(button(screen, "12", QStringLiteral("print")));
     ASSERT_TRUE(waitUntil([&] { return server->requestsTo("POST", "/admin/card-print-requests/12/printed").size() == 1; }));
     ASSERT_TRUE(listRequestsBecome(2));
-    EXPECT_EQ(fakes.printing->printed.size(), 1);
-    EXPECT_EQ(fakes.localAuthentication->prompts.size(), 1);
+    EXPECT_EQ(fakes.localAuthentication->prompts.size(), 3);
     EXPECT_EQ(PDFService::instance().designSettings().logoText, QStringLiteral("Maha Cards"));
     EXPECT_FALSE(PDFService::instance().designSettings().showStamp);
 
@@ -288,7 +301,7 @@ TEST_F(AdminCardPrintRequestsTest, PrintingMarksTheRequestOnceTheDialogCloses)
     ASSERT_TRUE(settled(screen));
     fakes.printing->holdPrint = std::make_shared<detail::Event>();
     click(button(screen, "12", QStringLiteral("print")));
-    ASSERT_TRUE(waitUntil([&] { return fakes.printing->printed.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return fakes.printing->printed.size() == 3; }));
     QPointer<AdminCardPrintRequestsScreen> gone(screen);
     navigator.pushReplacement(QStringLiteral("/elsewhere"));
     ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));

@@ -1,5 +1,8 @@
 #include "app/core/widgets/language_texts.h"
 
+#include "app/core/foundation_testing.h"
+
+#include "support/fake_platform.h"
 #include "support/language_check.h"
 #include "support/wait.h"
 
@@ -18,6 +21,8 @@ namespace {
 // the service gave stay as they are.
 TEST(LanguageTextsTest, OwnTextsFollowTheLanguageInPlaceAndTheRestStays)
 {
+    const test::FakePlatform fakes = test::installFakePlatform();
+    testonly::resetAppLocaleService();
     test::useLanguage("ar");
     QWidget screen;
     auto* column = new QVBoxLayout(&screen);

@@ -1,0 +1,224 @@
+#include "shell/composed_app.h"
+#include "shell_language/route_rows.h"
+
+#include "support/held_answer.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextEdit>
+
+#include <chrono>
+
+namespace pelvora::test {
+
+QList<RouteRow>& routeRows()
+{
+    static QList<RouteRow> rows;
+    return rows;
+}
+
+namespace {
+
+// A user who may open most of the table, for the rows that name no rights of their own.
+Json broadRights()
+{
+    Json rights{{"isAdmin", true}};
+    for (const char* key : {"canViewSecuritySettings", "canViewContact", "canViewUsagePolicy", "canScanCards", "canViewLocations", "canViewBalance", "canViewTransactions", "canTransfer", "canIssueCards", "canViewCustomers", "canManageSystemSettings", "canReviewTopups", "canFinanceTopup", "canWithdraw", "canReviewWithdrawals", "canReviewDevices", "canManageUsers", "canRequestVerification", "canViewSubUsers", "canManageSubUsers", "canViewAffiliateCenter", "canAccessStoreManagement", "canRequestCardPrinting", "canManageCardPrintRequests", "canViewInventory", "canManageDebtBook", "canManageLocations", "canUseExternalCardStore", "canViewPublicStores", "canViewExternalTransfers", "canUsePrepaidMultipayCards", "canAcceptPrepaidMultipayPayments", "canUsePrepaidMultipayNfc", "canOfflineCardScan", "canViewAccountSettings", "canOpenCardTools", "canRedeemCards", "canReviewCards", "canOpenQuickTransfer", "canViewQuickTransfer"})
+        rights[key] = true;
+    return rights;
+}
+
+// Every row of the features' files, then a plain row for each route that none of them names.
+QList<RouteRow> allRows()
+{
+    QList<RouteRow> rows = routeRows();
+    QSet<QString> named;
+    for (const RouteRow& row : rows)
+        named.insert(row.route);
+    for (const RouteDefinition& route : RouteTable::routes())
+        if (!named.contains(route.name) && route.name != RouteTable::appShellRoute)
+            rows.append(RouteRow{route.name, route.name});
+    for (RouteRow& row : rows)
+        if (row.name.isEmpty())
+            row.name = row.route;
+    return rows;
+}
+
+std::string caseName(const ::testing::TestParamInfo<RouteRow>& info)
+{
+    QString name = info.param.name;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    name.remove(QRegularExpression(QStringLiteral("^_+|_+$")));
+    return QStringLiteral("%1_%2").arg(info.index).arg(name.isEmpty() ? QStringLiteral("root") : name).toStdString();
+}
+
+// The field a row types into: by name (the field, or the one inside a holder of that name), else the
+// first shown editable line or text box of the page.
+QWidget* fieldOf(QWidget* page, const QString& name)
+{
+    const auto editable = [](QWidget* widget) {
+        if (!widget || !widget->isVisible() || !widget->isEnabled())
+            return false;
+        if (auto* line = qobject_cast<QLineEdit*>(widget))
+            return !line->isReadOnly();
+        if (auto* box = qobject_cast<QPlainTextEdit*>(widget))
+            return !box->isReadOnly();
+        if (auto* box = qobject_cast<QTextEdit*>(widget))
+            return !box->isReadOnly();
+        return false;
+    };
+    if (!name.isEmpty()) {
+        QWidget* named = page->findChild<QWidget*>(name);
+        if (editable(named))
+            return named;
+        if (!named)
+            return nullptr;
+        for (QWidget* inside : named->findChildren<QWidget*>())
+            if (editable(inside))
+                return inside;
+        return nullptr;
+    }
+    for (QWidget* widget : page->findChildren<QWidget*>())
+        if (editable(widget))
+            return widget;
+    return nullptr;
+}
+
+QString textOf(const QWidget* field)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (auto* box = qobject_cast<const QPlainTextEdit*>(field))
+        return box->toPlainText();
+    if (auto* box = qobject_cast<const QTextEdit*>(field))
+        return box->toPlainText();
+    return {};
+}
+
+int cursorOf(const QWidget* field)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->cursorPosition();
+    if (auto* box = qobject_cast<const QPlainTextEdit*>(field))
+        return box->textCursor().position();
+    if (auto* box = qobject_cast<const QTextEdit*>(field))
+        return box->textCursor().position();
+    return -1;
+}
+
+QStringList requestLines(const QList<FakeRequest>& requests)
+{
+    QStringList lines;
+    for (const FakeRequest& request : requests)
+        lines.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+    return lines;
+}
+
+} // namespace
+
+// Failures name the row, not its bytes.
+void PrintTo(const RouteRow& row, std::ostream* out) { *out << row.name.toStdString(); }
+
+namespace {
+
+class RouteTableLanguage : public ComposedAppTest, public ::testing::WithParamInterface<RouteRow> {};
+
+// Each route in the composed program: the screen and the page it pushed stay the same objects
+// through a change of language both ways, with what was typed, its cursor and the keyboard; nothing
+// is asked of the service because of the switch; an action started before the switches is sent once
+// and its result is shown in the language of the end.
+TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
+{
+    using namespace std::chrono_literals;
+    const RouteRow& row = GetParam();
+    onboardingSeen();
+    Json permissions = row.permissions.empty() ? broadRights() : row.permissions;
+    Json extra = row.userExtra.empty() ? Json{{"role", "admin"}, {"fullName", "Rami Haddad"}} : row.userExtra;
+    signIn(user(std::move(permissions), std::move(extra)));
+    await(SessionStore::token());
+    setPin(true);
+    if (row.arrange)
+        row.arrange(service);
+    useLanguage("ar");
+    Navigator* nav = startApplication();
+    ASSERT_TRUE(nav);
+    // From here time stands still: what refreshes itself after a while (the side menu's user) does
+    // not run in the middle of the switches.
+    Clock::set(Clock::now());
+
+    QPointer<QWidget> screen = open(row.route, row.arguments);
+    if (!screen) {
+        if (!routeRows().isEmpty() && std::any_of(routeRows().begin(), routeRows().end(), [&](const RouteRow& r) { return r.name == row.name; }))
+            FAIL() << "the screen of " << row.route.toStdString() << " did not open";
+        GTEST_SKIP() << "not opened by this user without arguments";
+    }
+    QPointer<QWidget> page = screen;
+    if (row.pushPage) {
+        page = row.pushPage(screen, nav);
+        ASSERT_TRUE(page) << "the page the screen pushes did not open";
+    }
+    QPointer<QWidget> shownPage = nav->currentPage();
+    drainEvents();
+    ASSERT_TRUE(screen && page) << "the screen was replaced while it opened (page " << (shownPage ? "kept" : "gone")
+                                << ", route now " << nav->currentRouteName().toStdString() << ")";
+
+    QPointer<QWidget> field = row.typeNothing ? nullptr : fieldOf(page, row.field);
+    if (!row.field.isEmpty() && !row.typeNothing)
+        ASSERT_TRUE(field) << "the field " << row.field.toStdString() << " is not shown";
+    QString typed;
+    int cursor = -1;
+    if (field) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(field, QStringLiteral("4521"));
+        typed = textOf(field);
+        cursor = cursorOf(field);
+    }
+
+    std::unique_ptr<HeldAnswer> held;
+    if (row.action) {
+        held = std::make_unique<HeldAnswer>(row.action->answer);
+        service.on(row.action->method, row.action->path, held->handler());
+        row.action->start(page);
+        ASSERT_TRUE(waitUntil([&] { return held->arrived(); })) << "the action's request was not sent";
+    }
+
+    service.clear();
+    for (const char* to : {"en", "ar", "en"}) {
+        SCOPED_TRACE(to);
+        ASSERT_TRUE(switchLanguage(to));
+        ASSERT_TRUE(screen) << "the screen was deleted by the change of language";
+        ASSERT_TRUE(page) << "the pushed page was deleted by the change of language";
+        EXPECT_EQ(nav->currentPage(), shownPage.data()) << "the page shown is the one shown before";
+        EXPECT_EQ(screenOf(nav->currentPage()), row.pushPage ? page.data() : screen.data()) << "the same screen";
+        if (field) {
+            ASSERT_TRUE(field) << "the field typed into was replaced";
+            EXPECT_EQ(textOf(field), typed);
+            EXPECT_EQ(cursorOf(field), cursor);
+            EXPECT_TRUE(field->hasFocus()) << "the keyboard stays in the field";
+        }
+    }
+    const QList<FakeRequest> duringSwitch = service.requests();
+    EXPECT_TRUE(duringSwitch.isEmpty()) << "asked because of the switch: "
+                                        << requestLines(duringSwitch).join(QStringLiteral(", ")).toStdString();
+
+    if (row.action) {
+        ASSERT_TRUE(held->deliver(row.action->path));
+        if (row.action->finish)
+            row.action->finish(page);
+        EXPECT_EQ(service.requestsTo(row.action->method, row.action->path).size(), 0)
+            << "sent again after the switch";
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(waitUntil([&] { return page && row.action->resultShown(page, true); }, 10s))
+            << "the result is shown in English";
+    }
+    useLanguage("ar");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RouteTableLanguage, ::testing::ValuesIn(allRows()), caseName);
+
+} // namespace
+} // namespace pelvora::test
