@@ -52,22 +52,6 @@ protected:
         ComposedAppTest::TearDown();
     }
 
-    // The program started, once its launch decision has chosen a screen: signed out, the sign-in
-    // screen inside the entry's own page.
-    Navigator* start()
-    {
-        shell::installApplicationServices();
-        root = std::make_unique<AppRoot>();
-        root->resize(1280, 720);
-        root->show();
-        Navigator* nav = root->navigator();
-        const bool settled = waitUntil([&] {
-            return nav->depth() >= 1 && LaunchDecider::liveDecisionsRunning() == 0 && screenOf(nav->currentPage());
-        });
-        test::drainEvents();
-        return settled ? nav : nullptr;
-    }
-
     static QLineEdit* lineIn(QWidget* screen, const char* holder)
     {
         QWidget* found = screen ? screen->findChild<QWidget*>(QLatin1String(holder)) : nullptr;
@@ -148,7 +132,7 @@ TEST_P(SignInLanguageTest, TheScreenStaysWithWhatWasTypedAndReadsInTheNewLanguag
                FakeResponse::json(Json{{"devices", Json::array({Json{{"id", 1}, {"deviceId", "8f3a2c10"},
                                                                      {"deviceName", "Front desk laptop"},
                                                                      {"isActiveDevice", true}}})}}));
-    Navigator* nav = start();
+    Navigator* nav = startApplication();
     ASSERT_TRUE(nav);
     if (row.session == Session::Locked)
         LocalSecurityService::markRelockRequired();
@@ -268,7 +252,7 @@ TEST_P(SignInHeldRequestTest, EndsWithItsMessageInTheNewLanguage)
     service.on("POST", QStringLiteral("/auth/register/pending"), FakeResponse::json(Json{{"hasPendingRegistration", false}}));
     test::HeldAnswer held(row.answer);
     service.on(row.method, row.path, held.handler());
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(startApplication());
     QPointer<QWidget> screen = open(QString::fromLatin1(row.route));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitUntil([&] { return lineIn(screen, row.lines.first().first) && lineIn(screen, row.lines.first().first)->isVisible(); }));
@@ -316,7 +300,7 @@ TEST_F(SignInComposedTest, ForgotPasswordClosesAfterASuccessfulReset)
 {
     onboardingSeen();
     service.on("POST", QStringLiteral("/auth/password-reset/reset"), FakeResponse::json(Json::object()));
-    Navigator* nav = start();
+    Navigator* nav = startApplication();
     ASSERT_TRUE(nav);
     ASSERT_TRUE(open(QStringLiteral("/login")));
     QPointer<QWidget> screen = open<ForgotPasswordScreen>(QStringLiteral("/forgot-password"), {}, true);
@@ -341,7 +325,7 @@ TEST_F(SignInComposedTest, AfterResendTheKeyboardGoesBackToTheCode)
 {
     onboardingSeen();
     Clock::set(TimePoint(std::chrono::seconds(1'700'000'000)));
-    Navigator* nav = start();
+    Navigator* nav = startApplication();
     ASSERT_TRUE(nav);
     for (const bool sent : {true, false}) {
         SCOPED_TRACE(sent ? "sent" : "refused");
