@@ -2,10 +2,10 @@
 
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/core/widgets/spinner.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,10 +25,12 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent)
     layout->addWidget(tile, 0, Qt::AlignHCenter);
     layout->addSpacing(24);
 
+    auto* texts = new LanguageTexts(this);
     title = new QLabel(this);
     title->setObjectName(QStringLiteral("splashTitle"));
     AppTheme::styleLabel(title, TextStyle{34, 900, Qt::white, 0});
     title->setAlignment(Qt::AlignCenter);
+    texts->text(title, [](const AppLocalizer& t) { return t.tr(QStringLiteral("main.001")); });
     layout->addWidget(title);
     layout->addSpacing(10);
 
@@ -37,6 +39,7 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent)
     AppTheme::styleLabel(tagline, TextStyle{15, 600, QColor(0xFF, 0xFF, 0xFF, 0xD9), 0});
     tagline->setAlignment(Qt::AlignCenter);
     tagline->setWordWrap(true);
+    texts->text(tagline, [](const AppLocalizer& t) { return t.tr(QStringLiteral("main.006")); });
     layout->addWidget(tagline);
     layout->addSpacing(28);
 
@@ -44,21 +47,6 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent)
     spinner->setColor(Qt::white);
     layout->addWidget(spinner, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    retranslate();
-}
-
-void SplashScreen::retranslate()
-{
-    const AppLocalizer texts = loc(this);
-    title->setText(texts.tr(QStringLiteral("main.001")));
-    tagline->setText(texts.tr(QStringLiteral("main.006")));
-}
-
-void SplashScreen::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 void SplashScreen::paintEvent(QPaintEvent*)

@@ -19,11 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void retranslate();
-
     QLabel* title = nullptr;
     QLabel* tagline = nullptr;
 };

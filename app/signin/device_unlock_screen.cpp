@@ -8,6 +8,7 @@
 #include "app/core/app_theme.h"
 #include "app/base/async.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
@@ -53,6 +54,9 @@ DeviceUnlockScreen::DeviceUnlockScreen(std::optional<QString> returnRoute, QVari
 {
     setObjectName(QStringLiteral("deviceUnlockScreen"));
     build();
+    // A change of language sets the texts again in place: the PIN typed so far, the focus, the
+    // retry wait and an unlock on its way stay.
+    new PageRedraw(this, [this] { refresh(); });
     detach(load(), "Unlock screen load");
 }
 
@@ -75,13 +79,6 @@ void DeviceUnlockScreen::showEvent(QShowEvent* event)
     // The navigator gives the focus to the page it has just shown, after this: take it back then,
     // so that the first digits typed reach the field.
     QTimer::singleShot(0, this, [this] { focusPin(); });
-}
-
-void DeviceUnlockScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
-        refresh();
 }
 
 // ---- Layout ----
@@ -258,8 +255,7 @@ void DeviceUnlockScreen::maybeAutoPromptBiometric()
 
 DeviceUnlockScreen::Completion DeviceUnlockScreen::completion()
 {
-    return Completion{QPointer<DeviceUnlockScreen>(this), auth, loc(this), state.returnRoute(),
-                      presentation == Presentation::Guard};
+    return Completion{QPointer<DeviceUnlockScreen>(this), auth, state.returnRoute(), presentation == Presentation::Guard};
 }
 
 void DeviceUnlockScreen::endBusy(const Completion& run)
@@ -303,7 +299,7 @@ QCoro::Task<void> DeviceUnlockScreen::unlockPin()
     if (state.busy)
         co_return;
     LiveGuard<QWidget> self(this);
-    const AppLocalizer texts = loc(this);
+    // Messages are put in the language shown when they open.
     try {
         if (state.retrySeconds > 0) {
             const int remaining = co_await LocalSecurityService::pinRetryAfterSeconds();
@@ -312,14 +308,14 @@ QCoro::Task<void> DeviceUnlockScreen::unlockPin()
             state.retrySeconds = remaining;
             refresh();
             if (remaining > 0) {
-                const QString message = retryText(texts, remaining);
+                const QString message = retryText(loc(this), remaining);
                 co_await showError(key("003"), message);
                 co_return;
             }
         }
         const QString pin = pinField->text().trimmed();
         if (state.classifyPin(pin) == DeviceUnlockController::PinEntry::Incomplete) {
-            co_await showError(key("001"), texts.tr(key("002")));
+            co_await showError(key("001"), loc(this).tr(key("002")));
             co_return;
         }
         state.busy = true;
@@ -339,7 +335,7 @@ QCoro::Task<void> DeviceUnlockScreen::unlockPin()
         pinField->lineEdit()->clear();
         state.retrySeconds = seconds;
         refresh();
-        const QString message = seconds == 0 ? texts.tr(key("004")) : retryText(texts, seconds);
+        const QString message = seconds == 0 ? loc(this).tr(key("004")) : retryText(loc(this), seconds);
         co_await showError(key("003"), message);
     } catch (const std::exception& error) {
         qWarning("PIN unlock failed: %s", error.what());
@@ -425,8 +421,9 @@ QCoro::Task<void> DeviceUnlockScreen::completeUnlock(Completion run)
     endBusy(run);
     if (quiet)
         co_return;
+    const AppLocalizer texts = loc(run.screen.data());
     const QString message =
-        failure ? run.texts.tr(key("017")) : run.texts.tr(DeviceUnlockController::permissionFailureKey(refreshed));
+        failure ? texts.tr(key("017")) : texts.tr(DeviceUnlockController::permissionFailureKey(refreshed));
     co_await run.screen->showError(key("015"), message);
 }
 

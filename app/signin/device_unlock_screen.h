@@ -45,7 +45,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<void> load();
@@ -61,7 +60,6 @@ private:
     struct Completion {
         QPointer<DeviceUnlockScreen> screen;
         AuthService auth;
-        AppLocalizer texts;
         QString returnRoute;
         bool underGuard = false;
     };

@@ -14,6 +14,7 @@
 #include "app/core/country_selector.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -53,11 +54,13 @@ PelveraButton* stepButton(std::optional<QString> icon, QWidget* parent)
 ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("forgotPasswordScreen"));
-    const AppLocalizer texts = loc(this);
+    // The screen's own texts follow a change of language in place: what was typed, the focus and
+    // each step on its way stay.
+    screenTexts = new LanguageTexts(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     auto* scaffold = new PageScaffold(this);
-    scaffold->setTitle(texts.tr(key("016")));
+    screenTexts->set(scaffold, &PageScaffold::setTitle, [](const AppLocalizer& t) { return t.tr(key("016")); });
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -75,7 +78,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent) : QWidget(parent)
     QWidget* body = scroll;
     scaffold->setBody(body);
     root->addWidget(scaffold);
-    refresh();
+    // The step buttons and the revealed code, from the state.
+    screenTexts->alsoOnChange([this](const AppLocalizer&) { refresh(); });
     detach(loadSupportContact(), "Support contact");
 }
 
@@ -111,15 +115,19 @@ QWidget* ForgotPasswordScreen::buildHeroCard()
 
 QWidget* ForgotPasswordScreen::buildMainCard()
 {
-    const AppLocalizer texts = loc(this);
+    // A field's caption, in the language shown.
+    const auto caption = [this](FormField* field, const char* number) {
+        screenTexts->add(field, [field, number](const AppLocalizer& t) { field->setCaption(t.tr(key(number))); });
+    };
     auto* card = new PelveraCard;
     card->setObjectName(QStringLiteral("recoveryCard"));
     card->setPadding(QMargins(20, 20, 20, 20));
     card->setShadowLevel(PelveraShadowLevel::soft);
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(0);
-    column->addWidget(AppTheme::label(texts.text(QStringLiteral("استعادة الحساب"), QStringLiteral("Account recovery")),
-                                      AppTheme::pageTitle(), card));
+    column->addWidget(screenTexts->text(AppTheme::label(QString(), AppTheme::pageTitle(), card), [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("استعادة الحساب"), QStringLiteral("Account recovery"));
+    }));
     column->addSpacing(18);
     supportSlot = new QVBoxLayout;
     supportSlot->setSpacing(0);
@@ -133,16 +141,19 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     auto* box = new QVBoxLayout(identity);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(12);
-    box->addWidget(AppTheme::label(texts.text(QStringLiteral("تحقق من بياناتك"), QStringLiteral("Verify your details")),
-                                   AppTheme::sectionTitle(), identity));
-    nationalIdField = new FormField(texts.tr(key("019")), "badge"_icon, identity);
+    box->addWidget(screenTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), identity), [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("تحقق من بياناتك"), QStringLiteral("Verify your details"));
+    }));
+    nationalIdField = new FormField(QString(), "badge"_icon, identity);
     nationalIdField->setObjectName(QStringLiteral("nationalIdField"));
+    caption(nationalIdField, "019");
     nationalIdField->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(nationalIdField);
     focusWhenShown(this, nationalIdField->lineEdit());
 
-    birthDateField = new FormField(texts.tr(key("020")), "calendar"_icon, identity);
+    birthDateField = new FormField(QString(), "calendar"_icon, identity);
     birthDateField->setObjectName(QStringLiteral("birthDateField"));
+    caption(birthDateField, "020");
     birthDateField->lineEdit()->setReadOnly(true);
     birthDateField->lineEdit()->setCursor(Qt::PointingHandCursor);
     birthDateField->lineEdit()->installEventFilter(this);
@@ -152,7 +163,8 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     connect(calendarAction, &QAction::triggered, this, [this] { detach(pickBirthDate(), "Birth date"); });
     box->addWidget(birthDateField);
 
-    countrySelector = new CountrySelectorField(state.dialCode, texts.tr(key("021")), false, identity);
+    countrySelector = new CountrySelectorField(state.dialCode, QString(), false, identity);
+    screenTexts->set(countrySelector, &CountrySelectorField::setLabel, [](const AppLocalizer& t) { return t.tr(key("021")); });
     connect(countrySelector, &CountrySelectorField::changed, this, [this](const QString& dialCode) {
         state.dialCode = countryOptionForDialCode(dialCode).dialCode;
         countrySelector->setSelectedDialCode(state.dialCode);
@@ -160,8 +172,9 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     });
     box->addWidget(countrySelector);
 
-    phoneField = new FormField(texts.tr(key("022")), "phone"_icon, identity);
+    phoneField = new FormField(QString(), "phone"_icon, identity);
     phoneField->setObjectName(QStringLiteral("phoneField"));
+    caption(phoneField, "022");
     phoneField->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     phoneField->lineEdit()->setLayoutDirection(Qt::LeftToRight);
     box->addWidget(phoneField);
@@ -173,8 +186,9 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     column->addWidget(identity);
     column->addSpacing(18);
 
-    usernameField = new FormField(texts.tr(key("045")), "person"_icon, card);
+    usernameField = new FormField(QString(), "person"_icon, card);
     usernameField->setObjectName(QStringLiteral("usernameField"));
+    caption(usernameField, "045");
     column->addWidget(usernameField);
     column->addSpacing(12);
     sendButton = stepButton("chat"_icon, card);
@@ -186,13 +200,15 @@ QWidget* ForgotPasswordScreen::buildMainCard()
     column->addWidget(debugLine);
     column->addSpacing(18);
 
-    codeField = new FormField(texts.tr(key("027")), "verified-user"_icon, card);
+    codeField = new FormField(QString(), "verified-user"_icon, card);
     codeField->setObjectName(QStringLiteral("codeField"));
+    caption(codeField, "027");
     codeField->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(codeField);
     column->addSpacing(12);
-    passwordField = new FormField(texts.tr(key("048")), "password"_icon, card);
+    passwordField = new FormField(QString(), "password"_icon, card);
     passwordField->setObjectName(QStringLiteral("newPasswordField"));
+    caption(passwordField, "048");
     passwordField->setConcealable(true);
     column->addWidget(passwordField);
     column->addSpacing(16);
@@ -253,8 +269,17 @@ QCoro::Task<void> ForgotPasswordScreen::loadSupportContact()
     state.supportWhatsapp = number.isEmpty() ? std::nullopt : std::optional<QString>(number);
     if (state.supportWhatsapp && supportSlot->count() == 0) {
         const AppLocalizer texts = loc(this);
-        auto* support = new SupportContactCard(texts.tr(key("018")), *state.supportWhatsapp, texts.tr(key("042")));
+        auto* support = new SupportContactCard(texts.tr(key("018")), *state.supportWhatsapp, texts.tr(key("042")), this);
         support->setObjectName(QStringLiteral("supportCard"));
+        screenTexts->add(support, [support](const AppLocalizer& t) {
+            if (auto* title = support->findChild<QLabel*>(QStringLiteral("supportTitle")))
+                title->setText(t.tr(key("018")));
+            if (auto* description = support->findChild<QLabel*>(QStringLiteral("supportDescription")))
+                description->setText(t.tr(key("042")));
+            // The card draws its buttons' labels once; they follow from here.
+            support->smsButton()->setLabel(t.text(QStringLiteral("إرسال SMS"), QStringLiteral("Send SMS")));
+            support->copyButton()->setLabel(t.tr(QStringLiteral("widgets_support_contact_card.005")));
+        });
         supportSlot->addWidget(support);
         supportSlot->addSpacing(20);
     }
@@ -306,8 +331,10 @@ QCoro::Task<void> ForgotPasswordScreen::lookupAccount()
             throw std::runtime_error("TypeError: the recovery answer names no user");
         if (self) {
             usernameField->setText(*username);
-            const QString message = texts.tr(key("039"), {{QStringLiteral("username"), usernameField->text()}});
-            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), message, texts.tr(key("011")));
+            // In the language shown when the answer came, as every message built after a request.
+            const AppLocalizer shown = loc(this);
+            const QString message = shown.tr(key("039"), {{QStringLiteral("username"), usernameField->text()}});
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), message, shown.tr(key("011")));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -346,7 +373,8 @@ QCoro::Task<void> ForgotPasswordScreen::requestOtp()
             // A code the service reveals shows only in a build made for testing.
             state.debugOtpCode = otp::visibleDebugCode(result.debugOtpCode);
             refresh();
-            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), texts.tr(key("038")), texts.tr(key("008")));
+            const AppLocalizer shown = loc(this);
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), shown.tr(key("038")), shown.tr(key("008")));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -383,7 +411,8 @@ QCoro::Task<void> ForgotPasswordScreen::resetPassword()
     try {
         co_await auth.resetPassword(username, code, newPassword);
         if (self) {
-            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), texts.tr(key("040")), texts.tr(key("014")));
+            const AppLocalizer shown = loc(this);
+            co_await AppAlertService::showSuccess(QPointer<QWidget>(this), shown.tr(key("040")), shown.tr(key("014")));
             done = true;
         }
     } catch (...) {
@@ -398,8 +427,10 @@ QCoro::Task<void> ForgotPasswordScreen::resetPassword()
     state.isResetting = false;
     refresh();
     if (done) {
+        // The page on the stack is the route's guard frame around this screen; it closes only while
+        // it is the one on top.
         Navigator* navigator = navigatorFor(this);
-        if (navigator && navigator->currentPage() == this)
+        if (navigator && navigator->pageOf(this) && navigator->pageOf(this) == navigator->currentPage())
             navigator->pop();
     }
 }

@@ -13,6 +13,7 @@ namespace pelvora {
 
 class CountrySelectorField;
 class FormField;
+class LanguageTexts;
 class PelveraButton;
 
 // Regains access in three independent steps on one page: find the username from identity data,
@@ -47,6 +48,7 @@ private:
 
     ForgotPasswordController state;
     AuthService auth;
+    LanguageTexts* screenTexts = nullptr;
     QVBoxLayout* supportSlot = nullptr;
     FormField* nationalIdField = nullptr;
     FormField* birthDateField = nullptr;

@@ -13,6 +13,7 @@
 #include "app/core/error_message_service.h"
 #include "app/signin/local_security_prompt.h"
 #include "app/core/widgets/auth_screen_shell.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/services/navigator.h"
@@ -62,11 +63,14 @@ CountrySheetLook countrySheet(const AppLocalizer& texts)
 LoginScreen::LoginScreen(LoginController controller, QWidget* parent) : QWidget(parent), state(std::move(controller))
 {
     setObjectName(QStringLiteral("loginScreen"));
-    const AppLocalizer texts = loc(this);
+    // The screen's own texts follow a change of language in place: what was typed, the focus and a
+    // sign-in on its way stay.
+    screenTexts = new LanguageTexts(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new AuthScreenShell(texts.tr(key("004")), texts.tr(QStringLiteral("main.006")), buildLoginControls(),
-                                        520, true, this));
+    auto* shell = new AuthScreenShell(QString(), QString(), buildLoginControls(), 520, true, this);
+    screenTexts->add(shell, [shell](const AppLocalizer& t) { shell->setTexts(t.tr(key("004")), t.tr(QStringLiteral("main.006"))); });
+    root->addWidget(shell);
     identifierField->setText(state.initialIdentifierText());
     OfflineSessionService::setOfflineMode(state.offlineMode);
     detach(loadAuthSettings(), "Sign-in settings");
@@ -86,45 +90,56 @@ QWidget* LoginScreen::createOffline(const QVariantMap& arguments)
 
 QWidget* LoginScreen::buildLoginControls()
 {
-    const AppLocalizer texts = loc(this);
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    offlineNotice = new NoticeBox(texts.tr(key("026")), AppTheme::amber, std::nullopt, form);
+    offlineNotice = new NoticeBox(QString(), AppTheme::amber, std::nullopt, form);
     offlineNotice->setObjectName(QStringLiteral("offlineNotice"));
+    screenTexts->text(offlineNotice, [](const AppLocalizer& t) { return t.tr(key("026")); });
     column->addWidget(offlineNotice);
 
-    countrySelector = new CountrySelectorField(state.dialCode, texts.text(QStringLiteral("الدولة"), QStringLiteral("Country")),
-                                               false, form);
-    countrySelector->setSheetLook(countrySheet(texts));
+    countrySelector = new CountrySelectorField(state.dialCode, QString(), false, form);
+    screenTexts->add(countrySelector, [this](const AppLocalizer& t) {
+        countrySelector->setLabel(t.text(QStringLiteral("الدولة"), QStringLiteral("Country")));
+        countrySelector->setSheetLook(countrySheet(t));
+    });
     connect(countrySelector, &CountrySelectorField::changed, this, [this](const QString& dialCode) {
         state.dialCode = dialCode;
         countrySelector->setSelectedDialCode(dialCode);
     });
     column->addWidget(countrySelector);
 
-    identifierField = new FormField(texts.tr(key("005")), "person"_icon, form);
+    identifierField = new FormField(QString(), "person"_icon, form);
     identifierField->setObjectName(QStringLiteral("identifierField"));
-    identifierField->setHelperText(texts.text(QStringLiteral("اكتب اسم المستخدم أو رقم الهاتف بدون ضغط بجانب كود الدولة."),
+    screenTexts->add(identifierField, [this](const AppLocalizer& t) {
+        identifierField->setCaption(t.tr(key("005")));
+        identifierField->setHelperText(t.text(QStringLiteral("اكتب اسم المستخدم أو رقم الهاتف بدون ضغط بجانب كود الدولة."),
                                               QStringLiteral("Enter username or phone number.")));
+    });
     connect(identifierField->lineEdit(), &QLineEdit::returnPressed, this, [this] { submitFromUsername(); });
     column->addWidget(identifierField);
     focusWhenShown(this, identifierField->lineEdit());
 
-    passwordField = new FormField(texts.tr(key("006")), "lock"_icon, form);
+    passwordField = new FormField(QString(), "lock"_icon, form);
     passwordField->setObjectName(QStringLiteral("passwordField"));
-    passwordField->setConcealable(true, texts.tr(key("021")), texts.tr(key("022")));
+    screenTexts->add(passwordField, [this](const AppLocalizer& t) {
+        passwordField->setCaption(t.tr(key("006")));
+        // Shown or hidden as the user left it; only the eye's tips follow.
+        passwordField->setConcealable(passwordField->eyeAction() ? passwordField->isConcealed() : true, t.tr(key("021")),
+                                      t.tr(key("022")));
+    });
     connect(passwordField->lineEdit(), &QLineEdit::returnPressed, this, [this] { submitFromPassword(); });
     column->addWidget(passwordField);
     column->addSpacing(4);
 
-    submitButton = new PelveraButton(state.offlineMode ? texts.text(QStringLiteral("فتح الجلسة عبر PIN أو البصمة"),
-                                                                    QStringLiteral("Unlock with PIN or biometric"))
-                                                       : texts.tr(key("007")),
-                                     form);
+    submitButton = new PelveraButton(QString(), form);
     submitButton->setObjectName(QStringLiteral("signInButton"));
+    screenTexts->set(submitButton, &PelveraButton::setLabel, [this](const AppLocalizer& t) {
+        return state.offlineMode ? t.text(QStringLiteral("فتح الجلسة عبر PIN أو البصمة"), QStringLiteral("Unlock with PIN or biometric"))
+                                 : t.tr(key("007"));
+    });
     submitButton->setButtonIcon("login"_icon);
     submitButton->setGradient(tealGradient());
     submitButton->setButtonHeight(54);
@@ -134,18 +149,21 @@ QWidget* LoginScreen::buildLoginControls()
 
     auto* actions = new WrappingButtonRow(Qt::AlignHCenter, 8, form);
     secondaryActions = actions;
-    QPushButton* create = textButton(texts.tr(key("008")), actions);
+    QPushButton* create = textButton(QString(), actions);
     create->setObjectName(QStringLiteral("createAccountButton"));
+    screenTexts->text(create, [](const AppLocalizer& t) { return t.tr(key("008")); });
     connect(create, &QPushButton::clicked, this, [this] { openRoute(QStringLiteral("/register")); });
     actions->addButton(create);
-    supportButton = textButton(texts.text(QStringLiteral("الدعم"), QStringLiteral("Support")), actions);
+    supportButton = textButton(QString(), actions);
     supportButton->setObjectName(QStringLiteral("supportButton"));
+    screenTexts->text(supportButton, [](const AppLocalizer& t) { return t.text(QStringLiteral("الدعم"), QStringLiteral("Support")); });
     connect(supportButton, &QPushButton::clicked, this, [this] { openRoute(QStringLiteral("/support-tickets")); });
     actions->addButton(supportButton);
     column->addWidget(actions);
 
-    registrationNotice = new NoticeBox(texts.tr(key("014")), AppTheme::amber, "support-agent"_icon, form);
+    registrationNotice = new NoticeBox(QString(), AppTheme::amber, "support-agent"_icon, form);
     registrationNotice->setObjectName(QStringLiteral("registrationDisabledNotice"));
+    screenTexts->text(registrationNotice, [](const AppLocalizer& t) { return t.tr(key("014")); });
     column->addWidget(registrationNotice);
 
     refresh();

@@ -13,6 +13,7 @@ namespace pelvora {
 
 class CountrySelectorField;
 class FormField;
+class LanguageTexts;
 class NoticeBox;
 class PelveraButton;
 
@@ -50,6 +51,7 @@ private:
 
     LoginController state;
     AuthService auth;
+    LanguageTexts* screenTexts = nullptr;
     NoticeBox* offlineNotice = nullptr;
     CountrySelectorField* countrySelector = nullptr;
     FormField* identifierField = nullptr;

@@ -161,7 +161,6 @@ QCoro::Task<void> OtpVerificationScreen::resend()
         co_return;
     LiveGuard<QWidget> self(this);
     AuthService auth = this->auth;
-    const AppLocalizer texts = loc(this);
     state.isResending = true;
     refresh();
     std::exception_ptr failure;
@@ -171,6 +170,8 @@ QCoro::Task<void> OtpVerificationScreen::resend()
             co_return;
         state.applyResend(result);
         startTimer();
+        // In the language shown when the answer came.
+        const AppLocalizer texts = loc(this);
         const QString message = OtpVerificationController::resendMessage(texts, result);
         co_await AppAlertService::showSuccess(QPointer<QWidget>(this), message, texts.tr(key("004")));
     } catch (...) {
@@ -178,7 +179,7 @@ QCoro::Task<void> OtpVerificationScreen::resend()
     }
     if (failure && self) {
         try {
-            co_await showFailure(QPointer<QWidget>(this), failure, texts.tr(key("005")));
+            co_await showFailure(QPointer<QWidget>(this), failure, loc(this).tr(key("005")));
         } catch (const std::exception& error) {
             qWarning("Resend failure not shown: %s", error.what());
         }
@@ -187,6 +188,9 @@ QCoro::Task<void> OtpVerificationScreen::resend()
         co_return;
     state.isResending = false;
     refresh();
+    // The dialog gave the keyboard back to the resend button, which the countdown has just turned
+    // off: the next thing typed is the new code.
+    codeField->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> OtpVerificationScreen::verify()
@@ -194,9 +198,9 @@ QCoro::Task<void> OtpVerificationScreen::verify()
     if (state.isVerifying)
         co_return;
     LiveGuard<QWidget> self(this);
-    const AppLocalizer texts = loc(this);
     const std::optional<QString> code = OtpVerificationController::acceptedCode(codeField->text());
     if (!code) {
+        const AppLocalizer texts = loc(this);
         AppAlertService::ErrorOptions options;
         options.title = texts.tr(key("001"));
         co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(texts.tr(key("015"))), options);
@@ -215,7 +219,7 @@ QCoro::Task<void> OtpVerificationScreen::verify()
     }
     if (failure && self) {
         try {
-            co_await showFailure(QPointer<QWidget>(this), failure, texts.tr(key("003")));
+            co_await showFailure(QPointer<QWidget>(this), failure, loc(this).tr(key("003")));
         } catch (const std::exception& error) {
             qWarning("Verification failure not shown: %s", error.what());
         }
@@ -230,10 +234,10 @@ QCoro::Task<void> OtpVerificationScreen::verifyRegistration(QString code)
 {
     LiveGuard<QWidget> self(this);
     AuthService auth = this->auth;
-    const AppLocalizer texts = loc(this);
     const Json answer = co_await auth.registerAccount(state.registrationInput(code));
     if (!self)
         co_return;
+    const AppLocalizer texts = loc(this);
     const QString message = OtpVerificationController::registrationSuccessMessage(texts, answer);
     co_await AppAlertService::showSuccess(QPointer<QWidget>(this), message, texts.tr(key("002")));
     if (!self)

@@ -12,6 +12,7 @@
 #include "app/core/country_selector.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/auth_screen_shell.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_check_box.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -56,7 +57,9 @@ QWidget* plainPage(QWidget* content)
 RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("registerScreen"));
-    const AppLocalizer texts = loc(this);
+    // The screen's own texts follow a change of language in place: what was typed and ticked, the
+    // focus and a registration on its way stay.
+    screenTexts = new LanguageTexts(this);
     pages = new QStackedLayout(this);
 
     auto* checking = new QWidget;
@@ -68,8 +71,9 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent)
     checkingColumn->addStretch(1);
     pages->addWidget(plainPage(checking));
     pages->addWidget(plainPage(buildDisabledState()));
-    pages->addWidget(new AuthScreenShell(texts.tr(key("009")), texts.tr(QStringLiteral("main.006")),
-                                         buildRegisterControls(), 760, false));
+    auto* shell = new AuthScreenShell(QString(), QString(), buildRegisterControls(), 760, false);
+    screenTexts->add(shell, [shell](const AppLocalizer& t) { shell->setTexts(t.tr(key("009")), t.tr(QStringLiteral("main.006"))); });
+    pages->addWidget(shell);
     refresh();
 
     OfflineSessionService::setOfflineMode(false);
@@ -84,14 +88,14 @@ QWidget* RegisterScreen::create(const QVariantMap&) { return new RegisterScreen;
 
 QWidget* RegisterScreen::buildRegisterControls()
 {
-    const AppLocalizer texts = loc(this);
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    fullNameField = new FormField(texts.tr(key("011")), "badge"_icon, form);
+    fullNameField = new FormField(QString(), "badge"_icon, form);
     fullNameField->setObjectName(QStringLiteral("fullNameField"));
+    screenTexts->add(fullNameField, [this](const AppLocalizer& t) { fullNameField->setCaption(t.tr(key("011"))); });
     column->addWidget(fullNameField);
     focusWhenShown(this, fullNameField->lineEdit());
 
@@ -101,16 +105,23 @@ QWidget* RegisterScreen::buildRegisterControls()
     auto* phoneLayout = new QHBoxLayout(phoneRow);
     phoneLayout->setContentsMargins(0, 0, 0, 0);
     phoneLayout->setSpacing(10);
-    countrySelector = new CountrySelectorField(state.countryCode, QStringLiteral("الدولة"), true, phoneRow);
+    countrySelector = new CountrySelectorField(state.countryCode, QString(), true, phoneRow);
+    screenTexts->set(countrySelector, &CountrySelectorField::setLabel, [](const AppLocalizer& t) {
+        return t.text(QStringLiteral("الدولة"), QStringLiteral("Country"));
+    });
     countrySelector->setFixedWidth(132);
     connect(countrySelector, &CountrySelectorField::changed, this, [this](const QString& dialCode) {
         state.countryCode = dialCode;
         countrySelector->setSelectedDialCode(dialCode);
     });
     phoneLayout->addWidget(countrySelector, 0, Qt::AlignTop);
-    whatsappField = new FormField(texts.tr(key("017")), "chat"_icon, phoneRow);
+    whatsappField = new FormField(QString(), "chat"_icon, phoneRow);
     whatsappField->setObjectName(QStringLiteral("whatsappField"));
-    whatsappField->setLayoutDirection(texts.textDirection());
+    // Its caption reads in the interface's direction inside the left-to-right row.
+    screenTexts->add(whatsappField, [this](const AppLocalizer& t) {
+        whatsappField->setCaption(t.tr(key("017")));
+        whatsappField->setLayoutDirection(t.textDirection());
+    });
     whatsappField->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     whatsappField->lineEdit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+]*")), whatsappField->lineEdit()));
@@ -130,12 +141,16 @@ QWidget* RegisterScreen::buildRegisterControls()
     referralRow->addWidget(new IconTile("verified-user"_icon, 40, AppTheme::primaryTeal, referral), 0, Qt::AlignTop);
     auto* referralTexts = new QVBoxLayout;
     referralTexts->setSpacing(4);
-    referralTexts->addWidget(AppTheme::label(texts.text(QStringLiteral("إحالة مطبقة تلقائيًا"), QStringLiteral("Applied referral")),
-                                             {15, 800, AppTheme::primaryTeal, 0}, referral));
-    referralTexts->addWidget(wrappedLabel(texts.text(QStringLiteral("سيتم استخدام رمز الإحالة الملتقط من رابط الدعوة تلقائيًا في هذا التسجيل."),
-                                                     QStringLiteral("This registration will use the referral code captured "
-                                                                    "from your invite link.")),
-                                          {13.5, 500, AppTheme::mutedText, 1.4}, Qt::AlignLeading | Qt::AlignVCenter, referral));
+    referralTexts->addWidget(screenTexts->text(AppTheme::label(QString(), {15, 800, AppTheme::primaryTeal, 0}, referral),
+                                               [](const AppLocalizer& t) {
+                                                   return t.text(QStringLiteral("إحالة مطبقة تلقائيًا"), QStringLiteral("Applied referral"));
+                                               }));
+    referralTexts->addWidget(screenTexts->text(
+        wrappedLabel(QString(), {13.5, 500, AppTheme::mutedText, 1.4}, Qt::AlignLeading | Qt::AlignVCenter, referral),
+        [](const AppLocalizer& t) {
+            return t.text(QStringLiteral("سيتم استخدام رمز الإحالة الملتقط من رابط الدعوة تلقائيًا في هذا التسجيل."),
+                          QStringLiteral("This registration will use the referral code captured from your invite link."));
+        }));
     referralCode = new NoticeBox(QString(), AppTheme::primaryTeal, std::nullopt, referral);
     referralCode->setObjectName(QStringLiteral("referralCode"));
     referralTexts->addWidget(referralCode);
@@ -143,15 +158,17 @@ QWidget* RegisterScreen::buildRegisterControls()
     referralCard = referral;
     column->addWidget(referral);
 
-    termsBox = new PelveraCheckBox(texts.tr(key("042")), form);
+    termsBox = new PelveraCheckBox(QString(), form);
     termsBox->setObjectName(QStringLiteral("termsBox"));
+    screenTexts->text(termsBox, [](const AppLocalizer& t) { return t.tr(key("042")); });
     termsBox->setFont(AppTheme::font(14.5, 600));
     termsBox->setCursor(Qt::PointingHandCursor);
     connect(termsBox, &QCheckBox::toggled, this, [this](bool checked) { state.termsAccepted = checked; });
     column->addWidget(termsBox);
 
-    submitButton = new PelveraButton(texts.tr(key("023")), form);
+    submitButton = new PelveraButton(QString(), form);
     submitButton->setObjectName(QStringLiteral("submitButton"));
+    screenTexts->set(submitButton, &PelveraButton::setLabel, [](const AppLocalizer& t) { return t.tr(key("023")); });
     submitButton->setButtonIcon("arrow-forward"_icon);
     submitButton->setIconAfterLabel(true);
     submitButton->setButtonHeight(54);
@@ -165,13 +182,13 @@ QWidget* RegisterScreen::buildRegisterControls()
 
 QWidget* RegisterScreen::buildSecondaryActions(QWidget* parent, QPushButton** support)
 {
-    const AppLocalizer texts = loc(this);
     auto* actions = new WrappingButtonRow(Qt::AlignHCenter, 8, parent);
-    QPushButton* login = textButton(texts.tr(key("040")), actions);
+    QPushButton* login = textButton(QString(), actions);
     login->setObjectName(QStringLiteral("loginButton"));
+    screenTexts->text(login, [](const AppLocalizer& t) { return t.tr(key("040")); });
     connect(login, &QPushButton::clicked, this, [this] { backToLogin(); });
     actions->addButton(login);
-    *support = textButton(supportLabel(texts), actions);
+    *support = screenTexts->text(textButton(QString(), actions), supportLabel);
     (*support)->setObjectName(QStringLiteral("supportButton"));
     connect(*support, &QPushButton::clicked, this, [this] { openSupport(); });
     actions->addButton(*support);
@@ -180,7 +197,6 @@ QWidget* RegisterScreen::buildSecondaryActions(QWidget* parent, QPushButton** su
 
 QWidget* RegisterScreen::buildDisabledState()
 {
-    const AppLocalizer texts = loc(this);
     auto* card = new PelveraCard;
     card->setObjectName(QStringLiteral("registrationDisabledCard"));
     card->setPadding(QMargins(32, 32, 32, 32));
@@ -191,14 +207,17 @@ QWidget* RegisterScreen::buildDisabledState()
     pause->setPixmap(icons().icon("pause"_icon, AppTheme::amber).pixmap(64, 64));
     pause->setFixedSize(64, 64);
     column->addWidget(pause, 0, Qt::AlignHCenter);
-    column->addWidget(wrappedLabel(texts.tr(key("043")), AppTheme::pageTitle(), Qt::AlignCenter, card));
-    column->addWidget(wrappedLabel(texts.tr(key("044")), {15, 500, AppTheme::mutedText, 1.5}, Qt::AlignCenter, card));
-    disabledSupportButton = textButton(supportLabel(texts), card);
+    column->addWidget(screenTexts->text(wrappedLabel(QString(), AppTheme::pageTitle(), Qt::AlignCenter, card),
+                                        [](const AppLocalizer& t) { return t.tr(key("043")); }));
+    column->addWidget(screenTexts->text(wrappedLabel(QString(), {15, 500, AppTheme::mutedText, 1.5}, Qt::AlignCenter, card),
+                                        [](const AppLocalizer& t) { return t.tr(key("044")); }));
+    disabledSupportButton = screenTexts->text(textButton(QString(), card), supportLabel);
     disabledSupportButton->setObjectName(QStringLiteral("disabledSupportButton"));
     connect(disabledSupportButton, &QPushButton::clicked, this, [this] { openSupport(); });
     column->addWidget(disabledSupportButton, 0, Qt::AlignHCenter);
-    auto* back = new PelveraButton(texts.tr(key("046")), card);
+    auto* back = new PelveraButton(QString(), card);
     back->setObjectName(QStringLiteral("backToLoginButton"));
+    screenTexts->set(back, &PelveraButton::setLabel, [](const AppLocalizer& t) { return t.tr(key("046")); });
     back->setOutlined(true);
     back->setButtonHeight(54);
     back->setButtonWidth(PelveraButton::fullWidth);
@@ -289,10 +308,10 @@ QCoro::Task<void> RegisterScreen::submit()
         co_return;
     LiveGuard<QWidget> self(this);
     AuthService auth = this->auth;
-    const AppLocalizer texts = loc(this);
     const QString fullName = fullNameField->text();
     const QString whatsappText = whatsappField->text();
     if (const std::optional<QString> invalid = state.validate(fullName, whatsappText)) {
+        const AppLocalizer texts = loc(this);
         AppAlertService::ErrorOptions options;
         options.title = texts.tr(key("007"));
         options.extraContext = state.errorContext(QStringLiteral("local_validation"), fullName, whatsappText);
@@ -312,14 +331,15 @@ QCoro::Task<void> RegisterScreen::submit()
         const RegisterController::StartOutcome outcome = state.outcomeOf(result, fullName, whatsapp);
         switch (outcome.kind) {
         case RegisterController::StartOutcome::Kind::LoginRequired: {
-            const QString title = texts.tr(key("028"));
+            // In the language shown when the answer came, as every message built here.
+            const QString title = loc(this).tr(key("028"));
             co_await AppAlertService::showInfo(QPointer<QWidget>(this), outcome.message, title);
             if (self)
                 backToLogin({{QStringLiteral("initialIdentifier"), outcome.loginIdentifier}});
             break;
         }
         case RegisterController::StartOutcome::Kind::Registered: {
-            const QString title = texts.tr(key("009"));
+            const QString title = loc(this).tr(key("009"));
             co_await AppAlertService::showSuccess(QPointer<QWidget>(this), outcome.message, title);
             if (self)
                 backToLogin();
@@ -336,7 +356,7 @@ QCoro::Task<void> RegisterScreen::submit()
     if (failure && self) {
         try {
             AppAlertService::ErrorOptions options;
-            options.title = texts.tr(key("008"));
+            options.title = loc(this).tr(key("008"));
             options.extraContext = state.errorContext(QStringLiteral("start_registration"), fullName, whatsappText);
             const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
             co_await AppAlertService::showError(QPointer<QWidget>(this), ErrorValue(message), std::move(options));

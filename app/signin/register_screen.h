@@ -14,6 +14,7 @@ namespace pelvora {
 
 class CountrySelectorField;
 class FormField;
+class LanguageTexts;
 class NoticeBox;
 class PelveraButton;
 
@@ -46,6 +47,7 @@ private:
 
     RegisterController state;
     AuthService auth;
+    LanguageTexts* screenTexts = nullptr;
     QStackedLayout* pages = nullptr;
     FormField* fullNameField = nullptr;
     CountrySelectorField* countrySelector = nullptr;

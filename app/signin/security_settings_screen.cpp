@@ -12,6 +12,7 @@
 #include "app/base/async.h"
 #include "app/core/dialogs.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -41,7 +42,8 @@ namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_security_settings_screen.") + QLatin1String(number); }
 
-PelveraCard* sectionCard(const QString& title, QString icon, QWidget* parent = nullptr)
+// A card with its heading (the text of `titleKey`, following the language) and its icon.
+PelveraCard* sectionCard(LanguageTexts* texts, const char* titleKey, QString icon, QWidget* parent = nullptr)
 {
     auto* card = new PelveraCard(parent);
     card->setPadding(QMargins(22, 22, 22, 22));
@@ -50,8 +52,9 @@ PelveraCard* sectionCard(const QString& title, QString icon, QWidget* parent = n
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new IconTile(icon, 40, AppTheme::primaryTeal, card));
-    QLabel* heading = AppTheme::label(title, AppTheme::sectionTitle(), card);
+    QLabel* heading = AppTheme::label(QString(), AppTheme::sectionTitle(), card);
     heading->setObjectName(QStringLiteral("sectionTitle"));
+    texts->text(heading, [titleKey](const AppLocalizer& t) { return t.tr(key(titleKey)); });
     header->addWidget(heading, 1);
     column->addLayout(header);
     column->addSpacing(16);
@@ -372,6 +375,9 @@ SecuritySettingsScreen::SecuritySettingsScreen(bool showSetupHint, QVariantMap r
     : QWidget(parent), setupHintFlag(showSetupHint), routeArguments(std::move(routeArguments))
 {
     setObjectName(QStringLiteral("securitySettingsScreen"));
+    // The screen's own texts follow a change of language in place: the tab shown, the relock choice,
+    // the focus and a change on its way stay; the device list keeps the names the service gave.
+    screenTexts = new LanguageTexts(this);
     build();
     connect(&LocalSecurityService::notifier(), &LocalSecurityNotifier::securityStateVersionChanged, this,
             [this] { detach(load(), "Security settings reload"); });
@@ -404,12 +410,11 @@ void SecuritySettingsScreen::selectTab(int index)
 
 void SecuritySettingsScreen::build()
 {
-    const AppLocalizer texts = loc(this);
     pages = new QStackedLayout(this);
     pages->addWidget(new PelveraPageLoadingScaffold(this));
 
     scaffold = new PageScaffold(this);
-    scaffold->setTitle(texts.tr(key("001")));
+    screenTexts->set(scaffold, &PageScaffold::setTitle, [](const AppLocalizer& t) { return t.tr(key("001")); });
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -427,8 +432,10 @@ void SecuritySettingsScreen::build()
     const QList<std::pair<const char*, QString>> tabTitles = {
         {"065", "info"_icon}, {"066", "lock-open"_icon}, {"067", "devices"_icon}};
     for (int index = 0; index < int(tabTitles.size()); ++index) {
-        auto* button = new SecurityTabButton(texts.tr(key(tabTitles[index].first)), tabTitles[index].second, tabs);
+        auto* button = new SecurityTabButton(QString(), tabTitles[index].second, tabs);
         button->setObjectName(QStringLiteral("tab%1").arg(index));
+        const char* titleKey = tabTitles[index].first;
+        screenTexts->text(button, [titleKey](const AppLocalizer& t) { return t.tr(key(titleKey)); });
         connect(button, &QAbstractButton::clicked, this, [this, index] { selectTab(index); });
         tabRow->addWidget(button, 1);
         tabButtons.append(button);
@@ -457,12 +464,12 @@ void SecuritySettingsScreen::build()
     QWidget* body = scroll;
     scaffold->setBody(body);
     pages->addWidget(scaffold);
-    refresh();
+    // What is drawn from the state.
+    screenTexts->alsoOnChange([this](const AppLocalizer&) { refresh(); });
 }
 
 QWidget* SecuritySettingsScreen::buildSetupHintCard()
 {
-    const AppLocalizer texts = loc(this);
     auto* card = new PelveraCard;
     card->setObjectName(QStringLiteral("setupHintCard"));
     card->setPadding(QMargins(18, 16, 18, 16));
@@ -471,8 +478,9 @@ QWidget* SecuritySettingsScreen::buildSetupHintCard()
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(new IconTile("lock"_icon, 40, QColor(0xB4, 0x53, 0x09), card));
-    QLabel* text = wrappedLabel(texts.tr(key("072")), {15, 800, QColor(0x92, 0x40, 0x0E), 1.3},
-                                Qt::AlignLeading | Qt::AlignVCenter, card);
+    QLabel* text = screenTexts->text(
+        wrappedLabel(QString(), {15, 800, QColor(0x92, 0x40, 0x0E), 1.3}, Qt::AlignLeading | Qt::AlignVCenter, card),
+        [](const AppLocalizer& t) { return t.tr(key("072")); });
     row->addWidget(text, 1);
     card->contentLayout()->addLayout(row);
     return card;
@@ -480,16 +488,17 @@ QWidget* SecuritySettingsScreen::buildSetupHintCard()
 
 QWidget* SecuritySettingsScreen::buildStatusOverview()
 {
-    const AppLocalizer texts = loc(this);
-    PelveraCard* card = sectionCard(texts.tr(key("014")), "verified-user"_icon);
+    PelveraCard* card = sectionCard(screenTexts, "014", "verified-user"_icon);
     card->setObjectName(QStringLiteral("statusCard"));
     QVBoxLayout* column = card->contentLayout();
-    const auto addRow = [&](const QString& label, QLabel*& value) -> QWidget* {
+    const auto addRow = [&](const char* labelKey, QLabel*& value) -> QWidget* {
         auto* row = new QWidget(card);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 8, 0, 8);
         line->setSpacing(12);
-        line->addWidget(wrappedLabel(label, {14.5, 600, AppTheme::mutedText, 1.3}, Qt::AlignLeading | Qt::AlignVCenter, row),
+        line->addWidget(screenTexts->text(wrappedLabel(QString(), {14.5, 600, AppTheme::mutedText, 1.3},
+                                                       Qt::AlignLeading | Qt::AlignVCenter, row),
+                                          [labelKey](const AppLocalizer& t) { return t.tr(key(labelKey)); }),
                         1);
         value = AppTheme::label(QString(), {14.5, 800, AppTheme::ink, 1.3}, row);
         line->addWidget(value, 0, Qt::AlignTrailing | Qt::AlignVCenter);
@@ -499,29 +508,34 @@ QWidget* SecuritySettingsScreen::buildStatusOverview()
     const char* labels[] = {"016", "019", "010", "025"};
     for (const char* label : labels) {
         QLabel* value = nullptr;
-        addRow(texts.tr(key(label)), value);
+        addRow(label, value);
         value->setObjectName(QStringLiteral("statusValue%1").arg(statusValues.size()));
         statusValues.append(value);
     }
-    trustedNameRow = addRow(texts.tr(key("026")), trustedNameValue);
+    trustedNameRow = addRow("026", trustedNameValue);
     trustedNameValue->setObjectName(QStringLiteral("trustedNameValue"));
     return card;
 }
 
 QWidget* SecuritySettingsScreen::buildTimeoutSection()
 {
-    const AppLocalizer texts = loc(this);
-    PelveraCard* card = sectionCard(texts.tr(key("035")), "clock"_icon);
+    PelveraCard* card = sectionCard(screenTexts, "035", "clock"_icon);
     card->setObjectName(QStringLiteral("relockCard"));
     QVBoxLayout* column = card->contentLayout();
-    column->addWidget(AppTheme::label(texts.tr(key("037")), {13.5, 700, AppTheme::ink, 0}, card));
+    column->addWidget(screenTexts->text(AppTheme::label(QString(), {13.5, 700, AppTheme::ink, 0}, card),
+                                        [](const AppLocalizer& t) { return t.tr(key("037")); }));
     column->addSpacing(6);
     timeoutBox = new QComboBox(card);
     timeoutBox->setObjectName(QStringLiteral("relockTimeout"));
     timeoutBox->setMinimumHeight(48);
     timeoutBox->setFont(AppTheme::font(15, 600));
     for (const int seconds : SecuritySettingsController::relockChoices)
-        timeoutBox->addItem(SecuritySettingsController::timeoutLabel(texts, seconds), seconds);
+        timeoutBox->addItem(QString(), seconds);
+    // The same items relabelled, so the choice shown stays.
+    screenTexts->add(timeoutBox, [this](const AppLocalizer& t) {
+        for (int index = 0; index < timeoutBox->count(); ++index)
+            timeoutBox->setItemText(index, SecuritySettingsController::timeoutLabel(t, timeoutBox->itemData(index).toInt()));
+    });
     connect(timeoutBox, &QComboBox::activated, this, [this](int index) {
         detach(updateTimeout(timeoutBox->itemData(index).toInt()), "Relock timeout");
     });
@@ -531,13 +545,15 @@ QWidget* SecuritySettingsScreen::buildTimeoutSection()
 
 QWidget* SecuritySettingsScreen::buildPinTab()
 {
-    const AppLocalizer texts = loc(this);
+    const auto own = [](const char* number) {
+        return [number](const AppLocalizer& t) { return t.tr(key(number)); };
+    };
     auto* page = new QWidget;
     auto* pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(16);
 
-    PelveraCard* card = sectionCard(texts.tr(key("027")), "lock-open"_icon, page);
+    PelveraCard* card = sectionCard(screenTexts, "027", "lock-open"_icon, page);
     card->setObjectName(QStringLiteral("methodsCard"));
     QVBoxLayout* column = card->contentLayout();
 
@@ -549,9 +565,9 @@ QWidget* SecuritySettingsScreen::buildPinTab()
     pinHeader->setSpacing(12);
     auto* pinTexts = new QVBoxLayout;
     pinTexts->setSpacing(4);
-    pinTexts->addWidget(AppTheme::label(texts.tr(key("019")), AppTheme::sectionTitle(), pinBox));
-    pinTexts->addWidget(wrappedLabel(texts.tr(key("031")), {14, 500, AppTheme::mutedText, 1.4},
-                                     Qt::AlignLeading | Qt::AlignVCenter, pinBox));
+    pinTexts->addWidget(screenTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), pinBox), own("019")));
+    pinTexts->addWidget(screenTexts->text(
+        wrappedLabel(QString(), {14, 500, AppTheme::mutedText, 1.4}, Qt::AlignLeading | Qt::AlignVCenter, pinBox), own("031")));
     pinHeader->addLayout(pinTexts, 1);
     pinSwitch = new ToggleSwitch(pinBox);
     pinSwitch->setObjectName(QStringLiteral("pinSwitch"));
@@ -565,7 +581,7 @@ QWidget* SecuritySettingsScreen::buildPinTab()
     setPinButton->setButtonHeight(46);
     setPinButton->setButtonWidth(PelveraButton::fullWidth);
     setPinButton->setOnPressed([this] { detach(createOrChangePin(), "PIN change"); });
-    removePinButton = new PelveraButton(texts.tr(key("064")), pinBox);
+    removePinButton = screenTexts->set(new PelveraButton(QString(), pinBox), &PelveraButton::setLabel, own("064"));
     removePinButton->setObjectName(QStringLiteral("removePinButton"));
     removePinButton->setOutlined(true);
     removePinButton->setDestructive(true);
@@ -583,7 +599,7 @@ QWidget* SecuritySettingsScreen::buildPinTab()
     bioRow->setSpacing(12);
     auto* bioTexts = new QVBoxLayout;
     bioTexts->setSpacing(4);
-    bioTexts->addWidget(AppTheme::label(texts.tr(key("034")), AppTheme::sectionTitle(), bioBox));
+    bioTexts->addWidget(screenTexts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), bioBox), own("034")));
     biometricText = wrappedLabel(QString(), {14, 500, AppTheme::mutedText, 1.4}, Qt::AlignLeading | Qt::AlignVCenter, bioBox);
     biometricText->setObjectName(QStringLiteral("biometricDescription"));
     bioTexts->addWidget(biometricText);
@@ -596,7 +612,7 @@ QWidget* SecuritySettingsScreen::buildPinTab()
     column->addWidget(bioBox);
     pageColumn->addWidget(card);
 
-    clearTrustButton = new PelveraButton(texts.tr(key("002")), page);
+    clearTrustButton = screenTexts->set(new PelveraButton(QString(), page), &PelveraButton::setLabel, own("002"));
     clearTrustButton->setObjectName(QStringLiteral("clearTrustButton"));
     clearTrustButton->setOutlined(true);
     clearTrustButton->setButtonWidth(PelveraButton::fullWidth);
@@ -607,8 +623,7 @@ QWidget* SecuritySettingsScreen::buildPinTab()
 
 QWidget* SecuritySettingsScreen::buildDevicesSection()
 {
-    const AppLocalizer texts = loc(this);
-    PelveraCard* card = sectionCard(texts.tr(key("038")), "devices"_icon);
+    PelveraCard* card = sectionCard(screenTexts, "038", "devices"_icon);
     card->setObjectName(QStringLiteral("devicesCard"));
     auto* holder = new QWidget(card);
     deviceList = new QVBoxLayout(holder);
@@ -620,7 +635,6 @@ QWidget* SecuritySettingsScreen::buildDevicesSection()
 
 QWidget* SecuritySettingsScreen::buildDeviceTile(const Json& record)
 {
-    const AppLocalizer texts = loc(this);
     const bool active = SecuritySettingsController::isActiveDevice(record);
     QFrame* tile = panel(nullptr);
     tile->setObjectName(QStringLiteral("methodPanel"));
@@ -631,16 +645,21 @@ QWidget* SecuritySettingsScreen::buildDeviceTile(const Json& record)
     row->addWidget(new IconTile("phone"_icon, 42, active ? AppTheme::primaryTeal : AppTheme::mutedText, tile));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
-    QLabel* name = wrappedLabel(SecuritySettingsController::deviceName(texts, record), {15, 800, AppTheme::ink, 1.3},
-                                Qt::AlignLeading | Qt::AlignVCenter, tile);
+    // The record's name and id as the service gave them, in the screen's words where it gave none.
+    QLabel* name = screenTexts->text(
+        wrappedLabel(QString(), {15, 800, AppTheme::ink, 1.3}, Qt::AlignLeading | Qt::AlignVCenter, tile),
+        [record](const AppLocalizer& t) { return SecuritySettingsController::deviceName(t, record); });
     name->setObjectName(QStringLiteral("deviceName"));
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
     lines->addWidget(name);
-    QLabel* id = AppTheme::label(SecuritySettingsController::deviceIdLine(texts, record), AppTheme::caption(), tile);
+    QLabel* id = screenTexts->text(AppTheme::label(QString(), AppTheme::caption(), tile), [record](const AppLocalizer& t) {
+        return SecuritySettingsController::deviceIdLine(t, record);
+    });
     id->setObjectName(QStringLiteral("deviceId"));
     lines->addWidget(id);
     if (active) {
-        QLabel* badge = AppTheme::label(texts.tr(key("043")), {12, 800, AppTheme::primaryTeal, 0}, tile);
+        QLabel* badge = screenTexts->text(AppTheme::label(QString(), {12, 800, AppTheme::primaryTeal, 0}, tile),
+                                          [](const AppLocalizer& t) { return t.tr(key("043")); });
         badge->setObjectName(QStringLiteral("currentDeviceBadge"));
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 3px 10px;")
                                  .arg(AppTheme::primaryTeal.name(), AppTheme::selectedFill.name()));
@@ -656,7 +675,7 @@ QWidget* SecuritySettingsScreen::buildDeviceTile(const Json& record)
         remove->setObjectName(QStringLiteral("deleteDeviceButton"));
         remove->setIcon(icons().icon("delete"_icon, AppTheme::danger));
         remove->setIconSize(QSize(20, 20));
-        remove->setToolTip(texts.tr(key("044")));
+        screenTexts->set(remove, &QToolButton::setToolTip, [](const AppLocalizer& t) { return t.tr(key("044")); });
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
         remove->setFixedSize(40, 40);
@@ -676,10 +695,10 @@ void SecuritySettingsScreen::rebuildDevices()
         }
         delete item;
     }
-    const AppLocalizer texts = loc(this);
     if (state.devices.isEmpty()) {
-        auto* note = new NoticeBox(texts.tr(key("040")), AppTheme::mutedText, "devices"_icon);
+        auto* note = new NoticeBox(QString(), AppTheme::mutedText, "devices"_icon);
         note->setObjectName(QStringLiteral("noDevicesNote"));
+        screenTexts->text(note, [](const AppLocalizer& t) { return t.tr(key("040")); });
         deviceList->addWidget(note);
         return;
     }

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 class PelveraButton;
 class ToggleSwitch;
@@ -83,6 +84,7 @@ private:
     QVariantMap routeArguments;
     AuthService auth;
     int tab = LocalUnlockTab;
+    LanguageTexts* screenTexts = nullptr;
 
     QStackedLayout* pages = nullptr;
     PageScaffold* scaffold = nullptr;

@@ -129,7 +129,8 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
     useLanguage("ar");
 }
 
-// What the user typed stays across the switch, in the screen built anew, and so does the keyboard.
+// The screen stays the same object through the switch, with what the user typed, its cursor and the
+// keyboard where they were.
 TEST_F(LanguageSwitchTest, TypedTextAndTheKeyboardSurviveTheSwitch)
 {
     onboardingSeen();
@@ -148,11 +149,19 @@ TEST_F(LanguageSwitchTest, TypedTextAndTheKeyboardSurviveTheSwitch)
     ASSERT_TRUE(field("passwordField")->hasFocus());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
 
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QPointer<QLineEdit> identifier = field("identifierField");
+    QPointer<QLineEdit> password = field("passwordField");
+
     useLanguage("en");
-    ASSERT_TRUE(waitUntil([&] { return !before && field("identifierField"); })) << "the login screen is built anew";
-    EXPECT_EQ(field("identifierField")->text(), QStringLiteral("cashier"));
-    EXPECT_EQ(field("passwordField")->text(), QStringLiteral("secret"));
-    EXPECT_TRUE(waitUntil([&] { return field("passwordField")->hasFocus(); })) << "the keyboard where it was";
+    test::drainEvents();
+    ASSERT_TRUE(before) << "the login screen is not deleted";
+    EXPECT_EQ(screenOf(navigator->currentPage()), before.data()) << "the same login screen";
+    ASSERT_TRUE(identifier && password);
+    EXPECT_EQ(identifier->text(), QStringLiteral("cashier"));
+    EXPECT_EQ(password->text(), QStringLiteral("secret"));
+    EXPECT_EQ(password->cursorPosition(), 5);
+    EXPECT_TRUE(password->hasFocus()) << "the keyboard where it was";
     useLanguage("ar");
 }
 

@@ -3,12 +3,12 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -119,7 +119,8 @@ AuthScreenShell::AuthScreenShell(const QString& title, const QString& subtitle, 
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(containerWidget);
 
-    retranslate();
+    // The brand's texts follow the language in place; the owner gives its title and subtitle again.
+    (new LanguageTexts(this))->alsoOnChange([this](const AppLocalizer&) { retranslate(); });
     applyLayout();
 }
 
@@ -188,13 +189,6 @@ void AuthScreenShell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applyLayout();
-}
-
-void AuthScreenShell::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange)
-        retranslate();
 }
 
 void AuthScreenShell::paintEvent(QPaintEvent*)
