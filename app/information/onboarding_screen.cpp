@@ -1,5 +1,7 @@
 #include "app/information/onboarding_screen.h"
 
+#include "app/core/widgets/language_texts.h"
+
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -51,7 +53,7 @@ private:
     QColor color;
 };
 
-QWidget* slideWidget(const OnboardingController::Slide& slide, const AppLocalizer& texts, QWidget* parent)
+QWidget* slideWidget(const OnboardingController::Slide& slide, LanguageTexts* texts, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("slide_") + slide.key);
@@ -61,13 +63,17 @@ QWidget* slideWidget(const OnboardingController::Slide& slide, const AppLocalize
     column->addStretch(1);
     column->addWidget(new SlideEmblem(slide.icon, slide.color, page), 0, Qt::AlignHCenter);
     column->addSpacing(34);
-    auto* heading = AppTheme::label(texts.tr(slide.headingKey), {26, 800, AppTheme::ink, 0}, page);
+    const QString headingKey = slide.headingKey;
+    const QString textKey = slide.textKey;
+    auto* heading = texts->text(AppTheme::label(QString(), {26, 800, AppTheme::ink, 0}, page),
+                                [headingKey](const AppLocalizer& t) { return t.tr(headingKey); });
     heading->setObjectName(QStringLiteral("slideHeading"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
     column->addWidget(heading);
     column->addSpacing(14);
-    auto* text = AppTheme::label(texts.tr(slide.textKey), {16, 500, AppTheme::mutedText, 1.5}, page);
+    auto* text = texts->text(AppTheme::label(QString(), {16, 500, AppTheme::mutedText, 1.5}, page),
+                             [textKey](const AppLocalizer& t) { return t.tr(textKey); });
     text->setObjectName(QStringLiteral("slideText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -314,7 +320,8 @@ QCoro::Task<void> OnboardingController::finish()
 OnboardingScreen::OnboardingScreen(OnboardingController::FinishCallback finish, QWidget* parent)
     : QWidget(parent), controllerValue(new OnboardingController(std::move(finish), this))
 {
-    const AppLocalizer texts = loc(parent);
+    // Its texts follow a change of language in place, keeping the slide shown.
+    auto* texts = new LanguageTexts(this);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(20, 18, 20, 28);
     auto* body = new QWidget(this);
@@ -330,7 +337,7 @@ OnboardingScreen::OnboardingScreen(OnboardingController::FinishCallback finish, 
     auto* top = new QHBoxLayout;
     top->addWidget(new PelveraLogo(56, Qt::white, AppTheme::line, body));
     top->addStretch(1);
-    auto* skip = new QPushButton(texts.tr(onboardingKey("001")), body);
+    auto* skip = texts->text(new QPushButton(body), [](const AppLocalizer& t) { return t.tr(onboardingKey("001")); });
     skip->setObjectName(QStringLiteral("skipButton"));
     skip->setProperty("role", QStringLiteral("text"));
     skip->setCursor(Qt::PointingHandCursor);
@@ -359,7 +366,7 @@ OnboardingScreen::OnboardingScreen(OnboardingController::FinishCallback finish, 
 
     connect(controllerValue, &OnboardingController::pageChanged, this, &OnboardingScreen::updateControls);
     connect(controllerValue, &OnboardingController::finishingChanged, this, &OnboardingScreen::updateControls);
-    updateControls();
+    texts->alsoOnChange([this](const AppLocalizer&) { updateControls(); });
 }
 
 void OnboardingScreen::updateControls()
