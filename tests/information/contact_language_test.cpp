@@ -21,10 +21,7 @@ namespace {
 using test::FakeResponse;
 using test::waitUntil;
 
-QString tableText(bool english, const char* key)
-{
-    return AppLocalizer(QLocale(english ? QLocale::English : QLocale::Arabic)).tr(QString::fromLatin1(key));
-}
+using test::tableText;
 
 class ContactLanguageTest : public test::ComposedAppTest {
 protected:

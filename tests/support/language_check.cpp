@@ -131,6 +131,11 @@ QStringList wrongLanguageTexts(QWidget* page, bool nowEnglish, const QStringList
                                                   : std::string("the page is gone"));
 }
 
+QString tableText(bool english, const QString& key)
+{
+    return AppLocalizer(QLocale(english ? QLocale::English : QLocale::Arabic)).tr(key);
+}
+
 void useLanguage(const char* code)
 {
     await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(code))));

@@ -42,6 +42,9 @@ template <typename Page>
     return readsInNewLanguage([&page]() -> QWidget* { return page.data(); }, nowEnglish, arabicBefore, ready);
 }
 
+// The text of a table's key in English or in Arabic, as a screen in that language shows it.
+QString tableText(bool english, const QString& key);
+
 // Switches the application's language ("ar" or "en") and waits until the switch has been made.
 void useLanguage(const char* code);
 

@@ -36,8 +36,7 @@ const char* kCards = "/prepaid-multipay-cards";
 
 QString tableText(bool english, const char* number)
 {
-    return AppLocalizer(QLocale(english ? QLocale::English : QLocale::Arabic))
-        .tr(QStringLiteral("screens_prepaid_multipay_cards_screen.") + QLatin1String(number));
+    return test::tableText(english, QStringLiteral("screens_prepaid_multipay_cards_screen.") + QLatin1String(number));
 }
 
 Json cardsAnswer()
