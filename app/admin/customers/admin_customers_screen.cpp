@@ -16,6 +16,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_redraw.h"
@@ -443,6 +444,9 @@ QWidget* AdminCustomersScreen::buildList()
         grid->setHorizontalSpacing(14);
         grid->setVerticalSpacing(12);
         const int columns = twoColumns ? 2 : 1;
+        // Two columns share the width equally, whatever their cards would like.
+        for (int c = 0; c < columns; ++c)
+            grid->setColumnStretch(c, 1);
         for (int i = 0; i < customerList.size(); ++i) {
             const Json customer = customerList[i];
             std::function<void()> resend;
@@ -463,7 +467,13 @@ QWidget* AdminCustomersScreen::buildList()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new ResponsiveScaffoldContainer(content, 1200, AppTheme::pagePadding(this, 24), true));
+    auto* body = new ResponsiveScaffoldContainer(content, 1200, AppTheme::pagePadding(this, 24), true);
+    // Wrapped names and chips need the height they take at the pane's width: the scroll area asks for
+    // it only of a body that says its height depends on its width.
+    QSizePolicy policy = body->sizePolicy();
+    policy.setHeightForWidth(true);
+    body->setSizePolicy(policy);
+    scroll->setWidget(body);
     return scroll;
 }
 
@@ -538,9 +548,12 @@ QWidget* AdminCustomersScreen::buildSummary(QWidget* parent)
          AppTheme::primaryTeal, "totalAdminProfits"},
         {key("054"), QString::number(static_cast<qint64>(debtors.value_or(0))), AppTheme::danger, "printingDebtUsers"},
     };
-    auto* row = new QHBoxLayout;
+    // The tiles go on to another line when the pane is too narrow for all five.
+    auto* tilesBox = new QWidget(card);
+    tilesBox->setObjectName(QStringLiteral("summaryTiles"));
+    auto* row = new FlowLayout(tilesBox, 6, 6);
     for (const auto& tile : tiles) {
-        auto* box = new QWidget(card);
+        auto* box = new QWidget(tilesBox);
         box->setFixedWidth(170);
         auto* inside = new QVBoxLayout(box);
         inside->addWidget(AppTheme::label(tile.label, {12, 600, AppTheme::mutedText, 0}, box));
@@ -549,8 +562,7 @@ QWidget* AdminCustomersScreen::buildSummary(QWidget* parent)
         inside->addWidget(value);
         row->addWidget(box);
     }
-    row->addStretch(1);
-    column->addLayout(row);
+    column->addWidget(tilesBox);
     column->addWidget(AppTheme::label(countersText(), {13, 500, AppTheme::mutedText, 0}, card));
     return card;
 }
