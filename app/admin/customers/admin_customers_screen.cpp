@@ -102,6 +102,8 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
 {
     LiveGuard self(this);
     const int sequence = ++loadSequence;
+    // The search as the field shows it when the load starts.
+    const QString query = searchText.trimmed();
     if (reset) {
         pageValue = 1;
         errorText.reset();
@@ -127,7 +129,7 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
             co_return;
         }
         const std::shared_ptr<ApiService> client = api;
-        const Json answer = co_await client->getAdminCustomers(pageValue, perPage, searchText, sortMode,
+        const Json answer = co_await client->getAdminCustomers(pageValue, perPage, query, sortMode,
                                                                includeFinancialSummary);
         if (!self)
             co_return;
@@ -184,12 +186,7 @@ void AdminCustomersScreen::changeSortMode(const QString& mode)
     refresh();
 }
 
-void AdminCustomersScreen::submitSearch()
-{
-    if (searchField)
-        searchText = searchField->text();
-    refresh();
-}
+void AdminCustomersScreen::submitSearch() { refresh(); }
 
 void AdminCustomersScreen::clearSearch()
 {
@@ -488,11 +485,16 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
     searchField->setText(searchText);
     connect(searchField, &QLineEdit::returnPressed, this, &AdminCustomersScreen::submitSearch);
     row->addWidget(searchField, 1);
-    if (!searchText.trimmed().isEmpty()) {
-        auto* clear = barButton("close"_icon, key("039"), QStringLiteral("clearSearch"), card);
-        connect(clear, &QToolButton::clicked, this, &AdminCustomersScreen::clearSearch);
-        row->addWidget(clear);
-    }
+    auto* clear = barButton("close"_icon, key("039"), QStringLiteral("clearSearch"), card);
+    clear->setVisible(!searchText.trimmed().isEmpty());
+    connect(clear, &QToolButton::clicked, this, &AdminCustomersScreen::clearSearch);
+    row->addWidget(clear);
+    // Every request sends what the field shows, so the text is taken as it is typed; typing itself
+    // sends nothing and only shows or hides the clear button.
+    connect(searchField, &QLineEdit::textChanged, clear, [this, clear](const QString& text) {
+        searchText = text;
+        clear->setVisible(!text.trimmed().isEmpty());
+    });
     auto* run = barButton("search"_icon, key("057"), QStringLiteral("runSearch"), card);
     run->setEnabled(!refreshing);
     connect(run, &QToolButton::clicked, this, &AdminCustomersScreen::submitSearch);
