@@ -517,9 +517,24 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
     }
     chips->addStretch(1);
     card->contentLayout()->addLayout(chips);
+    auto* line = new QHBoxLayout;
     auto* counters = AppTheme::label(countersText(), {13, 500, AppTheme::mutedText, 0}, card);
     counters->setObjectName(QStringLiteral("counters"));
-    card->contentLayout()->addWidget(counters);
+    counters->setWordWrap(true);
+    line->addWidget(counters, 1);
+    // The same switch as the top bar's summary button, at hand beside the counts it details.
+    auto* quickSummary = new QToolButton(card);
+    quickSummary->setObjectName(QStringLiteral("quickSummary"));
+    quickSummary->setText(key("049"));
+    quickSummary->setIcon(icons().icon(includeFinancialSummary ? "chevron-up"_icon : "query-stats"_icon, AppTheme::primaryTeal));
+    quickSummary->setIconSize(QSize(18, 18));
+    quickSummary->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    quickSummary->setAutoRaise(true);
+    quickSummary->setCursor(Qt::PointingHandCursor);
+    quickSummary->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 700; }").arg(AppTheme::primaryTeal.name()));
+    connect(quickSummary, &QToolButton::clicked, this, &AdminCustomersScreen::toggleSummary);
+    line->addWidget(quickSummary);
+    card->contentLayout()->addLayout(line);
     return card;
 }
 

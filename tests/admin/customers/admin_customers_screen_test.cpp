@@ -167,6 +167,39 @@ TEST_F(AdminCustomersScreenTest, EveryRequestSendsTheSearchTheFieldShowsAndTheCl
     }
 }
 
+TEST_F(AdminCustomersScreenTest, TheQuickSummaryButtonBesideTheCountersOpensAndClosesTheSummary)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(3, 1, 5)));
+    AdminCustomersScreen* screen = openList();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(3, 3, 5)));
+    screen->goToPage(3);
+    settle(screen);
+    click(find<QToolButton>("searchToggle"));
+    drainEvents();
+    auto* button = find<QToolButton>("quickSummary");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), test::arText("screens_admin_customers_screen.049"));
+    auto* counters = find<QLabel>("counters");
+    ASSERT_TRUE(counters);
+    const QRect buttonAt(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    const QRect countersAt(counters->mapTo(window.get(), QPoint(0, 0)), counters->size());
+    EXPECT_TRUE(buttonAt.top() <= countersAt.bottom() && countersAt.top() <= buttonAt.bottom()) << "on the counters' line";
+    EXPECT_FALSE(find<QWidget>("summaryCard"));
+
+    click(button);
+    settle(screen);
+    drainEvents();
+    EXPECT_EQ(queries().last().toStdString(), "page=3&perPage=12&sort=newest&includeFinancialSummary=true")
+        << "the same page, with the summary";
+    EXPECT_TRUE(find<QWidget>("summaryCard"));
+    const qsizetype loads = queries().size();
+    click(find<QToolButton>("quickSummary"));
+    drainEvents();
+    EXPECT_FALSE(find<QWidget>("summaryCard")) << "pressed again: the summary closes";
+    EXPECT_EQ(queries().size(), loads) << "closing sends nothing";
+}
+
 TEST_F(AdminCustomersScreenTest, APageBeyondTheLastIsAskedAgainAndAnswersAreClamped)
 {
     signInAdmin();
