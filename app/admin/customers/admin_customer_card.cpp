@@ -6,6 +6,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_card.h"
 
@@ -64,11 +65,14 @@ AdminCustomerCard::AdminCustomerCard(const Json& customer, std::function<void()>
     const QString fallback = json::qtext(json::find(customer, "username")).value_or(QString()).trimmed();
     auto* name = AppTheme::label(UserDisplayName::fromMap(customer, fallback), {16, 800, AppTheme::ink, 0}, card);
     name->setObjectName(QStringLiteral("nameLine"));
+    // Long names and contact lines wrap: the card takes half the list's width, never more.
+    name->setWordWrap(true);
     names->addWidget(name);
     auto* contact = AppTheme::label(customer_list::contactLine(customer), {13, 500, AppTheme::mutedText, 0}, card);
     contact->setObjectName(QStringLiteral("contactLine"));
     contact->setLayoutDirection(Qt::LeftToRight);
     contact->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    contact->setWordWrap(true);
     names->addWidget(contact);
     top->addLayout(names, 1);
     if (status == QLatin1String("approved")) {
@@ -94,8 +98,10 @@ AdminCustomerCard::AdminCustomerCard(const Json& customer, std::function<void()>
     }
     content->addLayout(top);
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips go on to a second line when the card is too narrow for all of them.
+    auto* chipsBox = new QWidget(card);
+    chipsBox->setObjectName(QStringLiteral("cardChips"));
+    auto* chips = new FlowLayout(chipsBox, 8, 8);
     const double balance = json::toDouble(json::find(customer, "balance")).value_or(0);
     chips->addWidget(infoChip(cardText(this, "004"), CurrencyFormatter::ils(balance), customer_list::balanceColor(balance),
                               QStringLiteral("balanceChip"), card));
@@ -115,8 +121,7 @@ AdminCustomerCard::AdminCustomerCard(const Json& customer, std::function<void()>
                               profit > 0 ? AppTheme::success : AppTheme::mutedText, QStringLiteral("profitChip"), card));
     chips->addWidget(infoChip(loc(this).tr(QStringLiteral("screens_admin_customers_screen.055")),
                               customer_list::formatCreatedAt(customer), AppTheme::mutedText, QStringLiteral("createdChip"), card));
-    chips->addStretch(1);
-    content->addLayout(chips);
+    content->addWidget(chipsBox);
 }
 
 void AdminCustomerCard::mouseReleaseEvent(QMouseEvent* event)

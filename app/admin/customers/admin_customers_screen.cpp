@@ -16,6 +16,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_redraw.h"
@@ -101,6 +102,8 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
 {
     LiveGuard self(this);
     const int sequence = ++loadSequence;
+    // The search as the field shows it when the load starts.
+    const QString query = searchText.trimmed();
     if (reset) {
         pageValue = 1;
         errorText.reset();
@@ -126,7 +129,7 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
             co_return;
         }
         const std::shared_ptr<ApiService> client = api;
-        const Json answer = co_await client->getAdminCustomers(pageValue, perPage, searchText, sortMode,
+        const Json answer = co_await client->getAdminCustomers(pageValue, perPage, query, sortMode,
                                                                includeFinancialSummary);
         if (!self)
             co_return;
@@ -183,12 +186,7 @@ void AdminCustomersScreen::changeSortMode(const QString& mode)
     refresh();
 }
 
-void AdminCustomersScreen::submitSearch()
-{
-    if (searchField)
-        searchText = searchField->text();
-    refresh();
-}
+void AdminCustomersScreen::submitSearch() { refresh(); }
 
 void AdminCustomersScreen::clearSearch()
 {
@@ -443,6 +441,9 @@ QWidget* AdminCustomersScreen::buildList()
         grid->setHorizontalSpacing(14);
         grid->setVerticalSpacing(12);
         const int columns = twoColumns ? 2 : 1;
+        // Two columns share the width equally, whatever their cards would like.
+        for (int c = 0; c < columns; ++c)
+            grid->setColumnStretch(c, 1);
         for (int i = 0; i < customerList.size(); ++i) {
             const Json customer = customerList[i];
             std::function<void()> resend;
@@ -463,7 +464,13 @@ QWidget* AdminCustomersScreen::buildList()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new ResponsiveScaffoldContainer(content, 1200, AppTheme::pagePadding(this, 24), true));
+    auto* body = new ResponsiveScaffoldContainer(content, 1200, AppTheme::pagePadding(this, 24), true);
+    // Wrapped names and chips need the height they take at the pane's width: the scroll area asks for
+    // it only of a body that says its height depends on its width.
+    QSizePolicy policy = body->sizePolicy();
+    policy.setHeightForWidth(true);
+    body->setSizePolicy(policy);
+    scroll->setWidget(body);
     return scroll;
 }
 
@@ -478,11 +485,16 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
     searchField->setText(searchText);
     connect(searchField, &QLineEdit::returnPressed, this, &AdminCustomersScreen::submitSearch);
     row->addWidget(searchField, 1);
-    if (!searchText.trimmed().isEmpty()) {
-        auto* clear = barButton("close"_icon, key("039"), QStringLiteral("clearSearch"), card);
-        connect(clear, &QToolButton::clicked, this, &AdminCustomersScreen::clearSearch);
-        row->addWidget(clear);
-    }
+    auto* clear = barButton("close"_icon, key("039"), QStringLiteral("clearSearch"), card);
+    clear->setVisible(!searchText.trimmed().isEmpty());
+    connect(clear, &QToolButton::clicked, this, &AdminCustomersScreen::clearSearch);
+    row->addWidget(clear);
+    // Every request sends what the field shows, so the text is taken as it is typed; typing itself
+    // sends nothing and only shows or hides the clear button.
+    connect(searchField, &QLineEdit::textChanged, clear, [this, clear](const QString& text) {
+        searchText = text;
+        clear->setVisible(!text.trimmed().isEmpty());
+    });
     auto* run = barButton("search"_icon, key("057"), QStringLiteral("runSearch"), card);
     run->setEnabled(!refreshing);
     connect(run, &QToolButton::clicked, this, &AdminCustomersScreen::submitSearch);
@@ -505,9 +517,24 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
     }
     chips->addStretch(1);
     card->contentLayout()->addLayout(chips);
+    auto* line = new QHBoxLayout;
     auto* counters = AppTheme::label(countersText(), {13, 500, AppTheme::mutedText, 0}, card);
     counters->setObjectName(QStringLiteral("counters"));
-    card->contentLayout()->addWidget(counters);
+    counters->setWordWrap(true);
+    line->addWidget(counters, 1);
+    // The same switch as the top bar's summary button, at hand beside the counts it details.
+    auto* quickSummary = new QToolButton(card);
+    quickSummary->setObjectName(QStringLiteral("quickSummary"));
+    quickSummary->setText(key("049"));
+    quickSummary->setIcon(icons().icon(includeFinancialSummary ? "chevron-up"_icon : "query-stats"_icon, AppTheme::primaryTeal));
+    quickSummary->setIconSize(QSize(18, 18));
+    quickSummary->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    quickSummary->setAutoRaise(true);
+    quickSummary->setCursor(Qt::PointingHandCursor);
+    quickSummary->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 700; }").arg(AppTheme::primaryTeal.name()));
+    connect(quickSummary, &QToolButton::clicked, this, &AdminCustomersScreen::toggleSummary);
+    line->addWidget(quickSummary);
+    card->contentLayout()->addLayout(line);
     return card;
 }
 
@@ -538,9 +565,12 @@ QWidget* AdminCustomersScreen::buildSummary(QWidget* parent)
          AppTheme::primaryTeal, "totalAdminProfits"},
         {key("054"), QString::number(static_cast<qint64>(debtors.value_or(0))), AppTheme::danger, "printingDebtUsers"},
     };
-    auto* row = new QHBoxLayout;
+    // The tiles go on to another line when the pane is too narrow for all five.
+    auto* tilesBox = new QWidget(card);
+    tilesBox->setObjectName(QStringLiteral("summaryTiles"));
+    auto* row = new FlowLayout(tilesBox, 6, 6);
     for (const auto& tile : tiles) {
-        auto* box = new QWidget(card);
+        auto* box = new QWidget(tilesBox);
         box->setFixedWidth(170);
         auto* inside = new QVBoxLayout(box);
         inside->addWidget(AppTheme::label(tile.label, {12, 600, AppTheme::mutedText, 0}, box));
@@ -549,8 +579,7 @@ QWidget* AdminCustomersScreen::buildSummary(QWidget* parent)
         inside->addWidget(value);
         row->addWidget(box);
     }
-    row->addStretch(1);
-    column->addLayout(row);
+    column->addWidget(tilesBox);
     column->addWidget(AppTheme::label(countersText(), {13, 500, AppTheme::mutedText, 0}, card));
     return card;
 }

@@ -111,6 +111,95 @@ TEST_F(AdminCustomersScreenTest, EachActionSendsItsQuery)
     EXPECT_EQ(queries(), expected);
 }
 
+TEST_F(AdminCustomersScreenTest, EveryRequestSendsTheSearchTheFieldShowsAndTheClearButtonFollowsTyping)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(3, 1, 5)));
+    AdminCustomersScreen* screen = openList();
+    window->activateWindow();
+    click(find<QToolButton>("searchToggle"));
+    drainEvents();
+    const auto retype = [this](const QString& text) {
+        QLineEdit* field = find<QLineEdit>("searchField");
+        ASSERT_TRUE(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        drainEvents();
+    };
+    const auto clearShown = [this] {
+        auto* clear = find<QToolButton>("clearSearch");
+        return clear && clear->isVisibleTo(find<QWidget>("searchPanel"));
+    };
+    retype(QStringLiteral("  sam "));
+    EXPECT_TRUE(clearShown()) << "typed text: the clear button shows at once";
+    retype(QString());
+    EXPECT_FALSE(clearShown()) << "an empty field: no clear button";
+    retype(QStringLiteral("   "));
+    EXPECT_FALSE(clearShown()) << "only blanks: nothing to clear";
+    QTest::keyClicks(find<QLineEdit>("searchField"), QStringLiteral("x"));
+    EXPECT_TRUE(clearShown());
+    EXPECT_EQ(queries().size(), 1) << "typing sends nothing";
+
+    // Each button sends what the field shows now, not the search last submitted.
+    retype(QStringLiteral("  first "));
+    QTest::keyClick(find<QLineEdit>("searchField"), Qt::Key_Return);
+    settle(screen);
+    const struct {
+        const char* button;
+        QString typed;
+        std::string query;
+    } presses[] = {
+        {"sort.profit_desc", QStringLiteral(" nadia  "), "page=1&perPage=12&sort=profit_desc&q=nadia"},
+        {"summaryToggle", QStringLiteral("rami "), "page=1&perPage=12&sort=profit_desc&includeFinancialSummary=true&q=rami"},
+        {"adminPageNext", QStringLiteral("   "), "page=2&perPage=12&sort=profit_desc&includeFinancialSummary=true"},
+    };
+    for (const auto& press : presses) {
+        retype(press.typed);
+        const qsizetype before = queries().size();
+        click(find<QWidget>(QLatin1String(press.button)));
+        settle(screen);
+        ASSERT_EQ(queries().size(), before + 1) << press.button;
+        EXPECT_EQ(queries().last().toStdString(), press.query) << press.button;
+        ASSERT_TRUE(find<QLineEdit>("searchField")) << press.button;
+        EXPECT_EQ(find<QLineEdit>("searchField")->text(), press.typed) << press.button << ": the field keeps what was typed";
+    }
+}
+
+TEST_F(AdminCustomersScreenTest, TheQuickSummaryButtonBesideTheCountersOpensAndClosesTheSummary)
+{
+    signInAdmin();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(3, 1, 5)));
+    AdminCustomersScreen* screen = openList();
+    server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(3, 3, 5)));
+    screen->goToPage(3);
+    settle(screen);
+    click(find<QToolButton>("searchToggle"));
+    drainEvents();
+    auto* button = find<QToolButton>("quickSummary");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), test::arText("screens_admin_customers_screen.049"));
+    auto* counters = find<QLabel>("counters");
+    ASSERT_TRUE(counters);
+    const QRect buttonAt(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    const QRect countersAt(counters->mapTo(window.get(), QPoint(0, 0)), counters->size());
+    EXPECT_TRUE(buttonAt.top() <= countersAt.bottom() && countersAt.top() <= buttonAt.bottom()) << "on the counters' line";
+    EXPECT_FALSE(find<QWidget>("summaryCard"));
+
+    click(button);
+    settle(screen);
+    drainEvents();
+    EXPECT_EQ(queries().last().toStdString(), "page=3&perPage=12&sort=newest&includeFinancialSummary=true")
+        << "the same page, with the summary";
+    EXPECT_TRUE(find<QWidget>("summaryCard"));
+    const qsizetype loads = queries().size();
+    click(find<QToolButton>("quickSummary"));
+    drainEvents();
+    EXPECT_FALSE(find<QWidget>("summaryCard")) << "pressed again: the summary closes";
+    EXPECT_EQ(queries().size(), loads) << "closing sends nothing";
+}
+
 TEST_F(AdminCustomersScreenTest, APageBeyondTheLastIsAskedAgainAndAnswersAreClamped)
 {
     signInAdmin();
