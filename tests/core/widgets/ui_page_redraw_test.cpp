@@ -91,6 +91,26 @@ TEST(PageRedrawTest, CurrentSenderIsKnownOnlyInsideTheSlot)
     test::drainEvents();
 }
 
+// A button of the page that takes the page away in its own action: the page, and the button Qt is
+// still inside, stay until the action has returned and are freed after.
+TEST(PageRedrawTest, RetiringThePageFromASlotOfAWidgetInsideItFreesItAfterTheSlot)
+{
+    SearchScreen screen;
+    screen.show();
+    QPointer<QWidget> page = screen.page;
+    bool aliveInSlot = false;
+    screen.button->setOnPressed([&] {
+        retirePage(screen.page);
+        aliveInSlot = !page.isNull();
+    });
+    screen.button->click();
+    EXPECT_TRUE(aliveInSlot);
+    ASSERT_FALSE(page.isNull()) << "deleted under the button's own slot";
+    EXPECT_TRUE(page->isHidden());
+    EXPECT_EQ(screen.root->count(), 0) << "taken out of its layout at once";
+    ASSERT_TRUE(test::waitUntil([&] { return page.isNull(); }));
+}
+
 // A design-system button runs its action from a slot of its own (the button is the context), not of
 // the screen: its press still counts as a signal of the page.
 TEST(PageRedrawTest, APressOfADesignSystemButtonCountsAsASignalOfThePage)
