@@ -193,11 +193,14 @@ QString ErrorMessageService::normalizeMixedDirection(const QString& text)
     if (AppLocaleService::instance().languageCode().value_or(QStringLiteral("ar")) != QLatin1String("ar"))
         return text;
     // ASCII letters and digits only: Arabic-Indic digits already read right to left. A run is one
-    // word or number (a code, an address, "1,250.50", "2026-04-10", "14:30") and every further one
-    // joined to it by spaces or ASCII punctuation only, so that "Card Owner", "Card 1" or a date with
-    // its time is isolated whole: isolated word by word, the space between two Latin words would
-    // take the Arabic direction and swap them.
-    static const QString word = QStringLiteral("(?:[A-Za-z][A-Za-z0-9._@:/+\\-]*|\\d+(?:[.,:/\\-]\\d+)*)");
+    // word or number (a code, an address, "1,250.50", "2026-04-10", "14:30", "+970") and every
+    // further one joined to it by spaces or ASCII punctuation only, so that "Card Owner", "Card 1", a
+    // phone number or a date with its time is isolated whole: isolated word by word, the space between
+    // two Latin words would take the Arabic direction and swap them. A number's leading "+" belongs to
+    // it; a word ends on a letter, digit or one of "/_@+-", so the sentence's own ".", ",", ":" or ";"
+    // after a run stays outside it and takes the sentence's direction.
+    static const QString word =
+        QStringLiteral("(?:[A-Za-z](?:[A-Za-z0-9._@:/+\\-]*[A-Za-z0-9/_@+\\-])?|\\+?\\d+(?:[.,:/\\-]\\d+)*)");
     static const QRegularExpression run(word + QStringLiteral("(?:[ \\t.,:;'\"()\\[\\]/+\\-_@#&]+") + word +
                                         QStringLiteral(")*"));
     return wrapMatches(text, run, isolate);

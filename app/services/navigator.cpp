@@ -2,6 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/services/app_alert_service.h"
+#include "app/core/widgets/page_scaffold.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -151,6 +152,23 @@ void Navigator::append(BuiltRoute route, const QVariantMap& arguments)
 }
 
 namespace {
+
+// The page frame's back arrow: only the navigator knows whether the page holding it has one below
+// it to go back to.
+[[maybe_unused]] const bool backNavigationInstalled = [] {
+    PageScaffold::setBackNavigation(
+        {[](const QWidget* widget) {
+             Navigator* navigator = navigatorOf(widget);
+             QWidget* page = navigator ? navigator->pageOf(widget) : nullptr;
+             return page && navigator->pages().indexOf(page) > 0;
+         },
+         [](const QWidget* widget) {
+             Navigator* navigator = navigatorOf(widget);
+             if (navigator && navigator->canPop() && navigator->pageOf(widget) == navigator->currentPage())
+                 navigator->pop();
+         }});
+    return true;
+}();
 
 QPixmap snapshot(QWidget* page, const QWidget* navigator)
 {

@@ -234,6 +234,9 @@ TEST_F(ErrorMessages, ArabicInterfaceIsolatesLatinRunsAndNumbers)
     EXPECT_EQ(ErrorMessageService::forUser("المبلغ 1,250.50 للحساب user@shop.ps"),
               QString("المبلغ ") + fsi + "1,250.50" + pdi + " للحساب " + fsi + "user@shop.ps" + pdi);
     EXPECT_EQ(ErrorMessageService::forUser("البطاقة (Card 1)."), QString("البطاقة (") + fsi + "Card 1" + pdi + ").");
+    EXPECT_EQ(ErrorMessageService::forUser("الهاتف +970 599 000 111"), QString("الهاتف ") + fsi + "+970 599 000 111" + pdi);
+    EXPECT_EQ(ErrorMessageService::forUser("للمستخدم Ahmad Saleh Store:"),
+              QString("للمستخدم ") + fsi + "Ahmad Saleh Store" + pdi + ":");
     useLanguage(QLocale::English);
     EXPECT_EQ(ErrorMessageService::forUser(input), input);
 }
@@ -247,6 +250,7 @@ TEST_F(ErrorMessages, ArabicMessagesKeepNamesCodesAndDatesInTheirOwnOrder)
         const char* first; // the Arabic word read first: rightmost
         QStringList latin; // left to right
         const char* last;  // the Arabic word read last: leftmost
+        const char* after = nullptr; // the sentence's punctuation read right after the run: left of it
     } cases[] = {
         {"المالك Card Owner أوقفها", "المالك", {"Card", "Owner"}, "أوقفها"},
         {"البطاقة Card 1 موقوفة", "البطاقة", {"Card", "1"}, "موقوفة"},
@@ -254,6 +258,9 @@ TEST_F(ErrorMessages, ArabicMessagesKeepNamesCodesAndDatesInTheirOwnOrder)
         {"انتهت الصلاحية في 2026-04-10 14:30 بتوقيت القدس", "انتهت", {"2026", "04", "10", "14:30"}, "القدس"},
         {"الرمز AB-12 / X9 غير صالح", "الرمز", {"AB-12", "X9"}, "صالح"},
         {"المبلغ 1,250.50 ILS للحساب", "المبلغ", {"1,250.50", "ILS"}, "للحساب"},
+        {"اتصل على +970 599 000 111 للمساعدة", "اتصل", {"+", "970", "599", "000", "111"}, "للمساعدة"},
+        {"تعذر الإرسال للمستخدم Ahmad Saleh Store: الحساب موقوف", "تعذر", {"Ahmad", "Saleh", "Store"}, "موقوف", ":"},
+        {"راجع الطلب REQ-7. ثم أعد المحاولة", "راجع", {"REQ-7"}, "المحاولة", "."},
     };
     for (const auto& one : cases) {
         const QString message = QString::fromUtf8(one.message);
@@ -262,7 +269,15 @@ TEST_F(ErrorMessages, ArabicMessagesKeepNamesCodesAndDatesInTheirOwnOrder)
         QStringList parts{QString::fromUtf8(one.first)};
         parts += one.latin;
         parts.append(QString::fromUtf8(one.last));
-        const QList<qreal> x = test::placesOf(shown, parts, Qt::RightToLeft, QFont());
+        if (one.after)
+            parts.append(QString::fromUtf8(one.after));
+        QList<qreal> x = test::placesOf(shown, parts, Qt::RightToLeft, QFont());
+        if (one.after) {
+            const qreal after = x.takeLast();
+            parts.removeLast();
+            EXPECT_LT(after, x[1]) << one.message << ": \"" << one.after << "\" after the run";
+            EXPECT_GT(after, x.last()) << one.message << ": \"" << one.after << "\" before the last word";
+        }
         for (qsizetype i = 1; i + 1 < x.size(); ++i) {
             EXPECT_LT(x[i], x[0]) << one.message << ": " << parts[i].toStdString() << " after the first word";
             EXPECT_GT(x[i], x.last()) << one.message << ": " << parts[i].toStdString() << " before the last word";

@@ -9,6 +9,7 @@
 #include "support/wait.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace pelvora {
@@ -98,6 +99,42 @@ TEST_F(ShownScreenTimerTest, ARetryStartedWhileCoveredWaitsForTheScreen)
     tickOfTheClock();
     tickOfTheClock();
     EXPECT_EQ(retrying->ticks, 1) << "a one-off timer fires once";
+    EXPECT_FALSE(retrying->timer.isActive());
+}
+
+// A screen built into a page that is already covered (a guard that finishes its checks after the
+// user went on) never had a hide of its own: it is quiet until its page is shown.
+TEST_F(ShownScreenTimerTest, AScreenBuiltIntoACoveredPageStaysQuietUntilShown)
+{
+    auto* frame = new QWidget;
+    auto* column = new QVBoxLayout(frame);
+    navigator.pushPage(frame);
+    push();
+    QPointer<TickingScreen> late = new TickingScreen;
+    column->addWidget(late);
+    tickOfTheClock();
+    tickOfTheClock();
+    ASSERT_EQ(late->ticks, 0);
+    ASSERT_TRUE(navigator.pop());
+    ASSERT_TRUE(test::waitUntil([&] { return late->ticks == 1; })) << "shown: one tick at once";
+    tickOfTheClock();
+    EXPECT_EQ(late->ticks, 2);
+}
+
+// A retry held back while covered and armed again by its owner in the meantime (a load that failed
+// again) runs once: the new run replaces the held one, nothing fires twice.
+TEST_F(ShownScreenTimerTest, ARetryArmedAgainWhileCoveredFiresOnce)
+{
+    QPointer<TickingScreen> retrying = push(true);
+    retrying->timer.start();
+    push();
+    retrying->timer.stop();
+    retrying->timer.start();
+    ASSERT_TRUE(navigator.pop());
+    test::drainEvents();
+    for (int i = 0; i < 3; ++i)
+        tickOfTheClock();
+    EXPECT_EQ(retrying->ticks, 1);
     EXPECT_FALSE(retrying->timer.isActive());
 }
 

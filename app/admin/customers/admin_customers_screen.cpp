@@ -512,7 +512,7 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
         chip->setCheckable(true);
         chip->setChecked(mode == sortMode);
         chip->setOutlined(mode != sortMode);
-        chip->setOnPressed([this, mode] { changeSortMode(mode); });
+        chip->setOnPressed([this, mode = mode] { changeSortMode(mode); });
         chips->addWidget(chip);
     }
     chips->addStretch(1);

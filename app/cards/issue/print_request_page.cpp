@@ -32,7 +32,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextOption>
 #include <QTimer>
@@ -46,21 +45,6 @@ namespace pelvora {
 namespace {
 
 QString key(const char* number) { return QStringLiteral("screens_card_print_requests_screen.") + QLatin1String(number); }
-
-// A hint with an example date-time ("اختياري - 2026-05-01 08:00"): in a right-to-left hint the
-// digit runs and dashes are weak and would come out as "08:00 01-05-2026", so the example is held
-// together as one left-to-right unit. A left-to-right hint already reads in order and stays as it is.
-QString dateTimeHint(const QString& hint)
-{
-    if (!hint.isRightToLeft())
-        return hint;
-    static const QRegularExpression example(QStringLiteral("\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2})?"));
-    const QRegularExpressionMatch found = example.match(hint);
-    if (!found.hasMatch())
-        return hint;
-    QString shown = hint;
-    return shown.replace(found.capturedStart(), found.capturedLength(), isolateLeftToRight(found.captured()));
-}
 
 // A type tile goes between its plain and its selected look over 180 ms, on the clock so a test
 // can step it.
@@ -324,9 +308,9 @@ void PrintRequestPage::rebuild()
         if (type == QLatin1String("appointment") || type == QLatin1String("queue"))
             field(QStringLiteral("locationField"), texts.tr(key("089")), &fields.location, column);
         field(QStringLiteral("validFromField"), texts.tr(key("090")), &fields.validFrom, column)
-            ->setPlaceholderText(dateTimeHint(texts.tr(key("091"))));
+            ->setPlaceholderText(isolateDateTimes(texts.tr(key("091"))));
         field(QStringLiteral("validUntilField"), texts.tr(key("092")), &fields.validUntil, column)
-            ->setPlaceholderText(dateTimeHint(texts.tr(key("093"))));
+            ->setPlaceholderText(isolateDateTimes(texts.tr(key("093"))));
         multiLineField(QStringLiteral("descriptionField"), texts.tr(key("094")), &fields.description, column, 2, 3);
     }
     // Tickets have a step of their own for recipients and details; balance cards go on to the notes.

@@ -23,6 +23,26 @@ struct SenderAccess : QObject {
 
 QObject* currentSender(const QObject* receiver) { return receiver ? SenderAccess::of(receiver) : nullptr; }
 
+const QObject* signalFromInside(const QWidget* screen, const QWidget* page)
+{
+    if (!page)
+        return nullptr;
+    const auto inside = [page](const QObject* sender) {
+        return sender && sender->isWidgetType()
+               && (sender == page || page->isAncestorOf(static_cast<const QWidget*>(sender)));
+    };
+    if (const QObject* sender = currentSender(screen); inside(sender))
+        return sender;
+    if (const QObject* sender = currentSender(page); inside(sender))
+        return sender;
+    const QList<QWidget*> widgets = page->findChildren<QWidget*>();
+    for (const QWidget* widget : widgets) {
+        if (const QObject* sender = currentSender(widget); inside(sender))
+            return sender;
+    }
+    return nullptr;
+}
+
 void retirePage(QWidget* page)
 {
     if (!page)
@@ -51,13 +71,10 @@ void PageRedraw::request()
 void PageRedraw::now(const QWidget* page)
 {
 #ifndef NDEBUG
-    if (page) {
-        const QObject* sender = currentSender(screen);
-        if (sender && sender->isWidgetType() && (sender == page || page->isAncestorOf(static_cast<const QWidget*>(sender))))
-            qFatal("PageRedraw::now() from a signal of %s inside the page it redraws; use request()",
-                   qPrintable(sender->objectName().isEmpty() ? QString::fromLatin1(sender->metaObject()->className())
-                                                             : sender->objectName()));
-    }
+    if (const QObject* sender = signalFromInside(screen, page))
+        qFatal("PageRedraw::now() from a signal of %s inside the page it redraws; use request()",
+               qPrintable(sender->objectName().isEmpty() ? QString::fromLatin1(sender->metaObject()->className())
+                                                         : sender->objectName()));
 #endif
     queued = false;
     draw();

@@ -48,4 +48,9 @@ private:
 // null outside such a slot.
 QObject* currentSender(const QObject* receiver);
 
+// The widget inside `page` (or `page` itself) whose signal is being handled by a slot of `screen` or
+// of a widget of the page (the design system's buttons run their actions from a slot of their own),
+// or null. The check behind `PageRedraw::now()`'s stop.
+const QObject* signalFromInside(const QWidget* screen, const QWidget* page);
+
 } // namespace pelvora

@@ -6,7 +6,9 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +31,12 @@ PageScaffold::RouteNameLookup& routeNameSlot()
 {
     static PageScaffold::RouteNameLookup lookup;
     return lookup;
+}
+
+PageScaffold::BackNavigation& backSlot()
+{
+    static PageScaffold::BackNavigation navigation;
+    return navigation;
 }
 
 QString currentRouteName(const QWidget* page)
@@ -66,6 +74,8 @@ const PageScaffold::ShellChrome& PageScaffold::shellChrome() { return chromeSlot
 
 void PageScaffold::setRouteNameLookup(RouteNameLookup lookup) { routeNameSlot() = std::move(lookup); }
 
+void PageScaffold::setBackNavigation(BackNavigation navigation) { backSlot() = std::move(navigation); }
+
 PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(false);
@@ -84,6 +94,15 @@ PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
     leadingBox = new QWidget(appBarWidget);
     auto* leadingLayout = new QHBoxLayout(leadingBox);
     leadingLayout->setContentsMargins(0, 0, 0, 0);
+    backButton = new QToolButton(leadingBox);
+    backButton->setObjectName(QStringLiteral("appBarBack"));
+    backButton->setIconSize(QSize(22, 22));
+    backButton->setAutoRaise(true);
+    backButton->setFixedSize(44, 44);
+    backButton->setCursor(Qt::PointingHandCursor);
+    backButton->hide();
+    leadingLayout->addWidget(backButton);
+    connect(backButton, &QToolButton::clicked, this, &PageScaffold::goBack);
     menuButton = new QToolButton(leadingBox);
     menuButton->setObjectName(QStringLiteral("drawerButton"));
     menuButton->setIcon(icons().icon("menu"_icon, AppTheme::ink));
@@ -137,10 +156,98 @@ void PageScaffold::installChrome()
             menuButton->show();
         }
     }
-    const int side = qMax(actionsBox->sizeHint().width(), drawerWidget ? menuButton->width() : 0);
+    fitSides();
+    setChromeShown(chromeShown);
+}
+
+void PageScaffold::fitSides()
+{
+    if (!chromeInstalled)
+        return;
+    // The title stays centred: both sides take the room of the wider one, and never give it back,
+    // so the title does not move when a button comes and goes.
+    int leading = drawerWidget ? menuButton->width() : 0;
+    if (!backButton->isHidden())
+        leading += backButton->width() + (leading ? leadingBox->layout()->spacing() : 0);
+    const int side = qMax(qMax(actionsBox->sizeHint().width(), leading), leadingBox->minimumWidth());
     leadingBox->setFixedWidth(side);
     actionsBox->setFixedWidth(side);
-    setChromeShown(chromeShown);
+}
+
+void PageScaffold::refreshBackArrow()
+{
+    const BackNavigation& navigation = backSlot();
+    QAbstractButton* own = ownLeadingButton();
+    bool shown = !own && navigation.canGoBack && navigation.goBack && navigation.canGoBack(this);
+    // A frame inside another page's frame leaves the way back to the outer one.
+    for (const QWidget* up = parentWidget(); shown && up; up = up->parentWidget())
+        if (qobject_cast<const PageScaffold*>(up))
+            shown = false;
+    if (shown) {
+        const AppLocalizer texts = loc(this);
+        backButton->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, texts.textDirection()));
+        backButton->setToolTip(texts.tr(QStringLiteral("shared.back")));
+    }
+    backButton->setVisible(shown);
+    // Escape goes back too, once no widget of the page has used it: such a key press goes up to the
+    // window, where this page catches it while it is the one shown.
+    QWidget* keys = shown || own ? window() : nullptr;
+    if (keyWindow != keys) {
+        if (keyWindow)
+            keyWindow->removeEventFilter(this);
+        keyWindow = keys;
+        if (keys)
+            keys->installEventFilter(this);
+    }
+    fitSides();
+}
+
+QAbstractButton* PageScaffold::ownLeadingButton() const
+{
+    for (int i = 0; i < appBarLayout->count(); ++i) {
+        QWidget* widget = appBarLayout->itemAt(i)->widget();
+        if (widget == leadingBox)
+            break;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->isHidden())
+            return button;
+    }
+    return nullptr;
+}
+
+void PageScaffold::goBack()
+{
+    if (const BackNavigation& navigation = backSlot(); navigation.goBack)
+        navigation.goBack(this);
+}
+
+bool PageScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == keyWindow && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isVisible()) {
+            if (drawerWidget && drawerWidget->isVisible()) {
+                closeDrawer();
+                return true;
+            }
+            if (!backButton->isHidden()) {
+                goBack();
+                return true;
+            }
+            if (QAbstractButton* own = ownLeadingButton(); own && own->isVisible() && own->isEnabled()) {
+                own->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PageScaffold::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The arrow follows the language in place.
+    if ((event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange) && !backButton->isHidden())
+        refreshBackArrow();
 }
 
 void PageScaffold::setChromeShown(bool shown)
@@ -221,6 +328,8 @@ void PageScaffold::placeDrawer()
 void PageScaffold::showEvent(QShowEvent* event)
 {
     installChrome();
+    // Every time it is shown: a page uncovered again may since have lost or gained a page below it.
+    refreshBackArrow();
     QWidget::showEvent(event);
 }
 

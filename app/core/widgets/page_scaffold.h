@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -17,7 +18,10 @@ namespace pelvora {
 
 // The frame of a full page: a transparent app bar (centred title, the shell's top actions and,
 // when the shell offers one, the button of its side menu) above the page body, on the page
-// background.
+// background. A page with another below it to go back to has the back arrow on the leading side,
+// pointing the way its language reads; it and Escape go back. A page that puts a button of its own
+// before the leading side (its own way back, which closes it its own way) keeps it: the arrow stays
+// away and Escape presses that button.
 class PageScaffold : public QWidget {
     Q_OBJECT
 
@@ -34,6 +38,13 @@ public:
     // services layer sets this.
     using RouteNameLookup = std::function<std::optional<QString>(const QWidget* page)>;
     static void setRouteNameLookup(RouteNameLookup lookup);
+    // Whether the navigator can leave the page that holds a widget by going back, and going back
+    // from it; only the navigator knows, so the services layer sets these.
+    struct BackNavigation {
+        std::function<bool(const QWidget* page)> canGoBack;
+        std::function<void(const QWidget* page)> goBack;
+    };
+    static void setBackNavigation(BackNavigation navigation);
 
     explicit PageScaffold(QWidget* parent = nullptr);
 
@@ -57,17 +68,25 @@ public:
     // switches to a view without them (a signed-out or recovery view); the title stays centred.
     void setChromeShown(bool shown);
     bool isChromeShown() const { return chromeShown; }
+    // The back arrow, shown while the page has one below it to go back to.
+    QToolButton* backArrow() const { return backButton; }
 
     static constexpr int toolbarHeight = 70;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void installChrome();
     void placeDrawer();
+    void refreshBackArrow();
+    void fitSides();
+    void goBack();
+    QAbstractButton* ownLeadingButton() const;
 
     QVBoxLayout* rootLayout = nullptr;
     QWidget* appBarWidget = nullptr;
@@ -75,6 +94,8 @@ private:
     QLabel* titleLabel = nullptr;
     QWidget* leadingBox = nullptr;
     QToolButton* menuButton = nullptr;
+    QToolButton* backButton = nullptr;
+    QPointer<QWidget> keyWindow; // where Escape is caught once the page's own widgets let it pass
     QWidget* actionsBox = nullptr;
     QWidget* bodyWidget = nullptr;
     QPointer<QWidget> drawerWidget;

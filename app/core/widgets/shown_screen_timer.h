@@ -13,8 +13,10 @@ class ClockTimer;
 // Lets a screen's timer tick only while the screen is shown. A screen that the navigator has covered
 // with another page is hidden: its timer stops there (a tick that comes due then is held back), and
 // once the screen is shown again it ticks once at once and, unless the timer is single-shot, goes on
-// with its interval. Only hiding by the application counts; a minimised window keeps its screens
-// going. The timer's ticks must reach `tick` through this object, never through their own
+// with its interval; a one-off timer that its owner armed again while covered keeps that new run
+// instead. Only hiding by the application counts; a minimised window keeps its screens going. The
+// screen's state is read as it is, so a screen built into a page that is already covered is quiet
+// from the start. The timer's ticks must reach `tick` through this object, never through their own
 // connection, so that a timer started while the screen is covered stays quiet too.
 class ShownScreenTimer : public QObject {
     Q_OBJECT
@@ -25,7 +27,7 @@ public:
 
     // Watches another screen, for a timer that outlives the page it serves.
     void watch(QWidget* screen);
-    bool isScreenHidden() const { return hidden; }
+    bool isScreenHidden() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,7 +39,6 @@ private:
     ClockTimer& timer;
     QPointer<QWidget> screen;
     std::function<void()> tick;
-    bool hidden = false;
     bool held = false; // stopped here while hidden, to tick once shown again
 };
 

@@ -3,6 +3,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/clock.h"
+#include "app/core/bidi_text.h"
 #include "app/shell/home/home_services.h"
 #include "app/store/service/store_management_service.h"
 
@@ -89,8 +90,11 @@ QString formatSyncTimestamp(const std::optional<QString>& value, const AppLocali
     const auto parsed = value ? parseIso(*value) : std::nullopt;
     if (!parsed)
         return loc.tr(QStringLiteral("screens_home_screen.092"));
-    const QDateTime local = toQDateTime(*parsed).toLocalTime();
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString stamp = toQDateTime(*parsed).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // Held together left to right, in the Arabic sentence of the balance card and alone in a
+    // right-to-left row of the status page alike: its digit runs and dashes are weak and would come
+    // out as "04:40 28-12-2026".
+    return loc.isArabic() ? isolateLeftToRight(stamp) : stamp;
 }
 
 } // namespace pelvora

@@ -2,9 +2,11 @@
 
 #include "api/service_test_fixture.h"
 #include "app/auth/local_security_service.h"
+#include "app/base/iso_time.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/services/offline_session_service.h"
 #include "app/core/alert_host.h"
+#include "app/core/bidi_text.h"
 #include "app/services/app_alert_service.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -17,6 +19,7 @@
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
 #include "support/screenshot.h"
+#include "support/text_places.h"
 #include "support/wait.h"
 
 #include <QBuffer>
@@ -688,6 +691,42 @@ TEST_F(HomeScreenTest, ADrawerBelow1100WideAndNoneFrom1100)
     HomeScreen* wide = settledHome();
     ASSERT_NE(wide, nullptr);
     EXPECT_FALSE(wide->scaffold()->hasDrawer());
+}
+
+// The last data update inside the Arabic sentence on the balance card, and alone on the status
+// page, reads as it was written: the date, then the time, after the words that lead the sentence.
+TEST_F(HomeScreenTest, TheLastUpdateKeepsItsDateAndTimeInOrderInArabic)
+{
+    Clock::set(parseIso(QStringLiteral("2026-12-28T04:45:00.000"))->time);
+    await(store.updateOfflineSettings(QStringLiteral("7"), Json{{"lastSyncAt", "2026-12-28T04:40:00.000"}}));
+    server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"message", "down"}}, 503));
+    HomeScreen* home = openHome(kDriver);
+    ASSERT_NE(home, nullptr);
+    const QStringList stamp{QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("28"), QStringLiteral("04:40")};
+    const auto expectInOrder = [&](const QString& shown, const QStringList& parts, const QFont& font) {
+        const QList<qreal> x = test::placesOf(shown, parts, Qt::RightToLeft, font);
+        for (qsizetype i = 0; i + 1 < x.size(); ++i)
+            EXPECT_LT(x[i], x[i + 1]) << parts[i].toStdString() << " left of " << parts[i + 1].toStdString();
+    };
+    auto* line = home->findChild<QLabel*>(QStringLiteral("balanceSyncLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(stripIsolates(line->text()), QStringLiteral("آخر تحديث للبيانات: 2026-12-28 04:40"));
+    {
+        SCOPED_TRACE("the balance card's sentence");
+        const QList<qreal> lead = test::placesOf(line->text(), {QStringLiteral("آخر"), QStringLiteral("04:40")},
+                                                 Qt::RightToLeft, line->font());
+        EXPECT_LT(lead[1], lead[0]) << "the time after the leading word";
+        expectInOrder(line->text(), stamp, line->font());
+    }
+
+    QTest::mouseClick(HomeScreenProbe::syncButton(*home), Qt::LeftButton);
+    HomeSyncStatusPage* page = home->syncStatusPage();
+    ASSERT_NE(page, nullptr);
+    const QList<HomeSyncStatusRow> rows = page->rows();
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(stripIsolates(rows[1].value), QStringLiteral("2026-12-28 04:40"));
+    SCOPED_TRACE("the status page's row");
+    expectInOrder(rows[1].value, stamp, QFont());
 }
 
 TEST_F(HomeScreenTest, Screenshots)
