@@ -38,14 +38,8 @@ CustomerFormPage::CustomerFormPage(const QWidget* opener) : PageScaffold(nullptr
     // Its form gives its texts again once a change of language has reached it (the form's redraw is
     // queued).
     useOpenerLanguage(this, opener);
-    // A page over the screen: the way back, not the side menu.
+    // A page over the screen: the frame's way back (which answers no), not the side menu.
     setShellChromeEnabled(false);
-    back = new QToolButton;
-    back->setObjectName(QStringLiteral("formBack"));
-    back->setIconSize(QSize(22, 22));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] { finish(false); });
-    addPageAction(back);
 
     auto* content = new QWidget;
     columnLayout = new QVBoxLayout(content);
@@ -65,11 +59,7 @@ CustomerFormPage::CustomerFormPage(const QWidget* opener) : PageScaffold(nullptr
 
 void CustomerFormPage::setFrameTexts(const QString& title)
 {
-    const AppLocalizer texts = loc(this);
     setTitle(title);
-    // The arrow points the way the language reads.
-    back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, texts.textDirection()));
-    back->setToolTip(texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")));
 }
 
 void CustomerFormPage::finish(bool yes)

@@ -55,12 +55,11 @@ public:
     PelveraButton* cancelButton() const { return cancelValue; }
 
 protected:
-    // The page's title and the tip of its way back, in the page's language.
+    // The page's title, in the page's language.
     void setFrameTexts(const QString& title);
 
 private:
     QVBoxLayout* columnLayout = nullptr;
-    QToolButton* back = nullptr;
     PelveraButton* cancelValue = nullptr;
     std::shared_ptr<bool> answerValue = std::make_shared<bool>(false);
 };

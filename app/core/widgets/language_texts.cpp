@@ -2,11 +2,21 @@
 
 #include "app/core/widgets/page_redraw.h"
 
+#include <QEvent>
+
 namespace pelvora {
 
 LanguageTexts::LanguageTexts(QWidget* screen)
     : QObject(screen), owner(screen), redraw(new PageRedraw(screen, [this] { apply(); }))
 {
+    screen->installEventFilter(this);
+}
+
+bool LanguageTexts::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == owner && event->type() == QEvent::LocaleChange)
+        redraw->request();
+    return QObject::eventFilter(watched, event);
 }
 
 void LanguageTexts::add(QObject* widget, std::function<void(const AppLocalizer&)> apply)

@@ -53,6 +53,10 @@ public:
     void apply();
     QWidget* screen() const { return owner; }
 
+protected:
+    // A locale given to the screen itself (a page taking its opener's language) is a change too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Entry {
         QPointer<QObject> owner;
