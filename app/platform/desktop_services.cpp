@@ -399,9 +399,10 @@ SqlitePreferences::Database::~Database()
 
 std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row(const QString& key)
 {
+    // A read that fails is no missing row: an edit built on "nothing" would write over the value.
     select.bindValue(0, key);
     if (!select.exec())
-        return std::nullopt;
+        fail(QStringLiteral("read of \"%1\"").arg(key), select.lastError());
     std::optional<Row> found;
     if (select.next())
         found = Row{select.value(0).toString(), select.value(1)};
@@ -561,7 +562,7 @@ VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::o
     query.bindValue(1, key);
     VersionedString result;
     if (!query.exec())
-        return result;
+        fail(QStringLiteral("read of \"%1\"").arg(key), query.lastError());
     if (query.next()) {
         result.version = query.value(0).toLongLong();
         result.unchanged = knownVersion == result.version;

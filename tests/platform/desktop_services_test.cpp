@@ -16,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace pelvora::platform;
 using pelvora::test::await;
@@ -317,6 +322,72 @@ TEST(SqlitePreferences, TheOldSettingsFileIsCarriedOverOnce)
     // Without an old file the new store starts empty.
     SqlitePreferences fresh(dir.filePath("fresh.sqlite"), dir.filePath("missing.conf"));
     EXPECT_FALSE(fresh.contains("app_locale"));
+}
+
+namespace {
+
+// Runs in a child process of its own: SQLite's heap limit holds for the whole process and can only be
+// lowered. Exits with the number of faults, each told on the error output.
+[[noreturn]] void readUnderAHeapLimit()
+{
+    int faults = 0;
+    const auto fault = [&](const char* what) {
+        std::fprintf(stderr, "FAULT: %s\n", what);
+        ++faults;
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString stored(24'000'000, QChar('q'));
+    {
+        SqlitePreferences preferences(file);
+        preferences.setString("offline_redeem_queue_u1", stored);
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "heap-limit");
+        raw.setDatabaseName(file);
+        if (!raw.open() || !QSqlQuery(raw).exec("PRAGMA hard_heap_limit = 12000000"))
+            fault("the heap limit was not set");
+        raw.close();
+
+        const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+            {"getString read nothing", [&] { preferences.getString("offline_redeem_queue_u1"); }},
+            {"getStringIfChanged read nothing",
+             [&] { preferences.getStringIfChanged("offline_redeem_queue_u1", std::nullopt); }},
+            {"getBool read nothing", [&] { preferences.getBool("offline_redeem_queue_u1"); }},
+            {"getInt read nothing", [&] { preferences.getInt("offline_redeem_queue_u1"); }},
+            {"contains read nothing", [&] { preferences.contains("offline_redeem_queue_u1"); }},
+            // A store's edit: read the queue, add to it, write it back.
+            {"the edit was not refused",
+             [&] {
+                 const QString queue = preferences.getString("offline_redeem_queue_u1").value_or(QString());
+                 preferences.setString("offline_redeem_queue_u1", queue + "+redeem");
+             }},
+        };
+        for (const auto& [what, read] : reads) {
+            try {
+                read();
+                fault(what);
+            } catch (const PreferencesError&) {
+            }
+        }
+    }
+    // What is stored, seen without reading the whole value.
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+    raw.setDatabaseName(file);
+    QSqlQuery query(raw);
+    if (!raw.open() || !query.exec("SELECT length(value) FROM preferences WHERE key = 'offline_redeem_queue_u1'")
+        || !query.next() || query.value(0).toLongLong() != stored.size())
+        fault("the edit wrote over the stored value");
+    std::fflush(stderr);
+    std::_Exit(faults);
+}
+
+} // namespace
+
+// A read the store cannot make (here SQLite runs out of the memory it may use) is an error, never a
+// missing value: an edit that reads, changes and writes back is refused, and the value stays.
+TEST(SqlitePreferences, AReadThatFailsIsAnErrorAndAnEditBuiltOnItWritesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readUnderAHeapLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SqlitePreferences, AStoreThatCannotBeOpenedSaysSo)
