@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -276,6 +280,61 @@ TEST(SqlitePreferences, ABurstOfWritesKeepsTheLogWithinItsBound)
         EXPECT_GT(burst(preferences), limit);
     }
     EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u2"), QString(1'000'000, QChar('a' + 57 % 26)));
+}
+
+namespace {
+
+// In a child process of its own, whose files may not grow past the store's size (the disk is full
+// for the copy of the log into the file). Exits with the number of faults, each told on the error
+// output.
+[[noreturn]] void writeOntoAFullDisk()
+{
+    int faults = 0;
+    const auto fault = [&](const char* what) {
+        std::fprintf(stderr, "FAULT: %s\n", what);
+        ++faults;
+    };
+    std::signal(SIGXFSZ, SIG_IGN);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    constexpr qint64 limit = 8 * 1024 * 1024;
+    pelvora::Clock::set(pelvora::Clock::now());
+    SqlitePreferences preferences(file);
+    preferences.setLogLimitForTesting(limit);
+    for (int i = 0; i < 24; ++i)
+        preferences.setString(QStringLiteral("kept_%1").arg(i), QString(1'000'000, QChar('k')));
+    pelvora::Clock::advance(std::chrono::seconds(2));
+    if (!pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 24'000'000; }))
+        fault("the log was not copied before the disk filled");
+    const rlimit full{rlim_t(QFileInfo(file).size()), rlim_t(QFileInfo(file).size())};
+    setrlimit(RLIMIT_FSIZE, &full);
+
+    qint64 largest = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8; ++i) {
+        preferences.setString(QStringLiteral("new_%1").arg(i), QString(1'000'000, QChar('a' + i)));
+        largest = std::max(largest, QFileInfo(log).size());
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (largest <= limit)
+        fault("the log never passed its bound: the copy did not fail");
+    if (took > std::chrono::milliseconds(2500))
+        fault("the writes waited for copies that could not succeed");
+    if (preferences.getString("new_7") != QString(1'000'000, QChar('a' + 7)))
+        fault("the last write did not read back");
+    std::fflush(stderr);
+    std::_Exit(faults);
+}
+
+} // namespace
+
+// A copy of the log that meets a hard error (a full disk) is not tried again and again while a
+// write waits: the writes go ahead at once.
+TEST(SqlitePreferences, ACopyThatCannotBeMadeHoldsNoWrite)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(writeOntoAFullDisk(), ::testing::ExitedWithCode(0), "");
 }
 
 // An existing install keeps its values: the settings file of earlier versions is carried over on
