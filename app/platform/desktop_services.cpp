@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -137,15 +138,21 @@ public:
         wake.notify_one();
     }
 
-    // Copies the whole log into the file, waiting for the copy under way and for readers, so that
-    // the next write starts the log again from its beginning and cuts the file to its size limit;
-    // false when another connection's copy kept it from running.
-    bool copyAll()
+    // Copies the whole log into the file, so that the next write starts the log again from its
+    // beginning and cuts the file to its size limit; with `wait`, waits for that copy. A copy never
+    // waits for readers nor retries: when a reader of another instance still reads the log, or the
+    // copy meets an error (a full disk), it ends at once and the next write past half the bound asks
+    // again. True when the log was copied.
+    bool copyAll(bool wait)
     {
         std::unique_lock lock(mutex);
         startWorker();
-        const std::uint64_t ticket = ++fullAsked;
+        if (fullAsked == fullDone || wait)
+            fullAsked = fullDone + 1 + (fullRunning ? 1 : 0);
+        const std::uint64_t ticket = fullAsked;
         wake.notify_one();
+        if (!wait)
+            return false;
         done.wait(lock, [&] { return fullDone >= ticket || stopping; });
         return fullDone >= ticket && fullCopied;
     }
@@ -157,21 +164,16 @@ private:
             worker = std::thread([this] { loop(); });
     }
 
-    // RESTART waits for readers and writers through the busy handler, but not for another
-    // connection's copy (SQLite answers busy at once): that one ends soon, so it is tried again.
-    // Not TRUNCATE: emptying the file and growing it again cost four times the copy.
+    // A passive copy first, which holds no lock that a writer waits for, then RESTART for the rest.
+    // RESTART holds the write lock while it waits for readers to leave the log, so that wait (the
+    // connection's busy timeout) is short. Not TRUNCATE: emptying the file and growing it again
+    // cost four times the copy.
     static bool restart(QSqlDatabase& handle)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            QSqlQuery query(handle);
-            const bool ran = query.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)")) && query.next();
-            if (ran && query.value(0).toInt() == 0)
-                return true;
-            if (std::chrono::steady_clock::now() >= giveUp)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (!QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+            return false;
+        QSqlQuery query(handle);
+        return query.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)")) && query.next() && query.value(0).toInt() == 0;
     }
 
     void loop()
@@ -181,8 +183,9 @@ private:
             QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             handle.setDatabaseName(path);
             const bool open = handle.open();
+            // Short: while RESTART waits for readers, every writer waits for it.
             if (open)
-                QSqlQuery(handle).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+                QSqlQuery(handle).exec(QStringLiteral("PRAGMA busy_timeout = 20"));
             std::unique_lock lock(mutex);
             for (;;) {
                 wake.wait(lock, [this] { return requested || fullAsked > fullDone || stopping; });
@@ -191,9 +194,11 @@ private:
                 if (fullAsked > fullDone) {
                     const std::uint64_t ticket = fullAsked;
                     requested = false;
+                    fullRunning = true;
                     lock.unlock();
                     const bool copied = open && restart(handle);
                     lock.lock();
+                    fullRunning = false;
                     fullDone = ticket;
                     fullCopied = copied;
                     done.notify_all();
@@ -220,13 +225,14 @@ private:
     std::uint64_t fullAsked = 0;
     std::uint64_t fullDone = 0;
     bool fullCopied = false;
+    bool fullRunning = false;
     std::thread worker;
 };
 
 // Log written since the last copy that asks for the next one without waiting for a pause.
 constexpr qint64 checkpointEveryBytes = 32 * 1024 * 1024;
 
-// The most the log file may hold: past it, a write first waits for the whole log to be copied.
+// The most the log file may hold: past it, a write first waits for a copy of the whole log.
 constexpr qint64 defaultLogLimitBytes = 256 * 1024 * 1024;
 // What the log file is cut to when a write starts the log again: a quarter of the bound, so that
 // the cut file is well within it.
@@ -368,10 +374,12 @@ void SqlitePreferences::Database::makeRoom(qint64 logBytes)
 {
     if (logLimit <= 0 || inTransaction)
         return;
-    // Below the bound the writer never copies (the thread does); past it the copy must finish.
-    if (QFileInfo(logPath).size() + logBytes <= logLimit)
+    // Past half the bound the thread is asked for a full copy without waiting for it; past the bound
+    // the write waits for one, which never waits for readers nor retries.
+    const qint64 size = QFileInfo(logPath).size() + logBytes;
+    if (size <= logLimit / 2)
         return;
-    if (checkpointer->copyAll())
+    if (checkpointer->copyAll(size > logLimit))
         unsavedBytes = 0;
 }
 
@@ -399,9 +407,10 @@ SqlitePreferences::Database::~Database()
 
 std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row(const QString& key)
 {
+    // A read that fails is no missing row: an edit built on "nothing" would write over the value.
     select.bindValue(0, key);
     if (!select.exec())
-        return std::nullopt;
+        fail(QStringLiteral("read of \"%1\"").arg(key), select.lastError());
     std::optional<Row> found;
     if (select.next())
         found = Row{select.value(0).toString(), select.value(1)};
@@ -561,7 +570,7 @@ VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::o
     query.bindValue(1, key);
     VersionedString result;
     if (!query.exec())
-        return result;
+        fail(QStringLiteral("read of \"%1\"").arg(key), query.lastError());
     if (query.next()) {
         result.version = query.value(0).toLongLong();
         result.unchanged = knownVersion == result.version;

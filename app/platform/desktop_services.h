@@ -22,9 +22,11 @@ namespace pelvora::platform {
 // every write renews, in WAL mode. Each write is one short transaction of its own row, so a write
 // never rewrites unrelated values and a crash leaves each value old or new. Nothing is kept in
 // memory: several instances (or processes) on one file each see the others' writes at once.
-// The log is copied into the file on a thread of its own; the log file never grows past 256 MB:
-// a write that would take it further first waits until the whole log is copied, then starts the
-// log again from its beginning and cuts the file to 64 MB.
+// The log is copied into the file on a thread of its own and kept within 256 MB: past half of it the
+// thread copies the whole log, so that a later write starts the log again from its beginning and
+// cuts the file to 64 MB; a write that would take it past the bound waits for such a copy, which
+// never waits for the readers of another instance nor retries: when one keeps the log from being
+// started again, or the copy fails (a full disk), the write goes ahead at once.
 class SqlitePreferences : public Preferences {
 public:
     // The program's store, beside where the settings file of earlier versions lived; that file's

@@ -8,7 +8,8 @@
 
 namespace pelvora::platform {
 
-// The preferences store could not write (disk full, a store locked for too long).
+// The preferences store could not read or write (disk full, an I/O error, a store locked for too
+// long).
 class PreferencesError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -33,7 +34,8 @@ struct StringWrite {
 
 // The plain preferences store: string, bool and 64-bit integer values. Never for secrets. Reading a
 // value with another type's getter gives nothing. Writes throw PreferencesError when they fail; the
-// stored value is then the previous one.
+// stored value is then the previous one. Reads throw it when the store cannot be read: a missing
+// value is nothing, a failed read is never taken for one.
 class Preferences {
 public:
     Preferences();

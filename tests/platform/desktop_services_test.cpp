@@ -16,7 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace pelvora::platform;
 using pelvora::test::await;
@@ -273,6 +282,61 @@ TEST(SqlitePreferences, ABurstOfWritesKeepsTheLogWithinItsBound)
     EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u2"), QString(1'000'000, QChar('a' + 57 % 26)));
 }
 
+namespace {
+
+// In a child process of its own, whose files may not grow past the store's size (the disk is full
+// for the copy of the log into the file). Exits with the number of faults, each told on the error
+// output.
+[[noreturn]] void writeOntoAFullDisk()
+{
+    int faults = 0;
+    const auto fault = [&](const char* what) {
+        std::fprintf(stderr, "FAULT: %s\n", what);
+        ++faults;
+    };
+    std::signal(SIGXFSZ, SIG_IGN);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    constexpr qint64 limit = 8 * 1024 * 1024;
+    pelvora::Clock::set(pelvora::Clock::now());
+    SqlitePreferences preferences(file);
+    preferences.setLogLimitForTesting(limit);
+    for (int i = 0; i < 24; ++i)
+        preferences.setString(QStringLiteral("kept_%1").arg(i), QString(1'000'000, QChar('k')));
+    pelvora::Clock::advance(std::chrono::seconds(2));
+    if (!pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 24'000'000; }))
+        fault("the log was not copied before the disk filled");
+    const rlimit full{rlim_t(QFileInfo(file).size()), rlim_t(QFileInfo(file).size())};
+    setrlimit(RLIMIT_FSIZE, &full);
+
+    qint64 largest = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8; ++i) {
+        preferences.setString(QStringLiteral("new_%1").arg(i), QString(1'000'000, QChar('a' + i)));
+        largest = std::max(largest, QFileInfo(log).size());
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (largest <= limit)
+        fault("the log never passed its bound: the copy did not fail");
+    if (took > std::chrono::milliseconds(2500))
+        fault("the writes waited for copies that could not succeed");
+    if (preferences.getString("new_7") != QString(1'000'000, QChar('a' + 7)))
+        fault("the last write did not read back");
+    std::fflush(stderr);
+    std::_Exit(faults);
+}
+
+} // namespace
+
+// A copy of the log that meets a hard error (a full disk) is not tried again and again while a
+// write waits: the writes go ahead at once.
+TEST(SqlitePreferences, ACopyThatCannotBeMadeHoldsNoWrite)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(writeOntoAFullDisk(), ::testing::ExitedWithCode(0), "");
+}
+
 // An existing install keeps its values: the settings file of earlier versions is carried over on
 // the first open only, and left where it is.
 TEST(SqlitePreferences, TheOldSettingsFileIsCarriedOverOnce)
@@ -317,6 +381,72 @@ TEST(SqlitePreferences, TheOldSettingsFileIsCarriedOverOnce)
     // Without an old file the new store starts empty.
     SqlitePreferences fresh(dir.filePath("fresh.sqlite"), dir.filePath("missing.conf"));
     EXPECT_FALSE(fresh.contains("app_locale"));
+}
+
+namespace {
+
+// Runs in a child process of its own: SQLite's heap limit holds for the whole process and can only be
+// lowered. Exits with the number of faults, each told on the error output.
+[[noreturn]] void readUnderAHeapLimit()
+{
+    int faults = 0;
+    const auto fault = [&](const char* what) {
+        std::fprintf(stderr, "FAULT: %s\n", what);
+        ++faults;
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString stored(24'000'000, QChar('q'));
+    {
+        SqlitePreferences preferences(file);
+        preferences.setString("offline_redeem_queue_u1", stored);
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "heap-limit");
+        raw.setDatabaseName(file);
+        if (!raw.open() || !QSqlQuery(raw).exec("PRAGMA hard_heap_limit = 12000000"))
+            fault("the heap limit was not set");
+        raw.close();
+
+        const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+            {"getString read nothing", [&] { preferences.getString("offline_redeem_queue_u1"); }},
+            {"getStringIfChanged read nothing",
+             [&] { preferences.getStringIfChanged("offline_redeem_queue_u1", std::nullopt); }},
+            {"getBool read nothing", [&] { preferences.getBool("offline_redeem_queue_u1"); }},
+            {"getInt read nothing", [&] { preferences.getInt("offline_redeem_queue_u1"); }},
+            {"contains read nothing", [&] { preferences.contains("offline_redeem_queue_u1"); }},
+            // A store's edit: read the queue, add to it, write it back.
+            {"the edit was not refused",
+             [&] {
+                 const QString queue = preferences.getString("offline_redeem_queue_u1").value_or(QString());
+                 preferences.setString("offline_redeem_queue_u1", queue + "+redeem");
+             }},
+        };
+        for (const auto& [what, read] : reads) {
+            try {
+                read();
+                fault(what);
+            } catch (const PreferencesError&) {
+            }
+        }
+    }
+    // What is stored, seen without reading the whole value.
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+    raw.setDatabaseName(file);
+    QSqlQuery query(raw);
+    if (!raw.open() || !query.exec("SELECT length(value) FROM preferences WHERE key = 'offline_redeem_queue_u1'")
+        || !query.next() || query.value(0).toLongLong() != stored.size())
+        fault("the edit wrote over the stored value");
+    std::fflush(stderr);
+    std::_Exit(faults);
+}
+
+} // namespace
+
+// A read the store cannot make (here SQLite runs out of the memory it may use) is an error, never a
+// missing value: an edit that reads, changes and writes back is refused, and the value stays.
+TEST(SqlitePreferences, AReadThatFailsIsAnErrorAndAnEditBuiltOnItWritesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readUnderAHeapLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SqlitePreferences, AStoreThatCannotBeOpenedSaysSo)
