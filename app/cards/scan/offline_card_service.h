@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -87,6 +89,11 @@ public:
     QCoro::Task<void> markCardUsed(QString barcode, QString customerName, std::optional<QString> usedBy,
                                    QString userId) const;
     QCoro::Task<void> clearCachedCards(QString userId) const;
+    // Clears the copy when `expired` holds for the settings stored at that moment, read under the
+    // lock (a run storing a fresh copy meanwhile is seen); true when it cleared. Settings that
+    // cannot be opened now say nothing of an expiry: the copy stays.
+    QCoro::Task<bool> clearCachedCardsIfExpired(QString userId,
+                                                std::function<bool(const OfflineCardSettings&)> expired) const;
 
     // ---- Settings ----
     QCoro::Task<OfflineCardSettings> offlineSettings(QString userId) const;
