@@ -731,6 +731,26 @@ QCoro::Task<void> removeKeyNow(QString key)
     co_return;
 }
 
+QCoro::Task<void> settleUnknownNow(QString userId, Json lookedUp, Json stillUnknown)
+{
+    QSet<QString> answered;
+    for (const Json& entry : EncryptedValueCodec::coerceList(std::move(lookedUp)))
+        answered.insert(memberText(entry, "barcode"));
+    QHash<QString, Json> unknown;
+    for (Json& entry : EncryptedValueCodec::coerceList(std::move(stillUnknown)))
+        unknown.insert(memberText(entry, "barcode"), std::move(entry));
+    const Json stored = co_await readList(unknownKey(userId), ReadFor::Change);
+    Json settled = Json::array();
+    for (const Json& entry : stored) {
+        const QString barcode = memberText(entry, "barcode");
+        if (!answered.contains(barcode))
+            settled.push_back(entry);
+        else if (const auto found = unknown.constFind(barcode); found != unknown.cend())
+            settled.push_back(*found);
+    }
+    co_await writeListOrRemove(unknownKey(userId), std::move(settled));
+}
+
 QCoro::Task<void> enqueueUnknownNow(QString userId, QString barcode)
 {
     Json lookups = co_await readList(unknownKey(userId), ReadFor::Change);
@@ -1062,6 +1082,11 @@ QCoro::Task<Json> OfflineCardService::getUnknownCardLookups(QString userId) cons
 QCoro::Task<void> OfflineCardService::replaceUnknownCardLookups(QString userId, Json lookups) const
 {
     return locked<void>(userId, [=] { return replaceListNow(unknownKey(userId), lookups); });
+}
+
+QCoro::Task<void> OfflineCardService::settleUnknownCardLookups(QString userId, Json lookedUp, Json stillUnknown) const
+{
+    return locked<void>(userId, [=] { return settleUnknownNow(userId, lookedUp, stillUnknown); });
 }
 
 QCoro::Task<void> OfflineCardService::enqueueUnknownCardLookup(QString userId, QString barcode) const

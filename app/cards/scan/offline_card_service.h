@@ -131,6 +131,10 @@ public:
     QCoro::Task<Json> getUnknownCardLookups(QString userId) const;
     // An empty list removes the key.
     QCoro::Task<void> replaceUnknownCardLookups(QString userId, Json lookups) const;
+    // Settles the lookups of a run: each stored lookup whose barcode was in `lookedUp` becomes the
+    // entry of that barcode in `stillUnknown`, or leaves when there is none (found); the lookups
+    // queued meanwhile stay. An empty list removes the key.
+    QCoro::Task<void> settleUnknownCardLookups(QString userId, Json lookedUp, Json stillUnknown) const;
     // Appends a pending lookup unless the barcode is already listed.
     QCoro::Task<void> enqueueUnknownCardLookup(QString userId, QString barcode) const;
     // Logs the scan; true when 8 or more unknown scans fall within the last 3 minutes.
