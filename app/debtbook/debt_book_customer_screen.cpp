@@ -212,16 +212,26 @@ QCoro::Task<void> DebtBookCustomerScreen::showEntryDialog(QString type, std::opt
     const QString uid = co_await userId();
     if (!self || uid.isEmpty() || !current)
         co_return;
-    if (entry) {
-        co_await service.updateEntryLocally(uid, DebtBookService::referenceOf(*entry), type, form->note, amount);
-    } else {
-        QString customerRef = DebtBookService::referenceOf(*current);
-        if (customerRef.isEmpty())
-            customerRef = ref;
-        co_await service.addEntryLocally(uid, customerRef, type, form->note, amount);
+    std::exception_ptr refused;
+    try {
+        if (entry) {
+            co_await service.updateEntryLocally(uid, DebtBookService::referenceOf(*entry), type, form->note, amount);
+        } else {
+            QString customerRef = DebtBookService::referenceOf(*current);
+            if (customerRef.isEmpty())
+                customerRef = ref;
+            co_await service.addEntryLocally(uid, customerRef, type, form->note, amount);
+        }
+    } catch (...) {
+        refused = std::current_exception();
     }
     if (!self)
         co_return;
+    if (refused) {
+        // Nothing was stored (a keyring that does not answer, a full disk): said, never shown as saved.
+        co_await showDebtError(this, ErrorValue(refused), std::nullopt);
+        co_return;
+    }
     const QString title = t("036");
     const QString message = t("037");
     co_await reloadAfterLocalChange<DebtBookCustomerScreen>(this, title, message);
@@ -236,9 +246,19 @@ QCoro::Task<void> DebtBookCustomerScreen::deleteEntry(Json entry)
     const bool confirmed = co_await askDebtQuestion(this, t("045"), t("046"), t("033"), t("044"));
     if (!self || !confirmed)
         co_return;
-    co_await service.deleteEntryLocally(uid, DebtBookService::referenceOf(entry));
+    std::exception_ptr refused;
+    try {
+        co_await service.deleteEntryLocally(uid, DebtBookService::referenceOf(entry));
+    } catch (...) {
+        refused = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (refused) {
+        // Nothing was stored (a keyring that does not answer, a full disk): said, never shown as saved.
+        co_await showDebtError(this, ErrorValue(refused), std::nullopt);
+        co_return;
+    }
     const QString title = t("047");
     const QString message = t("048");
     co_await reloadAfterLocalChange<DebtBookCustomerScreen>(this, title, message);
@@ -257,10 +277,20 @@ QCoro::Task<void> DebtBookCustomerScreen::showEditCustomerDialog()
     const QString uid = co_await userId();
     if (!self || uid.isEmpty() || !current)
         co_return;
-    co_await service.upsertCustomerLocally(uid, DebtBookService::referenceOf(*current), form->fullName, form->phone,
-                                           form->notes);
+    std::exception_ptr refused;
+    try {
+        co_await service.upsertCustomerLocally(uid, DebtBookService::referenceOf(*current), form->fullName, form->phone,
+                                               form->notes);
+    } catch (...) {
+        refused = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (refused) {
+        // Nothing was stored (a keyring that does not answer, a full disk): said, never shown as saved.
+        co_await showDebtError(this, ErrorValue(refused), std::nullopt);
+        co_return;
+    }
     // Offline a customer edit says nothing.
     co_await reloadAfterLocalChange<DebtBookCustomerScreen>(this, QString(), QString());
 }
@@ -278,9 +308,19 @@ QCoro::Task<void> DebtBookCustomerScreen::deleteCustomer()
         co_await askDebtQuestion(this, t("042"), question, t("033"), t("044"));
     if (!self || !confirmed || !current)
         co_return;
-    co_await service.deleteCustomerLocally(uid, DebtBookService::referenceOf(*current));
+    std::exception_ptr refused;
+    try {
+        co_await service.deleteCustomerLocally(uid, DebtBookService::referenceOf(*current));
+    } catch (...) {
+        refused = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (refused) {
+        // Nothing was stored (a keyring that does not answer, a full disk): said, never shown as saved.
+        co_await showDebtError(this, ErrorValue(refused), std::nullopt);
+        co_return;
+    }
     if (ConnectivityService::instance().isOnline())
         co_await syncAndRefresh(true);
     if (!self)

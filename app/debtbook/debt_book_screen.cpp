@@ -270,9 +270,19 @@ QCoro::Task<void> DebtBookScreen::showCustomerDialog(std::optional<Json> custome
         if (!reference.isEmpty())
             ref = reference;
     }
-    co_await service.upsertCustomerLocally(uid, ref, form->fullName, form->phone, form->notes);
+    std::exception_ptr refused;
+    try {
+        co_await service.upsertCustomerLocally(uid, ref, form->fullName, form->phone, form->notes);
+    } catch (...) {
+        refused = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (refused) {
+        // Nothing was stored (a keyring that does not answer, a full disk): said, never shown as saved.
+        co_await showDebtError(this, ErrorValue(refused), QString());
+        co_return;
+    }
     const QString title = t("012");
     const QString message = t("013");
     co_await reloadAfterLocalChange<DebtBookScreen>(this, title, message);
@@ -292,9 +302,19 @@ QCoro::Task<void> DebtBookScreen::deleteCustomer(Json customer)
     const QString uid = debtBookUserId(current);
     if (!self || uid.isEmpty())
         co_return;
-    co_await service.deleteCustomerLocally(uid, DebtBookService::referenceOf(customer));
+    std::exception_ptr refused;
+    try {
+        co_await service.deleteCustomerLocally(uid, DebtBookService::referenceOf(customer));
+    } catch (...) {
+        refused = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (refused) {
+        // Nothing was stored (a keyring that does not answer, a full disk): said, never shown as saved.
+        co_await showDebtError(this, ErrorValue(refused), QString());
+        co_return;
+    }
     const QString title = t("017");
     const QString message = t("018");
     co_await reloadAfterLocalChange<DebtBookScreen>(this, title, message);

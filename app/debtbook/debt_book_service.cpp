@@ -441,8 +441,9 @@ QSet<QString> acknowledgedIds(const Json& answer)
 }
 
 // The queue may have grown while the request ran: only acknowledged operations leave it, and the
-// service's book is taken only when nothing is left.
-QCoro::Task<void> settleSync(QString userId, QSet<QString> acknowledged, Json answer)
+// service's book is taken only when nothing is left and the stored book is still the one marked
+// before the request (a run that began later and answered first stored a newer book).
+QCoro::Task<void> settleSync(QString userId, StoredRowMark before, QSet<QString> acknowledged, Json answer)
 {
     const Json queue = co_await readQueue(userId, ReadFor::Change);
     Json kept = Json::array();
@@ -453,7 +454,7 @@ QCoro::Task<void> settleSync(QString userId, QSet<QString> acknowledged, Json an
     std::vector<platform::StringWrite> writes;
     if (!acknowledged.isEmpty())
         writes.push_back(co_await encodedQueue(userId, kept));
-    if (kept.empty())
+    if (kept.empty() && StoredRowMark::of(snapshotKey(userId)) == before)
         writes.push_back(co_await encodedBook(std::move(userId), std::move(answer)));
     Platform::preferences().setStrings(writes);
 }
@@ -544,10 +545,11 @@ QCoro::Task<DebtBookSnapshot> DebtBookService::syncPending(ApiService api, QStri
     Json operations = co_await readQueue(userId, ReadFor::Change);
     if (operations.empty())
         co_return co_await refreshFromServer(std::move(api), std::move(userId));
+    const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
     Json answer = co_await api.syncDebtBook(std::move(operations));
     QSet<QString> acknowledged = acknowledgedIds(answer);
-    std::function<QCoro::Task<void>()> settle = [userId, acknowledged, answer] {
-        return settleSync(userId, acknowledged, answer);
+    std::function<QCoro::Task<void>()> settle = [userId, before, acknowledged, answer] {
+        return settleSync(userId, before, acknowledged, answer);
     };
     co_await inTurn<void>(userId, std::move(settle));
     co_return co_await readBook(userId);

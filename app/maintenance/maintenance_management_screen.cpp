@@ -396,11 +396,21 @@ QCoro::Task<QString> MaintenanceManagementScreen::queueMaintenance(QString actio
 
 QCoro::Task<void> MaintenanceManagementScreen::exportCsv()
 {
+    LiveGuard self(this);
     const QByteArray bytes = MaintenanceOrders::ordersCsv(shown.value("orders", Json()));
-    const platform::FileSaveResult saved = co_await csv::save(MaintenanceOrders::csvFileBaseName(Clock::now()), bytes);
-    // The screen says nothing either way; a failed save goes on as an error of the saver would.
-    if (saved.isFailed())
-        throw std::runtime_error(saved.message().toStdString());
+    std::exception_ptr failure;
+    try {
+        const platform::FileSaveResult saved =
+            co_await csv::save(MaintenanceOrders::csvFileBaseName(Clock::now()), bytes);
+        if (saved.isFailed())
+            throw std::runtime_error(saved.message().toStdString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A saved or cancelled file says nothing; a failed save is told, with the saver's text.
+    if (!self || !failure)
+        co_return;
+    co_await AppAlertService::showError(this, ErrorMessageService::sanitize(ErrorValue(failure)));
 }
 
 // ---- the views ----

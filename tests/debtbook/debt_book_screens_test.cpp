@@ -231,6 +231,38 @@ TEST_F(DebtBookScreensTest, LedgerAddsEntriesOfflineAndRefusesBadAmounts)
     test::saveScreenshot(window.get(), QStringLiteral("debt_book_ledger_ar"));
 }
 
+TEST_F(DebtBookScreensTest, AnEditTheStoreRefusesShowsItsFailureAndNoSuccess)
+{
+    // The keyring stops answering after the form was filled: nothing is stored, and the user reads
+    // the store's save-failure text instead of a success.
+    const QString refused = QStringLiteral("تعذر حفظ البيانات المحلية: التخزين الآمن لا يستجيب الآن. أعد المحاولة بعد قليل.");
+    storeBook();
+    goOffline();
+    auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
+    ASSERT_TRUE(screen);
+    const qsizetype before = dialogs.size();
+    fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, DebtBookService::kKeyEntry);
+    steps = {fillCustomer(QStringLiteral("Lina"))};
+    click(find<QWidget>("addCustomerButton"));
+    expectDialogs(int(before) + 2);
+    EXPECT_EQ(dialogs.last().message, refused);
+    EXPECT_FALSE(shownTitles().contains(test::arText("screens_debt_book_screen.012")));
+
+    fakes.secureStorage->recover();
+    DebtBookCustomerScreen* ledger = openLedger(QStringLiteral("c17"));
+    ASSERT_TRUE(ledger->customer());
+    const qsizetype shown = dialogs.size();
+    fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, DebtBookService::kKeyEntry);
+    steps = {type(QStringLiteral("amountField"), QStringLiteral("12"), QStringLiteral("confirmButton"))};
+    click(ledger->findChild<QWidget*>("addDebtButton"));
+    expectDialogs(int(shown) + 2);
+    EXPECT_EQ(dialogs.last().message, refused);
+    EXPECT_FALSE(shownTitles().contains(test::arText("screens_debt_book_customer_screen.036")));
+    fakes.secureStorage->recover();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(ledger->entries().size(), 1u);
+}
+
 TEST_F(DebtBookScreensTest, LedgerStatementCopyExportAndPrintFailure)
 {
     storeBook();

@@ -534,6 +534,27 @@ TEST_F(DebtBookServiceTest, OperationQueuedDuringThePostSurvivesAndKeepsTheLocal
     EXPECT_EQ(result["customers"].size(), 2u);
 }
 
+TEST_F(DebtBookServiceTest, AnOlderSyncAnswerArrivingLastKeepsTheNewerBook)
+{
+    queueThree();
+    const Json applied = Json::array({Json{{"opId", "o1"}}, Json{{"opId", "o2"}}, Json{{"opId", "o3"}}});
+    test::HeldAnswer older(FakeResponse::json(
+        Json{{"customers", Json::array({Json{{"id", 98}, {"fullName", "Older"}}})}, {"applied", applied}}));
+    server->on("POST", "/debt-book/sync", older.handler());
+    QCoro::Task<Json> first = service.syncPending(ApiService(), kUser);
+    ASSERT_TRUE(test::waitUntil([&] { return older.arrived(); }));
+
+    server->on("POST", "/debt-book/sync", FakeResponse::json(Json{
+        {"customers", Json::array({Json{{"id", 99}, {"fullName", "Newer"}}})}, {"applied", applied}}));
+    await(service.syncPending(ApiService(), kUser));
+    older.release();
+    await(std::move(first));
+
+    ASSERT_EQ(book()["customers"].size(), 1u);
+    EXPECT_EQ(book()["customers"][0]["fullName"], "Newer");
+    EXPECT_TRUE(queue().empty());
+}
+
 TEST_F(DebtBookServiceTest, AnEditMadeWhileTheSnapshotIsFetchedStaysShownAndEditable)
 {
     // The book the service had when it answered: without the entry added here meanwhile.

@@ -130,7 +130,7 @@ TEST_F(MaintenanceScreenTest, ShowsTheFetchedSectionAndCachesOnlyAnUnfilteredOne
     EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u) << "a filtered list is not cached";
 }
 
-TEST_F(MaintenanceScreenTest, TheExportSaysNothingAndAFailedSaveIsNotTakenForDone)
+TEST_F(MaintenanceScreenTest, TheExportSaysNothingAndAFailedSaveIsShownWithTheSaversText)
 {
     using Status = platform::FileSaveResult::Status;
     open();
@@ -141,13 +141,23 @@ TEST_F(MaintenanceScreenTest, TheExportSaysNothingAndAFailedSaveIsNotTakenForDon
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.answer));
         fakes.fileSaver->answer = c.answer;
+        QStringList shown;
+        AlertHost::TestHook hook;
+        hook.dialogOpened = [&shown](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                shown.append(label->text());
+            dialog->reject();
+        };
+        AlertHost::setTestHook(hook);
         QString failure;
         try {
             await(screen->exportCsv());
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
-        EXPECT_EQ(failure, c.fails ? fakes.fileSaver->failureMessage : QString());
+        AlertHost::clearTestHook();
+        EXPECT_EQ(failure, QString()) << "told to the user, not thrown away";
+        EXPECT_EQ(shown.filter(fakes.fileSaver->failureMessage).size(), c.fails ? 1 : 0) << shown.join(u'|').toStdString();
         EXPECT_TRUE(fakes.fileSaver->saves.last().name.startsWith(QStringLiteral("maintenance_")));
     }
 }

@@ -196,6 +196,22 @@ QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remem
     co_await writeCompact(std::move(key), std::move(compactText), std::move(derived));
 }
 
+// Every value or none (one transaction of the store). The versions of these writes are not
+// known, so nothing of them is remembered: the next read decodes them again.
+QCoro::Task<void> writeTogether(std::vector<std::pair<QString, Json>> values)
+{
+    std::vector<platform::StringWrite> writes;
+    writes.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Not inside a braced list: g++ 12 miscompiles a co_await there.
+        QString text = co_await codec().encodeCompact(json::compact(values[i].second));
+        writes.push_back(platform::StringWrite{values[i].first, std::move(text)});
+    }
+    for (const platform::StringWrite& write : writes)
+        remembered().remove(write.key);
+    Platform::preferences().setStrings(writes);
+}
+
 void removeValue(const QString& key)
 {
     remembered().remove(key);
@@ -521,14 +537,21 @@ QCoro::Task<void> cacheCardsNow(QList<VirtualCard> snapshot, QString userId, Jso
             result.put(local);
     }
 
-    co_await writeCards(userId, result.cards);
+    // The copy carries its own time: given settings are stored whole with it, else the stored ones
+    // get the new time. Both go in one write, so a fresh copy never keeps an old time (and is then
+    // cleared as expired) and an old copy never gets a new one.
+    Json stamped = Json::object();
     if (settings.is_object() && !settings.empty()) {
-        // The copy just stored is whole, so its settings carry its own time: a later step of the
-        // same run that fails before the run records its end never leaves a fresh copy expired.
-        settings["lastSyncAt"] = nowText().toStdString();
-        settings["lastSyncSource"] = OfflineCardService::kDownloadSyncSource.toStdString();
-        co_await writeValue(settingsKey(userId), settings);
+        stamped = std::move(settings);
+        stamped["lastSyncSource"] = OfflineCardService::kDownloadSyncSource.toStdString();
+    } else {
+        stamped = co_await readObject(settingsKey(userId), ReadFor::Change);
     }
+    stamped["lastSyncAt"] = nowText().toStdString();
+    std::vector<std::pair<QString, Json>> values;
+    values.emplace_back(cacheKey(userId), cardsToList(result.cards));
+    values.emplace_back(settingsKey(userId), std::move(stamped));
+    co_await writeTogether(std::move(values));
 }
 
 QCoro::Task<void> mergeCardsNow(QList<VirtualCard> cards, QString userId)
@@ -605,6 +628,19 @@ QCoro::Task<void> updateSettingsNow(QString userId, Json changes)
     for (auto it = changes.begin(); it != changes.end(); ++it)
         settings.values[it.key()] = it.value();
     co_await writeValue(settingsKey(userId), settings.values);
+}
+
+QCoro::Task<bool> clearCardsIfExpiredNow(QString userId, std::function<bool(const OfflineCardSettings&)> expired)
+{
+    std::optional<OfflineCardSettings> settings;
+    try {
+        settings = co_await readSettings(userId, ReadFor::Change);
+    } catch (const StoredValueUnavailable&) {
+    }
+    if (!settings || !expired(*settings))
+        co_return false;
+    removeValue(cacheKey(userId));
+    co_return true;
 }
 
 // ---- the queue --------------------------------------------------------------------------------
@@ -693,6 +729,26 @@ QCoro::Task<void> removeKeyNow(QString key)
 {
     removeValue(key);
     co_return;
+}
+
+QCoro::Task<void> settleUnknownNow(QString userId, Json lookedUp, Json stillUnknown)
+{
+    QSet<QString> answered;
+    for (const Json& entry : EncryptedValueCodec::coerceList(std::move(lookedUp)))
+        answered.insert(memberText(entry, "barcode"));
+    QHash<QString, Json> unknown;
+    for (Json& entry : EncryptedValueCodec::coerceList(std::move(stillUnknown)))
+        unknown.insert(memberText(entry, "barcode"), std::move(entry));
+    const Json stored = co_await readList(unknownKey(userId), ReadFor::Change);
+    Json settled = Json::array();
+    for (const Json& entry : stored) {
+        const QString barcode = memberText(entry, "barcode");
+        if (!answered.contains(barcode))
+            settled.push_back(entry);
+        else if (const auto found = unknown.constFind(barcode); found != unknown.cend())
+            settled.push_back(*found);
+    }
+    co_await writeListOrRemove(unknownKey(userId), std::move(settled));
 }
 
 QCoro::Task<void> enqueueUnknownNow(QString userId, QString barcode)
@@ -897,6 +953,12 @@ QCoro::Task<void> OfflineCardService::clearCachedCards(QString userId) const
     return locked<void>(userId, [=] { return clearCardsNow(userId); });
 }
 
+QCoro::Task<bool> OfflineCardService::clearCachedCardsIfExpired(
+    QString userId, std::function<bool(const OfflineCardSettings&)> expired) const
+{
+    return locked<bool>(userId, [=] { return clearCardsIfExpiredNow(userId, expired); });
+}
+
 // ---- settings ---------------------------------------------------------------------------------
 
 QCoro::Task<OfflineCardSettings> OfflineCardService::offlineSettings(QString userId) const
@@ -1020,6 +1082,11 @@ QCoro::Task<Json> OfflineCardService::getUnknownCardLookups(QString userId) cons
 QCoro::Task<void> OfflineCardService::replaceUnknownCardLookups(QString userId, Json lookups) const
 {
     return locked<void>(userId, [=] { return replaceListNow(unknownKey(userId), lookups); });
+}
+
+QCoro::Task<void> OfflineCardService::settleUnknownCardLookups(QString userId, Json lookedUp, Json stillUnknown) const
+{
+    return locked<void>(userId, [=] { return settleUnknownNow(userId, lookedUp, stillUnknown); });
 }
 
 QCoro::Task<void> OfflineCardService::enqueueUnknownCardLookup(QString userId, QString barcode) const

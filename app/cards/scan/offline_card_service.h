@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -87,6 +89,11 @@ public:
     QCoro::Task<void> markCardUsed(QString barcode, QString customerName, std::optional<QString> usedBy,
                                    QString userId) const;
     QCoro::Task<void> clearCachedCards(QString userId) const;
+    // Clears the copy when `expired` holds for the settings stored at that moment, read under the
+    // lock (a run storing a fresh copy meanwhile is seen); true when it cleared. Settings that
+    // cannot be opened now say nothing of an expiry: the copy stays.
+    QCoro::Task<bool> clearCachedCardsIfExpired(QString userId,
+                                                std::function<bool(const OfflineCardSettings&)> expired) const;
 
     // ---- Settings ----
     QCoro::Task<OfflineCardSettings> offlineSettings(QString userId) const;
@@ -124,6 +131,10 @@ public:
     QCoro::Task<Json> getUnknownCardLookups(QString userId) const;
     // An empty list removes the key.
     QCoro::Task<void> replaceUnknownCardLookups(QString userId, Json lookups) const;
+    // Settles the lookups of a run: each stored lookup whose barcode was in `lookedUp` becomes the
+    // entry of that barcode in `stillUnknown`, or leaves when there is none (found); the lookups
+    // queued meanwhile stay. An empty list removes the key.
+    QCoro::Task<void> settleUnknownCardLookups(QString userId, Json lookedUp, Json stillUnknown) const;
     // Appends a pending lookup unless the barcode is already listed.
     QCoro::Task<void> enqueueUnknownCardLookup(QString userId, QString barcode) const;
     // Logs the scan; true when 8 or more unknown scans fall within the last 3 minutes.

@@ -227,11 +227,19 @@ QCoro::Task<OfflineStatusSnapshot> ScanCardScreen::resolveOfflineStatusSnapshot(
     // Settings that could not be opened now say nothing of an expiry: the copy is not cleared on them.
     if (snapshot.syncRequired && !expiredCopyCleared && overview.settingsRead) {
         // Once per expiry: the usable cards go; the queue, rejections, history and settings stay.
-        co_await store.clearCachedCards(id);
-        if (self)
+        // Decided again under the store's lock from what is stored then: a run may have stored a
+        // fresh copy since the read above.
+        auto expired = [offlineScreen](const OfflineCardSettings& settings) {
+            return ScanOfflineRules::syncRequired(offlineScreen, ScanOfflineRules::lastSync(settings),
+                                                  ScanOfflineRules::syncInterval(settings), Clock::now());
+        };
+        const bool cleared = co_await store.clearCachedCardsIfExpired(id, expired);
+        if (self && cleared)
             expiredCopyCleared = true;
         overview = co_await store.offlineOverview(id);
         const OfflineStatusSnapshot again = ScanOfflineRules::snapshot(overview, offlineScreen, Clock::now());
+        if (!cleared)
+            co_return again;
         snapshot.availableCount = again.availableCount;
         snapshot.syncIntervalMinutes = again.syncIntervalMinutes;
         snapshot.lastSyncAt = again.lastSyncAt;

@@ -156,7 +156,8 @@ QCoro::Task<void> resolveUnknownOfflineLookups(ApiService api, QString userId, J
     const OfflineCardService store;
     if (!found.isEmpty())
         co_await store.mergeCardsIntoCache(found, userId);
-    co_await store.replaceUnknownCardLookups(userId, kept);
+    // Merged under the store's lock: barcodes scanned while the lookups ran stay listed.
+    co_await store.settleUnknownCardLookups(userId, lookups, kept);
 }
 
 } // namespace pelvora

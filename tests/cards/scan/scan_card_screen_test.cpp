@@ -1,4 +1,6 @@
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/base/iso_time.h"
+#include "app/base/keyed_serial_lock.h"
 #include "scan_screen_fixture.h"
 #include "tests/support/biometrics.h"
 
@@ -768,6 +770,36 @@ TEST_F(OfflineScanTest, ExpiredCopyBlocksScanningUntilASync)
     await(screen->search());
     EXPECT_EQ(alerts().last().title, QStringLiteral("Sync required"));
     EXPECT_FALSE(screen->currentCard());
+}
+
+// Inside the store's lock, once let go: what a run storing a fresh copy writes, a new stamp.
+QCoro::Task<void> storeFreshStampWhenLetGo(std::shared_ptr<detail::Event> go)
+{
+    co_await go->wait();
+    const Json settings{{"syncIntervalMinutes", 60}, {"lastSyncAt", isoLocal(Clock::now())}};
+    const QString text = co_await EncryptedValueCodec(OfflineCardService::kKeyEntry).encode(settings);
+    platform::Platform::preferences().setString(OfflineCardService::kSettingsPrefix + QStringLiteral("u1"), text);
+}
+
+TEST_F(OfflineScanTest, ACopyMadeFreshWhileTheScreenFoundItExpiredIsNotCleared)
+{
+    cacheCopy({privateCard(kNumber)});
+    goOffline();
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    ASSERT_TRUE(screen);
+    Clock::advance(std::chrono::hours(2));
+
+    // A run holds the store while the screen reads the copy as expired, then stores a fresh stamp.
+    auto go = std::make_shared<detail::Event>();
+    QCoro::Task<void> run = OfflineCardService::userLock().run<void>(
+        QStringLiteral("u1"), [go] { return storeFreshStampWhenLetGo(go); });
+    QCoro::Task<void> refresh = screen->refreshOfflineCardStatus();
+    EXPECT_FALSE(refresh.isReady()) << "the screen waits for the store";
+    go->fire();
+    await(std::move(run));
+    await(std::move(refresh));
+    EXPECT_EQ(await(store.getCachedCards(QStringLiteral("u1"))).size(), 1) << "the fresh copy stays";
+    EXPECT_FALSE(screen->isOfflineUseBlocked());
 }
 
 TEST_F(OfflineScanTest, UnknownOfflineCodeIsKeptAndNeverTheBareNotFound)

@@ -5,6 +5,8 @@
 #include "api/service_test_fixture.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/services/offline_session_service.h"
+#include "support/held_answer.h"
+#include "support/wait.h"
 
 namespace pelvora {
 namespace {
@@ -123,6 +125,24 @@ TEST_F(HomeSyncTest, StepsInOrderWithTheQueueAnswerApplied)
     EXPECT_FALSE(OfflineSessionService::isOfflineMode());
 }
 
+TEST_F(HomeSyncTest, ABarcodeScannedWhileTheLookupsRunStaysListed)
+{
+    const Json lookedUp = Json::array({Json{{"barcode", "X"}}, Json{{"barcode", "Y"}}});
+    await(store.replaceUnknownCardLookups("7", lookedUp));
+    test::HeldAnswer found(FakeResponse::json(Json{{"card", cardJson("X")}}));
+    server->on("GET", "/cards/X", found.handler());
+    server->on("GET", "/cards/Y", FakeResponse::json(Json{{"message", "not found"}}, 404));
+
+    QCoro::Task<void> resolving = resolveUnknownOfflineLookups(ApiService(), "7", lookedUp);
+    ASSERT_TRUE(test::waitUntil([&] { return found.arrived(); }));
+    await(store.enqueueUnknownCardLookup("7", "W"));
+    found.release();
+    await(std::move(resolving));
+
+    EXPECT_EQ(field(await(store.getUnknownCardLookups("7")), "barcode"), QStringList({"Y", "W"}))
+        << "the found lookup left, the unknown one stayed, the one queued meanwhile is kept";
+}
+
 TEST_F(HomeSyncTest, AFailedStepEndsTheRun)
 {
     await(store.enqueueRedeem("7", queued("A")));
@@ -140,7 +160,9 @@ TEST_F(HomeSyncTest, AFailedStepEndsTheRun)
     EXPECT_EQ(calls(), QStringList({"GET /cards/offline-cache", "POST /cards/offline-redeem"}))
         << "no user refresh, no record after a failed upload";
     EXPECT_EQ(field(await(store.getRedeemQueue("7")), "barcode"), QStringList({"A"}));
-    EXPECT_FALSE(await(store.offlineSettings("7")).lastSyncAt());
+    const OfflineCardSettings settings = await(store.offlineSettings("7"));
+    EXPECT_TRUE(settings.lastSyncAt()) << "the downloaded copy carries its own time";
+    EXPECT_FALSE(settings.lastSyncSource()) << "the run recorded no end";
     EXPECT_TRUE(OfflineSessionService::isOfflineMode());
 }
 

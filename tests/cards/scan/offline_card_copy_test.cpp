@@ -1,0 +1,132 @@
+// The offline card copy and its last-sync stamp are stored together or not at all.
+
+#include "app/cards/scan/offline_card_service.h"
+
+#include "app/base/clock.h"
+#include "app/base/iso_time.h"
+#include "support/async.h"
+#include "support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace pelvora;
+using namespace std::chrono_literals;
+using test::await;
+
+namespace {
+
+const QString kUser = QStringLiteral("u1");
+const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 3 / 1) + 11h);
+
+// Preferences that refuse, as a full disk does, every write of a key with the given prefix; a
+// write of several keys is refused whole, as the store's transaction is.
+class RefusingPreferences : public test::FakePreferences {
+public:
+    std::optional<QString> refusePrefix;
+
+    void setString(const QString& key, const QString& value) override
+    {
+        check(key);
+        FakePreferences::setString(key, value);
+    }
+    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override
+    {
+        check(key);
+        return FakePreferences::setStringVersioned(key, value);
+    }
+    void setStrings(const std::vector<platform::StringWrite>& writes) override
+    {
+        for (const platform::StringWrite& write : writes)
+            check(write.key);
+        FakePreferences::setStrings(writes);
+    }
+
+private:
+    void check(const QString& key) const
+    {
+        if (refusePrefix && key.startsWith(*refusePrefix))
+            throw platform::PreferencesError("disk full");
+    }
+};
+
+VirtualCard card(const QString& barcode)
+{
+    VirtualCard c;
+    c.id = QStringLiteral("id-") + barcode;
+    c.barcode = barcode;
+    c.value = 10;
+    c.cardType = QStringLiteral("standard");
+    c.visibilityScope = QStringLiteral("restricted");
+    c.ownerId = kUser;
+    return c;
+}
+
+QStringList barcodesOf(const QList<VirtualCard>& cards)
+{
+    QStringList barcodes;
+    for (const VirtualCard& c : cards)
+        barcodes.append(c.barcode);
+    return barcodes;
+}
+
+QString localText(TimePoint time) { return QString::fromStdString(isoLocal(time)); }
+
+class OfflineCardCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes = test::installFakePlatform();
+        preferences = std::make_shared<RefusingPreferences>();
+        platform::Platform::setPreferences(preferences);
+        Clock::set(kNow);
+        await(store.cacheCards({card("A")}, kUser, Json{{"syncIntervalMinutes", 60}}));
+        Clock::advance(5min);
+    }
+    void TearDown() override { Clock::reset(); }
+
+    test::FakePlatform fakes;
+    std::shared_ptr<RefusingPreferences> preferences;
+    OfflineCardService store;
+};
+
+TEST_F(OfflineCardCopyTest, ARefusedWriteFailsAndLeavesTheCopyAndItsStampAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        QString refused;
+        Json settings;
+    };
+    const Case cases[] = {
+        {"the stamp, with settings", OfflineCardService::kSettingsPrefix, Json{{"syncIntervalMinutes", 30}}},
+        {"the stamp, without settings", OfflineCardService::kSettingsPrefix, Json::object()},
+        {"the copy, with settings", OfflineCardService::kCachePrefix, Json{{"syncIntervalMinutes", 30}}},
+        {"the copy, without settings", OfflineCardService::kCachePrefix, Json::object()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->refusePrefix = c.refused;
+        EXPECT_THROW(await(store.cacheCards({card("B")}, kUser, c.settings)), platform::PreferencesError);
+        preferences->refusePrefix.reset();
+        EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList{"A"});
+        const OfflineCardSettings settings = await(store.offlineSettings(kUser));
+        EXPECT_EQ(settings.lastSyncAt(), localText(kNow));
+        EXPECT_EQ(settings.syncIntervalMinutes(), 60);
+    }
+}
+
+TEST_F(OfflineCardCopyTest, ACopyWithoutSettingsStillCarriesItsOwnTime)
+{
+    await(store.recordLastSync(kUser, QStringLiteral("inventory")));
+    Clock::advance(5min);
+    await(store.cacheCards({card("C")}, kUser));
+    EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList{"C"});
+    const OfflineCardSettings settings = await(store.offlineSettings(kUser));
+    EXPECT_EQ(settings.lastSyncAt(), localText(kNow + 10min));
+    EXPECT_EQ(settings.syncIntervalMinutes(), 60) << "the stored settings stay";
+    EXPECT_EQ(settings.lastSyncSource(), QStringLiteral("inventory"));
+}
+
+} // namespace
