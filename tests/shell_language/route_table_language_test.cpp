@@ -218,7 +218,8 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
         EXPECT_EQ(service.requestsTo(row.action->method, row.action->path).size(), 0)
             << "sent again after the switch";
         ASSERT_TRUE(screen);
-        EXPECT_TRUE(waitUntil([&] { return page && row.action->resultShown(page, true); }, 10s))
+        // A form that closes once its request is answered tells its result on the screen under it.
+        EXPECT_TRUE(waitUntil([&] { return row.action->resultShown(page ? page.data() : screen.data(), true); }, 10s))
             << "the result is shown in English";
     }
     useLanguage("ar");

@@ -7,6 +7,8 @@
 #include "app/account/sub_users_screen.h"
 #include "app/core/app_localizer.h"
 
+#include "support/wait.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
@@ -66,9 +68,14 @@ const test::AddRouteRows rows({
      },
      // The editor is the screen's second tab.
      [](QWidget* screen, Navigator*) -> QWidget* {
+         auto* subUsers = qobject_cast<SubUsersScreen*>(screen);
          auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("tabs"));
+         // The editor tab joins the screen once the load says the user may manage.
+         if (!subUsers || !tabs ||
+             !test::waitUntil([&] { return !subUsers->isLoading() && tabs->count() >= 2 && tabs->isVisible(); }))
+             return nullptr;
          auto* password = screen->findChild<QLineEdit*>(QStringLiteral("passwordField"));
-         if (!tabs || tabs->count() < 2 || !password)
+         if (!password)
              return nullptr;
          tabs->setCurrentIndex(1);
          password->setText(QStringLiteral("secret1"));

@@ -65,6 +65,45 @@ bool alertShown(const QString& title)
     return false;
 }
 
+// The manual-entry section opened as the user does (its field is hidden until then); the row works
+// on the screen itself.
+QWidget* openManualEntry(QWidget* screen, Navigator*)
+{
+    auto* scan = qobject_cast<ScanCardScreen*>(screen);
+    auto* toggle = scan ? scan->findChild<ScanButton*>(QStringLiteral("scan-toggle-manual-entry")) : nullptr;
+    if (!toggle)
+        return nullptr;
+    if (!scan->isManualEntryShown())
+        toggle->click();
+    auto* field = scan->findChild<QLineEdit*>(QStringLiteral("scanCodeField"));
+    if (!field || !test::waitUntil([field] { return field->isVisible(); }))
+        return nullptr;
+    return screen;
+}
+
+// A dialog on show over the window of `screen`.
+QDialog* shownDialog(QWidget* screen)
+{
+    for (QDialog* dialog : screen->window()->findChildren<QDialog*>())
+        if (dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// What the route opens by itself (the camera, the temporary-transfer creator) once it shows, closed
+// as the user does; the manual entry then. Were it to open again on the switch, it would take the
+// keyboard from the field.
+QWidget* dismissStartupThenManualEntry(QWidget* screen, Navigator* navigator)
+{
+    QDialog* dialog = nullptr;
+    if (!test::waitUntil([&] { return (dialog = shownDialog(screen)) != nullptr; }))
+        return nullptr;
+    dialog->reject();
+    if (!test::waitUntil([screen] { return shownDialog(screen) == nullptr; }))
+        return nullptr;
+    return openManualEntry(screen, navigator);
+}
+
 test::RouteRow typing(const char* name, const char* route, QVariantMap arguments = {})
 {
     test::RouteRow row;
@@ -75,6 +114,14 @@ test::RouteRow typing(const char* name, const char* route, QVariantMap arguments
     row.userExtra = kVerified;
     row.arrange = answerLookup;
     row.field = QStringLiteral("scanCodeField");
+    row.pushPage = openManualEntry;
+    return row;
+}
+
+test::RouteRow startingWithADialog(const char* name, const char* route, QVariantMap arguments = {})
+{
+    test::RouteRow row = typing(name, route, std::move(arguments));
+    row.pushPage = dismissStartupThenManualEntry;
     return row;
 }
 
@@ -115,9 +162,9 @@ test::RouteRow detailsRow()
 }
 
 const test::AddRouteRows rows({
-    typing("scan card with a code and the transfer creator", "/scan-card",
-           {{"initialBarcode", kNumber}, {"openTemporaryTransferCreator", true}}),
-    typing("scan card camera", "/scan-card-camera"),
+    startingWithADialog("scan card with a code and the transfer creator", "/scan-card",
+                        {{"initialBarcode", kNumber}, {"openTemporaryTransferCreator", true}}),
+    startingWithADialog("scan card camera", "/scan-card-camera"),
     typing("scan card reading contactless", "/scan-card", {{"autoReadNfc", true}}),
     typing("contactless accept", "/prepaid-multipay-contactless-accept"),
     redeemRow(),

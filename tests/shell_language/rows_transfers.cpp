@@ -47,13 +47,6 @@ bool resultDialogShown(QWidget* page, bool english, const QString& title, bool p
     return !message->text().isEmpty() && arabicLetters != english;
 }
 
-void acknowledgeResult(QWidget* page)
-{
-    if (QDialog* dialog = shownDialog(page, QStringLiteral("alertDialog")))
-        if (auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton")))
-            button->click();
-}
-
 Json followupsReply()
 {
     return Json{{"transfers", Json::array({Json{{"id", 1},
@@ -112,7 +105,7 @@ const test::AddRouteRows rows({
                 if (auto* daily = page->findChild<QAction*>(QStringLiteral("report:day")))
                     daily->trigger();
             },
-            &acknowledgeResult,
+            {},
             [](QWidget* page, bool english) { return resultDialogShown(page, english, QStringLiteral("تعذر التقرير"), true); },
         },
     },
@@ -120,8 +113,9 @@ const test::AddRouteRows rows({
         QStringLiteral("external transfer accounting: closing a period"),
         ExternalTransferAccountingScreen::routeName,
         {},
-        Json::object(),
-        Json{{"fullName", "Sami Khalil"}},
+        // Only a primary trader (a merchant who is neither a sub-user nor staff) closes periods.
+        Json{{"canViewExternalTransfers", true}},
+        Json{{"role", "merchant"}, {"fullName", "Sami Khalil"}},
         [](FakeService& service) {
             service.on("GET", QStringLiteral("/external-transfers/accounting"), FakeResponse::json(accountingReply()));
         },
@@ -144,7 +138,7 @@ const test::AddRouteRows rows({
                     }))
                     go->click();
             },
-            &acknowledgeResult,
+            {},
             [](QWidget* page, bool english) { return resultDialogShown(page, english, QStringLiteral("تم إغلاق الفترة"), false); },
         },
     },
