@@ -406,7 +406,6 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
     const QString refusal = texts.tr(key(transfer ? "002" : "010"));
     const QString refusalTag = transfer ? QStringLiteral("open_transfer_dialog") : QStringLiteral("open_topup_dialog");
     const QString failureTag = transfer ? QStringLiteral("wallet_transfer") : QStringLiteral("wallet_topup");
-    const QString failureTitle = texts.tr(key(transfer ? "006" : "017"));
     if (!allowed) {
         co_await showMessage(refusal, true, refusalTag);
         co_return;
@@ -446,6 +445,8 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
     if (!self)
         co_return;
     if (failure) {
+        // Worded when shown, in the language the screen has when the answer comes.
+        const QString failureTitle = loc(this).tr(key(transfer ? "006" : "017"));
         const QString text = ErrorMessageService::sanitize(ErrorValue(failure));
         co_await showMessage(text, true, failureTag, failureTitle);
         co_return;
@@ -458,7 +459,7 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
         co_return;
     }
     const Json* notified = json::find(answer, "recipientNotified");
-    const QString done = texts.tr(key(notified && *notified == true ? "015" : "016"));
+    const QString done = loc(this).tr(key(notified && *notified == true ? "015" : "016"));
     co_await showMessage(done, false);
 }
 
@@ -492,7 +493,6 @@ QCoro::Task<void> BalanceScreen::openTopupRequestDialog()
 QCoro::Task<void> BalanceScreen::openWithdrawalDialog()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
     OptionsAnswer loaded = co_await optionsCall(&ApiService::getWithdrawalRequestOptions);
     if (!self)
         co_return;
@@ -500,7 +500,7 @@ QCoro::Task<void> BalanceScreen::openWithdrawalDialog()
     std::exception_ptr failure = loaded.failure;
     if (failure) {
         co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true,
-                             QStringLiteral("load_withdrawal_options"), texts.tr(key("009")));
+                             QStringLiteral("load_withdrawal_options"), loc(this).tr(key("009")));
         co_return;
     }
     auto result = std::make_shared<std::optional<WithdrawalRequestResult>>();
@@ -523,15 +523,16 @@ QCoro::Task<void> BalanceScreen::openWithdrawalDialog()
     if (!self)
         co_return;
     if (failure) {
+        // Worded when shown, in the language the screen has when the answer comes.
         co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true, QStringLiteral("wallet_withdrawal"),
-                             texts.tr(key("009")));
+                             loc(this).tr(key("009")));
         co_return;
     }
     co_await loadBalance();
     if (!self)
         co_return;
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
-    const QString done = message ? *message : texts.tr(key("008"));
+    const QString done = message ? *message : loc(this).tr(key("008"));
     co_await showMessage(done, false);
 }
 

@@ -347,7 +347,6 @@ QCoro::Task<void> TopupRequestPage::pickTransferTime()
 
 QCoro::Task<void> TopupRequestPage::submit()
 {
-    const AppLocalizer texts = loc(this);
     const double amount = typedAmount(amountInput->text());
     if (!(amount > 0) || !methodId) {
         refusal = [](const AppLocalizer& texts) { return texts.tr(key("056")); };
@@ -397,9 +396,11 @@ QCoro::Task<void> TopupRequestPage::submit()
     // The page is gone from here on; only the screen below it is told.
     if (!screen)
         co_return;
+    // Worded now, in the language the screen has when the answer comes.
+    const AppLocalizer shownTexts = loc(screen);
     const std::optional<QString> message = json::qtext(json::find(answer, "message"));
-    const QString done = message ? *message : texts.tr(key("058"));
-    co_await AppAlertService::showSuccess(screen, done, texts.tr(key("057")));
+    const QString done = message ? *message : shownTexts.tr(key("058"));
+    co_await AppAlertService::showSuccess(screen, done, shownTexts.tr(key("057")));
 }
 
 // ---- Withdrawal request -------------------------------------------------------------------------

@@ -276,7 +276,6 @@ Json* TopupRequestsScreen::requestById(const QString& id)
 QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
     using Texts = const AppLocalizer&;
     ReviewDecisionLook look;
     look.approve = approving;
@@ -317,6 +316,8 @@ QCoro::Task<void> TopupRequestsScreen::decide(QString id, bool approving)
     }
     if (!self)
         co_return;
+    // Worded when shown, in the language the screen has when the answer comes.
+    const AppLocalizer texts = loc(this);
     if (failure) {
         co_await failBusyRequest(failure, texts.tr(key(approving ? "043" : "045")));
         co_return;
