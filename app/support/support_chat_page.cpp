@@ -55,6 +55,52 @@ private:
     std::function<void()> tap;
 };
 
+// A message's text: as wide as its longest line, as tall as it wraps at the width it is given. (A
+// wrapped label's own size hint guesses a short, wide shape, which left a bubble narrower than it
+// may be.)
+class MessageText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int lines = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextExpandTabs, text()).width();
+        const int width = lines + margins.left() + margins.right() + 2 * margin() + 1;
+        return {width, heightForWidth(width)};
+    }
+};
+
+// The row of one bubble, held at the right or the left edge in both languages. The bubble is laid
+// out beside a stretch rather than by alignment: an aligned item is asked its height for the whole
+// row's width, so a bubble narrower than the row got the height of fewer lines than it wraps to.
+class BubbleRow : public QWidget {
+public:
+    BubbleRow(bool atRight, QWidget* bubble, QWidget* parent) : QWidget(parent), right(atRight)
+    {
+        row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        row->addWidget(bubble);
+        placeBubble();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            placeBubble();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    // A horizontal box runs mirrored in a right-to-left widget.
+    void placeBubble() { row->setDirection(right != isRightToLeft() ? QBoxLayout::LeftToRight : QBoxLayout::RightToLeft); }
+
+    bool right;
+    QHBoxLayout* row = nullptr;
+};
+
 QLabel* elided(const QString& text, const TextStyle& style, QWidget* parent)
 {
     auto* label = AppTheme::label(text, style, parent);
@@ -460,11 +506,7 @@ QString SupportChatPage::statusEventText(const Json& event, SupportChatHost::Vie
 QWidget* SupportChatPage::messageBubble(const Json& message, QWidget* parent)
 {
     const bool own = isOwnMessage(message, viewer);
-    auto* holder = new QWidget(parent);
-    holder->setObjectName(own ? QStringLiteral("ownMessage") : QStringLiteral("otherMessage"));
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* bubble = new QFrame(holder);
+    auto* bubble = new QFrame;
     bubble->setObjectName(QStringLiteral("bubble"));
     bubble->setStyleSheet(own ? QStringLiteral("#bubble{background:%1;border-radius:18px;}").arg(AppTheme::primaryTeal.name())
                               : QStringLiteral("#bubble{background:white;border:1px solid %1;border-radius:18px;}")
@@ -481,7 +523,10 @@ QWidget* SupportChatPage::messageBubble(const Json& message, QWidget* parent)
                                 [message, viewer = viewer](const AppLocalizer& texts) { return senderName(message, viewer, texts); });
     sender->setObjectName(QStringLiteral("messageSender"));
     column->addWidget(sender);
-    auto* body = AppTheme::label(textOr(message, "body"), {15, 500, ink, 0}, bubble);
+    auto* body = new MessageText(textOr(message, "body"), bubble);
+    body->setTextFormat(Qt::PlainText);
+    AppTheme::styleLabel(body, {15, 500, ink, 0});
+    AppTheme::keepToStart(body);
     body->setObjectName(QStringLiteral("messageBody"));
     body->setWordWrap(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -502,7 +547,8 @@ QWidget* SupportChatPage::messageBubble(const Json& message, QWidget* parent)
     status->addStretch(1);
     column->addLayout(status);
     // Own messages at the right edge, the other party's at the left, in both languages.
-    row->addWidget(bubble, 0, (own ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+    auto* holder = new BubbleRow(own, bubble, parent);
+    holder->setObjectName(own ? QStringLiteral("ownMessage") : QStringLiteral("otherMessage"));
     return holder;
 }
 

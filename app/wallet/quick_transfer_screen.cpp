@@ -555,7 +555,9 @@ QCoro::Task<void> QuickTransferScreen::showReport(Json shown)
     close->setObjectName(QStringLiteral("closeButton"));
     close->setOutlined(true);
     close->setOnPressed([dialog] { dialog->reject(); });
-    buttons->addWidget(download, 1);
+    // The download caption is never cut: its button keeps its own width, the close button takes the rest.
+    download->setMinimumWidth(download->sizeHint().width());
+    buttons->addWidget(download, 0);
     buttons->addWidget(close, 1);
     column->addLayout(buttons);
     const int answer = co_await AlertHost::runDialog(this, dialog, true);

@@ -115,4 +115,13 @@ protected:
     std::unique_ptr<AppRoot> root;
 };
 
+// The rights of a user who may open most of the route table.
+inline Json broadRights()
+{
+    Json rights{{"isAdmin", true}};
+    for (const char* key : {"canViewSecuritySettings", "canViewContact", "canViewUsagePolicy", "canScanCards", "canViewLocations", "canViewBalance", "canViewTransactions", "canTransfer", "canIssueCards", "canViewCustomers", "canManageSystemSettings", "canReviewTopups", "canFinanceTopup", "canWithdraw", "canReviewWithdrawals", "canReviewDevices", "canManageUsers", "canRequestVerification", "canViewSubUsers", "canManageSubUsers", "canViewAffiliateCenter", "canAccessStoreManagement", "canRequestCardPrinting", "canManageCardPrintRequests", "canViewInventory", "canManageDebtBook", "canManageLocations", "canUseExternalCardStore", "canViewPublicStores", "canViewExternalTransfers", "canUsePrepaidMultipayCards", "canAcceptPrepaidMultipayPayments", "canUsePrepaidMultipayNfc", "canOfflineCardScan", "canViewAccountSettings", "canOpenCardTools", "canRedeemCards", "canReviewCards", "canOpenQuickTransfer", "canViewQuickTransfer"})
+        rights[key] = true;
+    return rights;
+}
+
 } // namespace pelvora::test

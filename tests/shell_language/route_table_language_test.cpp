@@ -22,15 +22,6 @@ QList<RouteRow>& routeRows()
 
 namespace {
 
-// A user who may open most of the table, for the rows that name no rights of their own.
-Json broadRights()
-{
-    Json rights{{"isAdmin", true}};
-    for (const char* key : {"canViewSecuritySettings", "canViewContact", "canViewUsagePolicy", "canScanCards", "canViewLocations", "canViewBalance", "canViewTransactions", "canTransfer", "canIssueCards", "canViewCustomers", "canManageSystemSettings", "canReviewTopups", "canFinanceTopup", "canWithdraw", "canReviewWithdrawals", "canReviewDevices", "canManageUsers", "canRequestVerification", "canViewSubUsers", "canManageSubUsers", "canViewAffiliateCenter", "canAccessStoreManagement", "canRequestCardPrinting", "canManageCardPrintRequests", "canViewInventory", "canManageDebtBook", "canManageLocations", "canUseExternalCardStore", "canViewPublicStores", "canViewExternalTransfers", "canUsePrepaidMultipayCards", "canAcceptPrepaidMultipayPayments", "canUsePrepaidMultipayNfc", "canOfflineCardScan", "canViewAccountSettings", "canOpenCardTools", "canRedeemCards", "canReviewCards", "canOpenQuickTransfer", "canViewQuickTransfer"})
-        rights[key] = true;
-    return rights;
-}
-
 // Every row of the features' files, then a plain row for each route that none of them names.
 QList<RouteRow> allRows()
 {

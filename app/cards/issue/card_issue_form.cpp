@@ -737,9 +737,8 @@ VirtualCard CardIssueForm::previewCard() const
     VirtualCard card;
     card.id = QStringLiteral("preview");
     card.barcode = QStringLiteral("1234567890123456");
-    card.value = json::parseDouble(std::string_view(valueText.toStdString())).value_or(0);
-    if (!std::isfinite(card.value))
-        card.value = 0;
+    // Read as the request reads it, so "12,5" previews as 12.5.
+    card.value = json::parseDouble(valueText).value_or(0);
     card.cardType = selectedType;
     card.visibilityScope = effectiveVisibilityScope();
     card.issueCost = 0;

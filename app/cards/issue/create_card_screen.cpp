@@ -671,7 +671,11 @@ QWidget* CreateCardScreen::buildTypeSelector(const AppLocalizer& texts)
         const bool selected = type == state.selectedType;
         auto* card = new PelveraCard;
         card->setObjectName(QStringLiteral("typeCard_") + type);
-        card->setCardWidth(cardWidth);
+        // The columns share the room the grid is given, up to the card's width: the screen's width
+        // only estimates that room, and fixed cards reached past the page's edge.
+        card->setCardWidth(std::nullopt);
+        card->setMaximumWidth(cardWidth);
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const QString icon = CardIssueForm::cardTypeIcon(type);
         auto* tile = new IconBadge(icon, AppTheme::mutedText, Qt::white, 38, 10, card);
         tile->setIconScale(22.0 / 38.0);
@@ -710,7 +714,9 @@ QWidget* CreateCardScreen::buildTypeSelector(const AppLocalizer& texts)
             card->setOnTap([this, type] { selectCardType(type); });
         grid->addWidget(card, i / perRow, i % perRow);
     }
-    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (int c = 0; c < perRow; ++c)
+        grid->setColumnStretch(c, 1);
+    grid->setAlignment(Qt::AlignTop);
     column->addLayout(grid);
     return selector;
 }

@@ -158,9 +158,37 @@ public:
         setAccessibleName(text());
     }
 
-    QSize sizeHint() const override { return {240, AppSidebar::itemMinHeight + 4}; }
+    QSize sizeHint() const override { return {240, heightFor(width())}; }
+
+    // The label's room in a row `width` wide: between the icon square and the trailing box.
+    static qreal textWidthFor(int width) { return qMax<qreal>(0, width - 12 - 8 - kIconBox - 12 - 10 - kTrail - 8); }
+    QFont labelFont() const { return AppTheme::font(15, look == Look::current ? 800 : 600); }
+    // A label longer than its room wraps; the row grows to hold every line.
+    int heightFor(int width) const
+    {
+        const QRect lines = QFontMetrics(labelFont()).boundingRect(QRect(0, 0, int(textWidthFor(width)), QWIDGETSIZE_MAX),
+                                                                    Qt::TextWordWrap, text());
+        return qMax(AppSidebar::itemMinHeight + 4, lines.height() + 6 + 16);
+    }
+    // The label does not fit its row (a word wider than the room, or a row kept too low).
+    bool textCut() const
+    {
+        const QFontMetrics metrics(labelFont());
+        const int room = int(textWidthFor(width()));
+        const QRect lines = metrics.boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+        return lines.width() > room || lines.height() > height() - 6;
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        // The height follows the width the menu gives the row.
+        const int needed = heightFor(width());
+        if (minimumHeight() != needed)
+            setMinimumHeight(needed);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -187,7 +215,7 @@ protected:
         else if (look == Look::current)
             textColor = AppTheme::primaryTeal;
 
-        const qreal iconBox = 34;
+        const qreal iconBox = kIconBox;
         const qreal y = area.center().y() - iconBox / 2;
         const qreal startX = rtl ? area.right() - 8 - iconBox : area.left() + 8;
         const QRectF iconRect(startX, y, iconBox, iconBox);
@@ -196,7 +224,7 @@ protected:
         painter.drawRoundedRect(iconRect, 11, 11);
         icons().paint(painter, iconRect.adjusted(7, 7, -7, -7), icon, accent, layoutDirection());
 
-        const qreal trail = 26;
+        const qreal trail = kTrail;
         const qreal endX = rtl ? area.left() + 8 : area.right() - 8 - trail;
         const QRectF trailRect(endX, area.center().y() - trail / 2, trail, trail);
         if (look == Look::language || look == Look::logout) {
@@ -217,17 +245,17 @@ protected:
                            layoutDirection(), 2.4);
         }
 
-        QFont labelFont = AppTheme::font(15, look == Look::current ? 800 : 600);
-        painter.setFont(labelFont);
+        painter.setFont(labelFont());
         painter.setPen(textColor);
         const qreal textStart = rtl ? trailRect.right() + 10 : iconRect.right() + 12;
-        const qreal textEnd = rtl ? iconRect.left() - 12 : trailRect.left() - 10;
-        const QRectF textRect(textStart, area.top(), qMax<qreal>(0, textEnd - textStart), area.height());
-        const QString shown = QFontMetrics(labelFont).elidedText(text(), Qt::ElideRight, int(textRect.width()));
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+        const QRectF textRect(textStart, area.top(), textWidthFor(width()), area.height());
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextWordWrap, text());
     }
 
 private:
+    static constexpr qreal kIconBox = 34;
+    static constexpr qreal kTrail = 26;
+
     QString icon;
     Look look;
 };
@@ -489,7 +517,14 @@ QWidget* AppSidebar::buildMenu()
     return menu;
 }
 
-QList<AppSidebar::ShownItem> AppSidebar::shownItems() const { return items; }
+QList<AppSidebar::ShownItem> AppSidebar::shownItems() const
+{
+    QList<ShownItem> shown = items;
+    for (ShownItem& item : shown)
+        if (const auto* entry = dynamic_cast<const SidebarEntry*>(item.widget))
+            item.textCut = entry->textCut();
+    return shown;
+}
 
 QStringList AppSidebar::shownSectionTitles() const { return sectionTitles; }
 

@@ -74,6 +74,8 @@ public:
         bool current = false;
         bool unavailable = false;
         QWidget* widget = nullptr;
+        bool textCut = false; // the label does not fit its row as drawn
+
     };
     QList<ShownItem> shownItems() const;
     QStringList shownSectionTitles() const;

@@ -349,6 +349,23 @@ TEST(CardIssueFormPrint, DesignPreviewSignatureAndOutputNames)
     EXPECT_EQ(completed.visibilityScope, form.effectiveVisibilityScope());
 }
 
+// The preview draws the value the request sends: both read the typed text with the one reader.
+TEST(CardIssueFormPrint, ThePreviewReadsTheTypedValueAsTheRequestDoes)
+{
+    const test::FakePlatform fakes = test::installFakePlatform();
+    CardIssueForm form = formFor(approvedAdmin(), QStringLiteral("standard"));
+    const struct {
+        const char* typed;
+        double value;
+    } cases[] = {{"12,5", 12.5}, {"1,000", 1000}, {" 20 ", 20}, {"\u0663\u066B\u0665", 3.5}, {"abc", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form.valueText = QString::fromUtf8(c.typed);
+        EXPECT_DOUBLE_EQ(form.previewCard().value, c.value);
+        EXPECT_DOUBLE_EQ(form.previewCard().value, form.faceValue());
+    }
+}
+
 TEST(CardIssueFormPrint, PrintRequestEstimateAndKey)
 {
     EXPECT_EQ(PrintRequestMemory::estimate(36).pages, 2);

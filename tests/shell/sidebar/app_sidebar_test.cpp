@@ -254,6 +254,38 @@ TEST_F(AppSidebarTest, LanguageAndSecureLogout)
     EXPECT_TRUE(visibleAtLogout) << "the pinned sidebar stays";
 }
 
+// A label longer than its row wraps onto a second line and the row grows to hold it: no entry of
+// the pinned menu is cut, in either language.
+TEST_F(AppSidebarTest, LongLabelsWrapAndEveryEntryIsWhole)
+{
+    Json user = kAdmin;
+    for (const char* right : {"canViewExternalTransfers", "canAccessStoreManagement", "canManageCardPrintRequests", "canReviewDevices"})
+        user["permissions"][right] = true;
+    server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", user}}));
+    signIn(QStringLiteral("t1"), user);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(language.toStdString());
+        QWidget window;
+        window.resize(1280, 720);
+        auto* pinned = new AppSidebar(true, QStringLiteral("/home"), &window);
+        test::setInterfaceLanguage(&window, language);
+        pinned->setGeometry(0, 0, AppSidebar::persistentWidth, 720);
+        window.show();
+        waitForLoad(*pinned);
+        drainEvents();
+        int wrapped = 0;
+        for (const AppSidebar::ShownItem& shown : pinned->shownItems()) {
+            EXPECT_FALSE(shown.textCut) << shown.label.toStdString() << " is cut";
+            if (shown.widget->height() > AppSidebar::itemMinHeight + 4)
+                ++wrapped;
+        }
+        if (language == QLatin1String("en")) {
+            EXPECT_TRUE(item(*pinned, QStringLiteral("/maintenance-management")).widget);
+            EXPECT_GE(wrapped, 2) << "the longest English labels take two lines";
+        }
+    }
+}
+
 TEST_F(AppSidebarTest, Screenshots)
 {
     signIn(QStringLiteral("t1"), kAdmin);

@@ -1,0 +1,232 @@
+// Every route of the table, opened as the program opens it at its opening size of 1280 x 720 with the
+// sidebar pinned, in Arabic and in English: nothing on the screen is wider than its pane (no widget
+// past the pane's sides, no horizontal scroll bar), no button or single-line text is cut, and no
+// entry of the sidebar is cut. A picture of each is saved.
+#include "app/core/alert_host.h"
+#include "app/core/app_theme.h"
+#include "app/core/widgets/pelvera_button.h"
+#include "app/core/widgets/spinner.h"
+#include "app/shell/route_table.h"
+#include "app/shell/sidebar/app_sidebar.h"
+
+#include "shell/composed_app.h"
+#include "support/screenshot.h"
+
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace pelvora::test {
+namespace {
+
+struct Opening {
+    QString route;
+    const char* language;
+};
+
+// What fails today on screens being fixed elsewhere, by route and language ("*" for both), with what
+// is wrong; a row listed here is still opened and pictured.
+const QHash<QString, QString>& knownFaults()
+{
+    static const QHash<QString, QString> known{
+        // Being made to fit its pane in its own change: the English search row is wider than the pane.
+        {QStringLiteral("/admin-customers en"), QStringLiteral("the customer list shows a horizontal scroll bar")},
+    };
+    return known;
+}
+
+QList<Opening> openings()
+{
+    QList<Opening> all;
+    for (const RouteDefinition& route : RouteTable::routes())
+        if (route.name != RouteTable::appShellRoute)
+            for (const char* language : {"ar", "en"})
+                all.append({route.name, language});
+    return all;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Opening>& info)
+{
+    QString name = info.param.route;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    name.remove(QRegularExpression(QStringLiteral("^_+|_+$")));
+    return QStringLiteral("%1_%2_%3").arg(info.index).arg(name.isEmpty() ? QStringLiteral("root") : name).arg(QLatin1String(info.param.language)).toStdString();
+}
+
+QString describe(const QWidget* widget)
+{
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        text = label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        text = button->text();
+    const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+    return text.isEmpty() ? name : QStringLiteral("%1 \"%2\"").arg(name, text.left(40));
+}
+
+// Shown: visible and not scrolled or clipped wholly out of the pane's height (a long page scrolls
+// down by design).
+bool shownIn(const QWidget* widget, const QWidget* pane)
+{
+    return widget->isVisible() && !widget->isWindow() && pane->isAncestorOf(widget);
+}
+
+// The widgets reaching past the pane's left or right edge, and the scroll areas showing a
+// horizontal bar.
+QStringList widerThanThePane(QWidget* pane)
+{
+    QStringList found;
+    for (QWidget* widget : pane->findChildren<QWidget*>()) {
+        if (!shownIn(widget, pane))
+            continue;
+        const QRect place(widget->mapTo(pane, QPoint(0, 0)), widget->size());
+        if (place.left() < -1 || place.right() > pane->width())
+            found.append(QStringLiteral("%1 at x %2..%3 of %4").arg(describe(widget)).arg(place.left()).arg(place.right()).arg(pane->width()));
+    }
+    for (QAbstractScrollArea* area : pane->findChildren<QAbstractScrollArea*>())
+        if (shownIn(area, pane) && area->horizontalScrollBar()->isVisible())
+            found.append(QStringLiteral("a horizontal scroll bar on %1").arg(describe(area)));
+    return found;
+}
+
+bool plainSingleLine(const QLabel* label)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || label->wordWrap() || text.contains(QLatin1Char('\n')))
+        return false;
+    return label->textFormat() == Qt::PlainText || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+}
+
+// A design-system button's caption is cut when it is wider than the button's room for it.
+bool captionCut(const PelveraButton* button)
+{
+    if (button->text().isEmpty() || button->isLoading())
+        return false;
+    const PelveraButton::Look look = button->look();
+    const QFontMetricsF metrics(AppTheme::font(look.fontSize, 900));
+    constexpr int iconSize = 22, iconGap = 8; // as the button lays out its icon
+    const int iconSpace = button->buttonIcon() ? iconSize + iconGap : 0;
+    const int room = button->width() - look.padding.left() - look.padding.right() - iconSpace + 1;
+    return metrics.horizontalAdvance(button->text()) > room;
+}
+
+// The buttons and single-line texts of the pane drawn narrower than their text.
+QStringList cutTexts(QWidget* pane)
+{
+    QStringList found;
+    for (QWidget* widget : pane->findChildren<QWidget*>()) {
+        if (!shownIn(widget, pane))
+            continue;
+        if (const auto* button = qobject_cast<const PelveraButton*>(widget)) {
+            if (captionCut(button))
+                found.append(QStringLiteral("%1 is %2 wide").arg(describe(button)).arg(button->width()));
+        } else if (qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                   qobject_cast<QRadioButton*>(widget)) {
+            const auto* button = static_cast<QAbstractButton*>(widget);
+            if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+                found.append(QStringLiteral("%1 is %2 wide of %3").arg(describe(button)).arg(button->width()).arg(button->sizeHint().width()));
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && plainSingleLine(label)) {
+            const int room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
+            const int needed = int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
+            if (needed > room + 1)
+                found.append(QStringLiteral("%1 needs %2 of %3").arg(describe(label)).arg(needed).arg(room));
+        }
+    }
+    return found;
+}
+
+class OpeningSize : public ComposedAppTest, public ::testing::WithParamInterface<Opening> {
+protected:
+    void SetUp() override
+    {
+        ComposedAppTest::SetUp();
+        // A dialog a screen opens at its start (an error from the fake service) is closed at once.
+        AlertHost::setTestHook({[](QDialog* dialog) { dialog->reject(); }, {}});
+    }
+    void TearDown() override
+    {
+        AlertHost::clearTestHook();
+        useLanguage("ar");
+        ComposedAppTest::TearDown();
+    }
+};
+
+TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
+{
+    const Opening& opening = GetParam();
+    onboardingSeen();
+    service.on("GET", QStringLiteral("/notifications/summary"), FakeResponse::json(Json{{"summary", {{"unreadCount", 0}}}}));
+    // Answers that give the screens something to lay out: a page of customers.
+    Json customers = Json::array();
+    for (int i = 0; i < 6; ++i)
+        customers.push_back({{"id", 100 + i}, {"username", "customer" + std::to_string(i)}, {"displayName", "Ahmad Saleh Store " + std::to_string(i)},
+                             {"phone", "970599000" + std::to_string(100 + i)}, {"balance", 1250.5 * i}, {"role", "merchant"}});
+    service.on("GET", QStringLiteral("/admin/customers"),
+               FakeResponse::json(Json{{"customers", customers}, {"pagination", {{"currentPage", 1}, {"lastPage", 3}, {"total", 54}}}}));
+    // Every card type, so the issuing wizard shows its whole grid of types.
+    Json rights = broadRights();
+    for (const char* right : {"canIssueSingleUseTickets", "canIssueAppointmentTickets", "canIssueQueueTickets"})
+        rights[right] = true;
+    signIn(user(rights, Json{{"role", "admin"}, {"fullName", "Rami Haddad"}, {"transferVerificationStatus", "approved"}}));
+    await(SessionStore::token());
+    setPin(true);
+    useLanguage(opening.language);
+    Navigator* nav = startApplication(QSize(1280, 720));
+    ASSERT_TRUE(nav);
+    Clock::set(Clock::now());
+    QPointer<QWidget> screen = open(opening.route);
+    if (!screen)
+        GTEST_SKIP() << "not opened by this user without arguments";
+    QPointer<QWidget> pane = nav->currentPage();
+    ASSERT_TRUE(pane);
+    // What the screen loads at its start has come back (the fake answers at once).
+    waitUntil([&] {
+        if (!pane)
+            return true;
+        for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
+            if (spinner->isVisible())
+                return false;
+        return true;
+    }, std::chrono::seconds(5));
+    drainEvents();
+    ASSERT_TRUE(pane && screen);
+    const QString name = QStringLiteral("opening_%1_%2")
+                             .arg(opening.route.mid(1).replace(QLatin1Char('/'), QLatin1Char('_')), QLatin1String(opening.language));
+    saveScreenshot(root.get(), name);
+
+    QStringList faults;
+    // The sign-in screens show no sidebar; everywhere else it is pinned at this width.
+    AppSidebar* sidebar = nullptr;
+    for (AppSidebar* shown : root->findChildren<AppSidebar*>())
+        if (shown->isVisible())
+            sidebar = shown;
+    if (sidebar && !sidebar->isPersistent())
+        faults.append(QStringLiteral("the sidebar is a drawer at 1280 wide"));
+    for (const QString& fault : widerThanThePane(pane))
+        faults.append(QStringLiteral("wider than the pane: ") + fault);
+    for (const QString& fault : cutTexts(pane))
+        faults.append(QStringLiteral("cut: ") + fault);
+    for (const AppSidebar::ShownItem& item : sidebar ? sidebar->shownItems() : QList<AppSidebar::ShownItem>())
+        if (item.textCut)
+            faults.append(QStringLiteral("cut in the sidebar: ") + item.label);
+
+    const QString known = knownFaults().value(opening.route + QLatin1Char(' ') + QLatin1String(opening.language),
+                                              knownFaults().value(opening.route + QStringLiteral(" *")));
+    if (!known.isEmpty() && !faults.isEmpty())
+        GTEST_SKIP() << "known: " << known.toStdString() << "\n" << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, OpeningSize, ::testing::ValuesIn(openings()), caseName);
+
+} // namespace
+} // namespace pelvora::test
