@@ -37,10 +37,7 @@ struct Opening {
 // is wrong; a row listed here is still opened and pictured.
 const QHash<QString, QString>& knownFaults()
 {
-    static const QHash<QString, QString> known{
-        // Being made to fit its pane in its own change: the English search row is wider than the pane.
-        {QStringLiteral("/admin-customers en"), QStringLiteral("the customer list shows a horizontal scroll bar")},
-    };
+    static const QHash<QString, QString> known;
     return known;
 }
 
