@@ -126,7 +126,9 @@ QCoro::Task<std::optional<bool>> keyIsStill(std::uint64_t generation, ChangeKeyP
     co_return change->generation == generation && codec().keyGeneration() == generation;
 }
 
-// A plain value of an earlier version is encrypted in place; the only failure of a read.
+// A plain value of an earlier version is encrypted in place. The plain value may be the only copy
+// of operations not yet sent: a rewrite the preferences store refuses (a full disk) leaves it as it
+// is, and the next read tries again.
 QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
 {
     if (!raw || isBlank(*raw))
@@ -145,11 +147,6 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
     try {
         Platform::preferences().setString(key, text);
     } catch (const platform::PreferencesError&) {
-        try {
-            Platform::preferences().remove(key);
-        } catch (const platform::PreferencesError&) {
-        }
-        throw StoreStateError(StoreStorage::kPersistError);
     }
 }
 
