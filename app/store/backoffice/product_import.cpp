@@ -5,6 +5,7 @@
 #include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
 
@@ -235,8 +236,25 @@ struct Counters {
     int skipped = 0;
 };
 
-// The stock of the warehouse-stocks sheet, after all items: a row the service refuses is skipped.
-QCoro::Task<void> queueWarehouseStocks(ImportContext context, SpreadsheetTable sheet, Counters* counters)
+// The device's copy, read strictly for a change built from it: a read that fails (the key cannot be
+// had now) is shown and gives nothing, so the run ends instead of matching against an empty copy.
+QCoro::Task<std::optional<Json>> storedForChange(QPointer<StoreManagementScreen> screen, QString userId)
+{
+    std::optional<QString> failure;
+    try {
+        co_return co_await StoreManagementService().getSnapshotForChange(userId);
+    } catch (const StoreStateError& error) {
+        failure = error.message();
+    }
+    if (screen)
+        store_screen::showMessage(screen.data(), *failure);
+    co_return std::nullopt;
+}
+
+// The stock of the warehouse-stocks sheet, after all items: a row the service refuses is skipped;
+// false when the device's copy could not be read (shown), which ends the run.
+QCoro::Task<bool> queueWarehouseStocks(QPointer<StoreManagementScreen> screen, ImportContext context,
+                                       SpreadsheetTable sheet, Counters* counters)
 {
     const StoreManagementService store;
     const QStringList keys = canonicalKeys(warehouseStockSynonyms(), sheet.headers);
@@ -249,8 +267,11 @@ QCoro::Task<void> queueWarehouseStocks(ImportContext context, SpreadsheetTable s
             ++counters->skipped;
             continue;
         }
+        const std::optional<Json> read = co_await storedForChange(screen, context.userId);
+        if (!read)
+            co_return false;
+        const Json& working = *read;
         try {
-            const Json working = co_await store.getSnapshot(context.userId);
             const std::optional<Json> product = findByRefOrName(listOf(working, "products"), row.value(QStringLiteral("product_ref")),
                                                             row.value(QStringLiteral("product")));
             const std::optional<Json> warehouse = findByRefOrName(listOf(working, "warehouses"), row.value(QStringLiteral("warehouse_ref")),
@@ -271,6 +292,7 @@ QCoro::Task<void> queueWarehouseStocks(ImportContext context, SpreadsheetTable s
             ++counters->skipped;
         }
     }
+    co_return true;
 }
 
 ImportSetup productSetup(const AppLocalizer& texts)
@@ -351,8 +373,10 @@ QCoro::Task<void> importProducts(QPointer<StoreManagementScreen> screen, ImportO
     const Json shownProducts = listOf(context.snapshot, "products");
     const StoreManagementService store;
     // The device's own copy, unredacted: a matched item keeps what the shown copy hides from staff.
-    const Json stored = co_await store.getSnapshot(context.userId);
-    const Json storedProducts = listOf(stored, "products");
+    const std::optional<Json> stored = co_await storedForChange(screen, context.userId);
+    if (!stored)
+        co_return;
+    const Json storedProducts = listOf(*stored, "products");
 
     Counters counters;
     QSet<QString> seen;
@@ -398,8 +422,10 @@ QCoro::Task<void> importProducts(QPointer<StoreManagementScreen> screen, ImportO
             ++counters.skipped;
             continue;
         }
-        const Json working = co_await store.getSnapshot(context.userId);
-        const std::optional<Json> product = findByRefOrName(listOf(working, "products"), clientRef, QString());
+        const std::optional<Json> working = co_await storedForChange(screen, context.userId);
+        if (!working)
+            co_return;
+        const std::optional<Json> product = findByRefOrName(listOf(*working, "products"), clientRef, QString());
         const std::optional<Json> unit = product ? baseUnitOf(*product) : std::nullopt;
         if (!product || !unit) {
             ++counters.skipped;
@@ -410,8 +436,11 @@ QCoro::Task<void> importProducts(QPointer<StoreManagementScreen> screen, ImportO
         co_await store.queueStockAdjustment(context.userId, std::move(opening));
         ++counters.adjusted;
     }
-    if (stocksSheet && !deferStock)
-        co_await queueWarehouseStocks(context, *stocksSheet, &counters);
+    if (stocksSheet && !deferStock) {
+        const bool read = co_await queueWarehouseStocks(screen, context, *stocksSheet, &counters);
+        if (!read)
+            co_return;
+    }
 
     QString summary = texts.text(QStringLiteral("تم استيراد %1 صنف، وضبط رصيد %2 صنف"), QStringLiteral("Imported %1 items and adjusted stock for %2"))
                           .arg(counters.imported)

@@ -70,7 +70,8 @@ QCoro::Task<void> queueNewProduct(StoreManagementService service, QString userId
     co_await service.queueProduct(userId, product);
     if (opening <= 0)
         co_return;
-    const Json stored = co_await service.getSnapshot(userId);
+    // The item is saved; a failed read here is shown rather than skipping its opening stock.
+    const Json stored = co_await service.getSnapshotForChange(userId);
     std::optional<Json> made;
     for (const Json& item : listOf(stored, "products"))
         if (textOf(item, "clientRef") == product.clientRef)
@@ -93,6 +94,23 @@ QCoro::Task<void> queueNewProduct(StoreManagementService service, QString userId
     }
     adjustment.unitCost = unitCost;
     co_await service.queueStockAdjustment(userId, adjustment);
+}
+
+// Queues the edited item. The screen's copy has no purchase prices for staff without the profits
+// right; the units then come from the stored snapshot, read strictly, so that an edit keeps the
+// stored costs or is refused.
+QCoro::Task<void> queueEditedProduct(StoreManagementService service, QString userId, Json product, EditProductDraft draft,
+                                     bool canEditPrices, bool profits)
+{
+    Json units = listOf(product, "units");
+    if (!profits) {
+        const Json stored = co_await service.getSnapshotForChange(userId);
+        for (const Json& item : listOf(stored, "products"))
+            if (StoreLocalRules::matchesRef(item, json::text(json::find(product, "clientRef")), json::text(json::find(product, "id"))))
+                units = listOf(item, "units");
+    }
+    const StoreProductRequest request = editProductRequest(product, units, draft, canEditPrices, uuid::v4());
+    co_await service.queueProduct(userId, request);
 }
 
 } // namespace
@@ -269,21 +287,7 @@ QCoro::Task<void> StoreManagementScreen::editProduct(Json product)
     const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(setup));
     if (!self || saved != true)
         co_return;
-    // The screen's copy has no purchase prices for staff without the profits right; the units
-    // then come from the stored snapshot, so that an edit keeps the stored costs.
-    Json units = listOf(product, "units");
-    const StoreManagementService service = store;
-    const QString id = userId();
-    if (!profits) {
-        const Json stored = co_await service.getSnapshot(id);
-        if (!self)
-            co_return;
-        for (const Json& item : listOf(stored, "products"))
-            if (StoreLocalRules::matchesRef(item, json::text(json::find(product, "clientRef")), json::text(json::find(product, "id"))))
-                units = listOf(item, "units");
-    }
-    const StoreProductRequest request = editProductRequest(product, units, *draft, canEditPrices, uuid::v4());
-    co_await queueThenSync(service.queueProduct(id, request));
+    co_await queueThenSync(queueEditedProduct(store, userId(), product, *draft, canEditPrices, profits));
 }
 
 QCoro::Task<void> StoreManagementScreen::adjustProductStock(Json product)

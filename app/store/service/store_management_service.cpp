@@ -348,6 +348,16 @@ QCoro::Task<Json> StoreManagementService::getPendingOperations(QString userId) c
     return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Showing);
 }
 
+QCoro::Task<Json> StoreManagementService::getSnapshotForChange(QString userId) const
+{
+    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::ReadFor::Change);
+}
+
+QCoro::Task<Json> StoreManagementService::getPendingOperationsForChange(QString userId) const
+{
+    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Change);
+}
+
 QCoro::Task<void> StoreManagementService::enqueueAndApply(QString userId, Json operation) const
 {
     std::function<QCoro::Task<void>()> action = [userId, operation] { return enqueueAndApplyLocked(userId, operation); };

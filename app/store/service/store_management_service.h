@@ -155,8 +155,13 @@ struct StoreInvoiceRequest {
 // working snapshot at once and queue it.
 class StoreManagementService {
 public:
+    // For showing: a value whose key cannot be had now reads as empty.
     QCoro::Task<Json> getSnapshot(QString userId) const;
     QCoro::Task<Json> getPendingOperations(QString userId) const;
+    // For building a change (a merge, an upsert, a guard): a value whose key cannot be had now
+    // fails with the store's save-failure text rather than reading as empty.
+    QCoro::Task<Json> getSnapshotForChange(QString userId) const;
+    QCoro::Task<Json> getPendingOperationsForChange(QString userId) const;
 
     // ---- requests: the first broken rule fails with StoreStateError; nothing is stored then ----
     QCoro::Task<void> queueWorkspace(QString userId, StoreWorkspaceRequest request) const;

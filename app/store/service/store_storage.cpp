@@ -112,20 +112,23 @@ QCoro::Task<QByteArray> keyOf(ChangeKeyPtr change)
 }
 
 // Reading the key is part of every use (once per change); a value decoded under another key than
-// the one read now (replaced, lost, or made afresh) is not reused.
-QCoro::Task<bool> keyIsStill(std::uint64_t generation, ChangeKeyPtr change)
+// the one read now (replaced, lost, or made afresh) is not reused. Nothing when the key cannot be
+// had now.
+QCoro::Task<std::optional<bool>> keyIsStill(std::uint64_t generation, ChangeKeyPtr change)
 {
     if (!change)
         change = StoreStorage::keyForChange();
     try {
         co_await keyOf(change);
     } catch (...) {
-        co_return false;
+        co_return std::nullopt;
     }
     co_return change->generation == generation && codec().keyGeneration() == generation;
 }
 
-// A plain value of an earlier version is encrypted in place; the only failure of a read.
+// A plain value of an earlier version is encrypted in place. The plain value may be the only copy
+// of operations not yet sent: a rewrite the preferences store refuses (a full disk) leaves it as it
+// is, and the next read tries again.
 QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
 {
     if (!raw || isBlank(*raw))
@@ -144,11 +147,6 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
     try {
         Platform::preferences().setString(key, text);
     } catch (const platform::PreferencesError&) {
-        try {
-            Platform::preferences().remove(key);
-        } catch (const platform::PreferencesError&) {
-        }
-        throw StoreStateError(StoreStorage::kPersistError);
     }
 }
 
@@ -162,22 +160,26 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
     if (const auto found = remembered().constFind(key); found != remembered().cend())
         known = found->version;
     platform::VersionedString read = Platform::preferences().getStringIfChanged(key, known);
+    bool unavailable = false;
     if (read.unchanged) {
         const Remembered entry = remembered().value(key);
         if (entry.value) {
-            const bool same = co_await keyIsStill(entry.generation, change);
-            if (same)
+            const std::optional<bool> same = co_await keyIsStill(entry.generation, change);
+            if (same == true)
                 co_return entry.value;
+            // The key this read needs cannot be had: not asked for again at once.
+            unavailable = !same;
         }
-        read = Platform::preferences().getStringIfChanged(key, std::nullopt);
+        if (!unavailable)
+            read = Platform::preferences().getStringIfChanged(key, std::nullopt);
     }
     remembered().remove(key);
 
     const std::uint64_t generation = codec().keyGeneration();
     std::optional<Json> decoded;
-    bool unavailable = false;
     try {
-        decoded = co_await codec().decode(read.text);
+        if (!unavailable)
+            decoded = co_await codec().decode(read.text);
     } catch (const StoredValueUnavailable&) {
         unavailable = true;
     }
@@ -220,8 +222,8 @@ QCoro::Task<std::optional<Json>> storedMaintenance(QString key, ChangeKeyPtr cha
     if (const auto found = remembered().constFind(key); found != remembered().cend()) {
         const Remembered entry = *found;
         if (Platform::preferences().getStringIfChanged(key, entry.version).unchanged) {
-            const bool same = co_await keyIsStill(entry.generation, change);
-            if (same)
+            const std::optional<bool> same = co_await keyIsStill(entry.generation, change);
+            if (same == true)
                 co_return entry.maintenance;
         }
     }

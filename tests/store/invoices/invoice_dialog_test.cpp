@@ -366,6 +366,23 @@ TEST_F(InvoiceDialogTest, AStaffSaleWaitsForTheServiceAndAnUnconfirmedOneBlocksT
     waitSaved();
 }
 
+// The guard against a second unconfirmed staff sale reads the queue strictly: when the key cannot be
+// had, the queue is not taken as empty and no sale form opens beside the queued sale.
+TEST_F(InvoiceDialogTest, TheStaffSaleGuardRefusesWhenTheQueueCannotBeRead)
+{
+    openScreen(staff(Json{{"canAccessStoreManagement", true}, {"canCreateStoreSales", true}}), shop());
+    const Json queued = Json::array({Json{{"opId", "op-1"}, {"entity", "invoice"}, {"invoiceType", "sale"}, {"clientRef", "inv-1"}}});
+    await(StoreStorage::storePendingOperations(screen->userId(), queued));
+    fakes.secureStorage->failReads(FakeSecureStorage::noAnswerError, StoreStorage::kKeyEntry);
+    screen->createInvoice(false, QStringLiteral("sale"));
+    ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
+    EXPECT_TRUE(snackSaid(QStringLiteral("تعذر حفظ الفاتورة: ") + StoreStorage::kPersistError)) << snacks.join('|').toStdString();
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_FALSE(screen->isInvoiceDialogOpen());
+    fakes.secureStorage->recover();
+    EXPECT_EQ(await(StoreStorage::getPendingOperations(screen->userId())), queued);
+}
+
 TEST_F(InvoiceDialogTest, ManualItemsAndTheScannerAddOnlyWhatTheyShould)
 {
     openScreen(owner(), shop(), QStringLiteral("en"));

@@ -150,18 +150,36 @@ TEST_F(StoreStorageTest, ReadsValuesOfEarlierVersionsAndUpgradesThemInPlace)
     }
 }
 
-TEST_F(StoreStorageTest, ARefusedUpgradeRemovesTheEntryAndFailsTheRead)
+// A plain value of an earlier version may hold the only copy of operations not yet sent: when its
+// encrypted rewrite is refused (a full disk) it stays as it was, reads as it is, and the next read
+// upgrades it.
+TEST_F(StoreStorageTest, ARefusedUpgradeKeepsThePlainValueForTheNextRead)
 {
-    put(StoreStorage::kSnapshotPrefix, R"({"a":1})");
-    preferences->refuseWrites = true;
-    try {
-        await(StoreStorage::getSnapshot(kUser));
-        ADD_FAILURE() << "read";
-    } catch (const StoreStateError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Unable to persist encrypted offline data."));
+    const struct {
+        const char* name;
+        QString prefix;
+        QString text;
+        std::function<QCoro::Task<Json>(QString)> read;
+    } cases[] = {
+        {"a plain queue", StoreStorage::kQueuePrefix, R"([{"opId":"a","entity":"invoice"}])",
+         [](QString user) { return StoreStorage::getPendingOperations(user); }},
+        {"a plain snapshot", StoreStorage::kSnapshotPrefix, R"({"products":[{"id":1}]})",
+         [](QString user) { return StoreStorage::getSnapshot(user); }},
+        {"a plain confirmed snapshot", StoreStorage::kConfirmedPrefix, R"({"v":2})", StoreStorage::getConfirmedSnapshot},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.prefix, c.text);
+        const Json value = Json::parse(c.text.toStdString());
+        preferences->refuseWrites = true;
+        EXPECT_EQ(await(c.read(kUser)), value);
+        EXPECT_EQ(stored(c.prefix), c.text);
+        preferences->refuseWrites = false;
+        EXPECT_EQ(await(c.read(kUser)), value);
+        ASSERT_TRUE(stored(c.prefix));
+        EXPECT_TRUE(stored(c.prefix)->startsWith(R"({"v":1,"nonce":")"));
+        EXPECT_EQ(await(StoreStorage::decode(stored(c.prefix))), value);
     }
-    EXPECT_FALSE(stored(StoreStorage::kSnapshotPrefix));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), Json::object());
 }
 
 TEST_F(StoreStorageTest, ALostKeyIsReplacedAndEarlierValuesReadEmpty)

@@ -1,0 +1,161 @@
+#include "tests/store/backoffice/store_import_fixture.h"
+
+#include "app/store/backoffice/product_import.h"
+
+#include <QLineEdit>
+
+#include <functional>
+
+namespace pelvora::test {
+namespace {
+
+// A keyring that misses one read of the store's key: the next one once `armed` and, when given,
+// once `when` holds; every other read answers.
+class MissingOnceSecureStorage : public FakeSecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (armed && key == StoreStorage::kKeyEntry && (!when || when())) {
+            armed = false;
+            ++missed;
+            throw platform::SecureStorageError(noAnswerError.toStdString());
+        }
+        co_return co_await FakeSecureStorage::read(key);
+    }
+
+    bool armed = false;
+    std::function<bool()> when;
+    int missed = 0;
+};
+
+Json costedShop()
+{
+    Json shop = fixtureShop();
+    shop["products"] = Json::parse(R"([
+        {"id": 1, "clientRef": "p-tea", "name": "Tea", "sku": "TEA-1", "baseUnit": "piece", "stockQuantity": 0,
+         "units": [{"id": 11, "clientRef": "u-11", "name": "piece", "code": "piece", "factorToBase": 1, "isBase": true,
+                    "purchasePrice": 2, "salePrice": 2.5, "barcode": "111"},
+                   {"id": 12, "clientRef": "u-12", "name": "carton", "code": "carton", "factorToBase": 24,
+                    "isBase": false, "purchasePrice": 40, "salePrice": 55, "barcode": "112"}]}])");
+    return shop;
+}
+
+class StoreChangeReadsTest : public StoreImportTest {
+protected:
+    void SetUp() override
+    {
+        StoreImportTest::SetUp();
+        keyring = std::make_shared<MissingOnceSecureStorage>();
+        fakes.secureStorage = keyring;
+        platform::Platform::setSecureStorage(keyring);
+    }
+
+    store_screen::StoreFormPage* waitForForm()
+    {
+        store_screen::StoreFormPage* form = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (form = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage())) != nullptr; }));
+        drainEvents();
+        return form;
+    }
+
+    void type(QWidget* form, const char* name, const QString& text)
+    {
+        QLineEdit* field = nullptr;
+        for (QLineEdit* candidate : form->findChildren<QLineEdit*>(QString::fromLatin1(name)))
+            if (candidate->isVisibleTo(form))
+                field = candidate;
+        ASSERT_NE(field, nullptr) << name;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        drainEvents();
+    }
+
+    // Saves the open form with the keyring set to miss its next read of the store's key.
+    void saveMissingARead(store_screen::StoreFormPage* form)
+    {
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->saveButton()->hasOnPressed());
+        keyring->armed = true;
+        form->saveButton()->click();
+    }
+
+    std::shared_ptr<MissingOnceSecureStorage> keyring;
+};
+
+enum class Change { EditByStaffWhoSeeNoCosts, ItemsOnlyImportOfAKnownItem, OpeningStockOfANewItem };
+
+struct ChangeCase {
+    const char* name;
+    Change change;
+    // The entities the change queued before the read that failed.
+    std::vector<const char*> queuedBefore;
+};
+
+class StoreChangeReadsCases : public StoreChangeReadsTest, public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    void act(Change change)
+    {
+        switch (change) {
+        case Change::EditByStaffWhoSeeNoCosts: {
+            const Json shown = screen->snapshot()["products"][0];
+            ASSERT_TRUE(shown["units"][0]["purchasePrice"].is_null()) << "the screen's copy hides the costs";
+            ErrorHooks::detach(screen->editProduct(shown));
+            store_screen::StoreFormPage* form = waitForForm();
+            type(form, "productName", QStringLiteral("Black tea"));
+            saveMissingARead(form);
+            break;
+        }
+        case Change::ItemsOnlyImportOfAKnownItem:
+            keyring->armed = true;
+            ErrorHooks::detach(store_import::importProducts(screen, given(table({"Name", "Unit", "Price"}, {{"Tea", "piece", "3"}}))));
+            break;
+        case Change::OpeningStockOfANewItem: {
+            screen->addProduct();
+            store_screen::StoreFormPage* form = waitForForm();
+            type(form, "productName", QStringLiteral("Cola"));
+            type(form, "productOpening", QStringLiteral("10"));
+            // The read after the item is queued, for its opening stock.
+            const QString queueKey = StoreStorage::kQueuePrefix + screen->userId();
+            keyring->when = [this, queueKey] { return fakes.preferences->contains(queueKey); };
+            saveMissingARead(form);
+            break;
+        }
+        }
+    }
+};
+
+// Every change built from what the device stores reads it strictly: when the key cannot be read
+// for it, the change is refused with the store's save-failure text, and nothing is queued or
+// written over the stored item (whose purchase prices and units a lenient, empty read would lose).
+TEST_P(StoreChangeReadsCases, AChangeBuiltFromTheStoredShopIsRefusedWhenItsReadFails)
+{
+    const ChangeCase& c = GetParam();
+    const bool staffWithoutCosts = c.change == Change::EditByStaffWhoSeeNoCosts;
+    const Json user = staffWithoutCosts ? staff(Json{{"canAccessStoreManagement", true}, {"canManageStoreInventory", true},
+                                                     {"canEditStorePrices", true}})
+                                        : owner();
+    openStore(costedShop(), user);
+    const Json before = working()["products"];
+    act(c.change);
+    EXPECT_TRUE(waitUntil([&] { return snacks.contains(StoreStorage::kPersistError); })) << "the refusal is shown";
+    EXPECT_EQ(keyring->missed, 1);
+    waitIdle();
+    const Json queue = await(StoreStorage::getPendingOperations(screen->userId()));
+    ASSERT_EQ(queue.size(), c.queuedBefore.size()) << queue.dump();
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        EXPECT_EQ(queue[i]["entity"], c.queuedBefore[i]);
+    const Json after = working()["products"];
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], before[0]) << "the stored item is as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, StoreChangeReadsCases,
+    ::testing::Values(ChangeCase{"EditByStaffWhoSeeNoCosts", Change::EditByStaffWhoSeeNoCosts, {}},
+                      ChangeCase{"ItemsOnlyImportOfAKnownItem", Change::ItemsOnlyImportOfAKnownItem, {}},
+                      ChangeCase{"OpeningStockOfANewItem", Change::OpeningStockOfANewItem, {"product"}}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pelvora::test
