@@ -187,15 +187,17 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
         ASSERT_TRUE(screen) << "the screen was deleted by the change of language";
         ASSERT_TRUE(page) << "the pushed page was deleted by the change of language";
         EXPECT_EQ(nav->currentPage(), shownPage.data()) << "the page shown is the one shown before";
-        if (!row.pushPage)
+        if (!row.pushPage) {
             EXPECT_EQ(screenOf(nav->currentPage()), screen.data()) << "the same screen";
+        }
         if (field) {
             ASSERT_TRUE(field) << "the field typed into was replaced";
             EXPECT_EQ(textOf(field), typed);
             EXPECT_EQ(cursorOf(field), cursor);
             // Starting the action pressed something else, which took the keyboard.
-            if (!row.action)
+            if (!row.action) {
                 EXPECT_TRUE(field->hasFocus()) << "the keyboard stays in the field";
+            }
         }
     }
     const QList<FakeRequest> duringSwitch = service.requests();

@@ -79,6 +79,9 @@ protected:
         setPin(true);
         test::useLanguage("ar");
         ASSERT_TRUE(startApplication());
+        // From here time stands still: what refreshes itself after a while (the bell's count, the
+        // side menu's user) does not run in the middle of the switches.
+        Clock::set(Clock::now());
     }
     QWidget* top() const { return navigator()->currentPage(); }
     static void click(QWidget* widget)

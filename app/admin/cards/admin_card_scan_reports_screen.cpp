@@ -362,7 +362,9 @@ QCoro::Task<void> AdminCardScanReportsScreen::runExport(bool daily)
             co_return;
     }
     exporting = false;
-    redraw.now(shownPage);
+    // The export may end inside the press of its own button (a save that answers at once): the page
+    // is drawn again once that press has returned.
+    redraw.request();
 }
 
 // ---- The page ---------------------------------------------------------------------------------

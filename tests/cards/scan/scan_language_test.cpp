@@ -3,6 +3,7 @@
 
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/cards/scan/card_details_page.h"
+#include "app/cards/scan/prepaid_multipay_nfc.h"
 #include "app/cards/scan/scan_card_screen.h"
 #include "app/core/alert_host.h"
 #include "app/core/bidi_text.h"
@@ -176,6 +177,13 @@ TEST_P(ScanLanguageModes, KeepItsStateAndRunNothingAgain)
         EXPECT_EQ(service.requestsTo("GET", kLookup).size(), 1) << "nothing looked up again";
         EXPECT_EQ(dialogs.size(), dialogsBefore) << "no dialog opened by itself again";
         EXPECT_EQ(fakes.nfc->sessionsStarted, sessionsBefore) << "no contactless read started again";
+    }
+    if (mode.nfc) {
+        // The read still waiting for a card ends at its limit, as it would on the desk.
+        Clock::set(Clock::now());
+        Clock::advance(PrepaidMultipayNfcService::sessionLimit + std::chrono::seconds(1));
+        EXPECT_TRUE(waitUntil([&] { return !fakes.nfc->stops.isEmpty(); }));
+        test::drainEvents();
     }
 }
 
