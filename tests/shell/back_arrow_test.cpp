@@ -172,9 +172,15 @@ TEST_F(BackArrowTest, EveryRoutePushedOverHomeHasAVisibleBackArrowThatPopsIt)
             missing.append(route.name);
             continue;
         }
-        QTest::mouseClick(back, Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1 && nav->currentRouteName() == RouteTable::homeRoute; }))
-            << "the arrow did not go back";
+        // A screen that draws its page again once loaded shows a new arrow: the shown one is pressed.
+        const auto backHome = [&] { return nav->depth() == 1 && nav->currentRouteName() == RouteTable::homeRoute; };
+        EXPECT_TRUE(waitUntil([&] {
+            if (backHome())
+                return true;
+            if (QAbstractButton* shown = wayBack(nav->currentPage()); shown && shown->isVisible())
+                QTest::mouseClick(shown, Qt::LeftButton);
+            return backHome();
+        })) << "the arrow did not go back";
         checked.append(route.name);
     }
     EXPECT_TRUE(missing.isEmpty()) << "no way back shown: " << missing.join(' ').toStdString();
