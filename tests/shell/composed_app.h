@@ -25,6 +25,11 @@ protected:
     void TearDown() override
     {
         root.reset();
+        // What a closed screen left waiting on a time limit (a contactless read waiting for a card)
+        // ends at its limit, as it would in the program, before the process ends.
+        Clock::set(Clock::now());
+        Clock::advance(std::chrono::minutes(2));
+        drainEvents();
         ShellTest::TearDown();
     }
 

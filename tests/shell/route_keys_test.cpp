@@ -3,6 +3,7 @@
 // widgets' signals must do it after the signal, never delete the field under the key event (a
 // Release build crashes on that), and a field being typed in keeps its text and the keyboard.
 #include "app/auth/permission_catalog.h"
+#include "app/base/clock.h"
 #include "app/shell/route_table.h"
 
 #include "signin/screen_fixture.h"
@@ -198,6 +199,16 @@ protected:
         signIn(everyRight());
         QObject::connect(&NetworkClientService::manager(), &QNetworkAccessManager::finished, window.get(),
                          [this] { ++answered; });
+    }
+
+    void TearDown() override
+    {
+        // A contactless read the screen started waits for a card up to its limit: it ends there now,
+        // as it would in the program, rather than being left waiting when the process ends.
+        Clock::set(Clock::now());
+        Clock::advance(std::chrono::minutes(2));
+        drainEvents();
+        ScreenTest::TearDown();
     }
 
     void pressOnFocus(Qt::Key key)
