@@ -143,6 +143,12 @@ public:
     // waits for readers nor retries: when a reader of another instance still reads the log, or the
     // copy meets an error (a full disk), it ends at once and the next write past half the bound asks
     // again. True when the log was copied.
+    std::uint64_t fullCopiesTried()
+    {
+        std::lock_guard hold(mutex);
+        return fullCopies;
+    }
+
     bool copyAll(bool wait)
     {
         std::unique_lock lock(mutex);
@@ -201,6 +207,7 @@ private:
                     fullRunning = false;
                     fullDone = ticket;
                     fullCopied = copied;
+                    ++fullCopies;
                     done.notify_all();
                     continue;
                 }
@@ -224,6 +231,7 @@ private:
     bool stopping = false;
     std::uint64_t fullAsked = 0;
     std::uint64_t fullDone = 0;
+    std::uint64_t fullCopies = 0; // full copies tried, made or not
     bool fullCopied = false;
     bool fullRunning = false;
     std::thread worker;
@@ -555,6 +563,8 @@ void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
 }
 
 bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }
+
+std::uint64_t SqlitePreferences::fullCopiesTriedForTesting() const { return db->checkpointer->fullCopiesTried(); }
 
 void SqlitePreferences::setLogLimitForTesting(qint64 bytes)
 {

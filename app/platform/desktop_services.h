@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,8 @@ public:
     // Another bound of the log file in bytes, 0 for none (tests and benchmarks); the file is cut to
     // a quarter of it.
     void setLogLimitForTesting(qint64 bytes);
+    // How many full copies of the log the background thread has tried, made or not.
+    std::uint64_t fullCopiesTriedForTesting() const;
 
 private:
     struct Database;

@@ -311,15 +311,16 @@ namespace {
     setrlimit(RLIMIT_FSIZE, &full);
 
     qint64 largest = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t copiesBefore = preferences.fullCopiesTriedForTesting();
     for (int i = 0; i < 8; ++i) {
         preferences.setString(QStringLiteral("new_%1").arg(i), QString(1'000'000, QChar('a' + i)));
         largest = std::max(largest, QFileInfo(log).size());
     }
-    const auto took = std::chrono::steady_clock::now() - start;
     if (largest <= limit)
         fault("the log never passed its bound: the copy did not fail");
-    if (took > std::chrono::milliseconds(2500))
+    // A copy that failed is not tried again and again while a write waits: a copy at most for each
+    // write (and one that was already asked for).
+    if (preferences.fullCopiesTriedForTesting() - copiesBefore > 9)
         fault("the writes waited for copies that could not succeed");
     if (preferences.getString("new_7") != QString(1'000'000, QChar('a' + 7)))
         fault("the last write did not read back");
