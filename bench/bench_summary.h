@@ -6,6 +6,8 @@
 // those came last. Without repetitions it takes the one run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,5 +72,24 @@ private:
     std::map<std::string, Result> results;
     std::map<std::string, bool> medians;
 };
+
+// Runs the benchmarks the command line names, then `summary` with what they reported; 1 when a run
+// threw (with `hint` after its reason), else 0.
+template <typename Summary>
+int runBenchmarks(int& argc, char** argv, Summary summary, const char* hint = "")
+{
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        summary(reporter);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s%s\n", error.what(), hint);
+        status = 1;
+    }
+    benchmark::Shutdown();
+    return status;
+}
 
 } // namespace pelvora::bench

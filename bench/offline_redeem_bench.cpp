@@ -424,17 +424,7 @@ int main(int argc, char** argv)
     service.on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
     testonly::setApiBaseUrl(service.baseUrl().toString());
 
-    benchmark::Initialize(&argc, argv);
-    bench::SummaryReporter reporter;
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        printSummary(reporter);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "benchmark failed: %s (is a session keyring running? scripts/bench starts one)\n", error.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
+    const int status = bench::runBenchmarks(argc, argv, printSummary, " (is a session keyring running? scripts/bench starts one)");
     for (const QString& entry : {OfflineCardService::kKeyEntry, SessionStore::kTokenKey, SessionStore::kUserKey,
                                  SessionStore::kDeviceRefreshTokenKey}) {
         try {

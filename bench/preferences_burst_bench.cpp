@@ -85,16 +85,5 @@ void printSummary(const bench::SummaryReporter& reporter)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench::SummaryReporter reporter;
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        printSummary(reporter);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
-    return status;
+    return bench::runBenchmarks(argc, argv, printSummary);
 }

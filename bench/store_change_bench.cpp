@@ -226,17 +226,7 @@ int main(int argc, char** argv)
     const test::FakePlatform fakes = test::installFakePlatform();
     keyring() = std::make_shared<CountingKeyring>(std::make_shared<plugins::SecureStorageService>(
         QStringLiteral("pelvora-bench-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    benchmark::Initialize(&argc, argv);
-    bench::SummaryReporter reporter;
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        printSummary(reporter);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "benchmark failed: %s (is a session keyring running? scripts/bench starts one)\n", error.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
+    const int status = bench::runBenchmarks(argc, argv, printSummary, " (is a session keyring running? scripts/bench starts one)");
     try {
         test::await(keyring()->remove(StoreStorage::kKeyEntry));
     } catch (const std::exception&) {
