@@ -75,6 +75,17 @@ protected:
     {
         return waitUntil([&] { return screen->face() != AdminCardScanReportsScreen::Face::Loading && !screen->isExporting(); });
     }
+    // The page is drawn again in the turn after a state change: press the button the page shows once
+    // it takes presses, not one left over from the busy state.
+    void pressExport(AdminCardScanReportsScreen* screen, const QString& name = QStringLiteral("attendanceExport"))
+    {
+        PelveraButton* button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            button = screen->findChild<PelveraButton*>(name);
+            return button && button->hasOnPressed();
+        }));
+        click(button);
+    }
     QList<test::FakeRequest> sent(const QString& path) const { return server->requestsTo("GET", path); }
     bool attendanceMode(AdminCardScanReportsScreen* screen)
     {
@@ -243,7 +254,7 @@ TEST_F(ScanReportsTest, SummariesShowTheirChipsAndTheDailyExportWritesEveryDay)
     screenshot(QStringLiteral("admin_attendance_reports_ar"), QSize(1280, 1400));
     screen = arabic;
 
-    click(screen->findChild<PelveraButton*>(QStringLiteral("attendanceExportSummary")));
+    pressExport(screen, QStringLiteral("attendanceExportSummary"));
     ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1 && !screen->isExporting(); }));
     const test::FakeFileSaver::Save& save = fakes.fileSaver->saves.first();
     EXPECT_EQ(save.name, QStringLiteral("attendance_daily_summary"));
@@ -279,7 +290,7 @@ TEST_F(ScanReportsTest, TheEventExportWalksThePagesAndSavesOnlyWhatItFetched)
     AdminCardScanReportsScreen* screen = openReports();
     ASSERT_TRUE(attendanceMode(screen));
     screen->searchField()->setText(QStringLiteral("ali"));
-    click(screen->findChild<PelveraButton*>(QStringLiteral("attendanceExport")));
+    pressExport(screen);
     ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1 && !screen->isExporting(); }));
     QList<QByteArray> walked;
     for (const test::FakeRequest& request : sent(kAttendance))
@@ -298,7 +309,7 @@ TEST_F(ScanReportsTest, TheEventExportWalksThePagesAndSavesOnlyWhatItFetched)
     // A cancelled save dialog reports nothing.
     fakes.fileSaver->answer = platform::FileSaveResult::Status::Cancelled;
     const qsizetype snacksBefore = snacks.size();
-    click(screen->findChild<PelveraButton*>(QStringLiteral("attendanceExport")));
+    pressExport(screen);
     ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 2 && !screen->isExporting(); }));
     drainEvents();
     EXPECT_EQ(snacks.size(), snacksBefore);
@@ -317,7 +328,7 @@ TEST_F(ScanReportsTest, AFailedPageSavesNothingAndAPageCountOfZeroStillAsksPageO
     AdminCardScanReportsScreen* screen = openReports();
     ASSERT_TRUE(attendanceMode(screen));
     EXPECT_EQ(screen->pageCount(), 0);
-    click(screen->findChild<PelveraButton*>(QStringLiteral("attendanceExport")));
+    pressExport(screen);
     ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 1 && !screen->isExporting(); }));
     EXPECT_EQ(fakes.fileSaver->saves.first().bytes.count('\n'), 3) << "page 1 only: its two events";
 
@@ -330,7 +341,7 @@ TEST_F(ScanReportsTest, AFailedPageSavesNothingAndAPageCountOfZeroStillAsksPageO
     });
     ErrorHooks::detach(screen->load(1));
     ASSERT_TRUE(waitUntil([&] { return screen->pageCount() == 4; }));
-    click(screen->findChild<PelveraButton*>(QStringLiteral("attendanceExport")));
+    pressExport(screen);
     ASSERT_TRUE(waitUntil([&] { return dialogs.size() == 1 && !screen->isExporting(); }));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Export failed"));
     EXPECT_EQ(dialogs.last().message, QStringLiteral("export broke"));
