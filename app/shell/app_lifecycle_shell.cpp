@@ -36,11 +36,18 @@ void AppLifecycleObserver::handleStateChange(Qt::ApplicationState state)
     if (state == Qt::ApplicationActive)
         ErrorHooks::detach(handleAppResumed());
     else
-        ErrorHooks::detach(LocalSecurityService::markAppBackgrounded());
+        ErrorHooks::detach(background());
+}
+
+QCoro::Task<void> AppLifecycleObserver::background()
+{
+    const Running counted;
+    co_await LocalSecurityService::markAppBackgrounded();
 }
 
 QCoro::Task<void> AppLifecycleObserver::handleAppResumed()
 {
+    const Running counted;
     const bool relockedNow = co_await LocalSecurityService::handleAppResumed();
     ErrorHooks::detach(probe());
     if (!LocalSecurityService::relockRequired())
@@ -51,6 +58,7 @@ QCoro::Task<void> AppLifecycleObserver::handleAppResumed()
 
 QCoro::Task<void> AppLifecycleObserver::probe()
 {
+    const Running counted;
     try {
         co_await ConnectivityService::instance().checkNow();
     } catch (...) {
@@ -60,6 +68,7 @@ QCoro::Task<void> AppLifecycleObserver::probe()
 
 QCoro::Task<void> AppLifecycleObserver::refreshCurrentUserAfterResume()
 {
+    const Running counted;
     try {
         AuthService auth;
         co_await auth.tryRefreshCurrentUser();

@@ -32,6 +32,9 @@ public:
     void handleStateChange(Qt::ApplicationState state);
     // The resume steps; completes when the relock evaluation is done and the rest started.
     QCoro::Task<void> handleAppResumed();
+    // The work a change of the application's state started and that has not ended yet (the
+    // relock evaluation, the probe, the user's refresh); tests wait for it before they count requests.
+    static int workRunning() { return running; }
 
 signals:
     // The entry screen on top must start over.
@@ -41,7 +44,16 @@ private:
     AppLifecycleObserver() = default;
     static QCoro::Task<void> refreshCurrentUserAfterResume();
     static QCoro::Task<void> probe();
+    static QCoro::Task<void> background();
 
+    // Counts one piece of state-change work for as long as it lives.
+    struct Running {
+        Running() { ++running; }
+        ~Running() { --running; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    static inline int running = 0;
     bool installed = false;
 };
 

@@ -16,12 +16,6 @@
 
 using namespace pelvora;
 
-// Readable failures.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QString text(const char* number, const char* language)

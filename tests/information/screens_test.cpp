@@ -15,7 +15,6 @@
 #include "app/core/widgets/support_contact_card.h"
 #include "app/services/error_hooks.h"
 
-#include "core/widgets/qt_printers.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"

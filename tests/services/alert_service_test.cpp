@@ -12,7 +12,6 @@
 #include "app/services/realtime_notification_service.h"
 #include "app/services/navigator.h"
 
-#include "core/widgets/qt_printers.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"

@@ -2,7 +2,6 @@
 #include "app/services/contact_info_service.h"
 #include "app/core/foundation_testing.h"
 
-#include "core/widgets/qt_printers.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"

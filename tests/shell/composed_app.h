@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/app_locale_service.h"
+#include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/app_root.h"
 #include "app/shell/entry_point.h"
 #include "app/shell/route_guards.h"
@@ -10,6 +11,7 @@
 #include "support/language_check.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <chrono>
@@ -46,13 +48,22 @@ protected:
             return root->warmUpStarted() && nav->depth() >= 1 && !nav->currentRouteName().isEmpty() &&
                 LaunchDecider::liveDecisionsRunning() == 0 && screenOf(nav->currentPage()) != nullptr;
         }, std::chrono::seconds(15));
-        if (settled)
+        // The window's activation resumes the program (the relock check, a connectivity probe, the
+        // user's refresh): that work ends before the test counts what its screen asks.
+        const bool resumed = settled && waitUntil([] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive && AppLifecycleObserver::workRunning() == 0 &&
+                !ConnectivityService::instance().isProbing();
+        });
+        if (resumed)
             drainEvents();
+        else if (settled)
+            ADD_FAILURE() << "the program did not settle after its window's activation: state " << QGuiApplication::applicationState()
+                          << ", state work " << AppLifecycleObserver::workRunning();
         else
             ADD_FAILURE() << "the start did not settle: route " << nav->currentRouteName().toStdString() << ", depth "
                           << nav->depth() << ", decisions " << LaunchDecider::liveDecisionsRunning() << ", screen "
                           << (screenOf(nav->currentPage()) ? "shown" : "none");
-        return settled ? nav : nullptr;
+        return resumed ? nav : nullptr;
     }
 
     Navigator* navigator() const { return root ? root->navigator() : nullptr; }

@@ -9,7 +9,6 @@
 #include "app/signin/local_security_prompt.h"
 #include "app/core/rejection_reason_dialog.h"
 
-#include "core/widgets/qt_printers.h"
 #include "support/async.h"
 #include "support/dialog_fixture.h"
 #include "support/fake_platform.h"
