@@ -141,17 +141,22 @@ QCoro::Task<void> AdminDebtBookScreen::load(bool syncIfPossible)
         refresh();
         const QString uid = debtBookUserId(user);
         if (uid.isEmpty()) {
+            unavailable = false;
             loading = false;
             refresh();
             co_return;
         }
-        Json book = co_await service.getSnapshot(uid);
+        DebtBookService::BookAndQueue stored = co_await service.getSnapshotAndQueue(uid);
         if (!self)
             co_return;
-        snapshot = std::move(book);
+        snapshot = std::move(stored.book);
+        unavailable = stored.unavailable;
         recompute();
         loading = false;
         refresh();
+        // A synchronisation would refuse before sending anything while the book cannot be read.
+        if (unavailable)
+            co_return;
     } catch (...) {
         if (!self)
             co_return;
@@ -181,10 +186,11 @@ QCoro::Task<void> AdminDebtBookScreen::syncAndRefresh(bool showErrors)
     refresh();
     std::exception_ptr failure;
     try {
-        Json book = co_await service.syncPending(api, uid);
+        DebtBookService::BookAndQueue stored = co_await service.syncPendingAndQueue(api, uid);
         if (!self)
             co_return;
-        snapshot = std::move(book);
+        snapshot = std::move(stored.book);
+        unavailable = stored.unavailable;
         recompute();
     } catch (...) {
         failure = std::current_exception();
@@ -244,8 +250,15 @@ void AdminDebtBookScreen::retranslate()
     noAccess->setText(t("021"));
     pages->update(t("042"), t("043"));
     filterPanel->retranslate(words);
-    if (errorCard && loadError)
-        setDebtLoadErrorTexts(errorCard, words, ErrorMessageService::sanitize(*loadError));
+    if (errorCard && (loadError || unavailable))
+        setDebtLoadErrorTexts(errorCard, words, failureText());
+}
+
+QString AdminDebtBookScreen::failureText() const
+{
+    if (loadError)
+        return ErrorMessageService::sanitize(*loadError);
+    return loc(this).tr(QStringLiteral("shared.local_data_unavailable"));
 }
 
 void AdminDebtBookScreen::refresh()
@@ -260,11 +273,12 @@ void AdminDebtBookScreen::refresh()
         state = Failed;
     else if (!AppPermissions::fromUser(user).canManageDebtBook())
         state = NoAccess;
+    else if (unavailable)
+        state = Failed;
     states->setCurrentIndex(state);
     if (state == Failed) {
         clearDebtLayout(errorLayout);
-        errorCard = debtLoadErrorCard(loc(this), ErrorMessageService::sanitize(*loadError), [this] { ErrorHooks::detach(load()); },
-                                      nullptr);
+        errorCard = debtLoadErrorCard(loc(this), failureText(), [this] { ErrorHooks::detach(load()); }, nullptr);
         errorLayout->addWidget(errorCard);
         errorLayout->addStretch(1);
     }

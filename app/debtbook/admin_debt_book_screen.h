@@ -39,6 +39,8 @@ public:
     const Json& visibleCustomers() const { return visible; }
     bool isLoading() const { return loading; }
     bool isSyncing() const { return syncing; }
+    // The local book could not be read now: said, with a retry, rather than an empty archive.
+    bool isUnavailable() const { return unavailable; }
     const DebtReportFonts& reportFonts() const { return fonts; }
 
     // The book's customers, largest remaining amount first.
@@ -59,6 +61,8 @@ private:
     QString dateText(const Json* value) const;
     void recompute();
     void retranslate();
+    // Why the book is not shown, in the language of the moment.
+    QString failureText() const;
     void refresh();
     void rebuildCustomers();
     void rebuildSummary();
@@ -76,6 +80,7 @@ private:
     bool started = false;
     // Put into words when shown, so that a known failure reads in the language of the moment.
     std::optional<ErrorValue> loadError;
+    bool unavailable = false;
     DebtReportFonts fonts;
 
     // The screen's own texts, set again in place on a change of language; the cards drawn from the

@@ -140,6 +140,7 @@ QCoro::Task<void> DebtBookCustomerScreen::load(bool syncIfPossible)
         refresh();
         const QString uid = debtBookUserId(user);
         if (uid.isEmpty()) {
+            unavailable = false;
             loading = false;
             refresh();
             co_return;
@@ -149,8 +150,12 @@ QCoro::Task<void> DebtBookCustomerScreen::load(bool syncIfPossible)
             co_return;
         applySnapshot(stored.book);
         pending = std::move(stored.queue);
+        unavailable = stored.unavailable;
         loading = false;
         refresh();
+        // A synchronisation would refuse before sending anything while the book cannot be read.
+        if (unavailable)
+            co_return;
     } catch (...) {
         if (!self)
             co_return;
@@ -179,6 +184,7 @@ QCoro::Task<void> DebtBookCustomerScreen::syncAndRefresh(bool showErrors)
             co_return;
         applySnapshot(stored.book);
         pending = std::move(stored.queue);
+        unavailable = stored.unavailable;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -393,10 +399,12 @@ void DebtBookCustomerScreen::refresh()
     syncAction->setState(syncing, ConnectivityService::instance().isOnline());
     if (loading)
         scaffold->setBody(new PelveraPageLoadingContent);
-    else if (loadError)
-        scaffold->setBody(debtScrollPage(debtLoadErrorCard(loc(this), *loadError, [this] { ErrorHooks::detach(load()); },
-                                                           nullptr),
-                                         nullptr));
+    else if (loadError || unavailable)
+        scaffold->setBody(debtScrollPage(
+            debtLoadErrorCard(loc(this),
+                              loadError ? *loadError : loc(this).tr(QStringLiteral("shared.local_data_unavailable")),
+                              [this] { ErrorHooks::detach(load()); }, nullptr),
+            nullptr));
     else if (!current)
         scaffold->setBody(centredText(t("051"), "notFoundText", nullptr));
     else

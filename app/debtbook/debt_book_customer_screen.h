@@ -39,6 +39,8 @@ public:
     const Json& pendingOperations() const { return pending; }
     bool isLoading() const { return loading; }
     bool isSyncing() const { return syncing; }
+    // The local book could not be read now: said, with a retry, rather than "customer not found".
+    bool isUnavailable() const { return unavailable; }
     const DebtReportFonts& reportFonts() const { return fonts; }
 
     QCoro::Task<void> load(bool syncIfPossible = true);
@@ -80,6 +82,7 @@ private:
     bool loading = true;
     bool syncing = false;
     std::optional<QString> loadError;
+    bool unavailable = false;
     bool started = false;
     DebtReportFonts fonts;
 

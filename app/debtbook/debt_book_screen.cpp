@@ -36,7 +36,7 @@ namespace {
 QString textOf(const Json& map, const char* key) { return json::qtext(json::find(map, key)).value_or(QString()); }
 double amountOf(const Json& map, const char* key) { return json::toDouble(json::find(map, key)).value_or(0.0); }
 
-enum State { Loading = 0, NoAccess = 1, Content = 2 };
+enum State { Loading = 0, NoAccess = 1, Content = 2, Unavailable = 3 };
 
 } // namespace
 
@@ -102,6 +102,8 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));
+    unavailableCard = debtLoadErrorCard(loc(this), QString(), [this] { ErrorHooks::detach(load()); }, nullptr);
+    states->addWidget(debtScrollPage(unavailableCard, nullptr));
     scaffold->setBody(states);
 
     addButton = new PelveraButton(t("021"), this);
@@ -196,6 +198,7 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
     if (uid.isEmpty()) {
         snapshot = Json::object();
         visible = Json::array();
+        unavailable = false;
         loading = false;
         refresh();
         co_return;
@@ -205,10 +208,12 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
         co_return;
     snapshot = std::move(stored.book);
     pending = std::move(stored.queue);
+    unavailable = stored.unavailable;
     recompute();
     loading = false;
     refresh();
-    if (syncIfPossible && ConnectivityService::instance().isOnline())
+    // A synchronisation would refuse before sending anything while the book cannot be read.
+    if (syncIfPossible && !unavailable && ConnectivityService::instance().isOnline())
         co_await syncAndRefresh(false);
 }
 
@@ -233,6 +238,7 @@ QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
             co_return;
         snapshot = std::move(stored.book);
         pending = std::move(stored.queue);
+        unavailable = stored.unavailable;
         recompute();
     } catch (...) {
         failure = std::current_exception();
@@ -359,6 +365,7 @@ void DebtBookScreen::retranslate()
     setDebtToolTip(refreshButton, t("019"));
     syncAction->setToolTipText(t("020"));
     noAccess->setText(t("022"));
+    setDebtLoadErrorTexts(unavailableCard, loc(this), loc(this).tr(QStringLiteral("shared.local_data_unavailable")));
     pages->update(t("047"), t("048"));
     customersTitle->setText(t("047"));
     filterPanel->retranslate(loc(this));
@@ -383,9 +390,9 @@ void DebtBookScreen::refresh()
     backButton->setVisible(OfflineSessionService::isOfflineMode());
     refreshButton->setEnabled(!loading && !syncing);
     syncAction->setState(syncing, online);
-    const State state = loading ? Loading : (allowed() ? Content : NoAccess);
+    const State state = loading ? Loading : (!allowed() ? NoAccess : (unavailable ? Unavailable : Content));
     states->setCurrentIndex(state);
-    addButton->setVisible(!loading && allowed());
+    addButton->setVisible(state == Content);
     if (state != Content)
         return;
     filterPanel->setVisible(searchShown || filtersShown);

@@ -39,6 +39,9 @@ public:
     const Json& pendingOperations() const { return pending; }
     bool isLoading() const { return loading; }
     bool isSyncing() const { return syncing; }
+    // The local book could not be read now (a keyring that does not answer, a failed read): the
+    // screen says so and offers to read it again rather than showing an empty book.
+    bool isUnavailable() const { return unavailable; }
 
     // At most three visible customers still owing, the largest amounts first.
     static Json topDebtors(const Json& visible);
@@ -76,6 +79,7 @@ private:
     Json pending = Json::array();
     bool loading = true;
     bool syncing = false;
+    bool unavailable = false;
     bool searchShown = false;
     bool filtersShown = false;
     bool statusShown = false;
@@ -91,6 +95,7 @@ private:
     DebtSyncAction* syncAction = nullptr;
     PelveraButton* addButton = nullptr;
     QLabel* noAccess = nullptr;
+    QWidget* unavailableCard = nullptr;
     QLabel* customersTitle = nullptr;
     DebtTabbedPages* pages = nullptr;
     QToolButton* searchToggle = nullptr;

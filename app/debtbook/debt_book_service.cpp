@@ -476,6 +476,53 @@ QCoro::Task<T> inTurn(const QString& userId, std::function<QCoro::Task<T>()> act
     return DebtBookService::queueTails().run<T>(userId, std::move(action));
 }
 
+QCoro::Task<void> refreshNow(ApiService api, QString userId)
+{
+    const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
+    Json answer = co_await api.getDebtBookSnapshot();
+    std::function<QCoro::Task<void>()> take = [userId, before, answer] {
+        return takeServiceBook(userId, before, answer);
+    };
+    co_await inTurn<void>(userId, std::move(take));
+}
+
+QCoro::Task<void> syncNow(ApiService api, QString userId)
+{
+    Json operations = co_await readQueue(userId, ReadFor::Change);
+    if (operations.empty()) {
+        co_await refreshNow(std::move(api), std::move(userId));
+        co_return;
+    }
+    const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
+    Json answer = co_await api.syncDebtBook(std::move(operations));
+    QSet<QString> acknowledged = acknowledgedIds(answer);
+    std::function<QCoro::Task<void>()> settle = [userId, before, acknowledged, answer] {
+        return settleSync(userId, before, acknowledged, answer);
+    };
+    co_await inTurn<void>(userId, std::move(settle));
+}
+
+// What a screen shows. Read as strictly as for a change, so that a book that cannot be read now
+// (its key cannot be had, the preferences store failed the read) is told from an empty one rather
+// than shown as one.
+QCoro::Task<DebtBookService::BookAndQueue> readShown(QString userId)
+{
+    DebtBookService::BookAndQueue read;
+    try {
+        read.book = co_await readBook(userId, ReadFor::Change);
+        read.queue = co_await readQueue(userId, ReadFor::Change);
+    } catch (const StoredValueUnavailable&) {
+        read.unavailable = true;
+    } catch (const platform::PreferencesError&) {
+        read.unavailable = true;
+    }
+    if (read.unavailable) {
+        read.book = DebtBookService::bookFromStored(Json::object());
+        read.queue = Json::array();
+    }
+    co_return read;
+}
+
 } // namespace
 
 DebtBookRecordNotFound::DebtBookRecordNotFound(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -518,10 +565,7 @@ QCoro::Task<Json> DebtBookService::getPendingOperations(QString userId) const
 
 QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::getSnapshotAndQueue(QString userId) const
 {
-    BookAndQueue read;
-    read.book = co_await readBook(userId);
-    read.queue = co_await readQueue(userId, ReadFor::Showing);
-    co_return read;
+    return readShown(std::move(userId));
 }
 
 QCoro::Task<void> DebtBookService::replaceSnapshot(QString userId, Json snapshot) const
@@ -531,36 +575,20 @@ QCoro::Task<void> DebtBookService::replaceSnapshot(QString userId, Json snapshot
 
 QCoro::Task<DebtBookSnapshot> DebtBookService::refreshFromServer(ApiService api, QString userId) const
 {
-    const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
-    Json answer = co_await api.getDebtBookSnapshot();
-    std::function<QCoro::Task<void>()> take = [userId, before, answer] {
-        return takeServiceBook(userId, before, answer);
-    };
-    co_await inTurn<void>(userId, std::move(take));
+    co_await refreshNow(std::move(api), userId);
     co_return co_await readBook(userId);
 }
 
 QCoro::Task<DebtBookSnapshot> DebtBookService::syncPending(ApiService api, QString userId) const
 {
-    Json operations = co_await readQueue(userId, ReadFor::Change);
-    if (operations.empty())
-        co_return co_await refreshFromServer(std::move(api), std::move(userId));
-    const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
-    Json answer = co_await api.syncDebtBook(std::move(operations));
-    QSet<QString> acknowledged = acknowledgedIds(answer);
-    std::function<QCoro::Task<void>()> settle = [userId, before, acknowledged, answer] {
-        return settleSync(userId, before, acknowledged, answer);
-    };
-    co_await inTurn<void>(userId, std::move(settle));
+    co_await syncNow(std::move(api), userId);
     co_return co_await readBook(userId);
 }
 
 QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPendingAndQueue(ApiService api, QString userId) const
 {
-    BookAndQueue read;
-    read.book = co_await syncPending(std::move(api), userId);
-    read.queue = co_await readQueue(userId, ReadFor::Showing);
-    co_return read;
+    co_await syncNow(std::move(api), userId);
+    co_return co_await readShown(userId);
 }
 
 QCoro::Task<DebtBookCustomer> DebtBookService::upsertCustomerLocally(QString userId, std::optional<QString> customerRef,

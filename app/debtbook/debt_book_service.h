@@ -53,17 +53,20 @@ public:
     static inline const QString kCustomerNotFound = QStringLiteral("تعذر العثور على العميل المطلوب.");
     static inline const QString kEntryNotFound = QStringLiteral("تعذر العثور على القيد المطلوب.");
 
-    // ---- Reading (never fails: unreadable stored data, or data whose key cannot be had now, is an
-    // empty book or queue) ----
+    // ---- Reading (unreadable stored data, or data whose key cannot be had now, is an empty book or
+    // queue) ----
     // Each customer gets `remainingAmount` (else its `balance`, else 0) and the summary
     // `totalRemainingAmount` (else `totalBalance`, else 0), as reals.
     QCoro::Task<DebtBookSnapshot> getSnapshot(QString userId) const;
     // The queued operations in queue order.
     QCoro::Task<Json> getPendingOperations(QString userId) const;
-    // The book and then the queue, as a screen shows them together.
+    // The book and then the queue, as a screen shows them together. Never fails; `unavailable`
+    // tells a book that cannot be read now (its key cannot be had, or the preferences store failed
+    // the read) from an empty one: both are then empty and are not to be shown as the book.
     struct BookAndQueue {
         DebtBookSnapshot book;
         Json queue;
+        bool unavailable = false;
     };
     QCoro::Task<BookAndQueue> getSnapshotAndQueue(QString userId) const;
 
@@ -73,7 +76,7 @@ public:
     // Request, storage and answer failures reach the caller; the queue is then as it was. A stored
     // value whose key cannot be had stops it before anything is sent (StoredValueUnavailable).
     QCoro::Task<DebtBookSnapshot> syncPending(ApiService api, QString userId) const;
-    // The same, then the queue it left.
+    // The same, then the book and the queue it left, read as getSnapshotAndQueue reads them.
     QCoro::Task<BookAndQueue> syncPendingAndQueue(ApiService api, QString userId) const;
     // Takes the service's book as the local one, unless the queue holds operations or a local edit
     // was written while the request ran: the local book then stays.

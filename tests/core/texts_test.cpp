@@ -116,7 +116,8 @@ QSet<QString> expectedKeys()
         {"shared.",
          {"back", "balance_card_label", "cancel", "confirm_rejection", "delivery_card_badge",
           "delivery_card_create_note", "delivery_card_label", "delivery_card_payments_note", "delivery_card_print_note",
-          "delivery_sms", "delivery_whatsapp", "driver_delivery_proxy_note", "password_delivery_method",
+          "delivery_sms", "delivery_whatsapp", "driver_delivery_proxy_note", "local_data_unavailable",
+          "password_delivery_method",
           "rejection_reason_hint", "rejection_reason_label", "rejection_reason_required", "role_admin",
           "role_advanced_member", "role_basic", "role_driver", "role_marketer", "role_restricted", "role_support",
           "role_user", "role_verified_member", "save", "usage_label"}},
@@ -191,12 +192,12 @@ QSet<QString> keysOf(const TextTable& table)
 TEST(TextTables, HoldExactlyTheKeySchemeInBothLanguages)
 {
     const QSet<QString> expected = expectedKeys();
-    ASSERT_EQ(expected.size(), 3031);
+    ASSERT_EQ(expected.size(), 3032);
     const TextTables& tables = TextTables::builtIn();
     const QSet<QString> english = keysOf(tables.english);
     const QSet<QString> arabic = keysOf(tables.arabic);
-    EXPECT_EQ(english.size(), 3031);
-    EXPECT_EQ(arabic.size(), 3031);
+    EXPECT_EQ(english.size(), 3032);
+    EXPECT_EQ(arabic.size(), 3032);
     for (const QString& key : minus(english, expected))
         ADD_FAILURE() << "unexpected English key " << key.toStdString();
     for (const QString& key : minus(expected, english))

@@ -334,6 +334,109 @@ TEST_F(DebtBookScreensTest, ReturningFromTheLedgerReloadsTheBook)
     EXPECT_TRUE(screen->visibleCustomers()[0].contains("remainingAmount"));
 }
 
+// Preferences whose reads of the debt book fail, as a store busy past its wait does.
+class FailingBookReads : public test::FakePreferences {
+public:
+    std::optional<QString> getString(const QString& key) const override
+    {
+        check(key);
+        return FakePreferences::getString(key);
+    }
+    platform::VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override
+    {
+        check(key);
+        return FakePreferences::getStringIfChanged(key, knownVersion);
+    }
+    bool failing = true;
+
+private:
+    void check(const QString& key) const
+    {
+        if (failing && key.startsWith(QStringLiteral("debt_book_")))
+            throw platform::PreferencesError("preferences read failed: database is locked");
+    }
+};
+
+// A book that cannot be read now is never shown as an empty book (no customers, nothing waiting):
+// every book screen says the local data cannot be opened and reads it again from its retry.
+TEST_F(DebtBookScreensTest, ABookThatCannotBeReadNowIsSaidSoAndShownAfterRetry)
+{
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<QString(QWidget*)> shownName;
+        std::function<bool(QWidget*)> unavailable;
+    };
+    const auto nameIn = [](const Json& book) {
+        for (const Json& customer : book.value("customers", Json::array()))
+            if (customer.value("clientRef", "") == "c17")
+                return QString::fromStdString(customer.value("fullName", ""));
+        return QString();
+    };
+    const QList<Screen> screens{
+        {"book", [&] { return openLoaded<DebtBookScreen>(DebtBookScreen::routeName); },
+         [&](QWidget* page) { return nameIn(qobject_cast<DebtBookScreen*>(page)->book()); },
+         [](QWidget* page) { return qobject_cast<DebtBookScreen*>(page)->isUnavailable(); }},
+        {"archive", [&] { return openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName); },
+         [&](QWidget* page) { return nameIn(qobject_cast<AdminDebtBookScreen*>(page)->book()); },
+         [](QWidget* page) { return qobject_cast<AdminDebtBookScreen*>(page)->isUnavailable(); }},
+        {"ledger", [&] { return openLedger(QStringLiteral("17")); },
+         [&](QWidget* page) {
+             const std::optional<Json>& customer = qobject_cast<DebtBookCustomerScreen*>(page)->customer();
+             return customer ? QString::fromStdString(customer->value("fullName", "")) : QString();
+         },
+         [](QWidget* page) { return qobject_cast<DebtBookCustomerScreen*>(page)->isUnavailable(); }},
+    };
+    auto reads = std::make_shared<FailingBookReads>();
+    struct Outage {
+        const char* name;
+        std::function<void()> begin;
+        std::function<void()> end;
+    };
+    const QList<Outage> outages{
+        {"the keyring does not answer",
+         [&] { fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, DebtBookService::kKeyEntry); },
+         [&] { fakes.secureStorage->recover(); }},
+        {"the preferences read fails",
+         [&] {
+             reads->values = fakes.preferences->values;
+             reads->failing = true;
+             platform::Platform::setPreferences(reads);
+         },
+         [&] { reads->failing = false; }},
+    };
+    goOffline();
+    storeBook();
+    for (const Outage& outage : outages) {
+        for (const Screen& screen : screens) {
+            SCOPED_TRACE(std::string(outage.name) + ", " + screen.name);
+            outage.begin();
+            QWidget* page = screen.open();
+            ASSERT_TRUE(page);
+            EXPECT_TRUE(screen.unavailable(page));
+            EXPECT_EQ(screen.shownName(page), QString());
+            auto* card = page->findChild<QWidget*>("loadErrorCard");
+            ASSERT_TRUE(card && card->isVisible()) << "the screen says why nothing is shown";
+            auto* text = card->findChild<QLabel*>("loadErrorText");
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->text(), test::arText("shared.local_data_unavailable"));
+            for (const char* empty : {"emptyBookCard", "notFoundText", "addCustomerButton"}) {
+                auto* shown = page->findChild<QWidget*>(QLatin1String(empty));
+                EXPECT_FALSE(shown && shown->isVisible()) << empty;
+            }
+
+            outage.end();
+            click(card->findChild<QWidget*>("retryButton"));
+            waitUntil([&] { return screen.shownName(page) == QStringLiteral("Sara Ali"); });
+            EXPECT_FALSE(screen.unavailable(page));
+            navigator->pop();
+            drainEvents();
+        }
+    }
+    // The outage wrote nothing over the book.
+    EXPECT_EQ(storedBook()["customers"].size(), 2u);
+}
+
 TEST_F(DebtBookScreensTest, ArchiveListsByRemainingAmountAndReports)
 {
     Json archive = book();

@@ -520,11 +520,14 @@ TEST_F(DebtBookServiceTest, OperationQueuedDuringThePostSurvivesAndKeepsTheLocal
     queueThree();
     Json answer = Json{{"customers", Json::array()}, {"applied", Json::array({Json{{"opId", "o1"}}, Json{{"opId", "o2"}},
                                                                                Json{{"opId", "o3"}}})}};
-    server->on("POST", "/debt-book/sync", FakeResponse::json(answer).withDelay(300ms));
+    // The answer waits until the edit is stored, however slow the machine.
+    test::HeldAnswer held(FakeResponse::json(answer));
+    server->on("POST", "/debt-book/sync", held.handler());
 
     QCoro::Task<Json> sync = service.syncPending(ApiService(), kUser);
-    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
     const Json entry = await(service.addEntryLocally(kUser, QStringLiteral("17"), QStringLiteral("debt"), {}, 9));
+    held.release();
     const Json result = await(std::move(sync));
 
     const Json left = queue();

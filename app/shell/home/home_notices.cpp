@@ -24,12 +24,22 @@ QString balanceVisibilityKey(const std::optional<SessionUser>& user)
 
 bool resolveBalanceVisibility(const std::optional<SessionUser>& user)
 {
-    return platform::Platform::preferences().getBool(balanceVisibilityKey(user)).value_or(true);
+    try {
+        return platform::Platform::preferences().getBool(balanceVisibilityKey(user)).value_or(true);
+    } catch (const platform::PreferencesError&) {
+        // The user's choice cannot be read now: the balance stays hidden until it is asked for.
+        return false;
+    }
 }
 
 void storeBalanceVisibility(const std::optional<SessionUser>& user, bool visible)
 {
-    platform::Platform::preferences().setBool(balanceVisibilityKey(user), visible);
+    try {
+        platform::Platform::preferences().setBool(balanceVisibilityKey(user), visible);
+    } catch (const platform::PreferencesError& error) {
+        // Pressed from the balance card: the choice holds on the screen; only the next start forgets it.
+        qWarning("Balance visibility not stored: %s", error.what());
+    }
 }
 
 VerificationState verificationState(const std::optional<SessionUser>& user)
@@ -74,8 +84,13 @@ std::optional<AppAnnouncement> announcementToShow(const std::optional<SessionUse
         return std::nullopt;
     if (shownByThisScreen && *shownByThisScreen == announcement.version)
         return std::nullopt;
-    if (platform::Platform::preferences().getString(kDismissedAnnouncementKey) == announcement.version)
+    try {
+        if (platform::Platform::preferences().getString(kDismissedAnnouncementKey) == announcement.version)
+            return std::nullopt;
+    } catch (const platform::PreferencesError&) {
+        // It may have been dismissed for good: not shown while that cannot be read.
         return std::nullopt;
+    }
     return announcement;
 }
 

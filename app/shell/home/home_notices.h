@@ -13,8 +13,9 @@ namespace pelvora {
 // ---- Balance visibility: per user, kept across restarts ----
 // "home_balance_visible_" and the trimmed user id, or "guest" without one.
 QString balanceVisibilityKey(const std::optional<SessionUser>& user);
-// Absent means shown.
+// Absent means shown; a choice that cannot be read now means hidden.
 bool resolveBalanceVisibility(const std::optional<SessionUser>& user);
+// A write the preferences store refuses is dropped (the screen keeps the choice for now).
 void storeBalanceVisibility(const std::optional<SessionUser>& user, bool visible);
 
 // ---- Verification ----

@@ -15,10 +15,31 @@ namespace pelvora {
 
 namespace {
 
-QCoro::Task<std::int64_t> storePendingCount(QString userId)
+// Read as strictly as for a change: a queue whose key cannot be had now, or whose read failed, is
+// told from an empty one (none), so the count never silently leaves the store's operations out.
+QCoro::Task<std::optional<std::int64_t>> storePendingCount(QString userId)
 {
-    const Json queue = co_await StoreManagementService().getPendingOperations(userId);
-    co_return std::int64_t(queue.size());
+    std::optional<std::int64_t> count;
+    try {
+        const Json queue = co_await StoreManagementService().getPendingOperationsForChange(userId);
+        count = std::int64_t(queue.size());
+    } catch (const std::exception&) {
+    }
+    co_return count;
+}
+
+// The offline card store's overview; none when it cannot be read now. Its lists read as empty
+// while their key cannot be had, which the settings read (under the same key) tells.
+QCoro::Task<std::optional<OfflineCardOverview>> cardOverview(QString userId)
+{
+    std::optional<OfflineCardOverview> overview;
+    try {
+        overview = co_await OfflineCardService().offlineOverview(userId);
+    } catch (const std::exception&) {
+    }
+    if (overview && !overview->settingsRead)
+        overview.reset();
+    co_return overview;
 }
 
 } // namespace
@@ -58,14 +79,23 @@ QCoro::Task<HomeOfflineStatus> resolveOfflineOverview(std::optional<SessionUser>
         co_return status;
     const AppPermissions permissions = AppPermissions::fromUser(user);
     std::int64_t storePending = 0;
-    if (permissions.canAccessStoreManagement())
-        storePending = co_await storePendingCount(*userId);
+    if (permissions.canAccessStoreManagement()) {
+        const std::optional<std::int64_t> read = co_await storePendingCount(*userId);
+        storePending = read.value_or(0);
+        status.storeUnavailable = !read;
+    }
     status.pendingCount = storePending;
     status.storePendingCount = storePending;
     if (!permissions.canOfflineCardScan())
         co_return status;
 
-    const OfflineCardOverview overview = co_await OfflineCardService().offlineOverview(*userId);
+    const std::optional<OfflineCardOverview> read = co_await cardOverview(*userId);
+    if (!read) {
+        // Nothing is decided from what cannot be read: not expired, no counts.
+        status.cardsUnavailable = true;
+        co_return status;
+    }
+    const OfflineCardOverview& overview = *read;
     const Json& settings = overview.settings.values;
     status.syncIntervalMinutes = clampSyncInterval(json::toInt(json::find(settings, "syncIntervalMinutes")));
     status.lastSyncAt = json::qtext(json::find(settings, "lastSyncAt"));
@@ -82,7 +112,12 @@ QCoro::Task<bool> resolveOfflineWorkspace(std::optional<SessionUser> user)
     const auto userId = homeUserId(user);
     if (!userId || !AppPermissions::fromUser(user).canOfflineCardScan())
         co_return false;
-    co_return co_await OfflineCardService().hasOfflineWorkspace(*userId);
+    bool found = false;
+    try {
+        found = co_await OfflineCardService().hasOfflineWorkspace(*userId);
+    } catch (const std::exception&) {
+    }
+    co_return found;
 }
 
 QString formatSyncTimestamp(const std::optional<QString>& value, const AppLocalizer& loc)

@@ -26,6 +26,13 @@ struct HomeOfflineStatus {
     std::int64_t syncIntervalMinutes = kDefaultSyncIntervalMinutes;
     std::optional<QString> lastSyncAt;
     bool expired = false;
+    // A part of the offline work that could not be read now (its key cannot be had, or the
+    // preferences store failed the read): its counts are not known, so they are left out of the
+    // counts above and the screen says that part cannot be read rather than showing it as none.
+    bool storeUnavailable = false;
+    bool cardsUnavailable = false;
+
+    bool partUnavailable() const { return storeUnavailable || cardsUnavailable; }
 
     bool operator==(const HomeOfflineStatus&) const = default;
 };
@@ -33,11 +40,12 @@ struct HomeOfflineStatus {
 // The user's `id` as text, trimmed; none when the user or the id is absent or blank.
 std::optional<QString> homeUserId(const std::optional<SessionUser>& user);
 
-// The offline status of the user from the offline card store (defaults without a user or an id).
+// The offline status of the user from the offline card store and the store's queue (defaults
+// without a user or an id). Never fails: a part that cannot be read now is marked so.
 QCoro::Task<HomeOfflineStatus> resolveOfflineOverview(std::optional<SessionUser> user);
 
 // True when the user may scan offline and has cached cards, queued, rejected or unknown entries on
-// this device.
+// this device; false when they cannot be read now.
 QCoro::Task<bool> resolveOfflineWorkspace(std::optional<SessionUser> user);
 
 // Offline access has expired when there is no readable last sync, or when the whole minutes since

@@ -528,17 +528,23 @@ QCoro::Task<void> HomeScreen::maybePromptLocalSecuritySetup()
 QList<HomeSyncStatusRow> HomeScreen::syncStatusRows(const QString& statusText, const QString& lastSync) const
 {
     const AppLocalizer l = loc(this);
+    const QString unavailable = l.tr(QStringLiteral("shared.local_data_unavailable"));
     QList<HomeSyncStatusRow> rows;
     rows.append({l.tr(QStringLiteral("screens_home_screen.090")), statusText});
     rows.append({l.tr(QStringLiteral("screens_home_screen.091")), lastSync});
-    rows.append({l.tr(QStringLiteral("screens_home_screen.100")),
-                 l.tr(QStringLiteral("screens_home_screen.101"),
-                      {{QStringLiteral("available"), QString::number(status.availableCount)},
-                       {QStringLiteral("cached"), QString::number(status.cachedCount)}})});
+    if (status.cardsUnavailable)
+        rows.append({l.tr(QStringLiteral("screens_home_screen.100")), unavailable, true});
+    else
+        rows.append({l.tr(QStringLiteral("screens_home_screen.100")),
+                     l.tr(QStringLiteral("screens_home_screen.101"),
+                          {{QStringLiteral("available"), QString::number(status.availableCount)},
+                           {QStringLiteral("cached"), QString::number(status.cachedCount)}})});
     rows.append({l.tr(QStringLiteral("screens_home_screen.102")), QString::number(status.pendingCount)});
-    if (status.storePendingCount > 0)
-        rows.append({l.text(QStringLiteral("عمليات إدارة المخزون المعلقة"), QStringLiteral("Pending store operations")),
-                     QString::number(status.storePendingCount)});
+    const QString storeLabel = l.text(QStringLiteral("عمليات إدارة المخزون المعلقة"), QStringLiteral("Pending store operations"));
+    if (status.storeUnavailable)
+        rows.append({storeLabel, unavailable, true});
+    else if (status.storePendingCount > 0)
+        rows.append({storeLabel, QString::number(status.storePendingCount)});
     if (status.rejectedCount > 0)
         rows.append({l.tr(QStringLiteral("screens_home_screen.103")), QString::number(status.rejectedCount)});
     rows.append({l.tr(QStringLiteral("screens_home_screen.104")),
@@ -558,7 +564,8 @@ QCoro::Task<void> HomeScreen::showSyncStatusSheet()
     statusFixedLastSync = formatSyncTimestamp(status.lastSyncAt, loc(this));
     auto* sheet = new HomeSyncStatusPage(syncStatusRows(statusFixedText, statusFixedLastSync),
                                          !syncing && ConnectivityService::instance().isOnline(),
-                                         [this] { ErrorHooks::detach(syncOfflineWorkspace(false)); }, this);
+                                         [this] { ErrorHooks::detach(syncOfflineWorkspace(false)); },
+                                         [this] { ErrorHooks::detach(loadUser()); }, this);
     statusPage = sheet;
     sheet->setGeometry(rect());
     sheet->show();
@@ -608,7 +615,11 @@ void HomeScreen::updateTopBar()
     syncButton->setVisible(!sessionRecovery && canSyncWorkspace());
     const AppPermissions permissions = AppPermissions::fromUser(currentUser);
     syncButton->setEnabled(offlineWorkspace || permissions.canOpenCardTools());
-    syncButton->setState(syncing, status.pendingCount, syncStatusText(syncing, status.pendingCount, loc(this)));
+    QString tooltip = syncStatusText(syncing, status.pendingCount, loc(this));
+    // The count leaves out what cannot be read now: said, never shown as nothing pending.
+    if (status.partUnavailable() && !syncing)
+        tooltip += QLatin1Char('\n') + loc(this).tr(QStringLiteral("shared.local_data_unavailable"));
+    syncButton->setState(syncing, status.pendingCount, status.partUnavailable(), tooltip);
     const bool offline = OfflineSessionService::isOfflineMode();
     for (AppNotificationAction* bell : page->appBar()->findChildren<AppNotificationAction*>())
         bell->setVisible(!offline);

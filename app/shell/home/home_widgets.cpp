@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelvora {
@@ -599,10 +600,12 @@ HomeSyncStatusButton::HomeSyncStatusButton(QWidget* parent) : QAbstractButton(pa
     spinner->hide();
 }
 
-void HomeSyncStatusButton::setState(bool syncing, std::int64_t pendingCount, const QString& tooltip)
+void HomeSyncStatusButton::setState(bool syncing, std::int64_t pendingCount, bool partUnavailable,
+                                    const QString& tooltip)
 {
     syncingValue = syncing;
     pending = pendingCount;
+    unavailable = partUnavailable;
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     spinner->setVisible(syncing);
@@ -611,14 +614,18 @@ void HomeSyncStatusButton::setState(bool syncing, std::int64_t pendingCount, con
 
 QString HomeSyncStatusButton::badgeText() const
 {
-    return pending > 0 && !syncingValue ? pendingBadgeText(pending) : QString();
+    if (syncingValue)
+        return QString();
+    if (unavailable)
+        return QStringLiteral("!");
+    return pending > 0 ? pendingBadgeText(pending) : QString();
 }
 
 void HomeSyncStatusButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = syncingValue || pending > 0 ? kAmber : kGreen;
+    const QColor color = syncingValue || pending > 0 || unavailable ? kAmber : kGreen;
     painter.setOpacity(isEnabled() ? 1.0 : 0.45);
     const QRectF box(4, 4, 36, 36);
     painter.setPen(QPen(AppTheme::withAlpha(color, 0.32), 1));
@@ -644,8 +651,8 @@ void HomeSyncStatusButton::paintEvent(QPaintEvent*)
 // ---- Sync status page ---------------------------------------------------------------------------
 
 HomeSyncStatusPage::HomeSyncStatusPage(QList<HomeSyncStatusRow> rows, bool updateEnabled, std::function<void()> onUpdate,
-                                       QWidget* parent)
-    : QWidget(parent), rowValues(std::move(rows)), onUpdate(std::move(onUpdate))
+                                       std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent), rowValues(std::move(rows)), onUpdate(std::move(onUpdate)), onRetry(std::move(onRetry))
 {
     setObjectName(QStringLiteral("syncStatusPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -732,13 +739,24 @@ void HomeSyncStatusPage::setContent(QList<HomeSyncStatusRow> rows, bool updateEn
         line->setContentsMargins(2, 13, 2, 13);
         line->setSpacing(16);
         auto* label = AppTheme::label(entry.label, {14.5, 600, AppTheme::mutedText, 0}, row);
-        auto* value = wrappedLabel(entry.value, {15, 700, AppTheme::ink, 0}, row);
+        auto* value = wrappedLabel(entry.value, {15, 700, entry.unavailable ? kAmber : AppTheme::ink, 0}, row);
         value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         line->addWidget(label, 0, Qt::AlignTop);
         line->addWidget(value, 1);
         column->addWidget(row);
     }
     column->addSpacing(18);
+    retry = nullptr;
+    const bool anyUnavailable =
+        std::any_of(rowValues.cbegin(), rowValues.cend(), [](const HomeSyncStatusRow& row) { return row.unavailable; });
+    if (anyUnavailable && onRetry) {
+        retry = new PelveraButton(l.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), card);
+        retry->setObjectName(QStringLiteral("syncStatusRetry"));
+        retry->setButtonWidth(PelveraButton::fullWidth);
+        retry->setOnPressed(onRetry);
+        column->addWidget(retry);
+        column->addSpacing(10);
+    }
     update = new PelveraButton(l.tr(QStringLiteral("screens_home_screen.107")), card);
     update->setObjectName(QStringLiteral("syncUpdateNow"));
     update->setButtonWidth(PelveraButton::fullWidth);

@@ -170,14 +170,15 @@ private:
 // The whole page while the session is kept but the permissions could not be restored.
 QWidget* buildSessionRecoveryView(std::function<void()> onRetry, const QWidget* context);
 
-// The top bar's sync button: a spinner while syncing, else a check mark; amber while syncing or
-// pending, green otherwise; the pending count on a red badge.
+// The top bar's sync button: a spinner while syncing, else a check mark; amber while syncing,
+// pending or with a part that cannot be read now, green otherwise; on a red badge the pending
+// count, or "!" while a part's count is not known.
 class HomeSyncStatusButton : public QAbstractButton {
     Q_OBJECT
 
 public:
     explicit HomeSyncStatusButton(QWidget* parent = nullptr);
-    void setState(bool syncing, std::int64_t pendingCount, const QString& tooltip);
+    void setState(bool syncing, std::int64_t pendingCount, bool partUnavailable, const QString& tooltip);
     bool isSyncingShown() const { return syncingValue; }
     QString badgeText() const; // empty without a badge
 
@@ -189,22 +190,27 @@ protected:
 private:
     bool syncingValue = false;
     std::int64_t pending = 0;
+    bool unavailable = false;
     PelveraSpinner* spinner = nullptr;
 };
 
-// The full page over the home screen with the state of the offline work.
+// The full page over the home screen with the state of the offline work. A row whose part cannot
+// be read now is marked, and the page then offers to read it again.
 struct HomeSyncStatusRow {
     QString label;
     QString value;
+    bool unavailable = false;
 };
 class HomeSyncStatusPage : public QWidget {
     Q_OBJECT
 
 public:
     HomeSyncStatusPage(QList<HomeSyncStatusRow> rows, bool updateEnabled, std::function<void()> onUpdate,
-                       QWidget* parent = nullptr);
+                       std::function<void()> onRetry, QWidget* parent = nullptr);
     QList<HomeSyncStatusRow> rows() const { return rowValues; }
     PelveraButton* updateButton() const { return update; }
+    // Shown while a row is marked unavailable; none otherwise.
+    PelveraButton* retryButton() const { return retry; }
     void setUpdateEnabled(bool enabled);
     // Draws the card again with these rows.
     void setContent(QList<HomeSyncStatusRow> rows, bool updateEnabled);
@@ -219,7 +225,9 @@ protected:
 private:
     QList<HomeSyncStatusRow> rowValues;
     PelveraButton* update = nullptr;
+    PelveraButton* retry = nullptr;
     std::function<void()> onUpdate;
+    std::function<void()> onRetry;
     QVBoxLayout* bodyColumn = nullptr;
     PelveraCard* card = nullptr;
 };

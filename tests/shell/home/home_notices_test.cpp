@@ -74,6 +74,26 @@ TEST_F(HomeNoticesTest, AnnouncementOncePerVersionAndNeverAfterDismissal)
     EXPECT_FALSE(announcementToShow(Json{{"id", 1}}, std::nullopt));
 }
 
+// A preferences store that can neither read nor write (busy past its wait, a full disk).
+class BrokenPreferences : public test::FakePreferences {
+public:
+    std::optional<QString> getString(const QString&) const override { throw platform::PreferencesError("read failed"); }
+    std::optional<bool> getBool(const QString&) const override { throw platform::PreferencesError("read failed"); }
+    void setBool(const QString&, bool) override { throw platform::PreferencesError("write failed"); }
+};
+
+// What the home screen reads for showing never fails it: a choice that cannot be read is taken
+// the cautious way (the balance hidden, an announcement that may have been dismissed not shown),
+// and the balance toggle pressed then does not end the program.
+TEST_F(HomeNoticesTest, APreferencesStoreThatFailsIsTakenTheCautiousWay)
+{
+    platform::Platform::setPreferences(std::make_shared<BrokenPreferences>());
+    const Json user = withAnnouncement({{"enabled", true}, {"version", "v2"}});
+    EXPECT_FALSE(resolveBalanceVisibility(user));
+    EXPECT_FALSE(announcementToShow(user, std::nullopt));
+    EXPECT_NO_THROW(storeBalanceVisibility(user, true));
+}
+
 TEST_F(HomeNoticesTest, SyncStatusButtonTexts)
 {
     EXPECT_EQ(pendingBadgeText(10), QStringLiteral("9+"));

@@ -2,6 +2,7 @@
 
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/clock.h"
+#include "app/store/service/store_storage.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 
@@ -104,6 +105,47 @@ TEST_F(HomeOfflineStatusTest, ValuesFromTheOfflineStore)
     EXPECT_FALSE(status.expired);
     EXPECT_TRUE(await(resolveOfflineWorkspace(driver)));
     EXPECT_FALSE(await(resolveOfflineWorkspace(Json{{"id", 7}}))) << "the workspace needs offline scanning";
+}
+
+// A part whose key cannot be had now is marked, never counted as nothing pending; the other part
+// still counts.
+TEST_F(HomeOfflineStatusTest, APartThatCannotBeReadNowIsMarkedAndLeftOutOfTheCount)
+{
+    const Json user = {{"id", 7}, {"permissions", {{"canOfflineCardScan", true}, {"canAccessStoreManagement", true}}}};
+    await(StoreStorage::storePendingOperations(QStringLiteral("7"), Json::array({Json{{"opId", "a"}}})));
+    for (const char* barcode : {"1111222233334444", "5555666677778888"}) {
+        OfflineRedeemQueueEntry entry;
+        entry.barcode = QString::fromLatin1(barcode);
+        entry.value = 10;
+        entry.queuedAt = localText(kNow);
+        await(store.enqueueRedeem("7", entry.toJson()));
+    }
+    await(store.recordLastSync("7", "queue"));
+    const struct {
+        const char* name;
+        std::optional<QString> failingKey;
+        bool storeUnavailable;
+        bool cardsUnavailable;
+        std::int64_t pending;
+    } cases[] = {
+        {"both read", std::nullopt, false, false, 3},
+        {"the store's key", StoreStorage::kKeyEntry, true, false, 2},
+        {"the cards' key", OfflineCardService::kKeyEntry, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A keyring of its own, so that no key is kept from the one before.
+        auto keyring = std::make_shared<test::FakeSecureStorage>();
+        keyring->entries = fakes.secureStorage->entries;
+        if (c.failingKey)
+            keyring->failReads(test::FakeSecureStorage::noAnswerError, *c.failingKey);
+        platform::Platform::setSecureStorage(keyring);
+        const HomeOfflineStatus status = await(resolveOfflineOverview(user));
+        EXPECT_EQ(status.storeUnavailable, c.storeUnavailable);
+        EXPECT_EQ(status.cardsUnavailable, c.cardsUnavailable);
+        EXPECT_EQ(status.pendingCount, c.pending);
+        EXPECT_FALSE(status.expired) << "nothing is decided from what cannot be read";
+    }
 }
 
 TEST_F(HomeOfflineStatusTest, SyncTimeInLocalTime)

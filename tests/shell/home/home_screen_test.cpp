@@ -18,6 +18,7 @@
 #include "app/services/navigator.h"
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
+#include "app/store/service/store_storage.h"
 #include "support/screenshot.h"
 #include "support/text_places.h"
 #include "support/wait.h"
@@ -384,6 +385,100 @@ TEST_F(HomeScreenTest, OfflineOnlyTheOfflineRoutesOpen)
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/scan-card-offline-camera"));
     for (AppNotificationAction* bell : home->scaffold()->appBar()->findChildren<AppNotificationAction*>())
         EXPECT_FALSE(bell->isVisible()) << "no bell offline";
+}
+
+// Preferences whose reads of the store's queue fail, as a store busy past its wait does.
+class FailingQueueReads : public test::FakePreferences {
+public:
+    std::optional<QString> getString(const QString& key) const override
+    {
+        check(key);
+        return FakePreferences::getString(key);
+    }
+    platform::VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override
+    {
+        check(key);
+        return FakePreferences::getStringIfChanged(key, knownVersion);
+    }
+    bool failing = true;
+
+private:
+    void check(const QString& key) const
+    {
+        if (failing && key.startsWith(StoreStorage::kQueuePrefix))
+            throw platform::PreferencesError("preferences read failed: database is locked");
+    }
+};
+
+// While the store's queue cannot be read, the badge never counts its operations as none: it says
+// that part cannot be read now, and the status page's retry reads it again.
+TEST_F(HomeScreenTest, AStoreQueueThatCannotBeReadNowIsSaidSoOnTheBadgeAndReadAgainOnRetry)
+{
+    server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "down"}}, 503));
+    auto reads = std::make_shared<FailingQueueReads>();
+    struct Outage {
+        const char* name;
+        std::function<void()> begin;
+        std::function<void()> end;
+    };
+    const QList<Outage> outages{
+        {"the keyring does not answer",
+         [&] { fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, StoreStorage::kKeyEntry); },
+         [&] { fakes.secureStorage->recover(); }},
+        {"the preferences read fails",
+         [&] {
+             reads->values = fakes.preferences->values;
+             reads->failing = true;
+             platform::Platform::setPreferences(reads);
+         },
+         [&] { reads->failing = false; }},
+    };
+    const QString unavailable = AppLocalizer(QLocale(QLocale::Arabic)).tr(QStringLiteral("shared.local_data_unavailable"));
+    const QString storeRow = QStringLiteral("عمليات إدارة المخزون المعلقة");
+    const auto storeValue = [&](HomeSyncStatusPage* page) -> std::optional<HomeSyncStatusRow> {
+        for (const HomeSyncStatusRow& row : page->rows())
+            if (row.label == storeRow)
+                return row;
+        return std::nullopt;
+    };
+    await(StoreStorage::storePendingOperations(QStringLiteral("11"),
+                                               Json::array({Json{{"opId", "a"}, {"type", "product.upsert"}},
+                                                            Json{{"opId", "b"}, {"type", "product.upsert"}}})));
+    for (const Outage& outage : outages) {
+        SCOPED_TRACE(outage.name);
+        outage.begin();
+        HomeScreen* home = openHome(kMerchant);
+        ASSERT_NE(home, nullptr);
+        EXPECT_TRUE(home->offlineStatus().storeUnavailable);
+        HomeSyncStatusButton* button = HomeScreenProbe::syncButton(*home);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(button->badgeText(), QStringLiteral("!"));
+        EXPECT_TRUE(button->toolTip().contains(unavailable)) << button->toolTip().toStdString();
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        HomeSyncStatusPage* page = home->syncStatusPage();
+        ASSERT_NE(page, nullptr);
+        std::optional<HomeSyncStatusRow> row = storeValue(page);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->value, unavailable);
+        ASSERT_NE(page->retryButton(), nullptr);
+
+        outage.end();
+        QTest::mouseClick(page->retryButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !home->offlineStatus().storeUnavailable; }));
+        // The count, now known, starts a background run; the service refuses it and the queue stays.
+        ASSERT_TRUE(waitUntil([&] { return HomeScreenProbe::idle(*home); }));
+        EXPECT_EQ(home->offlineStatus().storePendingCount, 2);
+        EXPECT_EQ(button->badgeText(), QStringLiteral("2"));
+        row = storeValue(page);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->value, QStringLiteral("2"));
+        EXPECT_EQ(page->retryButton(), nullptr);
+        QTest::keyClick(page, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return home->syncStatusPage() == nullptr; }));
+        navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));
+        drainEvents();
+    }
 }
 
 TEST_F(HomeScreenTest, ExpiredOfflineAccessStopsTheScanAndStartsABackgroundRun)
