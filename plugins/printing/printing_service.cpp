@@ -112,10 +112,9 @@ void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage
         return;
     // The document brings its own margins; it is laid on the whole sheet.
     printer.setFullPage(true);
-    const bool grayscale = printer.colorMode() == QPrinter::GrayScale;
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
         paintPages(document, printer, printer.resolution(), printer.paperRect(QPrinter::DevicePixel), firstPage,
-                   lastPage, grayscale);
+                   lastPage, false);
         return;
     }
     // Qt writes a printed file straight over the chosen one without checking its writes: a full
@@ -131,8 +130,9 @@ void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage
         writer.setPageLayout(printer.pageLayout());
         writer.setTitle(printer.docName());
         writer.setCreator(printer.creator());
+        // Qt's own file output honours a grey print chosen in the dialog; the writer has no such setting.
         paintPages(document, writer, writer.resolution(), writer.pageLayout().fullRectPixels(writer.resolution()),
-                   firstPage, lastPage, grayscale);
+                   firstPage, lastPage, printer.colorMode() == QPrinter::GrayScale);
     }
     const platform::FileSaveResult written = writeFileAtomically(printer.outputFileName(), bytes);
     if (!written.isSaved())
