@@ -1,5 +1,6 @@
 // Sealing and opening a large offline snapshot through the envelope, against the least any
-// implementation must do: dump the JSON, AES-256-GCM it with OpenSSL, and back.
+// implementation must do: dump the JSON, AES-256-GCM it with OpenSSL, write the stored text with
+// its byte fields in base64 (OpenSSL's), and back.
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/base/crypto.h"
 #include "app/platform/platform.h"
@@ -119,6 +120,56 @@ QByteArray rawOpen(const RawSealed& sealed)
     return plain;
 }
 
+QByteArray rawBase64(const QByteArray& bytes)
+{
+    QByteArray text(4 * ((bytes.size() + 2) / 3) + 1, Qt::Uninitialized);
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                       reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+    text.truncate(length);
+    return text;
+}
+
+QByteArray rawUnbase64(QByteArrayView text)
+{
+    QByteArray bytes(3 * (text.size() / 4) + 3, Qt::Uninitialized);
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                       reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    if (length < 0)
+        return {};
+    // EVP_DecodeBlock counts the padding as bytes.
+    const int padding = int(text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0);
+    bytes.truncate(length - padding);
+    return bytes;
+}
+
+// The text as it is stored: the compact JSON object, its byte fields in base64.
+QString rawText(const RawSealed& sealed)
+{
+    const QByteArray nonce = rawBase64(sealed.nonce);
+    const QByteArray cipherText = rawBase64(sealed.cipherText);
+    const QByteArray tag = rawBase64(sealed.tag);
+    QByteArray text;
+    text.reserve(80 + nonce.size() + cipherText.size() + tag.size());
+    text.append("{\"v\":1,\"alg\":\"AES-256-GCM\",\"nonce\":\"").append(nonce);
+    text.append("\",\"cipherText\":\"").append(cipherText);
+    text.append("\",\"mac\":\"").append(tag).append("\"}");
+    return QString::fromLatin1(text);
+}
+
+// The fields back from the stored text, found by their names.
+RawSealed rawFields(const QString& stored)
+{
+    const QByteArray text = stored.toLatin1();
+    const auto field = [&](QByteArrayView name) {
+        const qsizetype start = text.indexOf(name);
+        if (start < 0)
+            return QByteArray();
+        const qsizetype from = start + name.size();
+        return rawUnbase64(QByteArrayView(text).sliced(from, text.indexOf('"', from) - from));
+    };
+    return RawSealed{field("\"nonce\":\""), field("\"cipherText\":\""), field("\"mac\":\"")};
+}
+
 const EncryptedValueCodec& codec()
 {
     static const EncryptedValueCodec instance("offline_cards_aes_key_v1", true);
@@ -140,8 +191,8 @@ void RawGcmDumpParse(benchmark::State& state)
 {
     const Json& value = snapshot();
     for (auto _ : state) {
-        const RawSealed sealed = rawSeal(value.dump());
-        const QByteArray plain = rawOpen(sealed);
+        const QString text = rawText(rawSeal(value.dump()));
+        const QByteArray plain = rawOpen(rawFields(text));
         Json back = Json::parse(plain.cbegin(), plain.cend());
         benchmark::DoNotOptimize(back);
     }
@@ -159,8 +210,8 @@ void EnvelopeSeal(benchmark::State& state)
 void RawSeal(benchmark::State& state)
 {
     for (auto _ : state) {
-        RawSealed sealed = rawSeal(snapshot().dump());
-        benchmark::DoNotOptimize(sealed);
+        QString text = rawText(rawSeal(snapshot().dump()));
+        benchmark::DoNotOptimize(text);
     }
 }
 
@@ -175,9 +226,9 @@ void EnvelopeOpen(benchmark::State& state)
 
 void RawOpen(benchmark::State& state)
 {
-    const RawSealed sealed = rawSeal(snapshot().dump());
+    const QString text = rawText(rawSeal(snapshot().dump()));
     for (auto _ : state) {
-        const QByteArray plain = rawOpen(sealed);
+        const QByteArray plain = rawOpen(rawFields(text));
         Json back = Json::parse(plain.cbegin(), plain.cend());
         benchmark::DoNotOptimize(back);
     }
@@ -199,8 +250,8 @@ void PairedRatio(benchmark::State& state)
         }
         const auto middle = Clock::now();
         {
-            const RawSealed sealed = rawSeal(value.dump());
-            const QByteArray plain = rawOpen(sealed);
+            const QString text = rawText(rawSeal(value.dump()));
+            const QByteArray plain = rawOpen(rawFields(text));
             Json back = Json::parse(plain.cbegin(), plain.cend());
             benchmark::DoNotOptimize(back);
         }
@@ -227,7 +278,7 @@ BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond);
 void printRatios(const bench::SummaryReporter& reporter)
 {
     if (const auto paired = reporter.find("PairedRatio"))
-        std::printf("paired run: envelope seal+open %.3f ms, raw GCM + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
+        std::printf("paired run: envelope seal+open %.3f ms, raw GCM + base64 text + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
                     paired->counter("envelope_ms"), paired->counter("raw_ms"), paired->counter("ratio"));
     const std::pair<const char*, const char*> pairs[] = {
         {"EnvelopeSealOpen", "RawGcmDumpParse"}, {"EnvelopeSeal", "RawSeal"}, {"EnvelopeOpen", "RawOpen"}};

@@ -1,9 +1,11 @@
 // The offline card store on the program's own backends: the SQLite preferences in a temporary
 // folder and the session keyring (under a service name of its own, emptied at the end). Each
 // figure is printed beside its baseline, measured in the same run:
-// - one offline redeem (limit check, enqueue, mark used) against one seal-and-write of a ready
-//   compact text of the card list (the redeem path keeps each card's text and compacts nothing
-//   whole), at 100, 1,000 and 10,000 cards; goal: at most 3 times it;
+// - one offline redeem (limit check, enqueue, mark used) against the two writes it makes at the
+//   least: the queue and the card list, each a ready compact text sealed and written (the redeem
+//   path keeps each entry's and card's text and compacts nothing whole), in a store of their own
+//   so that neither side's log copies fall in the other's time, at 100, 1,000 and 10,000 cards;
+//   goal: at most 3 times it;
 // - applying a synchronisation answer to 500 and to 5,000 uploaded entries (every one accepted,
 //   each card leaving a copy of as many cards); goal: 10 times the entries take about 10 times as
 //   long, at most 15 (a scan of every result per entry took 52 times);
@@ -40,6 +42,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace pelvora;
 using SteadyClock = std::chrono::steady_clock;
@@ -175,11 +179,13 @@ QCoro::Task<void> synchronise(int expected)
         throw std::runtime_error("the queue was not drained");
 }
 
-// The least a change of the copy costs: its compact text, ready, sealed once and written once.
-void sealAndWrite(platform::Preferences& preferences, const std::string& plain, const QByteArray& key)
+// The least a change of a stored list costs: its compact text, ready, sealed once and written once.
+void sealAndWrite(platform::Preferences& preferences, const QString& key, const std::string& plain,
+                  const QByteArray& secret)
 {
-    const QString text = EncryptedValueEnvelope::seal(QByteArrayView(plain.data(), qsizetype(plain.size())), key).toText(true);
-    preferences.setString(QStringLiteral("baseline_copy"), text);
+    const QString text =
+        EncryptedValueEnvelope::seal(QByteArrayView(plain.data(), qsizetype(plain.size())), secret).toText(true);
+    preferences.setString(key, text);
 }
 
 Json mapsOf(const QList<VirtualCard>& list)
@@ -189,6 +195,44 @@ Json mapsOf(const QList<VirtualCard>& list)
         maps.push_back(card.toMap());
     return maps;
 }
+
+// What a redeem writes at the least, in a store of its own: the queue with one entry more, then the
+// card list. Each entry's text is made ready beforehand, as the redeem path keeps them.
+class RedeemFloor {
+public:
+    RedeemFloor(const QList<VirtualCard>& copy, QByteArray secret)
+        : copyText(json::compact(mapsOf(copy))), secret(std::move(secret))
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        preferences = std::make_unique<platform::SqlitePreferences>(dir.filePath("floor.sqlite"));
+        for (int i = 0; i < copy.size(); ++i) {
+            Json entry = entryOf(copy[i]);
+            entry["queueId"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+            entryTexts.push_back(json::compact(entry));
+        }
+    }
+
+    void redeem()
+    {
+        queueText.pop_back();
+        if (queueText.size() > 1)
+            queueText += ',';
+        queueText += entryTexts[next++ % entryTexts.size()];
+        queueText += ']';
+        sealAndWrite(*preferences, QStringLiteral("floor_queue"), queueText, secret);
+        sealAndWrite(*preferences, QStringLiteral("floor_copy"), copyText, secret);
+    }
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<platform::SqlitePreferences> preferences;
+    std::vector<std::string> entryTexts;
+    std::string queueText = "[]";
+    std::string copyText;
+    QByteArray secret;
+    size_t next = 0;
+};
 
 // Runs the measured step and then its baseline in turn every iteration, so a machine busy with
 // other work slows both alike and their ratio means something. The iteration time is the
@@ -214,22 +258,24 @@ void pairedRuns(benchmark::State& state, Measured measured, Baseline baseline, c
     state.counters["ratio"] = double(measuredTime.count()) / double(baselineTime.count());
 }
 
-// One redeem at a time, each followed by one seal-and-write of a card list of the same size.
+// One redeem at a time, each followed by its floor over a card list of the same size.
 void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
 {
     const int size = int(state.range(0));
     const QList<VirtualCard> copy = cards(size);
-    const std::string plain = json::compact(mapsOf(copy));
     RealStore store;
     test::await(OfflineCardService().cacheCards(copy, kUser));
     // The first redeem of the process reads the key from the keyring; the steady state is timed.
     test::await(redeem(copy[0]));
     const QByteArray key = test::await(EncryptedValueCodec(OfflineCardService::kKeyEntry).getOrCreateSecretKey());
+    RedeemFloor floor(copy, key);
+    // The floor's queue holds as many entries as the program's before each pair.
+    floor.redeem();
 
     int next = 1;
     pairedRuns(
-        state, [&] { test::await(redeem(copy[next++ % size])); },
-        [&] { sealAndWrite(*store.preferences, plain, key); }, "redeem_ms", "seal_write_ms");
+        state, [&] { test::await(redeem(copy[next++ % size])); }, [&] { floor.redeem(); }, "redeem_ms",
+        "seal_write_ms");
 }
 
 // The uploaded queue of `count` entries (each with its identity), stored as the queue, and the
@@ -381,7 +427,7 @@ void printSummary(const bench::SummaryReporter& reporter)
 {
     for (const char* size : {"100", "1000", "10000"}) {
         if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
-            std::printf("one redeem at %5s cards: %8.3f ms, one seal-and-write of the copy's ready text %8.3f ms, ratio %.2f (goal <= 3)\n",
+            std::printf("one redeem at %5s cards: %8.3f ms, its two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f (goal <= 3)\n",
                         size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
                         run->counter("redeem_ms") / run->counter("seal_write_ms"));
     }

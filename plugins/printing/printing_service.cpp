@@ -8,6 +8,7 @@
 #include <QCoro/QCoroSignal>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -74,25 +75,23 @@ QImage renderPdfPage(QPdfDocument& document, int pageIndex, double dpi)
     return page;
 }
 
-void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage, int lastPage)
+namespace {
+
+void paintPages(QPdfDocument& document, QPagedPaintDevice& device, double deviceDpi, const QRectF& paper,
+                int firstPage, int lastPage, bool grayscale)
 {
-    firstPage = std::max(firstPage, 0);
-    lastPage = std::min(lastPage, document.pageCount() - 1);
-    if (firstPage > lastPage)
-        return;
-    // The document brings its own margins; it is laid on the whole sheet.
-    printer.setFullPage(true);
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&device))
         throw platform::PrintingError("the printer cannot start printing");
-    const double dpi = std::min<double>(printer.resolution(), maxPrintDpi);
+    const double dpi = std::min(deviceDpi, maxPrintDpi);
     for (int index = firstPage; index <= lastPage; ++index) {
-        if (index > firstPage && !printer.newPage()) {
+        if (index > firstPage && !device.newPage()) {
             painter.end();
             throw platform::PrintingError("the printer cannot start a new page");
         }
-        const QImage image = renderPdfPage(document, index, dpi);
-        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+        QImage image = renderPdfPage(document, index, dpi);
+        if (grayscale)
+            image = image.convertToFormat(QImage::Format_Grayscale8);
         QSizeF fitted = QSizeF(image.size()).scaled(paper.size(), Qt::KeepAspectRatio);
         const QRectF target(paper.x() + (paper.width() - fitted.width()) / 2,
                             paper.y() + (paper.height() - fitted.height()) / 2, fitted.width(), fitted.height());
@@ -101,6 +100,43 @@ void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage
     }
     if (!painter.end())
         throw platform::PrintingError("the printer failed to finish the document");
+}
+
+} // namespace
+
+void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage, int lastPage)
+{
+    firstPage = std::max(firstPage, 0);
+    lastPage = std::min(lastPage, document.pageCount() - 1);
+    if (firstPage > lastPage)
+        return;
+    // The document brings its own margins; it is laid on the whole sheet.
+    printer.setFullPage(true);
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        paintPages(document, printer, printer.resolution(), printer.paperRect(QPrinter::DevicePixel), firstPage,
+                   lastPage, false);
+        return;
+    }
+    // Qt writes a printed file straight over the chosen one without checking its writes: a full
+    // disk would leave a short file in place of the old one and still count as printed. The file
+    // is made in memory and written whole or not at all, as a saved file is.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPdfVersion(printer.pdfVersion());
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        // Qt's own file output honours a grey print chosen in the dialog; the writer has no such setting.
+        paintPages(document, writer, writer.resolution(), writer.pageLayout().fullRectPixels(writer.resolution()),
+                   firstPage, lastPage, printer.colorMode() == QPrinter::GrayScale);
+    }
+    const platform::FileSaveResult written = writeFileAtomically(printer.outputFileName(), bytes);
+    if (!written.isSaved())
+        throw platform::PrintingError("the printed file cannot be written: " + written.message().toStdString());
 }
 
 QCoro::Task<bool> PrintingService::printPdf(QByteArray pdf)

@@ -36,7 +36,8 @@ public:
 };
 
 // Renders the pages `firstPage` to `lastPage` (0-based, inclusive) onto the printer, one page each,
-// fitted to the paper. Throws PrintingError when the printer cannot start or a page cannot render.
+// fitted to the paper. Throws PrintingError when the printer cannot start, a page cannot render or
+// a print to a file cannot be written whole (a file already there then stays as it was).
 void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage, int lastPage);
 
 // One page at `dpi` on white. Throws PrintingError when the page does not exist or cannot render.

@@ -34,11 +34,12 @@ platform::SecureStorageError failure(const char* what, const QString& key, const
 // The Secret Service's session belongs to the daemon that opened it: once the keyring is restarted,
 // every call made in the old one fails with NoSession for as long as the program runs. qtkeychain
 // goes through libsecret, which keeps the service and its session for the whole process; dropping
-// them there makes the next call open a new session.
-bool lostSession(const QKeychain::Job& job)
+// them there makes the next call open a new session. libsecret strips the D-Bus error's name and
+// qtkeychain files it as an "other" error with the daemon's own wording, so any such error may be
+// a lost session: trying once more in a new one costs one call and answers the same otherwise.
+bool mayHaveLostSession(const QKeychain::Job& job)
 {
-    return job.error() != QKeychain::NoError
-           && job.errorString().contains(QLatin1String("org.freedesktop.Secret.Error.NoSession"));
+    return job.error() == QKeychain::OtherError;
 }
 
 void dropSession()
@@ -112,7 +113,7 @@ QCoro::Task<JobPtr> finishedJob(Operation operation, QString service, QString ke
             job.release()->setAutoDelete(true);
             throw failure(nameOf(operation), key, QStringLiteral("the keyring did not answer"));
         }
-        if (attempt > 0 || !lostSession(*job))
+        if (attempt > 0 || !mayHaveLostSession(*job))
             co_return job;
         dropSession();
     }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -186,9 +189,10 @@ TEST(SharedInFlight, CallersMayOutliveTheSharedObject)
 
 namespace {
 
-QCoro::Task<int> touchAfterPause(LiveGuard<QObject> guard, std::chrono::milliseconds delay)
+// Touches the object once the gate's timer fires, if the object is still there.
+QCoro::Task<int> touchWhenOpened(LiveGuard<QObject> guard, QTimer* gate)
 {
-    co_await QCoro::sleepFor(delay);
+    co_await qCoro(gate, &QTimer::timeout);
     if (!guard.alive())
         co_return -1;
     guard->setObjectName("touched");
@@ -199,13 +203,21 @@ QCoro::Task<int> touchAfterPause(LiveGuard<QObject> guard, std::chrono::millisec
 
 TEST(LiveGuard, SaysWhetherTheObjectSurvivedTheAwait)
 {
+    QTimer gate;
+    gate.setSingleShot(true);
     auto screen = std::make_unique<QObject>();
-    EXPECT_EQ(pelvora::test::await(touchAfterPause(LiveGuard(screen.get()), 10ms)), 1);
+    auto kept = touchWhenOpened(LiveGuard(screen.get()), &gate);
+    gate.start(0);
+    EXPECT_EQ(pelvora::test::await(std::move(kept)), 1);
     EXPECT_EQ(screen->objectName(), QStringLiteral("touched"));
 
-    auto closing = new QObject;
-    QTimer::singleShot(5ms, closing, &QObject::deleteLater);
-    EXPECT_EQ(pelvora::test::await(touchAfterPause(LiveGuard(closing), 50ms)), -1);
+    // The object goes while the task waits; only then does the gate open.
+    QPointer<QObject> closing = new QObject;
+    auto gone = touchWhenOpened(LiveGuard(closing.data()), &gate);
+    closing->deleteLater();
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return closing.isNull(); }));
+    gate.start(0);
+    EXPECT_EQ(pelvora::test::await(std::move(gone)), -1);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 
 #include <QCalendarWidget>
@@ -240,15 +241,16 @@ TEST_F(AccountingScreenTest, NothingSettleableCannotClose)
 
 TEST_F(AccountingScreenTest, ScreenClosedDuringASettlementShowsNothing)
 {
-    server->on("POST", "/external-transfers/settlements",
-               FakeResponse::json(Json{{"message", "late"}}).withDelay(std::chrono::milliseconds(200)));
+    HeldAnswer settlement(FakeResponse::json(Json{{"message", "late"}}));
+    server->on("POST", "/external-transfers/settlements", settlement.handler());
     open();
     answerConfirm(true);
     closeButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return screen->closingEmployee().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->closingEmployee().has_value() && settlement.arrived(); }));
     screen.reset();
-    EXPECT_TRUE(waitUntil([&] { return server->requestsTo("POST", "/external-transfers/settlements").size() == 1; }));
+    ASSERT_TRUE(settlement.deliver("/external-transfers/settlements"));
     drainEvents();
+    EXPECT_EQ(server->requestsTo("POST", "/external-transfers/settlements").size(), 1);
     EXPECT_TRUE(dialogs.snacks.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -217,11 +218,14 @@ TEST_F(FollowupsScreenTest, LoadsAskedForMeanwhileFoldIntoOneSilentReload)
 {
     open();
     server->clear();
-    server->on("GET", "/external-transfers",
-               FakeResponse::json(listReply(Json::array())).withDelay(std::chrono::milliseconds(200)));
+    HeldAnswer list(FakeResponse::json(listReply(Json::array())));
+    server->on("GET", "/external-transfers", list.handler());
     auto first = screen->load();
+    ASSERT_TRUE(waitUntil([&] { return list.arrived(); }));
     for (int i = 0; i < 3; ++i)
         await(screen->load(true));
+    // The answer held until now lets the reload asked for meanwhile through as well.
+    list.release();
     await(std::move(first));
     ASSERT_TRUE(waitUntil([&] { return server->requestsTo("GET", "/external-transfers").size() == 2 && !screen->isLoadInFlight(); }));
     drainEvents();

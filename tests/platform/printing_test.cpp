@@ -9,9 +9,15 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using namespace pelvora::platform;
 using pelvora::plugins::LoadedPdf;
@@ -115,4 +121,43 @@ TEST(RenderPdfToPrinter, PrintsEveryPageOfTheRangeAsItsOwnSheet)
     const QImage page = printed.render(0, QSize(595, 842));
     EXPECT_GE(page.pixelColor(150, 150).red(), 250);
     EXPECT_LT(page.pixelColor(150, 150).green(), 30);
+}
+
+// A print to a file on a disk that fills up (here: a file size limit, so the writes fail as on a
+// full disk) is a failure, and the file that was there stays as it was.
+TEST(RenderPdfToPrinter, APrintToAFileThatCannotBeWrittenIsAFailureAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("receipt.pdf");
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    auto loaded = await(LoadedPdf::open(samplePdf(2)));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        pelvora::plugins::renderPdfToPrinter(loaded->document(), printer, 0, 1);
+    } catch (const PrintingError&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_TRUE(failed) << "a short file was reported as printed";
+    QFile kept(out);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("receipt.pdf")}) << "no temporary file left";
 }
