@@ -904,9 +904,10 @@ TEST_F(OfflineScanTest, LeadingButtonGoesBackOrOpensTheDrawer)
 TEST_F(OfflineScanTest, StatusPageAndItsUpdateButton)
 {
     cacheCopy({privateCard(kNumber), privateCard(QStringLiteral("5555666677778888"))});
-    server->on("GET", "/cards/offline-cache",
-               FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 90}}}})
-                   .withDelay(150ms));
+    // Held, so the run is seen under way for as long as the test looks.
+    HeldAnswer download(
+        FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 90}}}}));
+    server->on("GET", "/cards/offline-cache", download.handler());
     ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
     EXPECT_EQ(button(screen, "offlineCountButton")->text(), QStringLiteral("2"));
     EXPECT_EQ(button(screen, "offlineCountButton")->accent(), QColor(0x16, 0xA3, 0x4A));
@@ -922,6 +923,7 @@ TEST_F(OfflineScanTest, StatusPageAndItsUpdateButton)
     ASSERT_TRUE(waitFor([screen] { return screen->isOfflineSyncRunning(); }));
     EXPECT_FALSE(page->updateButton()->isEnabled());
     EXPECT_EQ(screen->findChild<OfflineStatusCard*>()->title(), QStringLiteral("الأوفلاين: جارٍ التحديث"));
+    download.release();
     ASSERT_TRUE(waitFor([screen] { return !screen->isOfflineSyncRunning(); }));
     EXPECT_TRUE(page->updateButton()->isEnabled());
     click(page, "backButton");
