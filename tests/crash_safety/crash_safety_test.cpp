@@ -2,7 +2,8 @@
 // real SQLite preferences and the session keyring and reports each write the store acknowledged;
 // it is killed with SIGKILL while it writes, the store is reopened, and the queue must hold every
 // acknowledged entry exactly once, in order, plus at most the one write that was under way, and a
-// value that was readable before must still read. scripts/test starts a session keyring.
+// value that was readable before must still read. A card whose redeem is queued is never redeemed
+// again, wherever the kill fell among the redeem's writes. scripts/test starts a session keyring.
 //
 // PELVORA_CRASH_KILLS sets the kills per store (20 by default; scripts/fuzz asks for more).
 
@@ -94,6 +95,62 @@ QCoro::Task<Ids> readRedeems()
     if (!value || !value->is_array())
         co_return std::nullopt;
     co_return idsOf(*value, "queueId");
+}
+
+// The cards of the offline copy are built outside the coroutines too.
+QList<VirtualCard> cardsWith(const QString& id)
+{
+    return {VirtualCard::fromMap(Json{{"id", "card-" + id.toStdString()}, {"barcode", id.toStdString()},
+                                      {"value", 1}, {"status", "unused"}})};
+}
+
+// A second redeem of the card with this barcode.
+Json secondRedeemOf(const QString& barcode)
+{
+    Json entry = entryWith("queueId", barcode + QStringLiteral("-again"));
+    entry["barcode"] = barcode.toStdString();
+    return entry;
+}
+
+// A card is put in the copy, then redeemed: its queue entry, then its mark.
+QCoro::Task<void> writeCardRedeem(QString id)
+{
+    const OfflineCardService store;
+    co_await store.mergeCardsIntoCache(cardsWith(id), kUser);
+    const bool queued = co_await store.redeemCard(kUser, entryWith("queueId", id), QStringLiteral("merchant"));
+    if (!queued)
+        throw std::runtime_error("a fresh card's redeem was refused");
+}
+
+// The queue's ids, and after them each queued card that would be redeemed again. A kill may land
+// between a redeem's two writes; its card is then tried as the next start would: looked up (it
+// must read as used) and redeemed once more (it must be refused).
+QCoro::Task<Ids> readCardRedeems()
+{
+    const Ids queued = co_await readRedeems();
+    if (!queued)
+        co_return queued;
+    // Said when a kill fell between the two writes, to show that the kills reach that point.
+    const std::optional<QString> copy =
+        platform::Platform::preferences().getString(OfflineCardService::kCachePrefix + kUser);
+    const EncryptedValueCodec codec(OfflineCardService::kKeyEntry);
+    const std::optional<Json> stored = co_await codec.decode(copy);
+    const Json cards = stored && stored->is_array() ? *stored : Json::array();
+    for (const Json& map : cards) {
+        const QString barcode = json::qtext(json::find(map, "barcode")).value_or(QString());
+        if (queued->contains(barcode) && VirtualCard::fromMap(map).status != CardStatus::used)
+            std::printf("offline_card_redeem: a kill fell between the queue entry and the mark of %s\n",
+                        qPrintable(barcode));
+    }
+    const OfflineCardService store;
+    QStringList ids = *queued;
+    for (const QString& id : *queued) {
+        const std::optional<VirtualCard> card = co_await store.findCachedCard(kUser, id);
+        const bool again = co_await store.redeemCard(kUser, secondRedeemOf(id), QStringLiteral("merchant"));
+        if (!card || card->status != CardStatus::used || again)
+            ids.append(id + QStringLiteral(" redeemable again"));
+    }
+    co_return ids;
 }
 
 QCoro::Task<Json> storeQueueWithAppended(QString id)
@@ -282,6 +339,8 @@ const std::vector<Store>& stores()
 {
     static const std::vector<Store> all = {
         {"offline_redeem_queue", true, prepareRedeems, writeRedeem, readRedeems, {OfflineCardService::kKeyEntry}},
+        {"offline_card_redeem", true, prepareRedeems, writeCardRedeem, readCardRedeems,
+         {OfflineCardService::kKeyEntry}},
         {"store_queue", true, nothingToPrepare, writeStoreOperation, readStoreOperations, {StoreStorage::kKeyEntry}},
         {"contactless_queue", true, nothingToPrepare, writeContactless, readContactless,
          {PrepaidMultipayNfcQueueService::queueKey(kUser)}},

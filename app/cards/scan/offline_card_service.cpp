@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -458,6 +459,30 @@ QCoro::Task<Remembered> storedCardsForRead(QString userId)
     co_return co_await OfflineCardService::userLock().run<Remembered>(userId, std::move(action));
 }
 
+// The queued redeem of each barcode (the first one), for the cards' state.
+QHash<QString, const Json*> queuedRedeems(const Json& queue)
+{
+    QHash<QString, const Json*> queued;
+    for (const Json& entry : queue) {
+        const QString barcode = memberText(entry, "barcode");
+        if (!barcode.isEmpty() && !queued.contains(barcode))
+            queued.insert(barcode, &entry);
+    }
+    return queued;
+}
+
+// A redeem is two writes, the queue entry and then the card's mark: a card whose redeem is queued
+// is used, even when the program ended before its mark was stored.
+VirtualCard usedByQueuedRedeem(const VirtualCard& card, const Json& queued)
+{
+    VirtualCardChanges changes;
+    changes.status = CardStatus::used;
+    changes.customerName = memberText(queued, "customerName");
+    if (const std::optional<DateTime> at = parseIso(memberText(queued, "queuedAt")))
+        changes.usedAt = *at;
+    return card.copyWith(changes);
+}
+
 QCoro::Task<QList<VirtualCard>> loadCardsForRead(QString userId)
 {
     Remembered entry = co_await storedCardsForRead(userId);
@@ -581,7 +606,7 @@ QCoro::Task<void> removeCardsNow(QSet<QString> barcodes, QString userId)
 // Only the marked cards are converted; the other maps are written back as they were stored, and
 // the card records and the barcode index already made for the list carry over to the new one.
 QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::optional<QString> usedBy,
-                                  QString userId)
+                                  QString userId, std::optional<DateTime> at = std::nullopt)
 {
     const QString key = cacheKey(userId);
     Remembered entry = co_await loadStoredCards(userId);
@@ -590,7 +615,7 @@ QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::op
     const std::shared_ptr<const QHash<QString, qsizetype>> index = entry.firstByBarcode;
     entry.cards.reset();
     OwnedList list = ownedList(key, entry);
-    const DateTime now = Clock::nowLocal();
+    const DateTime now = at.value_or(Clock::nowLocal());
     for (qsizetype i = 0; i < updated.size(); ++i) {
         if (std::as_const(updated)[i].barcode != barcode)
             continue;
@@ -679,6 +704,39 @@ QCoro::Task<void> enqueueNow(QString userId, Json entry)
         entry["queueId"] = uuid::v4().toStdString();
     queue.append(std::move(entry));
     co_await writeOwnedList(queueKey(userId), std::move(queue));
+}
+
+// The queue entry and the card's mark, in this order: a crash between them leaves the redeem
+// queued and its card unmarked, which the next redeem of that card finishes and refuses, so the
+// card is never queued twice.
+QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> usedBy)
+{
+    const QString barcode = memberText(entry, "barcode");
+    const QString customerName = memberText(entry, "customerName");
+    const OfflineCardSettings settings = co_await readSettings(userId, ReadFor::Change);
+    StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change);
+    const QHash<QString, const Json*> queued = queuedRedeems(*stored.entry.value);
+    if (const auto earlier = queued.constFind(barcode); !barcode.isEmpty() && earlier != queued.cend()) {
+        const Json redeemed = **earlier;
+        Remembered cards = co_await loadStoredCards(userId);
+        const QList<VirtualCard>& list = cardsOf(cacheKey(userId), cards);
+        const bool unmarked = std::any_of(list.cbegin(), list.cend(), [&](const VirtualCard& card) {
+            return card.barcode == barcode && card.status != CardStatus::used;
+        });
+        if (unmarked)
+            co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId,
+                                     parseIso(memberText(redeemed, "queuedAt")));
+        co_return false;
+    }
+    OwnedList queue = ownedList(queueKey(userId), stored.entry);
+    if (const std::optional<QString> key = brokenLimit(settings, queue.list, memberNumber(entry, "value")))
+        throw OfflineQueueLimitError(*key, tr(*key));
+    if (memberText(entry, "queueId").isEmpty())
+        entry["queueId"] = uuid::v4().toStdString();
+    queue.append(std::move(entry));
+    co_await writeOwnedList(queueKey(userId), std::move(queue));
+    co_await markCardUsedNow(barcode, customerName, usedBy, userId);
+    co_return true;
 }
 
 QCoro::Task<void> acknowledgeNow(QString userId, QSet<QString> identities)
@@ -920,7 +978,14 @@ QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QStri
     const auto found = index.constFind(barcode);
     if (found == index.cend())
         co_return std::nullopt;
-    co_return cardsOf(key, entry).at(*found);
+    const VirtualCard card = cardsOf(key, entry).at(*found);
+    if (card.status == CardStatus::used)
+        co_return card;
+    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId));
+    const QHash<QString, const Json*> queued = queuedRedeems(*queue);
+    if (const auto redeemed = queued.constFind(barcode); redeemed != queued.cend())
+        co_return usedByQueuedRedeem(card, **redeemed);
+    co_return card;
 }
 
 QCoro::Task<void> OfflineCardService::cacheCards(QList<VirtualCard> cards, QString userId, Json settings) const
@@ -991,6 +1056,14 @@ QCoro::Task<void> OfflineCardService::enqueueRedeem(QString userId, Json entry) 
     if (!entry.is_object())
         return failed(std::make_exception_ptr(std::invalid_argument("a redeem queue entry is an object")));
     return locked<void>(userId, [=] { return enqueueNow(userId, entry); });
+}
+
+QCoro::Task<bool> OfflineCardService::redeemCard(QString userId, Json entry, std::optional<QString> usedBy) const
+{
+    if (!entry.is_object())
+        throw std::invalid_argument("a redeem queue entry is an object");
+    std::function<QCoro::Task<bool>()> action = [=] { return redeemNow(userId, entry, usedBy); };
+    co_return co_await locked<bool>(userId, std::move(action));
 }
 
 QCoro::Task<std::optional<QString>> OfflineCardService::validateCanQueueRedeem(QString userId, double value) const

@@ -76,6 +76,8 @@ public:
     // A plain (legacy) stored list is rewritten as an envelope on this read.
     QCoro::Task<QList<VirtualCard>> getCachedCards(QString userId) const;
     // The first cached card whose barcode equals the text exactly; an empty barcode never matches.
+    // A card whose redeem is queued is found used even when its mark was never stored (see
+    // redeemCard), so the scan never offers to redeem it again.
     QCoro::Task<std::optional<VirtualCard>> findCachedCard(QString userId, QString barcode) const;
     // Replaces the copy by the server snapshot, filtered by the settings' offlineScope, keeping the
     // local state of used and queued cards; stores `settings` whole when it is not empty, with
@@ -108,6 +110,11 @@ public:
     // limits again under the lock, so two overlapping redeems cannot pass a limit together:
     // OfflineQueueLimitError when the queue is full or the value would take it over the amount.
     QCoro::Task<void> enqueueRedeem(QString userId, Json entry) const;
+    // The redeem of one card: queues the entry as enqueueRedeem does, then marks the entry's card
+    // used by `usedBy` for the entry's customerName, in one turn of the lock; true when queued. These
+    // are two writes: when the card's redeem is already queued (an earlier redeem, perhaps one whose
+    // mark a crash cut off), nothing is queued, the missing mark is stored, and the answer is false.
+    QCoro::Task<bool> redeemCard(QString userId, Json entry, std::optional<QString> usedBy) const;
     // The message for the merchant when queueing `value` would break a limit, else none. Checked
     // before the merchant types a name; enqueueRedeem checks again.
     QCoro::Task<std::optional<QString>> validateCanQueueRedeem(QString userId, double value) const;

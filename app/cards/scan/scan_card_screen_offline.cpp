@@ -121,13 +121,12 @@ QCoro::Task<void> ScanCardScreen::redeemOffline()
     }
 
     const Json entry = ScanOfflineRules::queueEntry(target, who, *ownerName, texts, Clock::now());
-    const QString customerName = json::qtext(entry["customerName"]);
     const std::optional<QString> username = json::qtext(json::find(*who, "username"));
     std::exception_ptr failure;
     std::optional<QString> limitReached;
+    bool queued = false;
     try {
-        co_await store.enqueueRedeem(id, entry);
-        co_await store.markCardUsed(target.barcode, customerName, username, id);
+        queued = co_await store.redeemCard(id, entry, username);
     } catch (const OfflineQueueLimitError& error) {
         // Another redeem filled the queue since the check above.
         limitReached = error.message();
@@ -146,6 +145,16 @@ QCoro::Task<void> ScanCardScreen::redeemOffline()
         if (failure)
             std::rethrow_exception(failure);
         co_await AppAlertService::showError(this, *limitReached, titled(texts.tr(scanKey("046"))));
+        co_return;
+    }
+    if (!queued) {
+        // Its redeem was queued already: the card is used.
+        VirtualCardChanges used;
+        used.status = CardStatus::used;
+        setCurrentCard(target.copyWith(used));
+        processing = false;
+        refreshView();
+        co_await AppAlertService::showError(this, texts.tr(scanKey("110")), titled(texts.tr(scanKey("015"))));
         co_return;
     }
     VirtualCardChanges changes;

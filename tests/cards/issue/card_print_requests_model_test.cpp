@@ -1,11 +1,11 @@
 #include "app/cards/issue/card_print_requests_model.h"
 
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/held_answer.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelvora;
-using namespace std::chrono_literals;
 using test::FakeResponse;
 
 namespace {
@@ -67,17 +67,21 @@ TEST_F(CardPrintRequestsModelTest, AFailedLoadIsSilentOnlyWithAStoredUser)
 TEST_F(CardPrintRequestsModelTest, PickerShowsTheAnswerThatArrivesLast)
 {
     signIn(QStringLiteral("tok"), merchant);
-    server->on("GET", "/users", [](const test::FakeRequest& request) {
+    // The first keystroke's answer is held until the second's has arrived.
+    test::HeldAnswer firstAnswer(FakeResponse::json(Json{{"users", {Json{{"id", "s"}}}}}));
+    server->on("GET", "/users", [held = firstAnswer.handler()](const test::FakeRequest& request) {
         const QString q = request.queryValue(QStringLiteral("q")).value_or(QString());
-        // The first keystroke's answer comes back after the second's.
-        return FakeResponse::json(Json{{"users", {Json{{"id", q.toStdString()}}}}})
-            .withDelay(q == QLatin1String("s") ? 300ms : 0ms);
+        if (q == QLatin1String("s"))
+            return held(request);
+        return FakeResponse::json(Json{{"users", {Json{{"id", q.toStdString()}}}}});
     });
     PrintTargetUsersSearch picker({Json{{"id", 1}}, Json{{"id", 2}}});
     QCoro::Task<void> first = picker.search(QStringLiteral("s"));
+    ASSERT_TRUE(test::waitUntil([&] { return firstAnswer.arrived(); }));
     QCoro::Task<void> second = picker.search(QStringLiteral("sa"));
     test::await(std::move(second));
     EXPECT_EQ(json::qtext(picker.results.value(0)["id"]), QStringLiteral("sa"));
+    firstAnswer.release();
     test::await(std::move(first));
     EXPECT_EQ(json::qtext(picker.results.value(0)["id"]), QStringLiteral("s"));
     EXPECT_FALSE(picker.searching);

@@ -456,6 +456,42 @@ TEST_F(OfflineCardServiceTest, RejectedAndUnknownListsRemoveTheirKeyWhenEmptied)
     EXPECT_FALSE(stored(OfflineCardService::kUnknownPrefix));
 }
 
+// A redeem is two writes, the queue entry and then the card's mark; the program may end between them.
+TEST_F(OfflineCardServiceTest, ACardWhoseRedeemIsQueuedIsUsedEvenWithoutItsMark)
+{
+    await(store.cacheCards({card("A"), card("B")}, kUser));
+    await(store.enqueueRedeem(kUser, queueEntry("A", 10, QStringLiteral("first"))));
+
+    const std::optional<VirtualCard> found = await(store.findCachedCard(kUser, "A"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->status, CardStatus::used);
+    EXPECT_EQ(found->customerName, QStringLiteral("Shop"));
+    ASSERT_TRUE(found->usedAt);
+    EXPECT_EQ(isoText(*found->usedAt), "2025-03-01T10:00:00.000");
+
+    // The second redeem queues nothing and stores the mark the first one left out.
+    const Json second = queueEntry("A", 10, QStringLiteral("second"));
+    EXPECT_FALSE(await(store.redeemCard(kUser, second, QStringLiteral("merchant"))));
+    const Json queue = await(store.getRedeemQueue(kUser));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0]["queueId"], "first");
+    const EncryptedValueCodec codec(OfflineCardService::kKeyEntry);
+    const std::optional<Json> copy = await(codec.decode(stored(OfflineCardService::kCachePrefix)));
+    ASSERT_TRUE(copy && copy->size() == 2u);
+    const VirtualCard marked = VirtualCard::fromMap((*copy)[0]);
+    EXPECT_EQ(marked.status, CardStatus::used);
+    EXPECT_EQ(marked.usedBy, QStringLiteral("merchant"));
+    EXPECT_EQ(marked.customerName, QStringLiteral("Shop"));
+    EXPECT_EQ(VirtualCard::fromMap((*copy)[1]).status, CardStatus::unused);
+
+    // A card not queued yet is queued and marked in one call.
+    EXPECT_TRUE(await(store.redeemCard(kUser, queueEntry("B", 10), QStringLiteral("merchant"))));
+    EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), 2u);
+    EXPECT_EQ(await(store.findCachedCard(kUser, "B"))->usedBy, QStringLiteral("merchant"));
+    EXPECT_FALSE(await(store.redeemCard(kUser, queueEntry("B", 10), QStringLiteral("merchant"))));
+    EXPECT_EQ(await(store.getRedeemQueue(kUser)).size(), 2u);
+}
+
 // ---- the whole store ----------------------------------------------------------------------------
 
 TEST_F(OfflineCardServiceTest, WorkspaceAndOverview)
@@ -629,8 +665,10 @@ protected:
         const std::optional<QString> refusal = co_await service.validateCanQueueRedeem(kUser, 10);
         if (refusal)
             throw std::runtime_error(refusal->toStdString());
-        co_await service.enqueueRedeem(kUser, queueEntry(barcode, 10));
-        co_await service.markCardUsed(barcode, "Shop", QStringLiteral("merchant"), kUser);
+        // The screen's redeem: the queue entry and the card's mark under one turn of the lock.
+        const bool queued = co_await service.redeemCard(kUser, queueEntry(barcode, 10), QStringLiteral("merchant"));
+        if (!queued)
+            throw std::runtime_error("the card's redeem was already queued");
     }
 
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/base/iso_time.h"
 #include "app/base/keyed_serial_lock.h"
+#include "app/core/app_localizer.h"
 #include "scan_screen_fixture.h"
 #include "tests/support/biometrics.h"
 
@@ -735,6 +736,35 @@ TEST_F(OfflineScanTest, RefusalsBeforeTheNamePrompt)
     EXPECT_FALSE(screen->isProcessing());
 }
 
+// The program ended between a redeem's queue entry and its card's mark: the card is used all the same.
+TEST_F(OfflineScanTest, ACardWhoseRedeemIsQueuedIsNotRedeemedAgain)
+{
+    const VirtualCard stale = privateCard(kNumber);
+    cacheCopy({stale, privateCard(QStringLiteral("5555666677778888"))});
+    const Json first =
+        ScanOfflineRules::queueEntry(stale, user, QStringLiteral("Ahmad"), AppLocalizer::current(), Clock::now());
+    await(store.enqueueRedeem(QStringLiteral("u1"), first));
+    goOffline();
+    ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+    type(screen, kNumber);
+    await(screen->search());
+    ASSERT_TRUE(screen->currentCard());
+    EXPECT_EQ(screen->currentCard()->status, CardStatus::used);
+    EXPECT_FALSE(button(screen, "scan-redeem-button")) << "a used card offers no redeem";
+
+    // Redeemed as it was shown before the mark: refused after the name, and queued once.
+    when(QStringLiteral("offlineOwnerNameDialog"), [](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("ownerNameField"))->setText(QStringLiteral("Ahmad"));
+        click(d, "saveButton");
+    });
+    EXPECT_TRUE(await(screen->redeemCard(stale, true)));
+    EXPECT_EQ(alerts().last().title, QStringLiteral("Card already used"));
+    EXPECT_EQ(alerts().last().message, QStringLiteral("This card is already used."));
+    EXPECT_EQ(await(store.getRedeemQueue(QStringLiteral("u1"))).size(), 1u);
+    EXPECT_EQ(screen->currentCard()->status, CardStatus::used);
+    EXPECT_FALSE(screen->isProcessing());
+}
+
 TEST_F(OfflineScanTest, ACopyWhoseSettingsCannotBeOpenedNowIsNotClearedAsExpired)
 {
     cacheCopy({privateCard(kNumber)});
@@ -874,9 +904,10 @@ TEST_F(OfflineScanTest, LeadingButtonGoesBackOrOpensTheDrawer)
 TEST_F(OfflineScanTest, StatusPageAndItsUpdateButton)
 {
     cacheCopy({privateCard(kNumber), privateCard(QStringLiteral("5555666677778888"))});
-    server->on("GET", "/cards/offline-cache",
-               FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 90}}}})
-                   .withDelay(150ms));
+    // Held, so the run is seen under way for as long as the test looks.
+    HeldAnswer download(
+        FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json{{"syncIntervalMinutes", 90}}}}));
+    server->on("GET", "/cards/offline-cache", download.handler());
     ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
     EXPECT_EQ(button(screen, "offlineCountButton")->text(), QStringLiteral("2"));
     EXPECT_EQ(button(screen, "offlineCountButton")->accent(), QColor(0x16, 0xA3, 0x4A));
@@ -892,6 +923,7 @@ TEST_F(OfflineScanTest, StatusPageAndItsUpdateButton)
     ASSERT_TRUE(waitFor([screen] { return screen->isOfflineSyncRunning(); }));
     EXPECT_FALSE(page->updateButton()->isEnabled());
     EXPECT_EQ(screen->findChild<OfflineStatusCard*>()->title(), QStringLiteral("الأوفلاين: جارٍ التحديث"));
+    download.release();
     ASSERT_TRUE(waitFor([screen] { return !screen->isOfflineSyncRunning(); }));
     EXPECT_TRUE(page->updateButton()->isEnabled());
     click(page, "backButton");

@@ -26,6 +26,7 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/held_answer.h"
 #include "support/screenshot.h"
 #include "support/service_suite.h"
 #include "support/wait.h"
@@ -51,6 +52,7 @@ using test::await;
 using test::drainEvents;
 using test::FakeRequest;
 using test::FakeResponse;
+using test::HeldAnswer;
 
 namespace scan_fixture {
 
@@ -78,43 +80,6 @@ inline Json merchant(Json permissions, const char* verification = "approved")
         user["transferVerificationStatus"] = verification;
     return user;
 }
-
-// A slow service: the request is held until the test lets the answer go (at the latest when this
-// goes, so no server thread waits past its test).
-class HeldAnswer {
-public:
-    explicit HeldAnswer(FakeResponse response) : state(std::make_shared<State>())
-    {
-        state->response = std::move(response);
-        state->released = state->gate.get_future().share();
-    }
-    ~HeldAnswer() { release(); }
-    HeldAnswer(const HeldAnswer&) = delete;
-    HeldAnswer& operator=(const HeldAnswer&) = delete;
-
-    test::FakeService::Handler handler() const
-    {
-        return [state = state](const FakeRequest&) {
-            state->released.wait_for(std::chrono::seconds(60));
-            return state->response;
-        };
-    }
-
-    void release()
-    {
-        if (!state->done.exchange(true))
-            state->gate.set_value();
-    }
-
-private:
-    struct State {
-        FakeResponse response;
-        std::promise<void> gate;
-        std::shared_future<void> released;
-        std::atomic<bool> done{false};
-    };
-    std::shared_ptr<State> state;
-};
 
 template <typename T>
 QCoro::Task<void> ignoreResult(QCoro::Task<T> task)
