@@ -143,15 +143,16 @@ test::FakeResponse acceptAll(const test::FakeRequest& request)
     return test::FakeResponse::json({{"results", results}, {"balance", 1000.0}});
 }
 
-// The offline redeem as the scan screen makes it: check the limits, queue, mark the copy.
+// The offline redeem as the scan screen makes it: check the limits, then queue and mark the copy in
+// one turn.
 QCoro::Task<void> redeem(VirtualCard card)
 {
     const OfflineCardService store;
     const std::optional<QString> refusal = co_await store.validateCanQueueRedeem(kUser, card.value);
     if (refusal)
         throw std::runtime_error("limit reached");
-    co_await store.enqueueRedeem(kUser, entryOf(card));
-    co_await store.markCardUsed(card.barcode, QStringLiteral("merchant"), QStringLiteral("merchant"), kUser);
+    if (!co_await store.redeemCard(kUser, entryOf(card), QStringLiteral("merchant")))
+        throw std::runtime_error("already queued");
 }
 
 QCoro::Task<void> redeemAll(QList<VirtualCard> list)
