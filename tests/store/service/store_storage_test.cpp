@@ -258,23 +258,40 @@ TEST_F(StoreStorageTest, TheQueueEntryExistsOnlyWhileTheQueueHoldsOperations)
     EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::array());
 }
 
-TEST_F(StoreStorageTest, ARefusedQueueWriteFailsWhereARefusedSnapshotWriteIsDropped)
+// Every write the preferences store refuses (a full disk) fails with the save-failure text and
+// leaves the stored value as it was: a download or an acknowledgement is never reported as stored.
+TEST_F(StoreStorageTest, EveryRefusedWriteFailsWithTheSaveFailureAndLeavesTheStoredValue)
 {
     await(StoreStorage::storeSnapshot(kUser, Json{{"a", 1}}));
+    await(StoreStorage::storeConfirmedSnapshot(kUser, Json{{"c", 1}}));
     await(StoreStorage::storePendingOperations(kUser, Json::parse(R"([{"opId": "a"}])")));
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>()> write;
+    } cases[] = {
+        {"the working snapshot", [] { return StoreStorage::storeSnapshot(kUser, Json{{"a", 2}}); }},
+        {"a changed working snapshot",
+         [] { return StoreStorage::storeChangedSnapshot(kUser, Json{{"a", 3}}, StoreLocalRules::Changes{}); }},
+        {"the confirmed snapshot", [] { return StoreStorage::storeConfirmedSnapshot(kUser, Json{{"c", 2}}); }},
+        {"the queue", [] { return StoreStorage::storePendingOperations(kUser, Json::parse(R"([{"opId": "b"}])")); }},
+        {"the emptied queue", [] { return StoreStorage::storePendingOperations(kUser, Json::array()); }},
+        {"an operation added to the queue",
+         [] { return StoreStorage::storeAppendedPendingOperation(kUser, Json::parse(R"([{"opId": "a"}])"), Json{{"opId", "b"}}); }},
+    };
     preferences->refuseWrites = true;
     preferences->refuseRemoves = true;
-    EXPECT_NO_THROW(await(StoreStorage::storeSnapshot(kUser, Json{{"a", 2}})));
-    for (const Json& queue : {Json::parse(R"([{"opId": "b"}])"), Json::array()}) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         try {
-            await(StoreStorage::storePendingOperations(kUser, queue));
+            await(c.write());
             ADD_FAILURE() << "stored";
         } catch (const StoreStateError& error) {
-            EXPECT_EQ(error.message(), StoreStorage::kPersistError);
+            EXPECT_EQ(error.message(), StoreStorage::persistError());
         }
+        EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"a", 1}}));
+        EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser)), (Json{{"c", 1}}));
+        EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::parse(R"([{"opId": "a"}])"));
     }
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"a", 1}}));
-    EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::parse(R"([{"opId": "a"}])"));
 }
 
 TEST_F(StoreStorageTest, OneUsersChangesRunInTurnWhileAnotherUsersDoNotWait)
