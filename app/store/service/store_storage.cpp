@@ -1,6 +1,7 @@
 #include "app/store/service/store_storage.h"
 
 #include "app/auth/encrypted_value_envelope.h"
+#include "app/core/app_localizer.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_local_rules.h"
 
@@ -472,7 +473,7 @@ QCoro::Task<Json> StoreStorage::preserveConfirmedMaintenance(QString userId, Jso
 
 QString StoreStorage::persistError()
 {
-    return QStringLiteral("Unable to persist encrypted offline data.");
+    return AppLocalizer::current().tr(QStringLiteral("services_store_storage.save_failed"));
 }
 
 void StoreStorage::throwPersistError() { throw StoreStateError(persistError()); }

@@ -1,6 +1,8 @@
 #include "app/store/service/store_storage.h"
 
 #include "app/base/async.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_local_rules.h"
 #include "support/async.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +295,35 @@ TEST_F(StoreStorageTest, EveryRefusedWriteFailsWithTheSaveFailureAndLeavesTheSto
         EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser)), (Json{{"c", 1}}));
         EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::parse(R"([{"opId": "a"}])"));
     }
+}
+
+// The refusal is worded in the program's language from the text tables: Arabic in the Arabic
+// program, English in the English one.
+TEST_F(StoreStorageTest, TheRefusalReadsInTheProgramsLanguage)
+{
+    const QString key = QStringLiteral("services_store_storage.save_failed");
+    const struct {
+        const char* language;
+        QString expected;
+    } cases[] = {{"ar", TextTables::builtIn().arabic.value(key)}, {"en", TextTables::builtIn().english.value(key)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(c.language))));
+        preferences->refuseWrites = true;
+        QString refusal;
+        try {
+            await(StoreStorage::storeSnapshot(kUser, Json{{"a", 1}}));
+        } catch (const StoreStateError& error) {
+            refusal = error.message();
+        }
+        preferences->refuseWrites = false;
+        EXPECT_FALSE(c.expected.isEmpty());
+        EXPECT_EQ(refusal, c.expected);
+    }
+    const QString& arabic = cases[0].expected;
+    EXPECT_TRUE(std::any_of(arabic.begin(), arabic.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
+        << "the Arabic program's refusal is Arabic";
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("ar"))));
 }
 
 TEST_F(StoreStorageTest, OneUsersChangesRunInTurnWhileAnotherUsersDoNotWait)
