@@ -599,7 +599,8 @@ TEST_F(StoreSyncTest, AnOperationTheReplayRefusesStaysQueuedWithItsErrorWhileThe
         await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
         Json extra = party("c-x", "9");
         extra["opId"] = "x";
-        queueAll({product("r-1"), sale("s-1", 2), party("c-3", "1"), extra});
+        // The refused sale comes before an accepted one of the same kind: the replay goes on past it.
+        queueAll({product("r-1"), sale("s-1", 2), sale("s-2", 1), party("c-3", "1"), extra});
         await(StoreStorage::storeConfirmedSnapshot(kUser, confirmedShopWithTeaLeft(1)));
 
         await(c.rebuild(store));
@@ -607,12 +608,13 @@ TEST_F(StoreSyncTest, AnOperationTheReplayRefusesStaysQueuedWithItsErrorWhileThe
         const Json working = snapshot();
         EXPECT_EQ(field(working["products"], "clientRef"), QStringList({"p-1", "r-1"}));
         EXPECT_TRUE(field(working["parties"], "clientRef").contains("c-3"));
-        EXPECT_TRUE(working["invoices"].empty()) << "the sale that no longer fits is not applied";
-        EXPECT_EQ(working["products"][0]["stockQuantity"], 1);
+        EXPECT_EQ(field(working["invoices"], "clientRef"), QStringList({"s-2"}))
+            << "the sale that no longer fits is not applied, the one after it is";
+        EXPECT_EQ(working["products"][0]["stockQuantity"], 0);
         const Json left = queue();
         QStringList refs = field(left, "clientRef");
         refs.removeAll(QStringLiteral("c-x"));
-        EXPECT_EQ(refs, QStringList({"r-1", "s-1", "c-3"}));
+        EXPECT_EQ(refs, QStringList({"r-1", "s-1", "s-2", "c-3"}));
         for (const Json& operation : left) {
             const bool refusedHere = operation.value("clientRef", "") == "s-1";
             EXPECT_EQ(operation.value("syncStatus", ""), refusedHere ? "failed" : "") << operation.dump();
