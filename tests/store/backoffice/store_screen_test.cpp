@@ -1,6 +1,7 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
 
 #include "app/core/widgets/pelvera_card.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/keys.h"
 
 #include <QAbstractButton>
@@ -33,11 +34,14 @@ TEST_F(StoreScreenTest, ShowsTheLocalCopyAtOnceThenTheSynchronisedOneRedactedFor
     Json local = fixtureShop();
     local["workspace"]["name"] = "Local name";
     await(StoreStorage::storeSnapshot(QStringLiteral("8"), local));
-    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()).withDelay(300ms));
+    HeldAnswer download(FakeResponse::json(fixtureShop()));
+    server->on("GET", "/store-management/snapshot", download.handler());
     open();
-    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading() && download.arrived(); }));
     EXPECT_EQ(screen->title(), QStringLiteral("Local name"));
     EXPECT_TRUE(screen->snapshot()["products"][0]["averagePurchaseCost"].is_null());
+    download.release();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSyncing(); }));
     waitIdle();
     EXPECT_EQ(screen->title(), QStringLiteral("متجر النور"));
     EXPECT_TRUE(screen->snapshot()["products"][0]["averagePurchaseCost"].is_null()) << "the synchronised copy too";
@@ -51,10 +55,12 @@ TEST_F(StoreScreenTest, ShowsTheLocalCopyAtOnceThenTheSynchronisedOneRedactedFor
 TEST_F(StoreScreenTest, AnEmptyStoreKeepsLoadingUntilTheFirstSynchronisationFails)
 {
     signIn(owner());
-    server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503).withDelay(200ms));
+    HeldAnswer download(FakeResponse::json(Json{{"message", "down"}}, 503));
+    server->on("GET", "/store-management/snapshot", download.handler());
     open();
-    ASSERT_TRUE(waitUntil([&] { return screen->isSyncing(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->isSyncing() && download.arrived(); }));
     EXPECT_TRUE(screen->isLoading());
+    download.release();
     ASSERT_TRUE(waitUntil([&] { return !screen->isSyncing(); }));
     EXPECT_FALSE(screen->isLoading());
     ASSERT_TRUE(screen->errorText());
@@ -98,10 +104,14 @@ TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
     EXPECT_EQ(screen->inventoryStockFilter(), QStringLiteral("all"));
     press(Qt::Key_6, Qt::AltModifier);
 
-    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()).withDelay(300ms));
+    HeldAnswer download(FakeResponse::json(fixtureShop()));
+    server->on("GET", "/store-management/snapshot", download.handler());
     press(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return download.arrived(); }));
     press(Qt::Key_F5);
     EXPECT_TRUE(screen->isSyncing());
+    download.release();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSyncing(); }));
     waitIdle();
     EXPECT_EQ(snapshotDownloads(), 2) << "the second F5 came during the run";
 }
