@@ -492,13 +492,13 @@ void StoreManagementScreen::addWarehouse() { ErrorHooks::detach(addWarehouseForm
 void StoreManagementScreen::addParty() { ErrorHooks::detach(addPartyForm()); }
 void StoreManagementScreen::exportWorkspaceExcel() { ErrorHooks::detach(store_spreadsheet::exportWorkspace(this)); }
 void StoreManagementScreen::importPartiesFile() { ErrorHooks::detach(store_import::importParties(this, store_import::ImportOptions())); }
-void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate()); }
+void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate(this)); }
 void StoreManagementScreen::importWarehousesFile() { ErrorHooks::detach(store_import::importWarehouses(this, store_import::ImportOptions())); }
 void StoreManagementScreen::exportProductsExcel() { ErrorHooks::detach(store_spreadsheet::exportProducts(this)); }
 void StoreManagementScreen::importProductsFile() { ErrorHooks::detach(store_import::importProducts(this, store_import::ImportOptions())); }
 void StoreManagementScreen::downloadProductsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadProductsTemplate(this)); }
 void StoreManagementScreen::importInvoicesFile() { ErrorHooks::detach(invoice_import::importInvoicesFile(this)); }
-void StoreManagementScreen::downloadInvoiceTemplate() { ErrorHooks::detach(invoice_import::downloadInvoiceTemplate()); }
+void StoreManagementScreen::downloadInvoiceTemplate() { ErrorHooks::detach(invoice_import::downloadInvoiceTemplate(this)); }
 void StoreManagementScreen::restoreStoreWorkbook() { ErrorHooks::detach(store_restore::restoreStoreWorkbook(this)); }
 
 // ---- Building ----
