@@ -391,6 +391,20 @@ QCoro::Task<Json> StoreManagementService::getPendingOperationsForChange(QString 
     return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Change);
 }
 
+QCoro::Task<StoreManagementService::LocalView> StoreManagementService::getLocalView(QString userId) const
+{
+    LocalView view;
+    // Read as a change reads, so that a key that cannot be had is told rather than read as empty.
+    try {
+        view.snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::ReadFor::Change);
+        view.queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::ReadFor::Change);
+    } catch (const StoreStateError&) {
+        view = LocalView{};
+        view.unavailable = true;
+    }
+    co_return view;
+}
+
 QCoro::Task<void> StoreManagementService::enqueueAndApply(QString userId, Json operation) const
 {
     std::function<QCoro::Task<void>()> action = [userId, operation] { return enqueueAndApplyLocked(userId, operation); };

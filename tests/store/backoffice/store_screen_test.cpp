@@ -1,5 +1,6 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
 
+#include "app/core/app_localizer.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/keys.h"
@@ -69,6 +70,35 @@ TEST_F(StoreScreenTest, AnEmptyStoreKeepsLoadingUntilTheFirstSynchronisationFail
     screen->openStockAlerts();
     EXPECT_EQ(screen->currentTab(), Screen::Dashboard) << "no alerts, no jump";
     EXPECT_FALSE(screen->inventoryStockFilter());
+}
+
+// While the keyring cannot give the store's key, the tabs say that the stored shop cannot be opened
+// now, with a retry, never that it has no accounts; nothing is synchronised from it. Once the key is
+// back, the retry shows the shop.
+TEST_F(StoreScreenTest, AShopWhoseKeyCannotBeHadIsShownAsUnopenedWithARetry)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    fakes.secureStorage->failReads(FakeSecureStorage::noAnswerError, StoreStorage::kKeyEntry);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->isLocalDataUnavailable(); }));
+    screen->selectTab(Screen::Accounts);
+    drainEvents();
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(labelTexts(QStringLiteral("storeLocalUnavailableText")),
+              QStringList{loc(screen).tr(QStringLiteral("services_offline_storage.unavailable"))});
+    EXPECT_TRUE(labelTexts(QStringLiteral("emptyState")).isEmpty()) << "not an empty list of accounts";
+    EXPECT_EQ(snapshotDownloads(), 0);
+
+    fakes.secureStorage->recover();
+    auto* retry = screen->findChild<PelveraButton*>(QStringLiteral("storeLocalRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLocalDataUnavailable() && screen->snapshot()["parties"].size() == 2; }));
+    waitIdle();
+    EXPECT_TRUE(labelTexts(QStringLiteral("storeLocalUnavailableText")).isEmpty());
+    EXPECT_EQ(screen->currentTab(), Screen::Accounts);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("storeAccounts")));
 }
 
 TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
