@@ -333,12 +333,13 @@ QCoro::Task<void> MaintenanceOrders::queueMaintenance(QString action, Json paylo
     const Ref given = textOf(payload, "clientRef");
     const std::string clientRef = given && !trimmed(*given).empty() ? *given : uuid::v4().toStdString();
     const auto ref = [](const std::optional<QString>& value) { return value ? Ref(value->toStdString()) : Ref(); };
-    if (code == "add_part") {
-        const Json section = co_await getMaintenanceSnapshot(userId);
-        validateStock(section, payload);
-    }
     if (code != "create" && code != "contact") {
-        const Json section = co_await getMaintenanceSnapshot(userId);
+        // Read strictly: the checks decide what is queued, so a store whose key cannot be had now
+        // refuses with the save-failure text rather than reading as a store without the order.
+        const Json snapshot = co_await StoreManagementService().getSnapshotForChange(userId);
+        const Json section = orEmptyObject(json::find(snapshot, "maintenance"));
+        if (code == "add_part")
+            validateStock(section, payload);
         validateOperation(section, code, payload, ref(refs.orderClientRef), ref(refs.orderId));
     }
     Json operation{{"opId", uuid::v4().toStdString()}, {"entity", "maintenance"}, {"action", code}, {"clientRef", clientRef}};

@@ -139,7 +139,7 @@ int operationsIn(const FakeRequest& request) { return int(request.json().value("
 int itemsIn(const FakeRequest& request) { return int(request.json().value("items", Json::array()).size()); }
 int one(const FakeRequest&) { return 1; }
 QString unavailable() { return StoredValueUnavailable().message(); }
-QString storePersist() { return StoreStorage::kPersistError; }
+QString storePersist() { return StoreStorage::persistError(); }
 QString keyringText() { return FakeSecureStorage::noAnswerError; }
 
 class KeyringHiccupTest : public test::ServiceTest {

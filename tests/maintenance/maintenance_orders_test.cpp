@@ -144,6 +144,30 @@ TEST_F(MaintenanceOrdersTest, ChecksRunInOrderAndARefusalQueuesNothing)
     }
 }
 
+// The checks of a change read the stored shop strictly: while its key cannot be had, a change of a
+// known order or part is refused with the store's save-failure text (not as an unknown order or
+// part), nothing is queued and the stored order stays as it was.
+TEST_F(MaintenanceOrdersTest, AChangeWhoseStoredShopCannotBeReadIsRefusedWithTheSaveFailure)
+{
+    seed(shop());
+    const Json before = order("o1");
+    const struct {
+        const char* action;
+        Json payload;
+    } cases[] = {
+        {"update", Json{{"note", "x"}}},
+        {"add_part", Json{{"productId", "p1"}, {"warehouseId", "w1"}, {"quantity", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError);
+        EXPECT_EQ(queueError(c.action, c.payload, orderRef("o1")), StoreStorage::persistError());
+        fakes.secureStorage->recover();
+        EXPECT_EQ(queued(), 0u);
+        EXPECT_EQ(order("o1"), before);
+    }
+}
+
 TEST_F(MaintenanceOrdersTest, TheOperationAndItsRepeat)
 {
     seed(shop());

@@ -397,9 +397,9 @@ XlsxWorkbook invoiceTemplate()
     return {{sheet}};
 }
 
-QCoro::Task<void> downloadInvoiceTemplate()
+QCoro::Task<void> downloadInvoiceTemplate(QPointer<StoreManagementScreen> screen)
 {
-    co_await store_spreadsheet::saveWorkbook(invoiceTemplate(), kInvoiceTemplateName);
+    co_await store_spreadsheet::saveWorkbook(QPointer<QWidget>(screen.data()), invoiceTemplate(), kInvoiceTemplateName);
 }
 
 } // namespace pelvora::invoice_import

@@ -22,7 +22,7 @@ QCoro::Task<void> importInvoicesFile(QPointer<StoreManagementScreen> screen, sto
 // The empty "Invoices" sheet of the import's titles.
 XlsxWorkbook invoiceTemplate();
 inline const QString kInvoiceTemplateName = QStringLiteral("invoice_import_template");
-QCoro::Task<void> downloadInvoiceTemplate();
+QCoro::Task<void> downloadInvoiceTemplate(QPointer<StoreManagementScreen> screen);
 
 } // namespace invoice_import
 

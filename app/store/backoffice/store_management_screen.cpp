@@ -257,6 +257,13 @@ QString StoreManagementScreen::title() const
     return AppLocalizer::of(this).text(QStringLiteral("إدارة المخزون"), QStringLiteral("Inventory management"));
 }
 
+void StoreManagementScreen::showLocal(const StoreManagementService::LocalView& local)
+{
+    localUnavailable = local.unavailable;
+    keep(local.snapshot);
+    pending = local.queue;
+}
+
 void StoreManagementScreen::keep(const Json& storedSnapshot)
 {
     shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(storedSnapshot, permissions().canViewStoreProfits());
@@ -297,17 +304,19 @@ QCoro::Task<void> StoreManagementScreen::runLoad()
     }
     const QString id = current ? textOf(*current, "id") : QString();
     const StoreManagementService service = store;
-    const Json stored = co_await service.getSnapshot(id);
-    const Json queue = co_await service.getPendingOperations(id);
+    const StoreManagementService::LocalView local = co_await service.getLocalView(id);
     if (!self)
         co_return;
     user = current;
-    keep(stored);
+    showLocal(local);
     if (!rights.canManagePublicStorefront())
         orders = Json::array();
-    pending = queue;
-    loading = stored.empty();
+    error.reset();
+    loading = local.snapshot.empty() && !local.unavailable;
     rebuild();
+    // Nothing can be synchronised before the stored shop can be opened again.
+    if (local.unavailable)
+        co_return;
     co_await sync();
 }
 
@@ -341,6 +350,7 @@ QCoro::Task<void> StoreManagementScreen::sync()
         const Json synced = co_await service.syncPending(api, id);
         if (!self)
             co_return;
+        localUnavailable = false;
         keep(synced);
         loading = false;
         rebuild();
@@ -363,19 +373,21 @@ QCoro::Task<void> StoreManagementScreen::sync()
         co_return;
     if (failure) {
         try {
-            const Json stored = co_await service.getSnapshot(id);
-            const Json queue = co_await service.getPendingOperations(id);
+            const StoreManagementService::LocalView local = co_await service.getLocalView(id);
             if (!self)
                 co_return;
-            keep(stored);
-            pending = queue;
+            showLocal(local);
         } catch (...) {
             if (!self)
                 co_return;
         }
         loading = false;
         syncing = false;
-        error = failure;
+        // A shop that cannot be opened says so in place of the tabs; the run's error would repeat it.
+        if (localUnavailable)
+            error.reset();
+        else
+            error = failure;
         rebuild();
     }
     emit syncFinished();
@@ -386,11 +398,9 @@ QCoro::Task<void> StoreManagementScreen::showLocalThenSync(bool withSync)
     LiveGuard self(this);
     const QString id = userId();
     const StoreManagementService service = store;
-    const Json stored = co_await service.getSnapshot(id);
-    const Json queue = co_await service.getPendingOperations(id);
+    const StoreManagementService::LocalView local = co_await service.getLocalView(id);
     if (self) {
-        keep(stored);
-        pending = queue;
+        showLocal(local);
         loading = false;
         rebuild();
     }
@@ -492,13 +502,13 @@ void StoreManagementScreen::addWarehouse() { ErrorHooks::detach(addWarehouseForm
 void StoreManagementScreen::addParty() { ErrorHooks::detach(addPartyForm()); }
 void StoreManagementScreen::exportWorkspaceExcel() { ErrorHooks::detach(store_spreadsheet::exportWorkspace(this)); }
 void StoreManagementScreen::importPartiesFile() { ErrorHooks::detach(store_import::importParties(this, store_import::ImportOptions())); }
-void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate()); }
+void StoreManagementScreen::downloadAccountsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadAccountsTemplate(this)); }
 void StoreManagementScreen::importWarehousesFile() { ErrorHooks::detach(store_import::importWarehouses(this, store_import::ImportOptions())); }
 void StoreManagementScreen::exportProductsExcel() { ErrorHooks::detach(store_spreadsheet::exportProducts(this)); }
 void StoreManagementScreen::importProductsFile() { ErrorHooks::detach(store_import::importProducts(this, store_import::ImportOptions())); }
 void StoreManagementScreen::downloadProductsTemplate() { ErrorHooks::detach(store_spreadsheet::downloadProductsTemplate(this)); }
 void StoreManagementScreen::importInvoicesFile() { ErrorHooks::detach(invoice_import::importInvoicesFile(this)); }
-void StoreManagementScreen::downloadInvoiceTemplate() { ErrorHooks::detach(invoice_import::downloadInvoiceTemplate()); }
+void StoreManagementScreen::downloadInvoiceTemplate() { ErrorHooks::detach(invoice_import::downloadInvoiceTemplate(this)); }
 void StoreManagementScreen::restoreStoreWorkbook() { ErrorHooks::detach(store_restore::restoreStoreWorkbook(this)); }
 
 // ---- Building ----
@@ -636,6 +646,8 @@ void StoreManagementScreen::rebuild()
 
 QWidget* StoreManagementScreen::tabContent()
 {
+    if (localUnavailable)
+        return unavailableView();
     switch (tab) {
     case Dashboard:
         return dashboardView();
@@ -650,6 +662,30 @@ QWidget* StoreManagementScreen::tabContent()
     default:
         return reportsView();
     }
+}
+
+// In place of every tab while the stored shop cannot be opened: an empty list would say that the
+// shop has no items or accounts.
+QWidget* StoreManagementScreen::unavailableView()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("storeLocalUnavailable"));
+    auto* list = new QVBoxLayout(box);
+    list->setContentsMargins(0, 24, 0, 0);
+    list->setSpacing(12);
+    QLabel* message = emptyState(texts.tr(QStringLiteral("services_offline_storage.unavailable")), box);
+    message->setObjectName(QStringLiteral("storeLocalUnavailableText"));
+    message->setWordWrap(true);
+    list->addWidget(message);
+    auto* retry = new PelveraButton(texts.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Retry")), box);
+    retry->setObjectName(QStringLiteral("storeLocalRetry"));
+    retry->setOutlined(true);
+    retry->setButtonIcon("sync"_icon);
+    retry->setOnPressed([this] { ErrorHooks::detach(load()); });
+    list->addWidget(retry, 0, Qt::AlignHCenter);
+    list->addStretch(1);
+    return box;
 }
 
 StoreSearchField* StoreManagementScreen::searchField(const QString& name, const QString& label, const QString& hint,

@@ -53,6 +53,8 @@ public:
     const Json& pendingOperations() const { return pending; }
     const Json& publicOrders() const { return orders; }
     std::optional<QString> errorText() const { return error; }
+    // The stored shop could not be opened (its key cannot be had now): the tabs say so, with a retry.
+    bool isLocalDataUnavailable() const { return localUnavailable; }
     std::optional<QString> inventoryStockFilter() const { return stockFilter; }
     QString inventoryQuery() const { return inventorySearch; }
     int currentTab() const { return tab; }
@@ -145,6 +147,9 @@ private:
     void rebuild();
     void refreshHeader();
     QWidget* tabContent();
+    QWidget* unavailableView();
+    // Shows what the store read: its snapshot and queue, or that they cannot be opened now.
+    void showLocal(const StoreManagementService::LocalView& local);
     // The width the tabs are drawn in.
     int tabWidth() const;
     QWidget* dashboardView();
@@ -187,6 +192,7 @@ private:
     Json pending = Json::array();
     bool loading = true;
     bool syncing = false;
+    bool localUnavailable = false;
     bool invoiceDialogOpen = false;
     bool wideTable = false;
     int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed

@@ -11,6 +11,7 @@
 #include "app/platform/file_selector.h"
 #include "app/platform/file_saver.h"
 #include "app/platform/platform.h"
+#include "app/services/app_alert_service.h"
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_widgets.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -141,14 +143,24 @@ QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> scree
     co_return spreadsheet::applyColumnPicks(headers, keyOf, requiredKeys, *picks);
 }
 
-QCoro::Task<bool> saveWorkbook(XlsxWorkbook book, QString name)
+QCoro::Task<bool> saveWorkbook(QPointer<QWidget> screen, XlsxWorkbook book, QString name)
 {
     const QByteArray bytes = book.encode();
-    const platform::FileSaveResult saved =
-        co_await platform::Platform::fileSaver().saveFile(name, bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
-    if (saved.isFailed())
-        throw std::runtime_error(saved.message().toStdString());
-    co_return saved.isSaved();
+    bool saved = false;
+    std::exception_ptr failure;
+    try {
+        const platform::FileSaveResult result =
+            co_await platform::Platform::fileSaver().saveFile(name, bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
+        if (result.isFailed())
+            throw std::runtime_error(result.message().toStdString());
+        saved = result.isSaved();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failed save is told, with the saver's text; a cancelled one says nothing.
+    if (failure && screen)
+        co_await AppAlertService::showError(screen, ErrorMessageService::sanitize(ErrorValue(failure)));
+    co_return saved;
 }
 
 QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
@@ -164,7 +176,8 @@ QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
     if (rights.reports || rights.debts || rights.profits)
         full = co_await fetchFullHistory(rights.profits);
     XlsxWorkbook book = store_workbook::build(full ? *full : local, rights, texts);
-    const bool saved = co_await saveWorkbook(std::move(book), store_workbook::fileName(localToday()));
+    const bool saved =
+        co_await saveWorkbook(QPointer<QWidget>(screen.data()), std::move(book), store_workbook::fileName(localToday()));
     // Said of a file that was written; a cancelled save says nothing.
     if (saved && !full && screen)
         store_screen::showMessage(QPointer<QWidget>(screen.data()), texts.text(kLocalExportNotice, kLocalExportNoticeEnglish));
@@ -175,7 +188,7 @@ QCoro::Task<void> exportProducts(QPointer<StoreManagementScreen> screen)
     if (!screen)
         co_return;
     XlsxWorkbook book = store_workbook::itemsExport(screen->snapshot(), screen->permissions().canViewStoreProfits());
-    co_await saveWorkbook(std::move(book), store_workbook::itemsExportFileName(localToday()));
+    co_await saveWorkbook(QPointer<QWidget>(screen.data()), std::move(book), store_workbook::itemsExportFileName(localToday()));
 }
 
 QCoro::Task<void> downloadProductsTemplate(QPointer<StoreManagementScreen> screen)
@@ -183,13 +196,13 @@ QCoro::Task<void> downloadProductsTemplate(QPointer<StoreManagementScreen> scree
     if (!screen)
         co_return;
     XlsxWorkbook book = store_workbook::productsTemplate(screen->permissions().canViewStoreProfits());
-    co_await saveWorkbook(std::move(book), store_workbook::kProductsTemplateName);
+    co_await saveWorkbook(QPointer<QWidget>(screen.data()), std::move(book), store_workbook::kProductsTemplateName);
 }
 
-QCoro::Task<void> downloadAccountsTemplate()
+QCoro::Task<void> downloadAccountsTemplate(QPointer<StoreManagementScreen> screen)
 {
     XlsxWorkbook book = store_workbook::accountsTemplate();
-    co_await saveWorkbook(std::move(book), store_workbook::kAccountsTemplateName);
+    co_await saveWorkbook(QPointer<QWidget>(screen.data()), std::move(book), store_workbook::kAccountsTemplateName);
 }
 
 } // namespace pelvora::store_spreadsheet

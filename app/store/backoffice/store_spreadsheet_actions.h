@@ -29,7 +29,7 @@ inline const QString kLocalExportNoticeEnglish = QStringLiteral("Exported data c
 QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen);
 QCoro::Task<void> exportProducts(QPointer<StoreManagementScreen> screen);
 QCoro::Task<void> downloadProductsTemplate(QPointer<StoreManagementScreen> screen);
-QCoro::Task<void> downloadAccountsTemplate();
+QCoro::Task<void> downloadAccountsTemplate(QPointer<StoreManagementScreen> screen);
 
 // Lets the user pick one CSV or XLSX file and reads it by the caller's header score. None when the
 // user cancels or the screen is gone (silently), or when reading fails (after a message).
@@ -46,9 +46,9 @@ QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> scree
 // One drop-down entry: "3. Phone — 0599…", the sample only when its cell is non-blank.
 QString columnChoiceText(qsizetype column, const QString& title, const QString& sample, const AppLocalizer& texts);
 
-// Hands the workbook to the file saver; a failed save is raised for the caller's error handling.
-// True when the file was written, false when the user cancelled.
-QCoro::Task<bool> saveWorkbook(XlsxWorkbook book, QString name);
+// Hands the workbook to the file saver; a failed save is shown over `screen` with the saver's text.
+// True when the file was written, false when the user cancelled or the save failed.
+QCoro::Task<bool> saveWorkbook(QPointer<QWidget> screen, XlsxWorkbook book, QString name);
 
 } // namespace store_spreadsheet
 

@@ -56,6 +56,16 @@ QCoro::Task<void> enqueue(QString userId, Json queue, Json operation, StoreStora
     co_await StoreStorage::storeAppendedPendingOperation(userId, std::move(queue), std::move(operation), std::move(key));
 }
 
+// Takes `opId` off the end of the queue, where this change put it under the same lock.
+QCoro::Task<void> withdrawLast(QString userId, std::string opId, StoreStorage::ChangeKeyPtr key)
+{
+    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId, key);
+    if (queue.empty() || textOf(queue.back(), "opId") != opId)
+        co_return;
+    queue.erase(queue.end() - 1);
+    co_await StoreStorage::storePendingOperations(userId, std::move(queue), key);
+}
+
 bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation, const std::string& entity,
                  const std::string& clientRef)
 {
@@ -89,8 +99,19 @@ QCoro::Task<void> enqueueAndApplyLocked(QString userId, Json operation)
     if (!isTrue(operation, "requiresServerApproval"))
         StoreLocalRules::applyLocalOperationInPlace(snapshot, operation, changes);
     // The queue first: a change is never shown as saved without being queued.
+    const std::string opId = textOf(operation, "opId");
     co_await enqueue(userId, std::move(queue), std::move(operation), key);
-    co_await StoreStorage::storeChangedSnapshot(userId, std::move(snapshot), std::move(changes), key);
+    std::exception_ptr refused;
+    try {
+        co_await StoreStorage::storeChangedSnapshot(userId, std::move(snapshot), std::move(changes), key);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (!refused)
+        co_return;
+    // A change is whole or absent: refused as a whole, its operation leaves the queue again.
+    co_await withdrawLast(userId, opId, key);
+    std::rethrow_exception(refused);
 }
 
 QCoro::Task<void> restoreConfirmedWithPending(QString userId, Json operations)
@@ -256,8 +277,11 @@ Json withMaintenance(Json answer, Json maintenance)
 
 Json oneOperation(const Json& operation) { return Json::array({StoreManagementService::operationPayload(operation)}); }
 
-// Sends one operation and books its acknowledgement.
-QCoro::Task<void> sendOne(ApiService api, QString userId, Json operation, std::shared_ptr<std::optional<Json>> lastAck)
+// Sends one operation and books its acknowledgement. An acknowledgement the storage refused to
+// book is kept in `unstored` rather than raised: the service applied the operation, so it is not
+// marked failed, but the run ends with that error.
+QCoro::Task<void> sendOne(ApiService api, QString userId, Json operation, std::shared_ptr<std::optional<Json>> lastAck,
+                          std::shared_ptr<std::exception_ptr> unstored)
 {
     Json answer = co_await api.syncStoreManagement(oneOperation(operation));
     const std::string opId = textOf(operation, "opId");
@@ -272,7 +296,11 @@ QCoro::Task<void> sendOne(ApiService api, QString userId, Json operation, std::s
     std::function<QCoro::Task<void>()> action = [userId, operation, answer] {
         return acknowledgeLocked(userId, operation, answer);
     };
-    co_await locked<void>(userId, std::move(action));
+    try {
+        co_await locked<void>(userId, std::move(action));
+    } catch (...) {
+        *unstored = std::current_exception();
+    }
 }
 
 QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
@@ -284,6 +312,7 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
     QSet<QString> attempted;
     std::exception_ptr firstError;
     auto lastAck = std::make_shared<std::optional<Json>>();
+    auto unstored = std::make_shared<std::exception_ptr>();
     while (true) {
         const Json queue = co_await readQueueLocked(userId);
         if (queue.empty())
@@ -304,10 +333,12 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
 
         std::exception_ptr failure;
         try {
-            co_await sendOne(api, userId, *next, lastAck);
+            co_await sendOne(api, userId, *next, lastAck, unstored);
         } catch (...) {
             failure = std::current_exception();
         }
+        if (*unstored)
+            break;
         if (!failure)
             continue;
         const QString text = errorText(failure);
@@ -328,6 +359,8 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
             break;
     }
 
+    if (*unstored)
+        std::rethrow_exception(*unstored);
     const Json left = co_await readQueueLocked(userId);
     if (!left.empty() && firstError)
         throwOperationsLeft(left.size());
@@ -356,6 +389,20 @@ QCoro::Task<Json> StoreManagementService::getSnapshotForChange(QString userId) c
 QCoro::Task<Json> StoreManagementService::getPendingOperationsForChange(QString userId) const
 {
     return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Change);
+}
+
+QCoro::Task<StoreManagementService::LocalView> StoreManagementService::getLocalView(QString userId) const
+{
+    LocalView view;
+    // Read as a change reads, so that a key that cannot be had is told rather than read as empty.
+    try {
+        view.snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::ReadFor::Change);
+        view.queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::ReadFor::Change);
+    } catch (const StoreStateError&) {
+        view = LocalView{};
+        view.unavailable = true;
+    }
+    co_return view;
 }
 
 QCoro::Task<void> StoreManagementService::enqueueAndApply(QString userId, Json operation) const

@@ -162,6 +162,14 @@ public:
     // fails with the store's save-failure text rather than reading as empty.
     QCoro::Task<Json> getSnapshotForChange(QString userId) const;
     QCoro::Task<Json> getPendingOperationsForChange(QString userId) const;
+    // What a screen shows of the stored shop: the working snapshot and the queue, or, when their key
+    // cannot be had now, that they cannot be opened (an empty shop is not known then).
+    struct LocalView {
+        Json snapshot = Json::object();
+        Json queue = Json::array();
+        bool unavailable = false;
+    };
+    QCoro::Task<LocalView> getLocalView(QString userId) const;
 
     // ---- requests: the first broken rule fails with StoreStateError; nothing is stored then ----
     QCoro::Task<void> queueWorkspace(QString userId, StoreWorkspaceRequest request) const;

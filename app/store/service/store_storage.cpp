@@ -1,6 +1,7 @@
 #include "app/store/service/store_storage.h"
 
 #include "app/auth/encrypted_value_envelope.h"
+#include "app/core/app_localizer.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_local_rules.h"
 
@@ -152,7 +153,7 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
 
 // The stored value (null when there is none), decoded only when the entry or the key changed since
 // it was last read or written here. A value whose key cannot be had now is null for showing; for
-// anything else the read fails with kPersistError, so no change or synchronisation writes over it.
+// anything else the read fails with the save-failure error, so no change or synchronisation writes over it.
 QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::ReadFor use = StoreStorage::ReadFor::Change,
                                              ChangeKeyPtr change = nullptr)
 {
@@ -185,7 +186,7 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
     }
     if (unavailable) {
         if (use == StoreStorage::ReadFor::Change)
-            throw StoreStateError(StoreStorage::kPersistError);
+            StoreStorage::throwPersistError();
         co_return std::make_shared<Json>();
     }
     const bool own = decoded && read.text && read.text->startsWith(kEnvelopePrefix);
@@ -230,8 +231,6 @@ QCoro::Task<std::optional<Json>> storedMaintenance(QString key, ChangeKeyPtr cha
     const std::shared_ptr<Json> value = co_await readEntry(key, false, StoreStorage::ReadFor::Change, change);
     co_return maintenanceOf(*value);
 }
-
-enum class OnRefusal { Ignore, Raise };
 
 // The remembered entry of `key` while it is still the one a change took: handed over (no value)
 // and the row unchanged since; any other read or write of the entry replaces it.
@@ -295,9 +294,11 @@ std::string snapshotText(const Json& snapshot, const StoreLocalRules::Changes& c
 }
 
 // The preference is set only once the envelope exists, so a failed encryption leaves the old value.
+// A write the preferences store refuses (a full disk) raises the store's save-failure error: what
+// was not stored is never reported as stored.
 // `plain` is the value's compact text when the caller has it; `keepText` remembers it for the next
 // write. The envelope is the codec's own (no "alg", a fresh nonce).
-QCoro::Task<void> writeEntry(QString key, Json value, OnRefusal refusal, ChangeKeyPtr change,
+QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
                              std::optional<std::string> plain = std::nullopt, bool keepText = false,
                              std::shared_ptr<ListTexts> lists = nullptr)
 {
@@ -314,9 +315,7 @@ QCoro::Task<void> writeEntry(QString key, Json value, OnRefusal refusal, ChangeK
     try {
         version = Platform::preferences().setStringVersioned(key, text);
     } catch (const platform::PreferencesError&) {
-        if (refusal == OnRefusal::Raise)
-            throw StoreStateError(StoreStorage::kPersistError);
-        co_return;
+        StoreStorage::throwPersistError();
     }
     if (version && change->settled && codec().keyGeneration() == generation) {
         Remembered entry;
@@ -392,7 +391,7 @@ QCoro::Task<void> StoreStorage::storeSnapshot(QString userId, Json snapshot, Cha
         if (kept && !kept->is_null())
             snapshot["maintenance"] = *kept;
     }
-    co_await writeEntry(key, std::move(snapshot), OnRefusal::Ignore, change);
+    co_await writeEntry(key, std::move(snapshot), change);
 }
 
 QCoro::Task<void> StoreStorage::storeChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
@@ -411,17 +410,17 @@ QCoro::Task<void> StoreStorage::storeChangedSnapshot(QString userId, Json snapsh
             snapshot["maintenance"] = *kept;
     }
     if (!snapshot.is_object()) {
-        co_await writeEntry(key, std::move(snapshot), OnRefusal::Ignore, change);
+        co_await writeEntry(key, std::move(snapshot), change);
         co_return;
     }
     auto after = std::make_shared<ListTexts>();
     std::string text = snapshotText(snapshot, changes, before.get(), *after);
-    co_await writeEntry(key, std::move(snapshot), OnRefusal::Ignore, change, std::move(text), false, std::move(after));
+    co_await writeEntry(key, std::move(snapshot), change, std::move(text), false, std::move(after));
 }
 
 QCoro::Task<void> StoreStorage::storeConfirmedSnapshot(QString userId, Json snapshot)
 {
-    co_await writeEntry(confirmedKey(userId), std::move(snapshot), OnRefusal::Ignore, nullptr);
+    co_await writeEntry(confirmedKey(userId), std::move(snapshot), nullptr);
 }
 
 QCoro::Task<void> StoreStorage::storeAppendedPendingOperation(QString userId, Json operations, Json operation,
@@ -443,7 +442,7 @@ QCoro::Task<void> StoreStorage::storeAppendedPendingOperation(QString userId, Js
         }
     }
     operations.push_back(std::move(operation));
-    co_await writeEntry(key, std::move(operations), OnRefusal::Raise, std::move(change), std::move(text), true);
+    co_await writeEntry(key, std::move(operations), std::move(change), std::move(text), true);
 }
 
 QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json operations, ChangeKeyPtr change)
@@ -454,11 +453,11 @@ QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json oper
         try {
             Platform::preferences().remove(key);
         } catch (const platform::PreferencesError&) {
-            throw StoreStateError(kPersistError);
+            throwPersistError();
         }
         co_return;
     }
-    co_await writeEntry(key, std::move(operations), OnRefusal::Raise, std::move(change), std::nullopt, true);
+    co_await writeEntry(key, std::move(operations), std::move(change), std::nullopt, true);
 }
 
 QCoro::Task<Json> StoreStorage::preserveConfirmedMaintenance(QString userId, Json snapshot)
@@ -471,6 +470,13 @@ QCoro::Task<Json> StoreStorage::preserveConfirmedMaintenance(QString userId, Jso
         snapshot["maintenance"] = *maintenance;
     co_return snapshot;
 }
+
+QString StoreStorage::persistError()
+{
+    return AppLocalizer::current().tr(QStringLiteral("services_store_storage.save_failed"));
+}
+
+void StoreStorage::throwPersistError() { throw StoreStateError(persistError()); }
 
 QCoro::Task<QString> StoreStorage::encode(Json value) { co_return co_await codec().encode(value); }
 

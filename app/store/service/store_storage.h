@@ -26,12 +26,14 @@ public:
     static inline const QString kConfirmedPrefix = QStringLiteral("store_management_confirmed_snapshot_");
     static inline const QString kQueuePrefix = QStringLiteral("store_management_queue_");
     static inline const QString kKeyEntry = QStringLiteral("store_management_aes_key_v1");
-    // The one error a read can raise, and what a queue write the preferences store refused raises.
-    static inline const QString kPersistError = QStringLiteral("Unable to persist encrypted offline data.");
+    // The store's save-failure text, in the program's language: what a read for a change raises
+    // when the key cannot be had, and what every write the preferences store refused raises.
+    static QString persistError();
+    [[noreturn]] static void throwPersistError();
 
     // A value whose key cannot be had now (the keyring did not answer) is not known to be empty:
-    // a read for a change fails with kPersistError, so nothing is written over it; a read for
-    // showing gives the empty value.
+    // a read for a change fails with the save-failure error, so nothing is written over it; a read
+    // for showing gives the empty value.
     enum class ReadFor { Change, Showing };
 
     // The key as one change uses it: read from secure storage at the change's first need of it and
@@ -54,15 +56,17 @@ public:
     static QCoro::Task<Json> getConfirmedSnapshot(QString userId);
 
     // Keeps the stored maintenance section when `snapshot` has none. A write the preferences store
-    // refuses is dropped (the value stays the previous one); key and encryption errors propagate.
+    // refuses raises the save-failure error (the value stays the previous one), as key and
+    // encryption errors do: a download or an acknowledgement is never reported as stored when it
+    // was not.
     static QCoro::Task<void> storeSnapshot(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
     // The same for the snapshot takeSnapshotForChange gave, changed only as `changes` tells for the
     // lists it names: the stored texts of the records it did not touch are reused.
     static QCoro::Task<void> storeChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
                                                   ChangeKeyPtr key = nullptr);
     static QCoro::Task<void> storeConfirmedSnapshot(QString userId, Json snapshot);
-    // An empty list removes the entry. Unlike the snapshots, a write or removal the preferences store
-    // refuses raises kPersistError: a change must never count as saved without being queued.
+    // An empty list removes the entry. A write or removal the preferences store refuses raises the
+    // save-failure error: a change must never count as saved without being queued.
     static QCoro::Task<void> storePendingOperations(QString userId, Json operations, ChangeKeyPtr key = nullptr);
     // The same for the queue takePendingOperationsForChange gave, unchanged, with `operation` added
     // at its end: the stored text of the queue is extended rather than written again from the value.

@@ -138,7 +138,7 @@ TEST_P(StoreChangeReadsCases, AChangeBuiltFromTheStoredShopIsRefusedWhenItsReadF
     openStore(costedShop(), user);
     const Json before = working()["products"];
     act(c.change);
-    EXPECT_TRUE(waitUntil([&] { return snacks.contains(StoreStorage::kPersistError); })) << "the refusal is shown";
+    EXPECT_TRUE(waitUntil([&] { return snacks.contains(StoreStorage::persistError()); })) << "the refusal is shown";
     EXPECT_EQ(keyring->missed, 1);
     waitIdle();
     const Json queue = await(StoreStorage::getPendingOperations(screen->userId()));

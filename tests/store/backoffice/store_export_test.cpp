@@ -103,6 +103,49 @@ TEST_F(StoreExportTest, InventoryOnlyStaffGetTheLocalRedactedCopyWithoutAFetch)
     EXPECT_EQ(exported().keys(), QStringList{QStringLiteral("Accounts")});
 }
 
+// Every workbook and template the store saves answers the saver's result as the other exports do:
+// a saved or cancelled file says nothing of a failure, a failed save is shown with the saver's text.
+TEST_F(StoreExportTest, AFailedSaveOfAWorkbookOrTemplateIsShownWithTheSaversText)
+{
+    using Status = platform::FileSaveResult::Status;
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    QStringList shown;
+    AlertHost::TestHook hook;
+    hook.snackShown = [this](const AlertHost::SnackRecord& snack) { snacks.append(snack.text); };
+    hook.dialogOpened = [&shown](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            shown.append(label->text());
+        dialog->reject();
+    };
+    AlertHost::setTestHook(hook);
+    const struct {
+        const char* name;
+        void (StoreManagementScreen::*save)();
+    } saves[] = {
+        {"the store workbook", &StoreManagementScreen::exportWorkspaceExcel},
+        {"the items workbook", &StoreManagementScreen::exportProductsExcel},
+        {"the items template", &StoreManagementScreen::downloadProductsTemplate},
+        {"the accounts template", &StoreManagementScreen::downloadAccountsTemplate},
+        {"the invoices template", &StoreManagementScreen::downloadInvoiceTemplate},
+    };
+    for (const auto& save : saves) {
+        for (const Status answer : {Status::Saved, Status::Cancelled, Status::Failed}) {
+            SCOPED_TRACE(std::string(save.name) + " " + std::to_string(int(answer)));
+            shown.clear();
+            fakes.fileSaver->answer = answer;
+            const qsizetype before = fakes.fileSaver->saves.size();
+            (screen.data()->*save.save)();
+            ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == before + 1; }));
+            if (answer == Status::Failed)
+                ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); })) << "told to the user";
+            drainEvents();
+            EXPECT_EQ(shown.filter(fakes.fileSaver->failureMessage).size(), answer == Status::Failed ? 1 : 0)
+                << shown.join(u'|').toStdString();
+        }
+    }
+    AlertHost::clearTestHook();
+}
+
 } // namespace
 } // namespace pelvora::test
 

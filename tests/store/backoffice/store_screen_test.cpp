@@ -1,6 +1,8 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
 
+#include "app/core/app_localizer.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/keys.h"
 
 #include <QAbstractButton>
@@ -33,11 +35,14 @@ TEST_F(StoreScreenTest, ShowsTheLocalCopyAtOnceThenTheSynchronisedOneRedactedFor
     Json local = fixtureShop();
     local["workspace"]["name"] = "Local name";
     await(StoreStorage::storeSnapshot(QStringLiteral("8"), local));
-    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()).withDelay(300ms));
+    HeldAnswer download(FakeResponse::json(fixtureShop()));
+    server->on("GET", "/store-management/snapshot", download.handler());
     open();
-    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading() && download.arrived(); }));
     EXPECT_EQ(screen->title(), QStringLiteral("Local name"));
     EXPECT_TRUE(screen->snapshot()["products"][0]["averagePurchaseCost"].is_null());
+    download.release();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSyncing(); }));
     waitIdle();
     EXPECT_EQ(screen->title(), QStringLiteral("متجر النور"));
     EXPECT_TRUE(screen->snapshot()["products"][0]["averagePurchaseCost"].is_null()) << "the synchronised copy too";
@@ -51,10 +56,12 @@ TEST_F(StoreScreenTest, ShowsTheLocalCopyAtOnceThenTheSynchronisedOneRedactedFor
 TEST_F(StoreScreenTest, AnEmptyStoreKeepsLoadingUntilTheFirstSynchronisationFails)
 {
     signIn(owner());
-    server->on("GET", "/store-management/snapshot", FakeResponse::json(Json{{"message", "down"}}, 503).withDelay(200ms));
+    HeldAnswer download(FakeResponse::json(Json{{"message", "down"}}, 503));
+    server->on("GET", "/store-management/snapshot", download.handler());
     open();
-    ASSERT_TRUE(waitUntil([&] { return screen->isSyncing(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->isSyncing() && download.arrived(); }));
     EXPECT_TRUE(screen->isLoading());
+    download.release();
     ASSERT_TRUE(waitUntil([&] { return !screen->isSyncing(); }));
     EXPECT_FALSE(screen->isLoading());
     ASSERT_TRUE(screen->errorText());
@@ -63,6 +70,35 @@ TEST_F(StoreScreenTest, AnEmptyStoreKeepsLoadingUntilTheFirstSynchronisationFail
     screen->openStockAlerts();
     EXPECT_EQ(screen->currentTab(), Screen::Dashboard) << "no alerts, no jump";
     EXPECT_FALSE(screen->inventoryStockFilter());
+}
+
+// While the keyring cannot give the store's key, the tabs say that the stored shop cannot be opened
+// now, with a retry, never that it has no accounts; nothing is synchronised from it. Once the key is
+// back, the retry shows the shop.
+TEST_F(StoreScreenTest, AShopWhoseKeyCannotBeHadIsShownAsUnopenedWithARetry)
+{
+    signIn(owner());
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    fakes.secureStorage->failReads(FakeSecureStorage::noAnswerError, StoreStorage::kKeyEntry);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->isLocalDataUnavailable(); }));
+    screen->selectTab(Screen::Accounts);
+    drainEvents();
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(labelTexts(QStringLiteral("storeLocalUnavailableText")),
+              QStringList{loc(screen).tr(QStringLiteral("services_offline_storage.unavailable"))});
+    EXPECT_TRUE(labelTexts(QStringLiteral("emptyState")).isEmpty()) << "not an empty list of accounts";
+    EXPECT_EQ(snapshotDownloads(), 0);
+
+    fakes.secureStorage->recover();
+    auto* retry = screen->findChild<PelveraButton*>(QStringLiteral("storeLocalRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLocalDataUnavailable() && screen->snapshot()["parties"].size() == 2; }));
+    waitIdle();
+    EXPECT_TRUE(labelTexts(QStringLiteral("storeLocalUnavailableText")).isEmpty());
+    EXPECT_EQ(screen->currentTab(), Screen::Accounts);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("storeAccounts")));
 }
 
 TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
@@ -98,10 +134,14 @@ TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
     EXPECT_EQ(screen->inventoryStockFilter(), QStringLiteral("all"));
     press(Qt::Key_6, Qt::AltModifier);
 
-    server->on("GET", "/store-management/snapshot", FakeResponse::json(fixtureShop()).withDelay(300ms));
+    HeldAnswer download(FakeResponse::json(fixtureShop()));
+    server->on("GET", "/store-management/snapshot", download.handler());
     press(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return download.arrived(); }));
     press(Qt::Key_F5);
     EXPECT_TRUE(screen->isSyncing());
+    download.release();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSyncing(); }));
     waitIdle();
     EXPECT_EQ(snapshotDownloads(), 2) << "the second F5 came during the run";
 }

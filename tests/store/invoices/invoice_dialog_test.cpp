@@ -376,7 +376,7 @@ TEST_F(InvoiceDialogTest, TheStaffSaleGuardRefusesWhenTheQueueCannotBeRead)
     fakes.secureStorage->failReads(FakeSecureStorage::noAnswerError, StoreStorage::kKeyEntry);
     screen->createInvoice(false, QStringLiteral("sale"));
     ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
-    EXPECT_TRUE(snackSaid(QStringLiteral("تعذر حفظ الفاتورة: ") + StoreStorage::kPersistError)) << snacks.join('|').toStdString();
+    EXPECT_TRUE(snackSaid(QStringLiteral("تعذر حفظ الفاتورة: ") + StoreStorage::persistError())) << snacks.join('|').toStdString();
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_FALSE(screen->isInvoiceDialogOpen());
     fakes.secureStorage->recover();

@@ -232,19 +232,27 @@ TEST_F(StoreQueueTest, ASaleOnlyTheServiceAppliesIsQueuedButNeverApplied)
     EXPECT_EQ(snapshot()["products"].size(), 1u);
 }
 
-TEST_F(StoreQueueTest, ARefusedChangeOrARefusedQueueWriteStoresNothing)
+// A change is whole or absent: refused by its rules, or by the storage of its queue entry or of
+// the snapshot it changed (its operation then leaves the queue again), nothing of it is stored.
+TEST_F(StoreQueueTest, ARefusedChangeOrARefusedWriteOfItsQueueOrSnapshotStoresNothing)
 {
     await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
+    await(store.enqueueAndApply(kUser, party("c-1", "1")));
+    const Json before = snapshot();
     EXPECT_THROW(await(store.enqueueAndApply(kUser, sale("s-1", 11))), StoreStateError);
-    preferences->refusePrefix = StoreStorage::kQueuePrefix;
-    try {
-        await(store.enqueueAndApply(kUser, sale("s-2")));
-        ADD_FAILURE() << "queued";
-    } catch (const StoreStateError& error) {
-        EXPECT_EQ(error.message(), StoreStorage::kPersistError);
+    for (const QString& refused : {StoreStorage::kQueuePrefix, StoreStorage::kSnapshotPrefix}) {
+        SCOPED_TRACE(refused.toStdString());
+        preferences->refusePrefix = refused;
+        try {
+            await(store.enqueueAndApply(kUser, sale("s-2")));
+            ADD_FAILURE() << "queued";
+        } catch (const StoreStateError& error) {
+            EXPECT_EQ(error.message(), StoreStorage::persistError());
+        }
+        preferences->refusePrefix.reset();
+        EXPECT_EQ(field(queue(), "clientRef"), QStringList({"c-1"}));
+        EXPECT_EQ(snapshot(), before);
     }
-    EXPECT_TRUE(queue().empty());
-    EXPECT_EQ(snapshot(), confirmedShop());
 }
 
 TEST_F(StoreQueueTest, TheQueueOrder)
@@ -591,7 +599,8 @@ TEST_F(StoreSyncTest, AnOperationTheReplayRefusesStaysQueuedWithItsErrorWhileThe
         await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
         Json extra = party("c-x", "9");
         extra["opId"] = "x";
-        queueAll({product("r-1"), sale("s-1", 2), party("c-3", "1"), extra});
+        // The refused sale comes before an accepted one of the same kind: the replay goes on past it.
+        queueAll({product("r-1"), sale("s-1", 2), sale("s-2", 1), party("c-3", "1"), extra});
         await(StoreStorage::storeConfirmedSnapshot(kUser, confirmedShopWithTeaLeft(1)));
 
         await(c.rebuild(store));
@@ -599,12 +608,13 @@ TEST_F(StoreSyncTest, AnOperationTheReplayRefusesStaysQueuedWithItsErrorWhileThe
         const Json working = snapshot();
         EXPECT_EQ(field(working["products"], "clientRef"), QStringList({"p-1", "r-1"}));
         EXPECT_TRUE(field(working["parties"], "clientRef").contains("c-3"));
-        EXPECT_TRUE(working["invoices"].empty()) << "the sale that no longer fits is not applied";
-        EXPECT_EQ(working["products"][0]["stockQuantity"], 1);
+        EXPECT_EQ(field(working["invoices"], "clientRef"), QStringList({"s-2"}))
+            << "the sale that no longer fits is not applied, the one after it is";
+        EXPECT_EQ(working["products"][0]["stockQuantity"], 0);
         const Json left = queue();
         QStringList refs = field(left, "clientRef");
         refs.removeAll(QStringLiteral("c-x"));
-        EXPECT_EQ(refs, QStringList({"r-1", "s-1", "c-3"}));
+        EXPECT_EQ(refs, QStringList({"r-1", "s-1", "s-2", "c-3"}));
         for (const Json& operation : left) {
             const bool refusedHere = operation.value("clientRef", "") == "s-1";
             EXPECT_EQ(operation.value("syncStatus", ""), refusedHere ? "failed" : "") << operation.dump();
@@ -615,6 +625,46 @@ TEST_F(StoreSyncTest, AnOperationTheReplayRefusesStaysQueuedWithItsErrorWhileThe
             }
         }
     }
+}
+
+// A run whose download or acknowledgement the storage refuses to store fails with the save-failure
+// text, never reports "synchronised"; an operation the service applied is not marked failed.
+TEST_F(StoreSyncTest, ARunWhoseStoredWriteIsRefusedFails)
+{
+    const struct {
+        const char* name;
+        bool queued; // an operation to send, so the refused write is its acknowledgement's
+        QString refused;
+    } cases[] = {
+        {"a download's confirmed snapshot", false, StoreStorage::kConfirmedPrefix},
+        {"a download's working snapshot", false, StoreStorage::kSnapshotPrefix},
+        {"an acknowledgement's confirmed snapshot", true, StoreStorage::kConfirmedPrefix},
+        {"an acknowledgement's working snapshot", true, StoreStorage::kSnapshotPrefix},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Platform::setPreferences(fakes.preferences);
+        await(store.clearPendingOperations(kUser));
+        if (c.queued)
+            queueAll({party("c-3", "1")});
+        auto refusing = std::make_shared<test::RefusingPreferences>();
+        for (auto it = fakes.preferences->values.cbegin(); it != fakes.preferences->values.cend(); ++it)
+            refusing->values.insert(it.key(), it.value());
+        refusing->refusePrefix = c.refused;
+        platform::Platform::setPreferences(refusing);
+        const qsizetype sent = server->requestsTo("POST", "/store-management/sync").size();
+        QString failure;
+        try {
+            await(store.syncPending(ApiService(), kUser));
+        } catch (const StoreStateError& error) {
+            failure = error.message();
+        }
+        EXPECT_EQ(failure, StoreStorage::persistError());
+        EXPECT_EQ(server->requestsTo("POST", "/store-management/sync").size(), sent + (c.queued ? 1 : 0));
+        for (const Json& operation : queue())
+            EXPECT_NE(operation.value("syncStatus", ""), "failed") << "the service applied it";
+    }
+    platform::Platform::setPreferences(fakes.preferences);
 }
 
 TEST_F(StoreSyncTest, AMarkTheStorageRefusesEndsTheRunWithTheCountStillQueued)

@@ -1,6 +1,8 @@
 #include "app/store/service/store_storage.h"
 
 #include "app/base/async.h"
+#include "app/core/app_locale_service.h"
+#include "app/core/app_localizer.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_local_rules.h"
 #include "support/async.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -258,23 +261,69 @@ TEST_F(StoreStorageTest, TheQueueEntryExistsOnlyWhileTheQueueHoldsOperations)
     EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::array());
 }
 
-TEST_F(StoreStorageTest, ARefusedQueueWriteFailsWhereARefusedSnapshotWriteIsDropped)
+// Every write the preferences store refuses (a full disk) fails with the save-failure text and
+// leaves the stored value as it was: a download or an acknowledgement is never reported as stored.
+TEST_F(StoreStorageTest, EveryRefusedWriteFailsWithTheSaveFailureAndLeavesTheStoredValue)
 {
     await(StoreStorage::storeSnapshot(kUser, Json{{"a", 1}}));
+    await(StoreStorage::storeConfirmedSnapshot(kUser, Json{{"c", 1}}));
     await(StoreStorage::storePendingOperations(kUser, Json::parse(R"([{"opId": "a"}])")));
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>()> write;
+    } cases[] = {
+        {"the working snapshot", [] { return StoreStorage::storeSnapshot(kUser, Json{{"a", 2}}); }},
+        {"a changed working snapshot",
+         [] { return StoreStorage::storeChangedSnapshot(kUser, Json{{"a", 3}}, StoreLocalRules::Changes{}); }},
+        {"the confirmed snapshot", [] { return StoreStorage::storeConfirmedSnapshot(kUser, Json{{"c", 2}}); }},
+        {"the queue", [] { return StoreStorage::storePendingOperations(kUser, Json::parse(R"([{"opId": "b"}])")); }},
+        {"the emptied queue", [] { return StoreStorage::storePendingOperations(kUser, Json::array()); }},
+        {"an operation added to the queue",
+         [] { return StoreStorage::storeAppendedPendingOperation(kUser, Json::parse(R"([{"opId": "a"}])"), Json{{"opId", "b"}}); }},
+    };
     preferences->refuseWrites = true;
     preferences->refuseRemoves = true;
-    EXPECT_NO_THROW(await(StoreStorage::storeSnapshot(kUser, Json{{"a", 2}})));
-    for (const Json& queue : {Json::parse(R"([{"opId": "b"}])"), Json::array()}) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         try {
-            await(StoreStorage::storePendingOperations(kUser, queue));
+            await(c.write());
             ADD_FAILURE() << "stored";
         } catch (const StoreStateError& error) {
-            EXPECT_EQ(error.message(), StoreStorage::kPersistError);
+            EXPECT_EQ(error.message(), StoreStorage::persistError());
         }
+        EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"a", 1}}));
+        EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser)), (Json{{"c", 1}}));
+        EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::parse(R"([{"opId": "a"}])"));
     }
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"a", 1}}));
-    EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::parse(R"([{"opId": "a"}])"));
+}
+
+// The refusal is worded in the program's language from the text tables: Arabic in the Arabic
+// program, English in the English one.
+TEST_F(StoreStorageTest, TheRefusalReadsInTheProgramsLanguage)
+{
+    const QString key = QStringLiteral("services_store_storage.save_failed");
+    const struct {
+        const char* language;
+        QString expected;
+    } cases[] = {{"ar", TextTables::builtIn().arabic.value(key)}, {"en", TextTables::builtIn().english.value(key)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(c.language))));
+        preferences->refuseWrites = true;
+        QString refusal;
+        try {
+            await(StoreStorage::storeSnapshot(kUser, Json{{"a", 1}}));
+        } catch (const StoreStateError& error) {
+            refusal = error.message();
+        }
+        preferences->refuseWrites = false;
+        EXPECT_FALSE(c.expected.isEmpty());
+        EXPECT_EQ(refusal, c.expected);
+    }
+    const QString& arabic = cases[0].expected;
+    EXPECT_TRUE(std::any_of(arabic.begin(), arabic.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
+        << "the Arabic program's refusal is Arabic";
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QStringLiteral("ar"))));
 }
 
 TEST_F(StoreStorageTest, OneUsersChangesRunInTurnWhileAnotherUsersDoNotWait)
