@@ -113,6 +113,7 @@ QSet<QString> expectedKeys()
         {"screens_admin_locations_screen.", {"hero_subtitle", "required_fields", "section_subtitle"}},
         {"services_local_security_service.device_", {"android", "fuchsia", "ios", "linux", "macos", "web", "windows"}},
         {"services_offline_card_service.", {"max_amount_reached", "max_count_reached", "pending_lookup"}},
+        {"services_store_storage.", {"save_failed"}},
         {"shared.",
          {"back", "balance_card_label", "cancel", "confirm_rejection", "delivery_card_badge",
           "delivery_card_create_note", "delivery_card_label", "delivery_card_payments_note", "delivery_card_print_note",
@@ -192,12 +193,12 @@ QSet<QString> keysOf(const TextTable& table)
 TEST(TextTables, HoldExactlyTheKeySchemeInBothLanguages)
 {
     const QSet<QString> expected = expectedKeys();
-    ASSERT_EQ(expected.size(), 3032);
+    ASSERT_EQ(expected.size(), 3033);
     const TextTables& tables = TextTables::builtIn();
     const QSet<QString> english = keysOf(tables.english);
     const QSet<QString> arabic = keysOf(tables.arabic);
-    EXPECT_EQ(english.size(), 3032);
-    EXPECT_EQ(arabic.size(), 3032);
+    EXPECT_EQ(english.size(), 3033);
+    EXPECT_EQ(arabic.size(), 3033);
     for (const QString& key : minus(english, expected))
         ADD_FAILURE() << "unexpected English key " << key.toStdString();
     for (const QString& key : minus(expected, english))

@@ -674,7 +674,7 @@ QWidget* StoreManagementScreen::unavailableView()
     auto* list = new QVBoxLayout(box);
     list->setContentsMargins(0, 24, 0, 0);
     list->setSpacing(12);
-    QLabel* message = emptyState(texts.tr(QStringLiteral("services_offline_storage.unavailable")), box);
+    QLabel* message = emptyState(texts.tr(QStringLiteral("shared.local_data_unavailable")), box);
     message->setObjectName(QStringLiteral("storeLocalUnavailableText"));
     message->setWordWrap(true);
     list->addWidget(message);

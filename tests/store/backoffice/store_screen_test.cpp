@@ -86,7 +86,7 @@ TEST_F(StoreScreenTest, AShopWhoseKeyCannotBeHadIsShownAsUnopenedWithARetry)
     drainEvents();
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(labelTexts(QStringLiteral("storeLocalUnavailableText")),
-              QStringList{loc(screen).tr(QStringLiteral("services_offline_storage.unavailable"))});
+              QStringList{loc(screen).tr(QStringLiteral("shared.local_data_unavailable"))});
     EXPECT_TRUE(labelTexts(QStringLiteral("emptyState")).isEmpty()) << "not an empty list of accounts";
     EXPECT_EQ(snapshotDownloads(), 0);
 
