@@ -203,6 +203,8 @@ QWidget* StoreManagementScreen::create(const QVariantMap&) { return new StoreMan
 void StoreManagementScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (redrawWhenShown)
+        rebuild();
     if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused))
         setFocus(Qt::OtherFocusReason);
     // The navigator focuses the page that holds the screen after showing it; take it back then.
@@ -257,9 +259,9 @@ QString StoreManagementScreen::title() const
     return AppLocalizer::of(this).text(QStringLiteral("إدارة المخزون"), QStringLiteral("Inventory management"));
 }
 
-void StoreManagementScreen::keep(const Json& storedSnapshot)
+void StoreManagementScreen::keep(Json storedSnapshot)
 {
-    shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(storedSnapshot, permissions().canViewStoreProfits());
+    shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(std::move(storedSnapshot), permissions().canViewStoreProfits());
     ++shownVersion;
     emit snapshotChanged();
 }
@@ -297,16 +299,16 @@ QCoro::Task<void> StoreManagementScreen::runLoad()
     }
     const QString id = current ? textOf(*current, "id") : QString();
     const StoreManagementService service = store;
-    const Json stored = co_await service.getSnapshot(id);
+    Json stored = co_await service.getSnapshot(id);
     const Json queue = co_await service.getPendingOperations(id);
     if (!self)
         co_return;
     user = current;
-    keep(stored);
+    loading = stored.empty();
+    keep(std::move(stored));
     if (!rights.canManagePublicStorefront())
         orders = Json::array();
     pending = queue;
-    loading = stored.empty();
     rebuild();
     co_await sync();
 }
@@ -338,10 +340,10 @@ QCoro::Task<void> StoreManagementScreen::sync()
     const StoreManagementService service = store;
     std::optional<QString> failure;
     try {
-        const Json synced = co_await service.syncPending(api, id);
+        Json synced = co_await service.syncPending(api, id);
         if (!self)
             co_return;
-        keep(synced);
+        keep(std::move(synced));
         loading = false;
         rebuild();
         // Both reads run at once; a failed fetch of the orders keeps the ones shown.
@@ -363,11 +365,11 @@ QCoro::Task<void> StoreManagementScreen::sync()
         co_return;
     if (failure) {
         try {
-            const Json stored = co_await service.getSnapshot(id);
+            Json stored = co_await service.getSnapshot(id);
             const Json queue = co_await service.getPendingOperations(id);
             if (!self)
                 co_return;
-            keep(stored);
+            keep(std::move(stored));
             pending = queue;
         } catch (...) {
             if (!self)
@@ -386,10 +388,10 @@ QCoro::Task<void> StoreManagementScreen::showLocalThenSync(bool withSync)
     LiveGuard self(this);
     const QString id = userId();
     const StoreManagementService service = store;
-    const Json stored = co_await service.getSnapshot(id);
+    Json stored = co_await service.getSnapshot(id);
     const Json queue = co_await service.getPendingOperations(id);
     if (self) {
-        keep(stored);
+        keep(std::move(stored));
         pending = queue;
         loading = false;
         rebuild();
@@ -595,6 +597,14 @@ PelveraButton* StoreManagementScreen::actionButton()
 
 void StoreManagementScreen::rebuild()
 {
+    // Under the invoice dialog nobody sees the screen: a change made meanwhile (a synchronisation,
+    // an item added from the dialog) is drawn once, when the screen shows again, instead of at every
+    // change while the cashier works.
+    if (invoiceDialogOpen && !isVisible()) {
+        redrawWhenShown = true;
+        return;
+    }
+    redrawWhenShown = false;
     refreshHeader();
     stack->setCurrentIndex(loading ? 0 : 1);
     QWidget* oldNotices = noticeBox;

@@ -134,7 +134,7 @@ private:
     // Waits for a queued change; shows a refusal, else shows the stored copy and synchronises.
     QCoro::Task<void> queueThenSync(QCoro::Task<void> change);
     void handleConnectivity(bool online);
-    void keep(const Json& storedSnapshot);
+    void keep(Json storedSnapshot);
     void bindKeys();
     // Gives the screen the keyboard back when it went to no widget or to a page holding the
     // screen (a form, dialog or sheet of its own closed, the navigator showed the page), so
@@ -188,6 +188,8 @@ private:
     bool loading = true;
     bool syncing = false;
     bool invoiceDialogOpen = false;
+    // A redraw asked for while the screen was hidden under the invoice dialog, made when it shows.
+    bool redrawWhenShown = false;
     bool wideTable = false;
     int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed
     std::optional<QString> stockFilter;
@@ -222,9 +224,9 @@ public:
     std::uint64_t snapshotVersion() const { return shownVersion; }
     ApiService apiClient() const { return api; }
     // A staff sale the service confirmed: its snapshot (kept redacted) and queue in one redraw.
-    void showSynchronised(const Json& storedSnapshot, const Json& queue)
+    void showSynchronised(Json storedSnapshot, const Json& queue)
     {
-        keep(storedSnapshot);
+        keep(std::move(storedSnapshot));
         pending = queue;
         rebuild();
     }
