@@ -1,13 +1,15 @@
 // Every route of the table, opened as the program opens it at its opening size of 1280 x 720 with the
 // sidebar pinned, in Arabic and in English: nothing on the screen is wider than its pane (no widget
 // past the pane's sides, no horizontal scroll bar), no button or single-line text is cut, and no
-// entry of the sidebar is cut. A picture of each is saved.
+// entry of the sidebar is cut. A picture of each is saved. The store is looked at on its inventory
+// tab too, over a few items with long names and every stock state.
 #include "app/core/alert_host.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
+#include "app/store/backoffice/store_management_screen.h"
 
 #include "shell/composed_app.h"
 #include "support/screenshot.h"
@@ -157,6 +159,29 @@ protected:
     }
 };
 
+// A shop whose inventory table has something to lay out: long names in both scripts, long codes,
+// an item out of stock, one low and one not yet synchronised.
+Json inventoryShop()
+{
+    return Json::parse(R"({
+      "workspace": {"name": "متجر النور"},
+      "products": [
+        {"id": 1, "name": "زيت زيتون بكر ممتاز من معاصر جنين، عبوة زجاجية خمسة لترات", "sku": "OLIVE-OIL-EXTRA-VIRGIN-5L",
+         "baseUnit": "piece", "stockQuantity": 0, "minimumStock": 5, "defaultSalePrice": 1250.5, "averagePurchaseCost": 980.25,
+         "units": [{"id": 11, "isBase": true, "factorToBase": 1, "barcode": "6291041500213", "purchasePrice": 980.25}]},
+        {"id": 2, "name": "Premium Palestinian za'atar mix with sumac and toasted sesame, family size", "sku": "ZAATAR-FAMILY-1KG",
+         "baseUnit": "carton", "stockQuantity": 3, "minimumStock": 5, "defaultSalePrice": 45, "averagePurchaseCost": 30,
+         "units": [{"id": 21, "isBase": true, "factorToBase": 1, "barcode": "6291041500999", "purchasePrice": 30}]},
+        {"id": 3, "name": "شاي", "sku": "TEA", "baseUnit": "piece", "stockQuantity": 120, "minimumStock": 10, "defaultSalePrice": 12,
+         "averagePurchaseCost": 8, "units": [{"id": 31, "isBase": true, "factorToBase": 1, "barcode": "6291041500022"}]},
+        {"id": "local:p-4", "clientRef": "p-4", "name": "سكر أبيض ناعم", "baseUnit": "kg", "stockQuantity": 0,
+         "defaultSalePrice": 4.5, "units": [{"id": 41, "isBase": true, "factorToBase": 1}]}],
+      "warehouses": [{"id": "w1", "name": "الرئيسي", "isDefault": true, "isActive": true}],
+      "parties": [], "invoices": [], "payments": [], "paymentMethods": [], "debtBookAccounts": [],
+      "summary": {"inventoryValue": 0, "profitToday": 0, "customerDebts": 0, "supplierDebts": 0},
+      "maintenance": {"orders": []}})");
+}
+
 TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
 {
     const Opening& opening = GetParam();
@@ -169,6 +194,7 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
                              {"phone", "970599000" + std::to_string(100 + i)}, {"balance", 1250.5 * i}, {"role", "merchant"}});
     service.on("GET", QStringLiteral("/admin/customers"),
                FakeResponse::json(Json{{"customers", customers}, {"pagination", {{"currentPage", 1}, {"lastPage", 3}, {"total", 54}}}}));
+    service.on("GET", QStringLiteral("/store-management/snapshot"), FakeResponse::json(inventoryShop()));
     // Every card type, so the issuing wizard shows its whole grid of types.
     Json rights = broadRights();
     for (const char* right : {"canIssueSingleUseTickets", "canIssueAppointmentTickets", "canIssueQueueTickets"})
@@ -186,35 +212,65 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
     QPointer<QWidget> pane = nav->currentPage();
     ASSERT_TRUE(pane);
     // What the screen loads at its start has come back (the fake answers at once).
-    waitUntil([&] {
-        if (!pane)
+    const auto settle = [&] {
+        waitUntil([&] {
+            if (!pane)
+                return true;
+            for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
+                if (spinner->isVisible())
+                    return false;
             return true;
-        for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
-            if (spinner->isVisible())
-                return false;
-        return true;
-    }, std::chrono::seconds(5));
-    drainEvents();
+        }, std::chrono::seconds(5));
+        drainEvents();
+    };
+    settle();
     ASSERT_TRUE(pane && screen);
-    const QString name = QStringLiteral("opening_%1_%2")
-                             .arg(opening.route.mid(1).replace(QLatin1Char('/'), QLatin1Char('_')), QLatin1String(opening.language));
-    saveScreenshot(root.get(), name);
-
-    QStringList faults;
     // The sign-in screens show no sidebar; everywhere else it is pinned at this width.
     AppSidebar* sidebar = nullptr;
     for (AppSidebar* shown : root->findChildren<AppSidebar*>())
         if (shown->isVisible())
             sidebar = shown;
-    if (sidebar && !sidebar->isPersistent())
-        faults.append(QStringLiteral("the sidebar is a drawer at 1280 wide"));
-    for (const QString& fault : widerThanThePane(pane))
-        faults.append(QStringLiteral("wider than the pane: ") + fault);
-    for (const QString& fault : cutTexts(pane))
-        faults.append(QStringLiteral("cut: ") + fault);
-    for (const AppSidebar::ShownItem& item : sidebar ? sidebar->shownItems() : QList<AppSidebar::ShownItem>())
-        if (item.textCut)
-            faults.append(QStringLiteral("cut in the sidebar: ") + item.label);
+
+    // The views of the screen looked at: as it opens, and the store's inventory tab.
+    struct View {
+        QString name;
+        std::function<bool()> show;
+    };
+    QList<View> views{{QString(), [] { return true; }}};
+    if (auto* store = qobject_cast<StoreManagementScreen*>(screen.data()))
+        views.append({QStringLiteral("_inventory"), [&, store = QPointer<StoreManagementScreen>(store)] {
+                          if (!store)
+                              return false;
+                          store->selectTab(StoreManagementScreen::Inventory);
+                          settle();
+                          return waitUntil([&] {
+                              const QWidget* table = store ? store->findChild<QWidget*>(QStringLiteral("productsTable")) : nullptr;
+                              return table && table->isVisible();
+                          });
+                      }});
+    QStringList faults;
+    for (const View& view : views) {
+        if (!view.show()) {
+            faults.append(QStringLiteral("the view%1 did not show").arg(view.name));
+            continue;
+        }
+        ASSERT_TRUE(pane && screen);
+        const QString name = QStringLiteral("opening_%1%2_%3")
+                                 .arg(opening.route.mid(1).replace(QLatin1Char('/'), QLatin1Char('_')), view.name, QLatin1String(opening.language));
+        saveScreenshot(root.get(), name);
+        const QString where = view.name.isEmpty() ? QString() : view.name.mid(1) + QStringLiteral(": ");
+        if (sidebar && !sidebar->isPersistent())
+            faults.append(where + QStringLiteral("the sidebar is a drawer at 1280 wide"));
+        for (const QString& fault : widerThanThePane(pane))
+            faults.append(where + QStringLiteral("wider than the pane: ") + fault);
+        for (const QString& fault : cutTexts(pane))
+            faults.append(where + QStringLiteral("cut: ") + fault);
+        for (const QString& heading : cutTableHeadings(pane))
+            faults.append(where + QStringLiteral("a table heading cut: ") + heading);
+        for (const AppSidebar::ShownItem& item : sidebar ? sidebar->shownItems() : QList<AppSidebar::ShownItem>())
+            if (item.textCut)
+                faults.append(where + QStringLiteral("cut in the sidebar: ") + item.label);
+    }
 
     const QString known = knownFaults().value(opening.route + QLatin1Char(' ') + QLatin1String(opening.language),
                                               knownFaults().value(opening.route + QStringLiteral(" *")));

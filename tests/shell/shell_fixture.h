@@ -7,6 +7,7 @@
 #include "app/services/app_alert_service.h"
 #include "app/base/clock.h"
 #include "app/services/connectivity_service.h"
+#include "app/shell/app_lifecycle_shell.h"
 #include "app/core/foundation_testing.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/services/app_route_observer.h"
@@ -63,10 +64,15 @@ protected:
         // A live decision left past its cap goes on to probe and refresh: it ends against this
         // test's fakes, not the next test's.
         EXPECT_TRUE(waitUntil([] { return LaunchDecider::liveDecisionsRunning() == 0; }));
-        // A probe still running would turn the next test's connectivity back on when it ends.
-        EXPECT_TRUE(waitUntil([] { return !ConnectivityService::instance().isProbing(); }));
-        // What the test's last steps queued runs against its own fakes.
+        // A probe still running would turn the next test's connectivity back on when it ends. A
+        // change of the application's state the test's windows queued (a resume starts a probe of
+        // its own) runs and ends here too, against this test's fakes.
+        const auto quiet = [] {
+            return !ConnectivityService::instance().isProbing() && AppLifecycleObserver::workRunning() == 0;
+        };
+        EXPECT_TRUE(waitUntil(quiet));
         drainEvents();
+        EXPECT_TRUE(waitUntil(quiet));
         testonly::setApiBaseUrl(QString());
     }
 

@@ -28,11 +28,13 @@ bool isPurchase(const Json& invoice)
 
 } // namespace
 
-Json StoreManagementPrivacy::redactSnapshotForStaff(const Json& snapshot, bool canViewProfits)
+Json StoreManagementPrivacy::redactSnapshotForStaff(Json snapshot, bool canViewProfits)
 {
-    Json result = snapshot.is_object() ? snapshot : Json::object();
+    if (!snapshot.is_object())
+        snapshot = Json::object();
     if (canViewProfits)
-        return result;
+        return snapshot;
+    Json result = snapshot;
 
     Json products = StoreLocalRules::list(member(snapshot, "products"));
     for (Json& product : products) {

@@ -203,6 +203,8 @@ QWidget* StoreManagementScreen::create(const QVariantMap&) { return new StoreMan
 void StoreManagementScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (redrawWhenShown)
+        rebuild();
     if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused))
         setFocus(Qt::OtherFocusReason);
     // The navigator focuses the page that holds the screen after showing it; take it back then.
@@ -257,16 +259,16 @@ QString StoreManagementScreen::title() const
     return AppLocalizer::of(this).text(QStringLiteral("إدارة المخزون"), QStringLiteral("Inventory management"));
 }
 
-void StoreManagementScreen::showLocal(const StoreManagementService::LocalView& local)
+void StoreManagementScreen::showLocal(StoreManagementService::LocalView local)
 {
     localUnavailable = local.unavailable;
-    keep(local.snapshot);
-    pending = local.queue;
+    keep(std::move(local.snapshot));
+    pending = std::move(local.queue);
 }
 
-void StoreManagementScreen::keep(const Json& storedSnapshot)
+void StoreManagementScreen::keep(Json storedSnapshot)
 {
-    shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(storedSnapshot, permissions().canViewStoreProfits());
+    shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(std::move(storedSnapshot), permissions().canViewStoreProfits());
     ++shownVersion;
     emit snapshotChanged();
 }
@@ -304,18 +306,19 @@ QCoro::Task<void> StoreManagementScreen::runLoad()
     }
     const QString id = current ? textOf(*current, "id") : QString();
     const StoreManagementService service = store;
-    const StoreManagementService::LocalView local = co_await service.getLocalView(id);
+    StoreManagementService::LocalView local = co_await service.getLocalView(id);
     if (!self)
         co_return;
     user = current;
-    showLocal(local);
+    const bool unavailable = local.unavailable;
+    loading = local.snapshot.empty() && !unavailable;
+    showLocal(std::move(local));
     if (!rights.canManagePublicStorefront())
         orders = Json::array();
     error.reset();
-    loading = local.snapshot.empty() && !local.unavailable;
     rebuild();
     // Nothing can be synchronised before the stored shop can be opened again.
-    if (local.unavailable)
+    if (unavailable)
         co_return;
     co_await sync();
 }
@@ -347,11 +350,11 @@ QCoro::Task<void> StoreManagementScreen::sync()
     const StoreManagementService service = store;
     std::optional<QString> failure;
     try {
-        const Json synced = co_await service.syncPending(api, id);
+        Json synced = co_await service.syncPending(api, id);
         if (!self)
             co_return;
         localUnavailable = false;
-        keep(synced);
+        keep(std::move(synced));
         loading = false;
         rebuild();
         // Both reads run at once; a failed fetch of the orders keeps the ones shown.
@@ -373,10 +376,10 @@ QCoro::Task<void> StoreManagementScreen::sync()
         co_return;
     if (failure) {
         try {
-            const StoreManagementService::LocalView local = co_await service.getLocalView(id);
+            StoreManagementService::LocalView local = co_await service.getLocalView(id);
             if (!self)
                 co_return;
-            showLocal(local);
+            showLocal(std::move(local));
         } catch (...) {
             if (!self)
                 co_return;
@@ -398,9 +401,9 @@ QCoro::Task<void> StoreManagementScreen::showLocalThenSync(bool withSync)
     LiveGuard self(this);
     const QString id = userId();
     const StoreManagementService service = store;
-    const StoreManagementService::LocalView local = co_await service.getLocalView(id);
+    StoreManagementService::LocalView local = co_await service.getLocalView(id);
     if (self) {
-        showLocal(local);
+        showLocal(std::move(local));
         loading = false;
         rebuild();
     }
@@ -605,6 +608,14 @@ PelveraButton* StoreManagementScreen::actionButton()
 
 void StoreManagementScreen::rebuild()
 {
+    // Under the invoice dialog nobody sees the screen: a change made meanwhile (a synchronisation,
+    // an item added from the dialog) is drawn once, when the screen shows again, instead of at every
+    // change while the cashier works.
+    if (invoiceDialogOpen && !isVisible()) {
+        redrawWhenShown = true;
+        return;
+    }
+    redrawWhenShown = false;
     refreshHeader();
     stack->setCurrentIndex(loading ? 0 : 1);
     QWidget* oldNotices = noticeBox;

@@ -136,7 +136,7 @@ private:
     // Waits for a queued change; shows a refusal, else shows the stored copy and synchronises.
     QCoro::Task<void> queueThenSync(QCoro::Task<void> change);
     void handleConnectivity(bool online);
-    void keep(const Json& storedSnapshot);
+    void keep(Json storedSnapshot);
     void bindKeys();
     // Gives the screen the keyboard back when it went to no widget or to a page holding the
     // screen (a form, dialog or sheet of its own closed, the navigator showed the page), so
@@ -149,7 +149,7 @@ private:
     QWidget* tabContent();
     QWidget* unavailableView();
     // Shows what the store read: its snapshot and queue, or that they cannot be opened now.
-    void showLocal(const StoreManagementService::LocalView& local);
+    void showLocal(StoreManagementService::LocalView local);
     // The width the tabs are drawn in.
     int tabWidth() const;
     QWidget* dashboardView();
@@ -194,6 +194,8 @@ private:
     bool syncing = false;
     bool localUnavailable = false;
     bool invoiceDialogOpen = false;
+    // A redraw asked for while the screen was hidden under the invoice dialog, made when it shows.
+    bool redrawWhenShown = false;
     bool wideTable = false;
     int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed
     std::optional<QString> stockFilter;
@@ -228,9 +230,9 @@ public:
     std::uint64_t snapshotVersion() const { return shownVersion; }
     ApiService apiClient() const { return api; }
     // A staff sale the service confirmed: its snapshot (kept redacted) and queue in one redraw.
-    void showSynchronised(const Json& storedSnapshot, const Json& queue)
+    void showSynchronised(Json storedSnapshot, const Json& queue)
     {
-        keep(storedSnapshot);
+        keep(std::move(storedSnapshot));
         pending = queue;
         rebuild();
     }

@@ -1,0 +1,258 @@
+// A store change made while the cashier's invoice dialog is open, at 10,000 products, on the
+// program's own backends: the SQLite preferences in a temporary folder and the session keyring
+// (under a service name of its own, emptied at the end); the service is the fake one on loopback,
+// down for changes so that they stay queued. One change is a stock adjustment of one product
+// through the store's entry path (stored), then the store screen reading the stored shop again and
+// showing it, with everything that queues behind it run (shown): the whole time the GUI thread is
+// held. It is set beside the same change with the dialog closed (the store screen alone on its
+// dashboard), measured in the same run. Goal: under 100 ms with the dialog open.
+#include "app/api/api_service.h"
+#include "app/auth/session_store.h"
+#include "app/base/uuid.h"
+#include "app/core/alert_host.h"
+#include "app/core/app_theme.h"
+#include "app/core/foundation_testing.h"
+#include "app/platform/desktop_services.h"
+#include "app/platform/platform.h"
+#include "app/services/app_alert_service.h"
+#include "app/services/client_error_report_service.h"
+#include "app/services/connectivity_service.h"
+#include "app/services/navigator.h"
+#include "app/store/backoffice/store_management_screen.h"
+#include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/service/store_management_service.h"
+#include "app/store/service/store_storage.h"
+#include "bench/bench_summary.h"
+#include "plugins/secure_storage/secure_storage_service.h"
+#include "support/async.h"
+#include "support/fake_platform.h"
+#include "support/fake_service.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace pelvora;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kProducts = 10000;
+constexpr int kChanges = 20;
+const QString kOwner = QStringLiteral("7");
+
+double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string numbered(const char* prefix, int n) { return std::string(prefix) + std::to_string(n); }
+
+std::shared_ptr<platform::SecureStorage>& keyring()
+{
+    static std::shared_ptr<platform::SecureStorage> service;
+    return service;
+}
+
+Json shop()
+{
+    Json products = Json::array();
+    for (int j = 0; j < kProducts; ++j)
+        products.push_back({{"id", 1000 + j},
+                            {"clientRef", uuid::v4().toStdString()},
+                            {"name", numbered("صنف رقم ", j)},
+                            {"sku", numbered("SKU-", j)},
+                            {"baseUnit", "piece"},
+                            {"stockQuantity", 100000},
+                            {"minimumStock", 5},
+                            {"averagePurchaseCost", 2.5 + j % 7},
+                            {"defaultSalePrice", 4.0 + j % 9},
+                            {"isActive", true},
+                            {"units",
+                             {{{"id", 50000 + 2 * j}, {"name", "حبة"}, {"code", "piece"}, {"factorToBase", 1},
+                               {"barcode", numbered("629", 1000000 + j)}, {"purchasePrice", 2.5}, {"salePrice", 4.0}, {"isBase", true}},
+                              {{"id", 50001 + 2 * j}, {"name", "كرتونة"}, {"code", "carton"}, {"factorToBase", 12},
+                               {"barcode", nullptr}, {"purchasePrice", 30.0}, {"salePrice", 45.0}, {"isBase", false}}}},
+                            {"warehouseStocks", {{{"warehouseId", "w1"}, {"quantity", 100000}}}}});
+    return Json{{"workspace", {{"id", 1}, {"name", "متجر"}, {"currency", "ILS"}}},
+                {"products", std::move(products)},
+                {"warehouses", {{{"id", "w1"}, {"name", "الرئيسي"}, {"isDefault", true}, {"isActive", true}}}},
+                {"parties", {{{"id", "c0"}, {"name", "زبون عام"}, {"type", "customer"}, {"isGeneralCustomer", true}}}},
+                {"paymentMethods", {{{"id", "m1"}, {"name", "نقدي"}, {"isActive", true}}}},
+                {"invoices", Json::array()},
+                {"payments", Json::array()},
+                {"debtBookAccounts", Json::array()},
+                {"summary", Json::object()},
+                {"maintenance", {{"orders", Json::array()}}},
+                {"syncedAt", "2026-12-19T08:00:00.000Z"}};
+}
+
+// A stock adjustment of one product in the main warehouse.
+Json adjustment(int n)
+{
+    const int product = (n * 37) % kProducts;
+    return {{"opId", uuid::v4().toStdString()},
+            {"entity", "stock_adjustment"},
+            {"type", "create"},
+            {"clientRef", uuid::v4().toStdString()},
+            {"productId", 1000 + product},
+            {"warehouseId", "w1"},
+            {"targetQuantity", 90000 + n},
+            {"reason", "bench"},
+            {"createdAt", "2026-12-19T08:00:00.000"}};
+}
+
+// The store screen of a signed-in owner over the shop, on the real preferences and keyring.
+struct OpenStore {
+    OpenStore()
+    {
+        fakes = test::installFakePlatform();
+        if (!folder.isValid())
+            throw std::runtime_error("no temporary folder");
+        platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(folder.filePath("pelvora.sqlite")));
+        platform::Platform::setSecureStorage(keyring());
+        SessionStore::resetMemoryForTesting();
+        ClientErrorReportService::resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        AlertHost::resetForTesting();
+        server.start();
+        testonly::setApiBaseUrl(server.baseUrl().toString());
+        server.on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
+        server.on("GET", "/health", test::FakeResponse::json(Json{{"ok", true}}));
+        const Json snapshot = shop();
+        server.on("GET", "/store-management/snapshot", test::FakeResponse::json(snapshot));
+        server.on("GET", "/maintenance-management/snapshot", test::FakeResponse::json(Json{{"orders", Json::array()}}));
+        server.on("GET", "/public-stores/orders/seller", test::FakeResponse::json(Json{{"orders", Json::array()}}));
+        server.on("POST", "/store-management/sync", test::FakeResponse::json(Json{{"message", "offline"}}, 503));
+        const Json payload{{"token", "token-1"}, {"user", {{"id", 7}, {"username", "owner"}, {"name", "Sami"}}}};
+        if (!test::await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())))
+            throw std::runtime_error("no session");
+        test::await(StoreStorage::storeSnapshot(kOwner, snapshot));
+        test::await(StoreStorage::storeConfirmedSnapshot(kOwner, snapshot));
+        AppAlertService::setNavigator(&navigator);
+        screen = new StoreManagementScreen;
+        navigator.pushPage(screen);
+        navigator.resize(1280, 720);
+        navigator.show();
+        if (!test::waitUntil([&] { return screen && !screen->isLoading() && !screen->isSyncing(); }, std::chrono::minutes(5)))
+            throw std::runtime_error("the store screen did not load");
+        test::drainEvents();
+    }
+
+    ~OpenStore()
+    {
+        navigator.hide();
+        while (navigator.pop()) {
+        }
+        test::drainEvents();
+        AppAlertService::setNavigator(nullptr);
+        testonly::setApiBaseUrl(QString());
+        try {
+            test::await(SessionStore::wipe());
+            test::await(keyring()->remove(StoreStorage::kKeyEntry));
+        } catch (const std::exception&) {
+        }
+        SessionStore::resetMemoryForTesting();
+        platform::Platform::setPreferences(nullptr);
+    }
+
+    void openDialog()
+    {
+        screen->createInvoice(false, QString());
+        if (!test::waitUntil([&] {
+                auto* page = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage());
+                return page && page->findChild<QLineEdit*>(QStringLiteral("invoiceSearchField"));
+            }, std::chrono::minutes(5)))
+            throw std::runtime_error("the invoice dialog did not open");
+        test::drainEvents();
+    }
+
+    struct Times {
+        double store = 0;
+        double show = 0;
+    };
+
+    // One change, stored and shown, with what it queued run.
+    Times change(int n)
+    {
+        Times took;
+        const auto start = SteadyClock::now();
+        test::await(StoreManagementService().enqueueAndApply(kOwner, adjustment(n)));
+        const auto stored = SteadyClock::now();
+        test::await(screen->showLocalThenSync(false));
+        test::drainEvents();
+        const auto shown = SteadyClock::now();
+        took.store = millis(stored - start);
+        took.show = millis(shown - stored);
+        return took;
+    }
+
+    QTemporaryDir folder;
+    test::FakePlatform fakes;
+    test::FakeService server;
+    Navigator navigator;
+    QPointer<StoreManagementScreen> screen;
+};
+
+void run(benchmark::State& state, bool dialogOpen)
+{
+    for (auto _ : state) {
+        OpenStore store;
+        if (dialogOpen)
+            store.openDialog();
+        store.change(0); // the first change reads the stored shop in; not counted
+        std::vector<double> totals;
+        double storeTime = 0, showTime = 0;
+        for (int n = 1; n <= kChanges; ++n) {
+            const OpenStore::Times took = store.change(n);
+            storeTime += took.store;
+            showTime += took.show;
+            totals.push_back(took.store + took.show);
+        }
+        std::sort(totals.begin(), totals.end());
+        state.counters["median_ms"] = totals[totals.size() / 2];
+        state.counters["worst_ms"] = totals.back();
+        state.counters["store_ms"] = storeTime / kChanges;
+        state.counters["show_ms"] = showTime / kChanges;
+    }
+}
+
+void BM_ChangeWithTheDialogOpen(benchmark::State& state) { run(state, true); }
+void BM_ChangeOnTheStoreScreen(benchmark::State& state) { run(state, false); }
+BENCHMARK(BM_ChangeOnTheStoreScreen)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChangeWithTheDialogOpen)->Iterations(1)->Unit(benchmark::kSecond);
+
+void printSummary(const bench::SummaryReporter& reporter)
+{
+    const auto screen = reporter.find("BM_ChangeOnTheStoreScreen");
+    const auto dialog = reporter.find("BM_ChangeWithTheDialogOpen");
+    for (const auto& [name, run] : {std::pair{"store screen alone", screen}, std::pair{"invoice dialog open", dialog}})
+        if (run)
+            std::printf("%s: a change holds the GUI thread %.1f ms (median; worst %.1f): stored %.1f ms, shown %.1f ms\n", name,
+                        run->counter("median_ms"), run->counter("worst_ms"), run->counter("store_ms"), run->counter("show_ms"));
+    if (screen && dialog)
+        std::printf("the open dialog adds %.1f ms to a change (median); goal: under 100 ms in all with the dialog open\n",
+                    dialog->counter("median_ms") - screen->counter("median_ms"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    AppTheme::applyLightTheme(app);
+    keyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-") +
+                                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const int status = bench::runBenchmarks(argc, argv, printSummary, " (is a session keyring running? scripts/bench starts one)");
+    platform::Platform::clear();
+    keyring().reset();
+    return status;
+}
