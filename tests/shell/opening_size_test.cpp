@@ -5,6 +5,7 @@
 // tab too, over a few items with long names and every stock state.
 #include "app/core/alert_host.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/spinner.h"
 #include "app/shell/route_table.h"
@@ -143,6 +144,43 @@ QStringList cutTexts(QWidget* pane)
     return found;
 }
 
+// Texts and frames laid out before their size was known: a word-wrapped text shorter than its lines
+// need or drawn over a sibling of its box, and a page's top bar that is not a bar of the usual
+// height at the top of the pane with its title in it.
+QStringList misplaced(QWidget* pane)
+{
+    QStringList found;
+    for (QLabel* label : pane->findChildren<QLabel*>()) {
+        if (!shownIn(label, pane) || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() + 1 < needed)
+            found.append(QStringLiteral("%1 is %2 tall of %3 at %4 wide").arg(describe(label)).arg(label->height()).arg(needed).arg(label->width()));
+        for (QWidget* sibling : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (sibling != label && sibling->isVisible() && sibling->findChildren<QWidget*>().isEmpty() &&
+                sibling->geometry().intersected(label->geometry()).height() > 1 && sibling->geometry().intersected(label->geometry()).width() > 1)
+                found.append(QStringLiteral("%1 lies over %2").arg(describe(label), describe(sibling)));
+    }
+    auto* frame = qobject_cast<PageScaffold*>(pane);
+    for (PageScaffold* inner : pane->findChildren<PageScaffold*>())
+        if (!frame && shownIn(inner, pane))
+            frame = inner;
+    if (!frame)
+        return found;
+    QWidget* bar = frame->appBar();
+    const QRect place(bar->mapTo(pane, QPoint(0, 0)), bar->size());
+    if (!bar->isVisible() || place.top() != 0 || qAbs(place.height() - PageScaffold::toolbarHeight) > 8)
+        found.append(QStringLiteral("the top bar is at y %1..%2").arg(place.top()).arg(place.bottom()));
+    if (QWidget* body = frame->body(); body && body->isVisible() && body->geometry().intersects(bar->geometry()))
+        found.append(QStringLiteral("the body at y %1 lies over the top bar").arg(body->y()));
+    // A page without a title (home) leaves the bar to its actions.
+    const auto* title = bar->findChild<QLabel*>(QStringLiteral("pageTitle"));
+    if (title && !frame->title().isEmpty() &&
+        (!title->isVisible() || !bar->rect().contains(QRect(title->mapTo(bar, QPoint(0, 0)), title->size()))))
+        found.append(QStringLiteral("the top bar does not show its title \"%1\"").arg(frame->title()));
+    return found;
+}
+
 class OpeningSize : public ComposedAppTest, public ::testing::WithParamInterface<Opening> {
 protected:
     void SetUp() override
@@ -267,6 +305,8 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
             faults.append(where + QStringLiteral("cut: ") + fault);
         for (const QString& heading : cutTableHeadings(pane))
             faults.append(where + QStringLiteral("a table heading cut: ") + heading);
+        for (const QString& fault : misplaced(pane))
+            faults.append(where + QStringLiteral("misplaced: ") + fault);
         for (const AppSidebar::ShownItem& item : sidebar ? sidebar->shownItems() : QList<AppSidebar::ShownItem>())
             if (item.textCut)
                 faults.append(where + QStringLiteral("cut in the sidebar: ") + item.label);

@@ -5,6 +5,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/page_redraw.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -285,13 +286,19 @@ void PageScaffold::setBody(QWidget* body)
 {
     if (bodyWidget == body)
         return;
-    if (bodyWidget) {
-        rootLayout->removeWidget(bodyWidget);
-        bodyWidget->deleteLater();
-    }
-    bodyWidget = body;
-    if (body)
+    QWidget* old = std::exchange(bodyWidget, body);
+    if (body) {
         rootLayout->addWidget(body, 1);
+        // On a shown page Qt would show the new body only a turn later; until then the bar would
+        // stand alone in the layout, centred on the page, under the old body. The new body takes
+        // the old one's place at once instead.
+        if (isVisible() && !body->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            if (old)
+                body->setGeometry(old->geometry());
+            body->show();
+        }
+    }
+    retirePage(old);
 }
 
 void PageScaffold::openDrawer()

@@ -11,6 +11,52 @@
 
 namespace pelvora {
 
+namespace {
+
+// How `layout` (or a layout inside it) holds `widget`, or null.
+QLayoutItem* itemOf(const QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return item;
+        if (QLayoutItem* inner = itemOf(item->layout(), widget))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The card's column. Its parent's layout asks the card's height for the width it offers, but a card
+// placed there with a horizontal alignment (a notice centred on a page) is then given only its
+// preferred width, and one no wider than its maximum: the height is for the width the card will
+// have, so that a word-wrapped text in it gets all the lines it needs there.
+class CardLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(widthGiven(width)); }
+    int minimumHeightForWidth(int width) const override { return QVBoxLayout::minimumHeightForWidth(widthGiven(width)); }
+
+private:
+    int widthGiven(int offered) const
+    {
+        const QWidget* card = parentWidget();
+        if (!card)
+            return offered;
+        int width = qMin(offered, card->maximumWidth());
+        const QWidget* holder = card->parentWidget();
+        if (const QLayoutItem* item = itemOf(holder ? holder->layout() : nullptr, card); item && (item->alignment() & Qt::AlignHorizontal_Mask)) {
+            // The card's preferred width as its parent's layout takes it; asked of this layout, not of
+            // the card, whose size hint asks this height again.
+            const int preferred = qMax(QVBoxLayout::sizeHint().width(), QVBoxLayout::minimumSize().width());
+            width = qMin(width, qBound(card->minimumWidth(), preferred, card->maximumWidth()));
+        }
+        return width;
+    }
+};
+
+} // namespace
+
 ShadowSet shadowFor(PelveraShadowLevel level)
 {
     switch (level) {
@@ -28,7 +74,7 @@ ShadowSet shadowFor(PelveraShadowLevel level)
 
 PelveraCard::PelveraCard(QWidget* parent) : QWidget(parent)
 {
-    layoutValue = new QVBoxLayout(this);
+    layoutValue = new CardLayout(this);
     layoutValue->setSpacing(0);
     // Cards carry the shadows of what they hold (buttons, and nested cards, which have none).
     ShadowCaster::markExplicitHost(this);
