@@ -694,16 +694,22 @@ QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
     co_return tr(*key);
 }
 
-QCoro::Task<void> enqueueNow(QString userId, Json entry)
+// The entry joins the queue, limits checked again here and an id given where it has none.
+QCoro::Task<void> appendWithinLimits(QString userId, OfflineCardSettings settings, OwnedList queue, Json entry)
 {
-    const OfflineCardSettings settings = co_await readSettings(userId, ReadFor::Change);
-    OwnedList queue = co_await takeList(queueKey(userId));
     if (const std::optional<QString> key = brokenLimit(settings, queue.list, memberNumber(entry, "value")))
         throw OfflineQueueLimitError(*key, tr(*key));
     if (memberText(entry, "queueId").isEmpty())
         entry["queueId"] = uuid::v4().toStdString();
     queue.append(std::move(entry));
     co_await writeOwnedList(queueKey(userId), std::move(queue));
+}
+
+QCoro::Task<void> enqueueNow(QString userId, Json entry)
+{
+    const OfflineCardSettings settings = co_await readSettings(userId, ReadFor::Change);
+    OwnedList queue = co_await takeList(queueKey(userId));
+    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry));
 }
 
 // The queue entry and the card's mark, in this order: a crash between them leaves the redeem
@@ -729,12 +735,7 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
         co_return false;
     }
     OwnedList queue = ownedList(queueKey(userId), stored.entry);
-    if (const std::optional<QString> key = brokenLimit(settings, queue.list, memberNumber(entry, "value")))
-        throw OfflineQueueLimitError(*key, tr(*key));
-    if (memberText(entry, "queueId").isEmpty())
-        entry["queueId"] = uuid::v4().toStdString();
-    queue.append(std::move(entry));
-    co_await writeOwnedList(queueKey(userId), std::move(queue));
+    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry));
     co_await markCardUsedNow(barcode, customerName, usedBy, userId);
     co_return true;
 }
