@@ -1,4 +1,5 @@
 #include "app/base/async.h"
+#include "app/base/clock_timer.h"
 
 #include "support/async.h" // pelvora::test::await
 #include "support/wait.h"
@@ -189,10 +190,11 @@ TEST(SharedInFlight, CallersMayOutliveTheSharedObject)
 
 namespace {
 
-// Touches the object once the gate's timer fires, if the object is still there.
-QCoro::Task<int> touchWhenOpened(LiveGuard<QObject> guard, QTimer* gate)
+// Touches the object once the gate's timer fires, if the object is still there. The gate is the
+// program's own timer: QCoro's wait on QTimer's private-signal timeout binds a null reference.
+QCoro::Task<int> touchWhenOpened(LiveGuard<QObject> guard, ClockTimer* gate)
 {
-    co_await qCoro(gate, &QTimer::timeout);
+    co_await qCoro(gate, &ClockTimer::timeout);
     if (!guard.alive())
         co_return -1;
     guard->setObjectName("touched");
@@ -203,11 +205,11 @@ QCoro::Task<int> touchWhenOpened(LiveGuard<QObject> guard, QTimer* gate)
 
 TEST(LiveGuard, SaysWhetherTheObjectSurvivedTheAwait)
 {
-    QTimer gate;
+    ClockTimer gate;
     gate.setSingleShot(true);
     auto screen = std::make_unique<QObject>();
     auto kept = touchWhenOpened(LiveGuard(screen.get()), &gate);
-    gate.start(0);
+    gate.start(std::chrono::milliseconds(0));
     EXPECT_EQ(pelvora::test::await(std::move(kept)), 1);
     EXPECT_EQ(screen->objectName(), QStringLiteral("touched"));
 
@@ -216,7 +218,7 @@ TEST(LiveGuard, SaysWhetherTheObjectSurvivedTheAwait)
     auto gone = touchWhenOpened(LiveGuard(closing.data()), &gate);
     closing->deleteLater();
     ASSERT_TRUE(pelvora::test::waitUntil([&] { return closing.isNull(); }));
-    gate.start(0);
+    gate.start(std::chrono::milliseconds(0));
     EXPECT_EQ(pelvora::test::await(std::move(gone)), -1);
 }
 
