@@ -192,9 +192,9 @@ namespace {
 
 // Touches the object once the gate's timer fires, if the object is still there. The gate is the
 // program's own timer: QCoro's wait on QTimer's private-signal timeout binds a null reference.
-QCoro::Task<int> touchWhenOpened(LiveGuard<QObject> guard, ClockTimer* gate)
+QCoro::Task<int> touchWhenOpened(LiveGuard<QObject> guard, pelvora::ClockTimer* gate)
 {
-    co_await qCoro(gate, &ClockTimer::timeout);
+    co_await qCoro(gate, &pelvora::ClockTimer::timeout);
     if (!guard.alive())
         co_return -1;
     guard->setObjectName("touched");
@@ -205,7 +205,7 @@ QCoro::Task<int> touchWhenOpened(LiveGuard<QObject> guard, ClockTimer* gate)
 
 TEST(LiveGuard, SaysWhetherTheObjectSurvivedTheAwait)
 {
-    ClockTimer gate;
+    pelvora::ClockTimer gate;
     gate.setSingleShot(true);
     auto screen = std::make_unique<QObject>();
     auto kept = touchWhenOpened(LiveGuard(screen.get()), &gate);

@@ -1,7 +1,11 @@
+#include "app/api/http_client.h"
 #include "app/core/app_theme.h"
 #include "app/core/foundation_testing.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,6 +15,14 @@ namespace {
 class NoClientKeyPerTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { pelvora::testonly::setTrustedClientKey(QString()); }
 };
+
+bool requestInFlight()
+{
+    for (const QNetworkReply* reply : pelvora::NetworkClientService::manager().findChildren<QNetworkReply*>())
+        if (reply->isRunning())
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -28,5 +40,12 @@ int main(int argc, char** argv)
     QApplication::setCursorFlashTime(0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoClientKeyPerTest);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A request the last test left in flight (an error report sent in the background, say) ends
+    // before the process does, so the work waiting on it is freed rather than reported as a leak.
+    const QDeadlineTimer cap(30000);
+    while (requestInFlight() && !cap.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
