@@ -7,6 +7,8 @@
 #include "app/services/connectivity_service.h"
 #include "app/services/error_hooks.h"
 
+#include "support/stored_data_outage.h"
+
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -334,29 +336,6 @@ TEST_F(DebtBookScreensTest, ReturningFromTheLedgerReloadsTheBook)
     EXPECT_TRUE(screen->visibleCustomers()[0].contains("remainingAmount"));
 }
 
-// Preferences whose reads of the debt book fail, as a store busy past its wait does.
-class FailingBookReads : public test::FakePreferences {
-public:
-    std::optional<QString> getString(const QString& key) const override
-    {
-        check(key);
-        return FakePreferences::getString(key);
-    }
-    platform::VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override
-    {
-        check(key);
-        return FakePreferences::getStringIfChanged(key, knownVersion);
-    }
-    bool failing = true;
-
-private:
-    void check(const QString& key) const
-    {
-        if (failing && key.startsWith(QStringLiteral("debt_book_")))
-            throw platform::PreferencesError("preferences read failed: database is locked");
-    }
-};
-
 // A book that cannot be read now is never shown as an empty book (no customers, nothing waiting):
 // every book screen says the local data cannot be opened and reads it again from its retry.
 TEST_F(DebtBookScreensTest, ABookThatCannotBeReadNowIsSaidSoAndShownAfterRetry)
@@ -387,27 +366,10 @@ TEST_F(DebtBookScreensTest, ABookThatCannotBeReadNowIsSaidSoAndShownAfterRetry)
          },
          [](QWidget* page) { return qobject_cast<DebtBookCustomerScreen*>(page)->isUnavailable(); }},
     };
-    auto reads = std::make_shared<FailingBookReads>();
-    struct Outage {
-        const char* name;
-        std::function<void()> begin;
-        std::function<void()> end;
-    };
-    const QList<Outage> outages{
-        {"the keyring does not answer",
-         [&] { fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, DebtBookService::kKeyEntry); },
-         [&] { fakes.secureStorage->recover(); }},
-        {"the preferences read fails",
-         [&] {
-             reads->values = fakes.preferences->values;
-             reads->failing = true;
-             platform::Platform::setPreferences(reads);
-         },
-         [&] { reads->failing = false; }},
-    };
+    const QList<test::StoredDataOutage> outages = test::storedDataOutages(fakes, DebtBookService::kKeyEntry, QStringLiteral("debt_book_"));
     goOffline();
     storeBook();
-    for (const Outage& outage : outages) {
+    for (const test::StoredDataOutage& outage : outages) {
         for (const Screen& screen : screens) {
             SCOPED_TRACE(std::string(outage.name) + ", " + screen.name);
             outage.begin();

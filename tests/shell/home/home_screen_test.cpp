@@ -21,6 +21,7 @@
 #include "app/store/service/store_storage.h"
 #include "support/screenshot.h"
 #include "support/text_places.h"
+#include "support/stored_data_outage.h"
 #include "support/wait.h"
 
 #include <QBuffer>
@@ -387,52 +388,12 @@ TEST_F(HomeScreenTest, OfflineOnlyTheOfflineRoutesOpen)
         EXPECT_FALSE(bell->isVisible()) << "no bell offline";
 }
 
-// Preferences whose reads of the store's queue fail, as a store busy past its wait does.
-class FailingQueueReads : public test::FakePreferences {
-public:
-    std::optional<QString> getString(const QString& key) const override
-    {
-        check(key);
-        return FakePreferences::getString(key);
-    }
-    platform::VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override
-    {
-        check(key);
-        return FakePreferences::getStringIfChanged(key, knownVersion);
-    }
-    bool failing = true;
-
-private:
-    void check(const QString& key) const
-    {
-        if (failing && key.startsWith(StoreStorage::kQueuePrefix))
-            throw platform::PreferencesError("preferences read failed: database is locked");
-    }
-};
-
 // While the store's queue cannot be read, the badge never counts its operations as none: it says
 // that part cannot be read now, and the status page's retry reads it again.
 TEST_F(HomeScreenTest, AStoreQueueThatCannotBeReadNowIsSaidSoOnTheBadgeAndReadAgainOnRetry)
 {
     server->on("POST", "/store-management/sync", FakeResponse::json(Json{{"message", "down"}}, 503));
-    auto reads = std::make_shared<FailingQueueReads>();
-    struct Outage {
-        const char* name;
-        std::function<void()> begin;
-        std::function<void()> end;
-    };
-    const QList<Outage> outages{
-        {"the keyring does not answer",
-         [&] { fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError, StoreStorage::kKeyEntry); },
-         [&] { fakes.secureStorage->recover(); }},
-        {"the preferences read fails",
-         [&] {
-             reads->values = fakes.preferences->values;
-             reads->failing = true;
-             platform::Platform::setPreferences(reads);
-         },
-         [&] { reads->failing = false; }},
-    };
+    const QList<test::StoredDataOutage> outages = test::storedDataOutages(fakes, StoreStorage::kKeyEntry, StoreStorage::kQueuePrefix);
     const QString unavailable = AppLocalizer(QLocale(QLocale::Arabic)).tr(QStringLiteral("shared.local_data_unavailable"));
     const QString storeRow = QStringLiteral("عمليات إدارة المخزون المعلقة");
     const auto storeValue = [&](HomeSyncStatusPage* page) -> std::optional<HomeSyncStatusRow> {
@@ -444,7 +405,7 @@ TEST_F(HomeScreenTest, AStoreQueueThatCannotBeReadNowIsSaidSoOnTheBadgeAndReadAg
     await(StoreStorage::storePendingOperations(QStringLiteral("11"),
                                                Json::array({Json{{"opId", "a"}, {"type", "product.upsert"}},
                                                             Json{{"opId", "b"}, {"type", "product.upsert"}}})));
-    for (const Outage& outage : outages) {
+    for (const test::StoredDataOutage& outage : outages) {
         SCOPED_TRACE(outage.name);
         outage.begin();
         HomeScreen* home = openHome(kMerchant);
