@@ -35,7 +35,7 @@ QString feeSummaryText(const QString& label, double percent, const AppLocalizer&
     if (percent > 0)
         parts << texts.tr(balanceKey("136"), {{QStringLiteral("percent"), CurrencyFormatter::formatAmount(percent)}});
     else
-        parts << QStringLiteral("مجانا عرض خاص");
+        parts << texts.text(QStringLiteral("مجانا عرض خاص"), QStringLiteral("Free special offer"));
     if (minAmount && *minAmount > 0)
         parts << texts.tr(balanceKey("138"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(*minAmount)}});
     if (maxAmount && *maxAmount > 0)

@@ -368,7 +368,7 @@ QWidget* CardPrintRequestsScreen::buildRequestDetails(const Json& request, const
     if (const double later = numberOf(request, "deferredIssueCostAmount"); later > 0)
         rows.append({texts.tr(key("074")), CurrencyFormatter::ils(later)});
     const double fee = numberOf(request, "feeAmount");
-    rows.append({texts.tr(key("021")), fee > 0 ? CurrencyFormatter::ils(fee) : QStringLiteral("مجانا عرض خاص")});
+    rows.append({texts.tr(key("021")), fee > 0 ? CurrencyFormatter::ils(fee) : texts.text(QStringLiteral("مجانا عرض خاص"), QStringLiteral("Free special offer"))});
     rows.append({texts.tr(key("032")), CurrencyFormatter::ils(numberOf(request, "totalAmount"))});
     rows.append({texts.tr(key("044")),
                  texts.tr(textOf(request, "sourceType") == QLatin1String("local") ? key("045") : key("046"))});

@@ -355,7 +355,7 @@ void PrintRequestPage::refreshCharges()
         rows.append(texts.tr(key("074")) + QStringLiteral(": ") + CurrencyFormatter::ils(c.issueFeeOnUse));
     if (c.requestFee > 0 || !(fields.rules().customFeePercent() > 0))
         rows.append(texts.tr(key("021")) + QStringLiteral(": ")
-                    + (c.requestFee > 0 ? CurrencyFormatter::ils(c.requestFee) : QStringLiteral("مجانا عرض خاص")));
+                    + (c.requestFee > 0 ? CurrencyFormatter::ils(c.requestFee) : texts.text(QStringLiteral("مجانا عرض خاص"), QStringLiteral("Free special offer"))));
     rows.append(texts.tr(key("075")) + QStringLiteral(": ") + CurrencyFormatter::ils(c.chargedNow));
     rows.append(texts.tr(c.issueFeeOnUse > 0 ? key("076") : key("077")));
     chargeSummary->setText(rows.join(QLatin1Char('\n')));
