@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace pelvora::store_invoice {
 
@@ -667,7 +670,30 @@ PreparedInvoice InvoiceRules::prepare(const InvoiceDraft& draft, const QString& 
 
 // ---- Search ----
 
-InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot) : products(json::find(snapshot, "products"))
+namespace {
+
+// The record's texts under `keys`, present and not null, each with its length, so that two
+// records give the same fields exactly when they give the same search text.
+void appendFields(std::string& out, const Json& record, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const Json* value = json::find(record, key);
+        if (!json::hasValue(value)) {
+            out += '-';
+            continue;
+        }
+        const std::string text = value->is_string() ? std::string() : json::text(*value);
+        const std::string& read = value->is_string() ? value->get_ref<const std::string&>() : text;
+        out += std::to_string(read.size());
+        out += ':';
+        out += read;
+    }
+}
+
+} // namespace
+
+InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot, const InvoiceSearchIndex* previous)
+    : products(json::find(snapshot, "products"))
 {
     if (!products || !products->is_array())
         return;
@@ -689,7 +715,21 @@ InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot) : products(json::fi
         }
         return store_screen::normalizeSearch(text);
     };
+    // A product of the earlier index with the same fields, most often at the same place.
+    std::unordered_map<std::string_view, int> earlier;
+    const auto same = [&](int p, const std::string& fields) -> const Source* {
+        if (!previous)
+            return nullptr;
+        if (p < int(previous->sources.size()) && previous->sources[std::size_t(p)].fields == fields)
+            return &previous->sources[std::size_t(p)];
+        if (earlier.empty())
+            for (int i = 0; i < int(previous->sources.size()); ++i)
+                earlier.emplace(previous->sources[std::size_t(i)].fields, i);
+        const auto found = earlier.find(fields);
+        return found == earlier.end() ? nullptr : &previous->sources[std::size_t(found->second)];
+    };
     entries.reserve(products->size() * 2);
+    sources.reserve(products->size());
     for (int p = 0; p < int(products->size()); ++p) {
         const Json& product = (*products)[std::size_t(p)];
         if (!product.is_object())
@@ -697,12 +737,32 @@ InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot) : products(json::fi
         const Json* units = json::find(product, "units");
         if (!units || !units->is_array())
             continue;
-        const QString head = parts(product, {"name", "sku"});
-        for (int u = 0; u < int(units->size()); ++u) {
-            const Json& unit = (*units)[std::size_t(u)];
-            if (unit.is_object())
-                entries.push_back({p, u, joined(head, parts(unit, {"name", "code", "barcode"}))});
+        Source source;
+        appendFields(source.fields, product, {"name", "sku"});
+        for (const Json& unit : *units) {
+            if (unit.is_object()) {
+                source.fields += '+';
+                appendFields(source.fields, unit, {"name", "code", "barcode"});
+            } else {
+                source.fields += '!';
+            }
         }
+        source.first = int(entries.size());
+        if (const Source* kept = same(p, source.fields)) {
+            for (int i = 0; i < kept->count; ++i) {
+                const Entry& entry = previous->entries[std::size_t(kept->first + i)];
+                entries.push_back({p, entry.unit, entry.text});
+            }
+        } else {
+            const QString head = parts(product, {"name", "sku"});
+            for (int u = 0; u < int(units->size()); ++u) {
+                const Json& unit = (*units)[std::size_t(u)];
+                if (unit.is_object())
+                    entries.push_back({p, u, joined(head, parts(unit, {"name", "code", "barcode"}))});
+            }
+        }
+        source.count = int(entries.size()) - source.first;
+        sources.push_back(std::move(source));
     }
 }
 
@@ -729,7 +789,8 @@ const Json& InvoiceSearchIndex::unit(int match) const
 const InvoiceSearchIndex& InvoiceSearchCache::over(const Json& snapshot, std::uint64_t version)
 {
     if (!index || version != indexedVersion) {
-        index = std::make_unique<InvoiceSearchIndex>(snapshot);
+        // The earlier index's own texts are reused where a product's searched fields did not change.
+        index = std::make_unique<InvoiceSearchIndex>(snapshot, index.get());
         indexedVersion = version;
     }
     return *index;

@@ -164,8 +164,10 @@ double lineTotal(const Json& line);
 class InvoiceSearchIndex {
 public:
     // Refers to the snapshot's products: the snapshot outlives the index and does not change under
-    // it (InvoiceSearchCache keeps that promise).
-    explicit InvoiceSearchIndex(const Json& snapshot);
+    // it (InvoiceSearchCache keeps that promise). With `previous`, the index of an earlier snapshot,
+    // the texts of products whose searched fields read the same are taken from it rather than made
+    // again (only its own texts are read, never its snapshot, which may be gone).
+    explicit InvoiceSearchIndex(const Json& snapshot, const InvoiceSearchIndex* previous = nullptr);
     // Indexes of the matches, at most `limit`, in snapshot order.
     QList<int> search(const QString& query, int limit = 12) const;
     const Json& product(int match) const;
@@ -178,8 +180,15 @@ private:
         int unit;
         QString text;
     };
+    // What a product's texts are made from (its searched fields as read) and where its entries are.
+    struct Source {
+        std::string fields;
+        int first = 0;
+        int count = 0;
+    };
     const Json* products = nullptr;
     std::vector<Entry> entries;
+    std::vector<Source> sources;
 };
 
 // The search list of the snapshot the dialog shows, kept while the snapshot's version is the one

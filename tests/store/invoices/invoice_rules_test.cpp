@@ -3,6 +3,10 @@
 #include "app/store/backoffice/invoice_tab.h"
 
 #include <QLocale>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace pelvora::test {
@@ -438,6 +442,53 @@ TEST(InvoiceRules, SearchSuggestsProductUnitsUpToTwelveAndThePickerUpToSixty)
     EXPECT_EQ(parties.search("0599"), QList<int>{2});
     EXPECT_TRUE(parties.search("أَحمد").isEmpty()) << "diacritics are compared as typed";
     EXPECT_EQ(parties.search("").size(), 3);
+}
+
+// An index made over a changed snapshot from the earlier one's texts finds what a fresh one does.
+TEST(InvoiceRules, SearchAfterAChangeFindsWhatAFreshIndexFinds)
+{
+    const auto product = [](int id, const char* name, Json units) {
+        return Json{{"id", id}, {"name", name}, {"sku", "SKU-" + std::to_string(id)}, {"units", std::move(units)}};
+    };
+    const auto unit = [](int id, const char* name, Json barcode) {
+        return Json{{"id", id}, {"name", name}, {"code", "piece"}, {"barcode", std::move(barcode)}};
+    };
+    const auto shop = [&] {
+        return Json{{"products", Json::array({product(1, "شاي أخضر", Json::array({unit(11, "حبة", "111"), unit(12, "كرتونة", nullptr)})),
+                                              product(2, "Cola", Json::array({unit(21, "can", 222)})),
+                                              product(3, "Tea bags", Json::array({unit(31, "box", "333")}))})}};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a renamed product", [](Json& s) { s["products"][1]["name"] = "Pepsi"; }},
+        {"a new barcode on a unit", [](Json& s) { s["products"][0]["units"][1]["barcode"] = "999"; }},
+        {"a product added in front", [&](Json& s) { s["products"].insert(s["products"].begin(), product(4, "Cola zero", Json::array({unit(41, "can", "444")}))); }},
+        {"a unit removed", [](Json& s) { s["products"][0]["units"].erase(0); }},
+        {"a unit that is not a record", [](Json& s) { s["products"][2]["units"].insert(s["products"][2]["units"].begin(), Json(5)); }},
+        {"fields that join into the same text", [](Json& s) { s["products"][2]["name"] = "Tea bags SKU-3"; s["products"][2].erase("sku"); }},
+        {"a stock figure only", [](Json& s) { s["products"][1]["stockQuantity"] = 7; }},
+    };
+    const auto found = [](const InvoiceSearchIndex& index, const char* query) {
+        std::vector<std::pair<Json, Json>> matches;
+        for (const int match : index.search(query))
+            matches.emplace_back(index.product(match)["id"], index.unit(match)["id"]);
+        return matches;
+    };
+    for (const Case& c : cases) {
+        auto earlier = std::make_unique<Json>(shop());
+        const InvoiceSearchIndex before(*earlier);
+        earlier.reset();
+        Json now = shop();
+        c.change(now);
+        const InvoiceSearchIndex renewed(now, &before);
+        const InvoiceSearchIndex fresh(now);
+        ASSERT_EQ(renewed.size(), fresh.size()) << c.name;
+        for (const char* query : {"cola", "pepsi", "شاي", "999", "111", "222", "piece", "sku-3", "bags sku", "can"})
+            EXPECT_EQ(found(renewed, query), found(fresh, query)) << c.name << ": " << query;
+    }
 }
 
 TEST(InvoiceRules, PreparingTheRequestTakesRecordsAsTheStoreNowStands)
