@@ -24,6 +24,7 @@
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
+#include "bench/store_screen_bench.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
@@ -151,54 +152,22 @@ void BM_PickerSearchKeystroke(benchmark::State& state)
 BENCHMARK(BM_PickerSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The store screen of a signed-in owner over the shop, and its invoice dialog open.
-struct OpenDialog {
+struct OpenDialog : bench::StoreScreenBench {
     OpenDialog()
     {
         fakes = test::installFakePlatform();
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AlertHost::resetForTesting();
-        server.start();
-        testonly::setApiBaseUrl(server.baseUrl().toString());
-        server.on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
-        server.on("GET", "/health", test::FakeResponse::json(Json{{"ok", true}}));
-        server.on("GET", "/store-management/snapshot", test::FakeResponse::json(snapshot));
-        server.on("GET", "/maintenance-management/snapshot", test::FakeResponse::json(Json{{"orders", Json::array()}}));
-        server.on("GET", "/public-stores/orders/seller", test::FakeResponse::json(Json{{"orders", Json::array()}}));
-        // Changes stay queued: the service is down for them.
-        server.on("POST", "/store-management/sync", test::FakeResponse::json(Json{{"message", "offline"}}, 503));
-        const Json payload{{"token", "token-1"}, {"user", {{"id", 7}, {"username", "owner"}, {"name", "Sami"}}}};
-        if (!test::await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())))
-            throw std::runtime_error("no session");
-        test::await(StoreStorage::storeSnapshot(kOwner, snapshot));
-        test::await(StoreStorage::storeConfirmedSnapshot(kOwner, snapshot));
-        AppAlertService::setNavigator(&navigator);
-        screen = new StoreManagementScreen;
-        navigator.pushPage(screen);
-        navigator.resize(1100, 900);
-        navigator.show();
-        if (!test::waitUntil([&] { return screen && !screen->isLoading() && !screen->isSyncing(); }, std::chrono::minutes(5)))
-            throw std::runtime_error("the store screen did not load");
-        screen->createInvoice(false, QString());
-        if (!test::waitUntil([&] { return page() && search(); }, std::chrono::minutes(5)))
-            throw std::runtime_error("the invoice dialog did not open");
-        test::drainEvents();
+        open(snapshot, QSize(1100, 900));
+        openInvoiceDialog();
     }
 
     ~OpenDialog()
     {
-        navigator.hide();
-        while (navigator.pop()) {
-        }
-        test::drainEvents();
-        AppAlertService::setNavigator(nullptr);
-        testonly::setApiBaseUrl(QString());
+        close();
         SessionStore::resetMemoryForTesting();
     }
 
-    QWidget* page() const { return qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage()); }
-    QLineEdit* search() const { return page() ? page()->findChild<QLineEdit*>(QStringLiteral("invoiceSearchField")) : nullptr; }
+    QWidget* page() const { return invoicePage(); }
+    QLineEdit* search() const { return invoiceSearch(); }
 
     // A change of the stored snapshot made while the dialog is open, shown by the screen.
     void change(int n)
@@ -209,12 +178,9 @@ struct OpenDialog {
         test::drainEvents();
     }
 
-    const QString kOwner = QStringLiteral("7");
+    const QString kOwner = owner;
     Json snapshot = shop();
     test::FakePlatform fakes;
-    test::FakeService server;
-    Navigator navigator;
-    QPointer<StoreManagementScreen> screen;
 };
 
 // One key pressed in the field as a keyboard sends it.

@@ -23,6 +23,7 @@
 #include "app/store/service/store_management_service.h"
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
+#include "bench/store_screen_bench.h"
 #include "plugins/secure_storage/secure_storage_service.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
@@ -110,7 +111,7 @@ Json adjustment(int n)
 }
 
 // The store screen of a signed-in owner over the shop, on the real preferences and keyring.
-struct OpenStore {
+struct OpenStore : bench::StoreScreenBench {
     OpenStore()
     {
         fakes = test::installFakePlatform();
@@ -118,42 +119,12 @@ struct OpenStore {
             throw std::runtime_error("no temporary folder");
         platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(folder.filePath("pelvora.sqlite")));
         platform::Platform::setSecureStorage(keyring());
-        SessionStore::resetMemoryForTesting();
-        ClientErrorReportService::resetForTesting();
-        ConnectivityService::instance().resetForTesting();
-        AlertHost::resetForTesting();
-        server.start();
-        testonly::setApiBaseUrl(server.baseUrl().toString());
-        server.on("POST", "/app/report-crash", test::FakeResponse::json(Json::object()));
-        server.on("GET", "/health", test::FakeResponse::json(Json{{"ok", true}}));
-        const Json snapshot = shop();
-        server.on("GET", "/store-management/snapshot", test::FakeResponse::json(snapshot));
-        server.on("GET", "/maintenance-management/snapshot", test::FakeResponse::json(Json{{"orders", Json::array()}}));
-        server.on("GET", "/public-stores/orders/seller", test::FakeResponse::json(Json{{"orders", Json::array()}}));
-        server.on("POST", "/store-management/sync", test::FakeResponse::json(Json{{"message", "offline"}}, 503));
-        const Json payload{{"token", "token-1"}, {"user", {{"id", 7}, {"username", "owner"}, {"name", "Sami"}}}};
-        if (!test::await(SessionStore::saveAuthPayload(payload, SessionStore::sessionEpoch())))
-            throw std::runtime_error("no session");
-        test::await(StoreStorage::storeSnapshot(kOwner, snapshot));
-        test::await(StoreStorage::storeConfirmedSnapshot(kOwner, snapshot));
-        AppAlertService::setNavigator(&navigator);
-        screen = new StoreManagementScreen;
-        navigator.pushPage(screen);
-        navigator.resize(1280, 720);
-        navigator.show();
-        if (!test::waitUntil([&] { return screen && !screen->isLoading() && !screen->isSyncing(); }, std::chrono::minutes(5)))
-            throw std::runtime_error("the store screen did not load");
-        test::drainEvents();
+        open(shop(), QSize(1280, 720));
     }
 
     ~OpenStore()
     {
-        navigator.hide();
-        while (navigator.pop()) {
-        }
-        test::drainEvents();
-        AppAlertService::setNavigator(nullptr);
-        testonly::setApiBaseUrl(QString());
+        close();
         try {
             test::await(SessionStore::wipe());
             test::await(keyring()->remove(StoreStorage::kKeyEntry));
@@ -161,17 +132,6 @@ struct OpenStore {
         }
         SessionStore::resetMemoryForTesting();
         platform::Platform::setPreferences(nullptr);
-    }
-
-    void openDialog()
-    {
-        screen->createInvoice(false, QString());
-        if (!test::waitUntil([&] {
-                auto* page = qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage());
-                return page && page->findChild<QLineEdit*>(QStringLiteral("invoiceSearchField"));
-            }, std::chrono::minutes(5)))
-            throw std::runtime_error("the invoice dialog did not open");
-        test::drainEvents();
     }
 
     struct Times {
@@ -196,9 +156,6 @@ struct OpenStore {
 
     QTemporaryDir folder;
     test::FakePlatform fakes;
-    test::FakeService server;
-    Navigator navigator;
-    QPointer<StoreManagementScreen> screen;
 };
 
 void run(benchmark::State& state, bool dialogOpen)
@@ -206,7 +163,7 @@ void run(benchmark::State& state, bool dialogOpen)
     for (auto _ : state) {
         OpenStore store;
         if (dialogOpen)
-            store.openDialog();
+            store.openInvoiceDialog();
         store.change(0); // the first change reads the stored shop in; not counted
         std::vector<double> totals;
         double storeTime = 0, showTime = 0;
