@@ -7,6 +7,7 @@
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/core/app_localizer.h"
 #include "app/services/error_hooks.h"
+#include "tests/support/cut_texts.h"
 #include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"
 
@@ -226,6 +227,36 @@ TEST_F(QuickTransferScreenTest, PostsTheTransferKeepsItsReportAndSharesItAsAPdf)
     const QString text = document.getAllText(0).text().normalized(QString::NormalizationForm_KC);
     for (const char* expected : {"بانتظار الموافقة", "Ali Hasan", "99", "400"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in " << text.toStdString();
+}
+
+// The report after a transfer, at the window's opening size in both languages: its buttons show
+// their whole captions ("Download report" was cut when the two buttons shared the width equally).
+TEST_F(QuickTransferScreenTest, TheReportDialogShowsItsButtonsWhole)
+{
+    approveConfirmations();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", true}, {"user", kRecipient}}));
+    server->on("POST", "/wallet/transfer", FakeResponse::json(Json{{"balance", 400}}));
+    window.resize(1280, 720);
+    QuickTransferScreen* screen = open(kSender);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(language.toStdString());
+        test::setInterfaceLanguage(&window, language);
+        drainEvents();
+        fill(screen, QStringLiteral("0599111222"), QStringLiteral("10"));
+        bool seen = false;
+        when(QStringLiteral("quickTransferConfirmDialog"), [](QDialog* dialog) { click(dialog, "confirmButton"); });
+        when(QStringLiteral("transferReportDialog"), [&seen, language](QDialog* dialog) {
+            seen = true;
+            test::saveScreenshot(dialog, QStringLiteral("wallet_transfer_report_%1").arg(language));
+            const auto* download = dialog->findChild<QWidget*>(QStringLiteral("downloadButton"));
+            EXPECT_TRUE(download && download->isVisible());
+            EXPECT_EQ(test::cutTexts(dialog), QStringList());
+            dialog->reject();
+        });
+        ErrorHooks::detach(screen->lookupRecipient());
+        ASSERT_TRUE(waitUntil([&seen] { return seen; }));
+        ASSERT_TRUE(waitUntil([screen] { return !screen->isBusy(); }));
+    }
 }
 
 // The form driven by the keys alone: each field typed key by key keeps its text and the keyboard
