@@ -138,11 +138,13 @@ QWidget* reportCard(const Json& report, const AppLocalizer& texts, QWidget* pare
     column->addLayout(header);
     column->addWidget(recipientPreview(json::find(report, "recipient") ? report["recipient"] : Json::object(), texts, body));
     const auto money = [&report](std::string_view name) { return CurrencyFormatter::ils(quick_transfer::reportNumber(report, name)); };
-    column->addWidget(detailRow(QStringLiteral("قيمة التحويل"), money("amount"), body));
-    column->addWidget(detailRow(QStringLiteral("قيمة الخصم"), money("fee"), body));
-    column->addWidget(detailRow(QStringLiteral("الصافي للمستلم"), money("creditedAmount"), body));
+    column->addWidget(detailRow(texts.text(QStringLiteral("قيمة التحويل"), QStringLiteral("Transfer amount")), money("amount"), body));
+    column->addWidget(detailRow(texts.text(QStringLiteral("قيمة الخصم"), QStringLiteral("Deduction")), money("fee"), body));
+    column->addWidget(
+        detailRow(texts.text(QStringLiteral("الصافي للمستلم"), QStringLiteral("Net to recipient")), money("creditedAmount"), body));
     if (numberOf(report, "balance"))
-        column->addWidget(detailRow(QStringLiteral("رصيدك بعد العملية"), money("balance"), body));
+        column->addWidget(
+            detailRow(texts.text(QStringLiteral("رصيدك بعد العملية"), QStringLiteral("Your balance after the transfer")), money("balance"), body));
     card->setChild(body);
     return card;
 }
