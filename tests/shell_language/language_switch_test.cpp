@@ -68,7 +68,11 @@ protected:
     std::unique_ptr<AppRoot> root;
 };
 
-TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
+// The route table in groups, each walked by a program of its own, so that the groups run side by side.
+constexpr int kRouteGroups = 6;
+class RouteGroupLanguageTest : public LanguageSwitchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RouteGroupLanguageTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
 {
     onboardingSeen();
     signIn(user(Json{{"isAdmin", true}, {"canViewSecuritySettings", true}, {"canViewContact", true},
@@ -82,7 +86,9 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
     ASSERT_TRUE(navigator);
 
     QStringList opened;
-    for (const RouteDefinition& route : RouteTable::routes()) {
+    const QList<RouteDefinition>& routes = RouteTable::routes();
+    for (qsizetype index = GetParam(); index < routes.size(); index += kRouteGroups) {
+        const RouteDefinition& route = routes[index];
         SCOPED_TRACE(route.name.toStdString());
 
         for (const char* from : {"ar", "en"}) {
@@ -125,9 +131,11 @@ TEST_F(LanguageSwitchTest, EveryScreenOfTheRouteTableShowsOnlyTheNewLanguage)
                 opened.append(route.name);
         }
     }
-    EXPECT_GT(opened.size(), 10) << "most screens of the table opened: " << opened.join(' ').toStdString();
+    EXPECT_GT(opened.size(), 1) << "most screens of the group opened: " << opened.join(' ').toStdString();
     useLanguage("ar");
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, RouteGroupLanguageTest, ::testing::Range(0, kRouteGroups));
 
 // The screen stays the same object through the switch, with what the user typed, its cursor and the
 // keyboard where they were.
