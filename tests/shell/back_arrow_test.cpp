@@ -97,8 +97,9 @@ TEST_F(BackArrowTest, TheCustomerPageOverTheListHasTheBackArrowInBothLanguages)
     const auto openCustomer = [&]() -> AdminCustomerScreen* {
         emit list->customerOpened(Json{{"id", 7}, {"username", "sam"}, {"fullName", "Sami Odeh"}}, false, true);
         AdminCustomerScreen* page = nullptr;
-        waitUntil([&] { return (page = qobject_cast<AdminCustomerScreen*>(nav->currentPage())) != nullptr; });
-        return page && settled() ? page : nullptr;
+        if (!waitUntil([&] { return (page = qobject_cast<AdminCustomerScreen*>(nav->currentPage())) != nullptr; }))
+            return nullptr;
+        return settled() ? page : nullptr;
     };
     const auto backToTheList = [&] {
         return waitUntil([&] { return nav->depth() == 1 && nav->currentRouteName() == AdminCustomersScreen::routeName; });

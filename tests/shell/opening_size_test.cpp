@@ -179,14 +179,14 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
     ASSERT_TRUE(pane);
     // What the screen loads at its start has come back (the fake answers at once).
     const auto settle = [&] {
-        waitUntil([&] {
+        EXPECT_TRUE(waitUntil([&] {
             if (!pane)
                 return true;
             for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
                 if (spinner->isVisible())
                     return false;
             return true;
-        }, std::chrono::seconds(5));
+        })) << "the screen's loads have ended";
         drainEvents();
     };
     settle();

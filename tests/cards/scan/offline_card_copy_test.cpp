@@ -6,6 +6,7 @@
 #include "app/base/iso_time.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
+#include "support/refusing_preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +21,6 @@ namespace {
 
 const QString kUser = QStringLiteral("u1");
 const TimePoint kNow = TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 3 / 1) + 11h);
-
-// Preferences that refuse, as a full disk does, every write of a key with the given prefix; a
-// write of several keys is refused whole, as the store's transaction is.
-class RefusingPreferences : public test::FakePreferences {
-public:
-    std::optional<QString> refusePrefix;
-
-    void setString(const QString& key, const QString& value) override
-    {
-        check(key);
-        FakePreferences::setString(key, value);
-    }
-    std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override
-    {
-        check(key);
-        return FakePreferences::setStringVersioned(key, value);
-    }
-    void setStrings(const std::vector<platform::StringWrite>& writes) override
-    {
-        for (const platform::StringWrite& write : writes)
-            check(write.key);
-        FakePreferences::setStrings(writes);
-    }
-
-private:
-    void check(const QString& key) const
-    {
-        if (refusePrefix && key.startsWith(*refusePrefix))
-            throw platform::PreferencesError("disk full");
-    }
-};
 
 VirtualCard card(const QString& barcode)
 {
@@ -79,7 +49,7 @@ protected:
     void SetUp() override
     {
         fakes = test::installFakePlatform();
-        preferences = std::make_shared<RefusingPreferences>();
+        preferences = std::make_shared<test::RefusingPreferences>();
         platform::Platform::setPreferences(preferences);
         Clock::set(kNow);
         await(store.cacheCards({card("A")}, kUser, Json{{"syncIntervalMinutes", 60}}));
@@ -88,7 +58,7 @@ protected:
     void TearDown() override { Clock::reset(); }
 
     test::FakePlatform fakes;
-    std::shared_ptr<RefusingPreferences> preferences;
+    std::shared_ptr<test::RefusingPreferences> preferences;
     OfflineCardService store;
 };
 

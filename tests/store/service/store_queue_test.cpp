@@ -13,7 +13,7 @@
 #include "app/store/service/store_storage.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
-#include "store/service/refusing_preferences.h"
+#include "support/refusing_preferences.h"
 #include "support/fake_service.h"
 #include "support/held_answer.h"
 #include "support/service_suite.h"

@@ -7,7 +7,7 @@
 #include "app/store/service/store_local_rules.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
-#include "store/service/refusing_preferences.h"
+#include "support/refusing_preferences.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -5,10 +5,12 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace pelvora::test {
 
-// Preferences that refuse writes as a full disk does: every write, or those of keys with a prefix.
+// Preferences that refuse writes as a full disk does: every write, or those of keys with a prefix;
+// a write of several keys is refused whole, as the store's transaction is.
 class RefusingPreferences : public FakePreferences {
 public:
     void setString(const QString& key, const QString& value) override
@@ -20,6 +22,12 @@ public:
     {
         check(key);
         return FakePreferences::setStringVersioned(key, value);
+    }
+    void setStrings(const std::vector<platform::StringWrite>& writes) override
+    {
+        for (const platform::StringWrite& write : writes)
+            check(write.key);
+        FakePreferences::setStrings(writes);
     }
     void remove(const QString& key) override
     {
