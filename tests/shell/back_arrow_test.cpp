@@ -112,8 +112,9 @@ TEST_F(BackArrowTest, TheCustomerPageOverTheListHasTheBackArrowInBothLanguages)
             ASSERT_TRUE(switchLanguage("en"));
         AdminCustomerScreen* page = openCustomer();
         ASSERT_TRUE(page);
-        QAbstractButton* back = wayBack(page);
-        ASSERT_TRUE(back);
+        // The page may draw its frame again once loaded: the arrow looked at is the one it shows.
+        QAbstractButton* back = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (back = wayBack(page)) != nullptr; }));
         EXPECT_EQ(back->objectName(), QStringLiteral("appBarBack")) << "the frame's own arrow";
         const qreal middle = back->mapTo(page, back->rect().center()).x();
         if (english)
@@ -135,8 +136,8 @@ TEST_F(BackArrowTest, TheCustomerPageOverTheListHasTheBackArrowInBothLanguages)
 
         page = openCustomer();
         ASSERT_TRUE(page);
-        ASSERT_TRUE(wayBack(page));
-        QTest::mouseClick(wayBack(page), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return (back = wayBack(page)) != nullptr; }));
+        QTest::mouseClick(back, Qt::LeftButton);
         EXPECT_TRUE(backToTheList()) << "the arrow goes back";
     }
     ASSERT_TRUE(switchLanguage("ar"));
