@@ -3,9 +3,12 @@
 // (under a service name of its own, emptied at the end); the service is the fake one on loopback,
 // down for changes so that they stay queued. One change is a stock adjustment of one product
 // through the store's entry path (stored), then the store screen reading the stored shop again and
-// showing it, with everything that queues behind it run (shown): the whole time the GUI thread is
-// held. It is set beside the same change with the dialog closed (the store screen alone on its
-// dashboard), measured in the same run. Goal: under 100 ms with the dialog open.
+// showing it, with everything that queues behind it run (shown). For each change it notes how long
+// the GUI thread went at most without turning its event loop (the longest hold: the window is
+// frozen that long), the GUI thread's own processor time for the whole change (work moved to a
+// worker thread is not in it), and the time from the start to the change shown. It is set beside
+// the same change with the dialog closed (the store screen alone on its dashboard), measured in the
+// same run. Goal: the longest hold and the GUI thread's time under 100 ms with the dialog open.
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
 #include "app/base/uuid.h"
@@ -33,6 +36,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
@@ -42,6 +46,8 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include <time.h>
 
 using namespace pelvora;
 using SteadyClock = std::chrono::steady_clock;
@@ -53,6 +59,48 @@ constexpr int kChanges = 20;
 const QString kOwner = QStringLiteral("7");
 
 double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The processor time of the calling thread.
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between two turns of the GUI thread's event loop while it runs: a timer due at
+// every turn notes the time between its calls.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] { beat(); });
+    }
+    void start()
+    {
+        longest = {};
+        last = SteadyClock::now();
+        timer.start();
+    }
+    double stop()
+    {
+        beat();
+        timer.stop();
+        return millis(longest);
+    }
+
+private:
+    void beat()
+    {
+        const auto now = SteadyClock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    QTimer timer;
+    SteadyClock::time_point last;
+    SteadyClock::duration longest{};
+};
 
 std::string numbered(const char* prefix, int n) { return std::string(prefix) + std::to_string(n); }
 
@@ -137,26 +185,41 @@ struct OpenStore : bench::StoreScreenBench {
     struct Times {
         double store = 0;
         double show = 0;
+        double hold = 0;
+        double cpu = 0;
     };
 
     // One change, stored and shown, with what it queued run.
     Times change(int n)
     {
         Times took;
+        heartbeat.start();
+        const double cpuBefore = threadCpuMillis();
         const auto start = SteadyClock::now();
         test::await(StoreManagementService().enqueueAndApply(kOwner, adjustment(n)));
         const auto stored = SteadyClock::now();
         test::await(screen->showLocalThenSync(false));
         test::drainEvents();
         const auto shown = SteadyClock::now();
+        took.cpu = threadCpuMillis() - cpuBefore;
+        took.hold = heartbeat.stop();
         took.store = millis(stored - start);
         took.show = millis(shown - stored);
         return took;
     }
 
+    Heartbeat heartbeat;
     QTemporaryDir folder;
     test::FakePlatform fakes;
 };
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
 void run(benchmark::State& state, bool dialogOpen)
 {
@@ -165,17 +228,22 @@ void run(benchmark::State& state, bool dialogOpen)
         if (dialogOpen)
             store.openInvoiceDialog();
         store.change(0); // the first change reads the stored shop in; not counted
-        std::vector<double> totals;
+        std::vector<double> totals, holds, cpu;
         double storeTime = 0, showTime = 0;
         for (int n = 1; n <= kChanges; ++n) {
             const OpenStore::Times took = store.change(n);
             storeTime += took.store;
             showTime += took.show;
             totals.push_back(took.store + took.show);
+            holds.push_back(took.hold);
+            cpu.push_back(took.cpu);
         }
-        std::sort(totals.begin(), totals.end());
-        state.counters["median_ms"] = totals[totals.size() / 2];
-        state.counters["worst_ms"] = totals.back();
+        state.counters["hold_ms"] = median(holds);
+        state.counters["hold_worst_ms"] = worst(holds);
+        state.counters["gui_cpu_ms"] = median(cpu);
+        state.counters["gui_cpu_worst_ms"] = worst(cpu);
+        state.counters["median_ms"] = median(totals);
+        state.counters["worst_ms"] = worst(totals);
         state.counters["store_ms"] = storeTime / kChanges;
         state.counters["show_ms"] = showTime / kChanges;
     }
@@ -192,11 +260,15 @@ void printSummary(const bench::SummaryReporter& reporter)
     const auto dialog = reporter.find("BM_ChangeWithTheDialogOpen");
     for (const auto& [name, run] : {std::pair{"store screen alone", screen}, std::pair{"invoice dialog open", dialog}})
         if (run)
-            std::printf("%s: a change holds the GUI thread %.1f ms (median; worst %.1f): stored %.1f ms, shown %.1f ms\n", name,
-                        run->counter("median_ms"), run->counter("worst_ms"), run->counter("store_ms"), run->counter("show_ms"));
+            std::printf("%s: a change holds the GUI thread at most %.1f ms at a time (median; worst %.1f), %.1f ms of its time in all "
+                        "(median; worst %.1f); shown %.1f ms after it began (median; worst %.1f: stored %.1f ms, shown %.1f ms)\n",
+                        name, run->counter("hold_ms"), run->counter("hold_worst_ms"), run->counter("gui_cpu_ms"),
+                        run->counter("gui_cpu_worst_ms"), run->counter("median_ms"), run->counter("worst_ms"),
+                        run->counter("store_ms"), run->counter("show_ms"));
     if (screen && dialog)
-        std::printf("the open dialog adds %.1f ms to a change (median); goal: under 100 ms in all with the dialog open\n",
-                    dialog->counter("median_ms") - screen->counter("median_ms"));
+        std::printf("with the dialog open a change holds the GUI thread %.1f ms at most at a time and takes %.1f ms of its time "
+                    "(medians; %.1f and %.1f with the screen alone); goal: both under 100 ms\n",
+                    dialog->counter("hold_ms"), dialog->counter("gui_cpu_ms"), screen->counter("hold_ms"), screen->counter("gui_cpu_ms"));
 }
 
 } // namespace

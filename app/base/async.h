@@ -161,6 +161,56 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
     return detail::waitWithin<T>(std::move(outcome), limit);
 }
 
+namespace detail {
+
+// Runs `job` on a thread of the program's worker pool, then `done` on the main thread (never when
+// the program has already gone).
+void runOnWorker(std::function<void()> job, std::function<void()> done);
+
+} // namespace detail
+
+// Runs `work` on a worker thread and resumes the caller on the main thread with its result or its
+// error, so long pure work (sealing a large value, say) does not hold the window. `work` must own
+// or only read what it uses, and nothing the main thread may change while it runs.
+template <typename Work>
+QCoro::Task<std::invoke_result_t<Work&>> onWorkerThread(Work work)
+{
+    using T = std::invoke_result_t<Work&>;
+    auto outcome = std::make_shared<detail::Outcome<T>>();
+    auto job = std::make_shared<Work>(std::move(work));
+    detail::runOnWorker(
+        [outcome, job] {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    (*job)();
+                    outcome->value.emplace();
+                } else {
+                    outcome->value.emplace((*job)());
+                }
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        },
+        [outcome] {
+            outcome->done = true;
+            outcome->wake.fire();
+        });
+    co_await outcome->wake.wait();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*outcome->value);
+}
+
+// Frees `value` on a worker thread: freeing a large tree (a whole shop) takes longer than making it.
+template <typename T>
+void destroyOnWorkerThread(T value)
+{
+    auto doomed = std::make_shared<T>(std::move(value));
+    // The value is moved out inside the job, so it ends there whoever drops the last reference.
+    detail::runOnWorker([doomed] { [[maybe_unused]] const T gone = std::move(*doomed); }, {});
+}
+
 // One call shared by everyone who asks while it runs: the first caller starts it, callers that
 // come while it runs wait for the same result (each gets a copy) or the same error, and once it
 // has ended the next caller starts a new one. A failure is not kept.

@@ -12,8 +12,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 
 using namespace std::chrono_literals;
@@ -330,4 +336,80 @@ TEST(ClockTimer, TicksFollowTheSetClockAndGoBackToRealTimeOnReset)
     clock.reset();
     ASSERT_TRUE(pelvora::test::waitUntil([&] { return fired == 1; }));
     EXPECT_FALSE(once.isActive());
+}
+
+namespace {
+
+// The work waits until the main thread has turned its event loop once more, so it ends only when
+// the main thread is not held while it runs.
+QCoro::Task<int> workedWhileTheMainThreadTurns(std::thread::id& ranOn, std::thread::id& resumedOn)
+{
+    auto turned = std::make_shared<std::atomic<bool>>(false);
+    QTimer::singleShot(0, [turned] { *turned = true; });
+    const int value = co_await pelvora::onWorkerThread([turned, &ranOn] {
+        ranOn = std::this_thread::get_id();
+        const auto cap = std::chrono::steady_clock::now() + 30s;
+        while (!*turned && std::chrono::steady_clock::now() < cap)
+            std::this_thread::yield();
+        return *turned ? 7 : -1;
+    });
+    resumedOn = std::this_thread::get_id();
+    co_return value;
+}
+
+} // namespace
+
+TEST(OnWorkerThread, WorksBesideTheMainThreadAndResumesOnItWithTheValueOrTheError)
+{
+    const std::thread::id main = std::this_thread::get_id();
+    std::thread::id ranOn, resumedOn;
+    EXPECT_EQ(pelvora::test::await(workedWhileTheMainThreadTurns(ranOn, resumedOn)), 7);
+    EXPECT_NE(ranOn, main);
+    EXPECT_EQ(resumedOn, main);
+
+    try {
+        pelvora::test::await(pelvora::onWorkerThread([]() -> int { throw std::runtime_error("sealing failed"); }));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "sealing failed");
+    }
+
+    // A value that can only be moved comes back whole.
+    const std::unique_ptr<std::string> moved =
+        pelvora::test::await(pelvora::onWorkerThread([] { return std::make_unique<std::string>(100000, 'x'); }));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->size(), 100000u);
+}
+
+TEST(DestroyOnWorkerThread, TheValueEndsOnAnotherThreadWhateverHoldsItLast)
+{
+    struct Ended {
+        std::mutex lock;
+        std::optional<std::thread::id> on;
+        int count = 0;
+    };
+    // Notes where it ends; a moved-from one ends without a note.
+    struct Marked {
+        std::shared_ptr<Ended> ended;
+        explicit Marked(std::shared_ptr<Ended> e) : ended(std::move(e)) {}
+        Marked(Marked&&) = default;
+        Marked& operator=(Marked&&) = default;
+        ~Marked()
+        {
+            if (!ended)
+                return;
+            const std::lock_guard hold(ended->lock);
+            ended->on = std::this_thread::get_id();
+            ++ended->count;
+        }
+    };
+    auto ended = std::make_shared<Ended>();
+    pelvora::destroyOnWorkerThread(Marked(ended));
+    ASSERT_TRUE(pelvora::test::waitUntil([&] {
+        const std::lock_guard hold(ended->lock);
+        return ended->count > 0;
+    }));
+    const std::lock_guard hold(ended->lock);
+    EXPECT_EQ(ended->count, 1);
+    EXPECT_NE(*ended->on, std::this_thread::get_id());
 }

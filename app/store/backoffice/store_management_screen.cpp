@@ -268,7 +268,10 @@ void StoreManagementScreen::showLocal(StoreManagementService::LocalView local)
 
 void StoreManagementScreen::keep(Json storedSnapshot)
 {
-    shownSnapshot = StoreManagementPrivacy::redactSnapshotForStaff(std::move(storedSnapshot), permissions().canViewStoreProfits());
+    // The shop shown until now is freed on a worker thread: freeing a large shop holds the window
+    // longer than reading it.
+    destroyOnWorkerThread(std::exchange(
+        shownSnapshot, StoreManagementPrivacy::redactSnapshotForStaff(std::move(storedSnapshot), permissions().canViewStoreProfits())));
     ++shownVersion;
     emit snapshotChanged();
 }

@@ -839,6 +839,8 @@ void applyStockAdjustment(Json& working, const Json& op)
     }
     product["syncStatus"] = "pending";
     products[*productAt] = std::move(product);
+    if (StoreLocalRules::Changes* changes = reportedChanges())
+        (*changes)["products"] = StoreLocalRules::ListChange{{*productAt}, 0, 0};
 }
 
 // The warehouse a transfer names: found by its clientRef too, so stock lands under the warehouse's
@@ -881,7 +883,10 @@ void applyTransfer(Json& working, const Json& op)
         product["warehouseStocks"] = std::move(stocks);
         product["syncStatus"] = "pending";
     }
+    StoreLocalRules::ListChange productChange{products.changedIndexes(), 0, products.addedCount()};
     products.commit();
+    if (StoreLocalRules::Changes* changes = reportedChanges())
+        (*changes)["products"] = std::move(productChange);
 }
 
 // ---- the dispatcher ---------------------------------------------------------------------------

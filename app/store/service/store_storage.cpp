@@ -1,6 +1,7 @@
 #include "app/store/service/store_storage.h"
 
 #include "app/auth/encrypted_value_envelope.h"
+#include "app/base/async.h"
 #include "app/core/app_localizer.h"
 #include "app/platform/platform.h"
 #include "app/store/service/store_local_rules.h"
@@ -33,6 +34,9 @@ const QString kEnvelopePrefix = QStringLiteral("{\"v\":1,\"nonce\":\"");
 
 // The compact texts of the records of a snapshot's lists, by list name.
 using ListTexts = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+// From this size on, a value is sealed on a worker thread; below it, the hop costs more than it saves.
+constexpr size_t kSealOnWorkerBytes = 256 * 1024;
 
 // A decoded value and what proves it is still the stored one: the preferences row's version and
 // the key generation it was decoded under.
@@ -307,9 +311,16 @@ QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
     auto compactText = std::make_shared<std::string>(plain ? std::move(*plain) : json::compact(value));
     const QByteArray secret = co_await keyOf(change);
     const std::uint64_t generation = change->generation;
-    const QString text =
-        EncryptedValueEnvelope::seal(QByteArrayView(compactText->data(), qsizetype(compactText->size())), secret)
+    const auto sealed = [compactText, secret] {
+        return EncryptedValueEnvelope::seal(QByteArrayView(compactText->data(), qsizetype(compactText->size())), secret)
             .toText(false);
+    };
+    // A large value (a whole shop) is sealed on a worker thread, so that the window stays live.
+    QString text;
+    if (compactText->size() < kSealOnWorkerBytes)
+        text = sealed();
+    else
+        text = co_await onWorkerThread(sealed);
     remembered().remove(key);
     std::optional<qint64> version;
     try {

@@ -165,12 +165,16 @@ TEST_F(StoreBackOfficeTest, TheItemFormInEnglish)
 TEST_F(StoreBackOfficeTest, TheCameraButtonWithoutACameraKeepsTheTypedBarcode)
 {
     openShop(fixtureShop());
-    // The scanner shows that it has no camera, and is closed.
+    // The scanner shows that it has no camera, and is closed. It may open and go within one turn
+    // of the wait, so its opening is noted apart from its pointer.
     QPointer<QDialog> scanner;
+    bool scannerOpened = false;
     AlertHost::TestHook hook;
-    hook.dialogOpened = [&scanner](QDialog* dialog) {
-        if (qobject_cast<BarcodeScannerDialog*>(dialog))
+    hook.dialogOpened = [&scanner, &scannerOpened](QDialog* dialog) {
+        if (qobject_cast<BarcodeScannerDialog*>(dialog)) {
             scanner = dialog;
+            scannerOpened = true;
+        }
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [guard] {
             if (guard)
@@ -183,7 +187,7 @@ TEST_F(StoreBackOfficeTest, TheCameraButtonWithoutACameraKeepsTheTypedBarcode)
     ASSERT_NE(form, nullptr);
     type(form, QStringLiteral("productBarcode"), QStringLiteral("6291"));
     visible<PelveraButton>(form, QStringLiteral("scanBarcodeButton"))->click();
-    ASSERT_TRUE(waitUntil([&] { return scanner != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return scannerOpened; }));
     ASSERT_TRUE(waitUntil([&] { return scanner == nullptr; }));
     drainEvents();
     EXPECT_EQ(visible<QLineEdit>(form, QStringLiteral("productBarcode"))->text(), QStringLiteral("6291"));

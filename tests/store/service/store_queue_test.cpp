@@ -104,6 +104,18 @@ protected:
     }
     void TearDown() override { Clock::reset(); }
 
+    // The stored entry's text, opened with the store's key.
+    std::string storedPlainText(const QString& prefix)
+    {
+        const Json envelope = Json::parse(preferences->getString(prefix + kUser)->toStdString());
+        const auto bytes = [&](const char* name) {
+            return QByteArray::fromBase64(QByteArray::fromStdString(envelope[name].get<std::string>()));
+        };
+        const QByteArray key =
+            QByteArray::fromBase64(fakes.secureStorage->entries.value(StoreStorage::kKeyEntry).toLatin1());
+        return EncryptedValueEnvelope{bytes("nonce"), bytes("cipherText"), bytes("mac")}.open(key).toStdString();
+    }
+
     test::FakePlatform fakes;
     std::shared_ptr<RefusingPreferences> preferences;
 };
@@ -130,15 +142,6 @@ TEST_F(StoreQueueTest, EntryAppliesQueuesAndNumbersFromOne)
 // and one change reads the keyring once.
 TEST_F(StoreQueueTest, AChangeExtendsTheStoredTextsAndReadsTheKeyOnce)
 {
-    const auto storedPlainText = [&](const QString& prefix) {
-        const Json envelope = Json::parse(preferences->getString(prefix + kUser)->toStdString());
-        const auto bytes = [&](const char* name) {
-            return QByteArray::fromBase64(QByteArray::fromStdString(envelope[name].get<std::string>()));
-        };
-        const QByteArray key =
-            QByteArray::fromBase64(fakes.secureStorage->entries.value(StoreStorage::kKeyEntry).toLatin1());
-        return EncryptedValueEnvelope{bytes("nonce"), bytes("cipherText"), bytes("mac")}.open(key).toStdString();
-    };
     const auto expectStoredTextsExact = [&] {
         EXPECT_EQ(storedPlainText(StoreStorage::kQueuePrefix), json::compact(queue()));
         EXPECT_EQ(storedPlainText(StoreStorage::kSnapshotPrefix), json::compact(snapshot()));
@@ -156,6 +159,7 @@ TEST_F(StoreQueueTest, AChangeExtendsTheStoredTextsAndReadsTheKeyOnce)
         item["clientRef"] = "p-" + std::to_string(id);
         shop["products"].push_back(item);
     }
+    shop["warehouses"].push_back({{"id", "w2"}, {"name", "Back"}});
     await(StoreStorage::storeSnapshot(kUser, shop));
     await(store.enqueueAndApply(kUser, saleOf("s-1", 2)));
     await(store.enqueueAndApply(kUser, party("c-2", "1")));
@@ -181,6 +185,41 @@ TEST_F(StoreQueueTest, AChangeExtendsTheStoredTextsAndReadsTheKeyOnce)
     EXPECT_EQ(field(queue(), "clientRef"), QStringList({"c-2", "s-2", "r-3", "s-3", "s-4", "s-5"}));
     EXPECT_EQ(field(snapshot()["products"], "stockQuantity"), QStringList({"9.0", "49.0", "9.0", "0"}));
     expectStoredTextsExact();
+
+    // A count changes one item and a transfer the items it moves; the others keep their texts.
+    await(store.enqueueAndApply(kUser, Json{{"opId", uuid::v4().toStdString()}, {"entity", "stock_adjustment"},
+                                            {"type", "create"}, {"clientRef", "a-1"}, {"productId", 3},
+                                            {"warehouseId", "w1"}, {"targetQuantity", 20}}));
+    await(store.enqueueAndApply(kUser, Json{{"opId", uuid::v4().toStdString()}, {"entity", "transfer"},
+                                            {"type", "create"}, {"clientRef", "t-1"}, {"fromWarehouseId", "w1"},
+                                            {"toWarehouseId", "w2"}, {"items", {{{"productId", 2}, {"quantity", 5}}}}}));
+    EXPECT_EQ(field(snapshot()["products"], "stockQuantity"), QStringList({"9.0", "49.0", "20.0", "0"}));
+    EXPECT_EQ(snapshot()["products"][1]["warehouseStocks"].dump(),
+              R"([{"warehouseId":"w1","quantity":44.0},{"warehouseId":"w2","quantity":5.0,"minimumStock":0}])");
+    expectStoredTextsExact();
+}
+
+// A shop too large to seal between two turns of the window is sealed on a worker thread: two
+// changes started together still land one after the other, and what is stored is exactly the shop.
+TEST_F(StoreQueueTest, ALargeShopSealedBesideTheWindowTakesOverlappingChangesInTurn)
+{
+    Json shop = confirmedShop();
+    for (int id = 2; id <= 2000; ++id) {
+        Json item = shop["products"][0];
+        item["id"] = id;
+        item["clientRef"] = "p-" + std::to_string(id);
+        shop["products"].push_back(item);
+    }
+    await(StoreStorage::storeSnapshot(kUser, shop));
+    ASSERT_GT(storedPlainText(StoreStorage::kSnapshotPrefix).size(), 400u * 1024);
+    QCoro::Task<void> first = store.enqueueAndApply(kUser, sale("s-1", 1));
+    QCoro::Task<void> second = store.enqueueAndApply(kUser, sale("s-2", 2));
+    await(std::move(second));
+    await(std::move(first));
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"s-1", "s-2"}));
+    EXPECT_EQ(field(snapshot()["invoices"], "clientRef"), QStringList({"s-2", "s-1"}));
+    EXPECT_EQ(snapshot()["products"][0]["stockQuantity"], 7.0);
+    EXPECT_EQ(storedPlainText(StoreStorage::kSnapshotPrefix), json::compact(snapshot()));
 }
 
 TEST_F(StoreQueueTest, DropsDuplicatesSilently)
