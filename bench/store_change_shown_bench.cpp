@@ -68,13 +68,15 @@ double threadCpuMillis()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The longest gap between two turns of the GUI thread's event loop while it runs: a timer due at
-// every turn notes the time between its calls.
+// The longest gap between two turns of the GUI thread's event loop while it runs: a timer due
+// every millisecond notes the time between its calls (a timer due at every turn would keep the
+// thread busy while it waits, and count in its processor time).
 class Heartbeat {
 public:
     Heartbeat()
     {
-        timer.setInterval(0);
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
         QObject::connect(&timer, &QTimer::timeout, [this] { beat(); });
     }
     void start()

@@ -171,7 +171,8 @@ void runOnWorker(std::function<void()> job, std::function<void()> done);
 
 // Runs `work` on a worker thread and resumes the caller on the main thread with its result or its
 // error, so long pure work (sealing a large value, say) does not hold the window. `work` must own
-// or only read what it uses, and nothing the main thread may change while it runs.
+// or only read what it uses, and nothing the main thread may change while it runs. Pass a named
+// lambda: GCC 12 mishandles one made inside the co_await expression.
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work&>> onWorkerThread(Work work)
 {

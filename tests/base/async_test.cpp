@@ -346,13 +346,14 @@ QCoro::Task<int> workedWhileTheMainThreadTurns(std::thread::id& ranOn, std::thre
 {
     auto turned = std::make_shared<std::atomic<bool>>(false);
     QTimer::singleShot(0, [turned] { *turned = true; });
-    const int value = co_await pelvora::onWorkerThread([turned, &ranOn] {
+    const auto work = [turned, &ranOn] {
         ranOn = std::this_thread::get_id();
         const auto cap = std::chrono::steady_clock::now() + 30s;
         while (!*turned && std::chrono::steady_clock::now() < cap)
             std::this_thread::yield();
         return *turned ? 7 : -1;
-    });
+    };
+    const int value = co_await pelvora::onWorkerThread(work);
     resumedOn = std::this_thread::get_id();
     co_return value;
 }

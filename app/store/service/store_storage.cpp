@@ -35,8 +35,10 @@ const QString kEnvelopePrefix = QStringLiteral("{\"v\":1,\"nonce\":\"");
 // The compact texts of the records of a snapshot's lists, by list name.
 using ListTexts = std::map<std::string, std::vector<std::string>, std::less<>>;
 
-// From this size on, a value is sealed on a worker thread; below it, the hop costs more than it saves.
+// From these sizes on, a value is sealed, and a snapshot copied, on a worker thread; below them,
+// the hop costs more than it saves.
 constexpr size_t kSealOnWorkerBytes = 256 * 1024;
+constexpr size_t kCopyOnWorkerRecords = 1000;
 
 // A decoded value and what proves it is still the stored one: the preferences row's version and
 // the key generation it was decoded under.
@@ -345,6 +347,17 @@ QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
 
 Json objectOrEmpty(const Json& value) { return value.is_object() ? value : Json::object(); }
 
+// How many records the lists of a snapshot hold in all.
+size_t recordCount(const Json& snapshot)
+{
+    size_t count = 0;
+    if (snapshot.is_object())
+        for (const Json& member : snapshot)
+            if (member.is_array())
+                count += member.size();
+    return count;
+}
+
 QString snapshotKey(const QString& userId) { return StoreStorage::kSnapshotPrefix + userId; }
 QString confirmedKey(const QString& userId) { return StoreStorage::kConfirmedPrefix + userId; }
 QString queueKey(const QString& userId) { return StoreStorage::kQueuePrefix + userId; }
@@ -354,7 +367,13 @@ QString queueKey(const QString& userId) { return StoreStorage::kQueuePrefix + us
 QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, ReadFor use)
 {
     const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, use);
-    co_return objectOrEmpty(*value);
+    // A shop of thousands of records is copied on a worker thread: the window stays live, and the
+    // copy's memory is the worker's, so freeing it later does not hold up the window's own.
+    if (recordCount(*value) < kCopyOnWorkerRecords)
+        co_return objectOrEmpty(*value);
+    // Named: GCC 12 mishandles a lambda made inside a co_await expression.
+    const auto copied = [value] { return objectOrEmpty(*value); };
+    co_return co_await onWorkerThread(copied);
 }
 
 QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, ReadFor use)
