@@ -54,6 +54,9 @@ public:
 
     // The debt-book report.
     const Json& debtBookSnapshot() const { return debtSnapshot; }
+    // The book stored on this device cannot be opened now (its key cannot be had): the tab says
+    // so, with a retry, rather than showing an empty book.
+    bool isDebtBookUnavailable() const { return debtUnavailable; }
     // All debtors (balance above 0), highest balance first.
     QList<Json> sortedDebtors() const;
     QString debtBookReportText() const;
@@ -101,6 +104,7 @@ private:
     bool started = false;
     Json report = Json::object();
     Json debtSnapshot = Json::object();
+    bool debtUnavailable = false;
     QString period = QStringLiteral("daily");
     bool reportLoading = false;
 

@@ -14,6 +14,7 @@
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/debtbook/debt_book_widgets.h"
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
 
@@ -100,12 +101,15 @@ QWidget* debtorRow(const Json& customer, const AppLocalizer& texts)
 QCoro::Task<void> AdminDashboardScreen::loadInitialDebtBook(QString userId)
 {
     LiveGuard self(this);
-    Json local = co_await debtBook.getSnapshot(userId);
+    // Read as the debt book's own screens read it: a book that cannot be opened now is not empty.
+    DebtBookService::BookAndQueue local = co_await debtBook.getSnapshotAndQueue(userId);
     if (!self)
         co_return;
-    debtSnapshot = std::move(local);
+    debtUnavailable = local.unavailable;
+    debtSnapshot = local.unavailable ? Json::object() : std::move(local.book);
     rebuildDebtBook();
-    if (!ConnectivityService::instance().isOnline())
+    // Nothing is synchronised before the stored book can be opened again.
+    if (debtUnavailable || !ConnectivityService::instance().isOnline())
         co_return;
     try {
         Json synced = co_await debtBook.syncPending(*api, userId);
@@ -305,10 +309,22 @@ QWidget* AdminDashboardScreen::buildDebtBookTab()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* sectionPill = admin_page::pill(texts.tr(key("036"), {{QStringLiteral("count"), countAt(summary, "openCustomersCount")}}),
-                                         QColor(0xB4, 0x53, 0x09));
-    sectionPill->setObjectName(QStringLiteral("adminSectionPill"));
+    QWidget* sectionPill = nullptr;
+    if (!debtUnavailable) {
+        sectionPill = admin_page::pill(texts.tr(key("036"), {{QStringLiteral("count"), countAt(summary, "openCustomersCount")}}),
+                                       QColor(0xB4, 0x53, 0x09));
+        sectionPill->setObjectName(QStringLiteral("adminSectionPill"));
+    }
     column->addWidget(new AdminSectionHeader(texts.tr(key("034")), texts.tr(key("035")), "dashboard"_icon, sectionPill, nullptr, 640));
+    if (debtUnavailable) {
+        // No figures, no report of an empty book: only why, and a retry.
+        const Json* id = user ? json::find(*user, "id") : nullptr;
+        const QString userId = id ? json::qtext(*id) : QString();
+        column->addWidget(debtLoadErrorCard(texts, texts.tr(QStringLiteral("shared.local_data_unavailable")),
+                                            [this, userId] { ErrorHooks::detach(loadInitialDebtBook(userId)); }, page));
+        column->addStretch(1);
+        return page;
+    }
 
     auto* card = new PelveraCard;
     card->setObjectName(QStringLiteral("adminTopDebtors"));

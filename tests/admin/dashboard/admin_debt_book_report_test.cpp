@@ -7,6 +7,7 @@
 
 #include "admin_screen_fixture.h"
 #include "support/pdf_pages.h"
+#include "support/stored_data_outage.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -104,6 +105,47 @@ TEST_F(AdminDebtBookReportTest, TextReportListsEveryDebtorHighestFirst)
     ASSERT_TRUE(waitUntil([&] { return dialogs.size() == 1; }));
     EXPECT_EQ(fakes.clipboard->content, expected);
     EXPECT_EQ(dialogs.first().title, QStringLiteral("Copied"));
+}
+
+// While the book stored on this device cannot be opened, the tab says so with a retry and offers
+// no figures and no report of an empty book; the retry shows the book once it can be read.
+TEST_F(AdminDebtBookReportTest, ABookThatCannotBeOpenedNowIsSaidSoAndShownAfterRetry)
+{
+    test::await(DebtBookService().replaceSnapshot(QStringLiteral("77"), book(fiveDebtors())));
+    server->on("GET", "/health", FakeResponse::json(Json::object(), 503));
+    test::await(ConnectivityService::instance().checkNow());
+    test::setInterfaceLanguage(&window, QStringLiteral("en"));
+    for (const test::StoredDataOutage& outage :
+         test::storedDataOutages(fakes, DebtBookService::kKeyEntry, QStringLiteral("debt_book_"))) {
+        SCOPED_TRACE(outage.name);
+        outage.begin();
+        auto* screen = open<AdminDashboardScreen>(AdminDashboardScreen::routeName, kOwner);
+        ASSERT_TRUE(waitUntil([&] { return screen->isDebtBookUnavailable(); }));
+        test::drainEvents();
+        screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
+        QWidget* tab = nullptr;
+        for (QWidget* page : screen->findChildren<QWidget*>(QStringLiteral("adminDebtBookTab")))
+            if (page->isVisible())
+                tab = page;
+        ASSERT_TRUE(tab);
+        auto* card = tab->findChild<QWidget*>(QStringLiteral("loadErrorCard"));
+        ASSERT_TRUE(card && card->isVisible());
+        EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("loadErrorText"))->text(),
+                  AppLocalizer(QLocale(QLocale::English)).tr(QStringLiteral("shared.local_data_unavailable")));
+        for (const char* hidden : {"debtReportCopy", "debtReportPrint", "debtReportPdf", "adminSectionPill", "adminNoDebtors"})
+            EXPECT_EQ(tab->findChild<QWidget*>(QLatin1String(hidden)), nullptr) << hidden;
+        screenshot(QStringLiteral("admin_debt_book_unavailable_en"), QSize(1280, 720));
+
+        outage.end();
+        click(card->findChild<QWidget*>(QStringLiteral("retryButton")));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isDebtBookUnavailable() && !screen->sortedDebtors().isEmpty(); }));
+        test::drainEvents();
+        EXPECT_EQ(screen->findChildren<ClampedText*>(QStringLiteral("adminDebtorName")).size(), 3);
+        for (QWidget* stale : screen->findChildren<QWidget*>(QStringLiteral("loadErrorCard")))
+            EXPECT_FALSE(stale->isVisible());
+        navigator.pop();
+        test::drainEvents();
+    }
 }
 
 TEST_F(AdminDebtBookReportTest, PdfIsOneA4PageWithTheTableOrTheNoDebtLine)
