@@ -194,6 +194,14 @@ std::optional<QString> MaintenanceManagementScreen::words(const std::optional<Er
     return failure ? std::optional<QString>(ErrorMessageService::sanitize(*failure)) : std::nullopt;
 }
 
+std::optional<QString> MaintenanceManagementScreen::errorText() const
+{
+    // Worded when shown, so that it follows the language.
+    if (error && localUnavailable)
+        return AppLocalizer::of(this).tr(QStringLiteral("shared.local_data_unavailable"));
+    return words(error);
+}
+
 QLabel* MaintenanceManagementScreen::ownLabel(LanguageTexts::Text text, const TextStyle& style, QWidget* parent)
 {
     return texts->text(label(QString(), style, parent), std::move(text));
@@ -222,7 +230,9 @@ QCoro::Task<void> MaintenanceManagementScreen::start()
     userId = id && !id->isEmpty() ? id : std::nullopt;
     actorName = user ? actorNameOf(*user) : QString();
     if (userId) {
-        const Json local = co_await MaintenanceOrders::getMaintenanceSnapshot(*userId);
+        const StoreManagementService store;
+        const StoreManagementService::LocalView view = co_await store.getLocalView(*userId);
+        const Json local = MaintenanceOrders::sectionOf(view.snapshot);
         if (!self)
             co_return;
         if (!local.empty()) {
@@ -309,6 +319,7 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         shown = section.is_object() ? std::move(section) : Json::object();
         loading = false;
         offline = false;
+        localUnavailable = false;
         pending = maintenancePending(operations);
         scheduleSyncRetry();
         co_return;
@@ -317,12 +328,17 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     }
     Json local = Json::object();
     Json operations = Json::array();
+    bool unavailable = false;
     if (user) {
-        local = co_await MaintenanceOrders::getMaintenanceSnapshot(*user);
-        operations = co_await store.getPendingOperations(*user);
+        // Read as the store's own screen reads it: a shop that cannot be opened now is not empty.
+        StoreManagementService::LocalView view = co_await store.getLocalView(*user);
+        unavailable = view.unavailable;
+        local = MaintenanceOrders::sectionOf(view.snapshot);
+        operations = std::move(view.queue);
     }
     if (!self)
         co_return;
+    localUnavailable = unavailable;
     loading = false;
     const bool nothingLocal = local.empty();
     if (!nothingLocal)
@@ -538,7 +554,7 @@ void MaintenanceManagementScreen::retranslate()
         receive->setText(tr2("استلام جهاز", "Receive device"));
     if (auto* retry = stack->widget(2)->findChild<PelveraButton*>(QStringLiteral("retryButton")))
         retry->setText(tr2("إعادة المحاولة", "Retry"));
-    errorLabel->setText(words(error).value_or(QString()));
+    errorLabel->setText(errorText().value_or(QString()));
     const QString tabTitles[] = {tr2("لوحة المتابعة", "Dashboard"), tr2("الصيانات", "Orders"), tr2("التقارير", "Reports")};
     for (int i = 0; i < tabs->count() && i < 3; ++i)
         tabs->setTabText(i, tabTitles[i]);

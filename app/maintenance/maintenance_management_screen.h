@@ -51,7 +51,10 @@ public:
     bool isLoading() const { return loading; }
     bool isOffline() const { return offline; }
     int pendingCount() const { return pending; }
-    std::optional<QString> errorText() const { return words(error); }
+    std::optional<QString> errorText() const;
+    // Offline, the shop stored on this device could not be opened (its key cannot be had now):
+    // the error view says so, with a retry, rather than showing no orders.
+    bool isLocalDataUnavailable() const { return localUnavailable; }
     std::optional<QString> syncErrorText() const { return words(syncError); }
     bool isSyncRetryArmed() const { return syncRetry.isActive(); }
     int completedLoads() const { return loadsDone; }
@@ -139,6 +142,7 @@ private:
     QString actorName;
     int pending = 0;
     bool offline = false;
+    bool localUnavailable = false;
     bool showFilters = false;
     bool loadInFlight = false;
     bool started = false;

@@ -286,8 +286,10 @@ std::string statusOf(const Json& order) { return textOr(order, "status"); }
 QCoro::Task<Json> MaintenanceOrders::getMaintenanceSnapshot(QString userId)
 {
     const Json snapshot = co_await StoreManagementService().getSnapshot(userId);
-    co_return orEmptyObject(json::find(snapshot, "maintenance"));
+    co_return sectionOf(snapshot);
 }
+
+Json MaintenanceOrders::sectionOf(const Json& snapshot) { return orEmptyObject(json::find(snapshot, "maintenance")); }
 
 namespace {
 

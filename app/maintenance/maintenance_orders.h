@@ -30,6 +30,8 @@ public:
     static QCoro::Task<void> queueMaintenance(QString action, Json payload, Refs refs, QString userId);
     // The working snapshot's section; an empty object when there is none.
     static QCoro::Task<Json> getMaintenanceSnapshot(QString userId);
+    // The section of a working snapshot read elsewhere; an empty object when there is none.
+    static Json sectionOf(const Json& snapshot);
     // The service's section becomes the confirmed snapshot's, and the working snapshot is rebuilt by
     // replaying the queue over it, so changes still waiting stay visible. With `before` (the
     // confirmedMark taken before the section was requested), a section that arrives after the

@@ -19,7 +19,10 @@
 #include "tests/support/keys.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/service_suite.h"
+#include "tests/support/stored_data_outage.h"
 #include "tests/support/wait.h"
+
+#include "app/core/widgets/pelvera_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -236,6 +239,34 @@ TEST_F(MaintenanceScreenTest, OfflineOpensTheCacheOrTheErrorView)
     EXPECT_TRUE(chip()->isVisible());
     EXPECT_EQ(chip()->text(), QStringLiteral("دون إنترنت • 0 معلّق"));
     EXPECT_FALSE(screen->isSyncRetryArmed()) << "never offline";
+}
+
+// Offline, a shop that cannot be opened now is said to be so, with a retry, rather than shown as
+// having no orders; the retry shows the orders once the shop can be read again.
+TEST_F(MaintenanceScreenTest, OfflineAShopThatCannotBeOpenedNowIsSaidSoAndShownAfterRetry)
+{
+    await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, section()));
+    goOffline();
+    for (const test::StoredDataOutage& outage :
+         test::storedDataOutages(fakes, StoreStorage::kKeyEntry, QStringLiteral("store_management_"))) {
+        SCOPED_TRACE(outage.name);
+        outage.begin();
+        open();
+        EXPECT_TRUE(screen->isLocalDataUnavailable());
+        EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("errorText"))->text(),
+                  AppLocalizer(QLocale(QLocale::Arabic)).tr(QStringLiteral("shared.local_data_unavailable")));
+
+        outage.end();
+        const int loads = screen->completedLoads();
+        auto* retry = screen->findChild<PelveraButton*>(QStringLiteral("retryButton"));
+        ASSERT_TRUE(retry && retry->isVisible());
+        retry->click();
+        ASSERT_TRUE(waitUntil([&] { return screen->completedLoads() > loads; }));
+        EXPECT_FALSE(screen->isLocalDataUnavailable());
+        EXPECT_FALSE(screen->errorText().has_value());
+        EXPECT_EQ(screen->snapshot()["orders"].size(), 3u);
+        screen.reset();
+    }
 }
 
 TEST_F(MaintenanceScreenTest, TheRetryRunsEvery20sOnlineWhileMaintenanceWorkWaits)

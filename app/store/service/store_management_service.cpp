@@ -5,6 +5,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
+#include "app/platform/preferences.h"
 #include "app/store/service/store_fields.h"
 #include "app/store/service/store_storage.h"
 
@@ -399,6 +400,10 @@ QCoro::Task<StoreManagementService::LocalView> StoreManagementService::getLocalV
         view.snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::ReadFor::Change);
         view.queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::ReadFor::Change);
     } catch (const StoreStateError&) {
+        view = LocalView{};
+        view.unavailable = true;
+    } catch (const platform::PreferencesError&) {
+        // The preferences file failed the read (busy past its wait, an I/O error): not known empty either.
         view = LocalView{};
         view.unavailable = true;
     }

@@ -163,7 +163,8 @@ public:
     QCoro::Task<Json> getSnapshotForChange(QString userId) const;
     QCoro::Task<Json> getPendingOperationsForChange(QString userId) const;
     // What a screen shows of the stored shop: the working snapshot and the queue, or, when their key
-    // cannot be had now, that they cannot be opened (an empty shop is not known then).
+    // cannot be had now or the preferences file fails their read, that they cannot be opened (an
+    // empty shop is not known then).
     struct LocalView {
         Json snapshot = Json::object();
         Json queue = Json::array();

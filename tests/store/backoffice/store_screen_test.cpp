@@ -4,6 +4,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/keys.h"
+#include "tests/support/stored_data_outage.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -75,30 +76,37 @@ TEST_F(StoreScreenTest, AnEmptyStoreKeepsLoadingUntilTheFirstSynchronisationFail
 // While the keyring cannot give the store's key, the tabs say that the stored shop cannot be opened
 // now, with a retry, never that it has no accounts; nothing is synchronised from it. Once the key is
 // back, the retry shows the shop.
-TEST_F(StoreScreenTest, AShopWhoseKeyCannotBeHadIsShownAsUnopenedWithARetry)
+TEST_F(StoreScreenTest, AShopThatCannotBeOpenedNowIsShownAsUnopenedWithARetry)
 {
     signIn(owner());
     await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
-    fakes.secureStorage->failReads(FakeSecureStorage::noAnswerError, StoreStorage::kKeyEntry);
-    open();
-    ASSERT_TRUE(waitUntil([&] { return screen->isLocalDataUnavailable(); }));
-    screen->selectTab(Screen::Accounts);
-    drainEvents();
-    EXPECT_FALSE(screen->isLoading());
-    EXPECT_EQ(labelTexts(QStringLiteral("storeLocalUnavailableText")),
-              QStringList{loc(screen).tr(QStringLiteral("shared.local_data_unavailable"))});
-    EXPECT_TRUE(labelTexts(QStringLiteral("emptyState")).isEmpty()) << "not an empty list of accounts";
-    EXPECT_EQ(snapshotDownloads(), 0);
+    for (const test::StoredDataOutage& outage :
+         test::storedDataOutages(fakes, StoreStorage::kKeyEntry, QStringLiteral("store_management_"))) {
+        SCOPED_TRACE(outage.name);
+        const int downloads = snapshotDownloads();
+        outage.begin();
+        open();
+        ASSERT_TRUE(waitUntil([&] { return screen->isLocalDataUnavailable(); }));
+        screen->selectTab(Screen::Accounts);
+        drainEvents();
+        EXPECT_FALSE(screen->isLoading());
+        EXPECT_EQ(labelTexts(QStringLiteral("storeLocalUnavailableText")),
+                  QStringList{loc(screen).tr(QStringLiteral("shared.local_data_unavailable"))});
+        EXPECT_TRUE(labelTexts(QStringLiteral("emptyState")).isEmpty()) << "not an empty list of accounts";
+        EXPECT_EQ(snapshotDownloads(), downloads) << "nothing is synchronised over a shop not opened";
 
-    fakes.secureStorage->recover();
-    auto* retry = screen->findChild<PelveraButton*>(QStringLiteral("storeLocalRetry"));
-    ASSERT_NE(retry, nullptr);
-    retry->click();
-    ASSERT_TRUE(waitUntil([&] { return !screen->isLocalDataUnavailable() && screen->snapshot()["parties"].size() == 2; }));
-    waitIdle();
-    EXPECT_TRUE(labelTexts(QStringLiteral("storeLocalUnavailableText")).isEmpty());
-    EXPECT_EQ(screen->currentTab(), Screen::Accounts);
-    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("storeAccounts")));
+        outage.end();
+        auto* retry = screen->findChild<PelveraButton*>(QStringLiteral("storeLocalRetry"));
+        ASSERT_NE(retry, nullptr);
+        retry->click();
+        ASSERT_TRUE(waitUntil([&] { return !screen->isLocalDataUnavailable() && screen->snapshot()["parties"].size() == 2; }));
+        waitIdle();
+        EXPECT_TRUE(labelTexts(QStringLiteral("storeLocalUnavailableText")).isEmpty());
+        EXPECT_EQ(screen->currentTab(), Screen::Accounts);
+        EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("storeAccounts")));
+        navigator.pop();
+        drainEvents();
+    }
 }
 
 TEST_F(StoreScreenTest, KeysSwitchTabsAndF5TwiceStartsOneSynchronisation)
