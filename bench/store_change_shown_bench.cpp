@@ -29,6 +29,7 @@
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
 #include "bench/gui_hold.h"
+#include "bench/store_shop.h"
 #include "bench/store_screen_bench.h"
 #include "plugins/secure_storage/secure_storage_service.h"
 #include "support/async.h"
@@ -63,8 +64,6 @@ constexpr int kProducts = 10000;
 constexpr int kChanges = 20;
 const QString kOwner = QStringLiteral("7");
 
-std::string numbered(const char* prefix, int n) { return std::string(prefix) + std::to_string(n); }
-
 std::shared_ptr<platform::SecureStorage>& keyring()
 {
     static std::shared_ptr<platform::SecureStorage> service;
@@ -74,23 +73,11 @@ std::shared_ptr<platform::SecureStorage>& keyring()
 Json shop()
 {
     Json products = Json::array();
-    for (int j = 0; j < kProducts; ++j)
-        products.push_back({{"id", 1000 + j},
-                            {"clientRef", uuid::v4().toStdString()},
-                            {"name", numbered("صنف رقم ", j)},
-                            {"sku", numbered("SKU-", j)},
-                            {"baseUnit", "piece"},
-                            {"stockQuantity", 100000},
-                            {"minimumStock", 5},
-                            {"averagePurchaseCost", 2.5 + j % 7},
-                            {"defaultSalePrice", 4.0 + j % 9},
-                            {"isActive", true},
-                            {"units",
-                             {{{"id", 50000 + 2 * j}, {"name", "حبة"}, {"code", "piece"}, {"factorToBase", 1},
-                               {"barcode", numbered("629", 1000000 + j)}, {"purchasePrice", 2.5}, {"salePrice", 4.0}, {"isBase", true}},
-                              {{"id", 50001 + 2 * j}, {"name", "كرتونة"}, {"code", "carton"}, {"factorToBase", 12},
-                               {"barcode", nullptr}, {"purchasePrice", 30.0}, {"salePrice", 45.0}, {"isBase", false}}}},
-                            {"warehouseStocks", {{{"warehouseId", "w1"}, {"quantity", 100000}}}}});
+    for (int j = 0; j < kProducts; ++j) {
+        Json product = bench::shopProduct(j);
+        product["clientRef"] = uuid::v4().toStdString();
+        products.push_back(std::move(product));
+    }
     return Json{{"workspace", {{"id", 1}, {"name", "متجر"}, {"currency", "ILS"}}},
                 {"products", std::move(products)},
                 {"warehouses", {{{"id", "w1"}, {"name", "الرئيسي"}, {"isDefault", true}, {"isActive", true}}}},

@@ -186,30 +186,32 @@ QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
     const StoreWorkbookRights rights{permissions.canViewStoreReports(), permissions.canManageStoreDebts(),
                                      permissions.canViewStoreProfits()};
     // Shared, not copied: the screen only ever replaces its snapshot.
-    const std::shared_ptr<const Json> local = screen->sharedSnapshot();
+    std::shared_ptr<const Json> local = screen->sharedSnapshot();
     const AppLocalizer texts = AppLocalizer::of(screen);
-    std::shared_ptr<const Json> full;
+    std::shared_ptr<Json> full;
     if (rights.reports || rights.debts || rights.profits)
         if (std::optional<Json> fetched = co_await fetchFullHistory())
-            full = std::make_shared<const Json>(std::move(*fetched));
+            full = std::make_shared<Json>(std::move(*fetched));
     // Redacting, building and encoding a shop of thousands of records is long work: none of it
-    // runs on the GUI thread. A redaction that fails falls back to the local copy, as a failed
-    // fetch does.
-    const auto make = [local, full, rights, texts] {
+    // runs on the GUI thread, nor does freeing the fetched history, which the job alone holds. A
+    // redaction that fails falls back to the local copy, as a failed fetch does.
+    auto make = [local = std::move(local), full = std::move(full), rights, texts]() mutable {
         WorkspaceFile file;
         std::optional<Json> redacted;
         if (full) {
             try {
-                redacted = StoreManagementPrivacy::redactSnapshotForStaff(*full, rights.profits);
+                redacted = StoreManagementPrivacy::redactSnapshotForStaff(std::move(*full), rights.profits);
             } catch (...) {
             }
+            full.reset();
         }
         file.local = !redacted;
         file.bytes = store_workbook::build(redacted ? *redacted : *local, rights, texts).encode();
+        local.reset();
         return file;
     };
     const QPointer<QWidget> context(screen.data());
-    WorkspaceFile file = co_await prepareFileOffThread(context, make);
+    WorkspaceFile file = co_await prepareFileOffThread(context, std::move(make));
     const bool saved = co_await saveXlsxBytes(context, std::move(file.bytes), store_workbook::fileName(localToday()));
     // Said of a file that was written; a cancelled save says nothing.
     if (saved && file.local && screen)
