@@ -14,6 +14,7 @@
 #include "app/store/service/store_management_service.h"
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
+#include "bench/store_shop.h"
 #include "plugins/secure_storage/secure_storage_service.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
@@ -80,12 +81,7 @@ void sealAndWrite(platform::Preferences& preferences, const std::string& snapsho
     }
 }
 
-std::string numbered(const char* prefix, int n)
-{
-    std::string text(prefix);
-    text += std::to_string(n);
-    return text;
-}
+using bench::numbered;
 
 std::string warehouseId(int i) { return numbered("w", i % kWarehouses); }
 
@@ -99,23 +95,11 @@ Json shop(int products)
         Json stocks = Json::array();
         for (int k = 0; k < 3; ++k)
             stocks.push_back({{"warehouseId", warehouseId(j + k)}, {"quantity", 100000}, {"minimumStock", 5}});
-        list.push_back({{"id", 1000 + j},
-                        {"clientRef", uuid::v4().toStdString()},
-                        {"name", numbered("صنف رقم ", j)},
-                        {"sku", numbered("SKU-", j)},
-                        {"baseUnit", "piece"},
-                        {"stockQuantity", 300000},
-                        {"minimumStock", 5},
-                        {"averagePurchaseCost", 2.5 + j % 7},
-                        {"defaultSalePrice", 4.0 + j % 9},
-                        {"isActive", true},
-                        {"units",
-                         {{{"id", 50000 + 2 * j}, {"name", "حبة"}, {"code", "piece"}, {"factorToBase", 1},
-                           {"barcode", numbered("629", 1000000 + j)}, {"purchasePrice", 2.5}, {"salePrice", 4.0},
-                           {"isBase", true}},
-                          {{"id", 50001 + 2 * j}, {"name", "كرتونة"}, {"code", "carton"}, {"factorToBase", 12},
-                           {"barcode", nullptr}, {"purchasePrice", 30.0}, {"salePrice", 45.0}, {"isBase", false}}}},
-                        {"warehouseStocks", std::move(stocks)}});
+        Json product = bench::shopProduct(j);
+        product["clientRef"] = uuid::v4().toStdString();
+        product["stockQuantity"] = 300000;
+        product["warehouseStocks"] = std::move(stocks);
+        list.push_back(std::move(product));
     }
     snapshot["products"] = std::move(list);
     Json warehouses = Json::array();

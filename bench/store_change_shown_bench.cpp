@@ -1,14 +1,16 @@
-// A store change made while the cashier's invoice dialog is open, at 10,000 products, on the
-// program's own backends: the SQLite preferences in a temporary folder and the session keyring
-// (under a service name of its own, emptied at the end); the service is the fake one on loopback,
-// down for changes so that they stay queued. One change is a stock adjustment of one product
-// through the store's entry path (stored), then the store screen reading the stored shop again and
-// showing it, with everything that queues behind it run (shown). For each change it notes how long
-// the GUI thread went at most without turning its event loop (the longest hold: the window is
-// frozen that long), the GUI thread's own processor time for the whole change (work moved to a
-// worker thread is not in it), and the time from the start to the change shown. It is set beside
-// the same change with the dialog closed (the store screen alone on its dashboard), measured in the
-// same run. Goal: the longest hold and the GUI thread's time under 100 ms with the dialog open.
+// A store change at 10,000 products, on the program's own backends: the SQLite preferences in a
+// temporary folder and the session keyring (under a service name of its own, emptied at the end);
+// the service is the fake one on loopback, down for changes so that they stay queued. One change is
+// a stock adjustment of one product through the store's entry path (stored), then the store screen
+// reading the stored shop again and showing it, with everything that queues behind it run (shown).
+// For each change it notes how long the GUI thread went at most without turning its event loop (the
+// longest hold: the window is frozen that long), apart for storing and for showing, the GUI thread's
+// own processor time for the whole change (work moved to a worker thread is not in it), and the time
+// from the start to the change shown. Two cases: the store screen alone on its dashboard, and the
+// cashier's invoice dialog open over it, where after each change one key is typed into the invoice
+// search and timed until the dialog is repainted. Beside them, in the same run, the floor: the same
+// changes stored with no store screen open. Goal: the worst hold of 20 changes under 100 ms in both
+// cases, and the first keystroke after a change under 16 ms at worst.
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
 #include "app/base/uuid.h"
@@ -26,6 +28,8 @@
 #include "app/store/service/store_management_service.h"
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
+#include "bench/gui_hold.h"
+#include "bench/store_shop.h"
 #include "bench/store_screen_bench.h"
 #include "plugins/secure_storage/secure_storage_service.h"
 #include "support/async.h"
@@ -34,6 +38,7 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,64 +52,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include <time.h>
-
 using namespace pelvora;
-using SteadyClock = std::chrono::steady_clock;
+using bench::Heartbeat;
+using bench::millis;
+using bench::SteadyClock;
+using bench::threadCpuMillis;
 
 namespace {
 
 constexpr int kProducts = 10000;
 constexpr int kChanges = 20;
 const QString kOwner = QStringLiteral("7");
-
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The processor time of the calling thread.
-double threadCpuMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The longest gap between two turns of the GUI thread's event loop while it runs: a timer due
-// every millisecond notes the time between its calls (a timer due at every turn would keep the
-// thread busy while it waits, and count in its processor time).
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        longest = {};
-        last = SteadyClock::now();
-        timer.start();
-    }
-    double stop()
-    {
-        beat();
-        timer.stop();
-        return millis(longest);
-    }
-
-private:
-    void beat()
-    {
-        const auto now = SteadyClock::now();
-        longest = std::max(longest, now - last);
-        last = now;
-    }
-    QTimer timer;
-    SteadyClock::time_point last;
-    SteadyClock::duration longest{};
-};
-
-std::string numbered(const char* prefix, int n) { return std::string(prefix) + std::to_string(n); }
 
 std::shared_ptr<platform::SecureStorage>& keyring()
 {
@@ -115,23 +73,11 @@ std::shared_ptr<platform::SecureStorage>& keyring()
 Json shop()
 {
     Json products = Json::array();
-    for (int j = 0; j < kProducts; ++j)
-        products.push_back({{"id", 1000 + j},
-                            {"clientRef", uuid::v4().toStdString()},
-                            {"name", numbered("صنف رقم ", j)},
-                            {"sku", numbered("SKU-", j)},
-                            {"baseUnit", "piece"},
-                            {"stockQuantity", 100000},
-                            {"minimumStock", 5},
-                            {"averagePurchaseCost", 2.5 + j % 7},
-                            {"defaultSalePrice", 4.0 + j % 9},
-                            {"isActive", true},
-                            {"units",
-                             {{{"id", 50000 + 2 * j}, {"name", "حبة"}, {"code", "piece"}, {"factorToBase", 1},
-                               {"barcode", numbered("629", 1000000 + j)}, {"purchasePrice", 2.5}, {"salePrice", 4.0}, {"isBase", true}},
-                              {{"id", 50001 + 2 * j}, {"name", "كرتونة"}, {"code", "carton"}, {"factorToBase", 12},
-                               {"barcode", nullptr}, {"purchasePrice", 30.0}, {"salePrice", 45.0}, {"isBase", false}}}},
-                            {"warehouseStocks", {{{"warehouseId", "w1"}, {"quantity", 100000}}}}});
+    for (int j = 0; j < kProducts; ++j) {
+        Json product = bench::shopProduct(j);
+        product["clientRef"] = uuid::v4().toStdString();
+        products.push_back(std::move(product));
+    }
     return Json{{"workspace", {{"id", 1}, {"name", "متجر"}, {"currency", "ILS"}}},
                 {"products", std::move(products)},
                 {"warehouses", {{{"id", "w1"}, {"name", "الرئيسي"}, {"isDefault", true}, {"isActive", true}}}},
@@ -187,27 +133,60 @@ struct OpenStore : bench::StoreScreenBench {
     struct Times {
         double store = 0;
         double show = 0;
-        double hold = 0;
+        double storeHold = 0;
+        double showHold = 0;
         double cpu = 0;
     };
 
-    // One change, stored and shown, with what it queued run.
-    Times change(int n)
+    // One change, stored and (unless `shown` is false: the floor) shown, with what it queued run.
+    Times change(int n, bool shown = true)
     {
         Times took;
         heartbeat.start();
         const double cpuBefore = threadCpuMillis();
         const auto start = SteadyClock::now();
         test::await(StoreManagementService().enqueueAndApply(kOwner, adjustment(n)));
-        const auto stored = SteadyClock::now();
-        test::await(screen->showLocalThenSync(false));
         test::drainEvents();
-        const auto shown = SteadyClock::now();
+        const auto stored = SteadyClock::now();
+        took.storeHold = heartbeat.stop();
+        heartbeat.start();
+        if (shown) {
+            test::await(screen->showLocalThenSync(false));
+            test::drainEvents();
+        }
+        took.showHold = heartbeat.stop();
         took.cpu = threadCpuMillis() - cpuBefore;
-        took.hold = heartbeat.stop();
         took.store = millis(stored - start);
-        took.show = millis(shown - stored);
+        took.show = millis(SteadyClock::now() - stored);
         return took;
+    }
+
+    // The first key typed into the invoice search after a change, until the dialog is repainted.
+    // The query then matches no product, so the search reads every one.
+    double keystroke()
+    {
+        QLineEdit* field = invoiceSearch();
+        field->setFocus();
+        const QString typed = QStringLiteral("لا يوجد");
+        const auto start = SteadyClock::now();
+        typeKey(field, typed.back());
+        invoicePage()->repaint();
+        const double took = millis(SteadyClock::now() - start);
+        // Ready for the next change: the query but its last character.
+        field = invoiceSearch();
+        field->selectAll();
+        for (const QChar c : typed.chopped(1))
+            typeKey(field, c);
+        test::drainEvents();
+        return took;
+    }
+
+    static void typeKey(QWidget* target, QChar c)
+    {
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &up);
     }
 
     Heartbeat heartbeat;
@@ -223,54 +202,80 @@ double median(std::vector<double> values)
 
 double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
-void run(benchmark::State& state, bool dialogOpen)
+enum class Case { Floor, StoreScreen, DialogOpen };
+
+void run(benchmark::State& state, Case which)
 {
     for (auto _ : state) {
         OpenStore store;
-        if (dialogOpen)
+        const bool shown = which != Case::Floor;
+        if (which == Case::Floor)
+            store.close(); // the shop stays stored; nothing shows it
+        if (which == Case::DialogOpen) {
             store.openInvoiceDialog();
-        store.change(0); // the first change reads the stored shop in; not counted
-        std::vector<double> totals, holds, cpu;
+            store.keystroke(); // the query typed but its last character
+        }
+        store.change(0, shown); // the first change reads the stored shop in; not counted
+        std::vector<double> totals, holds, storeHolds, showHolds, cpu, keys;
         double storeTime = 0, showTime = 0;
         for (int n = 1; n <= kChanges; ++n) {
-            const OpenStore::Times took = store.change(n);
+            const OpenStore::Times took = store.change(n, shown);
             storeTime += took.store;
             showTime += took.show;
             totals.push_back(took.store + took.show);
-            holds.push_back(took.hold);
+            holds.push_back(std::max(took.storeHold, took.showHold));
+            storeHolds.push_back(took.storeHold);
+            showHolds.push_back(took.showHold);
             cpu.push_back(took.cpu);
+            if (which == Case::DialogOpen)
+                keys.push_back(store.keystroke());
         }
         state.counters["hold_ms"] = median(holds);
         state.counters["hold_worst_ms"] = worst(holds);
+        state.counters["store_hold_worst_ms"] = worst(storeHolds);
+        state.counters["show_hold_worst_ms"] = worst(showHolds);
         state.counters["gui_cpu_ms"] = median(cpu);
         state.counters["gui_cpu_worst_ms"] = worst(cpu);
         state.counters["median_ms"] = median(totals);
         state.counters["worst_ms"] = worst(totals);
         state.counters["store_ms"] = storeTime / kChanges;
         state.counters["show_ms"] = showTime / kChanges;
+        if (!keys.empty()) {
+            state.counters["key_ms"] = median(keys);
+            state.counters["key_worst_ms"] = worst(keys);
+        }
     }
 }
 
-void BM_ChangeWithTheDialogOpen(benchmark::State& state) { run(state, true); }
-void BM_ChangeOnTheStoreScreen(benchmark::State& state) { run(state, false); }
+void BM_ChangeStoredWithoutTheScreen(benchmark::State& state) { run(state, Case::Floor); }
+void BM_ChangeOnTheStoreScreen(benchmark::State& state) { run(state, Case::StoreScreen); }
+void BM_ChangeWithTheDialogOpen(benchmark::State& state) { run(state, Case::DialogOpen); }
+BENCHMARK(BM_ChangeStoredWithoutTheScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChangeOnTheStoreScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChangeWithTheDialogOpen)->Iterations(1)->Unit(benchmark::kSecond);
 
 void printSummary(const bench::SummaryReporter& reporter)
 {
+    const auto floor = reporter.find("BM_ChangeStoredWithoutTheScreen");
     const auto screen = reporter.find("BM_ChangeOnTheStoreScreen");
     const auto dialog = reporter.find("BM_ChangeWithTheDialogOpen");
-    for (const auto& [name, run] : {std::pair{"store screen alone", screen}, std::pair{"invoice dialog open", dialog}})
+    for (const auto& [name, run] : {std::pair{"floor, stored with no screen", floor}, std::pair{"store screen alone", screen},
+                                    std::pair{"invoice dialog open", dialog}})
         if (run)
-            std::printf("%s: a change holds the GUI thread at most %.1f ms at a time (median; worst %.1f), %.1f ms of its time in all "
-                        "(median; worst %.1f); shown %.1f ms after it began (median; worst %.1f: stored %.1f ms, shown %.1f ms)\n",
-                        name, run->counter("hold_ms"), run->counter("hold_worst_ms"), run->counter("gui_cpu_ms"),
-                        run->counter("gui_cpu_worst_ms"), run->counter("median_ms"), run->counter("worst_ms"),
-                        run->counter("store_ms"), run->counter("show_ms"));
-    if (screen && dialog)
-        std::printf("with the dialog open a change holds the GUI thread %.1f ms at most at a time and takes %.1f ms of its time "
-                    "(medians; %.1f and %.1f with the screen alone); goal: both under 100 ms\n",
-                    dialog->counter("hold_ms"), dialog->counter("gui_cpu_ms"), screen->counter("hold_ms"), screen->counter("gui_cpu_ms"));
+            std::printf("%s: a change holds the GUI thread at most %.1f ms at a time (worst of %d; median %.1f; worst while "
+                        "storing %.1f, while showing %.1f), %.1f ms of its time in all (worst; median %.1f); shown %.1f ms after "
+                        "it began (worst; median %.1f: stored %.1f ms, shown %.1f ms on average)\n",
+                        name, run->counter("hold_worst_ms"), kChanges, run->counter("hold_ms"), run->counter("store_hold_worst_ms"),
+                        run->counter("show_hold_worst_ms"), run->counter("gui_cpu_worst_ms"), run->counter("gui_cpu_ms"),
+                        run->counter("worst_ms"), run->counter("median_ms"), run->counter("store_ms"), run->counter("show_ms"));
+    if (dialog)
+        std::printf("invoice dialog open: the first keystroke in its search after a change takes %.1f ms at worst (median %.1f); "
+                    "goal: under 16 ms\n",
+                    dialog->counter("key_worst_ms"), dialog->counter("key_ms"));
+    if (floor && screen && dialog)
+        std::printf("worst hold of %d changes: %.1f ms with the store screen alone, %.1f ms with the invoice dialog open "
+                    "(%.1f ms storing alone, no screen); goal: both under 100 ms\n",
+                    kChanges, screen->counter("hold_worst_ms"), dialog->counter("hold_worst_ms"), floor->counter("hold_worst_ms"));
 }
 
 } // namespace

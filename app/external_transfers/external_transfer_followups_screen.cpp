@@ -24,6 +24,7 @@
 #include "app/external_transfers/external_transfer_widgets.h"
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
+#include "app/store/spreadsheet/file_preparation.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -541,7 +542,10 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::exportWorkbook()
     std::exception_ptr failure;
     std::optional<QString> refused;
     try {
-        const QByteArray bytes = exportSheet(visibleRows()).encode();
+        // The rows are copied for the worker, which builds and encodes the sheet: the window keeps
+        // answering meanwhile.
+        const auto make = [rows = visibleRows()] { return exportSheet(rows).encode(); };
+        const QByteArray bytes = co_await prepareFileOffThread(QPointer<QWidget>(this), make);
         const platform::FileSaveResult saved = co_await platform::Platform::fileSaver().saveFile(
             exportFileName(QDate::currentDate()), bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
         if (saved.isFailed())

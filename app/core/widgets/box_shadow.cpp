@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QWidget>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -81,70 +82,121 @@ QImage blurredShadow(QSize size, qreal radius, const BoxShadow& shadow, int exte
     std::vector<float> alpha(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        float* out = alpha.data() + size_t(y) * width;
         for (int x = 0; x < width; ++x)
-            alpha[size_t(y) * width + x] = float(qAlpha(line[x])) / 255.0f;
+            out[x] = float(qAlpha(line[x])) / 255.0f;
     }
     if (shadow.blur > 0)
         gaussianBlur(alpha, width, height, sigmaFor(shadow.blur));
 
+    // The colour's parts are read once: a QColor call per pixel cost more than the blur.
     QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
     const float colorAlpha = shadow.color.alphaF();
+    const QRgb rgb = shadow.color.rgb();
+    const float red = float(qRed(rgb)), green = float(qGreen(rgb)), blue = float(qBlue(rgb));
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const float* in = alpha.data() + size_t(y) * width;
         for (int x = 0; x < width; ++x) {
-            const float a = std::clamp(alpha[size_t(y) * width + x] * colorAlpha, 0.0f, 1.0f);
-            line[x] = qRgba(int(shadow.color.red() * a + 0.5f), int(shadow.color.green() * a + 0.5f),
-                            int(shadow.color.blue() * a + 0.5f), int(a * 255 + 0.5f));
+            const float a = std::clamp(in[x] * colorAlpha, 0.0f, 1.0f);
+            line[x] = qRgba(int(red * a + 0.5f), int(green * a + 0.5f), int(blue * a + 0.5f), int(a * 255 + 0.5f));
         }
     }
     return result;
 }
 
-struct NinePatch {
+// A blurred rounded rectangle whose middle row and column are uniform wherever the shape is long
+// enough for that, so any larger shadow of the same radius and blur is its corners plus stretched
+// edges. Along an axis too short for it, the patch has the shape's own length and is drawn 1:1.
+struct ShadowPatch {
     QImage image;
-    int corner = 0; // size of each corner piece
+    int corner = 0; // length of each corner piece along a stretched axis
+    bool stretchX = false;
+    bool stretchY = false;
 };
 
-// A small blurred rounded rectangle whose middle row and column are uniform, so any larger shadow
-// of the same radius and blur is its corners plus stretched edges.
-const NinePatch& ninePatchFor(qreal radius, const BoxShadow& shadow)
+struct PatchKey {
+    int width = 0;
+    int height = 0;
+    qreal radius = 0;
+    qreal blur = 0;
+    QRgb color = 0;
+
+    bool operator==(const PatchKey&) const = default;
+};
+
+size_t qHash(const PatchKey& key, size_t seed = 0)
 {
-    static QHash<QString, NinePatch> cache;
-    const QString key = QStringLiteral("%1|%2|%3").arg(radius).arg(shadow.blur).arg(shadow.color.rgba());
-    auto found = cache.find(key);
-    if (found != cache.end())
-        return *found;
-    if (cache.size() > 64)
-        cache.clear();
+    return qHashMulti(seed, key.width, key.height, key.radius, key.blur, key.color);
+}
+
+// Blurring is the costly part of painting a shadow, and the window repaints the same cards'
+// shadows over and over: each patch is blurred once and kept (within a bound) by its size, corner
+// radius, blur and colour.
+const ShadowPatch& patchFor(QSize shape, qreal radius, const BoxShadow& shadow)
+{
     const int extent = extentFor(shadow.blur);
     const int r = int(std::ceil(radius));
     const int inner = 2 * r + 2 * extent + 1; // straight middle long enough for the kernel
-    NinePatch patch;
-    patch.image = blurredShadow(QSize(inner, inner), radius, shadow, extent);
-    patch.corner = r + 2 * extent;
-    return *cache.insert(key, patch);
+    const int corner = r + 2 * extent;
+    const bool stretchX = shape.width() > inner;
+    const bool stretchY = shape.height() > inner;
+    const QSize size(stretchX ? inner : shape.width(), stretchY ? inner : shape.height());
+    const PatchKey key{size.width(), size.height(), radius, shadow.blur, shadow.color.rgba()};
+
+    static QHash<PatchKey, ShadowPatch> cache;
+    static qint64 cachedBytes = 0;
+    constexpr qint64 kCacheBytes = 32 * 1024 * 1024;
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    ShadowPatch patch;
+    patch.image = blurredShadow(size, radius, shadow, extent);
+    patch.corner = corner;
+    patch.stretchX = stretchX;
+    patch.stretchY = stretchY;
+    const qint64 bytes = patch.image.sizeInBytes();
+    if (cachedBytes + bytes > kCacheBytes) {
+        cache.clear();
+        cachedBytes = 0;
+    }
+    cachedBytes += bytes;
+    return *cache.insert(key, std::move(patch));
 }
 
-void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRect& target)
+struct Span {
+    int source = 0;
+    int sourceLength = 0;
+    int target = 0;
+    int targetLength = 0;
+};
+
+// The pieces along one axis: corners 1:1 and the middle stretched, or the whole 1:1.
+QList<Span> spansOf(bool stretch, int corner, int sourceLength, int targetStart, int targetLength)
 {
-    const int c = patch.corner;
-    const int s = patch.image.width();
-    const int midSource = s - 2 * c;
-    const int midWidth = target.width() - 2 * c;
-    const int midHeight = target.height() - 2 * c;
-    const int xs[3] = {0, c, s - c};
-    const int ws[3] = {c, midSource, c};
-    const int xt[3] = {target.left(), target.left() + c, target.left() + c + midWidth};
-    const int wt[3] = {c, midWidth, c};
-    const int yt[3] = {target.top(), target.top() + c, target.top() + c + midHeight};
-    const int ht[3] = {c, midHeight, c};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            painter.drawImage(QRect(xt[column], yt[row], wt[column], ht[row]), patch.image,
-                              QRect(xs[column], xs[row], ws[column], ws[row]));
+    if (!stretch)
+        return {{0, sourceLength, targetStart, targetLength}};
+    const int middle = targetLength - 2 * corner;
+    return {{0, corner, targetStart, corner},
+            {corner, sourceLength - 2 * corner, targetStart + corner, middle},
+            {sourceLength - corner, corner, targetStart + corner + middle, corner}};
+}
+
+void drawPatch(QPainter& painter, const ShadowPatch& patch, const QRect& target)
+{
+    const QList<Span> columns = spansOf(patch.stretchX, patch.corner, patch.image.width(), target.left(), target.width());
+    const QList<Span> rows = spansOf(patch.stretchY, patch.corner, patch.image.height(), target.top(), target.height());
+    for (const Span& row : rows)
+        for (const Span& column : columns)
+            painter.drawImage(QRect(column.target, row.target, column.targetLength, row.targetLength), patch.image,
+                              QRect(column.source, row.source, column.sourceLength, row.sourceLength));
 }
 
 } // namespace
+
+QImage wholeBoxShadow(QSize shape, qreal radius, const BoxShadow& shadow)
+{
+    return blurredShadow(shape, radius, shadow, extentFor(shadow.blur));
+}
 
 QMarginsF boxShadowExtent(const ShadowSet& shadows)
 {
@@ -170,11 +222,7 @@ void paintBoxShadows(QPainter& painter, const QRectF& shape, qreal radius, const
         const int extent = extentFor(shadow.blur);
         const QRect target = base.adjusted(-extent, -extent, extent, extent)
                                  .translated(qRound(shadow.offset.x()), qRound(shadow.offset.y()));
-        const NinePatch& patch = ninePatchFor(radius, shadow);
-        if (target.width() >= 2 * patch.corner + 1 && target.height() >= 2 * patch.corner + 1)
-            drawNinePatch(painter, patch, target);
-        else
-            painter.drawImage(target.topLeft(), blurredShadow(base.size(), radius, shadow, extent));
+        drawPatch(painter, patchFor(base.size(), radius, shadow), target);
     }
 }
 

@@ -14,6 +14,10 @@ namespace pelvora {
 // Paints box shadows of a rounded rectangle (blur as a Gaussian, spread 0) under `shape`.
 void paintBoxShadows(QPainter& painter, const QRectF& shape, qreal radius, const ShadowSet& shadows);
 
+// One shadow of a rounded rectangle of `shape` size blurred whole, as far wider on each side as it
+// reaches (no offset): what paintBoxShadows draws from pieces it keeps; for checks of that drawing.
+QImage wholeBoxShadow(QSize shape, qreal radius, const BoxShadow& shadow);
+
 // How far the shadows reach beyond the shape on each side.
 QMarginsF boxShadowExtent(const ShadowSet& shadows);
 

@@ -57,7 +57,8 @@ struct DialogState {
     AppPermissions rights = AppPermissions::fromUser(std::optional<Json>());
     QString userId;
     std::optional<Json> user;
-    Json kept = Json::object(); // the snapshot at opening, read once the screen has gone
+    // The snapshot at opening, read once the screen has gone; shared with the screen, not copied.
+    std::shared_ptr<const Json> kept = std::make_shared<const Json>(Json::object());
     InvoiceDraft draft;
     QString search;
     int highlight = 0;
@@ -77,7 +78,7 @@ struct DialogState {
     int widthClass = -1;
     InvoiceSearchCache search_;
 
-    const Json& snapshot() const { return screen ? screen->snapshot() : kept; }
+    const Json& snapshot() const { return screen ? screen->snapshot() : *kept; }
     AppPermissions currentRights() const { return screen ? screen->permissions() : rights; }
     InvoiceRules rules() const { return InvoiceRules(snapshot(), currentRights(), texts); }
     QPointer<QWidget> context() const { return page ? page : QPointer<QWidget>(screen.data()); }
@@ -840,7 +841,7 @@ QCoro::Task<void> createInvoiceFlow(QPointer<StoreManagementScreen> screen, bool
     state->rights = screen->permissions();
     state->userId = screen->userId();
     state->user = screen->signedInUser();
-    state->kept = screen->snapshot();
+    state->kept = screen->sharedSnapshot();
     state->draft = state->rules().open(quickSale, initialType);
 
     if (state->draft.requiresServerApproval) {

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pelvora {
 
 using namespace store_screen;
@@ -45,7 +47,8 @@ TextStyle boldBody()
     return bold;
 }
 
-QWidget* summaryTile(const QString& label, const QString& amount, QWidget* parent)
+// `amountLabel` gets the label of the figure, which a later change of the figure writes into.
+QWidget* summaryTile(const QString& label, const QString& amount, QWidget* parent, QLabel** amountLabel)
 {
     auto* inside = new QWidget;
     auto* column = new QVBoxLayout(inside);
@@ -55,6 +58,7 @@ QWidget* summaryTile(const QString& label, const QString& amount, QWidget* paren
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
     QLabel* value = AppTheme::label(amount, {20, 800, AppTheme::ink, 0}, inside);
     value->setObjectName(QStringLiteral("summaryTileAmount"));
+    *amountLabel = value;
     column->addWidget(title);
     column->addStretch(1);
     column->addWidget(value);
@@ -100,10 +104,9 @@ QCoro::Task<Json> sendOrderAction(ApiService api, QString orderId, QString actio
 
 } // namespace
 
-QWidget* StoreManagementScreen::stockAlertsPanel(QWidget* parent)
+QWidget* StoreManagementScreen::stockAlertsPanel(const Json& alerts, QWidget* parent)
 {
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json alerts = stockAlerts(shownSnapshot);
     auto* inside = new QWidget;
     auto* column = new QVBoxLayout(inside);
     column->setContentsMargins(0, 0, 0, 0);
@@ -127,8 +130,10 @@ QWidget* StoreManagementScreen::stockAlertsPanel(QWidget* parent)
         card->setColor(AppTheme::withAlpha(kGreen, 0.06));
         return card;
     }
-    const int outCount = int(outOfStockProducts(shownSnapshot).size());
-    const int lowCount = int(lowStockProducts(shownSnapshot).size());
+    // The alerts are the out-of-stock and the low items: counted from them, not from the shop again.
+    const int outCount = int(std::count_if(alerts.begin(), alerts.end(),
+                                           [](const Json& product) { return stockHealth(product) == StockHealth::Out; }));
+    const int lowCount = int(alerts.size()) - outCount;
     const QColor color = outCount > 0 ? kRed : kAmber;
     card->setProperty("alertColor", color);
     card->setBorderColor(AppTheme::withAlpha(color, 0.3));
@@ -179,7 +184,7 @@ QWidget* StoreManagementScreen::stockAlertsPanel(QWidget* parent)
 QWidget* StoreManagementScreen::storefrontCard(QWidget* parent)
 {
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json workspace = workspaceOf(shownSnapshot);
+    const Json workspace = workspaceOf(snapshot());
     const bool visible = storefrontDraft(workspace).publicEnabled;
     auto* inside = new QWidget;
     const bool wide = tabWidth() >= 520;
@@ -272,17 +277,43 @@ QWidget* StoreManagementScreen::publicOrdersPanel(QWidget* parent)
                              parent);
 }
 
+QString StoreManagementScreen::dashboardShape(const Json& alerts) const
+{
+    const StoreRights rights = StoreRights::of(permissions());
+    const Json shape = Json::array({AppLocalizer::of(this).isArabic(), rights.sales, rights.purchases, rights.inventory,
+                                    rights.debts, rights.reports, rights.profits, rights.storefront, rights.subUsers,
+                                    dashboardLayoutKey(tabWidth()), alerts, workspaceOf(snapshot()), orders,
+                                    publicOrdersExpanded ? int(*publicOrdersExpanded) : -1});
+    return QString::fromStdString(json::compact(shape));
+}
+
+bool StoreManagementScreen::refreshDashboardFigures()
+{
+    if (tab != Dashboard || localUnavailable || !content || content != dashboardDrawn.content)
+        return false;
+    if (dashboardShape(stockAlerts(snapshot())) != dashboardDrawn.shape)
+        return false;
+    const Json summary = summaryOf(snapshot());
+    for (const auto& [key, amount] : dashboardDrawn.amounts)
+        if (amount)
+            amount->setText(money(json::find(summary, key)));
+    return true;
+}
+
 QWidget* StoreManagementScreen::dashboardView()
 {
     const AppLocalizer texts = AppLocalizer::of(this);
     const StoreRights rights = StoreRights::of(permissions());
+    const Json alerts = stockAlerts(snapshot());
+    dashboardDrawn = {};
+    dashboardDrawn.shape = dashboardShape(alerts);
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("storeDashboard"));
     auto* list = new QVBoxLayout(box);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
 
-    const Json summary = summaryOf(shownSnapshot);
+    const Json summary = summaryOf(snapshot());
     struct Tile {
         QString label;
         const char* key;
@@ -304,7 +335,10 @@ QWidget* StoreManagementScreen::dashboardView()
     for (const Tile& tile : tiles) {
         if (!tile.shown)
             continue;
-        grid->addWidget(summaryTile(tile.label, money(json::find(summary, tile.key)), box), placed / columns, placed % columns);
+        QLabel* amount = nullptr;
+        grid->addWidget(summaryTile(tile.label, money(json::find(summary, tile.key)), box, &amount), placed / columns,
+                        placed % columns);
+        dashboardDrawn.amounts.append({tile.key, amount});
         ++placed;
     }
     for (int c = 0; c < columns; ++c)
@@ -353,7 +387,7 @@ QWidget* StoreManagementScreen::dashboardView()
     quickCard->setPadding(QMargins(16, 16, 16, 16));
     list->addWidget(quickCard);
 
-    list->addWidget(stockAlertsPanel(box));
+    list->addWidget(stockAlertsPanel(alerts, box));
 
     if (rights.subUsers)
         list->addWidget(entryCard("subUsersEntry", "supervised-user"_icon,
@@ -394,7 +428,8 @@ QWidget* StoreManagementScreen::dashboardView()
     noteCard->setPadding(QMargins(16, 16, 16, 16));
     list->addWidget(noteCard);
     list->addStretch(1);
-    return scrolling(box, nullptr);
+    dashboardDrawn.content = scrolling(box, nullptr);
+    return dashboardDrawn.content;
 }
 
 // ---- Storefront and public orders ----
@@ -405,7 +440,7 @@ QCoro::Task<void> StoreManagementScreen::editStorefront()
         co_return;
     LiveGuard self(this);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json workspace = workspaceOf(shownSnapshot);
+    const Json workspace = workspaceOf(snapshot());
     auto draft = std::make_shared<StorefrontDraft>(storefrontDraft(workspace));
     StoreFormSetup setup;
     setup.title = [](const AppLocalizer& texts) {

@@ -144,7 +144,7 @@ QCoro::Task<void> StoreManagementScreen::addProductForm()
     const StoreRights rights = StoreRights::of(permissions());
     const bool purchaseShown = rights.editPrices && rights.profits;
     const bool storefrontShown = rights.storefront;
-    const bool hasWarehouse = !listOf(shownSnapshot, "warehouses").empty();
+    const bool hasWarehouse = !listOf(snapshot(), "warehouses").empty();
     auto draft = std::make_shared<NewProductDraft>();
     QPointer<StoreManagementScreen> screen(this);
     StoreFormSetup setup;
@@ -250,7 +250,7 @@ QCoro::Task<void> StoreManagementScreen::addProductForm()
     const double opening = json::parseDouble(draft->openingQuantity).value_or(0);
     const std::optional<double> unitCost =
         rights.profits ? std::optional<double>(purchaseShown ? json::parseDouble(draft->purchasePrice).value_or(0) : 0) : std::nullopt;
-    co_await queueThenSync(queueNewProduct(store, userId(), product, opening, defaultWarehouse(shownSnapshot), unitCost, actorName()));
+    co_await queueThenSync(queueNewProduct(store, userId(), product, opening, defaultWarehouse(snapshot()), unitCost, actorName()));
 }
 
 QCoro::Task<void> StoreManagementScreen::editProduct(Json product)
@@ -294,7 +294,7 @@ QCoro::Task<void> StoreManagementScreen::adjustProductStock(Json product)
 {
     LiveGuard self(this);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json warehouses = listOf(shownSnapshot, "warehouses");
+    const Json warehouses = listOf(snapshot(), "warehouses");
     if (warehouses.empty()) {
         showMessage(this, texts.text(QStringLiteral("أضف مخزنًا أولًا."), QStringLiteral("Add a warehouse first.")));
         co_return;
@@ -304,7 +304,7 @@ QCoro::Task<void> StoreManagementScreen::adjustProductStock(Json product)
         QString quantity;
     };
     auto draft = std::make_shared<Draft>();
-    draft->warehouse = textOf(*defaultWarehouse(shownSnapshot), "id");
+    draft->warehouse = textOf(*defaultWarehouse(snapshot()), "id");
     StoreFormSetup setup;
     setup.title = [name = textOf(product, "name")](const AppLocalizer& texts) {
         return texts.text(QStringLiteral("تسوية رصيد"), QStringLiteral("Adjust stock")) + QStringLiteral(" • ") + name;
@@ -401,7 +401,7 @@ QCoro::Task<void> StoreManagementScreen::addPartyForm()
 {
     LiveGuard self(this);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json accounts = listOf(shownSnapshot, "debtBookAccounts");
+    const Json accounts = listOf(snapshot(), "debtBookAccounts");
     struct Draft {
         QString type = QStringLiteral("customer");
         std::optional<QString> linked;

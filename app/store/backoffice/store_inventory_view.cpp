@@ -344,8 +344,8 @@ QWidget* StoreManagementScreen::productsView()
                                  &inventorySearch, &StoreManagementScreen::fillInventoryResults, box);
     list->addWidget(inventoryField);
 
-    const int outCount = int(outOfStockProducts(shownSnapshot).size());
-    const int lowCount = int(lowStockProducts(shownSnapshot).size());
+    const int outCount = int(outOfStockProducts(snapshot()).size());
+    const int lowCount = int(lowStockProducts(snapshot()).size());
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     const auto choose = [this](const QString& filter) {
@@ -381,7 +381,7 @@ void StoreManagementScreen::fillInventoryResults()
     QWidget* holder = inventoryResults;
     clearResults(holder);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json all = listOf(shownSnapshot, "products");
+    const Json all = listOf(snapshot(), "products");
     const Json shown = filterProducts(all, inventorySearch, stockFilter);
     wideTable = tabWidth() >= kInventoryTableWidth;
     QWidget* results = nullptr;

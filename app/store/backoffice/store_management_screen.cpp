@@ -253,7 +253,7 @@ AppPermissions StoreManagementScreen::permissions() const { return AppPermission
 
 QString StoreManagementScreen::title() const
 {
-    const Json* workspace = json::find(shownSnapshot, "workspace");
+    const Json* workspace = json::find(snapshot(), "workspace");
     if (workspace && workspace->is_object() && json::hasValue(json::find(*workspace, "name")))
         return textOf(*workspace, "name");
     return AppLocalizer::of(this).text(QStringLiteral("إدارة المخزون"), QStringLiteral("Inventory management"));
@@ -268,10 +268,11 @@ void StoreManagementScreen::showLocal(StoreManagementService::LocalView local)
 
 void StoreManagementScreen::keep(Json storedSnapshot)
 {
-    // The shop shown until now is freed on a worker thread: freeing a large shop holds the window
-    // longer than reading it.
+    // The shop shown until now is freed on a worker thread (unless an export still reads it):
+    // freeing a large shop holds the window longer than reading it.
     destroyOnWorkerThread(std::exchange(
-        shownSnapshot, StoreManagementPrivacy::redactSnapshotForStaff(std::move(storedSnapshot), permissions().canViewStoreProfits())));
+        shownSnapshot, std::make_shared<const Json>(StoreManagementPrivacy::redactSnapshotForStaff(
+                           std::move(storedSnapshot), permissions().canViewStoreProfits()))));
     ++shownVersion;
     emit snapshotChanged();
 }
@@ -489,7 +490,7 @@ void StoreManagementScreen::focusCurrentSearch()
 
 void StoreManagementScreen::openStockAlerts(const QString& filter)
 {
-    if (stockAlerts(shownSnapshot).empty())
+    if (stockAlerts(snapshot()).empty())
         return;
     stockFilter = filter;
     inventorySearch.clear();
@@ -563,7 +564,7 @@ QWidget* StoreManagementScreen::notices()
                                AppTheme::primaryTeal, box));
     if (!pending.empty()) {
         list->addWidget(pendingSyncNotice(box));
-    } else if (const QString syncedAt = textOf(shownSnapshot, "syncedAt"); !syncedAt.isEmpty()) {
+    } else if (const QString syncedAt = textOf(snapshot(), "syncedAt"); !syncedAt.isEmpty()) {
         auto* chipRow = new QHBoxLayout;
         QWidget* chip = notice(QStringLiteral("lastSyncChip"), "check-circle"_icon,
                                texts.text(QStringLiteral("آخر مزامنة"), QStringLiteral("Last sync")) + QStringLiteral(": ") +
@@ -627,24 +628,26 @@ void StoreManagementScreen::rebuild()
     delete column->replaceWidget(oldNotices, noticeBox);
     oldNotices->deleteLater();
 
-    // A redraw while the search of this tab has the keyboard (a synchronisation ending as the user
-    // types): the new field takes the keyboard and the cursor over.
-    const bool searchFocused = (tab == Inventory && inventoryField && inventoryField->lineEdit()->hasFocus()) ||
-                               (tab == Accounts && accountsField && accountsField->lineEdit()->hasFocus());
-    const int searchCursor = searchFocused ? (tab == Inventory ? inventoryField : accountsField)->lineEdit()->cursorPosition() : -1;
-    QWidget* oldContent = content;
-    // The keys stay with the screen when the focused field goes away with its tab.
-    const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
-    content = tabContent();
-    delete column->replaceWidget(oldContent, content);
-    oldContent->hide();
-    oldContent->deleteLater();
-    if (searchFocused) {
-        QLineEdit* edit = tab == Inventory ? inventoryField->lineEdit() : accountsField->lineEdit();
-        edit->setFocus();
-        edit->setCursorPosition(std::min(searchCursor, int(edit->text().size())));
-    } else if (focusLeaves) {
-        setFocus(Qt::OtherFocusReason);
+    if (!refreshDashboardFigures()) {
+        // A redraw while the search of this tab has the keyboard (a synchronisation ending as the user
+        // types): the new field takes the keyboard and the cursor over.
+        const bool searchFocused = (tab == Inventory && inventoryField && inventoryField->lineEdit()->hasFocus()) ||
+                                   (tab == Accounts && accountsField && accountsField->lineEdit()->hasFocus());
+        const int searchCursor = searchFocused ? (tab == Inventory ? inventoryField : accountsField)->lineEdit()->cursorPosition() : -1;
+        QWidget* oldContent = content;
+        // The keys stay with the screen when the focused field goes away with its tab.
+        const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
+        content = tabContent();
+        delete column->replaceWidget(oldContent, content);
+        oldContent->hide();
+        oldContent->deleteLater();
+        if (searchFocused) {
+            QLineEdit* edit = tab == Inventory ? inventoryField->lineEdit() : accountsField->lineEdit();
+            edit->setFocus();
+            edit->setCursorPosition(std::min(searchCursor, int(edit->text().size())));
+        } else if (focusLeaves) {
+            setFocus(Qt::OtherFocusReason);
+        }
     }
 
     QLayout* actions = actionBox->layout();
@@ -755,11 +758,11 @@ QWidget* StoreManagementScreen::warehousesView()
     list->addWidget(line(texts.text(QStringLiteral("كل شراء أو بيع مرتبط بمخزن، والتحويل يحفظ أثرًا تدقيقيًا دون تغيير إجمالي المخزون."),
                                     QStringLiteral("Every purchase and sale is assigned to a warehouse; transfers are fully auditable.")),
                          AppTheme::caption(), box));
-    const Json warehouses = listOf(shownSnapshot, "warehouses");
+    const Json warehouses = listOf(snapshot(), "warehouses");
     for (const Json& warehouse : warehouses) {
         const bool isDefault = json::toBool(json::find(warehouse, "isDefault")).value_or(false);
         const bool active = json::toBool(json::find(warehouse, "isActive")).value_or(true);
-        const WarehouseFigures figures = warehouseFigures(shownSnapshot, textOf(warehouse, "id"));
+        const WarehouseFigures figures = warehouseFigures(snapshot(), textOf(warehouse, "id"));
         auto* inside = new QWidget;
         auto* row = new QHBoxLayout(inside);
         auto* icon = new QLabel(inside);
@@ -875,7 +878,7 @@ void StoreManagementScreen::fillAccountsResults()
     clearResults(holder);
     const AppLocalizer texts = AppLocalizer::of(this);
     const AppPermissions rights = permissions();
-    const Json parties = listOf(shownSnapshot, "parties");
+    const Json parties = listOf(snapshot(), "parties");
     const Json matching = filterParties(parties, accountsSearch, texts);
     const AccountsRights shown{rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()};
     const auto edit = [self = QPointer<StoreManagementScreen>(this)](Json party) {
@@ -907,7 +910,7 @@ QWidget* StoreManagementScreen::reportsView()
 {
     const AppPermissions rights = permissions();
     const StoreReport report =
-        StoreReport::build(shownSnapshot, Clock::now(), rights.canViewStoreReports(), rights.canViewStoreProfits());
+        StoreReport::build(snapshot(), Clock::now(), rights.canViewStoreReports(), rights.canViewStoreProfits());
     return store_screen::reportsView(report, AppLocalizer::of(this), nullptr);
 }
 
@@ -978,8 +981,8 @@ QCoro::Task<void> StoreManagementScreen::transferStock()
 {
     LiveGuard self(this);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json warehouses = listOf(shownSnapshot, "warehouses");
-    const Json products = listOf(shownSnapshot, "products");
+    const Json warehouses = listOf(snapshot(), "warehouses");
+    const Json products = listOf(snapshot(), "products");
     auto draft = std::make_shared<TransferDraft>();
     if (!warehouses.empty())
         draft->from = textOf(warehouses[0], "id");

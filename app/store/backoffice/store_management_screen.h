@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QStackedWidget;
@@ -49,7 +51,10 @@ public:
     // ---- State, for the tabs, the dialogs of later work and tests ----
     bool isLoading() const { return loading; }
     bool isSyncing() const { return syncing; }
-    const Json& snapshot() const { return shownSnapshot; }
+    const Json& snapshot() const { return *shownSnapshot; }
+    // The shown snapshot itself, for work that reads it after a wait or on a worker thread: it is
+    // never changed, only replaced by the next one, so holding it copies nothing.
+    std::shared_ptr<const Json> sharedSnapshot() const { return shownSnapshot; }
     const Json& pendingOperations() const { return pending; }
     const Json& publicOrders() const { return orders; }
     std::optional<QString> errorText() const { return error; }
@@ -157,7 +162,14 @@ private:
     QWidget* productsTable(const Json& products, QWidget* parent);
     QWidget* productCards(const Json& products, QWidget* parent);
     QWidget* productActionsMenu(const Json& product, QWidget* parent);
-    QWidget* stockAlertsPanel(QWidget* parent);
+    QWidget* stockAlertsPanel(const Json& alerts, QWidget* parent);
+    // What the dashboard shows apart from its figures: the language, the rights, the layout, the
+    // stock alerts, the storefront and the public orders.
+    QString dashboardShape(const Json& alerts) const;
+    // A change that leaves the dashboard's shape alone (a stock count, a sale) writes the new
+    // figures into the tiles drawn, instead of drawing the whole tab again. False when the tab must
+    // be drawn.
+    bool refreshDashboardFigures();
     QWidget* storefrontCard(QWidget* parent);
     QWidget* publicOrdersPanel(QWidget* parent);
     QWidget* pendingSyncNotice(QWidget* parent);
@@ -187,7 +199,7 @@ private:
     ApiService api;
     StoreManagementService store;
     std::optional<Json> user;
-    Json shownSnapshot = Json::object();
+    std::shared_ptr<const Json> shownSnapshot = std::make_shared<const Json>(Json::object());
     Json orders = Json::array();
     Json pending = Json::array();
     bool loading = true;
@@ -220,6 +232,12 @@ private:
     QPointer<store_screen::StoreSearchField> inventoryField;
     QPointer<store_screen::StoreSearchField> accountsField;
     QPointer<QWidget> inventoryResults;
+    struct DashboardDrawn {
+        QPointer<QWidget> content;
+        QString shape;
+        QList<std::pair<const char*, QPointer<QLabel>>> amounts; // the summary key of each tile's figure
+    };
+    DashboardDrawn dashboardDrawn;
     QPointer<QWidget> accountsResults;
 
 public:

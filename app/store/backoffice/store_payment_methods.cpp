@@ -71,7 +71,7 @@ QCoro::Task<void> StoreManagementScreen::managePaymentMethods()
     LiveGuard self(this);
     const AppLocalizer texts = AppLocalizer::of(this);
     auto draft = std::make_shared<MethodsDraft>();
-    draft->working = listOf(shownSnapshot, "paymentMethods");
+    draft->working = listOf(snapshot(), "paymentMethods");
     StoreFormSetup setup;
     setup.title = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("طرق الدفع"), QStringLiteral("Payment methods")); };
     setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الترتيب"), QStringLiteral("Save order")); };

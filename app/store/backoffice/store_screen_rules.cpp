@@ -46,10 +46,11 @@ bool isOut(const Json& product) { return stockHealth(product) == StockHealth::Ou
 
 bool isLow(const Json& product) { return stockHealth(product) == StockHealth::Low; }
 
+// The products the rule picks, copied; the others are only read in place.
 Json productsWhere(const Json& snapshot, bool (*rule)(const Json&))
 {
     Json chosen = Json::array();
-    for (const Json& product : listOf(snapshot, "products"))
+    for (const Json& product : recordsOf(snapshot, "products"))
         if (rule(product))
             chosen.push_back(product);
     return chosen;
@@ -63,20 +64,27 @@ Json lowStockProducts(const Json& snapshot) { return productsWhere(snapshot, isL
 
 Json stockAlerts(const Json& snapshot)
 {
-    std::vector<Json> alerts;
-    for (const Json& product : outOfStockProducts(snapshot))
-        alerts.push_back(product);
-    for (const Json& product : lowStockProducts(snapshot))
-        alerts.push_back(product);
-    std::stable_sort(alerts.begin(), alerts.end(), [](const Json& a, const Json& b) {
-        const double sa = productStock(a), sb = productStock(b);
-        if (sa != sb)
-            return sa < sb;
-        return textOf(a, "name") < textOf(b, "name");
+    struct Alert {
+        const Json* product;
+        double stock;
+        QString name;
+    };
+    // Out of stock first, then low: the order equal stocks and names keep. One walk, in place.
+    std::vector<Alert> alerts, low;
+    for (const Json& product : recordsOf(snapshot, "products")) {
+        const StockHealth health = stockHealth(product);
+        if (health != StockHealth::InStock)
+            (health == StockHealth::Out ? alerts : low).push_back({&product, productStock(product), textOf(product, "name")});
+    }
+    alerts.insert(alerts.end(), low.begin(), low.end());
+    std::stable_sort(alerts.begin(), alerts.end(), [](const Alert& a, const Alert& b) {
+        if (a.stock != b.stock)
+            return a.stock < b.stock;
+        return a.name < b.name;
     });
     Json list = Json::array();
-    for (Json& product : alerts)
-        list.push_back(std::move(product));
+    for (const Alert& alert : alerts)
+        list.push_back(*alert.product);
     return list;
 }
 
@@ -84,7 +92,7 @@ double availableStockForWarehouse(const Json& product, const std::optional<QStri
 {
     if (!warehouseId)
         return productStock(product);
-    const Json entries = listOf(product, "warehouseStocks");
+    const Records entries = recordsOf(product, "warehouseStocks");
     if (entries.empty())
         return productStock(product);
     for (const Json& entry : entries)
@@ -96,8 +104,8 @@ double availableStockForWarehouse(const Json& product, const std::optional<QStri
 WarehouseFigures warehouseFigures(const Json& snapshot, const QString& warehouseId)
 {
     WarehouseFigures figures;
-    for (const Json& product : listOf(snapshot, "products")) {
-        for (const Json& entry : listOf(product, "warehouseStocks")) {
+    for (const Json& product : recordsOf(snapshot, "products")) {
+        for (const Json& entry : recordsOf(product, "warehouseStocks")) {
             if (textOf(entry, "warehouseId") != warehouseId)
                 continue;
             const double quantity = numberOf(entry, "quantity");
@@ -119,12 +127,12 @@ bool transferSubmittable(bool itemChosen, const std::optional<QString>& from, co
 
 std::optional<Json> baseUnitOf(const Json& product)
 {
-    const Json units = listOf(product, "units");
+    const Records units = recordsOf(product, "units");
     for (const Json& unit : units)
         if (json::toBool(json::find(unit, "isBase")).value_or(false))
             return unit;
     if (!units.empty())
-        return units.front();
+        return *units.begin();
     return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/spreadsheet/file_preparation.h"
 #include "app/store/spreadsheet/store_workbook.h"
 
 #include <QComboBox>
@@ -35,17 +36,44 @@ QDate localToday()
     return QDate::fromString(QString::fromStdString(isoLocal(Clock::now())).left(10), Qt::ISODate);
 }
 
-// The service's full history, redacted for the profits right; none when anything fails.
-QCoro::Task<std::optional<Json>> fetchFullHistory(bool canViewProfits)
+// The service's full history as it came; none when anything fails. It is redacted with the
+// workbook's making, off the GUI thread.
+QCoro::Task<std::optional<Json>> fetchFullHistory()
 {
     ApiService api;
     try {
-        const Json snapshot = co_await api.getStoreManagementSnapshot(true);
-        co_return StoreManagementPrivacy::redactSnapshotForStaff(snapshot, canViewProfits);
+        co_return co_await api.getStoreManagementSnapshot(true);
     } catch (...) {
         co_return std::nullopt;
     }
 }
+
+// Hands bytes made elsewhere to the file saver; a failed save is shown over `screen` with the
+// saver's text. True when the file was written.
+QCoro::Task<bool> saveXlsxBytes(QPointer<QWidget> screen, QByteArray bytes, QString name)
+{
+    bool saved = false;
+    std::exception_ptr failure;
+    try {
+        const platform::FileSaveResult result =
+            co_await platform::Platform::fileSaver().saveFile(name, bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
+        if (result.isFailed())
+            throw std::runtime_error(result.message().toStdString());
+        saved = result.isSaved();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failed save is told, with the saver's text; a cancelled one says nothing.
+    if (failure && screen)
+        co_await AppAlertService::showError(screen, ErrorMessageService::sanitize(ErrorValue(failure)));
+    co_return saved;
+}
+
+// The whole-store workbook's bytes, and whether they hold the local copy.
+struct WorkspaceFile {
+    QByteArray bytes;
+    bool local = false;
+};
 
 } // namespace
 
@@ -145,22 +173,9 @@ QCoro::Task<std::optional<QStringList>> mapImportHeaders(QPointer<QWidget> scree
 
 QCoro::Task<bool> saveWorkbook(QPointer<QWidget> screen, XlsxWorkbook book, QString name)
 {
-    const QByteArray bytes = book.encode();
-    bool saved = false;
-    std::exception_ptr failure;
-    try {
-        const platform::FileSaveResult result =
-            co_await platform::Platform::fileSaver().saveFile(name, bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
-        if (result.isFailed())
-            throw std::runtime_error(result.message().toStdString());
-        saved = result.isSaved();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A failed save is told, with the saver's text; a cancelled one says nothing.
-    if (failure && screen)
-        co_await AppAlertService::showError(screen, ErrorMessageService::sanitize(ErrorValue(failure)));
-    co_return saved;
+    const auto encode = [book = std::move(book)] { return book.encode(); };
+    QByteArray bytes = co_await prepareFileOffThread(screen, encode);
+    co_return co_await saveXlsxBytes(std::move(screen), std::move(bytes), std::move(name));
 }
 
 QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
@@ -170,16 +185,36 @@ QCoro::Task<void> exportWorkspace(QPointer<StoreManagementScreen> screen)
     const AppPermissions permissions = screen->permissions();
     const StoreWorkbookRights rights{permissions.canViewStoreReports(), permissions.canManageStoreDebts(),
                                      permissions.canViewStoreProfits()};
-    const Json local = screen->snapshot();
+    // Shared, not copied: the screen only ever replaces its snapshot.
+    std::shared_ptr<const Json> local = screen->sharedSnapshot();
     const AppLocalizer texts = AppLocalizer::of(screen);
-    std::optional<Json> full;
+    std::shared_ptr<Json> full;
     if (rights.reports || rights.debts || rights.profits)
-        full = co_await fetchFullHistory(rights.profits);
-    XlsxWorkbook book = store_workbook::build(full ? *full : local, rights, texts);
-    const bool saved =
-        co_await saveWorkbook(QPointer<QWidget>(screen.data()), std::move(book), store_workbook::fileName(localToday()));
+        if (std::optional<Json> fetched = co_await fetchFullHistory())
+            full = std::make_shared<Json>(std::move(*fetched));
+    // Redacting, building and encoding a shop of thousands of records is long work: none of it
+    // runs on the GUI thread, nor does freeing the fetched history, which the job alone holds. A
+    // redaction that fails falls back to the local copy, as a failed fetch does.
+    auto make = [local = std::move(local), full = std::move(full), rights, texts]() mutable {
+        WorkspaceFile file;
+        std::optional<Json> redacted;
+        if (full) {
+            try {
+                redacted = StoreManagementPrivacy::redactSnapshotForStaff(std::move(*full), rights.profits);
+            } catch (...) {
+            }
+            full.reset();
+        }
+        file.local = !redacted;
+        file.bytes = store_workbook::build(redacted ? *redacted : *local, rights, texts).encode();
+        local.reset();
+        return file;
+    };
+    const QPointer<QWidget> context(screen.data());
+    WorkspaceFile file = co_await prepareFileOffThread(context, std::move(make));
+    const bool saved = co_await saveXlsxBytes(context, std::move(file.bytes), store_workbook::fileName(localToday()));
     // Said of a file that was written; a cancelled save says nothing.
-    if (saved && !full && screen)
+    if (saved && file.local && screen)
         store_screen::showMessage(QPointer<QWidget>(screen.data()), texts.text(kLocalExportNotice, kLocalExportNoticeEnglish));
 }
 
@@ -187,8 +222,12 @@ QCoro::Task<void> exportProducts(QPointer<StoreManagementScreen> screen)
 {
     if (!screen)
         co_return;
-    XlsxWorkbook book = store_workbook::itemsExport(screen->snapshot(), screen->permissions().canViewStoreProfits());
-    co_await saveWorkbook(QPointer<QWidget>(screen.data()), std::move(book), store_workbook::itemsExportFileName(localToday()));
+    const auto make = [snapshot = screen->sharedSnapshot(), profits = screen->permissions().canViewStoreProfits()] {
+        return store_workbook::itemsExport(*snapshot, profits).encode();
+    };
+    const QPointer<QWidget> context(screen.data());
+    QByteArray bytes = co_await prepareFileOffThread(context, make);
+    co_await saveXlsxBytes(context, std::move(bytes), store_workbook::itemsExportFileName(localToday()));
 }
 
 QCoro::Task<void> downloadProductsTemplate(QPointer<StoreManagementScreen> screen)

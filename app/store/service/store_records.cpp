@@ -15,6 +15,8 @@ Json listOf(const Json& snapshot, const char* key)
     return value ? StoreLocalRules::list(*value) : Json::array();
 }
 
+Records recordsOf(const Json& snapshot, const char* key) { return Records(json::find(snapshot, key)); }
+
 QString normalizeSearch(const QString& text)
 {
     QString key = text.trimmed().toLower();

@@ -2,11 +2,16 @@
 
 #include "app/store/service/store_records.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace pelvora::store_workbook {
 
 namespace {
 
-using store_screen::listOf;
+using store_screen::Records;
+using store_screen::recordsOf;
 using store_screen::textOf;
 
 QVariant at(const Json& record, const char* key) { return cell(json::find(record, key)); }
@@ -17,17 +22,23 @@ QString idText(const Json& record, const char* key)
     return json::hasValue(value) ? json::qtext(*value) : QString();
 }
 
-// The item's base unit: the first with "isBase" true, else its first unit.
-Json baseUnit(const Json& product)
+const Json& noRecord()
 {
-    const Json units = listOf(product, "units");
+    static const Json none = Json::object();
+    return none;
+}
+
+// The item's base unit: the first with "isBase" true, else its first unit.
+const Json& baseUnit(const Json& product)
+{
+    const Records units = recordsOf(product, "units");
     for (const Json& unit : units)
         if (json::toBool(json::find(unit, "isBase")).value_or(false))
             return unit;
-    return units.empty() ? Json::object() : units.front();
+    return units.empty() ? noRecord() : *units.begin();
 }
 
-const Json* findById(const Json& list, const QString& id)
+const Json* findById(const Records& list, const QString& id)
 {
     if (id.isEmpty())
         return nullptr;
@@ -36,6 +47,27 @@ const Json* findById(const Json& list, const QString& id)
             return &record;
     return nullptr;
 }
+
+// The records of a list by id, the first of each id as findById finds it: the lines and payments
+// look their item and invoice up here, so the sheets grow with the records, not with their product.
+class RecordsById {
+public:
+    explicit RecordsById(const Records& list)
+    {
+        for (const Json& record : list)
+            if (const QString id = idText(record, "id"); !id.isEmpty() && !byId.contains(id))
+                byId.insert(id, &record);
+    }
+
+    const Json* find(const QString& id) const
+    {
+        const auto found = byId.constFind(id);
+        return found == byId.cend() ? nullptr : *found;
+    }
+
+private:
+    QHash<QString, const Json*> byId;
+};
 
 struct Column {
     QString title;
@@ -94,12 +126,12 @@ XlsxSheet styledSheet(const QString& name, const QStringList& titles, double fir
 
 XlsxWorkbook build(const Json& snapshot, StoreWorkbookRights rights, const AppLocalizer& texts)
 {
-    const Json products = listOf(snapshot, "products");
-    const Json parties = listOf(snapshot, "parties");
-    const Json warehouses = listOf(snapshot, "warehouses");
-    const Json invoices = listOf(snapshot, "invoices");
-    const Json payments = listOf(snapshot, "payments");
-    const Json methods = listOf(snapshot, "paymentMethods");
+    const Records products = recordsOf(snapshot, "products");
+    const Records parties = recordsOf(snapshot, "parties");
+    const Records warehouses = recordsOf(snapshot, "warehouses");
+    const Records invoices = recordsOf(snapshot, "invoices");
+    const Records payments = recordsOf(snapshot, "payments");
+    const Records methods = recordsOf(snapshot, "paymentMethods");
     const bool profits = rights.profits;
     XlsxWorkbook book;
 
@@ -110,7 +142,7 @@ XlsxWorkbook build(const Json& snapshot, StoreWorkbookRights rights, const AppLo
                                      {QStringLiteral("مرجع الصنف")}};
     XlsxSheet sheet = sheetOf(QStringLiteral("Inventory"), inventory);
     for (const Json& product : products) {
-        const Json base = baseUnit(product);
+        const Json& base = baseUnit(product);
         const Json* purchase = json::find(base, "purchasePrice");
         sheet.rows.append(rowOf(inventory, {at(product, "name"), at(product, "baseUnit"), at(base, "barcode"),
                                             at(product, "defaultSalePrice"),
@@ -127,7 +159,7 @@ XlsxWorkbook build(const Json& snapshot, StoreWorkbookRights rights, const AppLo
                                  {QStringLiteral("سعر البيع")},  {QStringLiteral("سعر الشراء"), profits}};
     sheet = sheetOf(QStringLiteral("Product Units"), units);
     for (const Json& product : products)
-        for (const Json& unit : listOf(product, "units"))
+        for (const Json& unit : recordsOf(product, "units"))
             sheet.rows.append(rowOf(units, {at(product, "clientRef"), at(product, "name"), at(unit, "clientRef"),
                                             at(unit, "name"), at(unit, "code"), at(unit, "factorToBase"),
                                             at(unit, "isBase"), at(unit, "barcode"), at(unit, "salePrice"),
@@ -160,7 +192,7 @@ XlsxWorkbook build(const Json& snapshot, StoreWorkbookRights rights, const AppLo
                         {QStringLiteral("مرجع الصنف"), QStringLiteral("اسم الصنف"), QStringLiteral("مرجع المخزن"),
                          QStringLiteral("اسم المخزن"), QStringLiteral("الكمية"), QStringLiteral("الحد الأدنى")});
     for (const Json& product : products) {
-        const Json stocks = listOf(product, "warehouseStocks");
+        const Records stocks = recordsOf(product, "warehouseStocks");
         for (const Json& warehouse : warehouses) {
             const QString id = idText(warehouse, "id");
             const Json* stock = nullptr;
@@ -201,15 +233,14 @@ XlsxWorkbook build(const Json& snapshot, StoreWorkbookRights rights, const AppLo
         {QStringLiteral("مرجع الصنف")},   {QStringLiteral("رمز الصنف")},     {QStringLiteral("مرجع الوحدة")},
         {QStringLiteral("باركود الوحدة")}, {QStringLiteral("التكلفة"), profits}, {QStringLiteral("الربح"), profits}};
     sheet = sheetOf(QStringLiteral("Invoice Lines"), lines);
+    const RecordsById productsById(products);
     for (const Json& invoice : invoices) {
         const bool hidePrices = !profits && textOf(invoice, "type") == QLatin1String("purchase");
-        for (const Json& line : listOf(invoice, "items")) {
-            const Json* product = findById(products, idText(line, "productId"));
-            const Json productUnits = product ? listOf(*product, "units") : Json::array();
-            const Json* unit = findById(productUnits, idText(line, "productUnitId"));
-            const Json none = Json::object();
-            const Json& p = product ? *product : none;
-            const Json& u = unit ? *unit : none;
+        for (const Json& line : recordsOf(invoice, "items")) {
+            const Json* product = productsById.find(idText(line, "productId"));
+            const Json* unit = product ? findById(recordsOf(*product, "units"), idText(line, "productUnitId")) : nullptr;
+            const Json& p = product ? *product : noRecord();
+            const Json& u = unit ? *unit : noRecord();
             sheet.rows.append(rowOf(
                 lines, {at(invoice, "invoiceNumber"), at(invoice, "clientRef"), invoiceType(invoice),
                         at(invoice, "occurredAt"), at(invoice, "partyName"), at(invoice, "warehouseName"),
@@ -226,11 +257,12 @@ XlsxWorkbook build(const Json& snapshot, StoreWorkbookRights rights, const AppLo
                         {QStringLiteral("التاريخ"), QStringLiteral("رقم الفاتورة"), QStringLiteral("الحساب"),
                          QStringLiteral("الاتجاه"), QStringLiteral("طريقة الدفع"), QStringLiteral("المبلغ"),
                          QStringLiteral("المرجع"), QStringLiteral("ملاحظات"), QStringLiteral("مرجع الدفعة")});
+    const std::optional<RecordsById> invoicesById = profits ? std::nullopt : std::optional<RecordsById>(invoices);
     for (const Json& payment : payments) {
         if (!profits) {
             if (textOf(payment, "direction") == QLatin1String("out"))
                 continue;
-            const Json* invoice = findById(invoices, idText(payment, "invoiceId"));
+            const Json* invoice = invoicesById->find(idText(payment, "invoiceId"));
             if (invoice && textOf(*invoice, "type") == QLatin1String("purchase"))
                 continue;
         }
@@ -266,8 +298,8 @@ XlsxWorkbook itemsExport(const Json& snapshot, bool canViewProfits)
     titles << QStringLiteral("سعر البيع") << QStringLiteral("الحد الأدنى") << QStringLiteral("الباركود")
            << QStringLiteral("الكمية الحالية") << QStringLiteral("رمز الصنف") << QStringLiteral("مرجع الصنف");
     XlsxSheet sheet = styledSheet(QStringLiteral("Inventory"), titles, 28, 18);
-    for (const Json& product : listOf(snapshot, "products")) {
-        const Json base = baseUnit(product);
+    for (const Json& product : recordsOf(snapshot, "products")) {
+        const Json& base = baseUnit(product);
         QVariantList row = {text(product, "name"), text(product, "baseUnit")};
         if (canViewProfits) {
             const Json* purchase = json::find(base, "purchasePrice");

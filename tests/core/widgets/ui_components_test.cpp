@@ -13,10 +13,13 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace pelvora {
@@ -342,6 +345,36 @@ TEST(PelveraCardTest, OuterCardCastsItsShadowBelowIt)
     EXPECT_EQ(lightness(200, 290), 255) << "far away: none";
     EXPECT_EQ(lightness(200, 5), 255);
     EXPECT_LT(lightness(200, 195), lightness(200, 45)) << "the offset pushes the shadow down";
+}
+
+// A shadow is drawn from blurred pieces kept between paints, its straight middle stretched: on
+// a long or a short side, a large or a small card, and again from the kept pieces, it is the
+// shadow blurred whole.
+TEST(BoxShadowTest, TheKeptStretchedPiecesDrawTheWholeBlurredShadow)
+{
+    const BoxShadow shadow{QColor::fromRgba(0x300F172A), QPointF(0, 0), 22};
+    const qreal radius = 16;
+    for (const QSize shape : {QSize(1000, 116), QSize(116, 700), QSize(60, 40), QSize(400, 300), QSize(700, 700)}) {
+        SCOPED_TRACE(testing::Message() << shape.width() << "x" << shape.height());
+        const QImage whole = wholeBoxShadow(shape, radius, shadow);
+        const int extent = (whole.width() - shape.width()) / 2;
+        for (int paint = 0; paint < 2; ++paint) {
+            QImage painted(whole.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            {
+                QPainter painter(&painted);
+                paintBoxShadows(painter, QRectF(QPointF(extent, extent), QSizeF(shape)), radius, {shadow});
+            }
+            int worst = 0;
+            for (int y = 0; y < whole.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+                for (int x = 0; x < whole.width(); ++x)
+                    worst = std::max(worst, std::abs(qAlpha(a[x]) - qAlpha(b[x])));
+            }
+            EXPECT_LE(worst, 1) << "paint " << paint;
+        }
+    }
 }
 
 TEST(PelveraLogoTest, FrameAndImageGeometry)

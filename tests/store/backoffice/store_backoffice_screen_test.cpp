@@ -263,6 +263,36 @@ TEST_F(StoreBackOfficeTest, TheStockAlertsPanelCountsAllAndListsTheLowestFour)
     EXPECT_FALSE(screen->inventoryStockFilter());
 }
 
+// A change that leaves the dashboard's alerts, storefront and orders alone writes the new figures
+// into the tiles shown; one that changes what else it shows draws the tab again.
+TEST_F(StoreBackOfficeTest, AChangeWritesTheDashboardsFiguresInPlaceAndDrawsItAgainForNewAlerts)
+{
+    Json shop = fixtureShop();
+    shop["products"] = Json::parse(R"([{"id": 1, "name": "A", "stockQuantity": 10, "minimumStock": 5}])");
+    shop["summary"] = {{"inventoryValue", 10}};
+    openShop(shop, QStringLiteral("en"));
+    const QPointer<QWidget> drawn = screen->findChild<QWidget*>(QStringLiteral("storeDashboard"));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(labelTexts(QStringLiteral("stockAlertTitle")), QStringList{"Stock is healthy"});
+    const auto show = [&](int stock, double value) {
+        shop["products"][0]["stockQuantity"] = stock;
+        shop["summary"]["inventoryValue"] = value;
+        await(StoreStorage::storeSnapshot(QStringLiteral("7"), shop));
+        await(screen->showLocalThenSync(false));
+        drainEvents();
+    };
+
+    show(8, 25);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("storeDashboard")), drawn.data()) << "the tab is the one drawn";
+    EXPECT_TRUE(labelTexts(QStringLiteral("summaryTileAmount")).contains(QStringLiteral("25.00 ₪")));
+    EXPECT_FALSE(labelTexts(QStringLiteral("summaryTileAmount")).contains(QStringLiteral("10.00 ₪")));
+
+    show(0, 0);
+    EXPECT_FALSE(drawn) << "drawn again";
+    EXPECT_EQ(labelTexts(QStringLiteral("stockAlertCounts")), QStringList{"1 out of stock • 0 at the alert threshold"});
+    EXPECT_FALSE(labelTexts(QStringLiteral("summaryTileAmount")).contains(QStringLiteral("25.00 ₪")));
+}
+
 TEST_F(StoreBackOfficeTest, TheScreenKeepsTheKeyboardWhenShownAndAfterItsFormsAndDialogs)
 {
     signIn(owner());

@@ -2,7 +2,12 @@
 #include "app/store/spreadsheet/xlsx_reader.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
 
+#include "app/base/clock.h"
+#include "app/store/spreadsheet/file_preparation.h"
+
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace pelvora::test {
 namespace {
@@ -62,6 +67,46 @@ protected:
     }
 
 };
+
+QCoro::Task<void> prepareInto(QPointer<QWidget> context, std::shared_future<void> gate, std::optional<QByteArray>* made)
+{
+    const auto make = [gate] {
+        gate.wait();
+        return QByteArray("made");
+    };
+    *made = co_await prepareFileOffThread(std::move(context), make);
+}
+
+// A file that takes long to make is made off the GUI thread, which keeps answering; after a moment
+// a snack bar says that the file is being prepared, and it goes when the file is ready.
+TEST_F(StoreExportTest, ALongMakingOfAFileIsToldUntilTheFileIsReady)
+{
+    openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+    std::promise<void> release;
+    struct Release {
+        std::promise<void>& promise;
+        ~Release() { promise.set_value(); }
+    };
+    std::optional<QByteArray> made;
+    std::optional<Release> opened(std::in_place, release); // opens the gate however the test ends
+    QCoro::Task<void> making = prepareInto(QPointer<QWidget>(screen.data()), release.get_future().share(), &made);
+    drainEvents();
+    EXPECT_TRUE(snacks.isEmpty()) << "nothing at once";
+    Clock::advance(FilePreparationNotice::kDelay);
+    ASSERT_TRUE(waitUntil([&] { return snacks.contains(QStringLiteral("جارٍ تجهيز الملف…")); }));
+    const auto snackShown = [&] {
+        for (QWidget* bar : screen->window()->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar")))
+            if (bar->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(snackShown());
+    EXPECT_FALSE(made);
+    opened.reset();
+    ASSERT_TRUE(waitUntil([&] { return made.has_value(); }));
+    EXPECT_EQ(*made, QByteArray("made"));
+    EXPECT_FALSE(snackShown());
+}
 
 TEST_F(StoreExportTest, FullHistoryWhenTheServiceAnswersElseTheLocalCopyWithItsNotice)
 {

@@ -116,6 +116,31 @@ TEST(StoreWorkbook, SubUserSeesNoProfitsAndNoAccountsWithoutDebts)
     EXPECT_EQ(store_workbook::fileName(QDate(2026, 3, 4)), QStringLiteral("store_data_2026-03-04"));
 }
 
+// Lines and payments find their item and invoice by id, whether the id is a number or its text,
+// and the first record of an id when two share it.
+TEST(StoreWorkbook, LinesAndPaymentsFindTheFirstRecordOfTheirId)
+{
+    const Json snapshot = Json::parse(R"({
+      "products": [{"clientRef": "no-id"}, {"id": 5, "clientRef": "first", "sku": "F", "units": [{"id": "9", "clientRef": "u-9"}]},
+                   {"id": "5", "clientRef": "second", "sku": "S"}],
+      "invoices": [{"id": "3", "type": "purchase", "items": [{"productId": "5", "productUnitId": 9}, {"productId": 6}]},
+                   {"id": 4, "type": "sale", "items": [{"productId": 5, "productUnitId": 10}]}],
+      "payments": [{"direction": "in", "invoiceId": 3, "clientRef": "of-purchase"},
+                   {"direction": "in", "invoiceId": "4", "clientRef": "of-sale"},
+                   {"direction": "in", "invoiceId": 99, "clientRef": "of-unknown"}]
+    })");
+    const auto sheets = readBack(store_workbook::build(snapshot, {.reports = true}, english));
+    const QList<QStringList>& lines = sheets["Invoice Lines"];
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1].mid(15), row({"first", "F", "u-9", ""}));
+    EXPECT_EQ(lines[2].mid(15), row({"", "", "", ""})) << "no such item";
+    EXPECT_EQ(lines[3].mid(15), row({"first", "F", "", ""})) << "no such unit";
+    const QList<QStringList>& payments = sheets["Payments"];
+    ASSERT_EQ(payments.size(), 3);
+    EXPECT_EQ(payments[1].last(), QStringLiteral("of-sale"));
+    EXPECT_EQ(payments[2].last(), QStringLiteral("of-unknown"));
+}
+
 namespace {
 
 // What openpyxl makes of a workbook: every cell's type and value, and the first sheet's title look.
