@@ -736,14 +736,27 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
         const bool unmarked = std::any_of(list.cbegin(), list.cend(), [&](const VirtualCard& card) {
             return card.barcode == barcode && card.status != CardStatus::used;
         });
-        if (unmarked)
-            co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId,
-                                     parseIso(memberText(redeemed, "queuedAt")));
+        // Only a repair: the card reads as used from its queue entry whether or not the mark is
+        // stored, so a refused mark is tried again by the next redeem of the card.
+        try {
+            if (unmarked)
+                co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId,
+                                         parseIso(memberText(redeemed, "queuedAt")));
+        } catch (const std::exception&) {
+        }
         co_return false;
     }
     OwnedList queue = ownedList(queueKey(userId), stored.entry);
     co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry));
-    co_await markCardUsedNow(barcode, customerName, usedBy, userId);
+    // From here the redeem is queued whatever happens to its mark: the caller is told which.
+    std::exception_ptr markRefused;
+    try {
+        co_await markCardUsedNow(barcode, customerName, usedBy, userId);
+    } catch (...) {
+        markRefused = std::current_exception();
+    }
+    if (markRefused)
+        throw OfflineRedeemMarkError(markRefused);
     co_return true;
 }
 
@@ -960,6 +973,12 @@ OfflineQueueLimitError::OfflineQueueLimitError(QString key, QString message)
     : std::runtime_error(message.toStdString())
     , keyText(std::move(key))
     , text(std::move(message))
+{
+}
+
+OfflineRedeemMarkError::OfflineRedeemMarkError(std::exception_ptr cause)
+    : std::runtime_error("the redeem is queued but its card could not be marked used")
+    , refusal(std::move(cause))
 {
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 #include <optional>
@@ -32,6 +33,18 @@ public:
 private:
     QString keyText;
     QString text;
+};
+
+// redeemCard queued the entry but could not store the card's used mark (the key store or the
+// preferences refused it). The redeem stands: its queue entry stays, the card reads as used
+// (findCachedCard) and a second redeem of it is refused. `cause` is the refusal.
+class OfflineRedeemMarkError : public std::runtime_error {
+public:
+    explicit OfflineRedeemMarkError(std::exception_ptr cause);
+    std::exception_ptr cause() const { return refusal; }
+
+private:
+    std::exception_ptr refusal;
 };
 
 // The device's per-user memory for redeeming cards without a connection: the offline card copy,
@@ -124,6 +137,7 @@ public:
     // used by `usedBy` for the entry's customerName, in one turn of the lock; true when queued. These
     // are two writes: when the card's redeem is already queued (an earlier redeem, perhaps one whose
     // mark a crash cut off), nothing is queued, the missing mark is stored, and the answer is false.
+    // A mark refused after the entry was queued fails with OfflineRedeemMarkError.
     QCoro::Task<bool> redeemCard(QString userId, Json entry, std::optional<QString> usedBy) const;
     // The message for the merchant when queueing `value` would break a limit, else none. Checked
     // before the merchant types a name; enqueueRedeem checks again.
