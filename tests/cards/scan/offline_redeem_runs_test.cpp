@@ -8,6 +8,7 @@
 
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
+#include "support/queued_redeem.h"
 
 #include <chrono>
 
@@ -20,17 +21,6 @@ using test::waitUntil;
 
 const QString kUser = QStringLiteral("42");
 
-Json queued(const char* barcode)
-{
-    OfflineRedeemQueueEntry entry;
-    entry.barcode = QString::fromLatin1(barcode);
-    entry.cardId = QStringLiteral("id-") + entry.barcode;
-    entry.value = 10;
-    entry.customerName = QStringLiteral("Shop");
-    entry.queuedAt = QStringLiteral("2025-03-01T10:00:00.000");
-    entry.queueId = QStringLiteral("q-") + entry.barcode;
-    return entry.toJson();
-}
 
 class OfflineRedeemRunsTest : public test::ComposedAppTest {
 protected:
@@ -66,7 +56,7 @@ TEST_F(OfflineRedeemRunsTest, BothRunsStartedTogetherSendEachQueuedRedeemOnce)
     // Two redeems made offline, then home over the scan screen.
     probe(false);
     ASSERT_FALSE(ConnectivityService::instance().isOnline());
-    const Json queue = Json::array({queued("A"), queued("B")});
+    const Json queue = Json::array({test::queuedRedeem("A"), test::queuedRedeem("B")});
     for (const Json& entry : queue)
         test::await(store.enqueueRedeem(kUser, entry));
     const QPointer<HomeScreen> home = open<HomeScreen>(QStringLiteral("/home"), {}, true);

@@ -7,6 +7,7 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/services/offline_session_service.h"
 #include "support/held_answer.h"
+#include "support/queued_redeem.h"
 #include "support/wait.h"
 
 namespace pelvora {
@@ -25,17 +26,6 @@ Json cardJson(const char* barcode)
 
 VirtualCard card(const char* barcode) { return ApiService::cardFromApi(cardJson(barcode)); }
 
-Json queued(const char* barcode)
-{
-    OfflineRedeemQueueEntry entry;
-    entry.barcode = QString::fromLatin1(barcode);
-    entry.cardId = QStringLiteral("id-") + entry.barcode;
-    entry.value = 10;
-    entry.customerName = QStringLiteral("Shop");
-    entry.queuedAt = QStringLiteral("2025-03-01T10:00:00.000");
-    entry.queueId = QStringLiteral("q-") + entry.barcode;
-    return entry.toJson();
-}
 
 QStringList field(const Json& list, const char* key)
 {
@@ -86,7 +76,7 @@ TEST_F(HomeSyncTest, StepsInOrderWithTheQueueAnswerApplied)
 {
     await(store.cacheCards({card("A"), card("B"), card("C")}, "7", Json{{"offlineScope", "all"}}));
     for (const char* barcode : {"A", "B", "C"})
-        await(store.enqueueRedeem("7", queued(barcode)));
+        await(store.enqueueRedeem("7", test::queuedRedeem(barcode)));
     await(store.replaceUnknownCardLookups(
         "7", Json::array({Json{{"barcode", " X "}, {"status", "pending_lookup"}, {"queuedAt", "t"}, {"note", "kept"}},
                           Json{{"barcode", "Y"}}, Json{{"barcode", "Z"}}, Json{{"barcode", "  "}}})));
@@ -101,7 +91,7 @@ TEST_F(HomeSyncTest, StepsInOrderWithTheQueueAnswerApplied)
     EXPECT_EQ(run.sentCount, 3);
     EXPECT_EQ(run.rejectedCount, 1);
     EXPECT_EQ(server->requestsTo("POST", "/cards/offline-redeem")[0].json()["items"],
-              Json::array({queued("A"), queued("B"), queued("C")}))
+              Json::array({test::queuedRedeem("A"), test::queuedRedeem("B"), test::queuedRedeem("C")}))
         << "the queue goes out as it was read";
 
     EXPECT_EQ(field(await(store.getRedeemQueue("7")), "barcode"), QStringList({"C"}));
@@ -146,7 +136,7 @@ TEST_F(HomeSyncTest, ABarcodeScannedWhileTheLookupsRunStaysListed)
 
 TEST_F(HomeSyncTest, AFailedStepEndsTheRun)
 {
-    await(store.enqueueRedeem("7", queued("A")));
+    await(store.enqueueRedeem("7", test::queuedRedeem("A")));
     server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"message", "down"}}, 503));
     EXPECT_ANY_THROW(await(runHomeSync(ApiService(), kDriver)));
     EXPECT_EQ(calls(), QStringList({"GET /cards/offline-cache"}));
