@@ -83,8 +83,9 @@ QCoro::Task<void> InventoryModel::load()
             pagination = answer.pagination;
             summary = answer.summary;
             if (!userId.isEmpty()) {
-                // The first online page becomes the offline copy.
-                co_await store.cacheCards(list, userId);
+                // The page shown becomes the offline copy; its age stays that of the last
+                // synchronisation, so a page never renews an expired copy.
+                co_await store.cacheShownCards(list, userId);
                 co_await store.syncRevealedCards(userId, list);
                 revealed = co_await store.getRevealedCards(userId);
             }

@@ -450,9 +450,9 @@ QCoro::Task<QList<VirtualCard>> loadCards(QString userId)
 }
 
 // A read outside the lock: only the rare legacy upgrade (a write) waits for the user's turn.
-QCoro::Task<Remembered> storedCardsForRead(QString userId)
+QCoro::Task<Remembered> storedCardsForRead(QString userId, ReadFor use = ReadFor::Showing)
 {
-    StoredRead read = co_await readStored(cacheKey(userId), Shape::List);
+    StoredRead read = co_await readStored(cacheKey(userId), Shape::List, use);
     if (!read.legacy)
         co_return read.entry;
     std::function<QCoro::Task<Remembered>()> action = [userId] { return loadStoredCards(userId); };
@@ -483,9 +483,9 @@ VirtualCard usedByQueuedRedeem(const VirtualCard& card, const Json& queued)
     return card.copyWith(changes);
 }
 
-QCoro::Task<QList<VirtualCard>> loadCardsForRead(QString userId)
+QCoro::Task<QList<VirtualCard>> loadCardsForRead(QString userId, ReadFor use = ReadFor::Showing)
 {
-    Remembered entry = co_await storedCardsForRead(userId);
+    Remembered entry = co_await storedCardsForRead(userId, use);
     co_return cardsOf(cacheKey(userId), entry);
 }
 
@@ -519,7 +519,10 @@ bool inScope(const VirtualCard& card, const QString& scope, const QString& userI
     return true;
 }
 
-QCoro::Task<void> cacheCardsNow(QList<VirtualCard> snapshot, QString userId, Json settings)
+// A synchronisation run's copy carries its time; a page shown online changes the cards only.
+enum class CopyStamp { WithSyncTime, CardsOnly };
+
+QCoro::Task<void> cacheCardsNow(QList<VirtualCard> snapshot, QString userId, Json settings, CopyStamp stamp)
 {
     const QList<VirtualCard> cached = co_await loadCards(userId);
     const Json queue = co_await readList(queueKey(userId), ReadFor::Change);
@@ -562,6 +565,10 @@ QCoro::Task<void> cacheCardsNow(QList<VirtualCard> snapshot, QString userId, Jso
             result.put(local);
     }
 
+    if (stamp == CopyStamp::CardsOnly) {
+        co_await writeCards(userId, result.cards);
+        co_return;
+    }
     // The copy carries its own time: given settings are stored whole with it, else the stored ones
     // get the new time. Both go in one write, so a fresh copy never keeps an old time (and is then
     // cleared as expired) and an old copy never gets a new one.
@@ -729,14 +736,27 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
         const bool unmarked = std::any_of(list.cbegin(), list.cend(), [&](const VirtualCard& card) {
             return card.barcode == barcode && card.status != CardStatus::used;
         });
-        if (unmarked)
-            co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId,
-                                     parseIso(memberText(redeemed, "queuedAt")));
+        // Only a repair: the card reads as used from its queue entry whether or not the mark is
+        // stored, so a refused mark is tried again by the next redeem of the card.
+        try {
+            if (unmarked)
+                co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId,
+                                         parseIso(memberText(redeemed, "queuedAt")));
+        } catch (const std::exception&) {
+        }
         co_return false;
     }
     OwnedList queue = ownedList(queueKey(userId), stored.entry);
     co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry));
-    co_await markCardUsedNow(barcode, customerName, usedBy, userId);
+    // From here the redeem is queued whatever happens to its mark: the caller is told which.
+    std::exception_ptr markRefused;
+    try {
+        co_await markCardUsedNow(barcode, customerName, usedBy, userId);
+    } catch (...) {
+        markRefused = std::current_exception();
+    }
+    if (markRefused)
+        throw OfflineRedeemMarkError(markRefused);
     co_return true;
 }
 
@@ -765,11 +785,11 @@ QCoro::Task<void> appendHistoryNow(QString userId, Json entries)
     co_await writeValue(historyKey(userId), std::move(history));
 }
 
-QCoro::Task<OfflineRedeemSummary> summaryNow(QString userId)
+QCoro::Task<OfflineRedeemSummary> summaryNow(QString userId, ReadFor use = ReadFor::Showing)
 {
     OfflineRedeemSummary summary;
-    summary.items = co_await readList(queueKey(userId));
-    summary.rejected = co_await readList(rejectedKey(userId));
+    summary.items = co_await readList(queueKey(userId), use);
+    summary.rejected = co_await readList(rejectedKey(userId), use);
     summary.count = std::int64_t(summary.items.size());
     for (const Json& entry : summary.items)
         summary.amount += memberNumber(entry, "value");
@@ -956,6 +976,12 @@ OfflineQueueLimitError::OfflineQueueLimitError(QString key, QString message)
 {
 }
 
+OfflineRedeemMarkError::OfflineRedeemMarkError(std::exception_ptr cause)
+    : std::runtime_error("the redeem is queued but its card could not be marked used")
+    , refusal(std::move(cause))
+{
+}
+
 KeyedSerialLock& OfflineCardService::userLock()
 {
     static KeyedSerialLock lock;
@@ -991,7 +1017,12 @@ QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QStri
 
 QCoro::Task<void> OfflineCardService::cacheCards(QList<VirtualCard> cards, QString userId, Json settings) const
 {
-    return locked<void>(userId, [=] { return cacheCardsNow(cards, userId, settings); });
+    return locked<void>(userId, [=] { return cacheCardsNow(cards, userId, settings, CopyStamp::WithSyncTime); });
+}
+
+QCoro::Task<void> OfflineCardService::cacheShownCards(QList<VirtualCard> cards, QString userId) const
+{
+    return locked<void>(userId, [=] { return cacheCardsNow(cards, userId, Json::object(), CopyStamp::CardsOnly); });
 }
 
 QCoro::Task<void> OfflineCardService::mergeCardsIntoCache(QList<VirtualCard> cards, QString userId) const
@@ -1050,7 +1081,10 @@ QCoro::Task<void> OfflineCardService::recordLastSync(QString userId, QString sou
 
 // ---- the redeem queue -------------------------------------------------------------------------
 
-QCoro::Task<Json> OfflineCardService::getRedeemQueue(QString userId) const { return readList(queueKey(userId)); }
+QCoro::Task<Json> OfflineCardService::getRedeemQueue(QString userId, ReadMode mode) const
+{
+    return readList(queueKey(userId), mode == ReadMode::Strict ? ReadFor::Change : ReadFor::Showing);
+}
 
 QCoro::Task<void> OfflineCardService::enqueueRedeem(QString userId, Json entry) const
 {
@@ -1109,19 +1143,23 @@ QCoro::Task<OfflineRedeemSummary> OfflineCardService::pendingRedeemSummary(QStri
 
 // ---- the whole store --------------------------------------------------------------------------
 
-QCoro::Task<OfflineCardOverview> OfflineCardService::offlineOverview(QString userId) const
+QCoro::Task<OfflineCardOverview> OfflineCardService::offlineOverview(QString userId, ReadMode mode) const
 {
+    const bool strict = mode == ReadMode::Strict;
+    const ReadFor lists = strict ? ReadFor::Change : ReadFor::Showing;
     OfflineCardOverview overview;
-    overview.cards = co_await loadCardsForRead(userId);
-    overview.summary = co_await summaryNow(userId);
+    overview.cards = co_await loadCardsForRead(userId, lists);
+    overview.summary = co_await summaryNow(userId, lists);
     try {
         overview.settings = co_await readSettings(userId, ReadFor::Change);
     } catch (const StoredValueUnavailable&) {
+        if (strict)
+            throw;
         overview.settings = OfflineCardSettings::withDefaults(Json::object());
         overview.settingsRead = false;
     }
-    overview.history = co_await readList(historyKey(userId));
-    overview.unknownLookups = co_await readList(unknownKey(userId));
+    overview.history = co_await readList(historyKey(userId), lists);
+    overview.unknownLookups = co_await readList(unknownKey(userId), lists);
     overview.cachedCount = overview.cards.size();
     for (const VirtualCard& card : overview.cards) {
         if (card.status != CardStatus::used)

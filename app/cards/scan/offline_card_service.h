@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 #include <optional>
@@ -32,6 +33,18 @@ public:
 private:
     QString keyText;
     QString text;
+};
+
+// redeemCard queued the entry but could not store the card's used mark (the key store or the
+// preferences refused it). The redeem stands: its queue entry stays, the card reads as used
+// (findCachedCard) and a second redeem of it is refused. `cause` is the refusal.
+class OfflineRedeemMarkError : public std::runtime_error {
+public:
+    explicit OfflineRedeemMarkError(std::exception_ptr cause);
+    std::exception_ptr cause() const { return refusal; }
+
+private:
+    std::exception_ptr refusal;
 };
 
 // The device's per-user memory for redeeming cards without a connection: the offline card copy,
@@ -72,6 +85,11 @@ public:
     // The lastSyncSource of settings stored with a downloaded copy, until the run records its own.
     static inline const QString kDownloadSyncSource = QStringLiteral("download");
 
+    // How a read meets a value whose key cannot be had now: Lenient reads it as empty (a list shown
+    // in passing); Strict fails with StoredValueUnavailable, so a read that decides something, or
+    // shows a count, tells "cannot be opened now" from "nothing stored".
+    enum class ReadMode { Lenient, Strict };
+
     // ---- The offline card copy ----
     // A plain (legacy) stored list is rewritten as an envelope on this read.
     QCoro::Task<QList<VirtualCard>> getCachedCards(QString userId) const;
@@ -80,9 +98,14 @@ public:
     // redeemCard), so the scan never offers to redeem it again.
     QCoro::Task<std::optional<VirtualCard>> findCachedCard(QString userId, QString barcode) const;
     // Replaces the copy by the server snapshot, filtered by the settings' offlineScope, keeping the
-    // local state of used and queued cards; stores `settings` whole when it is not empty, with
-    // lastSyncAt now and lastSyncSource kDownloadSyncSource.
+    // local state of used and queued cards. This is a synchronisation run's copy: it carries its own
+    // time, in the same write: `settings` is stored whole when it is not empty, with lastSyncAt now
+    // and lastSyncSource kDownloadSyncSource; otherwise the stored settings get lastSyncAt now.
     QCoro::Task<void> cacheCards(QList<VirtualCard> cards, QString userId, Json settings = Json::object()) const;
+    // Replaces the copy by a page of cards shown online (filtered and merged as cacheCards does,
+    // without a scope), and nothing else: the settings and their lastSyncAt stay, so the copy's age
+    // is still that of the last synchronisation and an expired copy stays expired.
+    QCoro::Task<void> cacheShownCards(QList<VirtualCard> cards, QString userId) const;
     // Adds or replaces cards by barcode; blank barcodes are skipped.
     QCoro::Task<void> mergeCardsIntoCache(QList<VirtualCard> cards, QString userId) const;
     QCoro::Task<void> removeCardsByBarcode(QSet<QString> barcodes, QString userId) const;
@@ -105,7 +128,7 @@ public:
     QCoro::Task<void> recordLastSync(QString userId, QString source) const;
 
     // ---- The redeem queue ----
-    QCoro::Task<Json> getRedeemQueue(QString userId) const;
+    QCoro::Task<Json> getRedeemQueue(QString userId, ReadMode mode = ReadMode::Lenient) const;
     // Appends a copy of the entry (an object) with its queueId, or a new version-4 one. Checks the
     // limits again under the lock, so two overlapping redeems cannot pass a limit together:
     // OfflineQueueLimitError when the queue is full or the value would take it over the amount.
@@ -114,6 +137,7 @@ public:
     // used by `usedBy` for the entry's customerName, in one turn of the lock; true when queued. These
     // are two writes: when the card's redeem is already queued (an earlier redeem, perhaps one whose
     // mark a crash cut off), nothing is queued, the missing mark is stored, and the answer is false.
+    // A mark refused after the entry was queued fails with OfflineRedeemMarkError.
     QCoro::Task<bool> redeemCard(QString userId, Json entry, std::optional<QString> usedBy) const;
     // The message for the merchant when queueing `value` would break a limit, else none. Checked
     // before the merchant types a name; enqueueRedeem checks again.
@@ -130,7 +154,9 @@ public:
     QCoro::Task<OfflineRedeemSummary> pendingRedeemSummary(QString userId) const;
 
     // ---- The whole store ----
-    QCoro::Task<OfflineCardOverview> offlineOverview(QString userId) const;
+    // Strict: every value it reads is read strictly (the overview fails rather than count a value
+    // that cannot be opened now as empty); Lenient: only the settings are, and settingsRead tells.
+    QCoro::Task<OfflineCardOverview> offlineOverview(QString userId, ReadMode mode = ReadMode::Lenient) const;
     // Cached cards, queued, rejected or unknown entries exist.
     QCoro::Task<bool> hasOfflineWorkspace(QString userId) const;
 

@@ -5,8 +5,11 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
+#include "app/base/keyed_serial_lock.h"
 
 #include <QHash>
+
+#include <functional>
 
 #include <utility>
 
@@ -23,7 +26,56 @@ bool isAccepted(const Json& result)
     return ok && ok->is_boolean() && ok->get<bool>();
 }
 
+// The turn of one user's upload, shared by every run of the program. Apart from the store's own
+// lock, which a redeem made during the upload needs.
+KeyedSerialLock& uploadTurns()
+{
+    static KeyedSerialLock lock;
+    return lock;
+}
+
+QHash<QString, int>& pendingUploads()
+{
+    static QHash<QString, int> counts;
+    return counts;
+}
+
+// Counts a run from the moment it asks for the turn until its upload has ended, on every path.
+class PendingUpload {
+public:
+    explicit PendingUpload(QString userId) : userId(std::move(userId)) { ++pendingUploads()[this->userId]; }
+    ~PendingUpload()
+    {
+        if (--pendingUploads()[userId] <= 0)
+            pendingUploads().remove(userId);
+    }
+    PendingUpload(const PendingUpload&) = delete;
+    PendingUpload& operator=(const PendingUpload&) = delete;
+
+private:
+    QString userId;
+};
+
+QCoro::Task<OfflineRedeemSyncResult> uploadInTurn(ApiService api, QString userId, Json snapshot)
+{
+    const Json stored = co_await OfflineCardService().getRedeemQueue(userId, OfflineCardService::ReadMode::Strict);
+    QSet<QString> queued;
+    for (const Json& entry : stored)
+        queued.insert(OfflineRedeemQueueEntry::identity(entry));
+    Json queue = Json::array();
+    for (const Json& entry : snapshot) {
+        if (entry.is_object() && queued.contains(OfflineRedeemQueueEntry::identity(entry)))
+            queue.push_back(entry);
+    }
+    if (queue.empty())
+        co_return OfflineRedeemSyncResult();
+    Json answer = co_await api.syncOfflineCardRedeems(queue);
+    co_return co_await applyOfflineRedeemAnswer(std::move(userId), std::move(queue), std::move(answer));
+}
+
 } // namespace
+
+int offlineRedeemUploadsPending(const QString& userId) { return pendingUploads().value(userId); }
 
 std::int64_t OfflineRedeemSyncResult::rejectedCount() const
 {
@@ -45,8 +97,11 @@ QCoro::Task<OfflineRedeemSyncResult> syncOfflineRedeemQueue(ApiService api, QStr
 {
     if (!queue.is_array() || queue.empty())
         co_return OfflineRedeemSyncResult();
-    Json answer = co_await api.syncOfflineCardRedeems(queue);
-    co_return co_await applyOfflineRedeemAnswer(std::move(userId), std::move(queue), std::move(answer));
+    const PendingUpload pending(userId);
+    std::function<QCoro::Task<OfflineRedeemSyncResult>()> upload = [api, userId, queue] {
+        return uploadInTurn(api, userId, queue);
+    };
+    co_return co_await uploadTurns().run<OfflineRedeemSyncResult>(userId, std::move(upload));
 }
 
 QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Json uploaded, Json answer)

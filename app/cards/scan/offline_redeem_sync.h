@@ -34,9 +34,18 @@ QCoro::Task<void> downloadOfflineCardCopy(ApiService api, QString userId);
 // patches the signed-in user's balance itself) and applies the per-card answer. An empty snapshot
 // sends nothing. Used by the scan screen's synchronisation and the home screen's background run.
 //
+// One upload of a user's queue at a time within the program: a call made while another is in
+// flight waits for it to end. In its turn the snapshot is narrowed to the entries still queued
+// (read strictly), so an entry another run has sent and had acknowledged meanwhile is not sent
+// again; when none is left, nothing is sent. An entry still queued after an answer (a rejected one)
+// goes again, as with any later run.
+//
 // A failed upload passes to the caller with the store untouched: the queue only changes once the
 // answer has arrived.
 QCoro::Task<OfflineRedeemSyncResult> syncOfflineRedeemQueue(ApiService api, QString userId, Json queue);
+
+// The runs of this user that hold or wait for the upload turn (0 when none is uploading).
+int offlineRedeemUploadsPending(const QString& userId);
 
 // Applies the service's answer to the queue snapshot that was uploaded:
 // the entries whose barcode was accepted leave the queue (matched by their identity, so redeems

@@ -753,8 +753,10 @@ void ScanCardScreen::refreshView()
     manualToggle->setIcon(manualEntryShown ? "chevron-up"_icon : "keyboard"_icon);
     manualToggle->setEnabled(!loading);
     codeField->setEnabled(!loading);
+    const bool paying = isPrepaidPaymentInFlight();
     searchSpinner->setVisible(searching);
-    searchButton->setEnabled(!searching && !blocked);
+    searchButton->setBusy(paying);
+    searchButton->setEnabled(!searching && !paying && !blocked);
     otherToggle->setLabel(otherOptionsShown ? texts.text(QStringLiteral("إخفاء الخيارات الأخرى"), QStringLiteral("Hide other options"))
                                             : texts.text(QStringLiteral("خيارات أخرى"), QStringLiteral("Other options")));
     otherToggle->setIcon(otherOptionsShown ? "chevron-up"_icon : "tune"_icon);

@@ -82,6 +82,9 @@ public:
     bool isProcessing() const { return processing; }
     // A lookup is running whose answer will replace the shown card; its redeem and resale wait.
     bool isLookupInFlight() const { return lookupsInFlight > 0; }
+    // A prepaid card payment's request is on its way: the search shows it is working and takes no
+    // second press.
+    bool isPrepaidPaymentInFlight() const { return prepaidPaymentsInFlight > 0; }
     const std::optional<VirtualCard>& currentCard() const { return card; }
     const std::optional<Json>& userMap() const { return user; }
     const ScanAutoRedeemState& autoRedeemState() const { return autoRedeem; }
@@ -269,6 +272,7 @@ private:
     bool nfcSyncErrorShown = false;
     bool transferCreatorScheduled = false;
     mutable std::int64_t lastPaymentKeyMicros = 0;
+    int prepaidPaymentsInFlight = 0;
     // Set first thing in the destructor: overlays waiting for a close end without touching anything.
     bool ending = false;
     QList<std::shared_ptr<detail::Event>> overlayWaits;

@@ -61,7 +61,7 @@ QCoro::Task<void> ScanCardScreen::search() { co_await searchWith(true); }
 
 QCoro::Task<void> ScanCardScreen::searchWith(bool allowAutoRedeem)
 {
-    if (loading)
+    if (loading || isPrepaidPaymentInFlight())
         co_return;
     LiveGuard self(this);
     if (args.offline) {

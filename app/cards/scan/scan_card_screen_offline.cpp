@@ -18,6 +18,7 @@
 #include "app/base/clock.h"
 #include "app/services/connectivity_service.h"
 #include "app/services/error_hooks.h"
+#include "app/core/error_message_service.h"
 
 #include <QStackedLayout>
 
@@ -123,6 +124,7 @@ QCoro::Task<void> ScanCardScreen::redeemOffline()
     const Json entry = ScanOfflineRules::queueEntry(target, who, *ownerName, texts, Clock::now());
     const std::optional<QString> username = json::qtext(json::find(*who, "username"));
     std::exception_ptr failure;
+    std::exception_ptr markFailure;
     std::optional<QString> limitReached;
     bool queued = false;
     try {
@@ -130,20 +132,50 @@ QCoro::Task<void> ScanCardScreen::redeemOffline()
     } catch (const OfflineQueueLimitError& error) {
         // Another redeem filled the queue since the check above.
         limitReached = error.message();
+    } catch (const OfflineRedeemMarkError& error) {
+        markFailure = error.cause();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
-        if (failure)
-            std::rethrow_exception(failure);
+    // How the card shows once its redeem is queued.
+    VirtualCardChanges redeemed;
+    redeemed.status = CardStatus::used;
+    redeemed.usedAt = Clock::nowLocal();
+    if (username)
+        redeemed.usedBy = *username;
+    if (failure || markFailure) {
+        // Told on the screen, or over whatever is shown when the merchant has left it: either
+        // nothing was queued (the merchant may try again), or the redeem is queued and only its
+        // mark is missing (the card counts as used all the same).
+        const QString reason = isolate(ErrorMessageService::sanitize(ErrorValue(failure ? failure : markFailure)));
+        const QString title = failure ? texts.tr(scanKey("046"))
+                                      : texts.text(QStringLiteral("تم حفظ السحب أوفلاين مع تنبيه"),
+                                                   QStringLiteral("Saved offline, with a warning"));
+        const QString message = failure
+            ? texts.text(QStringLiteral("لم يُحفظ السحب على هذا الجهاز ولم يُضف إلى قائمة المزامنة: %1"),
+                         QStringLiteral("The redeem was not saved on this device and was not queued for sync: %1"))
+                  .arg(reason)
+            : texts.text(QStringLiteral("تم حفظ السحب وستتم مزامنته عند توفر الإنترنت، لكن تعذر حفظ حالة البطاقة "
+                                        "كمستخدمة على هذا الجهاز: %1"),
+                         QStringLiteral("The redeem was saved and will sync once internet is available, but the "
+                                        "card's used status could not be saved on this device: %1"))
+                  .arg(reason);
+        QPointer<QWidget> context;
+        if (self) {
+            context = this;
+            if (markFailure)
+                setCurrentCard(target.copyWith(redeemed));
+            processing = false;
+            refreshView();
+        }
+        co_await AppAlertService::showError(context, message, titled(title));
         co_return;
     }
-    if (limitReached || failure) {
-        // The controls come back whatever failed; a store failure still reaches the caller.
+    if (!self)
+        co_return;
+    if (limitReached) {
         processing = false;
         refreshView();
-        if (failure)
-            std::rethrow_exception(failure);
         co_await AppAlertService::showError(this, *limitReached, titled(texts.tr(scanKey("046"))));
         co_return;
     }
@@ -157,12 +189,7 @@ QCoro::Task<void> ScanCardScreen::redeemOffline()
         co_await AppAlertService::showError(this, texts.tr(scanKey("110")), titled(texts.tr(scanKey("015"))));
         co_return;
     }
-    VirtualCardChanges changes;
-    changes.status = CardStatus::used;
-    changes.usedAt = Clock::nowLocal();
-    if (username)
-        changes.usedBy = *username;
-    setCurrentCard(target.copyWith(changes));
+    setCurrentCard(target.copyWith(redeemed));
     processing = false;
     refreshView();
     // Texts with parameters are built before the co_await: g++ 12 miscompiles a braced list there.

@@ -168,10 +168,23 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::handlePrepaidMultipaySca
         }
         const QString key = newPrepaidPaymentKey();
         ApiService client;
-        const Json answer = co_await client.acceptPrepaidMultipayCardPayment(
-            payload.cardNumber, submission->amount, submission->expiryMonth, submission->expiryYear, submission->code, key);
+        // The cashier sees the payment is on its way, and a second press sends nothing meanwhile.
+        ++prepaidPaymentsInFlight;
+        refreshView();
+        Json answer;
+        std::exception_ptr refusal;
+        try {
+            answer = co_await client.acceptPrepaidMultipayCardPayment(
+                payload.cardNumber, submission->amount, submission->expiryMonth, submission->expiryYear, submission->code, key);
+        } catch (...) {
+            refusal = std::current_exception();
+        }
         if (!self)
             co_return std::nullopt;
+        --prepaidPaymentsInFlight;
+        refreshView();
+        if (refusal)
+            std::rethrow_exception(refusal);
         if (const std::optional<double> balance = optionalNumber(answer, "merchantBalance")) {
             co_await storeBalance(*balance);
             if (!self)

@@ -28,17 +28,16 @@ QCoro::Task<std::optional<std::int64_t>> storePendingCount(QString userId)
     co_return count;
 }
 
-// The offline card store's overview; none when it cannot be read now. Its lists read as empty
-// while their key cannot be had, which the settings read (under the same key) tells.
+// The offline card store's overview, read strictly as the store's queue is; none when any of it
+// (the redeem queue and the rejected list among it) cannot be read now, so a queue that cannot be
+// opened is never counted as none pending.
 QCoro::Task<std::optional<OfflineCardOverview>> cardOverview(QString userId)
 {
     std::optional<OfflineCardOverview> overview;
     try {
-        overview = co_await OfflineCardService().offlineOverview(userId);
+        overview = co_await OfflineCardService().offlineOverview(userId, OfflineCardService::ReadMode::Strict);
     } catch (const std::exception&) {
     }
-    if (overview && !overview->settingsRead)
-        overview.reset();
     co_return overview;
 }
 

@@ -1,4 +1,5 @@
-// The offline card copy and its last-sync stamp are stored together or not at all.
+// A synchronised offline card copy and its last-sync stamp are stored together or not at all; a
+// page shown online stores no stamp.
 
 #include "app/cards/scan/offline_card_service.h"
 
@@ -100,3 +101,15 @@ TEST_F(OfflineCardCopyTest, ACopyWithoutSettingsStillCarriesItsOwnTime)
 }
 
 } // namespace
+
+// A page shown online is not a synchronisation: it writes the cards and nothing of the settings.
+TEST_F(OfflineCardCopyTest, AShownPageReplacesTheCopyAndLeavesItsTimeAlone)
+{
+    preferences->refusePrefix = OfflineCardService::kSettingsPrefix;
+    await(store.cacheShownCards({card("C")}, kUser));
+    preferences->refusePrefix.reset();
+    EXPECT_EQ(barcodesOf(await(store.getCachedCards(kUser))), QStringList{"C"});
+    const OfflineCardSettings settings = await(store.offlineSettings(kUser));
+    EXPECT_EQ(settings.lastSyncAt(), localText(kNow));
+    EXPECT_EQ(settings.lastSyncSource(), OfflineCardService::kDownloadSyncSource);
+}

@@ -4,6 +4,7 @@
 #include "app/core/app_localizer.h"
 #include "scan_screen_fixture.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/refusing_preferences.h"
 
 namespace {
 
@@ -763,6 +764,75 @@ TEST_F(OfflineScanTest, ACardWhoseRedeemIsQueuedIsNotRedeemedAgain)
     EXPECT_EQ(await(store.getRedeemQueue(QStringLiteral("u1"))).size(), 1u);
     EXPECT_EQ(screen->currentCard()->status, CardStatus::used);
     EXPECT_FALSE(screen->isProcessing());
+}
+
+// A redeem the device cannot store is said so on the screen: nothing queued (the merchant may try
+// again), or queued with the card's mark refused (the card counts as used and is not queued twice).
+TEST_F(OfflineScanTest, ARedeemTheDeviceCannotStoreIsSaidSoOnTheScreen)
+{
+    const struct {
+        const char* name;
+        const char* language;
+        QString refused;
+        QString title;
+        QString message;
+        std::size_t queued;
+        CardStatus shown;
+        QString alreadyUsed;
+    } cases[] = {
+        {"queue_refused_en", "en", OfflineCardService::kQueuePrefix, QStringLiteral("Could not complete action"),
+         QStringLiteral("The redeem was not saved on this device and was not queued for sync: disk full"), 0,
+         CardStatus::unused, {}},
+        {"mark_refused_en", "en", OfflineCardService::kCachePrefix, QStringLiteral("Saved offline, with a warning"),
+         QStringLiteral("The redeem was saved and will sync once internet is available, but the card's used status "
+                        "could not be saved on this device: disk full"),
+         1, CardStatus::used, QStringLiteral("Card already used")},
+        {"mark_refused_ar", "ar", OfflineCardService::kCachePrefix, QStringLiteral("تم حفظ السحب أوفلاين مع تنبيه"),
+         QStringLiteral("تم حفظ السحب وستتم مزامنته عند توفر الإنترنت، لكن تعذر حفظ حالة البطاقة كمستخدمة على هذا "
+                        "الجهاز: disk full"),
+         1, CardStatus::used, QStringLiteral("البطاقة مستخدمة مسبقًا")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::setInterfaceLanguage(host.get(), QLatin1String(c.language));
+        auto preferences = std::make_shared<test::RefusingPreferences>();
+        platform::Platform::setPreferences(preferences);
+        cacheCopy({privateCard(kNumber)});
+        goOffline();
+        ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
+        ASSERT_TRUE(screen);
+        type(screen, kNumber);
+        await(screen->search());
+        ASSERT_TRUE(screen->currentCard());
+        const VirtualCard shown = *screen->currentCard();
+        const auto nameAhmad = [](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("ownerNameField"))->setText(QStringLiteral("Ahmad"));
+            click(d, "saveButton");
+        };
+        when(QStringLiteral("offlineOwnerNameDialog"), nameAhmad);
+        const QString picture = QStringLiteral("scan_offline_redeem_") + QLatin1String(c.name);
+        when(QStringLiteral("alertDialog"), [this, picture](QDialog* d) {
+            test::saveScreenshot(host.get(), picture, QSize(1100, 900));
+            click(d, "acknowledgeButton");
+        });
+        preferences->refusePrefix = c.refused;
+        EXPECT_TRUE(await(screen->redeemCard(shown, true)));
+        EXPECT_EQ(alerts().last().title, c.title);
+        EXPECT_EQ(alerts().last().message, c.message);
+        EXPECT_EQ(await(store.getRedeemQueue(QStringLiteral("u1"))).size(), c.queued);
+        EXPECT_EQ(screen->currentCard()->status, c.shown);
+        EXPECT_FALSE(screen->isProcessing());
+
+        // Pressed again while the disk is still full: a queued redeem is refused as used, queued once.
+        if (c.queued == 1) {
+            when(QStringLiteral("offlineOwnerNameDialog"), nameAhmad);
+            EXPECT_TRUE(await(screen->redeemCard(shown, true)));
+            EXPECT_EQ(alerts().last().title, c.alreadyUsed);
+            EXPECT_EQ(await(store.getRedeemQueue(QStringLiteral("u1"))).size(), 1u);
+        }
+        preferences->refusePrefix.reset();
+        EXPECT_EQ(await(store.findCachedCard(QStringLiteral("u1"), kNumber))->status, c.shown);
+    }
 }
 
 TEST_F(OfflineScanTest, ACopyWhoseSettingsCannotBeOpenedNowIsNotClearedAsExpired)

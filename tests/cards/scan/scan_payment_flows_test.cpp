@@ -168,6 +168,58 @@ TEST_F(ScanPaymentFlowsTest, TypedPrepaidPayloadPaysWithItsBodyInOrder)
     EXPECT_NE(payments()[1].json()["idempotencyKey"], body["idempotencyKey"]) << "a new key for every request";
 }
 
+// While its request is held, a typed payment shows it is working; a second press, on the button or
+// with Enter, opens nothing and sends nothing. Once answered the search is offered again.
+TEST_F(ScanPaymentFlowsTest, APaymentInFlightShowsItIsWorkingAndIsNotSentTwice)
+{
+    signIn(prepaidMerchant());
+    const QString payload = QStringLiteral(R"({"type":"prepaid_card","cardNumber":"9012345678901234","amount":40})");
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        test::setInterfaceLanguage(host.get(), QLatin1String(language));
+        HeldAnswer held(FakeResponse::json(Json{{"merchantBalance", 140}}));
+        server->on("POST", "/prepaid-multipay-cards/payments", held.handler());
+        const qsizetype sent = payments().size();
+        ScanCardScreen* screen = open(QStringLiteral("/scan-card"));
+        ASSERT_TRUE(screen);
+        button(screen, "scan-toggle-manual-entry")->click();
+        ScanButton* search = button(screen, "scanSearchButton");
+        auto* field = screen->findChild<QLineEdit*>(QStringLiteral("scanCodeField"));
+        ASSERT_TRUE(search && field);
+        drainEvents();
+        ASSERT_TRUE(search->isVisible() && search->isEnabled());
+
+        approveWith(QStringLiteral("123"));
+        type(screen, payload);
+        search->click();
+        ASSERT_TRUE(waitFor([&] { return held.arrived(); }));
+        drainEvents();
+        EXPECT_TRUE(screen->isPrepaidPaymentInFlight());
+        EXPECT_TRUE(search->isBusy());
+        EXPECT_FALSE(search->isEnabled());
+        test::saveScreenshot(host.get(), QStringLiteral("scan_prepaid_payment_in_flight_") + QLatin1String(language));
+
+        const auto approvals = [this] {
+            return std::count_if(dialogs.cbegin(), dialogs.cend(),
+                                 [](const SeenDialog& d) { return d.name == QLatin1String("prepaidApprovalDialog"); });
+        };
+        const auto approvalsBefore = approvals();
+        approveWith(QStringLiteral("123"));
+        search->click();
+        QTest::keyClick(field, Qt::Key_Return);
+        await(screen->search());
+        drainEvents();
+        EXPECT_EQ(approvals(), approvalsBefore) << "no second approval opened";
+        steps.erase(QStringLiteral("prepaidApprovalDialog"));
+
+        ASSERT_TRUE(held.deliver(QStringLiteral("/prepaid-multipay-cards/payments")));
+        ASSERT_TRUE(waitFor([screen] { return !screen->isPrepaidPaymentInFlight(); }));
+        EXPECT_EQ(payments().size(), sent + 1) << "two presses, one request";
+        EXPECT_FALSE(search->isBusy());
+        EXPECT_TRUE(search->isEnabled());
+    }
+}
+
 TEST_F(ScanPaymentFlowsTest, ScannerResolverTriesPrepaidThenTransferThenTheLookup)
 {
     signIn(prepaidMerchant());

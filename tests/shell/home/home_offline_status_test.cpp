@@ -127,13 +127,19 @@ TEST_F(HomeOfflineStatusTest, APartThatCannotBeReadNowIsMarkedAndLeftOutOfTheCou
         bool storeUnavailable;
         bool cardsUnavailable;
         std::int64_t pending;
+        // Last: before any synchronisation there are no settings, whose read needs no key; the
+        // queue's own read tells.
+        bool settingsStored = true;
     } cases[] = {
         {"both read", std::nullopt, false, false, 3},
         {"the store's key", StoreStorage::kKeyEntry, true, false, 2},
         {"the cards' key", OfflineCardService::kKeyEntry, false, true, 1},
+        {"the cards' key, never synchronised", OfflineCardService::kKeyEntry, false, true, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.settingsStored)
+            fakes.preferences->remove(OfflineCardService::kSettingsPrefix + QStringLiteral("7"));
         // A keyring of its own, so that no key is kept from the one before.
         auto keyring = std::make_shared<test::FakeSecureStorage>();
         keyring->entries = fakes.secureStorage->entries;

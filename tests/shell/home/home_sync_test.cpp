@@ -3,9 +3,11 @@
 #include "app/shell/home/home_offline_status.h"
 
 #include "api/service_test_fixture.h"
+#include "app/cards/issue/inventory_model.h"
 #include "app/cards/scan/offline_card_service.h"
 #include "app/services/offline_session_service.h"
 #include "support/held_answer.h"
+#include "support/queued_redeem.h"
 #include "support/wait.h"
 
 namespace pelvora {
@@ -24,17 +26,6 @@ Json cardJson(const char* barcode)
 
 VirtualCard card(const char* barcode) { return ApiService::cardFromApi(cardJson(barcode)); }
 
-Json queued(const char* barcode)
-{
-    OfflineRedeemQueueEntry entry;
-    entry.barcode = QString::fromLatin1(barcode);
-    entry.cardId = QStringLiteral("id-") + entry.barcode;
-    entry.value = 10;
-    entry.customerName = QStringLiteral("Shop");
-    entry.queuedAt = QStringLiteral("2025-03-01T10:00:00.000");
-    entry.queueId = QStringLiteral("q-") + entry.barcode;
-    return entry.toJson();
-}
 
 QStringList field(const Json& list, const char* key)
 {
@@ -85,7 +76,7 @@ TEST_F(HomeSyncTest, StepsInOrderWithTheQueueAnswerApplied)
 {
     await(store.cacheCards({card("A"), card("B"), card("C")}, "7", Json{{"offlineScope", "all"}}));
     for (const char* barcode : {"A", "B", "C"})
-        await(store.enqueueRedeem("7", queued(barcode)));
+        await(store.enqueueRedeem("7", test::queuedRedeem(barcode)));
     await(store.replaceUnknownCardLookups(
         "7", Json::array({Json{{"barcode", " X "}, {"status", "pending_lookup"}, {"queuedAt", "t"}, {"note", "kept"}},
                           Json{{"barcode", "Y"}}, Json{{"barcode", "Z"}}, Json{{"barcode", "  "}}})));
@@ -100,7 +91,7 @@ TEST_F(HomeSyncTest, StepsInOrderWithTheQueueAnswerApplied)
     EXPECT_EQ(run.sentCount, 3);
     EXPECT_EQ(run.rejectedCount, 1);
     EXPECT_EQ(server->requestsTo("POST", "/cards/offline-redeem")[0].json()["items"],
-              Json::array({queued("A"), queued("B"), queued("C")}))
+              Json::array({test::queuedRedeem("A"), test::queuedRedeem("B"), test::queuedRedeem("C")}))
         << "the queue goes out as it was read";
 
     EXPECT_EQ(field(await(store.getRedeemQueue("7")), "barcode"), QStringList({"C"}));
@@ -145,7 +136,7 @@ TEST_F(HomeSyncTest, ABarcodeScannedWhileTheLookupsRunStaysListed)
 
 TEST_F(HomeSyncTest, AFailedStepEndsTheRun)
 {
-    await(store.enqueueRedeem("7", queued("A")));
+    await(store.enqueueRedeem("7", test::queuedRedeem("A")));
     server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"message", "down"}}, 503));
     EXPECT_ANY_THROW(await(runHomeSync(ApiService(), kDriver)));
     EXPECT_EQ(calls(), QStringList({"GET /cards/offline-cache"}));
@@ -182,6 +173,53 @@ TEST_F(HomeSyncTest, ACopyJustDownloadedStaysUsableWhenALaterStepFails)
     EXPECT_FALSE(status.expired);
     EXPECT_EQ(await(store.offlineSettings("7")).lastSyncSource(), OfflineCardService::kDownloadSyncSource);
     EXPECT_TRUE(OfflineSessionService::isOfflineMode()) << "the run's other results stay as they were";
+}
+
+// A page of the inventory shown online becomes the copy but leaves its age alone: past the
+// interval the copy is still expired (home's next background run is due) and that run downloads it.
+TEST_F(HomeSyncTest, AnInventoryPageShownOnlineNeverRenewsTheCopy)
+{
+    using namespace std::chrono_literals;
+    const Json driver = {{"id", 7},
+                         {"isSubUser", true},
+                         {"permissions", {{"canOfflineCardScan", true}, {"canViewInventory", true}}}};
+    signIn(QStringLiteral("t1"), driver);
+    server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", driver}}));
+    server->on("GET", "/health", FakeResponse::json(Json{{"ok", true}}));
+    Json page = cardJson("P");
+    page["ownerId"] = "7";
+    server->on("GET", "/cards",
+               FakeResponse::json(Json{{"cards", Json::array({page})},
+                                       {"pagination", {{"lastPage", 1}, {"currentPage", 1}, {"total", 1}}}}));
+    const auto cachedBarcodes = [this] {
+        QStringList barcodes;
+        for (const VirtualCard& c : await(store.getCachedCards("7")))
+            barcodes.append(c.barcode);
+        return barcodes;
+    };
+    Clock::set(TimePoint(std::chrono::sys_days(std::chrono::year(2025) / 3 / 1) + 9h));
+    await(runHomeSync(ApiService(), driver));
+    const std::optional<QString> synced = await(store.offlineSettings("7")).lastSyncAt();
+    ASSERT_TRUE(synced);
+    ASSERT_FALSE(await(resolveOfflineOverview(driver)).expired);
+
+    Clock::advance(3h);
+    InventoryModel inventory;
+    await(inventory.load());
+    ASSERT_TRUE(inventory.access);
+    ASSERT_FALSE(inventory.offline);
+    EXPECT_EQ(cachedBarcodes(), QStringList({"P"})) << "the page shown is the copy";
+    const OfflineCardSettings settings = await(store.offlineSettings("7"));
+    EXPECT_EQ(settings.lastSyncAt(), synced);
+    EXPECT_EQ(settings.lastSyncSource(), QStringLiteral("inventory"));
+    EXPECT_EQ(settings.syncIntervalMinutes(), 30);
+    EXPECT_TRUE(await(resolveOfflineOverview(driver)).expired) << "the page did not renew the copy";
+
+    const qsizetype downloads = server->requestsTo("GET", "/cards/offline-cache").size();
+    await(runHomeSync(ApiService(), driver));
+    EXPECT_EQ(server->requestsTo("GET", "/cards/offline-cache").size(), downloads + 1);
+    EXPECT_EQ(cachedBarcodes(), QStringList({"A", "B", "C", "D"}));
+    EXPECT_FALSE(await(resolveOfflineOverview(driver)).expired);
 }
 
 TEST_F(HomeSyncTest, AnEmptyQueueRecordsAnInventorySyncAndAFailedRefreshIsIgnored)
