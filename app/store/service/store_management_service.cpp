@@ -44,7 +44,8 @@ QCoro::Task<Json> readQueueLocked(QString userId)
     return locked<Json>(userId, std::move(action));
 }
 
-QCoro::Task<void> enqueue(QString userId, Json queue, Json operation, StoreStorage::ChangeKeyPtr key)
+// The operation as it joins the queue: its creation time and its place after the queue's last.
+Json withQueueFields(const Json& queue, Json operation)
 {
     if (!json::hasValue(json::find(operation, "createdAt")))
         operation["createdAt"] = isoLocal(Clock::now());
@@ -54,17 +55,7 @@ QCoro::Task<void> enqueue(QString userId, Json queue, Json operation, StoreStora
             last = std::max(last, json::toInt(json::find(queued, "queueSequence")).value_or(0));
         operation["queueSequence"] = last + 1;
     }
-    co_await StoreStorage::storeAppendedPendingOperation(userId, std::move(queue), std::move(operation), std::move(key));
-}
-
-// Takes `opId` off the end of the queue, where this change put it under the same lock.
-QCoro::Task<void> withdrawLast(QString userId, std::string opId, StoreStorage::ChangeKeyPtr key)
-{
-    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId, key);
-    if (queue.empty() || textOf(queue.back(), "opId") != opId)
-        co_return;
-    queue.erase(queue.end() - 1);
-    co_await StoreStorage::storePendingOperations(userId, std::move(queue), key);
+    return operation;
 }
 
 bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation, const std::string& entity,
@@ -99,20 +90,11 @@ QCoro::Task<void> enqueueAndApplyLocked(QString userId, Json operation)
     StoreLocalRules::Changes changes{{"products", {}}, {"invoices", {}}};
     if (!isTrue(operation, "requiresServerApproval"))
         StoreLocalRules::applyLocalOperationInPlace(snapshot, operation, changes);
-    // The queue first: a change is never shown as saved without being queued.
-    const std::string opId = textOf(operation, "opId");
-    co_await enqueue(userId, std::move(queue), std::move(operation), key);
-    std::exception_ptr refused;
-    try {
-        co_await StoreStorage::storeChangedSnapshot(userId, std::move(snapshot), std::move(changes), key);
-    } catch (...) {
-        refused = std::current_exception();
-    }
-    if (!refused)
-        co_return;
-    // A change is whole or absent: refused as a whole, its operation leaves the queue again.
-    co_await withdrawLast(userId, opId, key);
-    std::rethrow_exception(refused);
+    // The queue and the snapshot in one write: a change refused by the storage is neither queued
+    // nor shown, so nothing of it is ever sent.
+    operation = withQueueFields(queue, std::move(operation));
+    co_await StoreStorage::storeChange(userId, std::move(queue), std::move(operation), std::move(snapshot),
+                                       std::move(changes), key);
 }
 
 QCoro::Task<void> restoreConfirmedWithPending(QString userId, Json operations)

@@ -191,7 +191,8 @@ public:
 
     // ---- the queue ----
     // The one entry path of every change: under the user's change lock, drops a duplicate, applies
-    // the operation (unless only the service may), queues it, then writes the working snapshot.
+    // the operation (unless only the service may), and stores the queue with it and the working
+    // snapshot in one write: refused, the change is neither queued nor applied.
     QCoro::Task<void> enqueueAndApply(QString userId, Json operation) const;
     QCoro::Task<void> removePendingOperation(QString userId, QString opId) const;
     QCoro::Task<void> clearPendingOperations(QString userId) const;

@@ -60,18 +60,18 @@ public:
     // encryption errors do: a download or an acknowledgement is never reported as stored when it
     // was not.
     static QCoro::Task<void> storeSnapshot(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
-    // The same for the snapshot takeSnapshotForChange gave, changed only as `changes` tells for the
-    // lists it names: the stored texts of the records it did not touch are reused.
-    static QCoro::Task<void> storeChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
-                                                  ChangeKeyPtr key = nullptr);
     static QCoro::Task<void> storeConfirmedSnapshot(QString userId, Json snapshot);
     // An empty list removes the entry. A write or removal the preferences store refuses raises the
     // save-failure error: a change must never count as saved without being queued.
     static QCoro::Task<void> storePendingOperations(QString userId, Json operations, ChangeKeyPtr key = nullptr);
-    // The same for the queue takePendingOperationsForChange gave, unchanged, with `operation` added
-    // at its end: the stored text of the queue is extended rather than written again from the value.
-    static QCoro::Task<void> storeAppendedPendingOperation(QString userId, Json operations, Json operation,
-                                                           ChangeKeyPtr key = nullptr);
+    // One change in one write: the queue takePendingOperationsForChange gave, unchanged, with
+    // `operation` added at its end, and the working snapshot takeSnapshotForChange gave, changed
+    // only as `changes` tells for the lists it names. Both are stored or, when the write is
+    // refused, neither (the save-failure error): a change is never queued without the snapshot
+    // that shows it, nor shown without being queued. The stored texts of what the change did not
+    // touch (the queue before it, the records it left) are reused rather than made again.
+    static QCoro::Task<void> storeChange(QString userId, Json operations, Json operation, Json snapshot,
+                                         StoreLocalRules::Changes changes, ChangeKeyPtr key = nullptr);
 
     // The snapshot, with the confirmed snapshot's maintenance section added when it has none.
     static QCoro::Task<Json> preserveConfirmedMaintenance(QString userId, Json snapshot);

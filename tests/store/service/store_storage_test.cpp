@@ -273,13 +273,14 @@ TEST_F(StoreStorageTest, EveryRefusedWriteFailsWithTheSaveFailureAndLeavesTheSto
         std::function<QCoro::Task<void>()> write;
     } cases[] = {
         {"the working snapshot", [] { return StoreStorage::storeSnapshot(kUser, Json{{"a", 2}}); }},
-        {"a changed working snapshot",
-         [] { return StoreStorage::storeChangedSnapshot(kUser, Json{{"a", 3}}, StoreLocalRules::Changes{}); }},
         {"the confirmed snapshot", [] { return StoreStorage::storeConfirmedSnapshot(kUser, Json{{"c", 2}}); }},
         {"the queue", [] { return StoreStorage::storePendingOperations(kUser, Json::parse(R"([{"opId": "b"}])")); }},
         {"the emptied queue", [] { return StoreStorage::storePendingOperations(kUser, Json::array()); }},
-        {"an operation added to the queue",
-         [] { return StoreStorage::storeAppendedPendingOperation(kUser, Json::parse(R"([{"opId": "a"}])"), Json{{"opId", "b"}}); }},
+        {"a change: an operation added to the queue and the working snapshot it changed",
+         [] {
+             return StoreStorage::storeChange(kUser, Json::parse(R"([{"opId": "a"}])"), Json{{"opId", "b"}}, Json{{"a", 3}},
+                                              StoreLocalRules::Changes{});
+         }},
     };
     preferences->refuseWrites = true;
     preferences->refuseRemoves = true;
