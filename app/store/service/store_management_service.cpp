@@ -58,9 +58,14 @@ Json withQueueFields(const Json& queue, Json operation)
     return operation;
 }
 
-bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation, const std::string& entity,
-                 const std::string& clientRef)
+// Whether the operation is already recorded: an invoice or a payment of its clientRef in the
+// snapshot, or the same operation of its entity and clientRef in the queue.
+bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation)
 {
+    const std::string clientRef = trimmedText(operation, "clientRef");
+    if (clientRef.empty())
+        return false;
+    const std::string entity = textOf(operation, "entity");
     const char* section = entity == "invoice" ? "invoices" : (entity == "payment" ? "payments" : nullptr);
     if (section) {
         for (const Json& record : StoreLocalRules::list(snapshot.value(section, Json()))) {
@@ -76,23 +81,28 @@ bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation,
     return false;
 }
 
+// Applies the operation to the working snapshot, unless only the service may; gives what it
+// changed of the lists the snapshot's write reuses (untouched, they are as they were taken).
+StoreLocalRules::Changes applyLocally(Json& snapshot, const Json& operation)
+{
+    StoreLocalRules::Changes changes{{"products", {}}, {"invoices", {}}};
+    if (!isTrue(operation, "requiresServerApproval"))
+        StoreLocalRules::applyLocalOperationInPlace(snapshot, operation, changes);
+    return changes;
+}
+
 QCoro::Task<void> enqueueAndApplyLocked(QString userId, Json operation)
 {
     // One keyring read for the whole change.
     const StoreStorage::ChangeKeyPtr key = StoreStorage::keyForChange();
     Json snapshot = co_await StoreStorage::takeSnapshotForChange(userId, key);
-    const std::string entity = textOf(operation, "entity");
-    const std::string clientRef = trimmedText(operation, "clientRef");
     Json queue = co_await StoreStorage::takePendingOperationsForChange(userId, key);
-    if (!clientRef.empty() && isDuplicate(snapshot, queue, operation, entity, clientRef))
+    if (isDuplicate(snapshot, queue, operation))
         co_return;
-    // Untouched, the lists are as they were taken; applied, the rule tells what it changed.
-    StoreLocalRules::Changes changes{{"products", {}}, {"invoices", {}}};
-    if (!isTrue(operation, "requiresServerApproval"))
-        StoreLocalRules::applyLocalOperationInPlace(snapshot, operation, changes);
+    StoreLocalRules::Changes changes = applyLocally(snapshot, operation);
+    operation = withQueueFields(queue, std::move(operation));
     // The queue and the snapshot in one write: a change refused by the storage is neither queued
     // nor shown, so nothing of it is ever sent.
-    operation = withQueueFields(queue, std::move(operation));
     co_await StoreStorage::storeChange(userId, std::move(queue), std::move(operation), std::move(snapshot),
                                        std::move(changes), key);
 }
