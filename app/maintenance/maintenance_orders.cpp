@@ -302,7 +302,7 @@ QCoro::Task<Json> cacheLocked(QString userId, Json section, std::optional<Stored
         confirmed = Json::object();
     confirmed["maintenance"] = std::move(section);
     co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
-    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
     co_return Json();
 }

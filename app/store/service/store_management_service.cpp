@@ -40,7 +40,9 @@ QCoro::Task<T> locked(const QString& userId, std::function<QCoro::Task<T>()> act
 
 QCoro::Task<Json> readQueueLocked(QString userId)
 {
-    std::function<QCoro::Task<Json>()> action = [userId] { return StoreStorage::getPendingOperations(userId); };
+    std::function<QCoro::Task<Json>()> action = [userId] {
+        return StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
+    };
     return locked<Json>(userId, std::move(action));
 }
 
@@ -141,7 +143,7 @@ QCoro::Task<Json> storeDownloadLocked(QString userId, Json snapshot)
 {
     Json confirmed = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(snapshot));
     co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
-    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     co_return co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
 }
 
@@ -156,7 +158,7 @@ QCoro::Task<Json> fetchAndStoreSnapshot(ApiService api, QString userId)
 // snapshot and the rest of the queue is replayed over it, in that order.
 QCoro::Task<void> acknowledgeLocked(QString userId, Json sent, Json confirmed)
 {
-    const Json queue = co_await StoreStorage::getPendingOperations(userId);
+    const Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     Json kept = Json::array();
     for (const Json& operation : queue) {
         if (!StoreManagementService::samePendingOperation(operation, sent))
@@ -184,14 +186,16 @@ bool markFailed(Json& queue, const Json& sent, const QString& error)
 
 QCoro::Task<void> markFailedLocked(QString userId, Json sent, QString error)
 {
-    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     if (markFailed(queue, sent, error))
         co_await StoreStorage::storePendingOperations(userId, std::move(queue));
 }
 
 QCoro::Task<Json> snapshotLocked(QString userId)
 {
-    std::function<QCoro::Task<Json>()> action = [userId] { return StoreStorage::getSnapshot(userId); };
+    std::function<QCoro::Task<Json>()> action = [userId] {
+        return StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
+    };
     return locked<Json>(userId, std::move(action));
 }
 
@@ -366,31 +370,31 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
 
 QCoro::Task<Json> StoreManagementService::getSnapshot(QString userId) const
 {
-    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::ReadFor::Showing);
+    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::Read::Lenient);
 }
 
 QCoro::Task<Json> StoreManagementService::getPendingOperations(QString userId) const
 {
-    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Showing);
+    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::Read::Lenient);
 }
 
 QCoro::Task<Json> StoreManagementService::getSnapshotForChange(QString userId) const
 {
-    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::ReadFor::Change);
+    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::Read::Strict);
 }
 
 QCoro::Task<Json> StoreManagementService::getPendingOperationsForChange(QString userId) const
 {
-    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Change);
+    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::Read::Strict);
 }
 
 QCoro::Task<StoreManagementService::LocalView> StoreManagementService::getLocalView(QString userId) const
 {
     LocalView view;
-    // Read as a change reads, so that a key that cannot be had is told rather than read as empty.
+    // Read strictly, so that a key that cannot be had is told rather than read as empty.
     try {
-        view.snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::ReadFor::Change);
-        view.queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::ReadFor::Change);
+        view.snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
+        view.queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     } catch (const StoreStateError&) {
         view = LocalView{};
         view.unavailable = true;

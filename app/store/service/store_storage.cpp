@@ -158,9 +158,9 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
 }
 
 // The stored value (null when there is none), decoded only when the entry or the key changed since
-// it was last read or written here. A value whose key cannot be had now is null for showing; for
-// anything else the read fails with the save-failure error, so no change or synchronisation writes over it.
-QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::ReadFor use = StoreStorage::ReadFor::Change,
+// it was last read or written here. A value whose key cannot be had now is null for a lenient
+// read; a strict one fails with the save-failure error, so no change or synchronisation writes over it.
+QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::Read strictness,
                                              ChangeKeyPtr change = nullptr)
 {
     std::optional<qint64> known;
@@ -191,7 +191,7 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
         unavailable = true;
     }
     if (unavailable) {
-        if (use == StoreStorage::ReadFor::Change)
+        if (strictness == StoreStorage::Read::Strict)
             StoreStorage::throwPersistError();
         co_return std::make_shared<Json>();
     }
@@ -214,7 +214,7 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
 // nothing else holds it (its entry stays, without the value, for the maintenance check of the write).
 QCoro::Task<Json> takeEntry(QString key, ChangeKeyPtr change)
 {
-    std::shared_ptr<Json> value = co_await readEntry(key, true, StoreStorage::ReadFor::Change, change);
+    std::shared_ptr<Json> value = co_await readEntry(key, true, StoreStorage::Read::Strict, change);
     const auto found = remembered().find(key);
     if (found != remembered().end() && found->value == value)
         found->value.reset();
@@ -234,7 +234,7 @@ QCoro::Task<std::optional<Json>> storedMaintenance(QString key, ChangeKeyPtr cha
                 co_return entry.maintenance;
         }
     }
-    const std::shared_ptr<Json> value = co_await readEntry(key, false, StoreStorage::ReadFor::Change, change);
+    const std::shared_ptr<Json> value = co_await readEntry(key, false, StoreStorage::Read::Strict, change);
     co_return maintenanceOf(*value);
 }
 
@@ -458,9 +458,9 @@ QCoro::Task<SealedEntry> sealAppendedQueue(QString userId, Json operations, Json
 
 } // namespace
 
-QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, ReadFor use)
+QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, Read read)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, use);
+    const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, read);
     // A shop of thousands of records is copied on a worker thread: the window stays live, and the
     // copy's memory is the worker's, so freeing it later does not hold up the window's own.
     if (recordCount(*value) < kCopyOnWorkerRecords)
@@ -470,15 +470,15 @@ QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, ReadFor use)
     co_return co_await onWorkerThread(copied);
 }
 
-QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, ReadFor use)
+QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, Read read)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true, use);
+    const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true, read);
     co_return StoreLocalRules::list(*value);
 }
 
 QCoro::Task<Json> StoreStorage::getConfirmedSnapshot(QString userId)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(confirmedKey(userId), true);
+    const std::shared_ptr<Json> value = co_await readEntry(confirmedKey(userId), true, Read::Strict);
     co_return objectOrEmpty(*value);
 }
 

@@ -31,10 +31,10 @@ public:
     static QString persistError();
     [[noreturn]] static void throwPersistError();
 
-    // A value whose key cannot be had now (the keyring did not answer) is not known to be empty:
-    // a read for a change fails with the save-failure error, so nothing is written over it; a read
-    // for showing gives the empty value.
-    enum class ReadFor { Change, Showing };
+    // A value whose key cannot be had now (the keyring did not answer) is not known to be empty: a
+    // strict read fails with the save-failure error (a change then writes nothing over it, and a
+    // view says the store cannot be opened); a lenient read gives the empty value.
+    enum class Read { Strict, Lenient };
 
     // The key as one change uses it: read from secure storage at the change's first need of it and
     // used for the rest of that change (made under the change lock), so a change reads the keyring
@@ -50,9 +50,10 @@ public:
 
     // The working snapshot (an empty object when absent or unreadable); unlocked; upgrades a plain
     // value of an earlier version in place.
-    static QCoro::Task<Json> getSnapshot(QString userId, ReadFor use = ReadFor::Change);
+    static QCoro::Task<Json> getSnapshot(QString userId, Read read);
     // The queue, an array of objects (empty when absent or unreadable); unlocked; upgrades as above.
-    static QCoro::Task<Json> getPendingOperations(QString userId, ReadFor use = ReadFor::Change);
+    static QCoro::Task<Json> getPendingOperations(QString userId, Read read);
+    // Strict.
     static QCoro::Task<Json> getConfirmedSnapshot(QString userId);
 
     // Keeps the stored maintenance section when `snapshot` has none. A write the preferences store

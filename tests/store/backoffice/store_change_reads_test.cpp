@@ -132,7 +132,7 @@ TEST_P(StoreChangeReadsCases, AChangeBuiltFromTheStoredShopIsRefusedWhenItsReadF
     EXPECT_TRUE(waitUntil([&] { return snacks.contains(StoreStorage::persistError()); })) << "the refusal is shown";
     EXPECT_EQ(keyring->missed, 1);
     waitIdle();
-    const Json queue = await(StoreStorage::getPendingOperations(screen->userId()));
+    const Json queue = await(StoreStorage::getPendingOperations(screen->userId(), StoreStorage::Read::Strict));
     ASSERT_EQ(queue.size(), c.queuedBefore.size()) << queue.dump();
     for (std::size_t i = 0; i < queue.size(); ++i)
         EXPECT_EQ(queue[i]["entity"], c.queuedBefore[i]);
