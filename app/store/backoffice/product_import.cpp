@@ -245,7 +245,7 @@ QCoro::Task<std::optional<Json>> storedForChange(QPointer<StoreManagementScreen>
 {
     std::optional<QString> failure;
     try {
-        co_return co_await StoreManagementService().getSnapshotForChange(userId);
+        co_return co_await StoreManagementService().getSnapshotStrict(userId);
     } catch (const StoreStateError& error) {
         failure = error.message();
     } catch (const platform::PreferencesError&) {

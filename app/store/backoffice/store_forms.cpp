@@ -86,7 +86,7 @@ QCoro::Task<void> queueOpeningStock(StoreManagementService service, QString user
     if (opening <= 0)
         co_return;
     // The item is saved; a failed read here is shown rather than skipping its opening stock.
-    const Json stored = co_await service.getSnapshotForChange(userId);
+    const Json stored = co_await service.getSnapshotStrict(userId);
     std::optional<Json> made;
     for (const Json& item : listOf(stored, "products"))
         if (textOf(item, "clientRef") == clientRef)
@@ -119,7 +119,7 @@ QCoro::Task<void> queueEditedProduct(StoreManagementService service, QString use
 {
     Json units = listOf(product, "units");
     if (!profits) {
-        const Json stored = co_await service.getSnapshotForChange(userId);
+        const Json stored = co_await service.getSnapshotStrict(userId);
         for (const Json& item : listOf(stored, "products"))
             if (StoreLocalRules::matchesRef(item, json::text(json::find(product, "clientRef")), json::text(json::find(product, "id"))))
                 units = listOf(item, "units");

@@ -378,12 +378,12 @@ QCoro::Task<Json> StoreManagementService::getPendingOperations(QString userId) c
     return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::Read::Lenient);
 }
 
-QCoro::Task<Json> StoreManagementService::getSnapshotForChange(QString userId) const
+QCoro::Task<Json> StoreManagementService::getSnapshotStrict(QString userId) const
 {
     return StoreStorage::getSnapshot(std::move(userId), StoreStorage::Read::Strict);
 }
 
-QCoro::Task<Json> StoreManagementService::getPendingOperationsForChange(QString userId) const
+QCoro::Task<Json> StoreManagementService::getPendingOperationsStrict(QString userId) const
 {
     return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::Read::Strict);
 }
