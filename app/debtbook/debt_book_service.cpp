@@ -579,13 +579,7 @@ QCoro::Task<DebtBookSnapshot> DebtBookService::refreshFromServer(ApiService api,
     co_return co_await readBook(userId);
 }
 
-QCoro::Task<DebtBookSnapshot> DebtBookService::syncPending(ApiService api, QString userId) const
-{
-    co_await syncNow(std::move(api), userId);
-    co_return co_await readBook(userId);
-}
-
-QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPendingAndQueue(ApiService api, QString userId) const
+QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPending(ApiService api, QString userId) const
 {
     co_await syncNow(std::move(api), userId);
     co_return co_await readShown(userId);

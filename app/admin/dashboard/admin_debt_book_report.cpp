@@ -113,7 +113,7 @@ QCoro::Task<void> AdminDashboardScreen::loadInitialDebtBook(QString userId)
         co_return;
     try {
         // The book it leaves is read as strictly as the local one above.
-        DebtBookService::BookAndQueue synced = co_await debtBook.syncPendingAndQueue(*api, userId);
+        DebtBookService::BookAndQueue synced = co_await debtBook.syncPending(*api, userId);
         if (!self)
             co_return;
         debtUnavailable = synced.unavailable;
