@@ -55,6 +55,15 @@ protected:
         screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
         return screen;
     }
+    // The child of that name that is shown (a tab drawn again leaves its old page hidden).
+    static QWidget* shownChild(QWidget* root, const QString& name)
+    {
+        QWidget* found = nullptr;
+        for (QWidget* child : root->findChildren<QWidget*>(name))
+            if (child->isVisible())
+                found = child;
+        return found;
+    }
     static QString pdfText(const QByteArray& pdf, int* pages = nullptr, QSizeF* size = nullptr)
     {
         QBuffer buffer;
@@ -124,10 +133,7 @@ TEST_F(AdminDebtBookReportTest, ABookThatCannotBeOpenedNowIsSaidSoAndShownAfterR
         ASSERT_TRUE(waitUntil([&] { return screen->isDebtBookUnavailable(); }));
         test::drainEvents();
         screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
-        QWidget* tab = nullptr;
-        for (QWidget* page : screen->findChildren<QWidget*>(QStringLiteral("adminDebtBookTab")))
-            if (page->isVisible())
-                tab = page;
+        QWidget* tab = shownChild(screen, QStringLiteral("adminDebtBookTab"));
         ASSERT_TRUE(tab);
         auto* card = tab->findChild<QWidget*>(QStringLiteral("loadErrorCard"));
         ASSERT_TRUE(card && card->isVisible());
@@ -171,10 +177,7 @@ TEST_F(AdminDebtBookReportTest, OnlineNothingIsSynchronisedWhileTheBookCannotBeO
     test::drainEvents();
     EXPECT_EQ(keyring->missed, 1);
     screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
-    QWidget* retry = nullptr;
-    for (QWidget* button : screen->findChildren<QWidget*>(QStringLiteral("retryButton")))
-        if (button->isVisible())
-            retry = button;
+    QWidget* retry = shownChild(screen, QStringLiteral("retryButton"));
     ASSERT_TRUE(retry);
     click(retry);
     ASSERT_TRUE(waitUntil([&] { return !server->requestsTo("POST", "/debt-book/sync").isEmpty(); }));
@@ -211,10 +214,7 @@ TEST_F(AdminDebtBookReportTest, OnlineABookThatCannotBeReadAfterItsSynchronisati
     test::drainEvents();
     EXPECT_TRUE(screen->debtBookSnapshot().empty());
     screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
-    QWidget* card = nullptr;
-    for (QWidget* shown : screen->findChildren<QWidget*>(QStringLiteral("loadErrorCard")))
-        if (shown->isVisible())
-            card = shown;
+    QWidget* card = shownChild(screen, QStringLiteral("loadErrorCard"));
     ASSERT_TRUE(card);
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("loadErrorText"))->text(),
               AppLocalizer(QLocale(QLocale::English)).tr(QStringLiteral("shared.local_data_unavailable")));

@@ -1,5 +1,6 @@
 #include "tests/store/backoffice/store_import_fixture.h"
 
+#include "app/core/app_locale_service.h"
 #include "app/store/backoffice/product_import.h"
 #include "tests/support/missing_once_keyring.h"
 #include "tests/support/refusing_preferences.h"
@@ -164,7 +165,14 @@ TEST_F(StoreChangeReadsTest, TheItemsImportShowsAFailedReadOfTheStoredShop)
     EXPECT_TRUE(reports.isEmpty()) << reports.value(0).message.toStdString();
 }
 
-class NewItemFormRefusals : public StoreChangeReadsTest, public ::testing::WithParamInterface<const char*> {};
+class NewItemFormRefusals : public StoreChangeReadsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        StoreChangeReadsTest::TearDown();
+        testonly::resetAppLocaleService();
+    }
+};
 
 // The new-item form saves while it stays open. A save the keyring or a filling disk refuses is
 // said over the form, stores nothing and leaves the form as it was typed; saved again once the
@@ -172,6 +180,8 @@ class NewItemFormRefusals : public StoreChangeReadsTest, public ::testing::WithP
 TEST_P(NewItemFormRefusals, TheFormStaysOpenWithWhatWasTypedAndNothingIsStored)
 {
     const QString language = QString::fromLatin1(GetParam());
+    // The program's language: the refusal is worded in it.
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(language)));
     openStore(costedShop(), owner(), language);
     auto disk = std::make_shared<RefusingPreferences>();
     disk->values = fakes.preferences->values;
