@@ -167,8 +167,9 @@ void BM_SaleChange(benchmark::State& state)
             if (i % kBaselineEvery == 0) {
                 const std::int64_t reads = keyring()->reads;
                 const SteadyClock::duration readTime = keyring()->readTime;
-                const std::string snapshot = json::compact(test::await(StoreStorage::getSnapshot(kUser)));
-                const std::string queue = json::compact(test::await(StoreStorage::getPendingOperations(kUser)));
+                const StoreStorage::Read strict = StoreStorage::Read::Strict;
+                const std::string snapshot = json::compact(test::await(StoreStorage::getSnapshot(kUser, strict)));
+                const std::string queue = json::compact(test::await(StoreStorage::getPendingOperations(kUser, strict)));
                 const QByteArray key = test::await(StoreStorage::getOrCreateSecretKey());
                 // The reads made for the floor's own set-up are not the change's.
                 keyring()->reads = reads;

@@ -321,8 +321,8 @@ void AccountVerificationScreen::build()
     uploadColumn->setSpacing(12);
     uploadColumn->addWidget(account::heading(ownTexts, account::words(key("009")), upload));
     auto* hints = new WrappingButtonRow(Qt::AlignLeading, 8, upload);
-    for (const account::Words& hint : {account::words(key("122")), account::words(key("123")),
-                                       account::Words([](const AppLocalizer&) { return QStringLiteral("JPG / PNG / WEBP"); }),
+    for (const LanguageTexts::Text& hint : {account::words(key("122")), account::words(key("123")),
+                                       LanguageTexts::Text([](const AppLocalizer&) { return QStringLiteral("JPG / PNG / WEBP"); }),
                                        account::words(key("124"))})
         hints->addButton(ownTexts->text(AppTheme::label(QString(), AppTheme::caption(), upload), hint));
     uploadColumn->addWidget(hints);

@@ -114,17 +114,17 @@ QLabel* heading(const QString& text, QWidget* parent, const char* objectName)
     return label;
 }
 
-Words words(const QString& key)
+LanguageTexts::Text words(const QString& key)
 {
     return [key](const AppLocalizer& texts) { return texts.tr(key); };
 }
 
-Words words(const QString& arabic, const QString& english)
+LanguageTexts::Text words(const QString& arabic, const QString& english)
 {
     return [arabic, english](const AppLocalizer& texts) { return texts.text(arabic, english); };
 }
 
-Field field(LanguageTexts* texts, Words label, const QString& icon, const char* objectName, QWidget* parent, bool obscure)
+Field field(LanguageTexts* texts, LanguageTexts::Text label, const QString& icon, const char* objectName, QWidget* parent, bool obscure)
 {
     Field made = field(QString(), icon, objectName, parent, obscure);
     texts->add(made.box, [made, label = std::move(label)](const AppLocalizer& language) {
@@ -135,7 +135,7 @@ Field field(LanguageTexts* texts, Words label, const QString& icon, const char* 
     return made;
 }
 
-PelveraCard* noticeCard(LanguageTexts* texts, const QString& icon, Words text, const char* objectName, QWidget* parent, Words detail)
+PelveraCard* noticeCard(LanguageTexts* texts, const QString& icon, LanguageTexts::Text text, const char* objectName, QWidget* parent, LanguageTexts::Text detail)
 {
     PelveraCard* card = noticeCard(icon, QStringLiteral(" "), objectName, parent, detail ? QStringLiteral(" ") : QString());
     texts->text(card->findChild<QLabel*>(QStringLiteral("noticeText")), std::move(text));
@@ -144,7 +144,7 @@ PelveraCard* noticeCard(LanguageTexts* texts, const QString& icon, Words text, c
     return card;
 }
 
-QLabel* heading(LanguageTexts* texts, Words text, QWidget* parent, const char* objectName)
+QLabel* heading(LanguageTexts* texts, LanguageTexts::Text text, QWidget* parent, const char* objectName)
 {
     return texts->text(heading(QString(), parent, objectName), std::move(text));
 }

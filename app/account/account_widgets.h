@@ -65,14 +65,14 @@ PelveraCard* noticeCard(const QString& icon, const QString& text, const char* ob
 QLabel* heading(const QString& text, QWidget* parent, const char* objectName = "sectionTitle");
 
 // The screen's own texts, looked up in the language shown: a key of the tables, or an inline pair.
-using Words = LanguageTexts::Text;
-Words words(const QString& key);
-Words words(const QString& arabic, const QString& english);
+LanguageTexts::Text words(const QString& key);
+LanguageTexts::Text words(const QString& arabic, const QString& english);
 // The same parts with their texts following the language (the input keeps what was typed).
-Field field(LanguageTexts* texts, Words label, const QString& icon, const char* objectName, QWidget* parent, bool obscure = false);
-PelveraCard* noticeCard(LanguageTexts* texts, const QString& icon, Words text, const char* objectName, QWidget* parent,
-                        Words detail = {});
-QLabel* heading(LanguageTexts* texts, Words text, QWidget* parent, const char* objectName = "sectionTitle");
+Field field(LanguageTexts* texts, LanguageTexts::Text label, const QString& icon, const char* objectName, QWidget* parent,
+            bool obscure = false);
+PelveraCard* noticeCard(LanguageTexts* texts, const QString& icon, LanguageTexts::Text text, const char* objectName,
+                        QWidget* parent, LanguageTexts::Text detail = {});
+QLabel* heading(LanguageTexts* texts, LanguageTexts::Text text, QWidget* parent, const char* objectName = "sectionTitle");
 
 } // namespace account
 } // namespace pelvora

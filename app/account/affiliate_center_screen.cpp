@@ -209,7 +209,7 @@ void AffiliateCenterScreen::build()
 QWidget* AffiliateCenterScreen::content()
 {
     // The service's values go in as they came; the program's words around them follow the language.
-    const auto said = [this](QLabel* label, account::Words words) { return ownTexts->text(label, std::move(words)); };
+    const auto said = [this](QLabel* label, LanguageTexts::Text words) { return ownTexts->text(label, std::move(words)); };
     auto* holder = new QWidget;
     auto* outer = new QHBoxLayout(holder);
     outer->setContentsMargins(20, 18, 20, 28);
@@ -233,7 +233,7 @@ QWidget* AffiliateCenterScreen::content()
     hero->contentLayout()->addWidget(said(text(QString(), {22, 800, Qt::white, 1.3}, hero), account::words(key("012"))));
     hero->contentLayout()->addWidget(said(text(QString(), light, hero, "heroText"), account::words(key(enabled ? "013" : "014"))));
     auto* pills = new WrappingButtonRow(Qt::AlignLeading, 8, hero);
-    const auto pill = [&](const char* labelKey, account::Words value) {
+    const auto pill = [&](const char* labelKey, LanguageTexts::Text value) {
         pills->addButton(said(text(QString(), {13, 700, Qt::white, 1.3}, hero, "heroPill"),
                               [labelKey, value](const AppLocalizer& words) {
                                   return words.tr(key(labelKey)) + QStringLiteral(": ") + value(words);
@@ -258,7 +258,7 @@ QWidget* AffiliateCenterScreen::content()
     share->contentLayout()->addWidget(account::heading(ownTexts, account::words(key("020")), share));
     share->contentLayout()->addWidget(said(text(QString(), AppTheme::body(), share), account::words(key("021"))));
     const QString link = inviteLink();
-    const auto row = [&](const char* objectName, const account::Words& label, const account::Words& mainText,
+    const auto row = [&](const char* objectName, const LanguageTexts::Text& label, const LanguageTexts::Text& mainText,
                          const QString& copied, bool dim) {
         auto* line = new QWidget(share);
         line->setObjectName(QLatin1String(objectName));

@@ -410,7 +410,7 @@ QWidget* SubUsersScreen::buildPermissionsPanel(QWidget* parent)
 
     column->addWidget(account::heading(ownTexts, account::words(QStringLiteral("قوالب موظفي المحل"), QStringLiteral("Store employee presets")), panel));
     auto* presets = new WrappingButtonRow(Qt::AlignLeading, 8, panel);
-    const QList<std::pair<QString, account::Words>> roles{
+    const QList<std::pair<QString, LanguageTexts::Text>> roles{
         {QStringLiteral("cashier"), account::words(QStringLiteral("كاشير - بيع فقط"), QStringLiteral("Cashier - sales only"))},
         {QStringLiteral("technician"), account::words(QStringLiteral("فني صيانة"), QStringLiteral("Maintenance technician"))},
         {QStringLiteral("supervisor"), account::words(QStringLiteral("مشرف مبيعات"), QStringLiteral("Sales supervisor"))},
@@ -426,7 +426,7 @@ QWidget* SubUsersScreen::buildPermissionsPanel(QWidget* parent)
                                      account::words(QStringLiteral("أسعار الشراء والجملة وهوامش الربح متاحة للحساب الرئيسي فقط، ولا تظهر للتابعين أو موظفي الكاشير."),
                                                     QStringLiteral("Purchase and wholesale prices and profit margins are visible only to the primary account, never to sub-users or cashiers."))));
 
-    const auto addSwitch = [this, panel, column](const QString& name, const account::Words& title) {
+    const auto addSwitch = [this, panel, column](const QString& name, const LanguageTexts::Text& title) {
         auto* row = new QWidget(panel);
         row->setObjectName(QStringLiteral("permission:") + name);
         auto* layout = new QHBoxLayout(row);
@@ -455,7 +455,7 @@ QWidget* SubUsersScreen::buildPermissionsPanel(QWidget* parent)
         addSwitch(QLatin1String(name), [this, name](const AppLocalizer&) { return PermissionCatalog::label(this, QLatin1String(name)); });
 
     column->addWidget(account::heading(ownTexts, account::words(QStringLiteral("ضوابط البيع للكاشير"), QStringLiteral("Cashier sales controls")), panel));
-    const auto addLimit = [this, panel, column](int index, const account::Words& label) {
+    const auto addLimit = [this, panel, column](int index, const LanguageTexts::Text& label) {
         account::Field made = account::field(ownTexts, label, "price-check"_icon, SubUserForm::limits[std::size_t(index)].key, panel);
         made.input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         QAction* suffix = made.input->addAction(icons().icon("tune"_icon, AppTheme::mutedText), QLineEdit::TrailingPosition);

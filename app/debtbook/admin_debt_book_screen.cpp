@@ -186,7 +186,7 @@ QCoro::Task<void> AdminDebtBookScreen::syncAndRefresh(bool showErrors)
     refresh();
     std::exception_ptr failure;
     try {
-        DebtBookService::BookAndQueue stored = co_await service.syncPendingAndQueue(api, uid);
+        DebtBookService::BookAndQueue stored = co_await service.syncPending(api, uid);
         if (!self)
             co_return;
         snapshot = std::move(stored.book);

@@ -179,7 +179,7 @@ QCoro::Task<void> DebtBookCustomerScreen::syncAndRefresh(bool showErrors)
     refresh();
     std::exception_ptr failure;
     try {
-        DebtBookService::BookAndQueue stored = co_await service.syncPendingAndQueue(api, uid);
+        DebtBookService::BookAndQueue stored = co_await service.syncPending(api, uid);
         if (!self)
             co_return;
         applySnapshot(stored.book);

@@ -30,10 +30,10 @@ const EncryptedValueCodec& codec() { return DebtBookService::storedCodec(); }
 QString snapshotKey(const QString& userId) { return DebtBookService::kSnapshotPrefix + userId; }
 QString queueKey(const QString& userId) { return DebtBookService::kQueuePrefix + userId; }
 
-// What a read is for. A value whose key cannot be had now shows as empty, but a change or a
-// synchronisation never starts from it: it fails with StoredValueUnavailable and writes nothing,
-// so a keyring that fails one call never costs the queued changes.
-enum class ReadFor { Showing, Change };
+// A value whose key cannot be had now: a lenient read gives it as empty, a strict one fails with
+// StoredValueUnavailable. A change or a synchronisation reads strictly and so writes nothing then,
+// and a keyring that fails one call never costs the queued changes.
+enum class Read { Lenient, Strict };
 
 QCoro::Task<Json> decodeStored(std::optional<QString> stored, bool isList)
 {
@@ -42,12 +42,10 @@ QCoro::Task<Json> decodeStored(std::optional<QString> stored, bool isList)
     co_return co_await codec().decodeObject(stored);
 }
 
-// A change must read what is stored: a key that cannot be had fails it. What is only shown reads
-// as empty then.
-QCoro::Task<Json> readStored(QString key, ReadFor use, bool isList)
+QCoro::Task<Json> readStored(QString key, Read strictness, bool isList)
 {
     const std::optional<QString> stored = Platform::preferences().getString(key);
-    if (use == ReadFor::Change)
+    if (strictness == Read::Strict)
         co_return co_await decodeStored(stored, isList);
     Json value = isList ? Json::array() : Json::object();
     try {
@@ -57,9 +55,15 @@ QCoro::Task<Json> readStored(QString key, ReadFor use, bool isList)
     co_return value;
 }
 
-QCoro::Task<Json> readStoredBook(QString userId, ReadFor use) { return readStored(snapshotKey(userId), use, false); }
+QCoro::Task<Json> readStoredBook(QString userId, Read strictness)
+{
+    return readStored(snapshotKey(userId), strictness, false);
+}
 
-QCoro::Task<Json> readQueue(QString userId, ReadFor use) { return readStored(queueKey(userId), use, true); }
+QCoro::Task<Json> readQueue(QString userId, Read strictness)
+{
+    return readStored(queueKey(userId), strictness, true);
+}
 
 // The preferences are set only once every envelope exists, and together, so a failed write leaves
 // the old values and a crash never leaves the queue and the book apart.
@@ -113,9 +117,9 @@ bool holdsNonFinite(const Json& value)
 
 // ---- the book ---------------------------------------------------------------------------------
 
-QCoro::Task<Json> readBook(QString userId, ReadFor use = ReadFor::Showing)
+QCoro::Task<Json> readBook(QString userId, Read strictness)
 {
-    co_return DebtBookService::bookFromStored(co_await readStoredBook(std::move(userId), use));
+    co_return DebtBookService::bookFromStored(co_await readStoredBook(std::move(userId), strictness));
 }
 
 QCoro::Task<platform::StringWrite> encodedBook(QString userId, Json snapshot)
@@ -227,7 +231,7 @@ QCoro::Task<Json> commit(QString userId, Edit edit)
 {
     if (holdsNonFinite(edit.operation))
         throw std::invalid_argument("a debt-book operation holds a number that is not finite");
-    Json queue = co_await readQueue(userId, ReadFor::Change);
+    Json queue = co_await readQueue(userId, Read::Strict);
     queue.push_back(std::move(edit.operation));
     std::vector<platform::StringWrite> writes;
     writes.push_back(co_await encodedQueue(userId, std::move(queue)));
@@ -239,7 +243,7 @@ QCoro::Task<Json> commit(QString userId, Edit edit)
 
 QCoro::Task<Edit> startEdit(QString userId)
 {
-    Json book = co_await readBook(std::move(userId), ReadFor::Change);
+    Json book = co_await readBook(std::move(userId), Read::Strict);
     co_return Edit{std::move(book["customers"]), std::move(book["entries"]), Json(), Json()};
 }
 
@@ -445,7 +449,7 @@ QSet<QString> acknowledgedIds(const Json& answer)
 // before the request (a run that began later and answered first stored a newer book).
 QCoro::Task<void> settleSync(QString userId, StoredRowMark before, QSet<QString> acknowledged, Json answer)
 {
-    const Json queue = co_await readQueue(userId, ReadFor::Change);
+    const Json queue = co_await readQueue(userId, Read::Strict);
     Json kept = Json::array();
     for (const Json& operation : queue) {
         if (!acknowledged.contains(textOf(operation, "opId")))
@@ -464,7 +468,7 @@ QCoro::Task<void> settleSync(QString userId, StoredRowMark before, QSet<QString>
 // Otherwise the local book stays, and the next synchronisation brings the service's.
 QCoro::Task<void> takeServiceBook(QString userId, StoredRowMark before, Json answer)
 {
-    const Json queue = co_await readQueue(userId, ReadFor::Change);
+    const Json queue = co_await readQueue(userId, Read::Strict);
     if (!queue.empty() || StoredRowMark::of(snapshotKey(userId)) != before)
         co_return;
     co_await storeBook(std::move(userId), std::move(answer));
@@ -488,7 +492,7 @@ QCoro::Task<void> refreshNow(ApiService api, QString userId)
 
 QCoro::Task<void> syncNow(ApiService api, QString userId)
 {
-    Json operations = co_await readQueue(userId, ReadFor::Change);
+    Json operations = co_await readQueue(userId, Read::Strict);
     if (operations.empty()) {
         co_await refreshNow(std::move(api), std::move(userId));
         co_return;
@@ -502,15 +506,15 @@ QCoro::Task<void> syncNow(ApiService api, QString userId)
     co_await inTurn<void>(userId, std::move(settle));
 }
 
-// What a screen shows. Read as strictly as for a change, so that a book that cannot be read now
+// What a screen shows. Read strictly, so that a book that cannot be read now
 // (its key cannot be had, the preferences store failed the read) is told from an empty one rather
 // than shown as one.
 QCoro::Task<DebtBookService::BookAndQueue> readShown(QString userId)
 {
     DebtBookService::BookAndQueue read;
     try {
-        read.book = co_await readBook(userId, ReadFor::Change);
-        read.queue = co_await readQueue(userId, ReadFor::Change);
+        read.book = co_await readBook(userId, Read::Strict);
+        read.queue = co_await readQueue(userId, Read::Strict);
     } catch (const StoredValueUnavailable&) {
         read.unavailable = true;
     } catch (const platform::PreferencesError&) {
@@ -555,12 +559,12 @@ QString DebtBookService::referenceOf(const Json& record)
 
 QCoro::Task<DebtBookSnapshot> DebtBookService::getSnapshot(QString userId) const
 {
-    return readBook(std::move(userId));
+    return readBook(std::move(userId), Read::Lenient);
 }
 
 QCoro::Task<Json> DebtBookService::getPendingOperations(QString userId) const
 {
-    return readQueue(std::move(userId), ReadFor::Showing);
+    return readQueue(std::move(userId), Read::Lenient);
 }
 
 QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::getSnapshotAndQueue(QString userId) const
@@ -576,16 +580,10 @@ QCoro::Task<void> DebtBookService::replaceSnapshot(QString userId, Json snapshot
 QCoro::Task<DebtBookSnapshot> DebtBookService::refreshFromServer(ApiService api, QString userId) const
 {
     co_await refreshNow(std::move(api), userId);
-    co_return co_await readBook(userId);
+    co_return co_await readBook(userId, Read::Lenient);
 }
 
-QCoro::Task<DebtBookSnapshot> DebtBookService::syncPending(ApiService api, QString userId) const
-{
-    co_await syncNow(std::move(api), userId);
-    co_return co_await readBook(userId);
-}
-
-QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPendingAndQueue(ApiService api, QString userId) const
+QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPending(ApiService api, QString userId) const
 {
     co_await syncNow(std::move(api), userId);
     co_return co_await readShown(userId);

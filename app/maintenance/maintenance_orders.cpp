@@ -302,7 +302,7 @@ QCoro::Task<Json> cacheLocked(QString userId, Json section, std::optional<Stored
         confirmed = Json::object();
     confirmed["maintenance"] = std::move(section);
     co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
-    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
     co_return Json();
 }
@@ -338,7 +338,7 @@ QCoro::Task<void> MaintenanceOrders::queueMaintenance(QString action, Json paylo
     if (code != "create" && code != "contact") {
         // Read strictly: the checks decide what is queued, so a store whose key cannot be had now
         // refuses with the save-failure text rather than reading as a store without the order.
-        const Json snapshot = co_await StoreManagementService().getSnapshotForChange(userId);
+        const Json snapshot = co_await StoreManagementService().getSnapshotStrict(userId);
         const Json section = orEmptyObject(json::find(snapshot, "maintenance"));
         if (code == "add_part")
             validateStock(section, payload);

@@ -530,10 +530,11 @@ void SqlitePreferences::remove(const QString& key)
     db->wrote();
 }
 
-void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
+std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
 {
+    std::vector<std::optional<qint64>> versions;
     if (writes.empty())
-        return;
+        return versions;
     std::vector<QVariant> values;
     values.reserve(writes.size());
     qint64 bytes = 0;
@@ -548,10 +549,12 @@ void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
     db->inTransaction = true;
     try {
         for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (writes[i].text)
-                db->store(writes[i].key, stringType, values[i]);
-            else
+            if (writes[i].text) {
+                versions.push_back(db->store(writes[i].key, stringType, values[i]));
+            } else {
                 remove(writes[i].key);
+                versions.emplace_back();
+            }
         }
         run(handle, QStringLiteral("COMMIT"));
         db->inTransaction = false;
@@ -560,6 +563,7 @@ void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
         db->inTransaction = false;
         throw;
     }
+    return versions;
 }
 
 bool SqlitePreferences::contains(const QString& key) const { return db->row(key).has_value(); }

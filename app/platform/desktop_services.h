@@ -49,7 +49,7 @@ public:
     VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override;
     std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override;
     // In one transaction.
-    void setStrings(const std::vector<StringWrite>& writes) override;
+    std::vector<std::optional<qint64>> setStrings(const std::vector<StringWrite>& writes) override;
 
     // Where the program's store lives.
     static QString defaultDatabasePath();

@@ -45,14 +45,19 @@ std::optional<qint64> Preferences::setStringVersioned(const QString& key, const 
     return std::nullopt;
 }
 
-void Preferences::setStrings(const std::vector<StringWrite>& writes)
+std::vector<std::optional<qint64>> Preferences::setStrings(const std::vector<StringWrite>& writes)
 {
+    std::vector<std::optional<qint64>> versions;
+    versions.reserve(writes.size());
     for (const StringWrite& write : writes) {
-        if (write.text)
-            setString(write.key, *write.text);
-        else
+        if (write.text) {
+            versions.push_back(setStringVersioned(write.key, *write.text));
+        } else {
             remove(write.key);
+            versions.emplace_back();
+        }
     }
+    return versions;
 }
 
 SecureStorage& Platform::secureStorage() { return require<SecureStorage>("secure storage"); }

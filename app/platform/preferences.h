@@ -58,8 +58,9 @@ public:
     virtual std::optional<qint64> setStringVersioned(const QString& key, const QString& value);
     // Writes every key or, when it throws, none: two values that must agree (a queue and the copy
     // that shows it) are never left one new and one old by a crash. This default writes them in
-    // turn, for stores in memory that a crash takes whole.
-    virtual void setStrings(const std::vector<StringWrite>& writes);
+    // turn, for stores in memory that a crash takes whole. Gives the version of each write in turn
+    // (none for a removal, or from a store without versions).
+    virtual std::vector<std::optional<qint64>> setStrings(const std::vector<StringWrite>& writes);
 
     // Unique within the process, never reused: what is remembered about one store's versions is
     // never taken for another's.

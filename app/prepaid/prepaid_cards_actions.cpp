@@ -159,7 +159,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showCreateCardDialog()
     if (!self || !confirmation)
         co_return;
     // Named, not a temporary of the await: g++ 12 destroys those too early.
-    Says failureTitle = keyed("024");
+    LanguageTexts::Text failureTitle = keyed("024");
     const std::optional<Json> answer = co_await sendRequest(api, api->createPrepaidMultipayCard(input->name, value, input->code, input->years, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
@@ -217,7 +217,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showReloadCardDialog(Json card)
         co_return;
     model.reloading = true;
     changed();
-    Says failureTitle = keyed("009");
+    LanguageTexts::Text failureTitle = keyed("009");
     const std::optional<Json> answer = co_await sendRequest(api, api->reloadPrepaidMultipayCard(idOf(card), value, *confirmation), std::move(failureTitle));
     if (!self)
         co_return;
@@ -286,7 +286,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::editCardDetails(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    Says failureTitle = keyed("043");
+    LanguageTexts::Text failureTitle = keyed("043");
     const std::optional<Json> answer = co_await sendRequest(api, api->updatePrepaidMultipayCard(idOf(card), input->name, input->years, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
@@ -308,7 +308,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::renewCard(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    Says failureTitle = keyed("030");
+    LanguageTexts::Text failureTitle = keyed("030");
     const std::optional<Json> answer = co_await sendRequest(api, api->renewPrepaidMultipayCard(idOf(card), *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
@@ -331,7 +331,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::updateStatus(Json card, QString ac
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    Says failureTitle = keyed("038");
+    LanguageTexts::Text failureTitle = keyed("038");
     const std::optional<Json> answer = co_await sendRequest(api, api->updatePrepaidMultipayCardStatus(idOf(card), action, *confirmation), std::move(failureTitle));
     if (!self || !answer)
         co_return;
@@ -367,7 +367,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeSecurityCode(Json card)
     const std::optional<MoneyRequestConfirmation> confirmation = co_await confirmed();
     if (!self || !confirmation)
         co_return;
-    Says failureTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")); };
+    LanguageTexts::Text failureTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر تحديث الكود"), QStringLiteral("Could Not Update Code")); };
     const std::optional<Json> answer =
         co_await sendRequest(api, api->changePrepaidMultipayCardPin(idOf(card), input->code, input->newCode, *confirmation),
                              std::move(failureTitle));

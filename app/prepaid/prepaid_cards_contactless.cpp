@@ -108,7 +108,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeDeviceLink(Json card, bool l
     LiveGuard self(this);
     // What linking and unlinking say, side by side, in the language shown when it is shown.
     const auto say = [link](const char* linkArabic, const char* linkEnglish, const char* unlinkArabic,
-                            const char* unlinkEnglish) -> Says {
+                            const char* unlinkEnglish) -> LanguageTexts::Text {
         const QString arabic = QString::fromUtf8(link ? linkArabic : unlinkArabic);
         const QString english = QString::fromUtf8(link ? linkEnglish : unlinkEnglish);
         return [arabic, english](const AppLocalizer& texts) { return texts.text(arabic, english); };
@@ -130,9 +130,9 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::changeDeviceLink(Json card, bool l
     changed();
     QCoro::Task<void> step = link ? registerThisNfcDevice(card, *confirmation) : unlinkThisNfcDevice(card, *confirmation);
     // Named, not temporaries of the await: g++ 12 destroys those too early.
-    Says errorTitle = say("تعذر تجهيز الجهاز", "Could Not Set Up Device", "تعذر إلغاء ربط الجهاز", "Could Not Unlink Device");
-    Says successTitle = say("تم تجهيز الجهاز", "Device Set Up", "تم إلغاء الربط", "Device Unlinked");
-    Says successMessage = say("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة.",
+    LanguageTexts::Text errorTitle = say("تعذر تجهيز الجهاز", "Could Not Set Up Device", "تعذر إلغاء ربط الجهاز", "Could Not Unlink Device");
+    LanguageTexts::Text successTitle = say("تم تجهيز الجهاز", "Device Set Up", "تم إلغاء الربط", "Device Unlinked");
+    LanguageTexts::Text successMessage = say("أصبح هذا الجهاز مخولًا بإنشاء أذونات دفع بدون تلامس لهذه البطاقة.",
                               "This device is now authorized to create contactless payment authorizations for this card.",
                               "تم إيقاف الدفع بدون تلامس لهذه البطاقة على هذا الجهاز.",
                               "Contactless payment for this card on this device has been disabled.");
@@ -164,9 +164,9 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::writeCardToNfc(Json card)
     model.nfcWriting = true;
     changed();
     // Named, not temporaries of the await: g++ 12 destroys those too early.
-    Says errorTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")); };
-    Says successTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")); };
-    Says successMessage = [](const AppLocalizer& t) {
+    LanguageTexts::Text errorTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تعذر حفظ البطاقة"), QStringLiteral("Could Not Save Card")); };
+    LanguageTexts::Text successTitle = [](const AppLocalizer& t) { return t.text(QStringLiteral("تم حفظ البطاقة"), QStringLiteral("Card Saved")); };
+    LanguageTexts::Text successMessage = [](const AppLocalizer& t) {
         return t.text(QStringLiteral("تم حفظ بيانات البطاقة على الوسم بنجاح."), QStringLiteral("Card data has been saved to the tag successfully."));
     };
     co_await runContactlessFlow(&PrepaidCardsState::nfcWriting, Nfc::writeCard(PrepaidMultipayNfcPayload::fromCard(card)),
@@ -267,14 +267,14 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::publishHcePaymentAuthorization(Jso
         co_return;
     const QString until = formatDateTime(DateTime{authorization.expiresAt, false});
     // Named, not temporaries of the await: g++ 12 destroys those too early.
-    Says errorTitle = [](const AppLocalizer& t) {
+    LanguageTexts::Text errorTitle = [](const AppLocalizer& t) {
         return t.text(QStringLiteral("تعذر تجهيز دفع بدون وسم"), QStringLiteral("Could Not Prepare Tagless Payment"));
     };
-    Says successTitle = [builtOffline](const AppLocalizer& t) {
+    LanguageTexts::Text successTitle = [builtOffline](const AppLocalizer& t) {
         return builtOffline ? t.text(QStringLiteral("تم تجهيز دفع محفوظ محليًا"), QStringLiteral("Offline Payment Prepared"))
                             : t.text(QStringLiteral("تم تجهيز دفع بدون تلامس"), QStringLiteral("Contactless Payment Prepared"));
     };
-    Says successMessage = [until](const AppLocalizer& t) {
+    LanguageTexts::Text successMessage = [until](const AppLocalizer& t) {
         return t.text(QStringLiteral("قرّب هذا الهاتف من هاتف التاجر قبل ") + until + QStringLiteral(". يستخدم التاجر اختصار قبول الدفع بدون تلامس."),
                       QStringLiteral("Hold this phone near the merchant's phone before ") + until
                           + QStringLiteral(". The merchant uses the contactless payment acceptance shortcut."));

@@ -355,7 +355,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::showSuccess(QString title, QString
 }
 
 QCoro::Task<std::optional<Json>> PrepaidMultipayCardsScreen::sendRequest(std::shared_ptr<ApiService> client,
-                                                                          QCoro::Task<Json> request, Says failureTitle)
+                                                                          QCoro::Task<Json> request, LanguageTexts::Text failureTitle)
 {
     LiveGuard self(this);
     std::exception_ptr failure;
@@ -388,7 +388,7 @@ QCoro::Task<std::optional<MoneyRequestConfirmation>> PrepaidMultipayCardsScreen:
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work,
-                                                                 Says errorTitle, Says successTitle, Says successMessage)
+                                                                 LanguageTexts::Text errorTitle, LanguageTexts::Text successTitle, LanguageTexts::Text successMessage)
 {
     LiveGuard self(this);
     std::exception_ptr failure;
@@ -402,7 +402,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::runContactlessFlow(bool PrepaidCar
 }
 
 QCoro::Task<void> PrepaidMultipayCardsScreen::finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure,
-                                                                    Says errorTitle, Says successTitle, Says successMessage)
+                                                                    LanguageTexts::Text errorTitle, LanguageTexts::Text successTitle, LanguageTexts::Text successMessage)
 {
     LiveGuard self(this);
     const AppLocalizer shown = loc(this);

@@ -5,6 +5,7 @@
 #include "app/core/error_message_service.h"
 #include "app/base/json.h"
 #include "app/core/app_localizer.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/prepaid/prepaid_card_printing.h"
 #include "app/prepaid/prepaid_cards_state.h"
 
@@ -120,13 +121,12 @@ private:
     QCoro::Task<void> showError(QString title, ErrorValue error);
     QCoro::Task<void> showFailure(QString title, std::exception_ptr failure);
     QCoro::Task<void> showSuccess(QString title, QString message);
-    // A text of the screen, taken in the language shown at the moment it is shown: a request may
-    // end after a change of language.
-    using Says = std::function<QString(const AppLocalizer&)>;
     // An action's request: its answer, or none once its failure has been shown under `failureTitle`.
-    // `client` is the one `request` was made on, kept until the request ends.
+    // `client` is the one `request` was made on, kept until the request ends. The texts passed as
+    // LanguageTexts::Text are taken in the language shown at the moment they are shown: a request
+    // may end after a change of language.
     QCoro::Task<std::optional<Json>> sendRequest(std::shared_ptr<ApiService> client, QCoro::Task<Json> request,
-                                                 Says failureTitle);
+                                                 LanguageTexts::Text failureTitle);
     // The start every contactless flow of one card shares: the feature switched on, else its
     // message, and the card active, else "Card Not Active" with `inactiveMessage`.
     QCoro::Task<bool> contactlessCardReady(Json card, QString inactiveMessage);
@@ -141,11 +141,11 @@ private:
     QCoro::Task<void> unlinkThisNfcDevice(Json card, MoneyRequestConfirmation confirmation);
     // Awaits a contactless flow's `work` (its busy flag already on), then ends it as
     // finishContactlessFlow does.
-    QCoro::Task<void> runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work, Says errorTitle,
-                                         Says successTitle, Says successMessage);
+    QCoro::Task<void> runContactlessFlow(bool PrepaidCardsState::*busy, QCoro::Task<void> work, LanguageTexts::Text errorTitle,
+                                         LanguageTexts::Text successTitle, LanguageTexts::Text successMessage);
     // The end of a contactless flow: its error or success dialog, then its busy flag off.
-    QCoro::Task<void> finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure, Says errorTitle,
-                                            Says successTitle, Says successMessage);
+    QCoro::Task<void> finishContactlessFlow(bool PrepaidCardsState::*busy, std::exception_ptr failure, LanguageTexts::Text errorTitle,
+                                            LanguageTexts::Text successTitle, LanguageTexts::Text successMessage);
     QCoro::Task<void> ensurePdfFonts();
 
     void changed();

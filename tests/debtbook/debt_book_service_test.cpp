@@ -451,7 +451,7 @@ TEST_F(DebtBookServiceTest, EmptyQueueOnlyRefreshesAndStampsAMissingSyncTime)
     answer["applied"] = Json::array();
     server->on("GET", "/debt-book/snapshot", FakeResponse::json(answer));
 
-    const Json result = await(service.syncPending(ApiService(), kUser));
+    const Json result = await(service.syncPending(ApiService(), kUser)).book;
     ASSERT_EQ(server->requests().size(), 1);
     EXPECT_EQ(server->lastRequest().method, "GET");
     EXPECT_EQ(result["syncedAt"], kNowText);
@@ -487,7 +487,7 @@ TEST_F(DebtBookServiceTest, AcknowledgedOperationsLeaveTheQueueAndOnlyAnEmptyQue
             answer["applied"] = c.applied;
         server->on("POST", "/debt-book/sync", FakeResponse::json(answer));
 
-        const Json result = await(service.syncPending(ApiService(), kUser));
+        const Json result = await(service.syncPending(ApiService(), kUser)).book;
         ASSERT_EQ(server->requests().size(), 1);
         EXPECT_EQ(server->lastRequest().json(),
                   (Json{{"operations", Json::array({Json{{"opId", "o1"}}, Json{{"opId", "o2"}}, Json{{"opId", "o3"}}})}}));
@@ -524,11 +524,11 @@ TEST_F(DebtBookServiceTest, OperationQueuedDuringThePostSurvivesAndKeepsTheLocal
     test::HeldAnswer held(FakeResponse::json(answer));
     server->on("POST", "/debt-book/sync", held.handler());
 
-    QCoro::Task<Json> sync = service.syncPending(ApiService(), kUser);
+    QCoro::Task<DebtBookService::BookAndQueue> sync = service.syncPending(ApiService(), kUser);
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
     const Json entry = await(service.addEntryLocally(kUser, QStringLiteral("17"), QStringLiteral("debt"), {}, 9));
     held.release();
-    const Json result = await(std::move(sync));
+    const Json result = await(std::move(sync)).book;
 
     const Json left = queue();
     ASSERT_EQ(left.size(), 1u);
@@ -544,7 +544,7 @@ TEST_F(DebtBookServiceTest, AnOlderSyncAnswerArrivingLastKeepsTheNewerBook)
     test::HeldAnswer older(FakeResponse::json(
         Json{{"customers", Json::array({Json{{"id", 98}, {"fullName", "Older"}}})}, {"applied", applied}}));
     server->on("POST", "/debt-book/sync", older.handler());
-    QCoro::Task<Json> first = service.syncPending(ApiService(), kUser);
+    QCoro::Task<DebtBookService::BookAndQueue> first = service.syncPending(ApiService(), kUser);
     ASSERT_TRUE(test::waitUntil([&] { return older.arrived(); }));
 
     server->on("POST", "/debt-book/sync", FakeResponse::json(Json{

@@ -155,10 +155,17 @@ TEST(SqlitePreferences, ValuesWrittenTogetherAreWrittenWholeOrNotAtAll)
     preferences.setString("book", "old book");
     preferences.setString("stale", "x");
 
-    preferences.setStrings({{"queue", QString("new queue")}, {"book", QString("new book")}, {"stale", std::nullopt}});
+    const std::vector<std::optional<qint64>> versions =
+        preferences.setStrings({{"queue", QString("new queue")}, {"book", QString("new book")}, {"stale", std::nullopt}});
     EXPECT_EQ(other.getString("queue"), QString("new queue"));
     EXPECT_EQ(other.getString("book"), QString("new book"));
     EXPECT_FALSE(other.contains("stale"));
+    // Each value's version is the one a reader then finds; a removal has none.
+    ASSERT_EQ(versions.size(), 3u);
+    EXPECT_TRUE(other.getStringIfChanged("queue", versions[0]).unchanged);
+    EXPECT_TRUE(other.getStringIfChanged("book", versions[1]).unchanged);
+    EXPECT_NE(versions[0], versions[1]);
+    EXPECT_FALSE(versions[2].has_value());
 
     // The store refuses the second value of the write.
     {

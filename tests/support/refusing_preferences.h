@@ -9,8 +9,9 @@
 
 namespace pelvora::test {
 
-// Preferences that refuse writes as a full disk does: every write, or those of keys with a prefix;
-// a write of several keys is refused whole, as the store's transaction is.
+// Preferences that refuse writes as a full disk does: every write, those of keys with a prefix, or
+// every one after the first `writesBeforeFull` values (a disk that fills). A write of several keys
+// is refused whole, as the store's transaction is, when one of them would be.
 class RefusingPreferences : public FakePreferences {
 public:
     void setString(const QString& key, const QString& value) override
@@ -23,11 +24,16 @@ public:
         check(key);
         return FakePreferences::setStringVersioned(key, value);
     }
-    void setStrings(const std::vector<platform::StringWrite>& writes) override
+    std::vector<std::optional<qint64>> setStrings(const std::vector<platform::StringWrite>& writes) override
     {
-        for (const platform::StringWrite& write : writes)
-            check(write.key);
-        FakePreferences::setStrings(writes);
+        int values = 0;
+        for (const platform::StringWrite& write : writes) {
+            checkKey(write.key);
+            values += write.text ? 1 : 0;
+        }
+        if (writesBeforeFull && *writesBeforeFull < values)
+            throw platform::PreferencesError("disk full");
+        return FakePreferences::setStrings(writes);
     }
     void remove(const QString& key) override
     {
@@ -39,9 +45,19 @@ public:
     bool refuseWrites = false;
     bool refuseRemoves = false;
     std::optional<QString> refusePrefix;
+    std::optional<int> writesBeforeFull;
 
 private:
-    void check(const QString& key) const
+    void check(const QString& key)
+    {
+        checkKey(key);
+        if (!writesBeforeFull)
+            return;
+        if (*writesBeforeFull <= 0)
+            throw platform::PreferencesError("disk full");
+        --*writesBeforeFull;
+    }
+    void checkKey(const QString& key) const
     {
         if (refuseWrites || (refusePrefix && key.startsWith(*refusePrefix)))
             throw platform::PreferencesError("disk full");

@@ -112,10 +112,12 @@ QCoro::Task<void> AdminDashboardScreen::loadInitialDebtBook(QString userId)
     if (debtUnavailable || !ConnectivityService::instance().isOnline())
         co_return;
     try {
-        Json synced = co_await debtBook.syncPending(*api, userId);
+        // The book it leaves is read as strictly as the local one above.
+        DebtBookService::BookAndQueue synced = co_await debtBook.syncPending(*api, userId);
         if (!self)
             co_return;
-        debtSnapshot = std::move(synced);
+        debtUnavailable = synced.unavailable;
+        debtSnapshot = synced.unavailable ? Json::object() : std::move(synced.book);
         rebuildDebtBook();
     } catch (...) {
         // Silent: the local book stays.

@@ -19,11 +19,20 @@ bool LanguageTexts::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// Entries of gone widgets are dropped whenever the list reaches a multiple of this size: often
+// enough that it stays near what is shown, seldom enough that the scan costs next to nothing
+// per addition.
+constexpr qsizetype kPruneEvery = 64;
+
+} // namespace
+
 void LanguageTexts::add(QObject* widget, std::function<void(const AppLocalizer&)> apply)
 {
     // Parts of a screen drawn again and again add entries each time: drop those of gone widgets, so
     // the list grows with what is shown, not with how often it was drawn.
-    if (entries.size() >= 64 && entries.size() % 64 == 0)
+    if (entries.size() >= kPruneEvery && entries.size() % kPruneEvery == 0)
         entries.removeIf([](const Entry& entry) { return entry.tied && !entry.owner; });
     apply(loc(owner));
     entries.append({widget, widget != nullptr, std::move(apply)});

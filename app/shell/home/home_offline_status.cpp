@@ -21,7 +21,7 @@ QCoro::Task<std::optional<std::int64_t>> storePendingCount(QString userId)
 {
     std::optional<std::int64_t> count;
     try {
-        const Json queue = co_await StoreManagementService().getPendingOperationsForChange(userId);
+        const Json queue = co_await StoreManagementService().getPendingOperationsStrict(userId);
         count = std::int64_t(queue.size());
     } catch (const std::exception&) {
     }

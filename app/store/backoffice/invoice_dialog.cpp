@@ -777,7 +777,7 @@ QCoro::Task<bool> saveInvoice(State state)
                                        120s);
         const ApiService api = screen ? screen->apiClient() : ApiService();
         const Json synced = co_await service.syncPending(api, userId);
-        const Json queue = co_await service.getPendingOperationsForChange(userId);
+        const Json queue = co_await service.getPendingOperationsStrict(userId);
         for (const Json& operation : StoreLocalRules::list(queue))
             if (textOf(operation, "clientRef") == clientRef)
                 throw StoreStateError(kNotConfirmed);
@@ -846,7 +846,7 @@ QCoro::Task<void> createInvoiceFlow(QPointer<StoreManagementScreen> screen, bool
 
     if (state->draft.requiresServerApproval) {
         const StoreManagementService service;
-        const Json pending = co_await service.getPendingOperationsForChange(state->userId);
+        const Json pending = co_await service.getPendingOperationsStrict(state->userId);
         if (InvoiceRules::staffSaleQueued(pending))
             throw StoreStateError(kStaffGuard);
         if (!screen)

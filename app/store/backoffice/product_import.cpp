@@ -2,12 +2,14 @@
 
 #include "app/base/uuid.h"
 #include "app/core/app_localizer.h"
+#include "app/platform/preferences.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
+#include "app/store/service/store_storage.h"
 
 #include <QHash>
 #include <QSet>
@@ -237,14 +239,18 @@ struct Counters {
 };
 
 // The device's copy, read strictly for a change built from it: a read that fails (the key cannot be
-// had now) is shown and gives nothing, so the run ends instead of matching against an empty copy.
+// had now, the preferences file failed the read) is shown and gives nothing, so the run ends
+// instead of matching against an empty copy.
 QCoro::Task<std::optional<Json>> storedForChange(QPointer<StoreManagementScreen> screen, QString userId)
 {
     std::optional<QString> failure;
     try {
-        co_return co_await StoreManagementService().getSnapshotForChange(userId);
+        co_return co_await StoreManagementService().getSnapshotStrict(userId);
     } catch (const StoreStateError& error) {
         failure = error.message();
+    } catch (const platform::PreferencesError&) {
+        // The store's own save-failure text: nothing was changed, and a later try may succeed.
+        failure = StoreStorage::persistError();
     }
     if (screen)
         store_screen::showMessage(screen.data(), *failure);

@@ -8,6 +8,7 @@
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/services/error_hooks.h"
 #include "app/store/backoffice/store_accounts.h"
@@ -62,19 +63,33 @@ QCoro::Task<void> scanIntoDraft(QPointer<StoreManagementScreen> screen, std::sha
     }
 }
 
-// Queues the new item, then its opening stock in the default warehouse when there is one.
-QCoro::Task<void> queueNewProduct(StoreManagementService service, QString userId, StoreProductRequest product,
-                                  double opening, std::optional<Json> warehouse, std::optional<double> unitCost,
-                                  QString actorName)
+// Queues the form's new item while the form stays open: a refusal (the keyring or the disk refused
+// the save, a rule of the store) is shown over it, nothing is stored, and the form keeps what was typed.
+QCoro::Task<bool> queueNewProduct(QPointer<StoreManagementScreen> screen, StoreManagementService service, QString userId,
+                                  StoreProductRequest product)
 {
-    co_await service.queueProduct(userId, product);
+    try {
+        co_await service.queueProduct(userId, product);
+        co_return true;
+    } catch (...) {
+        const QString message = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        if (screen)
+            showMessage(screen.data(), message);
+    }
+    co_return false;
+}
+
+// The saved item's opening stock, in the default warehouse when there is one.
+QCoro::Task<void> queueOpeningStock(StoreManagementService service, QString userId, QString clientRef, double opening,
+                                    std::optional<Json> warehouse, std::optional<double> unitCost, QString actorName)
+{
     if (opening <= 0)
         co_return;
     // The item is saved; a failed read here is shown rather than skipping its opening stock.
-    const Json stored = co_await service.getSnapshotForChange(userId);
+    const Json stored = co_await service.getSnapshotStrict(userId);
     std::optional<Json> made;
     for (const Json& item : listOf(stored, "products"))
-        if (textOf(item, "clientRef") == product.clientRef)
+        if (textOf(item, "clientRef") == clientRef)
             made = item;
     if (!made || !warehouse)
         co_return;
@@ -104,7 +119,7 @@ QCoro::Task<void> queueEditedProduct(StoreManagementService service, QString use
 {
     Json units = listOf(product, "units");
     if (!profits) {
-        const Json stored = co_await service.getSnapshotForChange(userId);
+        const Json stored = co_await service.getSnapshotStrict(userId);
         for (const Json& item : listOf(stored, "products"))
             if (StoreLocalRules::matchesRef(item, json::text(json::find(product, "clientRef")), json::text(json::find(product, "id"))))
                 units = listOf(item, "units");
@@ -243,14 +258,18 @@ QCoro::Task<void> StoreManagementScreen::addProductForm()
         return body;
     };
     setup.canSubmit = [draft, hasWarehouse] { return newProductSubmittable(*draft, hasWarehouse); };
+    // One item per form: a save tried again after a refusal names the same item.
+    const QString clientRef = uuid::v4();
+    setup.submit = [screen, draft, clientRef, purchaseShown, storefrontShown, service = store, userId = userId()] {
+        return queueNewProduct(screen, service, userId, newProductRequest(*draft, clientRef, purchaseShown, storefrontShown));
+    };
     const std::optional<bool> saved = co_await openFullScreenForm(QPointer<QWidget>(this), std::move(setup));
-    if (!self || saved != true || draft->name.trimmed().isEmpty())
+    if (!self || saved != true)
         co_return;
-    const StoreProductRequest product = newProductRequest(*draft, uuid::v4(), purchaseShown, storefrontShown);
     const double opening = json::parseDouble(draft->openingQuantity).value_or(0);
     const std::optional<double> unitCost =
         rights.profits ? std::optional<double>(purchaseShown ? json::parseDouble(draft->purchasePrice).value_or(0) : 0) : std::nullopt;
-    co_await queueThenSync(queueNewProduct(store, userId(), product, opening, defaultWarehouse(snapshot()), unitCost, actorName()));
+    co_await queueThenSync(queueOpeningStock(store, userId(), clientRef, opening, defaultWarehouse(snapshot()), unitCost, actorName()));
 }
 
 QCoro::Task<void> StoreManagementScreen::editProduct(Json product)

@@ -2,6 +2,7 @@
 
 #include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
+#include "app/services/error_hooks.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/dialogs.h"
@@ -762,14 +763,40 @@ std::function<void()> submitRefresher(QWidget* page)
 
 void StoreFormPage::submitForm()
 {
-    if (setup.canSubmit && !setup.canSubmit())
+    if (submitting || (setup.canSubmit && !setup.canSubmit()))
         return;
-    close(true);
+    if (setup.submit)
+        ErrorHooks::detach(runSubmit());
+    else
+        close(true);
+}
+
+QCoro::Task<void> StoreFormPage::runSubmit()
+{
+    QPointer<StoreFormPage> self(this);
+    submitting = true;
+    save->setLoading(true);
+    bool saved = false;
+    std::exception_ptr failure;
+    try {
+        saved = co_await setup.submit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        submitting = false;
+        save->setLoading(false);
+        if (saved)
+            close(true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void StoreFormPage::close(bool saved)
 {
-    if (closing)
+    // A save in progress decides whether the form closes.
+    if (closing || submitting)
         return;
     closing = true;
     result->saved = saved;

@@ -153,6 +153,10 @@ struct StoreFormSetup {
     // of language it is then built anew, never built a second time only to read its texts.
     bool bodyKeepsWidgets = false;
     std::function<bool()> canSubmit;
+    // Runs on saving while the form stays open, its save button busy and leaving it refused: the
+    // form closes as saved when it gives true, and stays as it is, with what was typed, when it
+    // gives false (a save that was refused and said so). None: saving closes the form at once.
+    std::function<QCoro::Task<bool>()> submit;
     std::function<void()> onF2;
     std::function<void()> onF4;
     // The field that has the keyboard when the page opens (by object name); none: the page.
@@ -195,6 +199,7 @@ private:
     // body is built anew instead when the two differ in shape.
     void retranslateBody();
     void redrawPage();
+    QCoro::Task<void> runSubmit();
 
     StoreFormSetup setup;
     QLabel* titleLabel = nullptr;
@@ -210,6 +215,7 @@ private:
     // of language.
     bool bodyChanged = false;
     bool closing = false;
+    bool submitting = false;
 };
 
 // A full-screen page of the store over `context`: pushed on the application's navigator, else laid

@@ -40,11 +40,14 @@ QCoro::Task<T> locked(const QString& userId, std::function<QCoro::Task<T>()> act
 
 QCoro::Task<Json> readQueueLocked(QString userId)
 {
-    std::function<QCoro::Task<Json>()> action = [userId] { return StoreStorage::getPendingOperations(userId); };
+    std::function<QCoro::Task<Json>()> action = [userId] {
+        return StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
+    };
     return locked<Json>(userId, std::move(action));
 }
 
-QCoro::Task<void> enqueue(QString userId, Json queue, Json operation, StoreStorage::ChangeKeyPtr key)
+// The operation as it joins the queue: its creation time and its place after the queue's last.
+Json withQueueFields(const Json& queue, Json operation)
 {
     if (!json::hasValue(json::find(operation, "createdAt")))
         operation["createdAt"] = isoLocal(Clock::now());
@@ -54,22 +57,17 @@ QCoro::Task<void> enqueue(QString userId, Json queue, Json operation, StoreStora
             last = std::max(last, json::toInt(json::find(queued, "queueSequence")).value_or(0));
         operation["queueSequence"] = last + 1;
     }
-    co_await StoreStorage::storeAppendedPendingOperation(userId, std::move(queue), std::move(operation), std::move(key));
+    return operation;
 }
 
-// Takes `opId` off the end of the queue, where this change put it under the same lock.
-QCoro::Task<void> withdrawLast(QString userId, std::string opId, StoreStorage::ChangeKeyPtr key)
+// Whether the operation is already recorded: an invoice or a payment of its clientRef in the
+// snapshot, or the same operation of its entity and clientRef in the queue.
+bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation)
 {
-    Json queue = co_await StoreStorage::takePendingOperationsForChange(userId, key);
-    if (queue.empty() || textOf(queue.back(), "opId") != opId)
-        co_return;
-    queue.erase(queue.end() - 1);
-    co_await StoreStorage::storePendingOperations(userId, std::move(queue), key);
-}
-
-bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation, const std::string& entity,
-                 const std::string& clientRef)
-{
+    const std::string clientRef = trimmedText(operation, "clientRef");
+    if (clientRef.empty())
+        return false;
+    const std::string entity = textOf(operation, "entity");
     const char* section = entity == "invoice" ? "invoices" : (entity == "payment" ? "payments" : nullptr);
     if (section) {
         for (const Json& record : StoreLocalRules::list(snapshot.value(section, Json()))) {
@@ -85,34 +83,30 @@ bool isDuplicate(const Json& snapshot, const Json& queue, const Json& operation,
     return false;
 }
 
+// Applies the operation to the working snapshot, unless only the service may; gives what it
+// changed of the lists the snapshot's write reuses (untouched, they are as they were taken).
+StoreLocalRules::Changes applyLocally(Json& snapshot, const Json& operation)
+{
+    StoreLocalRules::Changes changes{{"products", {}}, {"invoices", {}}};
+    if (!isTrue(operation, "requiresServerApproval"))
+        StoreLocalRules::applyLocalOperationInPlace(snapshot, operation, changes);
+    return changes;
+}
+
 QCoro::Task<void> enqueueAndApplyLocked(QString userId, Json operation)
 {
     // One keyring read for the whole change.
     const StoreStorage::ChangeKeyPtr key = StoreStorage::keyForChange();
     Json snapshot = co_await StoreStorage::takeSnapshotForChange(userId, key);
-    const std::string entity = textOf(operation, "entity");
-    const std::string clientRef = trimmedText(operation, "clientRef");
     Json queue = co_await StoreStorage::takePendingOperationsForChange(userId, key);
-    if (!clientRef.empty() && isDuplicate(snapshot, queue, operation, entity, clientRef))
+    if (isDuplicate(snapshot, queue, operation))
         co_return;
-    // Untouched, the lists are as they were taken; applied, the rule tells what it changed.
-    StoreLocalRules::Changes changes{{"products", {}}, {"invoices", {}}};
-    if (!isTrue(operation, "requiresServerApproval"))
-        StoreLocalRules::applyLocalOperationInPlace(snapshot, operation, changes);
-    // The queue first: a change is never shown as saved without being queued.
-    const std::string opId = textOf(operation, "opId");
-    co_await enqueue(userId, std::move(queue), std::move(operation), key);
-    std::exception_ptr refused;
-    try {
-        co_await StoreStorage::storeChangedSnapshot(userId, std::move(snapshot), std::move(changes), key);
-    } catch (...) {
-        refused = std::current_exception();
-    }
-    if (!refused)
-        co_return;
-    // A change is whole or absent: refused as a whole, its operation leaves the queue again.
-    co_await withdrawLast(userId, opId, key);
-    std::rethrow_exception(refused);
+    StoreLocalRules::Changes changes = applyLocally(snapshot, operation);
+    operation = withQueueFields(queue, std::move(operation));
+    // The queue and the snapshot in one write: a change refused by the storage is neither queued
+    // nor shown, so nothing of it is ever sent.
+    co_await StoreStorage::storeChange(userId, std::move(queue), std::move(operation), std::move(snapshot),
+                                       std::move(changes), key);
 }
 
 QCoro::Task<void> restoreConfirmedWithPending(QString userId, Json operations)
@@ -149,7 +143,7 @@ QCoro::Task<Json> storeDownloadLocked(QString userId, Json snapshot)
 {
     Json confirmed = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(snapshot));
     co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
-    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     co_return co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
 }
 
@@ -164,7 +158,7 @@ QCoro::Task<Json> fetchAndStoreSnapshot(ApiService api, QString userId)
 // snapshot and the rest of the queue is replayed over it, in that order.
 QCoro::Task<void> acknowledgeLocked(QString userId, Json sent, Json confirmed)
 {
-    const Json queue = co_await StoreStorage::getPendingOperations(userId);
+    const Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     Json kept = Json::array();
     for (const Json& operation : queue) {
         if (!StoreManagementService::samePendingOperation(operation, sent))
@@ -192,14 +186,16 @@ bool markFailed(Json& queue, const Json& sent, const QString& error)
 
 QCoro::Task<void> markFailedLocked(QString userId, Json sent, QString error)
 {
-    Json queue = co_await StoreStorage::getPendingOperations(userId);
+    Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     if (markFailed(queue, sent, error))
         co_await StoreStorage::storePendingOperations(userId, std::move(queue));
 }
 
 QCoro::Task<Json> snapshotLocked(QString userId)
 {
-    std::function<QCoro::Task<Json>()> action = [userId] { return StoreStorage::getSnapshot(userId); };
+    std::function<QCoro::Task<Json>()> action = [userId] {
+        return StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
+    };
     return locked<Json>(userId, std::move(action));
 }
 
@@ -374,31 +370,31 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
 
 QCoro::Task<Json> StoreManagementService::getSnapshot(QString userId) const
 {
-    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::ReadFor::Showing);
+    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::Read::Lenient);
 }
 
 QCoro::Task<Json> StoreManagementService::getPendingOperations(QString userId) const
 {
-    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Showing);
+    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::Read::Lenient);
 }
 
-QCoro::Task<Json> StoreManagementService::getSnapshotForChange(QString userId) const
+QCoro::Task<Json> StoreManagementService::getSnapshotStrict(QString userId) const
 {
-    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::ReadFor::Change);
+    return StoreStorage::getSnapshot(std::move(userId), StoreStorage::Read::Strict);
 }
 
-QCoro::Task<Json> StoreManagementService::getPendingOperationsForChange(QString userId) const
+QCoro::Task<Json> StoreManagementService::getPendingOperationsStrict(QString userId) const
 {
-    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::ReadFor::Change);
+    return StoreStorage::getPendingOperations(std::move(userId), StoreStorage::Read::Strict);
 }
 
 QCoro::Task<StoreManagementService::LocalView> StoreManagementService::getLocalView(QString userId) const
 {
     LocalView view;
-    // Read as a change reads, so that a key that cannot be had is told rather than read as empty.
+    // Read strictly, so that a key that cannot be had is told rather than read as empty.
     try {
-        view.snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::ReadFor::Change);
-        view.queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::ReadFor::Change);
+        view.snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
+        view.queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     } catch (const StoreStateError&) {
         view = LocalView{};
         view.unavailable = true;

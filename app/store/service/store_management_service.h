@@ -155,13 +155,13 @@ struct StoreInvoiceRequest {
 // working snapshot at once and queue it.
 class StoreManagementService {
 public:
-    // For showing: a value whose key cannot be had now reads as empty.
+    // Lenient, for showing: a value whose key cannot be had now reads as empty.
     QCoro::Task<Json> getSnapshot(QString userId) const;
     QCoro::Task<Json> getPendingOperations(QString userId) const;
-    // For building a change (a merge, an upsert, a guard): a value whose key cannot be had now
-    // fails with the store's save-failure text rather than reading as empty.
-    QCoro::Task<Json> getSnapshotForChange(QString userId) const;
-    QCoro::Task<Json> getPendingOperationsForChange(QString userId) const;
+    // Strict, for building a change (a merge, an upsert, a guard): a value whose key cannot be had
+    // now fails with the store's save-failure text rather than reading as empty.
+    QCoro::Task<Json> getSnapshotStrict(QString userId) const;
+    QCoro::Task<Json> getPendingOperationsStrict(QString userId) const;
     // What a screen shows of the stored shop: the working snapshot and the queue, or, when their key
     // cannot be had now or the preferences file fails their read, that they cannot be opened (an
     // empty shop is not known then).
@@ -191,7 +191,8 @@ public:
 
     // ---- the queue ----
     // The one entry path of every change: under the user's change lock, drops a duplicate, applies
-    // the operation (unless only the service may), queues it, then writes the working snapshot.
+    // the operation (unless only the service may), and stores the queue with it and the working
+    // snapshot in one write: refused, the change is neither queued nor applied.
     QCoro::Task<void> enqueueAndApply(QString userId, Json operation) const;
     QCoro::Task<void> removePendingOperation(QString userId, QString opId) const;
     QCoro::Task<void> clearPendingOperations(QString userId) const;

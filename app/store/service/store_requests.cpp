@@ -140,7 +140,7 @@ void checkStock(const Json& snapshot, const Json& lines, const std::optional<QSt
 QCoro::Task<void> validateStock(QString userId, Json lines, std::optional<QString> warehouseId,
                                 std::optional<QString> warehouseClientRef)
 {
-    const Json snapshot = co_await StoreStorage::getSnapshot(userId);
+    const Json snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
     checkStock(snapshot, lines, warehouseId, warehouseClientRef);
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<void> queueStockAdjustmentChecked(StoreManagementService service, QS
         refuse("كمية أو تكلفة الرصيد الافتتاحي غير صالحة.");
     if (isBlank(r.productId) && isBlank(r.productClientRef))
         refuse("يجب ربط تسوية المخزون بصنف.");
-    const Json snapshot = co_await StoreStorage::getSnapshot(userId);
+    const Json snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
     const Json products = section(snapshot, "products");
     const Json warehouses = section(snapshot, "warehouses");
     const Json* product = findRecord(products, given(r.productClientRef), given(r.productId));
@@ -191,7 +191,7 @@ QCoro::Task<void> queueStockTransferChecked(StoreManagementService service, QStr
         std::any_of(items.begin(), items.end(), [](const Json& item) { return !(numberOf(item, "quantity") > 0); });
     if (items.empty() || badQuantity)
         refuse("يجب إضافة كمية صحيحة للتحويل.");
-    const Json snapshot = co_await StoreStorage::getSnapshot(userId);
+    const Json snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
     const Json products = section(snapshot, "products");
     const Json warehouses = section(snapshot, "warehouses");
 
@@ -317,7 +317,7 @@ QCoro::Task<void> queueInvoiceChecked(StoreManagementService service, QString us
 {
     Json lines = StoreLocalRules::list(r.items);
     const bool sale = r.invoiceType == QLatin1String("sale");
-    const Json snapshot = co_await StoreStorage::getSnapshot(userId);
+    const Json snapshot = co_await StoreStorage::getSnapshot(userId, StoreStorage::Read::Strict);
     if (sale && !r.canEditStorePrices && !r.canOverrideSalePrice) {
         if (r.discount > 0 && !r.canApplyDiscount)
             refuse("لا تملك صلاحية اعتماد خصم على فاتورة البيع.");

@@ -158,9 +158,9 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
 }
 
 // The stored value (null when there is none), decoded only when the entry or the key changed since
-// it was last read or written here. A value whose key cannot be had now is null for showing; for
-// anything else the read fails with the save-failure error, so no change or synchronisation writes over it.
-QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::ReadFor use = StoreStorage::ReadFor::Change,
+// it was last read or written here. A value whose key cannot be had now is null for a lenient
+// read; a strict one fails with the save-failure error, so no change or synchronisation writes over it.
+QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreStorage::Read strictness,
                                              ChangeKeyPtr change = nullptr)
 {
     std::optional<qint64> known;
@@ -191,7 +191,7 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
         unavailable = true;
     }
     if (unavailable) {
-        if (use == StoreStorage::ReadFor::Change)
+        if (strictness == StoreStorage::Read::Strict)
             StoreStorage::throwPersistError();
         co_return std::make_shared<Json>();
     }
@@ -214,7 +214,7 @@ QCoro::Task<std::shared_ptr<Json>> readEntry(QString key, bool upgrade, StoreSto
 // nothing else holds it (its entry stays, without the value, for the maintenance check of the write).
 QCoro::Task<Json> takeEntry(QString key, ChangeKeyPtr change)
 {
-    std::shared_ptr<Json> value = co_await readEntry(key, true, StoreStorage::ReadFor::Change, change);
+    std::shared_ptr<Json> value = co_await readEntry(key, true, StoreStorage::Read::Strict, change);
     const auto found = remembered().find(key);
     if (found != remembered().end() && found->value == value)
         found->value.reset();
@@ -234,7 +234,7 @@ QCoro::Task<std::optional<Json>> storedMaintenance(QString key, ChangeKeyPtr cha
                 co_return entry.maintenance;
         }
     }
-    const std::shared_ptr<Json> value = co_await readEntry(key, false, StoreStorage::ReadFor::Change, change);
+    const std::shared_ptr<Json> value = co_await readEntry(key, false, StoreStorage::Read::Strict, change);
     co_return maintenanceOf(*value);
 }
 
@@ -299,50 +299,99 @@ std::string snapshotText(const Json& snapshot, const StoreLocalRules::Changes& c
     return out;
 }
 
-// The preference is set only once the envelope exists, so a failed encryption leaves the old value.
-// A write the preferences store refuses (a full disk) raises the store's save-failure error: what
-// was not stored is never reported as stored.
+// A value sealed for its entry, and what the entry remembers of it once it is written.
+struct SealedEntry {
+    QString key;
+    QString envelope;
+    Json value;
+    std::shared_ptr<std::string> compactText;
+    bool keepText = false;
+    std::shared_ptr<ListTexts> lists;
+    std::uint64_t generation = 0;
+};
+
 // `plain` is the value's compact text when the caller has it; `keepText` remembers it for the next
 // write. The envelope is the codec's own (no "alg", a fresh nonce).
+QCoro::Task<SealedEntry> sealEntry(QString key, Json value, ChangeKeyPtr change,
+                                   std::optional<std::string> plain = std::nullopt, bool keepText = false,
+                                   std::shared_ptr<ListTexts> lists = nullptr)
+{
+    auto compactText = std::make_shared<std::string>(plain ? std::move(*plain) : json::compact(value));
+    const QByteArray secret = co_await keyOf(change);
+    const auto sealed = [compactText, secret] {
+        return EncryptedValueEnvelope::seal(QByteArrayView(compactText->data(), qsizetype(compactText->size())), secret)
+            .toText(false);
+    };
+    SealedEntry entry;
+    // A large value (a whole shop) is sealed on a worker thread, so that the window stays live.
+    if (compactText->size() < kSealOnWorkerBytes)
+        entry.envelope = sealed();
+    else
+        entry.envelope = co_await onWorkerThread(sealed);
+    entry.key = std::move(key);
+    entry.value = std::move(value);
+    entry.compactText = std::move(compactText);
+    entry.keepText = keepText;
+    entry.lists = std::move(lists);
+    entry.generation = change->generation;
+    co_return entry;
+}
+
+// What was written is remembered under the version of its write, while the key it was sealed with
+// is still the one in use.
+void rememberWritten(SealedEntry written, std::optional<qint64> version, const StoreStorage::ChangeKey& change)
+{
+    if (!version || !change.settled || codec().keyGeneration() != written.generation)
+        return;
+    Remembered entry;
+    entry.version = *version;
+    entry.generation = written.generation;
+    entry.maintenance = maintenanceOf(written.value);
+    entry.lists = std::move(written.lists);
+    if (written.keepText && written.value.is_array()) {
+        entry.count = written.value.size();
+        entry.text = std::move(written.compactText);
+    }
+    entry.value = std::make_shared<Json>(std::move(written.value));
+    remembered().insert(written.key, std::move(entry));
+}
+
+// The entries are written in one write of the preferences store: all of them or, when it is
+// refused (a full disk), none, with the store's save-failure error: what was not stored is never
+// reported as stored. The preference is set only once every envelope exists, so a failed
+// encryption leaves the old values.
+void writeSealed(std::vector<SealedEntry> entries, const StoreStorage::ChangeKey& change)
+{
+    std::vector<platform::StringWrite> writes;
+    writes.reserve(entries.size());
+    for (const SealedEntry& entry : entries) {
+        remembered().remove(entry.key);
+        writes.push_back(platform::StringWrite{entry.key, entry.envelope});
+    }
+    std::vector<std::optional<qint64>> versions;
+    try {
+        if (writes.size() == 1)
+            versions.push_back(Platform::preferences().setStringVersioned(writes[0].key, *writes[0].text));
+        else
+            versions = Platform::preferences().setStrings(writes);
+    } catch (const platform::PreferencesError&) {
+        StoreStorage::throwPersistError();
+    }
+    versions.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        rememberWritten(std::move(entries[i]), versions[i], change);
+}
+
 QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
                              std::optional<std::string> plain = std::nullopt, bool keepText = false,
                              std::shared_ptr<ListTexts> lists = nullptr)
 {
     if (!change)
         change = StoreStorage::keyForChange();
-    auto compactText = std::make_shared<std::string>(plain ? std::move(*plain) : json::compact(value));
-    const QByteArray secret = co_await keyOf(change);
-    const std::uint64_t generation = change->generation;
-    const auto sealed = [compactText, secret] {
-        return EncryptedValueEnvelope::seal(QByteArrayView(compactText->data(), qsizetype(compactText->size())), secret)
-            .toText(false);
-    };
-    // A large value (a whole shop) is sealed on a worker thread, so that the window stays live.
-    QString text;
-    if (compactText->size() < kSealOnWorkerBytes)
-        text = sealed();
-    else
-        text = co_await onWorkerThread(sealed);
-    remembered().remove(key);
-    std::optional<qint64> version;
-    try {
-        version = Platform::preferences().setStringVersioned(key, text);
-    } catch (const platform::PreferencesError&) {
-        StoreStorage::throwPersistError();
-    }
-    if (version && change->settled && codec().keyGeneration() == generation) {
-        Remembered entry;
-        entry.version = *version;
-        entry.generation = generation;
-        entry.maintenance = maintenanceOf(value);
-        entry.lists = std::move(lists);
-        if (keepText && value.is_array()) {
-            entry.count = value.size();
-            entry.text = std::move(compactText);
-        }
-        entry.value = std::make_shared<Json>(std::move(value));
-        remembered().insert(key, std::move(entry));
-    }
+    SealedEntry entry = co_await sealEntry(std::move(key), std::move(value), change, std::move(plain), keepText, std::move(lists));
+    std::vector<SealedEntry> sealed;
+    sealed.push_back(std::move(entry));
+    writeSealed(std::move(sealed), *change);
 }
 
 Json objectOrEmpty(const Json& value) { return value.is_object() ? value : Json::object(); }
@@ -362,11 +411,56 @@ QString snapshotKey(const QString& userId) { return StoreStorage::kSnapshotPrefi
 QString confirmedKey(const QString& userId) { return StoreStorage::kConfirmedPrefix + userId; }
 QString queueKey(const QString& userId) { return StoreStorage::kQueuePrefix + userId; }
 
+// The working snapshot a change took (takeSnapshotForChange), changed only as `changes` tells for
+// the lists it names: the stored texts of the records it did not touch are reused.
+QCoro::Task<SealedEntry> sealChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
+                                             ChangeKeyPtr change)
+{
+    const QString key = snapshotKey(userId);
+    // Taken before the maintenance check, which may read the entry again.
+    std::shared_ptr<ListTexts> before;
+    if (Remembered* found = takenEntry(key))
+        before = std::move(found->lists);
+    if (!json::hasValue(json::find(snapshot, "maintenance"))) {
+        const std::optional<Json> kept = co_await storedMaintenance(key, change);
+        if (kept && !kept->is_null())
+            snapshot["maintenance"] = *kept;
+    }
+    if (!snapshot.is_object())
+        co_return co_await sealEntry(key, std::move(snapshot), change);
+    auto after = std::make_shared<ListTexts>();
+    std::string text = snapshotText(snapshot, changes, before.get(), *after);
+    co_return co_await sealEntry(key, std::move(snapshot), change, std::move(text), false, std::move(after));
+}
+
+// The queue a change took (takePendingOperationsForChange), unchanged, with `operation` added at
+// its end: the stored text of the queue is extended rather than written again from the value.
+QCoro::Task<SealedEntry> sealAppendedQueue(QString userId, Json operations, Json operation, ChangeKeyPtr change)
+{
+    const QString key = queueKey(userId);
+    // The remembered text is the queue's only while the entry is still the one the caller took:
+    // handed over (no value), holding as many operations, and the row unchanged since.
+    std::optional<std::string> text;
+    if (const Remembered* found = takenEntry(key)) {
+        if (found->text && found->count == operations.size() && !found->text->empty() && found->text->back() == ']') {
+            std::string extended = *found->text;
+            extended.pop_back();
+            if (found->count > 0)
+                extended += ',';
+            json::appendCompact(extended, operation);
+            extended += ']';
+            text = std::move(extended);
+        }
+    }
+    operations.push_back(std::move(operation));
+    co_return co_await sealEntry(key, std::move(operations), change, std::move(text), true);
+}
+
 } // namespace
 
-QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, ReadFor use)
+QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, Read read)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, use);
+    const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, read);
     // A shop of thousands of records is copied on a worker thread: the window stays live, and the
     // copy's memory is the worker's, so freeing it later does not hold up the window's own.
     if (recordCount(*value) < kCopyOnWorkerRecords)
@@ -376,15 +470,15 @@ QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, ReadFor use)
     co_return co_await onWorkerThread(copied);
 }
 
-QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, ReadFor use)
+QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, Read read)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true, use);
+    const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true, read);
     co_return StoreLocalRules::list(*value);
 }
 
 QCoro::Task<Json> StoreStorage::getConfirmedSnapshot(QString userId)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(confirmedKey(userId), true);
+    const std::shared_ptr<Json> value = co_await readEntry(confirmedKey(userId), true, Read::Strict);
     co_return objectOrEmpty(*value);
 }
 
@@ -424,55 +518,22 @@ QCoro::Task<void> StoreStorage::storeSnapshot(QString userId, Json snapshot, Cha
     co_await writeEntry(key, std::move(snapshot), change);
 }
 
-QCoro::Task<void> StoreStorage::storeChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
-                                                     ChangeKeyPtr change)
-{
-    const QString key = snapshotKey(userId);
-    if (!change)
-        change = keyForChange();
-    // Taken before the maintenance check, which may read the entry again.
-    std::shared_ptr<ListTexts> before;
-    if (Remembered* found = takenEntry(key))
-        before = std::move(found->lists);
-    if (!json::hasValue(json::find(snapshot, "maintenance"))) {
-        const std::optional<Json> kept = co_await storedMaintenance(key, change);
-        if (kept && !kept->is_null())
-            snapshot["maintenance"] = *kept;
-    }
-    if (!snapshot.is_object()) {
-        co_await writeEntry(key, std::move(snapshot), change);
-        co_return;
-    }
-    auto after = std::make_shared<ListTexts>();
-    std::string text = snapshotText(snapshot, changes, before.get(), *after);
-    co_await writeEntry(key, std::move(snapshot), change, std::move(text), false, std::move(after));
-}
-
 QCoro::Task<void> StoreStorage::storeConfirmedSnapshot(QString userId, Json snapshot)
 {
     co_await writeEntry(confirmedKey(userId), std::move(snapshot), nullptr);
 }
 
-QCoro::Task<void> StoreStorage::storeAppendedPendingOperation(QString userId, Json operations, Json operation,
-                                                              ChangeKeyPtr change)
+QCoro::Task<void> StoreStorage::storeChange(QString userId, Json operations, Json operation, Json snapshot,
+                                            StoreLocalRules::Changes changes, ChangeKeyPtr change)
 {
-    const QString key = queueKey(userId);
-    // The remembered text is the queue's only while the entry is still the one the caller took:
-    // handed over (no value), holding as many operations, and the row unchanged since.
-    std::optional<std::string> text;
-    if (const Remembered* found = takenEntry(key)) {
-        if (found->text && found->count == operations.size() && !found->text->empty() && found->text->back() == ']') {
-            std::string extended = *found->text;
-            extended.pop_back();
-            if (found->count > 0)
-                extended += ',';
-            json::appendCompact(extended, operation);
-            extended += ']';
-            text = std::move(extended);
-        }
-    }
-    operations.push_back(std::move(operation));
-    co_await writeEntry(key, std::move(operations), std::move(change), std::move(text), true);
+    if (!change)
+        change = keyForChange();
+    std::vector<SealedEntry> sealed;
+    SealedEntry queue = co_await sealAppendedQueue(userId, std::move(operations), std::move(operation), change);
+    sealed.push_back(std::move(queue));
+    SealedEntry working = co_await sealChangedSnapshot(userId, std::move(snapshot), std::move(changes), change);
+    sealed.push_back(std::move(working));
+    writeSealed(std::move(sealed), *change);
 }
 
 QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json operations, ChangeKeyPtr change)

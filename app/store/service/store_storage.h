@@ -31,10 +31,10 @@ public:
     static QString persistError();
     [[noreturn]] static void throwPersistError();
 
-    // A value whose key cannot be had now (the keyring did not answer) is not known to be empty:
-    // a read for a change fails with the save-failure error, so nothing is written over it; a read
-    // for showing gives the empty value.
-    enum class ReadFor { Change, Showing };
+    // A value whose key cannot be had now (the keyring did not answer) is not known to be empty: a
+    // strict read fails with the save-failure error (a change then writes nothing over it, and a
+    // view says the store cannot be opened); a lenient read gives the empty value.
+    enum class Read { Strict, Lenient };
 
     // The key as one change uses it: read from secure storage at the change's first need of it and
     // used for the rest of that change (made under the change lock), so a change reads the keyring
@@ -50,9 +50,10 @@ public:
 
     // The working snapshot (an empty object when absent or unreadable); unlocked; upgrades a plain
     // value of an earlier version in place.
-    static QCoro::Task<Json> getSnapshot(QString userId, ReadFor use = ReadFor::Change);
+    static QCoro::Task<Json> getSnapshot(QString userId, Read read);
     // The queue, an array of objects (empty when absent or unreadable); unlocked; upgrades as above.
-    static QCoro::Task<Json> getPendingOperations(QString userId, ReadFor use = ReadFor::Change);
+    static QCoro::Task<Json> getPendingOperations(QString userId, Read read);
+    // Strict.
     static QCoro::Task<Json> getConfirmedSnapshot(QString userId);
 
     // Keeps the stored maintenance section when `snapshot` has none. A write the preferences store
@@ -60,18 +61,18 @@ public:
     // encryption errors do: a download or an acknowledgement is never reported as stored when it
     // was not.
     static QCoro::Task<void> storeSnapshot(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
-    // The same for the snapshot takeSnapshotForChange gave, changed only as `changes` tells for the
-    // lists it names: the stored texts of the records it did not touch are reused.
-    static QCoro::Task<void> storeChangedSnapshot(QString userId, Json snapshot, StoreLocalRules::Changes changes,
-                                                  ChangeKeyPtr key = nullptr);
     static QCoro::Task<void> storeConfirmedSnapshot(QString userId, Json snapshot);
     // An empty list removes the entry. A write or removal the preferences store refuses raises the
     // save-failure error: a change must never count as saved without being queued.
     static QCoro::Task<void> storePendingOperations(QString userId, Json operations, ChangeKeyPtr key = nullptr);
-    // The same for the queue takePendingOperationsForChange gave, unchanged, with `operation` added
-    // at its end: the stored text of the queue is extended rather than written again from the value.
-    static QCoro::Task<void> storeAppendedPendingOperation(QString userId, Json operations, Json operation,
-                                                           ChangeKeyPtr key = nullptr);
+    // One change in one write: the queue takePendingOperationsForChange gave, unchanged, with
+    // `operation` added at its end, and the working snapshot takeSnapshotForChange gave, changed
+    // only as `changes` tells for the lists it names. Both are stored or, when the write is
+    // refused, neither (the save-failure error): a change is never queued without the snapshot
+    // that shows it, nor shown without being queued. The stored texts of what the change did not
+    // touch (the queue before it, the records it left) are reused rather than made again.
+    static QCoro::Task<void> storeChange(QString userId, Json operations, Json operation, Json snapshot,
+                                         StoreLocalRules::Changes changes, ChangeKeyPtr key = nullptr);
 
     // The snapshot, with the confirmed snapshot's maintenance section added when it has none.
     static QCoro::Task<Json> preserveConfirmedMaintenance(QString userId, Json snapshot);

@@ -6,6 +6,7 @@
 #include "app/debtbook/debt_book_service.h"
 
 #include "admin_screen_fixture.h"
+#include "support/missing_once_keyring.h"
 #include "support/pdf_pages.h"
 #include "support/stored_data_outage.h"
 
@@ -53,6 +54,15 @@ protected:
         test::drainEvents();
         screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
         return screen;
+    }
+    // The child of that name that is shown (a tab drawn again leaves its old page hidden).
+    static QWidget* shownChild(QWidget* root, const QString& name)
+    {
+        QWidget* found = nullptr;
+        for (QWidget* child : root->findChildren<QWidget*>(name))
+            if (child->isVisible())
+                found = child;
+        return found;
     }
     static QString pdfText(const QByteArray& pdf, int* pages = nullptr, QSizeF* size = nullptr)
     {
@@ -123,10 +133,7 @@ TEST_F(AdminDebtBookReportTest, ABookThatCannotBeOpenedNowIsSaidSoAndShownAfterR
         ASSERT_TRUE(waitUntil([&] { return screen->isDebtBookUnavailable(); }));
         test::drainEvents();
         screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
-        QWidget* tab = nullptr;
-        for (QWidget* page : screen->findChildren<QWidget*>(QStringLiteral("adminDebtBookTab")))
-            if (page->isVisible())
-                tab = page;
+        QWidget* tab = shownChild(screen, QStringLiteral("adminDebtBookTab"));
         ASSERT_TRUE(tab);
         auto* card = tab->findChild<QWidget*>(QStringLiteral("loadErrorCard"));
         ASSERT_TRUE(card && card->isVisible());
@@ -146,6 +153,72 @@ TEST_F(AdminDebtBookReportTest, ABookThatCannotBeOpenedNowIsSaidSoAndShownAfterR
         navigator.pop();
         test::drainEvents();
     }
+}
+
+// Online, a book that cannot be opened is not synchronised. The keyring misses only the book's
+// read, so the queue could still be read and sent, and the service leaves every operation queued,
+// so that each run sends the queue again: only the retry, once the book opens, sends it.
+TEST_F(AdminDebtBookReportTest, OnlineNothingIsSynchronisedWhileTheBookCannotBeOpened)
+{
+    const QString user = QStringLiteral("77");
+    test::await(DebtBookService().replaceSnapshot(user, book(fiveDebtors())));
+    test::await(DebtBookService().upsertCustomerLocally(user, std::nullopt, QStringLiteral("New"), QStringLiteral("0590"), QString()));
+    server->on("GET", "/health", FakeResponse::json(Json::object()));
+    server->on("POST", "/debt-book/sync", FakeResponse::json(Json{{"applied", Json::array()}}));
+    test::await(ConnectivityService::instance().checkNow());
+    ASSERT_TRUE(ConnectivityService::instance().isOnline());
+    auto keyring = std::make_shared<test::MissingOnceKeyring>(DebtBookService::kKeyEntry);
+    keyring->entries = fakes.secureStorage->entries;
+    platform::Platform::setSecureStorage(keyring);
+    keyring->armed = true;
+    test::setInterfaceLanguage(&window, QStringLiteral("en"));
+    auto* screen = open<AdminDashboardScreen>(AdminDashboardScreen::routeName, kOwner);
+    ASSERT_TRUE(waitUntil([&] { return screen->isDebtBookUnavailable(); }));
+    test::drainEvents();
+    EXPECT_EQ(keyring->missed, 1);
+    screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
+    QWidget* retry = shownChild(screen, QStringLiteral("retryButton"));
+    ASSERT_TRUE(retry);
+    click(retry);
+    ASSERT_TRUE(waitUntil([&] { return !server->requestsTo("POST", "/debt-book/sync").isEmpty(); }));
+    // The book with its customer added on this device, as the run left it.
+    ASSERT_TRUE(waitUntil([&] { return !screen->isDebtBookUnavailable() && screen->debtBookSnapshot().value("customers", Json()).size() == 8; }));
+    test::drainEvents();
+    EXPECT_EQ(server->requestsTo("POST", "/debt-book/sync").size(), 1) << "only the retry's run sent the queue";
+    platform::Platform::setSecureStorage(fakes.secureStorage);
+}
+
+// Online, the book the synchronisation leaves is read as strictly as the local one: when the
+// keyring misses that read, the tab says the book cannot be opened instead of showing it empty.
+TEST_F(AdminDebtBookReportTest, OnlineABookThatCannotBeReadAfterItsSynchronisationIsSaidSo)
+{
+    const QString user = QStringLiteral("77");
+    test::await(DebtBookService().replaceSnapshot(user, book(fiveDebtors())));
+    Json fromService = book(fiveDebtors());
+    fromService["customers"][0]["fullName"] = "From the service";
+    server->on("GET", "/debt-book/snapshot", FakeResponse::json(fromService));
+    server->on("GET", "/health", FakeResponse::json(Json::object()));
+    test::await(ConnectivityService::instance().checkNow());
+    ASSERT_TRUE(ConnectivityService::instance().isOnline());
+    auto keyring = std::make_shared<test::MissingOnceKeyring>(DebtBookService::kKeyEntry);
+    keyring->entries = fakes.secureStorage->entries;
+    platform::Platform::setSecureStorage(keyring);
+    // The first read of the key once the service's book is stored: the read after the run.
+    const QString bookKey = DebtBookService::kSnapshotPrefix + user;
+    const QVariant before = fakes.preferences->values.value(bookKey);
+    keyring->when = [this, bookKey, before] { return fakes.preferences->values.value(bookKey) != before; };
+    keyring->armed = true;
+    test::setInterfaceLanguage(&window, QStringLiteral("en"));
+    auto* screen = open<AdminDashboardScreen>(AdminDashboardScreen::routeName, kOwner);
+    ASSERT_TRUE(waitUntil([&] { return keyring->missed == 1 && screen->isDebtBookUnavailable(); }));
+    test::drainEvents();
+    EXPECT_TRUE(screen->debtBookSnapshot().empty());
+    screen->setCurrentTab(AdminDashboardScreen::DebtBookTab);
+    QWidget* card = shownChild(screen, QStringLiteral("loadErrorCard"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("loadErrorText"))->text(),
+              AppLocalizer(QLocale(QLocale::English)).tr(QStringLiteral("shared.local_data_unavailable")));
+    platform::Platform::setSecureStorage(fakes.secureStorage);
 }
 
 TEST_F(AdminDebtBookReportTest, PdfIsOneA4PageWithTheTableOrTheNoDebtLine)

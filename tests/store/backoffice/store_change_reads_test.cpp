@@ -1,6 +1,10 @@
 #include "tests/store/backoffice/store_import_fixture.h"
 
+#include "app/core/app_locale_service.h"
 #include "app/store/backoffice/product_import.h"
+#include "tests/support/missing_once_keyring.h"
+#include "tests/support/refusing_preferences.h"
+#include "tests/support/stored_data_outage.h"
 
 #include <QLineEdit>
 
@@ -8,25 +12,6 @@
 
 namespace pelvora::test {
 namespace {
-
-// A keyring that misses one read of the store's key: the next one once `armed` and, when given,
-// once `when` holds; every other read answers.
-class MissingOnceSecureStorage : public FakeSecureStorage {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (armed && key == StoreStorage::kKeyEntry && (!when || when())) {
-            armed = false;
-            ++missed;
-            throw platform::SecureStorageError(noAnswerError.toStdString());
-        }
-        co_return co_await FakeSecureStorage::read(key);
-    }
-
-    bool armed = false;
-    std::function<bool()> when;
-    int missed = 0;
-};
 
 Json costedShop()
 {
@@ -45,7 +30,7 @@ protected:
     void SetUp() override
     {
         StoreImportTest::SetUp();
-        keyring = std::make_shared<MissingOnceSecureStorage>();
+        keyring = std::make_shared<MissingOnceKeyring>(StoreStorage::kKeyEntry);
         fakes.secureStorage = keyring;
         platform::Platform::setSecureStorage(keyring);
     }
@@ -80,8 +65,15 @@ protected:
         form->saveButton()->click();
     }
 
-    std::shared_ptr<MissingOnceSecureStorage> keyring;
+    std::shared_ptr<MissingOnceKeyring> keyring;
 };
+
+// Runs an import and marks `finished` once the run has ended.
+QCoro::Task<void> importAndMark(QPointer<Screen> screen, store_import::ImportOptions options, bool* finished)
+{
+    co_await store_import::importProducts(screen.data(), std::move(options));
+    *finished = true;
+}
 
 enum class Change { EditByStaffWhoSeeNoCosts, ItemsOnlyImportOfAKnownItem, OpeningStockOfANewItem };
 
@@ -141,7 +133,7 @@ TEST_P(StoreChangeReadsCases, AChangeBuiltFromTheStoredShopIsRefusedWhenItsReadF
     EXPECT_TRUE(waitUntil([&] { return snacks.contains(StoreStorage::persistError()); })) << "the refusal is shown";
     EXPECT_EQ(keyring->missed, 1);
     waitIdle();
-    const Json queue = await(StoreStorage::getPendingOperations(screen->userId()));
+    const Json queue = await(StoreStorage::getPendingOperations(screen->userId(), StoreStorage::Read::Strict));
     ASSERT_EQ(queue.size(), c.queuedBefore.size()) << queue.dump();
     for (std::size_t i = 0; i < queue.size(); ++i)
         EXPECT_EQ(queue[i]["entity"], c.queuedBefore[i]);
@@ -149,6 +141,92 @@ TEST_P(StoreChangeReadsCases, AChangeBuiltFromTheStoredShopIsRefusedWhenItsReadF
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after[0], before[0]) << "the stored item is as it was";
 }
+
+// The items import reads the stored shop before its first row: when that read fails, however it
+// fails, the user is told, the run ends with nothing queued, and no crash report is made of it.
+TEST_F(StoreChangeReadsTest, TheItemsImportShowsAFailedReadOfTheStoredShop)
+{
+    openStore(costedShop());
+    QList<UnhandledErrorReport> reports;
+    ErrorHooks::setReporter([&reports](const UnhandledErrorReport& report) { reports.append(report); });
+    for (const StoredDataOutage& outage : storedDataOutages(fakes, StoreStorage::kKeyEntry, StoreStorage::kSnapshotPrefix)) {
+        SCOPED_TRACE(outage.name);
+        AlertHost::resetForTesting();
+        snacks.clear();
+        outage.begin();
+        bool finished = false;
+        ErrorHooks::detach(importAndMark(screen.data(), given(table({"Name", "Unit", "Price"}, {{"Tea", "piece", "3"}})), &finished));
+        EXPECT_TRUE(waitUntil([&] { return finished; }));
+        outage.end();
+        EXPECT_EQ(snacks, QStringList({StoreStorage::persistError()}));
+        EXPECT_TRUE(queued("product").empty());
+    }
+    ErrorHooks::resetReporter();
+    EXPECT_TRUE(reports.isEmpty()) << reports.value(0).message.toStdString();
+}
+
+class NewItemFormRefusals : public StoreChangeReadsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        StoreChangeReadsTest::TearDown();
+        testonly::resetAppLocaleService();
+    }
+};
+
+// The new-item form saves while it stays open. A save the keyring or a filling disk refuses is
+// said over the form, stores nothing and leaves the form as it was typed; saved again once the
+// refusal has passed, the same item is queued once and the form closes.
+TEST_P(NewItemFormRefusals, TheFormStaysOpenWithWhatWasTypedAndNothingIsStored)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    // The program's language: the refusal is worded in it.
+    await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(language)));
+    openStore(costedShop(), owner(), language);
+    auto disk = std::make_shared<RefusingPreferences>();
+    disk->values = fakes.preferences->values;
+    platform::Platform::setPreferences(disk);
+    const struct {
+        const char* name;
+        std::function<void()> refuse;
+        std::function<void()> allow;
+    } refusals[] = {
+        {"keyring", [this] { keyring->armed = true; }, [this] { keyring->armed = false; }},
+        {"disk", [disk] { disk->writesBeforeFull = 1; }, [disk] { disk->writesBeforeFull.reset(); }},
+    };
+    int saved = 0;
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        AlertHost::resetForTesting();
+        snacks.clear();
+        screen->addProduct();
+        store_screen::StoreFormPage* form = waitForForm();
+        ASSERT_NE(form, nullptr);
+        const QString name = QStringLiteral("Cola ") + QString::fromLatin1(refusal.name);
+        type(form, "productName", name);
+        refusal.refuse();
+        form->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return snacks.contains(StoreStorage::persistError()); }));
+        ASSERT_TRUE(waitUntil([&] { return !form->saveButton()->isLoading(); }));
+        drainEvents();
+        saveScreenshot(&navigator, QStringLiteral("store_new_item_refused_%1_%2").arg(QLatin1String(refusal.name), language));
+        EXPECT_EQ(navigator.currentPage(), form) << "the form stays open";
+        EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("productName"))->text(), name);
+        EXPECT_EQ(queued("product").size(), std::size_t(saved)) << "nothing is stored";
+
+        refusal.allow();
+        form->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen; }));
+        waitIdle();
+        const Json items = queued("product");
+        ASSERT_EQ(items.size(), std::size_t(++saved));
+        EXPECT_EQ(json::qtext(items.back()["name"]), name);
+    }
+    platform::Platform::setPreferences(fakes.preferences);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NewItemFormRefusals, ::testing::Values("ar", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(
     Callers, StoreChangeReadsCases,

@@ -30,9 +30,9 @@ protected:
     // The queued operations of one entity, in queue order.
     Json queued(const char* entity) const
     {
-        return recordsWith(await(StoreStorage::getPendingOperations(screen->userId())), "entity", entity);
+        return recordsWith(await(StoreStorage::getPendingOperations(screen->userId(), StoreStorage::Read::Strict)), "entity", entity);
     }
-    Json working() const { return await(StoreStorage::getSnapshot(screen->userId())); }
+    Json working() const { return await(StoreStorage::getSnapshot(screen->userId(), StoreStorage::Read::Strict)); }
 
     static PickedSpreadsheet table(QStringList headers, QList<QStringList> rows)
     {

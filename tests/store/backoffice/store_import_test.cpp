@@ -128,7 +128,7 @@ TEST_F(StoreImportTest, ImportsNeedTheirRightAndADeclinedQuestionQueuesNothing)
     await(store_import::importWarehouses(screen, given(warehouses, false)));
     EXPECT_EQ(questions.size(), 2);
     EXPECT_TRUE(snacks.isEmpty());
-    EXPECT_TRUE(await(StoreStorage::getPendingOperations(screen->userId())).empty());
+    EXPECT_TRUE(await(StoreStorage::getPendingOperations(screen->userId(), StoreStorage::Read::Strict)).empty());
 }
 
 // ---- Warehouses ----

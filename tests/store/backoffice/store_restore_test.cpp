@@ -128,7 +128,7 @@ TEST_F(StoreImportTest, WithoutTheInventoryRightNoItemsWarehousesOrStockAreResto
     await(store_restore::restoreStoreWorkbook(screen));
     ASSERT_EQ(questions.size(), 1);
     QStringList entities;
-    for (const Json& operation : await(StoreStorage::getPendingOperations(screen->userId())))
+    for (const Json& operation : await(StoreStorage::getPendingOperations(screen->userId(), StoreStorage::Read::Strict)))
         entities.append(QString::fromStdString(operation.value("entity", "")));
     EXPECT_EQ(entities, (QStringList{QStringLiteral("party"), QStringLiteral("party"), QStringLiteral("invoice")})) << snacks.join(QLatin1Char('\n')).toStdString();
 }
@@ -192,7 +192,7 @@ TEST_F(StoreImportTest, AWorkbookOfWarehouseStocksAloneHasNothingToRestore)
     await(store_restore::restoreStoreWorkbook(screen));
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(snacks, QStringList{QStringLiteral("No importable sheets were found, or your permissions do not allow importing them.")});
-    EXPECT_TRUE(await(StoreStorage::getPendingOperations(screen->userId())).empty());
+    EXPECT_TRUE(await(StoreStorage::getPendingOperations(screen->userId(), StoreStorage::Read::Strict)).empty());
 }
 
 TEST_F(StoreImportTest, TheSeedPassAddsSoldBaseUnitsAndSkipsRowsItCannotPlace)

@@ -48,7 +48,7 @@ TEST_F(StoreScreenTest, ShowsTheLocalCopyAtOnceThenTheSynchronisedOneRedactedFor
     EXPECT_EQ(screen->title(), QStringLiteral("متجر النور"));
     EXPECT_TRUE(screen->snapshot()["products"][0]["averagePurchaseCost"].is_null()) << "the synchronised copy too";
     EXPECT_TRUE(screen->snapshot()["summary"]["inventoryValue"].is_null());
-    EXPECT_EQ(await(StoreStorage::getSnapshot(QStringLiteral("8")))["products"][0]["averagePurchaseCost"], 2)
+    EXPECT_EQ(await(StoreStorage::getSnapshot(QStringLiteral("8"), StoreStorage::Read::Strict))["products"][0]["averagePurchaseCost"], 2)
         << "the stored snapshot keeps its costs";
     EXPECT_TRUE(screen->publicOrders().empty()) << "without the storefront right";
     EXPECT_EQ(labelTexts(QStringLiteral("lastSyncChipText")).size(), 1);

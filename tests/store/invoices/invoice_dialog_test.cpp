@@ -380,7 +380,7 @@ TEST_F(InvoiceDialogTest, TheStaffSaleGuardRefusesWhenTheQueueCannotBeRead)
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_FALSE(screen->isInvoiceDialogOpen());
     fakes.secureStorage->recover();
-    EXPECT_EQ(await(StoreStorage::getPendingOperations(screen->userId())), queued);
+    EXPECT_EQ(await(StoreStorage::getPendingOperations(screen->userId(), StoreStorage::Read::Strict)), queued);
 }
 
 TEST_F(InvoiceDialogTest, ManualItemsAndTheScannerAddOnlyWhatTheyShould)

@@ -272,16 +272,24 @@ TEST_F(StoreQueueTest, ASaleOnlyTheServiceAppliesIsQueuedButNeverApplied)
 }
 
 // A change is whole or absent: refused by its rules, or by the storage of its queue entry or of
-// the snapshot it changed (its operation then leaves the queue again), nothing of it is stored.
+// the snapshot it changed, or by a disk that has room for only one of them, nothing of it is stored.
 TEST_F(StoreQueueTest, ARefusedChangeOrARefusedWriteOfItsQueueOrSnapshotStoresNothing)
 {
     await(StoreStorage::storeSnapshot(kUser, confirmedShop()));
     await(store.enqueueAndApply(kUser, party("c-1", "1")));
     const Json before = snapshot();
     EXPECT_THROW(await(store.enqueueAndApply(kUser, sale("s-1", 11))), StoreStateError);
-    for (const QString& refused : {StoreStorage::kQueuePrefix, StoreStorage::kSnapshotPrefix}) {
-        SCOPED_TRACE(refused.toStdString());
-        preferences->refusePrefix = refused;
+    const struct {
+        const char* name;
+        std::optional<QString> refusedPrefix;
+        std::optional<int> writesBeforeFull;
+    } refusals[] = {{"the queue's write", StoreStorage::kQueuePrefix, std::nullopt},
+                    {"the snapshot's write", StoreStorage::kSnapshotPrefix, std::nullopt},
+                    {"room for one value", std::nullopt, 1}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        preferences->refusePrefix = refusal.refusedPrefix;
+        preferences->writesBeforeFull = refusal.writesBeforeFull;
         try {
             await(store.enqueueAndApply(kUser, sale("s-2")));
             ADD_FAILURE() << "queued";
@@ -289,6 +297,7 @@ TEST_F(StoreQueueTest, ARefusedChangeOrARefusedWriteOfItsQueueOrSnapshotStoresNo
             EXPECT_EQ(error.message(), StoreStorage::persistError());
         }
         preferences->refusePrefix.reset();
+        preferences->writesBeforeFull.reset();
         EXPECT_EQ(field(queue(), "clientRef"), QStringList({"c-1"}));
         EXPECT_EQ(snapshot(), before);
     }
@@ -718,6 +727,36 @@ TEST_F(StoreSyncTest, AMarkTheStorageRefusesEndsTheRunWithTheCountStillQueued)
     platform::Platform::setPreferences(refusing);
     EXPECT_EQ(syncFailure(), leftMessage(2));
     EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
+}
+
+// A disk that fills in the middle of a change (room for one value, the queue or the snapshot):
+// the change is refused whole, so it is neither queued nor shown, and the next run sends nothing.
+TEST_F(StoreSyncTest, AChangeTheDiskHasRoomForOnlyHalfOfIsNeverSent)
+{
+    queueAll({product("r-1")});
+    await(store.syncPending(ApiService(), kUser));
+    const Json before = snapshot();
+    auto refusing = std::make_shared<test::RefusingPreferences>();
+    for (auto it = fakes.preferences->values.cbegin(); it != fakes.preferences->values.cend(); ++it)
+        refusing->values.insert(it.key(), it.value());
+    refusing->writesBeforeFull = 1;
+    platform::Platform::setPreferences(refusing);
+    QString failure;
+    try {
+        await(store.enqueueAndApply(kUser, sale("s-1")));
+    } catch (const StoreStateError& error) {
+        failure = error.message();
+    }
+    EXPECT_EQ(failure, StoreStorage::persistError());
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(snapshot(), before);
+    // Room again: the next run has nothing to send and downloads the shop.
+    refusing->writesBeforeFull.reset();
+    await(store.syncPending(ApiService(), kUser));
+    EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(snapshot()["invoices"].empty());
+    platform::Platform::setPreferences(fakes.preferences);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ protected:
         await(StoreStorage::storeSnapshot(kUser, Json::parse(kShop)));
     }
 
-    Json queue() { return await(StoreStorage::getPendingOperations(kUser)); }
+    Json queue() { return await(StoreStorage::getPendingOperations(kUser, StoreStorage::Read::Strict)); }
 
     // Runs every case on the same shop; a refused case must leave the queue as it was.
     void run(const std::vector<Case>& cases)

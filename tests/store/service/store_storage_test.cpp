@@ -27,6 +27,8 @@ const QString kUser = QStringLiteral("u-1");
 
 using test::RefusingPreferences;
 
+constexpr StoreStorage::Read kStrict = StoreStorage::Read::Strict;
+
 // The plaintext of a stored envelope, opened with OpenSSL alone.
 std::string openWithOpenSsl(const Json& envelope, const QByteArray& key)
 {
@@ -82,9 +84,9 @@ protected:
 
 TEST_F(StoreStorageTest, NothingStoredReadsEmptyAndWritesNothing)
 {
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), Json::object());
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), Json::object());
     EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser)), Json::object());
-    EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::array());
+    EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser, kStrict)), Json::array());
     EXPECT_TRUE(preferences->values.isEmpty());
     EXPECT_EQ(fakes.secureStorage->writeCount, 0);
 }
@@ -101,7 +103,7 @@ TEST_F(StoreStorageTest, WritesTheStoreEnvelopeThatOpenSslOpens)
     EXPECT_EQ(envelope["v"], 1);
     EXPECT_EQ(key().size(), 32);
     EXPECT_EQ(openWithOpenSsl(envelope, key()), json::compact(snapshot));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), snapshot);
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), snapshot);
 
     // One key for every user; every write draws a fresh nonce.
     await(StoreStorage::storeSnapshot(QStringLiteral("u-2"), snapshot));
@@ -137,9 +139,9 @@ TEST_F(StoreStorageTest, ReadsValuesOfEarlierVersionsAndUpgradesThemInPlace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         put(c.prefix, c.text);
-        std::function<QCoro::Task<Json>(QString)> read = [](QString user) { return StoreStorage::getSnapshot(user); };
+        std::function<QCoro::Task<Json>(QString)> read = [](QString user) { return StoreStorage::getSnapshot(user, kStrict); };
         if (c.prefix == StoreStorage::kQueuePrefix)
-            read = [](QString user) { return StoreStorage::getPendingOperations(user); };
+            read = [](QString user) { return StoreStorage::getPendingOperations(user, kStrict); };
         else if (c.prefix == StoreStorage::kConfirmedPrefix)
             read = StoreStorage::getConfirmedSnapshot;
         EXPECT_EQ(await(read(kUser)), c.read);
@@ -165,9 +167,9 @@ TEST_F(StoreStorageTest, ARefusedUpgradeKeepsThePlainValueForTheNextRead)
         std::function<QCoro::Task<Json>(QString)> read;
     } cases[] = {
         {"a plain queue", StoreStorage::kQueuePrefix, R"([{"opId":"a","entity":"invoice"}])",
-         [](QString user) { return StoreStorage::getPendingOperations(user); }},
+         [](QString user) { return StoreStorage::getPendingOperations(user, kStrict); }},
         {"a plain snapshot", StoreStorage::kSnapshotPrefix, R"({"products":[{"id":1}]})",
-         [](QString user) { return StoreStorage::getSnapshot(user); }},
+         [](QString user) { return StoreStorage::getSnapshot(user, kStrict); }},
         {"a plain confirmed snapshot", StoreStorage::kConfirmedPrefix, R"({"v":2})", StoreStorage::getConfirmedSnapshot},
     };
     for (const auto& c : cases) {
@@ -188,12 +190,12 @@ TEST_F(StoreStorageTest, ARefusedUpgradeKeepsThePlainValueForTheNextRead)
 TEST_F(StoreStorageTest, ALostKeyIsReplacedAndEarlierValuesReadEmpty)
 {
     await(StoreStorage::storeSnapshot(kUser, Json{{"a", 1}}));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"a", 1}}));
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), (Json{{"a", 1}}));
     fakes.secureStorage->entries.clear();
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), Json::object());
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), Json::object());
     EXPECT_EQ(key().size(), 32);
     await(StoreStorage::storeSnapshot(kUser, Json{{"b", 2}}));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"b", 2}}));
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), (Json{{"b", 2}}));
     EXPECT_EQ(openWithOpenSsl(storedJson(StoreStorage::kSnapshotPrefix), key()), R"({"b":2})");
 }
 
@@ -202,7 +204,7 @@ TEST_F(StoreStorageTest, AKeyTheKeyringCannotDecryptIsDroppedOtherKeyringErrorsF
     await(StoreStorage::storeSnapshot(kUser, Json{{"a", 1}}));
     const QString oldKey = fakes.secureStorage->entries.value(StoreStorage::kKeyEntry);
     fakes.secureStorage->failReads(QStringLiteral("javax.crypto.BadPaddingException: BAD_DECRYPT"));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), Json::object());
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), Json::object());
     fakes.secureStorage->recover();
     EXPECT_NE(fakes.secureStorage->entries.value(StoreStorage::kKeyEntry), oldKey);
     EXPECT_EQ(key().size(), 32);
@@ -210,41 +212,41 @@ TEST_F(StoreStorageTest, AKeyTheKeyringCannotDecryptIsDroppedOtherKeyringErrorsF
     await(StoreStorage::storeSnapshot(kUser, Json{{"b", 2}}));
     fakes.secureStorage->failReads(test::FakeSecureStorage::noAnswerError);
     // Not known to be empty: shown as empty, but no change starts from it.
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, StoreStorage::ReadFor::Showing)), Json::object());
-    EXPECT_THROW(await(StoreStorage::getSnapshot(kUser)), StoreStateError);
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, StoreStorage::Read::Lenient)), Json::object());
+    EXPECT_THROW(await(StoreStorage::getSnapshot(kUser, kStrict)), StoreStateError);
     // Refused by the read of what the write keeps (the stored maintenance section) before the key is asked.
     EXPECT_THROW(await(StoreStorage::storeSnapshot(kUser, Json{{"c", 3}})), StoreStateError);
     EXPECT_THROW(await(StoreStorage::storeSnapshot(kUser, Json{{"c", 3}, {"maintenance", Json::object()}})),
                  platform::SecureStorageError);
     fakes.secureStorage->recover();
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"b", 2}}));
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), (Json{{"b", 2}}));
 }
 
 TEST_F(StoreStorageTest, SeesEveryWriteOfAnotherInstance)
 {
     await(StoreStorage::storeSnapshot(kUser, Json{{"a", 1}}));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"a", 1}}));
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), (Json{{"a", 1}}));
     // Another process writes the entry...
     put(StoreStorage::kSnapshotPrefix, await(StoreStorage::encode(Json{{"b", 2}})));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"b", 2}}));
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), (Json{{"b", 2}}));
     // ...or replaces the key, so the unchanged entry no longer opens.
     fakes.secureStorage->entries[StoreStorage::kKeyEntry] = QString::fromLatin1(QByteArray(32, 'k').toBase64());
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), Json::object());
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), Json::object());
 }
 
 TEST_F(StoreStorageTest, KeepsTheMaintenanceSection)
 {
     await(StoreStorage::storeSnapshot(kUser, Json{{"maintenance", {{"orders", {1}}}}}));
     await(StoreStorage::storeSnapshot(kUser, Json{{"products", Json::array()}, {"maintenance", nullptr}}));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)),
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)),
               Json::parse(R"({"products": [], "maintenance": {"orders": [1]}})"));
     // Also when a change took the stored value over before writing its own.
     Json taken = await(StoreStorage::takeSnapshotForChange(kUser));
     taken.erase("maintenance");
     await(StoreStorage::storeSnapshot(kUser, taken));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser))["maintenance"], Json::parse(R"({"orders": [1]})"));
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict))["maintenance"], Json::parse(R"({"orders": [1]})"));
     await(StoreStorage::storeSnapshot(kUser, Json{{"maintenance", {{"orders", Json::array()}}}}));
-    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), Json::parse(R"({"maintenance": {"orders": []}})"));
+    EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), Json::parse(R"({"maintenance": {"orders": []}})"));
 
     await(StoreStorage::storeConfirmedSnapshot(kUser, Json{{"maintenance", {{"orders", {2}}}}}));
     EXPECT_EQ(await(StoreStorage::preserveConfirmedMaintenance(kUser, Json{{"a", 1}})),
@@ -258,7 +260,7 @@ TEST_F(StoreStorageTest, TheQueueEntryExistsOnlyWhileTheQueueHoldsOperations)
     EXPECT_EQ(openWithOpenSsl(storedJson(StoreStorage::kQueuePrefix), key()), R"([{"opId":"a"}])");
     await(StoreStorage::storePendingOperations(kUser, Json::array()));
     EXPECT_FALSE(stored(StoreStorage::kQueuePrefix));
-    EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::array());
+    EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser, kStrict)), Json::array());
 }
 
 // Every write the preferences store refuses (a full disk) fails with the save-failure text and
@@ -273,13 +275,14 @@ TEST_F(StoreStorageTest, EveryRefusedWriteFailsWithTheSaveFailureAndLeavesTheSto
         std::function<QCoro::Task<void>()> write;
     } cases[] = {
         {"the working snapshot", [] { return StoreStorage::storeSnapshot(kUser, Json{{"a", 2}}); }},
-        {"a changed working snapshot",
-         [] { return StoreStorage::storeChangedSnapshot(kUser, Json{{"a", 3}}, StoreLocalRules::Changes{}); }},
         {"the confirmed snapshot", [] { return StoreStorage::storeConfirmedSnapshot(kUser, Json{{"c", 2}}); }},
         {"the queue", [] { return StoreStorage::storePendingOperations(kUser, Json::parse(R"([{"opId": "b"}])")); }},
         {"the emptied queue", [] { return StoreStorage::storePendingOperations(kUser, Json::array()); }},
-        {"an operation added to the queue",
-         [] { return StoreStorage::storeAppendedPendingOperation(kUser, Json::parse(R"([{"opId": "a"}])"), Json{{"opId", "b"}}); }},
+        {"a change: an operation added to the queue and the working snapshot it changed",
+         [] {
+             return StoreStorage::storeChange(kUser, Json::parse(R"([{"opId": "a"}])"), Json{{"opId", "b"}}, Json{{"a", 3}},
+                                              StoreLocalRules::Changes{});
+         }},
     };
     preferences->refuseWrites = true;
     preferences->refuseRemoves = true;
@@ -291,9 +294,9 @@ TEST_F(StoreStorageTest, EveryRefusedWriteFailsWithTheSaveFailureAndLeavesTheSto
         } catch (const StoreStateError& error) {
             EXPECT_EQ(error.message(), StoreStorage::persistError());
         }
-        EXPECT_EQ(await(StoreStorage::getSnapshot(kUser)), (Json{{"a", 1}}));
+        EXPECT_EQ(await(StoreStorage::getSnapshot(kUser, kStrict)), (Json{{"a", 1}}));
         EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser)), (Json{{"c", 1}}));
-        EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser)), Json::parse(R"([{"opId": "a"}])"));
+        EXPECT_EQ(await(StoreStorage::getPendingOperations(kUser, kStrict)), Json::parse(R"([{"opId": "a"}])"));
     }
 }
 
