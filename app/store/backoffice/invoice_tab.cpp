@@ -151,8 +151,9 @@ QWidget* invoicesTable(StoreManagementScreen* screen, const Json& invoices, cons
     const auto wrapped = [](std::function<QString(const Json&)> value) {
         return [value](const Json& invoice, QWidget* owner) { return wrapCell(value(invoice), owner); };
     };
-    const auto amount = [&rights, line](const char* key) {
-        return line([&rights, key](const Json& invoice) { return shownAmount(invoice, rights, key); });
+    // An amount may go onto two lines, its sign under its figure, rather than be shortened.
+    const auto amount = [&rights](const char* key) {
+        return [&rights, key](const Json& invoice, QWidget* owner) { return store_screen::figureCell(shownAmount(invoice, rights, key), owner); };
     };
     const QList<store_screen::TableColumn> columns{
         {texts.text(QStringLiteral("رقم الفاتورة"), QStringLiteral("Invoice")), line([](const Json& i) { return textOf(i, "invoiceNumber"); })},
@@ -163,9 +164,9 @@ QWidget* invoicesTable(StoreManagementScreen* screen, const Json& invoices, cons
         {texts.text(QStringLiteral("الحساب"), QStringLiteral("Account")), wrapped([](const Json& i) { return textOf(i, "partyName"); }), true},
         {texts.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")), wrapped([](const Json& i) { return textOf(i, "warehouseName"); }), true},
         {texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")), wrapped([](const Json& i) { return textOf(i, "cashierName"); }), true},
-        {texts.text(QStringLiteral("الإجمالي"), QStringLiteral("Total")), amount("total")},
-        {texts.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")), amount("paidAmount")},
-        {texts.text(QStringLiteral("المتبقي"), QStringLiteral("Due")), amount("dueAmount")},
+        {texts.text(QStringLiteral("الإجمالي"), QStringLiteral("Total")), amount("total"), true},
+        {texts.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")), amount("paidAmount"), true},
+        {texts.text(QStringLiteral("المتبقي"), QStringLiteral("Due")), amount("dueAmount"), true},
         {texts.text(QStringLiteral("الدفع"), QStringLiteral("Payment")), wrapped([](const Json& i) { return textOf(i, "paymentMethodName"); }), true},
         {texts.text(QStringLiteral("الحالة"), QStringLiteral("Sync")), wrapped([](const Json& i) { return syncLabel(i); }), true},
     };

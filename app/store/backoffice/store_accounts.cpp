@@ -101,10 +101,10 @@ QWidget* partiesTable(const Json& parties, AccountsRights rights, const AppLocal
     // The owner's own words: what the account owes is "عليه", what the shop owes it is "له".
     if (rights.manageDebts || rights.viewReports)
         columns.append({texts.text(QStringLiteral("عليه"), QStringLiteral("Receivable")),
-                        textCell([](const Json& p) { return money(json::find(p, "receivableBalance")); })});
+                        [](const Json& p, QWidget* owner) { return figureCell(money(json::find(p, "receivableBalance")), owner); }, true});
     if (rights.viewProfits)
         columns.append({texts.text(QStringLiteral("له"), QStringLiteral("Payable")),
-                        textCell([](const Json& p) { return money(json::find(p, "payableBalance")); })});
+                        [](const Json& p, QWidget* owner) { return figureCell(money(json::find(p, "payableBalance")), owner); }, true});
     if (rights.manageDebts)
         columns.append({texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")),
                         [&texts, editLimit](const Json& p, QWidget* owner) -> QWidget* {

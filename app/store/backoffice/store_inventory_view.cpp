@@ -111,14 +111,16 @@ QWidget* StoreManagementScreen::productsTable(const Json& products, QWidget* par
         {texts.text(QStringLiteral("الرصيد"), QStringLiteral("Stock")), textCell([](const Json& p) { return storedNumberText(p, "stockQuantity"); })},
         {texts.text(QStringLiteral("حد التنبيه"), QStringLiteral("Minimum")), textCell([](const Json& p) { return storedNumberText(p, "minimumStock"); })},
         {texts.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price")),
-         textCell([](const Json& p) { return money(json::find(p, "defaultSalePrice")); })},
+         [](const Json& p, QWidget* owner) { return figureCell(money(json::find(p, "defaultSalePrice")), owner); }, true},
     };
     if (rights.profits)
-        columns.append({texts.text(QStringLiteral("سعر الشراء"), QStringLiteral("Cost price")), textCell([](const Json& p) {
+        columns.append({texts.text(QStringLiteral("سعر الشراء"), QStringLiteral("Cost price")),
+                        [](const Json& p, QWidget* owner) {
                             const std::optional<Json> unit = baseUnitOf(p);
                             const Json* price = unit ? json::find(*unit, "purchasePrice") : nullptr;
-                            return money(json::hasValue(price) ? price : json::find(p, "averagePurchaseCost"));
-                        })});
+                            return figureCell(money(json::hasValue(price) ? price : json::find(p, "averagePurchaseCost")), owner);
+                        },
+                        true});
     columns.append({texts.text(QStringLiteral("الحالة"), QStringLiteral("Status")), [texts](const Json& p, QWidget* owner) -> QWidget* {
                         auto* cell = new QWidget(owner);
                         auto* column = new QVBoxLayout(cell);

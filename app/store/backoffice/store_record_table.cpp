@@ -11,7 +11,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -22,8 +21,9 @@ namespace {
 // A wrapped cell asks for no more than this on one line, so that the figures beside it keep
 // their room; it gets more when the table has width to spare.
 constexpr int kWrapShare = 220;
-// The narrowest a wrapped cell goes, its longest word allowed.
+// The narrowest a name goes, and the width it keeps until the codes beside it have given way.
 constexpr int kWrapLeast = 64;
+constexpr int kNameReadable = 100;
 
 int advance(const QFont& font, const QString& text) { return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))); }
 
@@ -77,11 +77,15 @@ private:
     QString whole;
 };
 
+// A wrapped cell breaks its text into lines itself, at word boundaries only. A name may go
+// narrower than its longest word, which is then shortened with an ellipsis rather than broken;
+// past three lines the third ends with an ellipsis. A figure keeps every word whole.
 class WrapCell : public QLabel {
 public:
     static constexpr int maxLines = 3;
 
-    WrapCell(const QString& text, const TextStyle& style, QWidget* parent) : QLabel(parent), whole(text)
+    WrapCell(const QString& text, const TextStyle& style, bool shortensWords, QWidget* parent)
+        : QLabel(parent), whole(text), shortens(shortensWords)
     {
         setTextFormat(Qt::PlainText);
         AppTheme::styleLabel(this, style);
@@ -92,7 +96,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const int width = std::clamp(advance(font(), whole) + 1, least(), std::max(least(), kWrapShare)) + horizontalMargins(this);
+        const int width = std::clamp(oneLine(), least(), std::max(least(), kWrapShare)) + horizontalMargins(this);
         return {width, heightForWidth(width)};
     }
     QSize minimumSizeHint() const override
@@ -102,20 +106,19 @@ public:
     }
     int heightForWidth(int width) const override
     {
-        const int room = std::max(1, width - horizontalMargins(this));
         const QMargins margins = contentsMargins();
-        return fontMetrics().boundingRect(QRect(0, 0, room, INT_MAX / 4), Qt::TextWordWrap, shownAt(room)).height() + margins.top() +
-            margins.bottom();
+        const int count = int(linesAt(std::max(1, width - horizontalMargins(this))).size());
+        return std::max(1, count) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
     }
     // The narrowest width at which the whole text takes no more than the three lines.
     int wholeWidth() const
     {
         if (wholeCache < 0) {
-            int low = least();
-            int high = std::max(low, advance(font(), whole) + 1);
+            int low = longestWord();
+            int high = std::max(low, oneLine());
             while (low < high) {
                 const int middle = (low + high) / 2;
-                if (lines(whole, middle) <= maxLines)
+                if (brokenAt(middle).size() <= maxLines)
                     high = middle;
                 else
                     low = middle + 1;
@@ -141,74 +144,74 @@ protected:
     }
 
 private:
-    // The longest word whole, unless the whole text is shorter than the floor.
-    int least() const
+    int oneLine() const { return advance(font(), whole) + 1; }
+    int longestWord() const
     {
         int longest = 0;
         for (const QString& word : whole.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            longest = std::max(longest, advance(font(), word) + 1);
-        return std::max(longest, std::min(kWrapLeast, advance(font(), whole) + 1));
+            longest = std::max(longest, advance(font(), word) + 2);
+        return longest;
     }
+    int least() const { return shortens ? std::min(longestWord(), kWrapLeast) : longestWord(); }
 
-    // The lines the text takes at a width, wrapped as a label wraps it.
-    int lines(const QString& text, int room) const
+    // The text's lines at a width, each narrower than it by a pixel, so that the label never
+    // wraps one of them again; a word wider than the width is shortened when `shorten`.
+    QStringList brokenAt(int room, bool shorten = false) const
     {
-        QTextLayout layout(text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(room);
-            ++count;
-        }
-        layout.endLayout();
-        return count;
-    }
-
-    // The whole text when it takes the three lines at most; else its first two lines and the rest
-    // shortened to the third.
-    QString shownAt(int room) const
-    {
-        if (lines(whole, room) <= maxLines)
-            return whole;
         QTextLayout layout(whole, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
+        QStringList lines;
+        const int width = std::max(1, room - 1);
         layout.beginLayout();
-        QStringList kept;
-        int rest = 0;
-        for (int i = 0; i < maxLines - 1; ++i) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(room);
-            kept.append(whole.mid(line.textStart(), line.textLength()).trimmed());
-            rest = line.textStart() + line.textLength();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString text = whole.mid(line.textStart(), line.textLength()).trimmed();
+            lines.append(shorten ? fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
         }
         layout.endLayout();
-        kept.append(fontMetrics().elidedText(whole.mid(rest).trimmed(), Qt::ElideRight, room));
-        return kept.join(QLatin1Char('\n'));
+        return lines;
+    }
+
+    // What the cell shows at a width: its lines, the third ending with an ellipsis when there are
+    // more.
+    QStringList linesAt(int room) const
+    {
+        if (room == cachedRoom)
+            return cachedLines;
+        QStringList lines = brokenAt(room, true);
+        if (lines.size() > maxLines) {
+            const QString rest = lines.mid(maxLines - 1).join(QLatin1Char(' '));
+            lines = lines.mid(0, maxLines - 1);
+            lines.append(fontMetrics().elidedText(rest, Qt::ElideRight, std::max(1, room - 1)));
+        }
+        cachedRoom = room;
+        cachedLines = lines;
+        return lines;
     }
 
     void fit()
     {
-        const QString shown = shownAt(std::max(1, contentsRect().width()));
+        const int room = std::max(1, contentsRect().width());
+        const QString shown = linesAt(room).join(QLatin1Char('\n'));
         if (shown != text())
             setText(shown);
-        setToolTip(shown == whole ? QString() : whole);
+        setToolTip(shown == brokenAt(room).join(QLatin1Char('\n')) ? QString() : whole);
     }
 
     QString whole;
+    bool shortens;
     mutable int wholeCache = -1;
+    mutable int cachedRoom = -1;
+    mutable QStringList cachedLines;
 };
 
 // Rows of cells in columns at the width they get: the columns start at their natural widths; a
 // table too wide for its place first narrows its wrapped columns to where their texts take three
-// lines, then shortens the one-line columns, the widest first, then narrows the wrapped ones to
-// their longest words. Width to spare goes to the wrapped columns.
+// lines, then to a readable width (their ends shortened), then shortens the one-line columns, the
+// widest first, and last narrows the wrapped ones further. Width to spare goes to the wrapped
+// columns.
 class TableLayout : public QLayout {
 public:
     explicit TableLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
@@ -320,7 +323,14 @@ public:
             whole.append(column.whole);
             least.append(column.least);
         }
+        // The row's name (its first wrapped column) keeps a readable width before a code is
+        // shortened, and gives up the rest after; the other wrapped texts give way first.
+        QList<int> readable = least;
+        if (!wrapped.isEmpty())
+            readable[wrapped.first()] = std::clamp(kNameReadable, least[wrapped.first()], whole[wrapped.first()]);
         excess -= narrow(wrapped, whole, excess, widths);
+        if (excess > 0)
+            excess -= narrow(wrapped, readable, excess, widths);
         if (excess > 0)
             excess -= narrow(single, least, excess, widths);
         if (excess > 0)
@@ -455,9 +465,24 @@ private:
 
 } // namespace
 
-QWidget* wrapCell(const QString& text, QWidget* owner) { return new WrapCell(text, AppTheme::body(), owner); }
+namespace {
 
-QWidget* lineCell(const QString& text, QWidget* owner) { return new ElidedCell(text, AppTheme::body(), owner); }
+// A table's texts are a size smaller than the body's, as in a desktop data table: the store's
+// widest tables then keep their figures whole beside a pinned sidebar.
+TextStyle tableText()
+{
+    TextStyle style = AppTheme::body();
+    style.size -= 1;
+    return style;
+}
+
+} // namespace
+
+QWidget* wrapCell(const QString& text, QWidget* owner) { return new WrapCell(text, tableText(), true, owner); }
+
+QWidget* figureCell(const QString& text, QWidget* owner) { return new WrapCell(text, tableText(), false, owner); }
+
+QWidget* lineCell(const QString& text, QWidget* owner) { return new ElidedCell(text, tableText(), owner); }
 
 QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
                      QWidget* parent, std::function<std::function<void()>(const Json& record)> rowAction)
@@ -465,7 +490,7 @@ QWidget* recordTable(const QString& name, const Json& records, const QList<Table
     auto* table = new QWidget(parent);
     table->setObjectName(name);
     auto* grid = new TableLayout(table);
-    TextStyle headStyle = AppTheme::body();
+    TextStyle headStyle = tableText();
     headStyle.weight = 700;
     for (int c = 0; c < columns.size(); ++c) {
         if (columns[c].wraps)
@@ -478,7 +503,7 @@ QWidget* recordTable(const QString& name, const Json& records, const QList<Table
         QPalette palette = head->palette();
         palette.setColor(QPalette::Window, AppTheme::selectedFill);
         head->setPalette(palette);
-        head->setContentsMargins(8, 10, 8, 10);
+        head->setContentsMargins(6, 10, 6, 10);
         grid->addCell(head, 0, c, {});
     }
     int row = 1;
@@ -488,7 +513,7 @@ QWidget* recordTable(const QString& name, const Json& records, const QList<Table
             QWidget* cell = columns[c].cell(record, table);
             if (cell->objectName().isEmpty())
                 cell->setObjectName(cellName);
-            cell->setContentsMargins(8, 8, 8, 8);
+            cell->setContentsMargins(6, 8, 6, 8);
             if (action) {
                 cell->installEventFilter(new RowTap(action, cell));
                 cell->setCursor(Qt::PointingHandCursor);

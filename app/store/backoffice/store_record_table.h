@@ -28,8 +28,10 @@ struct TableColumn {
 QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
                      QWidget* parent, std::function<std::function<void()>(const Json& record)> rowAction = {});
 
-// The usual cells: a wrapped text (a name) and a one-line text (a code, a figure or a date).
+// The usual cells: a wrapped text (a name, of three lines at most), a one-line text (a code or a
+// date) and an amount, whose words are never shortened but which may go onto a second line.
 QWidget* wrapCell(const QString& text, QWidget* owner);
 QWidget* lineCell(const QString& text, QWidget* owner);
+QWidget* figureCell(const QString& text, QWidget* owner);
 
 } // namespace pelvora::store_screen
