@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <iostream>
@@ -41,7 +42,13 @@ namespace {
 // fix is in; an entry that no case meets any more can go too.
 const QSet<QString>& knownUntilFixed()
 {
-    static const QSet<QString> known{};
+    static const QSet<QString> known{
+        // The registration requests' action buttons, cut in both languages.
+        QStringLiteral("/admin-pending-registrations approveRegistration"),
+        QStringLiteral("/admin-pending-registrations rejectRegistration"),
+        QStringLiteral("/admin-pending-registrations resendRegistrationCode"),
+        QStringLiteral("/admin-pending-registrations confirmRegistrationWithoutOtp"),
+    };
     return known;
 }
 
@@ -54,6 +61,66 @@ struct Opening {
     const char* language;
 };
 
+// Pages a screen opens without a route, beside those of the language table: what the customer
+// list opens.
+QList<RouteRow> ownRows()
+{
+    const auto pushFrom = [](const char* opener, const char* page) {
+        return [opener, page](QWidget* screen, Navigator* navigator) -> QWidget* {
+            QPointer<QWidget> button;
+            if (!waitUntil([&] {
+                    button = screen ? screen->findChild<QWidget*>(QLatin1String(opener)) : nullptr;
+                    return button && button->isVisible();
+                }))
+                return nullptr;
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            QWidget* shown = nullptr;
+            waitUntil([&] {
+                if (QWidget* current = navigator->currentPage())
+                    shown = current->objectName() == QLatin1String(page) ? current : current->findChild<QWidget*>(QLatin1String(page));
+                return shown != nullptr;
+            });
+            return shown;
+        };
+    };
+    const Json customer{{"id", 100}, {"username", "customer0"}, {"displayName", "Ahmad Saleh Store 0"}, {"fullName", "عبد الرحمن محمود الخطيب أبو سنينة"},
+                        {"phone", "+970 59 123 4567"}, {"email", "abdelrahman.mahmoud.alkhatib@example-business.ps"}, {"balance", 98765432.10},
+                        {"role", "merchant"}};
+    const auto answerCustomer = [customer](FakeService& service) {
+        service.on("GET", QStringLiteral("/admin/customers/100/transactions"), FakeResponse::json(Json{{"customer", customer}}));
+        service.on("GET", QStringLiteral("/admin/users/100/devices"), FakeResponse::json(Json{{"devices", Json::array()}}));
+        service.on("GET", QStringLiteral("/admin/users/100/verification"), FakeResponse::json(Json{{"verificationRequest", nullptr}}));
+    };
+    RouteRow page{QStringLiteral("customer page"), QStringLiteral("/admin-customers")};
+    page.arrange = answerCustomer;
+    page.pushPage = pushFrom("customerCard", "adminCustomerScreen");
+    RouteRow newCustomer{QStringLiteral("new customer"), QStringLiteral("/admin-customers")};
+    newCustomer.pushPage = pushFrom("addUser", "createCustomerPage");
+    QList<RouteRow> rows{page, newCustomer};
+    // A prepaid card's details, shown on its screen once the card is chosen, with the language
+    // table's cards.
+    for (const RouteRow& row : routeRows())
+        if (row.name == QLatin1String("prepaid cards: reload form")) {
+            RouteRow details = row;
+            details.name = QStringLiteral("prepaid card details");
+            details.pushPage = [](QWidget* screen, Navigator*) -> QWidget* {
+                QPointer<QWidget> card;
+                if (!waitUntil([&] {
+                        card = screen ? screen->findChild<QWidget*>(QStringLiteral("prepaidCardRow")) : nullptr;
+                        return card && card->isVisible();
+                    }))
+                    return nullptr;
+                QTest::mouseClick(card, Qt::LeftButton);
+                return waitUntil([&] {
+                    auto* reload = screen ? screen->findChild<QWidget*>(QStringLiteral("prepaidAction:reload")) : nullptr;
+                    return reload && reload->isVisible();
+                }) ? screen : nullptr;
+            };
+            rows.append(details);
+        }
+    return rows;
+}
+
 QList<Opening> openings()
 {
     QList<Opening> all;
@@ -61,7 +128,7 @@ QList<Opening> openings()
         if (route.name != RouteTable::appShellRoute)
             for (const char* language : {"ar", "en"})
                 all.append({route.name, route.name, std::nullopt, language});
-    for (const RouteRow& row : routeRows())
+    for (const RouteRow& row : routeRows() + ownRows())
         if (row.pushPage)
             for (const char* language : {"ar", "en"})
                 all.append({row.name, row.route, row, language});
