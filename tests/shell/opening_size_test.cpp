@@ -396,7 +396,8 @@ QList<View> viewsOf(QWidget* screen, const std::function<void()>& settle)
                               return store && waitUntil([&] { return store->currentTab() == tab; });
                           }});
     } else if (auto* found = qobject_cast<AdminSystemSettingsScreen*>(screen);
-               found && found->face() == AdminSystemSettingsScreen::Face::Editor) {
+               found && waitUntil([found] { return found->face() != AdminSystemSettingsScreen::Face::Loading; }) &&
+               found->face() == AdminSystemSettingsScreen::Face::Editor) {
         const QPointer<AdminSystemSettingsScreen> settings(found);
         for (int tab = 1; tab < AdminSystemSettingsScreen::TabCount; ++tab)
             views.append({QStringLiteral("tab%1").arg(tab), [settings, tab, settle] {
