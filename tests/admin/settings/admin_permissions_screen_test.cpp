@@ -101,9 +101,10 @@ TEST_F(AdminPermissionsScreenTest, AFailedOrMalformedLoadShowsTheErrorCardAndRet
     EXPECT_TRUE(screen->roles().isEmpty());
     EXPECT_EQ(screen->templates(), (Json{{"basic", Json::object()}}));
     // Without a role the page says so instead of showing a save button alone.
-    auto* empty = find<QLabel>("noRolesText");
-    ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* empty = find<QLabel>("noRolesText");
+        return empty && empty->isVisible();
+    })) << "an empty state is shown";
     EXPECT_EQ(find("saveButton"), nullptr);
     EXPECT_EQ(find("roleTabs"), nullptr);
     test::saveScreenshot(window.get(), QStringLiteral("admin_permissions_no_roles_ar"));
