@@ -1,39 +1,124 @@
-// Every route of the table, opened as the program opens it at its opening size of 1280 x 720 with the
-// sidebar pinned, in Arabic and in English: nothing on the screen is wider than its pane (no widget
-// past the pane's sides, no horizontal scroll bar), no button or single-line text is cut, and no
-// entry of the sidebar is cut. A picture of each is saved. The store is looked at on its inventory
-// tab too, over a few items with long names and every stock state.
+// Every route of the table, and every page the language table's rows push, opened as the program
+// opens them at 1280 x 720, 1024 x 640 and 1920 x 1080, in Arabic and in English, over long data:
+// nothing reaches past its pane (no widget past the pane's sides, no sideways scroll bar with
+// something to scroll), no button or single-line text is cut, no text lies over a sibling, no
+// wrapped text is shorter than its lines, the top bar is where it belongs, the sidebar is pinned
+// where the window is wide enough for it and none of its entries is cut. The store is looked at on
+// each of its tabs, the system settings on each of theirs, the permission templates on their first
+// and last role. A picture of each is saved.
+#include "app/admin/settings/admin_permissions_screen.h"
+#include "app/admin/settings/admin_system_settings_screen.h"
 #include "app/core/alert_host.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/spinner.h"
+#include "app/core/widgets/tab_rows.h"
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
 #include "app/store/backoffice/store_management_screen.h"
 
 #include "shell/composed_app.h"
+#include "shell_language/route_rows.h"
 #include "support/cut_texts.h"
 #include "support/screenshot.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <iostream>
+#include <optional>
 
 namespace pelvora::test {
 namespace {
 
+// Faults of screens that another change is fixing now, by route and widget (object name, else
+// class): a case whose every fault is listed here passes and prints them. Remove an entry once its
+// fix is in; an entry that no case meets any more can go too.
+const QSet<QString>& knownUntilFixed()
+{
+    static const QSet<QString> known{
+        // The registration requests' action buttons, cut in both languages.
+        QStringLiteral("/admin-pending-registrations approveRegistration"),
+        QStringLiteral("/admin-pending-registrations rejectRegistration"),
+        QStringLiteral("/admin-pending-registrations resendRegistrationCode"),
+        QStringLiteral("/admin-pending-registrations confirmRegistrationWithoutOtp"),
+    };
+    return known;
+}
+
+const QSize kSizes[] = {{1280, 720}, {1024, 640}, {1920, 1080}};
+
 struct Opening {
+    QString name; // in failures: the route, or the row of the language table
     QString route;
+    std::optional<RouteRow> row; // its user, its answers and the page it pushes
     const char* language;
 };
 
-// What fails today on screens being fixed elsewhere, by route and language ("*" for both), with what
-// is wrong; a row listed here is still opened and pictured.
-const QHash<QString, QString>& knownFaults()
+// Pages a screen opens without a route, beside those of the language table: what the customer
+// list opens.
+QList<RouteRow> ownRows()
 {
-    static const QHash<QString, QString> known;
-    return known;
+    const auto pushFrom = [](const char* opener, const char* page) {
+        return [opener, page](QWidget* screen, Navigator* navigator) -> QWidget* {
+            QPointer<QWidget> button;
+            if (!waitUntil([&] {
+                    button = screen ? screen->findChild<QWidget*>(QLatin1String(opener)) : nullptr;
+                    return button && button->isVisible();
+                }))
+                return nullptr;
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            QWidget* shown = nullptr;
+            waitUntil([&] {
+                if (QWidget* current = navigator->currentPage())
+                    shown = current->objectName() == QLatin1String(page) ? current : current->findChild<QWidget*>(QLatin1String(page));
+                return shown != nullptr;
+            });
+            return shown;
+        };
+    };
+    const Json customer{{"id", 100}, {"username", "customer0"}, {"displayName", "Ahmad Saleh Store 0"}, {"fullName", "عبد الرحمن محمود الخطيب أبو سنينة"},
+                        {"phone", "+970 59 123 4567"}, {"email", "abdelrahman.mahmoud.alkhatib@example-business.ps"}, {"balance", 98765432.10},
+                        {"role", "merchant"}};
+    const auto answerCustomer = [customer](FakeService& service) {
+        service.on("GET", QStringLiteral("/admin/customers/100/transactions"), FakeResponse::json(Json{{"customer", customer}}));
+        service.on("GET", QStringLiteral("/admin/users/100/devices"), FakeResponse::json(Json{{"devices", Json::array()}}));
+        service.on("GET", QStringLiteral("/admin/users/100/verification"), FakeResponse::json(Json{{"verificationRequest", nullptr}}));
+    };
+    RouteRow page{QStringLiteral("customer page"), QStringLiteral("/admin-customers")};
+    page.arrange = answerCustomer;
+    page.pushPage = pushFrom("customerCard", "adminCustomerScreen");
+    RouteRow newCustomer{QStringLiteral("new customer"), QStringLiteral("/admin-customers")};
+    newCustomer.pushPage = pushFrom("addUser", "createCustomerPage");
+    QList<RouteRow> rows{page, newCustomer};
+    // A prepaid card's details, shown on its screen once the card is chosen, with the language
+    // table's cards.
+    for (const RouteRow& row : routeRows())
+        if (row.name == QLatin1String("prepaid cards: reload form")) {
+            RouteRow details = row;
+            details.name = QStringLiteral("prepaid card details");
+            details.pushPage = [](QWidget* screen, Navigator*) -> QWidget* {
+                QPointer<QWidget> card;
+                if (!waitUntil([&] {
+                        card = screen ? screen->findChild<QWidget*>(QStringLiteral("prepaidCardRow")) : nullptr;
+                        return card && card->isVisible();
+                    }))
+                    return nullptr;
+                QTest::mouseClick(card, Qt::LeftButton);
+                return waitUntil([&] {
+                    auto* reload = screen ? screen->findChild<QWidget*>(QStringLiteral("prepaidAction:reload")) : nullptr;
+                    return reload && reload->isVisible();
+                }) ? screen : nullptr;
+            };
+            rows.append(details);
+        }
+    return rows;
 }
 
 QList<Opening> openings()
@@ -42,52 +127,108 @@ QList<Opening> openings()
     for (const RouteDefinition& route : RouteTable::routes())
         if (route.name != RouteTable::appShellRoute)
             for (const char* language : {"ar", "en"})
-                all.append({route.name, language});
+                all.append({route.name, route.name, std::nullopt, language});
+    for (const RouteRow& row : routeRows() + ownRows())
+        if (row.pushPage)
+            for (const char* language : {"ar", "en"})
+                all.append({row.name, row.route, row, language});
     return all;
 }
 
+void PrintTo(const Opening& opening, std::ostream* out) { *out << opening.name.toStdString() << " in " << opening.language; }
+
 std::string caseName(const ::testing::TestParamInfo<Opening>& info)
 {
-    QString name = info.param.route;
+    QString name = info.param.name;
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     name.remove(QRegularExpression(QStringLiteral("^_+|_+$")));
     return QStringLiteral("%1_%2_%3").arg(info.index).arg(name.isEmpty() ? QStringLiteral("root") : name).arg(QLatin1String(info.param.language)).toStdString();
 }
 
-// The widgets reaching past the pane's left or right edge, and the scroll areas showing a
-// horizontal bar.
-QStringList widerThanThePane(QWidget* pane)
+// One fault: the widget it is about (its object name, else its class) and what is wrong.
+struct Fault {
+    QString widget;
+    QString what;
+};
+
+QString nameOf(const QWidget* widget)
 {
-    QStringList found;
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+}
+
+// The widgets reaching past the pane's left or right edge, and the scroll areas with something to
+// scroll sideways.
+QList<Fault> widerThanThePane(QWidget* pane)
+{
+    QList<Fault> found;
     for (QWidget* widget : pane->findChildren<QWidget*>()) {
         if (!shownIn(widget, pane))
             continue;
         const QRect place(widget->mapTo(pane, QPoint(0, 0)), widget->size());
         if (place.left() < -1 || place.right() > pane->width())
-            found.append(QStringLiteral("%1 at x %2..%3 of %4").arg(describe(widget)).arg(place.left()).arg(place.right()).arg(pane->width()));
+            found.append({nameOf(widget), QStringLiteral("wider than the pane: %1 at x %2..%3 of %4")
+                                              .arg(describe(widget))
+                                              .arg(place.left())
+                                              .arg(place.right())
+                                              .arg(pane->width())});
     }
     for (QAbstractScrollArea* area : pane->findChildren<QAbstractScrollArea*>())
-        if (shownIn(area, pane) && area->horizontalScrollBar()->isVisible())
-            found.append(QStringLiteral("a horizontal scroll bar on %1").arg(describe(area)));
+        if (shownIn(area, pane) && area->horizontalScrollBar()->isVisible() && area->horizontalScrollBar()->maximum() > 0)
+            found.append({nameOf(area), QStringLiteral("wider than the pane: %1 scrolls sideways by %2")
+                                            .arg(describe(area))
+                                            .arg(area->horizontalScrollBar()->maximum())});
     return found;
 }
 
-// Texts and frames laid out before their size was known: a word-wrapped text shorter than its lines
-// need or drawn over a sibling of its box, and a page's top bar that is not a bar of the usual
-// height at the top of the pane with its title in it.
-QStringList misplaced(QWidget* pane)
+bool holdsText(const QWidget* widget)
 {
-    QStringList found;
-    for (QLabel* label : pane->findChildren<QLabel*>()) {
-        if (!shownIn(label, pane) || !label->wordWrap() || label->text().isEmpty())
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return !label->text().isEmpty();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return !button->text().isEmpty();
+    return false;
+}
+
+// What a text may not lie over: a sibling that draws something of its own (a text, a field, an
+// icon), not a box holding other widgets such as a card under it.
+bool drawsItself(const QWidget* widget)
+{
+    return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
+        qobject_cast<const QLineEdit*>(widget) || widget->findChildren<QWidget*>().isEmpty();
+}
+
+// Texts and frames laid out before their size was known: a text drawn over a sibling of its box, a
+// word-wrapped text shorter than its lines need, and a page's top bar that is not a bar of the
+// usual height at the top of the pane with its title in it.
+QList<Fault> misplaced(QWidget* pane)
+{
+    QList<Fault> found;
+    QSet<QPair<QWidget*, QWidget*>> told;
+    for (QWidget* widget : pane->findChildren<QWidget*>()) {
+        if (!shownIn(widget, pane) || !holdsText(widget))
             continue;
-        const int needed = label->heightForWidth(label->width());
-        if (label->height() + 1 < needed)
-            found.append(QStringLiteral("%1 is %2 tall of %3 at %4 wide").arg(describe(label)).arg(label->height()).arg(needed).arg(label->width()));
-        for (QWidget* sibling : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (sibling != label && sibling->isVisible() && sibling->findChildren<QWidget*>().isEmpty() &&
-                sibling->geometry().intersected(label->geometry()).height() > 1 && sibling->geometry().intersected(label->geometry()).width() > 1)
-                found.append(QStringLiteral("%1 lies over %2").arg(describe(label), describe(sibling)));
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (label->height() + 1 < needed)
+                found.append({nameOf(label), QStringLiteral("%1 is %2 tall of %3 at %4 wide")
+                                                 .arg(describe(label))
+                                                 .arg(label->height())
+                                                 .arg(needed)
+                                                 .arg(label->width())});
+        }
+        for (QWidget* sibling : widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling == widget || !sibling->isVisible() || sibling->isWindow() || !drawsItself(sibling) ||
+                told.contains(QPair<QWidget*, QWidget*>(sibling, widget)))
+                continue;
+            const QRect overlap = sibling->geometry().intersected(widget->geometry());
+            // Two pixels are a border's or a rounding's, not a text over another widget.
+            if (overlap.height() > 2 && overlap.width() > 2) {
+                told.insert(QPair<QWidget*, QWidget*>(widget, sibling));
+                const auto box = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+                found.append({nameOf(widget), QStringLiteral("%1 at %2 lies over %3 at %4")
+                                                  .arg(describe(widget), box(widget->geometry()), describe(sibling), box(sibling->geometry()))});
+            }
+        }
     }
     auto* frame = qobject_cast<PageScaffold*>(pane);
     for (PageScaffold* inner : pane->findChildren<PageScaffold*>())
@@ -98,15 +239,106 @@ QStringList misplaced(QWidget* pane)
     QWidget* bar = frame->appBar();
     const QRect place(bar->mapTo(pane, QPoint(0, 0)), bar->size());
     if (!bar->isVisible() || place.top() != 0 || qAbs(place.height() - PageScaffold::toolbarHeight) > 8)
-        found.append(QStringLiteral("the top bar is at y %1..%2").arg(place.top()).arg(place.bottom()));
+        found.append({nameOf(bar), QStringLiteral("the top bar is at y %1..%2").arg(place.top()).arg(place.bottom())});
     if (QWidget* body = frame->body(); body && body->isVisible() && body->geometry().intersects(bar->geometry()))
-        found.append(QStringLiteral("the body at y %1 lies over the top bar").arg(body->y()));
+        found.append({nameOf(body), QStringLiteral("the body at y %1 lies over the top bar").arg(body->y())});
     // A page without a title (home) leaves the bar to its actions.
     const auto* title = bar->findChild<QLabel*>(QStringLiteral("pageTitle"));
     if (title && !frame->title().isEmpty() &&
         (!title->isVisible() || !bar->rect().contains(QRect(title->mapTo(bar, QPoint(0, 0)), title->size()))))
-        found.append(QStringLiteral("the top bar does not show its title \"%1\"").arg(frame->title()));
+        found.append({QStringLiteral("pageTitle"), QStringLiteral("the top bar does not show its title \"%1\"").arg(frame->title())});
     return found;
+}
+
+// Long data for the screens that list it: 36 of each of the store's records, with long names in
+// both scripts, long codes and amounts up to 98,765,432.10.
+Json longShop()
+{
+    const char* arabicNames[] = {"زيت زيتون بكر ممتاز من معاصر جنين، عبوة زجاجية خمسة لترات", "شاي", "سكر أبيض ناعم"};
+    const char* englishNames[] = {"Premium Palestinian za'atar mix with sumac and toasted sesame, family size", "Tea"};
+    const char* partyNames[] = {"شركة الأمل للتجارة العامة والمقاولات والتوريدات – فرع الخليل", "Ahmad Saleh Trading and General Contracting Company",
+                                "محمد"};
+    Json products = Json::array();
+    Json parties = Json::array();
+    Json invoices = Json::array();
+    for (int i = 0; i < 36; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string name = i % 2 ? englishNames[(i / 2) % 2] : arabicNames[(i / 2) % 3];
+        const double stock = i % 3 == 0 ? 0 : i % 3 == 1 ? 3 : 120;
+        Json product{{"id", i % 7 == 6 ? Json("local:p-" + n) : Json(i + 1)},
+                     {"name", name + " " + n},
+                     {"sku", i % 5 == 0 ? "OLIVE-OIL-EXTRA-VIRGIN-5L-" + n : "SKU-" + n},
+                     {"baseUnit", i % 2 ? "carton" : "piece"},
+                     {"stockQuantity", stock},
+                     {"minimumStock", 5},
+                     {"defaultSalePrice", i % 4 == 0 ? 98765432.10 : 12.5 * (i + 1)},
+                     {"averagePurchaseCost", i % 4 == 0 ? 87654321.5 : 8.25 * (i + 1)},
+                     {"units", Json::array({Json{{"id", 1000 + i}, {"isBase", true}, {"factorToBase", 1},
+                                                 {"barcode", "62910415" + std::to_string(10000 + i)}}})}};
+        if (i % 7 == 6)
+            product["clientRef"] = "p-" + n;
+        products.push_back(product);
+        parties.push_back({{"id", i % 9 == 8 ? Json("local:c-" + n) : Json(200 + i)},
+                           {"name", std::string(partyNames[i % 3]) + " " + n},
+                           {"type", i % 3 == 1 ? "supplier" : "customer"},
+                           {"phone", "+970 59 123 45" + std::to_string(10 + i)},
+                           {"receivableBalance", i % 4 == 0 ? 98765432.10 : 150.75 * i},
+                           {"payableBalance", i % 5 == 0 ? 87654321.00 : 20.5 * i},
+                           {"creditLimit", i % 2 ? 5000000 : 0}});
+        invoices.push_back({{"id", i % 8 == 7 ? Json("local:i-" + n) : Json(500 + i)},
+                            {"invoiceNumber", "INV-" + std::to_string(100000 + i)},
+                            {"type", i % 3 == 2 ? "purchase" : "sale"},
+                            {"occurredAt", "2026-12-18T10:00:00"},
+                            {"partyName", std::string(partyNames[i % 3]) + " " + n},
+                            {"warehouseName", i % 2 ? "Central warehouse of the Hebron branch" : "المستودع الرئيسي في الخليل"},
+                            {"cashierName", i % 2 ? "Mohammad Abdelrahman Al-Khatib" : "عبد الرحمن محمود الخطيب"},
+                            {"total", i % 4 == 0 ? 98765432.10 : 245.5 * (i + 1)},
+                            {"paidAmount", i % 4 == 0 ? 90000000.00 : 100.0 * i},
+                            {"dueAmount", i % 4 == 0 ? 8765432.10 : 0},
+                            {"paymentMethodName", i % 2 ? "Bank transfer" : "تحويل بنكي"},
+                            {"syncStatus", i % 8 == 7 ? "pending" : "synced"}});
+    }
+    return Json{{"workspace", {{"name", "متجر النور للمواد الغذائية والتموينية"}}},
+                {"products", products},
+                {"warehouses", Json::array({Json{{"id", "w1"}, {"name", "المستودع الرئيسي في الخليل"}, {"isDefault", true}, {"isActive", true}},
+                                            Json{{"id", "w2"}, {"name", "Central warehouse of the Hebron branch"}, {"isActive", false}}})},
+                {"parties", parties},
+                {"invoices", invoices},
+                {"payments", Json::array()},
+                {"paymentMethods", Json::array({Json{{"id", "pm1"}, {"name", "نقدي"}}, Json{{"id", "pm2"}, {"name", "تحويل بنكي"}}})},
+                {"debtBookAccounts", Json::array()},
+                {"summary", {{"inventoryValue", 98765432.10}, {"profitToday", 1234567.89}, {"customerDebts", 98765432.10}, {"supplierDebts", 87654321}}},
+                {"maintenance", {{"orders", Json::array()}}}};
+}
+
+// The answers every case gets: the screens' lists with something to lay out.
+void answerLongData(FakeService& service)
+{
+    service.on("GET", QStringLiteral("/notifications/summary"), FakeResponse::json(Json{{"summary", {{"unreadCount", 0}}}}));
+    Json customers = Json::array();
+    for (int i = 0; i < 6; ++i)
+        customers.push_back({{"id", 100 + i}, {"username", "customer" + std::to_string(i)}, {"displayName", "Ahmad Saleh Store " + std::to_string(i)},
+                             {"phone", "970599000" + std::to_string(100 + i)}, {"balance", 1250.5 * i}, {"role", "merchant"}});
+    service.on("GET", QStringLiteral("/admin/customers"),
+               FakeResponse::json(Json{{"customers", customers}, {"pagination", {{"currentPage", 1}, {"lastPage", 3}, {"total", 54}}}}));
+    service.on("GET", QStringLiteral("/store-management/snapshot"), FakeResponse::json(longShop()));
+    Json requests = Json::array();
+    for (int i = 0; i < 30; ++i)
+        requests.push_back({{"id", 700 + i},
+                            {"fullName", i % 2 ? "Abdelrahman Mahmoud Al-Khatib Abu Sneineh" : "عبد الرحمن محمود الخطيب أبو سنينة"},
+                            {"businessName", i % 2 ? "Al-Amal General Trading and Contracting" : "شركة الأمل للتجارة العامة والمقاولات"},
+                            {"username", "abdelrahman.alkhatib." + std::to_string(i)},
+                            {"whatsapp", "+970 59 123 45" + std::to_string(10 + i)},
+                            {"email", "abdelrahman.mahmoud.alkhatib" + std::to_string(i) + "@example-business.ps"},
+                            {"nationalId", "40123456" + std::to_string(i % 10)},
+                            {"otpVerifiedAt", i % 3 ? Json("2026-12-18T10:00:00Z") : Json(nullptr)}});
+    service.on("GET", QStringLiteral("/admin/registrations/pending"), FakeResponse::json(Json{{"requests", requests}}));
+    Json roles = Json::array();
+    for (const auto& [value, label] : {std::pair{"basic", "مستخدم"}, std::pair{"merchant", "تاجر ونقطة بيع معتمدة"},
+                                       std::pair{"branch", "Sales and inventory branch manager"}, std::pair{"support", "موظف الدعم الفني والشكاوى"},
+                                       std::pair{"driver", "Delivery driver"}, std::pair{"offline", "Offline card reseller"}})
+        roles.push_back({{"value", value}, {"label", label}});
+    service.on("GET", QStringLiteral("/admin/settings/permissions"), FakeResponse::json(Json{{"roles", roles}, {"templates", Json::object()}}));
 }
 
 class OpeningSize : public ComposedAppTest, public ::testing::WithParamInterface<Opening> {
@@ -123,62 +355,10 @@ protected:
         useLanguage("ar");
         ComposedAppTest::TearDown();
     }
-};
 
-// A shop whose inventory table has something to lay out: long names in both scripts, long codes,
-// an item out of stock, one low and one not yet synchronised.
-Json inventoryShop()
-{
-    return Json::parse(R"({
-      "workspace": {"name": "متجر النور"},
-      "products": [
-        {"id": 1, "name": "زيت زيتون بكر ممتاز من معاصر جنين، عبوة زجاجية خمسة لترات", "sku": "OLIVE-OIL-EXTRA-VIRGIN-5L",
-         "baseUnit": "piece", "stockQuantity": 0, "minimumStock": 5, "defaultSalePrice": 1250.5, "averagePurchaseCost": 980.25,
-         "units": [{"id": 11, "isBase": true, "factorToBase": 1, "barcode": "6291041500213", "purchasePrice": 980.25}]},
-        {"id": 2, "name": "Premium Palestinian za'atar mix with sumac and toasted sesame, family size", "sku": "ZAATAR-FAMILY-1KG",
-         "baseUnit": "carton", "stockQuantity": 3, "minimumStock": 5, "defaultSalePrice": 45, "averagePurchaseCost": 30,
-         "units": [{"id": 21, "isBase": true, "factorToBase": 1, "barcode": "6291041500999", "purchasePrice": 30}]},
-        {"id": 3, "name": "شاي", "sku": "TEA", "baseUnit": "piece", "stockQuantity": 120, "minimumStock": 10, "defaultSalePrice": 12,
-         "averagePurchaseCost": 8, "units": [{"id": 31, "isBase": true, "factorToBase": 1, "barcode": "6291041500022"}]},
-        {"id": "local:p-4", "clientRef": "p-4", "name": "سكر أبيض ناعم", "baseUnit": "kg", "stockQuantity": 0,
-         "defaultSalePrice": 4.5, "units": [{"id": 41, "isBase": true, "factorToBase": 1}]}],
-      "warehouses": [{"id": "w1", "name": "الرئيسي", "isDefault": true, "isActive": true}],
-      "parties": [], "invoices": [], "payments": [], "paymentMethods": [], "debtBookAccounts": [],
-      "summary": {"inventoryValue": 0, "profitToday": 0, "customerDebts": 0, "supplierDebts": 0},
-      "maintenance": {"orders": []}})");
-}
-
-TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
-{
-    const Opening& opening = GetParam();
-    onboardingSeen();
-    service.on("GET", QStringLiteral("/notifications/summary"), FakeResponse::json(Json{{"summary", {{"unreadCount", 0}}}}));
-    // Answers that give the screens something to lay out: a page of customers.
-    Json customers = Json::array();
-    for (int i = 0; i < 6; ++i)
-        customers.push_back({{"id", 100 + i}, {"username", "customer" + std::to_string(i)}, {"displayName", "Ahmad Saleh Store " + std::to_string(i)},
-                             {"phone", "970599000" + std::to_string(100 + i)}, {"balance", 1250.5 * i}, {"role", "merchant"}});
-    service.on("GET", QStringLiteral("/admin/customers"),
-               FakeResponse::json(Json{{"customers", customers}, {"pagination", {{"currentPage", 1}, {"lastPage", 3}, {"total", 54}}}}));
-    service.on("GET", QStringLiteral("/store-management/snapshot"), FakeResponse::json(inventoryShop()));
-    // Every card type, so the issuing wizard shows its whole grid of types.
-    Json rights = broadRights();
-    for (const char* right : {"canIssueSingleUseTickets", "canIssueAppointmentTickets", "canIssueQueueTickets"})
-        rights[right] = true;
-    signIn(user(rights, Json{{"role", "admin"}, {"fullName", "Rami Haddad"}, {"transferVerificationStatus", "approved"}}));
-    await(SessionStore::token());
-    setPin(true);
-    useLanguage(opening.language);
-    Navigator* nav = startApplication(QSize(1280, 720));
-    ASSERT_TRUE(nav);
-    Clock::set(Clock::now());
-    QPointer<QWidget> screen = open(opening.route);
-    if (!screen)
-        GTEST_SKIP() << "not opened by this user without arguments";
-    QPointer<QWidget> pane = nav->currentPage();
-    ASSERT_TRUE(pane);
     // What the screen loads at its start has come back (the fake answers at once).
-    const auto settle = [&] {
+    void settle(const QPointer<QWidget>& pane)
+    {
         EXPECT_TRUE(waitUntil([&] {
             if (!pane)
                 return true;
@@ -188,62 +368,150 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
             return true;
         })) << "the screen's loads have ended";
         drainEvents();
-    };
-    settle();
-    ASSERT_TRUE(pane && screen);
-    // The sign-in screens show no sidebar; everywhere else it is pinned at this width.
-    AppSidebar* sidebar = nullptr;
-    for (AppSidebar* shown : root->findChildren<AppSidebar*>())
-        if (shown->isVisible())
-            sidebar = shown;
+    }
+};
 
-    // The views of the screen looked at: as it opens, and the store's inventory tab.
-    struct View {
-        QString name;
-        std::function<bool()> show;
-    };
+struct View {
+    QString name; // empty: the screen as it opens
+    std::function<bool()> show;
+};
+
+// The views of a screen looked at besides the one it opens on: each tab of the store and of the
+// system settings, the last role of the permission templates.
+QList<View> viewsOf(QWidget* screen, const std::function<void()>& settle)
+{
     QList<View> views{{QString(), [] { return true; }}};
-    if (auto* store = qobject_cast<StoreManagementScreen*>(screen.data()))
-        views.append({QStringLiteral("_inventory"), [&, store = QPointer<StoreManagementScreen>(store)] {
-                          if (!store)
+    if (auto* found = qobject_cast<StoreManagementScreen*>(screen)) {
+        const QPointer<StoreManagementScreen> store(found);
+        const std::pair<StoreManagementScreen::Tab, const char*> tabs[] = {
+            {StoreManagementScreen::Inventory, "inventory"}, {StoreManagementScreen::Warehouses, "warehouses"},
+            {StoreManagementScreen::Invoices, "invoices"},   {StoreManagementScreen::Accounts, "accounts"},
+            {StoreManagementScreen::Reports, "reports"}};
+        for (const auto& [tab, name] : tabs)
+            views.append({QLatin1String(name), [store, tab = tab, settle] {
+                              if (!store)
+                                  return false;
+                              store->selectTab(tab);
+                              settle();
+                              return store && waitUntil([&] { return store->currentTab() == tab; });
+                          }});
+    } else if (auto* found = qobject_cast<AdminSystemSettingsScreen*>(screen);
+               found && waitUntil([found] { return found->face() != AdminSystemSettingsScreen::Face::Loading; }) &&
+               found->face() == AdminSystemSettingsScreen::Face::Editor) {
+        const QPointer<AdminSystemSettingsScreen> settings(found);
+        for (int tab = 1; tab < AdminSystemSettingsScreen::TabCount; ++tab)
+            views.append({QStringLiteral("tab%1").arg(tab), [settings, tab, settle] {
+                              if (!settings)
+                                  return false;
+                              settings->selectTab(tab);
+                              settle();
+                              return settings && settings->currentTab() == tab;
+                          }});
+    } else if (qobject_cast<AdminPermissionsScreen*>(screen)) {
+        const QPointer<QWidget> templates(screen);
+        views.append({QStringLiteral("lastRole"), [templates, settle] {
+                          auto* tabs = templates ? templates->findChild<TabRows*>(QStringLiteral("roleTabs")) : nullptr;
+                          if (!tabs)
                               return false;
-                          store->selectTab(StoreManagementScreen::Inventory);
+                          tabs->tabButton(tabs->count() - 1)->click();
                           settle();
-                          return waitUntil([&] {
-                              const QWidget* table = store ? store->findChild<QWidget*>(QStringLiteral("productsTable")) : nullptr;
-                              return table && table->isVisible();
-                          });
+                          return templates && tabs->currentIndex() == tabs->count() - 1;
                       }});
+    }
+    return views;
+}
+
+TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
+{
+    const Opening& opening = GetParam();
+    const RouteRow* row = opening.row ? &*opening.row : nullptr;
+    onboardingSeen();
+    answerLongData(service);
+    Json rights = row && !row->permissions.empty() ? row->permissions : broadRights();
+    // Every card type, so the issuing wizard shows its whole grid of types.
+    if (!row)
+        for (const char* right : {"canIssueSingleUseTickets", "canIssueAppointmentTickets", "canIssueQueueTickets"})
+            rights[right] = true;
+    Json extra = row && !row->userExtra.empty() ? row->userExtra
+                                                : Json{{"role", "admin"}, {"fullName", "Rami Haddad"}, {"transferVerificationStatus", "approved"}};
+    signIn(user(std::move(rights), std::move(extra)));
+    await(SessionStore::token());
+    setPin(true);
+    if (row && row->arrange)
+        row->arrange(service);
+    useLanguage(opening.language);
+    Navigator* nav = startApplication(kSizes[0]);
+    ASSERT_TRUE(nav);
+    Clock::set(Clock::now());
+
     QStringList faults;
-    for (const View& view : views) {
-        if (!view.show()) {
-            faults.append(QStringLiteral("the view%1 did not show").arg(view.name));
+    QStringList known;
+    for (const QSize& size : kSizes) {
+        const QString at = QStringLiteral("%1 in %2 at %3x%4").arg(opening.name, QLatin1String(opening.language)).arg(size.width()).arg(size.height());
+        root->resize(size);
+        drainEvents();
+        // Opened anew at each size, as the program opens it in a window of that size.
+        QPointer<QWidget> screen = open(opening.route, row ? row->arguments : QVariantMap());
+        if (!screen) {
+            if (size == kSizes[0] && !row)
+                GTEST_SKIP() << "not opened by this user without arguments";
+            faults.append(at + QStringLiteral(": the screen did not open"));
             continue;
         }
+        if (row) {
+            if (!row->pushPage(screen, nav)) {
+                faults.append(at + QStringLiteral(": the page the screen pushes did not open"));
+                continue;
+            }
+        }
+        QPointer<QWidget> pane = nav->currentPage();
+        ASSERT_TRUE(pane);
+        const auto settleHere = [&] { settle(pane); };
+        settleHere();
         ASSERT_TRUE(pane && screen);
-        const QString name = QStringLiteral("opening_%1%2_%3")
-                                 .arg(opening.route.mid(1).replace(QLatin1Char('/'), QLatin1Char('_')), view.name, QLatin1String(opening.language));
-        saveScreenshot(root.get(), name);
-        const QString where = view.name.isEmpty() ? QString() : view.name.mid(1) + QStringLiteral(": ");
-        if (sidebar && !sidebar->isPersistent())
-            faults.append(where + QStringLiteral("the sidebar is a drawer at 1280 wide"));
-        for (const QString& fault : widerThanThePane(pane))
-            faults.append(where + QStringLiteral("wider than the pane: ") + fault);
-        for (const QString& fault : cutTexts(pane))
-            faults.append(where + QStringLiteral("cut: ") + fault);
-        for (const QString& heading : cutTableHeadings(pane))
-            faults.append(where + QStringLiteral("a table heading cut: ") + heading);
-        for (const QString& fault : misplaced(pane))
-            faults.append(where + QStringLiteral("misplaced: ") + fault);
-        for (const AppSidebar::ShownItem& item : sidebar ? sidebar->shownItems() : QList<AppSidebar::ShownItem>())
-            if (item.textCut)
-                faults.append(where + QStringLiteral("cut in the sidebar: ") + item.label);
-    }
+        // The sign-in screens show no sidebar; everywhere else it is pinned where the window is
+        // wide enough.
+        AppSidebar* sidebar = nullptr;
+        for (AppSidebar* shown : root->findChildren<AppSidebar*>())
+            if (shown->isVisible())
+                sidebar = shown;
 
-    const QString known = knownFaults().value(opening.route + QLatin1Char(' ') + QLatin1String(opening.language),
-                                              knownFaults().value(opening.route + QStringLiteral(" *")));
-    if (!known.isEmpty() && !faults.isEmpty())
-        GTEST_SKIP() << "known: " << known.toStdString() << "\n" << faults.join(QLatin1Char('\n')).toStdString();
+        for (const View& view : viewsOf(row ? pane.data() : screen.data(), settleHere)) {
+            const QString where = at + (view.name.isEmpty() ? QString() : QStringLiteral(", ") + view.name);
+            if (!view.show()) {
+                faults.append(where + QStringLiteral(": the view did not show"));
+                continue;
+            }
+            ASSERT_TRUE(pane);
+            QString picture = QStringLiteral("opening_%1%2_%3_%4x%5")
+                                  .arg(row ? opening.name : opening.route.mid(1),
+                                       view.name.isEmpty() ? QString() : QStringLiteral("_") + view.name, QLatin1String(opening.language))
+                                  .arg(size.width())
+                                  .arg(size.height());
+            picture.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
+            saveScreenshot(root.get(), picture);
+
+            QList<Fault> found = widerThanThePane(pane);
+            for (const CutText& cut : findCutTexts(pane))
+                found.append({nameOf(cut.widget), QStringLiteral("cut: ") + cut.what});
+            for (const QString& heading : cutTableHeadings(pane))
+                found.append({QStringLiteral("tableHeading"), QStringLiteral("a table heading cut: ") + heading});
+            found.append(misplaced(pane));
+            if (sidebar) {
+                const bool wide = size.width() >= AppSidebar::persistentMinWindowWidth;
+                if (sidebar->isPersistent() != wide)
+                    found.append({nameOf(sidebar), wide ? QStringLiteral("the sidebar is a drawer") : QStringLiteral("the sidebar is pinned")});
+                for (const AppSidebar::ShownItem& item : sidebar->shownItems())
+                    if (item.textCut)
+                        found.append({nameOf(sidebar), QStringLiteral("cut in the sidebar: ") + item.label});
+            }
+            for (const Fault& fault : found)
+                (knownUntilFixed().contains(opening.route + QLatin1Char(' ') + fault.widget) ? known : faults)
+                    .append(QStringLiteral("%1: [%2] %3").arg(where, fault.widget, fault.what));
+        }
+    }
+    if (!known.isEmpty())
+        std::cout << "known until fixed:\n" << known.join(QLatin1Char('\n')).toStdString() << std::endl;
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

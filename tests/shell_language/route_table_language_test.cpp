@@ -14,12 +14,6 @@
 
 namespace pelvora::test {
 
-QList<RouteRow>& routeRows()
-{
-    static QList<RouteRow> rows;
-    return rows;
-}
-
 namespace {
 
 // Every row of the features' files, then a plain row for each route that none of them names.
@@ -111,8 +105,6 @@ QStringList requestLines(const QList<FakeRequest>& requests)
 } // namespace
 
 // Failures name the row, not its bytes.
-void PrintTo(const RouteRow& row, std::ostream* out) { *out << row.name.toStdString(); }
-
 namespace {
 
 class RouteTableLanguage : public ComposedAppTest, public ::testing::WithParamInterface<RouteRow> {};

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
@@ -58,22 +59,32 @@ bool captionCut(const PelveraButton* button)
 QStringList cutTexts(QWidget* pane)
 {
     QStringList found;
+    for (const CutText& cut : findCutTexts(pane))
+        found.append(cut.what);
+    return found;
+}
+
+QList<CutText> findCutTexts(QWidget* pane)
+{
+    QList<CutText> found;
     for (QWidget* widget : pane->findChildren<QWidget*>()) {
         if (!shownIn(widget, pane))
             continue;
         if (const auto* button = qobject_cast<const PelveraButton*>(widget)) {
             if (captionCut(button))
-                found.append(QStringLiteral("%1 is %2 wide").arg(describe(button)).arg(button->width()));
-        } else if (qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget) || qobject_cast<QCheckBox*>(widget) ||
-                   qobject_cast<QRadioButton*>(widget)) {
+                found.append({widget, QStringLiteral("%1 is %2 wide").arg(describe(button)).arg(button->width())});
+        } else if ((qobject_cast<QPushButton*>(widget) || qobject_cast<QToolButton*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                    qobject_cast<QRadioButton*>(widget)) &&
+                   // A field's own action buttons draw their icon only.
+                   !qobject_cast<QLineEdit*>(widget->parentWidget())) {
             const auto* button = static_cast<QAbstractButton*>(widget);
             if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
-                found.append(QStringLiteral("%1 is %2 wide of %3").arg(describe(button)).arg(button->width()).arg(button->sizeHint().width()));
+                found.append({widget, QStringLiteral("%1 is %2 wide of %3").arg(describe(button)).arg(button->width()).arg(button->sizeHint().width())});
         } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && plainSingleLine(label)) {
             const int room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
             const int needed = int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
             if (needed > room + 1)
-                found.append(QStringLiteral("%1 needs %2 of %3").arg(describe(label)).arg(needed).arg(room));
+                found.append({widget, QStringLiteral("%1 needs %2 of %3").arg(describe(label)).arg(needed).arg(room)});
         }
     }
     return found;

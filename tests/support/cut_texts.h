@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,14 @@ bool shownIn(const QWidget* widget, const QWidget* pane);
 // A widget named for a failure message: its object name (else its class) and its text, if any.
 QString describe(const QWidget* widget);
 
-// The buttons and single-line texts shown in `pane` drawn narrower than their text, each described
-// with the width it got. Empty when nothing is cut.
+struct CutText {
+    QWidget* widget;
+    QString what; // the widget described, with the width it got
+};
+// The buttons and single-line texts shown in `pane` drawn narrower than their text. Empty when
+// nothing is cut.
+QList<CutText> findCutTexts(QWidget* pane);
+// The same, each described with the width it got.
 QStringList cutTexts(QWidget* pane);
 
 } // namespace pelvora::test

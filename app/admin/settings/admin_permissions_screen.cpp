@@ -19,13 +19,13 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/tab_rows.h"
 #include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QTimer>
 
 #include <stdexcept>
@@ -218,23 +218,26 @@ void AdminPermissionsScreen::rebuild()
 
 QWidget* AdminPermissionsScreen::buildEditor()
 {
+    // Without a role there is nothing to switch on or off, nor to save.
+    if (roleList.isEmpty())
+        return settingsNoticeCard("admin-panel-settings"_icon,
+                                  loc(this).text(QStringLiteral("لا توجد أدوار لضبط صلاحياتها بعد"),
+                                                 QStringLiteral("There are no roles to set permissions for yet")),
+                                  QStringLiteral("noRolesCard"), QStringLiteral("noRolesText"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* bar = new PelveraCard(body);
     bar->setPadding(QMargins(10, 6, 10, 6));
-    auto* tabs = new QTabBar(bar);
+    auto* tabs = new TabRows(bar);
     tabs->setObjectName(QStringLiteral("roleTabs"));
-    tabs->setExpanding(false);
-    tabs->setUsesScrollButtons(true);
-    tabs->setDrawBase(false);
     auto* views = new QStackedWidget(body);
     for (const PermissionTemplates::Role& role : roleList) {
         tabs->addTab(role.label);
         views->addWidget(buildRoleView(role.value));
     }
-    connect(tabs, &QTabBar::currentChanged, views, &QStackedWidget::setCurrentIndex);
+    connect(tabs, &TabRows::currentChanged, views, &QStackedWidget::setCurrentIndex);
     bar->contentLayout()->addWidget(tabs);
     column->addWidget(bar);
     column->addWidget(views, 1);

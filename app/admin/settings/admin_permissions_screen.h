@@ -13,7 +13,6 @@
 #include <optional>
 
 class QStackedWidget;
-class QTabBar;
 
 namespace pelvora {
 

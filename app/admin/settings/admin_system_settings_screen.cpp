@@ -20,6 +20,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
+#include "app/core/widgets/tab_rows.h"
 #include "app/services/error_hooks.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QTimer>
 
 namespace pelvora {
@@ -274,11 +274,8 @@ QWidget* AdminSystemSettingsScreen::buildEditor()
 
     auto* barCard = new PelveraCard(column);
     barCard->setPadding(QMargins(10, 6, 10, 6));
-    tabBar = new QTabBar(barCard);
+    tabBar = new TabRows(barCard);
     tabBar->setObjectName(QStringLiteral("settingsTabs"));
-    tabBar->setExpanding(false);
-    tabBar->setUsesScrollButtons(true);
-    tabBar->setDrawBase(false);
     const std::pair<QString, QString> tabs[TabCount] = {
         {key("053"), "support-agent"_icon},
         {key("054"), "sync"_icon},
@@ -300,7 +297,7 @@ QWidget* AdminSystemSettingsScreen::buildEditor()
     tabViews->setObjectName(QStringLiteral("tabViews"));
     for (int tab = 0; tab < TabCount; ++tab)
         tabViews->addWidget(buildTab(tab));
-    connect(tabBar, &QTabBar::currentChanged, tabViews, &QStackedWidget::setCurrentIndex);
+    connect(tabBar, &TabRows::currentChanged, tabViews, &QStackedWidget::setCurrentIndex);
     layout->addWidget(tabViews, 1);
 
     saveButton = new PelveraButton(key("034"), column);

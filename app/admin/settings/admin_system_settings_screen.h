@@ -15,10 +15,11 @@
 #include <optional>
 
 class QStackedWidget;
-class QTabBar;
 class QVBoxLayout;
 
 namespace pelvora {
+
+class TabRows;
 
 class ApiService;
 class PageScaffold;
@@ -159,7 +160,7 @@ private:
     bool catalogSyncing = false;
 
     PageScaffold* page = nullptr;
-    QTabBar* tabBar = nullptr;
+    TabRows* tabBar = nullptr;
     QStackedWidget* tabViews = nullptr;
     PelveraButton* saveButton = nullptr;
     PageRedraw redraw{this, [this] { rebuild(); }};

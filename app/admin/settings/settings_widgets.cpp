@@ -23,19 +23,21 @@ QScrollArea* settingsScroll(QWidget* content)
     return scroll;
 }
 
-QWidget* settingsLockCard(const QString& text)
+QWidget* settingsLockCard(const QString& text) { return settingsNoticeCard("lock"_icon, text, QStringLiteral("lockCard"), QStringLiteral("lockText")); }
+
+QWidget* settingsNoticeCard(const QString& icon, const QString& text, const QString& cardName, const QString& textName)
 {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->addStretch(1);
     auto* lock = new PelveraCard(holder);
-    lock->setObjectName(QStringLiteral("lockCard"));
+    lock->setObjectName(cardName);
     lock->setCardWidth(460);
     lock->contentLayout()->setSpacing(14);
-    lock->contentLayout()->addWidget(new IconBadge("lock"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 54, 18, lock),
+    lock->contentLayout()->addWidget(new IconBadge(icon, AppTheme::primaryTeal, AppTheme::selectedFill, 54, 18, lock),
                                      0, Qt::AlignHCenter);
     auto* label = AppTheme::label(text, AppTheme::sectionTitle(), lock);
-    label->setObjectName(QStringLiteral("lockText"));
+    label->setObjectName(textName);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     lock->contentLayout()->addWidget(label);

@@ -10,6 +10,7 @@
 #include "app/services/error_hooks.h"
 #include "app/store/backoffice/invoice_draft.h"
 #include "app/store/backoffice/store_management_screen.h"
+#include "app/store/backoffice/store_record_table.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 
@@ -17,12 +18,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QMouseEvent>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -144,46 +143,36 @@ std::function<void()> payAction(StoreManagementScreen* screen, const Json& invoi
 
 QWidget* invoicesTable(StoreManagementScreen* screen, const Json& invoices, const AppPermissions& rights, const AppLocalizer& texts)
 {
-    const QStringList headers{texts.text(QStringLiteral("رقم الفاتورة"), QStringLiteral("Invoice")), texts.text(QStringLiteral("التاريخ"), QStringLiteral("Date")),
-                              texts.text(QStringLiteral("النوع"), QStringLiteral("Type")),           texts.text(QStringLiteral("الحساب"), QStringLiteral("Account")),
-                              texts.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")),     texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")),
-                              texts.text(QStringLiteral("الإجمالي"), QStringLiteral("Total")),       texts.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")),
-                              texts.text(QStringLiteral("المتبقي"), QStringLiteral("Due")),          texts.text(QStringLiteral("الدفع"), QStringLiteral("Payment")),
-                              texts.text(QStringLiteral("الحالة"), QStringLiteral("Sync"))};
-    auto* table = new QTableWidget(int(invoices.size()), int(headers.size()));
-    table->setObjectName(QStringLiteral("invoicesTable"));
-    table->setHorizontalHeaderLabels(headers);
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto actions = std::make_shared<std::vector<std::function<void()>>>();
-    for (int row = 0; row < int(invoices.size()); ++row) {
-        const Json& invoice = invoices[std::size_t(row)];
-        const QStringList cells{textOf(invoice, "invoiceNumber"),
-                                invoiceDateText(invoice),
-                                isPurchase(invoice) ? texts.text(QStringLiteral("شراء"), QStringLiteral("Purchase")) : texts.text(QStringLiteral("بيع"), QStringLiteral("Sale")),
-                                textOf(invoice, "partyName"),
-                                textOf(invoice, "warehouseName"),
-                                textOf(invoice, "cashierName"),
-                                shownAmount(invoice, rights, "total"),
-                                shownAmount(invoice, rights, "paidAmount"),
-                                shownAmount(invoice, rights, "dueAmount"),
-                                textOf(invoice, "paymentMethodName"),
-                                syncLabel(invoice)};
-        for (int column = 0; column < cells.size(); ++column)
-            table->setItem(row, column, new QTableWidgetItem(cells[column]));
-        actions->push_back(payAction(screen, invoice, rights));
-    }
-    table->resizeColumnsToContents();
-    table->setFixedHeight(table->horizontalHeader()->height() + table->verticalHeader()->length() + 4);
-    table->setMinimumWidth(table->horizontalHeader()->length() + 4);
-    QObject::connect(table, &QTableWidget::cellClicked, table, [actions](int row, int) {
-        if (row >= 0 && row < int(actions->size()) && (*actions)[std::size_t(row)])
-            (*actions)[std::size_t(row)]();
-    });
-    return store_screen::tableScroller(table, nullptr);
+    using store_screen::lineCell;
+    using store_screen::wrapCell;
+    const auto line = [](std::function<QString(const Json&)> value) {
+        return [value](const Json& invoice, QWidget* owner) { return lineCell(value(invoice), owner); };
+    };
+    const auto wrapped = [](std::function<QString(const Json&)> value) {
+        return [value](const Json& invoice, QWidget* owner) { return wrapCell(value(invoice), owner); };
+    };
+    // An amount may go onto two lines, its sign under its figure, rather than be shortened.
+    const auto amount = [&rights](const char* key) {
+        return [&rights, key](const Json& invoice, QWidget* owner) { return store_screen::figureCell(shownAmount(invoice, rights, key), owner); };
+    };
+    const QList<store_screen::TableColumn> columns{
+        {texts.text(QStringLiteral("رقم الفاتورة"), QStringLiteral("Invoice")), line([](const Json& i) { return textOf(i, "invoiceNumber"); })},
+        {texts.text(QStringLiteral("التاريخ"), QStringLiteral("Date")), line([](const Json& i) { return invoiceDateText(i); })},
+        {texts.text(QStringLiteral("النوع"), QStringLiteral("Type")), line([&texts](const Json& i) {
+             return isPurchase(i) ? texts.text(QStringLiteral("شراء"), QStringLiteral("Purchase")) : texts.text(QStringLiteral("بيع"), QStringLiteral("Sale"));
+         })},
+        {texts.text(QStringLiteral("الحساب"), QStringLiteral("Account")), wrapped([](const Json& i) { return textOf(i, "partyName"); }), true},
+        {texts.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")), wrapped([](const Json& i) { return textOf(i, "warehouseName"); }), true},
+        {texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")), wrapped([](const Json& i) { return textOf(i, "cashierName"); }), true},
+        {texts.text(QStringLiteral("الإجمالي"), QStringLiteral("Total")), amount("total"), true},
+        {texts.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")), amount("paidAmount"), true},
+        {texts.text(QStringLiteral("المتبقي"), QStringLiteral("Due")), amount("dueAmount"), true},
+        {texts.text(QStringLiteral("الدفع"), QStringLiteral("Payment")), wrapped([](const Json& i) { return textOf(i, "paymentMethodName"); }), true},
+        {texts.text(QStringLiteral("الحالة"), QStringLiteral("Sync")), wrapped([](const Json& i) { return syncLabel(i); }), true},
+    };
+    // A row with something due opens its payment.
+    return store_screen::recordTable(QStringLiteral("invoicesTable"), invoices, columns, QStringLiteral("invoiceCell"), nullptr,
+                                     [screen, &rights](const Json& invoice) { return payAction(screen, invoice, rights); });
 }
 
 QWidget* invoiceCards(StoreManagementScreen* screen, const Json& invoices, const AppPermissions& rights, const AppLocalizer& texts)
@@ -228,7 +217,7 @@ QWidget* invoiceCards(StoreManagementScreen* screen, const Json& invoices, const
         list->addWidget(card);
     }
     list->addStretch(1);
-    return store_screen::scrolling(box, nullptr);
+    return box;
 }
 
 } // namespace
@@ -287,10 +276,11 @@ QWidget* invoicesTab(StoreManagementScreen* screen, int width)
     if (invoices.empty())
         column->addWidget(store_screen::emptyState(texts.text(QStringLiteral("لا توجد فواتير بعد"), QStringLiteral("No invoices yet")), box), 1);
     else if (width >= 850)
-        column->addWidget(invoicesTable(screen, invoices, rights, texts), 1);
+        column->addWidget(invoicesTable(screen, invoices, rights, texts));
     else
-        column->addWidget(invoiceCards(screen, invoices, rights, texts), 1);
-    return box;
+        column->addWidget(invoiceCards(screen, invoices, rights, texts));
+    column->addStretch(1);
+    return store_screen::tableScroller(box, nullptr);
 }
 
 QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, Json invoice)

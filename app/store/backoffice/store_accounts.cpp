@@ -4,6 +4,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/store/backoffice/store_record_table.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_local_rules.h"
@@ -88,12 +89,11 @@ QWidget* partiesTable(const Json& parties, AccountsRights rights, const AppLocal
 {
     using Column = TableColumn;
     const auto textCell = [](std::function<QString(const Json&)> value) {
-        return [value](const Json& party, QWidget* owner) -> QWidget* {
-            return AppTheme::label(value(party), AppTheme::body(), owner);
-        };
+        return [value](const Json& party, QWidget* owner) { return lineCell(value(party), owner); };
     };
     QList<Column> columns{
-        {texts.text(QStringLiteral("الاسم"), QStringLiteral("Name")), textCell([](const Json& p) { return textOf(p, "name"); })},
+        {texts.text(QStringLiteral("الاسم"), QStringLiteral("Name")),
+         [](const Json& p, QWidget* owner) { return wrapCell(textOf(p, "name"), owner); }, true},
         {texts.text(QStringLiteral("النوع"), QStringLiteral("Type")),
          textCell([&texts](const Json& p) { return partyTypeLabel(textOf(p, "type"), texts); })},
         {texts.text(QStringLiteral("الهاتف"), QStringLiteral("Phone")), textCell([](const Json& p) { return textOf(p, "phone"); })},
@@ -101,16 +101,17 @@ QWidget* partiesTable(const Json& parties, AccountsRights rights, const AppLocal
     // The owner's own words: what the account owes is "عليه", what the shop owes it is "له".
     if (rights.manageDebts || rights.viewReports)
         columns.append({texts.text(QStringLiteral("عليه"), QStringLiteral("Receivable")),
-                        textCell([](const Json& p) { return money(json::find(p, "receivableBalance")); })});
+                        [](const Json& p, QWidget* owner) { return figureCell(money(json::find(p, "receivableBalance")), owner); }, true});
     if (rights.viewProfits)
         columns.append({texts.text(QStringLiteral("له"), QStringLiteral("Payable")),
-                        textCell([](const Json& p) { return money(json::find(p, "payableBalance")); })});
+                        [](const Json& p, QWidget* owner) { return figureCell(money(json::find(p, "payableBalance")), owner); }, true});
     if (rights.manageDebts)
         columns.append({texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")),
                         [&texts, editLimit](const Json& p, QWidget* owner) -> QWidget* {
                             return limitButton(p, true, texts, editLimit, owner);
                         }});
-    columns.append({texts.text(QStringLiteral("المزامنة"), QStringLiteral("Sync")), textCell([](const Json& p) { return syncLabel(p); })});
+    columns.append({texts.text(QStringLiteral("المزامنة"), QStringLiteral("Sync")),
+                    [](const Json& p, QWidget* owner) { return wrapCell(syncLabel(p), owner); }, true});
 
     return recordTable(QStringLiteral("partiesTable"), parties, columns, QStringLiteral("partyCell"), parent);
 }
@@ -163,7 +164,8 @@ QWidget* partyCards(const Json& parties, AccountsRights rights, const AppLocaliz
     }
     column->addSpacing(96);
     column->addStretch(1);
-    return scrolling(list, parent);
+    list->setParent(parent);
+    return list;
 }
 
 } // namespace pelvora::store_screen

@@ -13,6 +13,7 @@
 #include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
+#include "app/store/backoffice/store_record_table.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 #include "app/store/service/store_local_rules.h"
 
@@ -60,85 +61,6 @@ QToolButton* filterChip(const char* name, const QString& text, bool selected, bo
     return button;
 }
 
-// The cells of the items table share the tab's width: the name wraps, a code is shortened, a unit
-// or a figure keeps its whole width (it is about as wide as its heading).
-
-// A one-line cell that gives up its width before the table outgrows the tab: the text shortened
-// with an ellipsis to the cell's width, the whole text in its tooltip.
-class ElidedCell : public QLabel {
-public:
-    ElidedCell(const QString& text, const TextStyle& style, QWidget* parent) : QLabel(parent), whole(text)
-    {
-        setTextFormat(Qt::PlainText);
-        AppTheme::styleLabel(this, style);
-        AppTheme::keepToStart(this);
-        setText(text);
-    }
-
-    QSize sizeHint() const override { return {textWidth(whole), QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override
-    {
-        // Room for two characters and the ellipsis; a shorter text keeps its own width.
-        return {std::min(textWidth(whole), textWidth(QStringLiteral("00…"))), QLabel::minimumSizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            fit();
-    }
-
-private:
-    int textWidth(const QString& text) const
-    {
-        const QMargins margins = contentsMargins();
-        return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + margins.left() + margins.right() + 1;
-    }
-
-    void fit()
-    {
-        const QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, contentsRect().width());
-        if (shown != text())
-            setText(shown);
-        setToolTip(shown == whole ? QString() : whole);
-    }
-
-    QString whole;
-};
-
-// The name, wrapped. It asks for no more than a share of the table, so that on a narrow tab the
-// codes give way beside it instead of the name alone being squeezed to its longest word; the width
-// the table has left over goes to it.
-class NameCell : public QLabel {
-public:
-    NameCell(const QString& text, QWidget* parent) : QLabel(text, parent)
-    {
-        setTextFormat(Qt::PlainText);
-        AppTheme::styleLabel(this, AppTheme::body());
-        AppTheme::keepToStart(this);
-        setWordWrap(true);
-        QSizePolicy policy = sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Expanding);
-        setSizePolicy(policy);
-    }
-
-    QSize sizeHint() const override
-    {
-        constexpr int share = 240;
-        const QMargins margins = contentsMargins();
-        const int oneLine = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + margins.left() + margins.right() + 1;
-        const int width = std::max(minimumSizeHint().width(), std::min(oneLine, share));
-        return {width, heightForWidth(width)};
-    }
-};
-
 } // namespace
 
 QWidget* StoreManagementScreen::productActionsMenu(const Json& product, QWidget* parent)
@@ -173,22 +95,14 @@ QWidget* StoreManagementScreen::productsTable(const Json& products, QWidget* par
 {
     const AppLocalizer texts = AppLocalizer::of(this);
     const StoreRights rights = StoreRights::of(permissions());
-    const auto codeCell = [](std::function<QString(const Json&)> value) {
-        return [value](const Json& product, QWidget* owner) -> QWidget* {
-            return new ElidedCell(value(product), AppTheme::body(), owner);
-        };
-    };
     const auto textCell = [](std::function<QString(const Json&)> value) {
-        return [value](const Json& product, QWidget* owner) -> QWidget* {
-            return AppTheme::label(value(product), AppTheme::body(), owner);
-        };
+        return [value](const Json& product, QWidget* owner) { return lineCell(value(product), owner); };
     };
     QList<TableColumn> columns{
-        {texts.text(QStringLiteral("الصنف"), QStringLiteral("Item")), [](const Json& p, QWidget* owner) -> QWidget* {
-             return new NameCell(textOf(p, "name"), owner);
-         }},
-        {texts.text(QStringLiteral("رمز الصنف"), QStringLiteral("SKU")), codeCell([](const Json& p) { return textOf(p, "sku"); })},
-        {texts.text(QStringLiteral("الباركود"), QStringLiteral("Barcode")), codeCell([](const Json& p) {
+        {texts.text(QStringLiteral("الصنف"), QStringLiteral("Item")),
+         [](const Json& p, QWidget* owner) { return wrapCell(textOf(p, "name"), owner); }, true},
+        {texts.text(QStringLiteral("رمز الصنف"), QStringLiteral("SKU")), textCell([](const Json& p) { return textOf(p, "sku"); })},
+        {texts.text(QStringLiteral("الباركود"), QStringLiteral("Barcode")), textCell([](const Json& p) {
              const std::optional<Json> unit = baseUnitOf(p);
              return unit ? textOf(*unit, "barcode") : QString();
          })},
@@ -197,14 +111,16 @@ QWidget* StoreManagementScreen::productsTable(const Json& products, QWidget* par
         {texts.text(QStringLiteral("الرصيد"), QStringLiteral("Stock")), textCell([](const Json& p) { return storedNumberText(p, "stockQuantity"); })},
         {texts.text(QStringLiteral("حد التنبيه"), QStringLiteral("Minimum")), textCell([](const Json& p) { return storedNumberText(p, "minimumStock"); })},
         {texts.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price")),
-         textCell([](const Json& p) { return money(json::find(p, "defaultSalePrice")); })},
+         [](const Json& p, QWidget* owner) { return figureCell(money(json::find(p, "defaultSalePrice")), owner); }, true},
     };
     if (rights.profits)
-        columns.append({texts.text(QStringLiteral("سعر الشراء"), QStringLiteral("Cost price")), textCell([](const Json& p) {
+        columns.append({texts.text(QStringLiteral("سعر الشراء"), QStringLiteral("Cost price")),
+                        [](const Json& p, QWidget* owner) {
                             const std::optional<Json> unit = baseUnitOf(p);
                             const Json* price = unit ? json::find(*unit, "purchasePrice") : nullptr;
-                            return money(json::hasValue(price) ? price : json::find(p, "averagePurchaseCost"));
-                        })});
+                            return figureCell(money(json::hasValue(price) ? price : json::find(p, "averagePurchaseCost")), owner);
+                        },
+                        true});
     columns.append({texts.text(QStringLiteral("الحالة"), QStringLiteral("Status")), [texts](const Json& p, QWidget* owner) -> QWidget* {
                         auto* cell = new QWidget(owner);
                         auto* column = new QVBoxLayout(cell);
@@ -219,26 +135,7 @@ QWidget* StoreManagementScreen::productsTable(const Json& products, QWidget* par
     if (rights.inventory)
         columns.append({texts.text(QStringLiteral("إجراءات"), QStringLiteral("Actions")),
                         [this](const Json& p, QWidget* owner) -> QWidget* { return productActionsMenu(p, owner); }});
-    // The table goes into the tab's own scroll area rather than a scroller of its own: it scrolls
-    // with the blocks above it, and were it ever wider than the tab the sideways bar sits at the
-    // bottom of the view, not under the last row.
-    auto* scroller = qobject_cast<QScrollArea*>(recordTable(QStringLiteral("productsTable"), products, columns, QStringLiteral("productCell"), nullptr, 0));
-    QWidget* table = qobject_cast<QScrollArea*>(scroller->widget())->takeWidget();
-    delete scroller;
-    table->setParent(parent);
-    if (auto* grid = qobject_cast<QGridLayout*>(table->layout())) {
-        // Of the store's tables this one has the most columns: its cells keep 8 pixels at their
-        // sides rather than 12, so that all of them share the tab's width at the opening size.
-        grid->setContentsMargins(0, 0, 0, 0);
-        for (int i = 0; i < grid->count(); ++i)
-            if (QWidget* cell = grid->itemAt(i)->widget()) {
-                QMargins margins = cell->contentsMargins();
-                margins.setLeft(8);
-                margins.setRight(8);
-                cell->setContentsMargins(margins);
-            }
-    }
-    return table;
+    return recordTable(QStringLiteral("productsTable"), products, columns, QStringLiteral("productCell"), parent);
 }
 
 QWidget* StoreManagementScreen::productCards(const Json& products, QWidget* parent)
@@ -368,10 +265,7 @@ QWidget* StoreManagementScreen::productsView()
     inventoryResults = resultsHolder("storeInventoryResults", list, box);
     fillInventoryResults();
     list->addStretch(1);
-    QScrollArea* area = scrolling(box, nullptr);
-    // Only a table that cannot be narrowed to the tab any further scrolls sideways, here.
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    return area;
+    return tableScroller(box, nullptr);
 }
 
 void StoreManagementScreen::fillInventoryResults()

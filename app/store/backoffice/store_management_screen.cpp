@@ -867,7 +867,7 @@ QWidget* StoreManagementScreen::partiesView()
     accountsResults = resultsHolder("storeAccountsResults", list, box);
     fillAccountsResults();
     list->addStretch(0);
-    return box;
+    return tableScroller(box, nullptr);
 }
 
 void StoreManagementScreen::fillAccountsResults()

@@ -11,7 +11,6 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
-#include "app/core/widgets/table_head_label.h"
 #include "app/services/navigator.h"
 
 #include "app/core/widgets/page_scaffold.h"
@@ -19,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
@@ -48,22 +46,12 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent)
     return area;
 }
 
-QScrollArea* tableScroller(QWidget* table, QWidget* parent)
+QScrollArea* tableScroller(QWidget* content, QWidget* parent)
 {
-    auto* inner = new QScrollArea;
-    inner->setFrameShape(QFrame::NoFrame);
-    inner->setWidgetResizable(true);
-    inner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    inner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    inner->setWidget(table);
-    inner->setMinimumHeight(table->sizeHint().height() + 24);
-    auto* outer = new QScrollArea(parent);
-    outer->setObjectName(QStringLiteral("tableScroller"));
-    outer->setFrameShape(QFrame::NoFrame);
-    outer->setWidgetResizable(true);
-    outer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    outer->setWidget(inner);
-    return outer;
+    QScrollArea* area = scrolling(content, parent);
+    area->setObjectName(QStringLiteral("tableScroller"));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return area;
 }
 
 QLabel* emptyState(const QString& text, QWidget* parent)
@@ -104,43 +92,6 @@ QWidget* lockedCard(const QString& title, const QString& text, QWidget* parent)
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(2);
     return holder;
-}
-
-QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
-                     QWidget* parent, int minimumColumnWidth)
-{
-    auto* table = new QWidget;
-    table->setObjectName(name);
-    auto* grid = new QGridLayout(table);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    TextStyle headStyle = AppTheme::body();
-    headStyle.weight = 700;
-    for (int c = 0; c < columns.size(); ++c) {
-        auto* head = new TableHeadLabel(columns[c].title, minimumColumnWidth, table);
-        AppTheme::styleLabel(head, headStyle);
-        AppTheme::keepToStart(head);
-        head->setObjectName(name + QStringLiteral("Head"));
-        head->setAutoFillBackground(true);
-        QPalette palette = head->palette();
-        palette.setColor(QPalette::Window, AppTheme::selectedFill);
-        head->setPalette(palette);
-        head->setContentsMargins(12, 10, 12, 10);
-        grid->addWidget(head, 0, c);
-    }
-    int row = 1;
-    for (const Json& record : records) {
-        for (int c = 0; c < columns.size(); ++c) {
-            QWidget* cell = columns[c].cell(record, table);
-            if (cell->objectName().isEmpty())
-                cell->setObjectName(cellName);
-            cell->setContentsMargins(12, 8, 12, 8);
-            grid->addWidget(cell, row, c);
-        }
-        ++row;
-    }
-    grid->setRowStretch(row, 1);
-    return tableScroller(table, parent);
 }
 
 QLabel* textLine(const QString& text, const TextStyle& style, QWidget* parent)

@@ -36,8 +36,11 @@ namespace store_screen {
 
 // `content` in a vertical scroll area without a frame.
 QScrollArea* scrolling(QWidget* content, QWidget* parent);
-// A wide table: horizontal scrolling inside vertical scrolling, the scrollbars always shown.
-QScrollArea* tableScroller(QWidget* table, QWidget* parent);
+// A tab holding a table: its whole content (the blocks above the table and the table) in one
+// scroll area that scrolls both ways, so that a table wider than the tab shows its sideways bar at
+// the bottom of the view rather than under its last row. Each bar shows whenever there is
+// something to scroll.
+QScrollArea* tableScroller(QWidget* content, QWidget* parent);
 // The empty state of a list: the text centred, bold and large.
 QLabel* emptyState(const QString& text, QWidget* parent);
 // A centred card with a lock, a title and a line: what a user without a right sees.
@@ -66,15 +69,6 @@ private:
     QLineEdit* edit = nullptr;
     QToolButton* clearButton = nullptr;
 };
-
-// A table of records: a tinted heading row, then one row per record with a cell per column, in a
-// table scroller. `name` names the table and its heading cells (name + "Head").
-struct TableColumn {
-    QString title;
-    std::function<QWidget*(const Json& record, QWidget* owner)> cell;
-};
-QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
-                     QWidget* parent, int minimumColumnWidth = 120);
 
 // A word-wrapped label in the style.
 QLabel* textLine(const QString& text, const TextStyle& style, QWidget* parent);

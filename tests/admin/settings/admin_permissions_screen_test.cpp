@@ -100,6 +100,14 @@ TEST_F(AdminPermissionsScreenTest, AFailedOrMalformedLoadShowsTheErrorCardAndRet
     waitUntil([&] { return screen->face() == AdminPermissionsScreen::Face::Editor; });
     EXPECT_TRUE(screen->roles().isEmpty());
     EXPECT_EQ(screen->templates(), (Json{{"basic", Json::object()}}));
+    // Without a role the page says so instead of showing a save button alone.
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* empty = find<QLabel>("noRolesText");
+        return empty && empty->isVisible();
+    })) << "an empty state is shown";
+    EXPECT_EQ(find("saveButton"), nullptr);
+    EXPECT_EQ(find("roleTabs"), nullptr);
+    test::saveScreenshot(window.get(), QStringLiteral("admin_permissions_no_roles_ar"));
 }
 
 class AdminPermissionsEnglishTest : public AdminPermissionsScreenTest {
@@ -115,7 +123,7 @@ TEST_F(AdminPermissionsEnglishTest, RoleTabsAndGroupsReadInEnglish)
                                    {"templates", {{"basic", {{"canViewBalance", true}}}}}}));
     AdminPermissionsScreen* screen = openTemplates();
     ASSERT_EQ(screen->face(), AdminPermissionsScreen::Face::Editor);
-    auto* tabs = find<QTabBar>("roleTabs");
+    auto* tabs = find<TabRows>("roleTabs");
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), "Driver");
     EXPECT_TRUE(find<ToggleSwitch>("basic.canViewBalance")->value());

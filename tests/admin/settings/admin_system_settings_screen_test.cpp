@@ -341,7 +341,7 @@ TEST_F(AdminSystemSettingsEnglishTest, TabsAndFieldsReadInEnglishLeftToRight)
     AdminSystemSettingsScreen* screen = openEditor();
     ASSERT_EQ(screen->face(), AdminSystemSettingsScreen::Face::Editor);
     waitForReport(screen);
-    auto* tabs = find<QTabBar>("settingsTabs");
+    auto* tabs = find<TabRows>("settingsTabs");
     ASSERT_EQ(tabs->count(), AdminSystemSettingsScreen::TabCount);
     EXPECT_EQ(tabs->tabText(AdminSystemSettingsScreen::MessagingTab), "Messages");
     // Fixed Arabic titles stay Arabic in English.

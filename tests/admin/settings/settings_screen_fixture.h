@@ -7,7 +7,7 @@
 
 #include "signin/screen_fixture.h"
 
-#include <QTabBar>
+#include "app/core/widgets/tab_rows.h"
 
 namespace pelvora::test {
 

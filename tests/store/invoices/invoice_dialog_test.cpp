@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,6 +33,14 @@ void typeText(QWidget* target, const QString& text)
         QApplication::sendEvent(target, &up);
     }
     drainEvents();
+}
+
+// The cell of the invoices table at a row (0: the first invoice) and a column.
+QLabel* invoiceCell(QWidget* table, int row, int column)
+{
+    constexpr int columns = 11;
+    const QList<QLabel*> cells = table->findChildren<QLabel*>(QStringLiteral("invoiceCell"), Qt::FindDirectChildrenOnly);
+    return cells.value(row * columns + column);
 }
 
 Json shop()
@@ -218,10 +225,10 @@ TEST_F(InvoiceDialogTest, AQuickSaleByBarcodeAndEnterIsQueuedAndShown)
 
     press(Qt::Key_4, Qt::AltModifier);
     ASSERT_EQ(screen->snapshot()["invoices"].size(), 3u);
-    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("invoicesTable"));
+    auto* table = screen->findChild<QWidget*>(QStringLiteral("invoicesTable"));
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->item(0, 10)->text(), QStringLiteral("Local - pending sync")) << "the new invoice first";
-    EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("7.00 ₪"));
+    EXPECT_EQ(invoiceCell(table, 0, 10)->text(), QStringLiteral("Local - pending sync")) << "the new invoice first";
+    EXPECT_EQ(invoiceCell(table, 0, 6)->text(), QStringLiteral("7.00 ₪"));
     saveScreenshot(navigator.window(), QStringLiteral("invoice_tab_ar"));
 }
 
@@ -576,14 +583,14 @@ TEST_F(InvoiceDialogTest, APaymentOnAnInvoiceStillDueIsQueued)
     ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("invoiceCards")) != nullptr; }));
     saveScreenshot(navigator.window(), QStringLiteral("invoice_cards_en"));
     navigator.resize(1100, 900);
-    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QTableWidget*>(QStringLiteral("invoicesTable")) != nullptr; }));
-    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("invoicesTable"));
-    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("18/12/2026"));
-    EXPECT_EQ(table->item(1, 1)->text(), QString()) << "no date";
-    emit table->cellClicked(1, 0);
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("invoicesTable")) != nullptr; }));
+    auto* table = screen->findChild<QWidget*>(QStringLiteral("invoicesTable"));
+    EXPECT_EQ(invoiceCell(table, 0, 1)->text(), QStringLiteral("18/12/2026"));
+    EXPECT_EQ(invoiceCell(table, 1, 1)->text(), QString()) << "no date";
+    QTest::mouseClick(invoiceCell(table, 1, 3), Qt::LeftButton);
     drainEvents();
     EXPECT_EQ(dialog(), nullptr) << "nothing due: no payment";
-    emit table->cellClicked(0, 0);
+    QTest::mouseClick(invoiceCell(table, 0, 3), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("paymentAmount"))->text(), QStringLiteral("12.50"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("paymentNote"))->text(), QStringLiteral("Remaining 12.50 ₪"));
