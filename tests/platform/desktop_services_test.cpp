@@ -233,10 +233,12 @@ TEST(SqlitePreferences, TheLogIsCopiedIntoTheFileAwayFromTheWriter)
         pelvora::Clock::advance(std::chrono::seconds(2));
         EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 1'000'000; }));
 
+        // The copy that 32 MB of log ask for flushes those 32 MB to disk before it copies them,
+        // behind whatever else the machine writes (a whole suite on every core): a cap of its own.
         const QString other(1'000'000, QChar('d'));
         for (int i = 0; i < 40; ++i)
             preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(2 + i % 2), other);
-        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 3'000'000; }));
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 3'000'000; }, std::chrono::minutes(3)));
         EXPECT_EQ(preferences.getString("offline_cards_cache_u1"), copy);
     }
     pelvora::Clock::reset();
@@ -280,6 +282,41 @@ TEST(SqlitePreferences, ABurstOfWritesKeepsTheLogWithinItsBound)
         EXPECT_GT(burst(preferences), limit);
     }
     EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u2"), QString(1'000'000, QChar('a' + 57 % 26)));
+}
+
+// Cutting a large log file takes the file system long, so the writes that restart the log never
+// cut it: its file only grows while writes go on, and after a pause it is emptied, once the whole
+// log is in the file.
+TEST(SqlitePreferences, TheLogsFileIsCutAfterAPauseNeverDuringWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    pelvora::Clock::set(pelvora::Clock::now());
+    {
+        SqlitePreferences preferences(file);
+        preferences.setLogLimitForTesting(8 * 1024 * 1024);
+        qint64 largest = 0;
+        bool shrank = false;
+        for (int i = 0; i < 30; ++i) {
+            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 3), QString(1'000'000, QChar('a' + i % 26)));
+            const qint64 size = QFileInfo(log).size();
+            shrank = shrank || size < largest;
+            largest = std::max(largest, size);
+        }
+        EXPECT_FALSE(shrank) << "the log's file was cut by a write";
+        EXPECT_GT(largest, 2 * 1024 * 1024);
+        EXPECT_LE(largest, 8 * 1024 * 1024);
+
+        pelvora::Clock::advance(std::chrono::seconds(2));
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(log).size() == 0; }, std::chrono::minutes(3)));
+        for (int i = 27; i < 30; ++i)
+            EXPECT_EQ(preferences.getString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 3)),
+                      QString(1'000'000, QChar('a' + i % 26)));
+    }
+    pelvora::Clock::reset();
+    EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u1"), QString(1'000'000, QChar('a' + 27 % 26)));
 }
 
 namespace {
