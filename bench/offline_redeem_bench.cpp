@@ -317,7 +317,8 @@ void BM_ApplyAnswer(benchmark::State& state)
     }
 }
 
-// Redeems back to back over a fresh copy; the largest log file seen after each one.
+// Redeems back to back over a fresh copy, each of another card; the largest log file seen after
+// each one.
 struct BurstRun {
     double millis = 0;
     double largestBytes = 0;
@@ -333,7 +334,9 @@ BurstRun burst(const QList<VirtualCard>& copy, int redeems, bool bounded)
     BurstRun run;
     const auto start = SteadyClock::now();
     for (int i = 0; i < redeems; ++i) {
-        test::await(redeem(copy[i % copy.size()]));
+        // Every card once: a card already queued is refused. Past the copy's cards, fresh ones that
+        // it does not hold; each redeem still writes the queue and the copy.
+        test::await(redeem(i < copy.size() ? copy[i] : cardOf(i)));
         run.largestBytes = std::max(run.largestBytes, double(QFileInfo(log).size()));
     }
     run.millis = millis(SteadyClock::now() - start);
