@@ -180,13 +180,13 @@ QCoro::Task<void> synchronise(int expected)
         throw std::runtime_error("the queue was not drained");
 }
 
-// The least a change of a stored list costs: its compact text, ready, sealed once and written once.
+// The least a change of a stored list costs: its compact text, ready, sealed once into its stored
+// bytes and written once.
 void sealAndWrite(platform::Preferences& preferences, const QString& key, const std::string& plain,
                   const QByteArray& secret)
 {
-    const QString text =
-        EncryptedValueEnvelope::seal(QByteArrayView(plain.data(), qsizetype(plain.size())), secret).toText(true);
-    preferences.setString(key, text);
+    preferences.setUtf8Versioned(
+        key, EncryptedValueEnvelope::sealToBytes(QByteArrayView(plain.data(), qsizetype(plain.size())), secret, true));
 }
 
 Json mapsOf(const QList<VirtualCard>& list)

@@ -75,9 +75,9 @@ std::string queueText(int count)
     return json::compact(list);
 }
 
-QString sealed(const std::string& plain, const QByteArray& key)
+QByteArray sealed(const std::string& plain, const QByteArray& key)
 {
-    return EncryptedValueEnvelope::seal(QByteArrayView(plain.data(), qsizetype(plain.size())), key).toText(true);
+    return EncryptedValueEnvelope::sealToBytes(QByteArrayView(plain.data(), qsizetype(plain.size())), key, true);
 }
 
 // Another instance of the program on the same file, reading the copy over and over on a thread of
@@ -131,20 +131,20 @@ void BM_RedeemWritesBesideALoopingReader(benchmark::State& state)
         qint64 copyBytes = 0;
         {
             platform::SqlitePreferences preferences(file);
-            preferences.setString(kCopyKey, sealed(copy, key));
+            preferences.setUtf8Versioned(kCopyKey, sealed(copy, key));
             const std::uint64_t copiesBefore = preferences.fullCopiesTriedForTesting();
             {
                 const LoopingReader reader(file);
                 for (int i = 0; i < kRedeems; ++i) {
-                    const QString queue = sealed(queueText(i + 1), key);
-                    const QString list = sealed(copy, key);
+                    const QByteArray queue = sealed(queueText(i + 1), key);
+                    const QByteArray list = sealed(copy, key);
                     copyBytes = list.size();
                     auto start = SteadyClock::now();
-                    preferences.setStringVersioned(kQueueKey, queue);
+                    preferences.setUtf8Versioned(kQueueKey, queue);
                     all.push_back(millis(SteadyClock::now() - start));
                     largestLog = std::max(largestLog, QFileInfo(log).size());
                     start = SteadyClock::now();
-                    preferences.setStringVersioned(kCopyKey, list);
+                    preferences.setUtf8Versioned(kCopyKey, list);
                     copies.push_back(millis(SteadyClock::now() - start));
                     all.push_back(copies.back());
                     largestLog = std::max(largestLog, QFileInfo(log).size());

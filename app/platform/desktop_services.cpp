@@ -550,6 +550,9 @@ qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type
     run(write, QStringLiteral("write of \"%1\"").arg(key));
     const qint64 version = write.lastInsertId().toLongLong();
     write.finish();
+    // Let go of the value: a sealed text's buffer is taken again for the next one once nothing
+    // holds it.
+    write.bindValue(2, QVariant());
     if (!inTransaction)
         wrote(bytes, logBytesOf(bytes));
     return version;
@@ -636,6 +639,11 @@ std::optional<qint64> SqlitePreferences::setStringVersioned(const QString& key, 
     return db->store(key, stringType, stringValue(value));
 }
 
+std::optional<qint64> SqlitePreferences::setUtf8Versioned(const QString& key, const QByteArray& utf8)
+{
+    return db->store(key, stringType, QVariant(utf8));
+}
+
 void SqlitePreferences::remove(const QString& key)
 {
     db->makeRoom(logBytesOf(0));
@@ -655,7 +663,7 @@ void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
     qint64 bytes = 0;
     qint64 added = 0;
     for (const StringWrite& write : writes) {
-        values.push_back(write.text ? stringValue(*write.text) : QVariant());
+        values.push_back(write.utf8 ? QVariant(*write.utf8) : write.text ? stringValue(*write.text) : QVariant());
         bytes += values.back().toByteArray().size();
         added += logBytesOf(values.back().toByteArray().size());
     }
@@ -666,7 +674,7 @@ void SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
     db->inTransaction = true;
     try {
         for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (writes[i].text)
+            if (writes[i].text || writes[i].utf8)
                 db->store(writes[i].key, stringType, values[i]);
             else
                 remove(writes[i].key);

@@ -49,6 +49,7 @@ public:
     bool contains(const QString& key) const override;
     VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override;
     std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override;
+    std::optional<qint64> setUtf8Versioned(const QString& key, const QByteArray& utf8) override;
     // In one transaction.
     void setStrings(const std::vector<StringWrite>& writes) override;
 

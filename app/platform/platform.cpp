@@ -45,10 +45,17 @@ std::optional<qint64> Preferences::setStringVersioned(const QString& key, const 
     return std::nullopt;
 }
 
+std::optional<qint64> Preferences::setUtf8Versioned(const QString& key, const QByteArray& utf8)
+{
+    return setStringVersioned(key, QString::fromUtf8(utf8));
+}
+
 void Preferences::setStrings(const std::vector<StringWrite>& writes)
 {
     for (const StringWrite& write : writes) {
-        if (write.text)
+        if (write.utf8)
+            setString(write.key, QString::fromUtf8(*write.utf8));
+        else if (write.text)
             setString(write.key, *write.text);
         else
             remove(write.key);

@@ -178,6 +178,44 @@ TEST(SqlitePreferences, ValuesWrittenTogetherAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(other.getString("queue"), QString("later")) << "the store still writes after a refused write";
 }
 
+// A string handed over as its UTF-8 bytes is stored as the very same string: the same bytes in the
+// file, read back alike, alone or in a write of several.
+TEST(SqlitePreferences, AStringWrittenAsItsBytesIsStoredAsTheSameString)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    SqlitePreferences preferences(file);
+    for (const QString& text : {QString("{\"v\":1,\"nonce\":\"AAAA\"}"), QString("متجر الاختبار ✓"), QString(),
+                                QString(300'000, QChar('z'))}) {
+        preferences.setString("as_text", text);
+        const std::optional<qint64> version = preferences.setUtf8Versioned("as_bytes", text.toUtf8());
+        preferences.setStrings({{"together", std::nullopt, text.toUtf8()}, {"beside", text}});
+        EXPECT_TRUE(version.has_value());
+        for (const char* key : {"as_text", "as_bytes", "together", "beside"})
+            EXPECT_EQ(preferences.getString(key), text) << key;
+
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "inspect-bytes");
+        {
+            raw.setDatabaseName(file);
+            ASSERT_TRUE(raw.open());
+            QSqlQuery query(raw);
+            ASSERT_TRUE(query.exec("SELECT key, type, CAST(value AS BLOB) FROM preferences WHERE key IN "
+                                   "('as_text', 'as_bytes', 'together', 'beside')"));
+            int rows = 0;
+            while (query.next()) {
+                ++rows;
+                EXPECT_EQ(query.value(1).toString(), "string");
+                EXPECT_EQ(query.value(2).toByteArray(), text.toUtf8()) << qPrintable(query.value(0).toString());
+            }
+            EXPECT_EQ(rows, 4);
+            query.finish();
+            raw.close();
+        }
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase("inspect-bytes");
+    }
+}
+
 // A write is one row: the rows of other keys keep their versions, however large they are.
 TEST(SqlitePreferences, AWriteLeavesTheOtherRowsAsTheyWere)
 {
