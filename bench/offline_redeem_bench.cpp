@@ -5,7 +5,7 @@
 //   least: the queue and the card list, each a ready compact text sealed and written (the redeem
 //   path keeps each entry's and card's text and compacts nothing whole), in a store of their own
 //   so that neither side's log copies fall in the other's time, at 100, 1,000 and 10,000 cards;
-//   goal: at most 3 times it;
+//   goal: at most 1.2 times it;
 // - applying a synchronisation answer to 500 and to 5,000 uploaded entries (every one accepted,
 //   each card leaving a copy of as many cards); goal: 10 times the entries take about 10 times as
 //   long, at most 15 (a scan of every result per entry took 52 times);
@@ -431,7 +431,7 @@ void printSummary(const bench::SummaryReporter& reporter)
 {
     for (const char* size : {"100", "1000", "10000"}) {
         if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
-            std::printf("one redeem at %5s cards: %8.3f ms, its two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f (goal <= 3)\n",
+            std::printf("one redeem at %5s cards: %8.3f ms, its two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f (goal <= 1.2)\n",
                         size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
                         run->counter("redeem_ms") / run->counter("seal_write_ms"));
     }
