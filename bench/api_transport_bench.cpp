@@ -73,6 +73,13 @@ void BM_PairedRequests(benchmark::State& state)
 
 BENCHMARK(BM_PairedRequests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void printSummary(const bench::SummaryReporter& reporter)
+{
+    if (const auto paired = reporter.find("BM_PairedRequests"))
+        std::printf("per request: ApiService %.1f us, bare QNetworkAccessManager %.1f us, ratio %.2f (goal <= 1.20)\n",
+                    paired->counter("api_us"), paired->counter("bare_us"), paired->counter("ratio"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,13 +92,7 @@ int main(int argc, char** argv)
     fake.on("GET", "/ping", test::FakeResponse::json({{"ok", true}, {"name", "مرحبا"}}));
     service = &fake;
     testonly::setApiBaseUrl(fake.baseUrl().toString());
-    benchmark::Initialize(&argc, argv);
-    bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto paired = reporter.find("BM_PairedRequests"))
-        std::printf("per request: ApiService %.1f us, bare QNetworkAccessManager %.1f us, ratio %.2f (goal <= 1.20)\n",
-                    paired->counter("api_us"), paired->counter("bare_us"), paired->counter("ratio"));
-    benchmark::Shutdown();
+    const int status = bench::runBenchmarks(argc, argv, printSummary);
     service = nullptr;
-    return 0;
+    return status;
 }

@@ -32,8 +32,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred) {
+                failed.push_back(nameOf(run) + ": " + run.error_message);
                 continue;
+            }
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median)
                 continue;
@@ -62,6 +64,9 @@ public:
         return it->second;
     }
 
+    // The runs that ended in an error, each with its reason.
+    const std::vector<std::string>& failures() const { return failed; }
+
 private:
     static std::string nameOf(const Run& run)
     {
@@ -71,14 +76,19 @@ private:
 
     std::map<std::string, Result> results;
     std::map<std::string, bool> medians;
+    std::vector<std::string> failed;
 };
 
 // Runs the benchmarks the command line names, then `summary` with what they reported; 1 when a run
-// threw (with `hint` after its reason), else 0.
+// threw (with `hint` after its reason) or ended in an error, or the command line holds an argument
+// no benchmark knows, else 0. Every benchmark program ends through here, so scripts/bench can tell
+// a failed one.
 template <typename Summary>
 int runBenchmarks(int& argc, char** argv, Summary summary, const char* hint = "")
 {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     SummaryReporter reporter;
     int status = 0;
     try {
@@ -88,8 +98,18 @@ int runBenchmarks(int& argc, char** argv, Summary summary, const char* hint = ""
         std::fprintf(stderr, "benchmark failed: %s%s\n", error.what(), hint);
         status = 1;
     }
+    for (const std::string& failure : reporter.failures()) {
+        std::fprintf(stderr, "benchmark failed: %s%s\n", failure.c_str(), hint);
+        status = 1;
+    }
     benchmark::Shutdown();
     return status;
+}
+
+// The same for a program whose benchmarks print nothing beyond their own lines.
+inline int runBenchmarks(int& argc, char** argv)
+{
+    return runBenchmarks(argc, argv, [](const SummaryReporter&) {});
 }
 
 } // namespace pelvora::bench

@@ -115,23 +115,21 @@ void BarePdf350(benchmark::State& state)
 BENCHMARK(CardSheet350)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BarePdf350)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-} // namespace
-
-int main(int argc, char** argv)
+void printSummary(const bench::SummaryReporter& reporter)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv); // fonts, and QCoro::waitFor's local event loop
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto sheet = reporter.find("CardSheet350");
     const auto bare = reporter.find("BarePdf350");
     if (sheet && bare && bare->realTime > 0)
         std::printf("350-card sheet %.1f ms (goal < 1000 ms), bare drawing of as many texts, boxes, images and bars %.1f ms, "
                     "ratio %.2f (goal <= 3)\n",
                     sheet->realTime, bare->realTime, sheet->realTime / bare->realTime);
-    benchmark::Shutdown();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv); // fonts, and QCoro::waitFor's local event loop
+    return bench::runBenchmarks(argc, argv, printSummary);
 }

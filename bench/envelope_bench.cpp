@@ -299,12 +299,5 @@ int main(int argc, char** argv)
     platform::Platform::setSecureStorage(std::make_shared<MemorySecureStorage>());
     std::printf("snapshot: %zu cards, %zu bytes of JSON\n", snapshot().size(), snapshot().dump().size());
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv, printRatios);
 }

@@ -1,16 +1,20 @@
 // How long the real program takes from its process start until its window is shown, and how
-// much memory it holds once idle, on a private X server with the real application library. Its
-// floor: an empty QMainWindow program (bare_window) started and waited for the same way in the
-// same run. Goal: the window shown within 1 s; the ratio to the floor is the program's own share.
+// much memory it holds once idle, on a private X server with the real application library; every
+// start with a fresh data folder, as on a first start. Its floor: an empty QMainWindow program
+// (bare_window) started and waited for the same way, in turn with it. Goal: the window shown
+// within 1 s; the ratio to the floor is the program's own share.
 #include "bench/bench_summary.h"
 #include "host/window/x11_session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +36,50 @@ double residentMegabytes(qint64 pid)
     return 0;
 }
 
-void startup(benchmark::State& state, const QString& executable, const std::string& title)
+// One start of `executable` with a data folder of its own, until its window titled `title` is
+// shown; then, once idle, its resident memory, and the window closed as a user would.
+struct Start {
+    bool shown = false;
+    double seconds = 0;
+    double idleMegabytes = 0;
+};
+
+Start startOnce(const pelvora::test::XvfbServer& server, pelvora::test::XClient& client, const QString& executable,
+                const std::string& title)
+{
+    QTemporaryDir dataFolder;
+    Start start;
+    if (!dataFolder.isValid())
+        return start;
+    QProcess program;
+    program.setProcessEnvironment(pelvora::test::programEnvironment(server.display(), dataFolder.path()));
+    client.mappedTitles();
+    QElapsedTimer timer;
+    timer.start();
+    program.start(executable, {});
+    while (!start.shown && timer.elapsed() < 20000) {
+        for (const auto& mapped : client.mappedTitles())
+            start.shown = start.shown || mapped == title;
+        if (!start.shown)
+            QThread::usleep(500);
+    }
+    start.seconds = timer.nsecsElapsed() / 1e9;
+    if (start.shown) {
+        // Idle: the first frame is drawn and nothing else is going on.
+        QThread::msleep(1500);
+        start.idleMegabytes = residentMegabytes(program.processId());
+        if (auto window = client.findWindow(title))
+            client.requestClose(window->id);
+    }
+    if (!program.waitForFinished(start.shown ? 10000 : 0))
+        program.kill();
+    program.waitForFinished();
+    return start;
+}
+
+// The program and the empty window started in turn (the order swapped every iteration), so that a
+// machine busy with other work slows both alike. The iteration time is the program's.
+void PairedStartup(benchmark::State& state)
 {
     pelvora::test::XvfbServer server;
     if (server.display().isEmpty()) {
@@ -40,68 +87,56 @@ void startup(benchmark::State& state, const QString& executable, const std::stri
         return;
     }
     pelvora::test::XClient client(server.display());
-    double rssTotal = 0;
-    double slowest = 0;
-    int runs = 0;
+    struct Side {
+        double total = 0, slowest = 0, idle = 0;
+    } program, bare;
+    bool programFirst = true;
     for (auto _ : state) {
-        QProcess program;
-        program.setProcessEnvironment(pelvora::test::programEnvironment(server.display()));
-        client.mappedTitles();
-        QElapsedTimer timer;
-        timer.start();
-        program.start(executable, {});
-        bool shown = false;
-        while (!shown && timer.elapsed() < 20000) {
-            for (const auto& mapped : client.mappedTitles())
-                shown = shown || mapped == title;
-            if (!shown)
-                QThread::usleep(500);
+        Start ours, floor;
+        if (programFirst) {
+            ours = startOnce(server, client, QStringLiteral(PELVORA_PROGRAM), kTitle);
+            floor = startOnce(server, client, QStringLiteral(BARE_WINDOW_PROGRAM), kBareTitle);
+        } else {
+            floor = startOnce(server, client, QStringLiteral(BARE_WINDOW_PROGRAM), kBareTitle);
+            ours = startOnce(server, client, QStringLiteral(PELVORA_PROGRAM), kTitle);
         }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (!shown) {
-            state.SkipWithError("the window did not appear");
-            program.kill();
-            program.waitForFinished();
+        programFirst = !programFirst;
+        if (!ours.shown || !floor.shown) {
+            state.SkipWithError(ours.shown ? "the empty window did not appear" : "the program's window did not appear");
             return;
         }
-        state.SetIterationTime(seconds);
-        slowest = std::max(slowest, seconds);
-
-        // Idle: the first frame is drawn and nothing else is going on.
-        QThread::msleep(1500);
-        rssTotal += residentMegabytes(program.processId());
-        ++runs;
-
-        if (auto window = client.findWindow(title))
-            client.requestClose(window->id);
-        if (!program.waitForFinished(10000))
-            program.kill();
-        program.waitForFinished();
+        state.SetIterationTime(ours.seconds);
+        for (auto [side, start] : {std::pair{&program, &ours}, std::pair{&bare, &floor}}) {
+            side->total += start->seconds;
+            side->slowest = std::max(side->slowest, start->seconds);
+            side->idle += start->idleMegabytes;
+        }
     }
-    state.counters["idle_rss_MB"] = runs ? rssTotal / runs : 0;
-    state.counters["slowest_s"] = slowest;
+    const double n = double(state.iterations());
+    state.counters["program_ms"] = program.total / n * 1000;
+    state.counters["program_slowest_ms"] = program.slowest * 1000;
+    state.counters["program_idle_MB"] = program.idle / n;
+    state.counters["bare_ms"] = bare.total / n * 1000;
+    state.counters["bare_slowest_ms"] = bare.slowest * 1000;
+    state.counters["bare_idle_MB"] = bare.idle / n;
+    state.counters["ratio"] = program.total / bare.total;
 }
+BENCHMARK(PairedStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
-void HostStartup(benchmark::State& state) { startup(state, QStringLiteral(PELVORA_PROGRAM), kTitle); }
-void BareWindowStartup(benchmark::State& state) { startup(state, QStringLiteral(BARE_WINDOW_PROGRAM), kBareTitle); }
-BENCHMARK(HostStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BareWindowStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+void printSummary(const pelvora::bench::SummaryReporter& reporter)
+{
+    if (const auto run = reporter.find("PairedStartup"))
+        std::printf("start-up until the window is shown: %.0f ms, slowest %.0f ms (idle %.0f MB); an empty QMainWindow "
+                    "program %.0f ms, slowest %.0f ms (idle %.0f MB); ratio %.2f (goal: shown within 1000 ms)\n",
+                    run->counter("program_ms"), run->counter("program_slowest_ms"), run->counter("program_idle_MB"),
+                    run->counter("bare_ms"), run->counter("bare_slowest_ms"), run->counter("bare_idle_MB"),
+                    run->counter("ratio"));
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    pelvora::bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto program = reporter.find("HostStartup");
-    const auto bare = reporter.find("BareWindowStartup");
-    if (program && bare && bare->realTime > 0)
-        std::printf("start-up until the window is shown: %.0f ms (idle %.0f MB), an empty QMainWindow program %.0f ms "
-                    "(idle %.0f MB), ratio %.2f (goal: shown within 1000 ms)\n",
-                    program->realTime, program->counter("idle_rss_MB"), bare->realTime, bare->counter("idle_rss_MB"),
-                    program->realTime / bare->realTime);
-    benchmark::Shutdown();
-    return 0;
+    return pelvora::bench::runBenchmarks(argc, argv, printSummary);
 }

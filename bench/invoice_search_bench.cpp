@@ -222,16 +222,8 @@ void BM_FirstKeystrokeAfterAChange(benchmark::State& state)
 }
 BENCHMARK(BM_FirstKeystrokeAfterAChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-} // namespace
-
-int main(int argc, char** argv)
+void printSummary(const bench::SummaryReporter& reporter)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    AppTheme::applyLightTheme(app);
-    benchmark::Initialize(&argc, argv);
-    bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const std::optional<bench::SummaryReporter::Result> texts = reporter.find("BM_SearchTextsAfterASync"))
         std::printf("BM_SearchTextsAfterASync: %.2f ms to prepare the search texts of 10,000 products\n", texts->realTime);
     for (const char* name : {"BM_DialogSearchKeystroke", "BM_PickerSearchKeystroke", "BM_FirstKeystrokeAfterAChange"}) {
@@ -240,6 +232,15 @@ int main(int argc, char** argv)
             std::printf("%s: mean %.2f ms, worst %.2f ms per keystroke (goal: under 16 ms)\n", name, result->realTime,
                         result->counter("worst_ms"));
     }
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    AppTheme::applyLightTheme(app);
+    return bench::runBenchmarks(argc, argv, printSummary);
+}
+

@@ -5,7 +5,7 @@
 //   least: the queue and the card list, each a ready compact text sealed and written (the redeem
 //   path keeps each entry's and card's text and compacts nothing whole), in a store of their own
 //   so that neither side's log copies fall in the other's time, at 100, 1,000 and 10,000 cards;
-//   goal: at most 3 times it;
+//   goal: at most 1.2 times it;
 // - applying a synchronisation answer to 500 and to 5,000 uploaded entries (every one accepted,
 //   each card leaving a copy of as many cards); goal: 10 times the entries take about 10 times as
 //   long, at most 15 (a scan of every result per entry took 52 times);
@@ -180,13 +180,13 @@ QCoro::Task<void> synchronise(int expected)
         throw std::runtime_error("the queue was not drained");
 }
 
-// The least a change of a stored list costs: its compact text, ready, sealed once and written once.
+// The least a change of a stored list costs: its compact text, ready, sealed once into its stored
+// bytes and written once.
 void sealAndWrite(platform::Preferences& preferences, const QString& key, const std::string& plain,
                   const QByteArray& secret)
 {
-    const QString text =
-        EncryptedValueEnvelope::seal(QByteArrayView(plain.data(), qsizetype(plain.size())), secret).toText(true);
-    preferences.setString(key, text);
+    preferences.setUtf8Versioned(
+        key, EncryptedValueEnvelope::sealToBytes(QByteArrayView(plain.data(), qsizetype(plain.size())), secret, true));
 }
 
 Json mapsOf(const QList<VirtualCard>& list)
@@ -317,7 +317,8 @@ void BM_ApplyAnswer(benchmark::State& state)
     }
 }
 
-// Redeems back to back over a fresh copy; the largest log file seen after each one.
+// Redeems back to back over a fresh copy, each of another card; the largest log file seen after
+// each one.
 struct BurstRun {
     double millis = 0;
     double largestBytes = 0;
@@ -333,7 +334,9 @@ BurstRun burst(const QList<VirtualCard>& copy, int redeems, bool bounded)
     BurstRun run;
     const auto start = SteadyClock::now();
     for (int i = 0; i < redeems; ++i) {
-        test::await(redeem(copy[i % copy.size()]));
+        // Every card once: a card already queued is refused. Past the copy's cards, fresh ones that
+        // it does not hold; each redeem still writes the queue and the copy.
+        test::await(redeem(i < copy.size() ? copy[i] : cardOf(i)));
         run.largestBytes = std::max(run.largestBytes, double(QFileInfo(log).size()));
     }
     run.millis = millis(SteadyClock::now() - start);
@@ -428,7 +431,7 @@ void printSummary(const bench::SummaryReporter& reporter)
 {
     for (const char* size : {"100", "1000", "10000"}) {
         if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
-            std::printf("one redeem at %5s cards: %8.3f ms, its two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f (goal <= 3)\n",
+            std::printf("one redeem at %5s cards: %8.3f ms, its two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f (goal <= 1.2)\n",
                         size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
                         run->counter("redeem_ms") / run->counter("seal_write_ms"));
     }

@@ -270,14 +270,8 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
 }
 BENCHMARK(BM_ReadXlsxBesideOpenpyxl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
-
-int main(int argc, char** argv)
+void printSummary(const bench::SummaryReporter& reporter)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("10,000 rows x 12 columns: XLSX %lld bytes, CSV %lld bytes\n", static_cast<long long>(files().xlsx.size()),
                 static_cast<long long>(files().csv.size()));
     for (const int rows : {kRows, 10 * kRows}) {
@@ -303,6 +297,13 @@ int main(int argc, char** argv)
             std::printf("openpyxl: not measured (%s has no openpyxl; scripts/setup installs python3-openpyxl)\n",
                         qPrintable(kPython));
     }
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runBenchmarks(argc, argv, printSummary);
+}
+

@@ -1,6 +1,7 @@
 // A million text lookups with two parameters, as a busy list screen does them: hash lookups in
 // both tables, the Arabic checks and two placeholder replacements each. Goal: under 0.5 s.
 #include "app/core/app_localizer.h"
+#include "bench/bench_summary.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -49,8 +50,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // Load the tables before timing: that happens once per process.
     (void)TextTables::builtIn();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

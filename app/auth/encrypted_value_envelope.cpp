@@ -424,11 +424,68 @@ QCoro::Task<QByteArray> sharedKey(KeySource source)
 
 // ---- the operations ---------------------------------------------------------------------------
 
-QCoro::Task<QString> sealText(KeySource source, bool withAlg, std::string plainText)
+QCoro::Task<QByteArray> sealBytes(KeySource source, bool withAlg, std::string plainText)
 {
     const QByteArray key = co_await sharedKey(std::move(source));
-    co_return EncryptedValueEnvelope::seal(QByteArrayView(plainText.data(), qsizetype(plainText.size())), key)
-        .toText(withAlg);
+    co_return EncryptedValueEnvelope::sealToBytes(QByteArrayView(plainText.data(), qsizetype(plainText.size())), key,
+                                                  withAlg);
+}
+
+QCoro::Task<QString> sealText(KeySource source, bool withAlg, std::string plainText)
+{
+    const QByteArray text = co_await sealBytes(std::move(source), withAlg, std::move(plainText));
+    co_return QString::fromLatin1(text);
+}
+
+// Between seals on one thread: a fresh buffer of a large text (a copy of 10,000 cards is 8 MB)
+// costs a page fault for every page of it on each seal. Taken again only once nothing holds the
+// last text (it was stored and let go); a text past the size kept is made apart.
+QByteArray textBuffer(qsizetype size)
+{
+    constexpr qsizetype keptAtMost = 64 * 1024 * 1024;
+    thread_local QByteArray kept;
+    if (size > keptAtMost)
+        return QByteArray(size, Qt::Uninitialized);
+    if (kept.isDetached() && kept.capacity() >= size)
+        kept.resize(size);
+    else
+        kept = QByteArray(size, Qt::Uninitialized);
+    return kept;
+}
+
+// {"v":1,["alg":…,]"nonce":…,"cipherText":…,"mac":…} in one buffer: base64 needs no escaping,
+// so this is exactly the compact JSON text of the object. `writeCipherText` writes the cipher
+// text's base64 (of `cipherSize` bytes) at the place it is given and gives the tag.
+template <typename WriteCipherText>
+QByteArray envelopeBytes(QByteArrayView nonce, qsizetype cipherSize, bool withAlg, WriteCipherText writeCipherText)
+{
+    const QByteArray head = "{\"v\":" + QByteArray::number(EncryptedValueEnvelope::kVersion)
+                            + (withAlg ? QByteArray(",\"alg\":\"") + EncryptedValueEnvelope::kAlgorithm + "\"" : QByteArray())
+                            + ",\"nonce\":\"";
+    const QByteArrayView beforeCipherText = "\",\"cipherText\":\"";
+    const QByteArrayView beforeMac = "\",\"mac\":\"";
+    const QByteArrayView tail = "\"}";
+    QByteArray out = textBuffer(head.size() + crypto::base64Size(nonce.size()) + beforeCipherText.size()
+                                + crypto::base64Size(cipherSize) + beforeMac.size()
+                                + crypto::base64Size(crypto::kGcmTagSize) + tail.size());
+    char* at = out.data();
+    const auto put = [&](QByteArrayView part) {
+        std::memcpy(at, part.data(), size_t(part.size()));
+        at += part.size();
+    };
+    put(head);
+    crypto::base64EncodeTo(nonce, at);
+    at += crypto::base64Size(nonce.size());
+    put(beforeCipherText);
+    const QByteArray mac = writeCipherText(at);
+    if (mac.size() != crypto::kGcmTagSize)
+        throw CryptoError("the tag is not 16 bytes");
+    at += crypto::base64Size(cipherSize);
+    put(beforeMac);
+    crypto::base64EncodeTo(mac, at);
+    at += crypto::base64Size(mac.size());
+    put(tail);
+    return out;
 }
 
 // Built outside the coroutines: g++ 12 cannot place a QStringLiteral in a coroutine frame.
@@ -523,22 +580,25 @@ QByteArray EncryptedValueEnvelope::open(QByteArrayView key) const
     return crypto::aesGcmOpen(key, nonce, cipherText, mac);
 }
 
-QString EncryptedValueEnvelope::toText(bool withAlg) const
+QString EncryptedValueEnvelope::toText(bool withAlg) const { return QString::fromLatin1(toBytes(withAlg)); }
+
+QByteArray EncryptedValueEnvelope::toBytes(bool withAlg) const
 {
-    // Written by hand: base64 needs no escaping, so this is exactly the compact JSON text of the
-    // object, built in one buffer without a second pass over the long cipher text.
-    const QByteArray nonceText = crypto::base64Encode(nonce);
-    const QByteArray cipherTextText = crypto::base64Encode(cipherText);
-    const QByteArray macText = crypto::base64Encode(mac);
-    QString out;
-    out.reserve(80 + nonceText.size() + cipherTextText.size() + macText.size());
-    out.append(QLatin1String("{\"v\":")).append(QString::number(kVersion));
-    if (withAlg)
-        out.append(QLatin1String(",\"alg\":\"")).append(QLatin1String(kAlgorithm)).append(u'"');
-    out.append(QLatin1String(",\"nonce\":\"")).append(QLatin1String(nonceText));
-    out.append(QLatin1String("\",\"cipherText\":\"")).append(QLatin1String(cipherTextText));
-    out.append(QLatin1String("\",\"mac\":\"")).append(QLatin1String(macText)).append(QLatin1String("\"}"));
-    return out;
+    return envelopeBytes(nonce, cipherText.size(), withAlg, [&](char* at) {
+        crypto::base64EncodeTo(cipherText, at);
+        return mac;
+    });
+}
+
+QByteArray EncryptedValueEnvelope::sealToBytes(QByteArrayView plainText, QByteArrayView key, bool withAlg)
+{
+    const QByteArray nonce = crypto::randomBytes(crypto::kGcmNonceSize);
+    return envelopeBytes(nonce, plainText.size(), withAlg, [&](char* at) {
+        return crypto::aesGcmSealInPieces(key, nonce, plainText, [&](QByteArrayView piece) {
+            crypto::base64EncodeTo(piece, at);
+            at += crypto::base64Size(piece.size());
+        });
+    });
 }
 
 EncryptedValueCodec::EncryptedValueCodec(QString keyEntry, bool writesAlg, KeyUse keyUse)
@@ -564,6 +624,11 @@ QCoro::Task<QString> EncryptedValueCodec::encode(const Json& value) const
 QCoro::Task<QString> EncryptedValueCodec::encodeCompact(std::string compactText) const
 {
     return sealText(KeySource{entry, use}, withAlg, std::move(compactText));
+}
+
+QCoro::Task<QByteArray> EncryptedValueCodec::encodeCompactBytes(std::string compactText) const
+{
+    return sealBytes(KeySource{entry, use}, withAlg, std::move(compactText));
 }
 
 QCoro::Task<std::optional<Json>> EncryptedValueCodec::decode(std::optional<QString> stored) const

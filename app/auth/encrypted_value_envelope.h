@@ -33,6 +33,12 @@ struct EncryptedValueEnvelope {
     QByteArray open(QByteArrayView key) const;
     // The stored text, keys in the fixed order; `withAlg` false leaves `alg` out.
     QString toText(bool withAlg) const;
+    // The same text as its bytes (it is ASCII), made in one buffer.
+    QByteArray toBytes(bool withAlg) const;
+    // seal(plainText, key).toBytes(withAlg), the cipher text written out as base64 as it is made:
+    // no buffer of the cipher text, and the text's own buffer reused from the last seal on this
+    // thread once nothing holds that any more.
+    static QByteArray sealToBytes(QByteArrayView plainText, QByteArrayView key, bool withAlg);
 };
 
 // An envelope is stored but its key could not be had (the keyring did not answer or refused, or
@@ -88,6 +94,9 @@ public:
     // The same from the value's compact JSON text (json::compact's), e.g. a list put together from
     // the texts of its elements.
     QCoro::Task<QString> encodeCompact(std::string compactText) const;
+    // encodeCompact's text as its bytes (it is ASCII), made without a QString between: what
+    // Preferences::setUtf8Versioned and StringWrite::utf8 store as they are.
+    QCoro::Task<QByteArray> encodeCompactBytes(std::string compactText) const;
 
     // Blank or missing text: nothing. An object with v == 1: the decrypted value, or nothing when it
     // fails its check with the key that was read; StoredValueUnavailable when no key could be had.

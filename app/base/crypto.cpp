@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -139,14 +140,17 @@ constexpr PairTable makePairTable(const char* alphabet)
 constexpr PairTable kStandardPairs = makePairTable(kStandardAlphabet);
 constexpr PairTable kUrlPairs = makePairTable(kUrlAlphabet);
 
-QByteArray encode(QByteArrayView data, const char* alphabet, const PairTable& pairs, Base64Padding padding)
+qsizetype encodedSize(qsizetype size, Base64Padding padding)
+{
+    const qsizetype rest = size % 3;
+    return size / 3 * 4 + (rest == 0 ? 0 : (padding == Base64Padding::With ? 4 : rest + 1));
+}
+
+void encodeTo(QByteArrayView data, char* o, const char* alphabet, const PairTable& pairs, Base64Padding padding)
 {
     const qsizetype full = data.size() / 3;
     const qsizetype rest = data.size() % 3;
-    const qsizetype tail = rest == 0 ? 0 : (padding == Base64Padding::With ? 4 : rest + 1);
-    QByteArray out(full * 4 + tail, Qt::Uninitialized);
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
-    char* o = out.data();
     for (qsizetype i = 0; i < full; ++i, in += 3, o += 4) {
         const quint32 triple = (quint32(in[0]) << 16) | (quint32(in[1]) << 8) | in[2];
         std::memcpy(o, pairs[triple >> 12].data(), 2);
@@ -164,6 +168,12 @@ QByteArray encode(QByteArrayView data, const char* alphabet, const PairTable& pa
             o[3] = '=';
         }
     }
+}
+
+QByteArray encode(QByteArrayView data, const char* alphabet, const PairTable& pairs, Base64Padding padding)
+{
+    QByteArray out(encodedSize(data.size(), padding), Qt::Uninitialized);
+    encodeTo(data, out.data(), alphabet, pairs, padding);
     return out;
 }
 
@@ -214,6 +224,33 @@ std::optional<QByteArray> decode(QByteArrayView text, const DecodeTable& table, 
 }
 
 } // namespace
+
+QByteArray aesGcmSealInPieces(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainText,
+                              const std::function<void(QByteArrayView)>& piece)
+{
+    checkGcmSizes(key, nonce);
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_EncryptInit_ex2(ctx.get(), aes256Gcm(), bytes(key), bytes(nonce), nullptr) != 1)
+        fail("AES-256-GCM set-up failed");
+    // Small enough to stay in the processor's cache between the cipher and the caller.
+    constexpr qsizetype pieceSize = 3 * 16 * 1024;
+    unsigned char out[pieceSize];
+    for (qsizetype done = 0; done < plainText.size(); done += pieceSize) {
+        const int length = static_cast<int>(std::min(pieceSize, plainText.size() - done));
+        int written = 0;
+        if (EVP_EncryptUpdate(ctx.get(), out, &written, bytes(plainText) + done, length) != 1 || written != length)
+            fail("AES-256-GCM encryption failed");
+        piece(QByteArrayView(reinterpret_cast<const char*>(out), length));
+    }
+    unsigned char last[16];
+    int written = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), last, &written) != 1)
+        fail("AES-256-GCM encryption failed");
+    QByteArray tag(kGcmTagSize, Qt::Uninitialized);
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, bytes(tag)) != 1)
+        fail("AES-256-GCM tag failed");
+    return tag;
+}
 
 GcmSealed aesGcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainText,
                      QByteArrayView additionalData)
@@ -383,6 +420,13 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
 QByteArray base64Encode(QByteArrayView data, Base64Padding padding)
 {
     return encode(data, kStandardAlphabet, kStandardPairs, padding);
+}
+
+qsizetype base64Size(qsizetype bytes) { return encodedSize(bytes, Base64Padding::With); }
+
+void base64EncodeTo(QByteArrayView data, char* out)
+{
+    encodeTo(data, out, kStandardAlphabet, kStandardPairs, Base64Padding::With);
 }
 
 QByteArray base64UrlEncode(QByteArrayView data, Base64Padding padding)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -34,6 +35,11 @@ struct GcmSealed {
 // AES-256-GCM with a 12-byte nonce and a 16-byte tag kept apart from the cipher text.
 GcmSealed aesGcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainText,
                      QByteArrayView additionalData = {});
+// The same, handing the cipher text to `piece` as it is made, in pieces of whole 3-byte groups but
+// the last, so that a caller who only writes it out as base64 needs no buffer of its size; gives the
+// tag.
+QByteArray aesGcmSealInPieces(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainText,
+                              const std::function<void(QByteArrayView)>& piece);
 // Throws CryptoError when the tag does not verify (wrong key, altered bytes) or a size is wrong.
 QByteArray aesGcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView cipherText,
                       QByteArrayView tag, QByteArrayView additionalData = {});
@@ -63,6 +69,9 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b);
 enum class Base64Padding { With, Without };
 
 QByteArray base64Encode(QByteArrayView data, Base64Padding padding = Base64Padding::With);
+// base64 with padding written at `out`, which has room for base64Size(data.size()) bytes.
+qsizetype base64Size(qsizetype bytes);
+void base64EncodeTo(QByteArrayView data, char* out);
 QByteArray base64UrlEncode(QByteArrayView data, Base64Padding padding = Base64Padding::Without);
 // Strict: the text must be exactly the encoding of some bytes in the given form (no white space,
 // "=" only as the padding the form asks for, unused bits zero); anything else gives std::nullopt.

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace pelvora::platform {
 
@@ -110,12 +112,27 @@ namespace {
 
 // Copies the log back into the file on a connection of its own, on its own thread: the copy ends in
 // a flush to disk that, made by the writer, stalled an offline shift for as long as its writes took.
-// Passive, so it never waits for a reader or a writer of any instance; what it cannot copy now is
-// copied next time. Under a steady run of writes a passive copy never reaches the end of the log,
-// so the log would only grow: `copyAll` is the copy that waits until it has copied all of it.
+// Every copy is passive: it never takes the lock that writers wait for, nor waits for a reader or a
+// writer of any instance (a copy that held writers while it copied and flushed stalled a redeem for a
+// quarter of a second). A copy goes round after round, each taking what was written meanwhile,
+// until it has copied the whole log; the next write then starts the log again from its beginning
+// (SQLite does so when it finds the log copied whole and no reader in it) and the file is cut to its
+// size limit. A round that copies nothing more (a reader of another instance still reads the rest)
+// or fails (a full disk) ends the copy; one that finds another instance's copy running is tried
+// again a little later, by the thread alone: a write that waited for it has gone ahead.
+// The log's file is never cut while writes go on (cutting a few hundred megabytes off a file takes
+// the file system a tenth of a second and more, and the write that cut it waited for that): after a
+// pause, once the whole log is copied, a file grown past `cutPast` is emptied.
+enum class CopyWait { No, Briefly, UntilCopied };
+
+// How long a write near the bound waits for the copy running: a run of large writes that the disk
+// cannot copy as fast as they come is slowed a little at every write, rather than stopped once for
+// the whole backlog at the bound.
+constexpr auto briefWait = std::chrono::milliseconds(30);
+
 class Checkpointer {
 public:
-    explicit Checkpointer(QString path) : path(std::move(path)) {}
+    Checkpointer(QString path, qint64 cutPast) : path(std::move(path)), logPath(this->path + QStringLiteral("-wal")), cutPast(cutPast) {}
     ~Checkpointer()
     {
         {
@@ -128,58 +145,100 @@ public:
             worker.join();
     }
 
-    void request()
+    // A copy without waiting for it: every 32 MB of a long run of writes, and after a pause, when
+    // the log's file is also cut back (`afterPause`).
+    void request(bool afterPause = false)
     {
         {
             std::lock_guard lock(mutex);
             requested = true;
+            cutAsked = cutAsked || afterPause;
             startWorker();
         }
         wake.notify_one();
     }
 
-    // Copies the whole log into the file, so that the next write starts the log again from its
-    // beginning and cuts the file to its size limit; with `wait`, waits for that copy. A copy never
-    // waits for readers nor retries: when a reader of another instance still reads the log, or the
-    // copy meets an error (a full disk), it ends at once and the next write past half the bound asks
-    // again. True when the log was copied.
+    void setCutPast(qint64 bytes)
+    {
+        std::lock_guard lock(mutex);
+        cutPast = bytes;
+    }
+
+    // How many copies of the whole log were asked for by a write and tried, made or not.
     std::uint64_t fullCopiesTried()
     {
         std::lock_guard hold(mutex);
         return fullCopies;
     }
 
-    bool copyAll(bool wait)
+    // A copy asked for by a write past half the bound, waited for as long as `wait` says. True when
+    // the whole log was copied in that time, so that the write starts it again.
+    bool copyAll(CopyWait wait)
     {
         std::unique_lock lock(mutex);
         startWorker();
-        if (fullAsked == fullDone || wait)
+        if (fullAsked == fullDone || wait == CopyWait::UntilCopied)
             fullAsked = fullDone + 1 + (fullRunning ? 1 : 0);
         const std::uint64_t ticket = fullAsked;
         wake.notify_one();
-        if (!wait)
+        const auto copied = [&] { return fullDone >= ticket || stopping; };
+        if (wait == CopyWait::No)
             return false;
-        done.wait(lock, [&] { return fullDone >= ticket || stopping; });
+        ++writesWaiting;
+        if (wait == CopyWait::Briefly)
+            done.wait_for(lock, briefWait, copied);
+        else
+            done.wait(lock, copied);
+        --writesWaiting;
         return fullDone >= ticket && fullCopied;
     }
 
 private:
+    enum class Copied { Whole, Part, OtherCopyRunning, Failed };
+
+    bool writeWaits()
+    {
+        std::lock_guard lock(mutex);
+        return writesWaiting > 0;
+    }
+
     void startWorker()
     {
         if (!worker.joinable())
             worker = std::thread([this] { loop(); });
     }
 
-    // A passive copy first, which holds no lock that a writer waits for, then RESTART for the rest.
-    // RESTART holds the write lock while it waits for readers to leave the log, so that wait (the
-    // connection's busy timeout) is short. Not TRUNCATE: emptying the file and growing it again
-    // cost four times the copy.
-    static bool restart(QSqlDatabase& handle)
+    // One passive round: what the log holds now, as far as no reader still needs it.
+    static std::optional<std::pair<qint64, qint64>> round(QSqlDatabase& handle, bool& otherCopyRunning)
     {
-        if (!QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
-            return false;
         QSqlQuery query(handle);
-        return query.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)")) && query.next() && query.value(0).toInt() == 0;
+        if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) || !query.next())
+            return std::nullopt;
+        otherCopyRunning = query.value(0).toInt() != 0;
+        return std::pair{query.value(1).toLongLong(), query.value(2).toLongLong()};
+    }
+
+    // Rounds until the whole log is copied or a round copies nothing more.
+    Copied copy(QSqlDatabase& handle)
+    {
+        qint64 copiedBefore = -1;
+        for (;;) {
+            bool otherCopyRunning = false;
+            const auto frames = round(handle, otherCopyRunning);
+            if (!frames)
+                return Copied::Failed;
+            if (otherCopyRunning)
+                return Copied::OtherCopyRunning;
+            const auto [inLog, copied] = *frames;
+            if (copied >= inLog)
+                return Copied::Whole;
+            if (copied <= copiedBefore)
+                return Copied::Part;
+            copiedBefore = copied;
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return Copied::Part;
+        }
     }
 
     void loop()
@@ -189,33 +248,54 @@ private:
             QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             handle.setDatabaseName(path);
             const bool open = handle.open();
-            // Short: while RESTART waits for readers, every writer waits for it.
+            // Short: emptying the log's file holds writers, and waits for readers, for that long at
+            // most; a pause later it is tried again.
             if (open)
                 QSqlQuery(handle).exec(QStringLiteral("PRAGMA busy_timeout = 20"));
+            // Another instance's copy of the same log: asked again after a short pause, a few times
+            // over, so that a copy is not lost while both run.
+            constexpr int retriesAtMost = 20;
+            constexpr auto retryPause = std::chrono::milliseconds(50);
+            int retriesLeft = 0;
             std::unique_lock lock(mutex);
             for (;;) {
-                wake.wait(lock, [this] { return requested || fullAsked > fullDone || stopping; });
+                const auto asked = [this] { return requested || fullAsked > fullDone || stopping; };
+                if (retriesLeft > 0)
+                    wake.wait_for(lock, retryPause, asked);
+                else
+                    wake.wait(lock, asked);
                 if (stopping)
                     break;
-                if (fullAsked > fullDone) {
-                    const std::uint64_t ticket = fullAsked;
-                    requested = false;
-                    fullRunning = true;
-                    lock.unlock();
-                    const bool copied = open && restart(handle);
-                    lock.lock();
+                const bool full = fullAsked > fullDone;
+                const std::uint64_t ticket = fullAsked;
+                if (!requested && !full && retriesLeft == 0)
+                    continue;
+                requested = false;
+                const bool cut = std::exchange(cutAsked, false);
+                const qint64 cutWhenPast = cutPast;
+                fullRunning = full;
+                lock.unlock();
+                const Copied result = open ? copy(handle) : Copied::Failed;
+                if (cut && result == Copied::Whole && QFileInfo(logPath).size() > cutWhenPast)
+                    QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                else if (result == Copied::Whole && writeWaits())
+                    // Nothing is left to copy and the write waits: the log is started again here,
+                    // after the readers in it (for the busy timeout at most), so that the write
+                    // finds it started even beside another instance reading all the while.
+                    QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
+                lock.lock();
+                if (full) {
                     fullRunning = false;
                     fullDone = ticket;
-                    fullCopied = copied;
+                    fullCopied = result == Copied::Whole;
                     ++fullCopies;
                     done.notify_all();
-                    continue;
                 }
-                requested = false;
-                lock.unlock();
-                if (open)
-                    QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-                lock.lock();
+                // A write that waited has its answer already: the retry is the thread's own.
+                if (result == Copied::OtherCopyRunning)
+                    retriesLeft = retriesLeft > 0 ? retriesLeft - 1 : retriesAtMost;
+                else
+                    retriesLeft = 0;
             }
             lock.unlock();
             handle.close();
@@ -224,14 +304,18 @@ private:
     }
 
     const QString path;
+    const QString logPath;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     bool requested = false;
+    bool cutAsked = false;
+    qint64 cutPast;
     bool stopping = false;
     std::uint64_t fullAsked = 0;
     std::uint64_t fullDone = 0;
     std::uint64_t fullCopies = 0; // full copies tried, made or not
+    int writesWaiting = 0;
     bool fullCopied = false;
     bool fullRunning = false;
     std::thread worker;
@@ -242,9 +326,20 @@ constexpr qint64 checkpointEveryBytes = 32 * 1024 * 1024;
 
 // The most the log file may hold: past it, a write first waits for a copy of the whole log.
 constexpr qint64 defaultLogLimitBytes = 256 * 1024 * 1024;
-// What the log file is cut to when a write starts the log again: a quarter of the bound, so that
-// the cut file is well within it.
-qint64 logSizeLimitFor(qint64 bound) { return bound > 0 ? bound / 4 : defaultLogLimitBytes / 4; }
+// Past a quarter of the bound, the log's file is emptied after a pause.
+qint64 cutPastFor(qint64 bound) { return bound > 0 ? bound / 4 : defaultLogLimitBytes / 4; }
+
+// What tells one start of the log from the next: its header's checkpoint sequence number and salts
+// (bytes 12 to 23 of the log file, renewed whenever the log starts again from its beginning); empty
+// while there is no log.
+QByteArray logStartOf(const QString& logPath)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray header = log.read(24);
+    return header.size() == 24 ? header.sliced(12) : QByteArray();
+}
 
 // What a write of `bytes` of value adds to the log at most: its pages (16 KiB, each with its frame
 // header) and a few more for the row's leaf, the key index and the file header.
@@ -271,19 +366,24 @@ struct SqlitePreferences::Database {
     std::unique_ptr<Checkpointer> checkpointer;
     ClockTimer idle;
     qint64 unsavedBytes = 0;
-    // The log file's bound (0: none) and the file itself.
+    // The log's bound (0: none) and its file.
     qint64 logLimit = defaultLogLimitBytes;
     QString logPath;
+    // What the log holds as far as this instance wrote it: its writes since the log last started
+    // again. Not the file's size, which is the most the log held since the file was last cut.
+    qint64 logBytes = 0;
+    QByteArray logStart;
     // Inside setStrings' transaction, which made room for all of its writes before it began.
     bool inTransaction = false;
 
     Database(const QString& path, QSettings* legacy);
     ~Database();
     void prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy);
-    // Before writes that add at most `logBytes` to the log, outside a transaction: keeps the log
-    // file within its bound.
-    void makeRoom(qint64 logBytes);
-    void wrote(qint64 bytes = 0);
+    // Before writes that add at most `added` to the log, outside a transaction: keeps the log
+    // within its bound.
+    void makeRoom(qint64 added);
+    // After a write (a whole transaction) of `bytes` of values that added at most `added` to the log.
+    void wrote(qint64 bytes, qint64 added);
 
     struct Row {
         QString type;
@@ -324,10 +424,10 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
     // A large value (an offline card copy) is rewritten often: copying the log into the file after
     // every such write, and zeroing every page it frees, cost more than the write itself. This
-    // connection never copies the log itself (see `checkpointer`); the log is cut to 64 MB after
-    // a copy; values are encrypted or not secret.
+    // connection never copies the log itself, nor cuts its file (see `checkpointer`); values are
+    // encrypted or not secret.
     run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-    run(handle, QStringLiteral("PRAGMA journal_size_limit = %1").arg(logSizeLimitFor(defaultLogLimitBytes)));
+    run(handle, QStringLiteral("PRAGMA journal_size_limit = -1"));
     run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
     // The first open makes the table and carries the old settings over, in one transaction that
@@ -357,13 +457,16 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         throw;
     }
 
-    checkpointer = std::make_unique<Checkpointer>(path);
+    checkpointer = std::make_unique<Checkpointer>(path, cutPastFor(logLimit));
     logPath = path + QStringLiteral("-wal");
+    // A log left by an earlier run counts as full until it starts again.
+    logBytes = QFileInfo(logPath).size();
+    logStart = logStartOf(logPath);
     idle.setSingleShot(true);
     idle.setInterval(std::chrono::seconds(2));
     QObject::connect(&idle, &ClockTimer::timeout, &idle, [this] {
         unsavedBytes = 0;
-        checkpointer->request();
+        checkpointer->request(true);
     });
 
     select = QSqlQuery(handle);
@@ -378,21 +481,32 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
 }
 
-void SqlitePreferences::Database::makeRoom(qint64 logBytes)
+void SqlitePreferences::Database::makeRoom(qint64 added)
 {
     if (logLimit <= 0 || inTransaction)
         return;
-    // Past half the bound the thread is asked for a full copy without waiting for it; past the bound
-    // the write waits for one, which never waits for readers nor retries.
-    const qint64 size = QFileInfo(logPath).size() + logBytes;
+    // Past half the bound the thread is asked for a full copy without waiting for it, past three
+    // quarters the write waits for it briefly, and past the bound until it is made (it never waits
+    // for readers nor retries).
+    const qint64 size = logBytes + added;
     if (size <= logLimit / 2)
         return;
-    if (checkpointer->copyAll(size > logLimit))
+    const CopyWait wait = size > logLimit             ? CopyWait::UntilCopied
+                          : size > logLimit / 4 * 3 ? CopyWait::Briefly
+                                                      : CopyWait::No;
+    if (checkpointer->copyAll(wait))
         unsavedBytes = 0;
 }
 
-void SqlitePreferences::Database::wrote(qint64 bytes)
+void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
 {
+    // A write that found the log copied whole started it again from its beginning.
+    QByteArray start = logStartOf(logPath);
+    if (start != logStart) {
+        logStart = std::move(start);
+        logBytes = 0;
+    }
+    logBytes += added;
     unsavedBytes += bytes;
     if (unsavedBytes >= checkpointEveryBytes) {
         unsavedBytes = 0;
@@ -436,7 +550,11 @@ qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type
     run(write, QStringLiteral("write of \"%1\"").arg(key));
     const qint64 version = write.lastInsertId().toLongLong();
     write.finish();
-    wrote(bytes);
+    // Let go of the value: a sealed text's buffer is taken again for the next one once nothing
+    // holds it.
+    write.bindValue(2, QVariant());
+    if (!inTransaction)
+        wrote(bytes, logBytesOf(bytes));
     return version;
 }
 
@@ -521,13 +639,19 @@ std::optional<qint64> SqlitePreferences::setStringVersioned(const QString& key, 
     return db->store(key, stringType, stringValue(value));
 }
 
+std::optional<qint64> SqlitePreferences::setUtf8Versioned(const QString& key, const QByteArray& utf8)
+{
+    return db->store(key, stringType, QVariant(utf8));
+}
+
 void SqlitePreferences::remove(const QString& key)
 {
     db->makeRoom(logBytesOf(0));
     db->erase.bindValue(0, key);
     run(db->erase, QStringLiteral("removal of \"%1\"").arg(key));
     db->erase.finish();
-    db->wrote();
+    if (!db->inTransaction)
+        db->wrote(0, logBytesOf(0));
 }
 
 std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
@@ -538,18 +662,20 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
     std::vector<QVariant> values;
     values.reserve(writes.size());
     qint64 bytes = 0;
+    qint64 added = 0;
     for (const StringWrite& write : writes) {
-        values.push_back(write.text ? stringValue(*write.text) : QVariant());
-        bytes += logBytesOf(values.back().toByteArray().size());
+        values.push_back(write.utf8 ? QVariant(*write.utf8) : write.text ? stringValue(*write.text) : QVariant());
+        bytes += values.back().toByteArray().size();
+        added += logBytesOf(values.back().toByteArray().size());
     }
     // Room for the whole transaction now: the log cannot be copied while it holds the write lock.
-    db->makeRoom(bytes);
+    db->makeRoom(added);
     QSqlDatabase handle = QSqlDatabase::database(db->connection, false);
     run(handle, QStringLiteral("BEGIN IMMEDIATE"));
     db->inTransaction = true;
     try {
         for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (writes[i].text) {
+            if (writes[i].text || writes[i].utf8) {
                 versions.push_back(db->store(writes[i].key, stringType, values[i]));
             } else {
                 remove(writes[i].key);
@@ -563,6 +689,7 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
         db->inTransaction = false;
         throw;
     }
+    db->wrote(bytes, added);
     return versions;
 }
 
@@ -573,8 +700,7 @@ std::uint64_t SqlitePreferences::fullCopiesTriedForTesting() const { return db->
 void SqlitePreferences::setLogLimitForTesting(qint64 bytes)
 {
     db->logLimit = bytes;
-    QSqlDatabase handle = QSqlDatabase::database(db->connection, false);
-    run(handle, QStringLiteral("PRAGMA journal_size_limit = %1").arg(logSizeLimitFor(bytes)));
+    db->checkpointer->setCutPast(cutPastFor(bytes));
 }
 
 VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const

@@ -24,10 +24,11 @@ namespace pelvora::platform {
 // never rewrites unrelated values and a crash leaves each value old or new. Nothing is kept in
 // memory: several instances (or processes) on one file each see the others' writes at once.
 // The log is copied into the file on a thread of its own and kept within 256 MB: past half of it the
-// thread copies the whole log, so that a later write starts the log again from its beginning and
-// cuts the file to 64 MB; a write that would take it past the bound waits for such a copy, which
-// never waits for the readers of another instance nor retries: when one keeps the log from being
-// started again, or the copy fails (a full disk), the write goes ahead at once.
+// thread copies the whole log, so that a later write starts the log again from its beginning; a
+// write that would take it past the bound waits for such a copy. No copy holds a writer or waits
+// for the readers of another instance: when one keeps the log from being started again, or the copy
+// fails (a full disk), the write goes ahead at once. The log's file is emptied after a pause when
+// it has grown past 64 MB, never while writes go on.
 class SqlitePreferences : public Preferences {
 public:
     // The program's store, beside where the settings file of earlier versions lived; that file's
@@ -48,14 +49,15 @@ public:
     bool contains(const QString& key) const override;
     VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override;
     std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override;
+    std::optional<qint64> setUtf8Versioned(const QString& key, const QByteArray& utf8) override;
     // In one transaction.
     std::vector<std::optional<qint64>> setStrings(const std::vector<StringWrite>& writes) override;
 
     // Where the program's store lives.
     static QString defaultDatabasePath();
 
-    // Another bound of the log file in bytes, 0 for none (tests and benchmarks); the file is cut to
-    // a quarter of it.
+    // Another bound of the log in bytes, 0 for none (tests and benchmarks); after a pause the file
+    // is emptied past a quarter of it.
     void setLogLimitForTesting(qint64 bytes);
     // How many full copies of the log the background thread has tried, made or not.
     std::uint64_t fullCopiesTriedForTesting() const;

@@ -45,12 +45,19 @@ std::optional<qint64> Preferences::setStringVersioned(const QString& key, const 
     return std::nullopt;
 }
 
+std::optional<qint64> Preferences::setUtf8Versioned(const QString& key, const QByteArray& utf8)
+{
+    return setStringVersioned(key, QString::fromUtf8(utf8));
+}
+
 std::vector<std::optional<qint64>> Preferences::setStrings(const std::vector<StringWrite>& writes)
 {
     std::vector<std::optional<qint64>> versions;
     versions.reserve(writes.size());
     for (const StringWrite& write : writes) {
-        if (write.text) {
+        if (write.utf8) {
+            versions.push_back(setStringVersioned(write.key, QString::fromUtf8(*write.utf8)));
+        } else if (write.text) {
             versions.push_back(setStringVersioned(write.key, *write.text));
         } else {
             remove(write.key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -26,10 +27,12 @@ struct VersionedString {
     std::optional<QString> text;
 };
 
-// One key of a write of several together: the string to store, or none to remove the key.
+// One key of a write of several together: the string to store, or its UTF-8 bytes in `utf8`
+// instead; neither removes the key.
 struct StringWrite {
     QString key;
     std::optional<QString> text;
+    std::optional<QByteArray> utf8 = std::nullopt;
 };
 
 // The plain preferences store: string, bool and 64-bit integer values. Never for secrets. Reading a
@@ -56,6 +59,10 @@ public:
     virtual VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const;
     // setString, giving the version of this very write (none from a store without versions).
     virtual std::optional<qint64> setStringVersioned(const QString& key, const QString& value);
+    // setStringVersioned of the string whose UTF-8 bytes are `utf8`: a store that keeps strings as
+    // UTF-8 stores them as they are, without a detour through UTF-16 (a sealed copy of 10,000 cards
+    // is 8 MB). This default converts them.
+    virtual std::optional<qint64> setUtf8Versioned(const QString& key, const QByteArray& utf8);
     // Writes every key or, when it throws, none: two values that must agree (a queue and the copy
     // that shows it) are never left one new and one old by a crash. This default writes them in
     // turn, for stores in memory that a crash takes whole. Gives the version of each write in turn

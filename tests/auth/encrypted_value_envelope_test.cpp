@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace pelvora;
 using namespace std::chrono_literals;
@@ -190,6 +193,44 @@ TEST_F(EncryptedValueEnvelopeTest, WritesTheEnvelopeThatOpenSslAloneCanOpen)
     EXPECT_NE(field(again, "nonce"), field(text, "nonce"));
     EXPECT_EQ(read(again), cards);
     EXPECT_EQ(storage->writes, 1) << "the key is made once";
+}
+
+// The bytes a store writes are the text's, to the byte: with and without alg, for plain texts
+// around the sizes the cipher text is written out in, and with earlier texts still held while the
+// next one is made in the buffer they came from.
+TEST_F(EncryptedValueEnvelopeTest, TheBytesWrittenAreTheEnvelopeTextsOwn)
+{
+    const QByteArray key = crypto::randomBytes(32);
+    std::vector<std::pair<QByteArray, QByteArray>> held; // plain text, its sealed bytes
+    for (const qsizetype size : {0, 1, 2, 3, 4, 49151, 49152, 49153, 3 * 49152 + 2, 1'000'001}) {
+        for (const bool withAlg : {true, false}) {
+            QByteArray plain(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i)
+                plain[i] = char('a' + (i * 7 + size) % 26);
+            const QByteArray bytes = EncryptedValueEnvelope::sealToBytes(plain, key, withAlg);
+            const QString text = QString::fromLatin1(bytes);
+            // The same fields written as text give the same bytes, in the fixed order.
+            const EncryptedValueEnvelope fields{field(text, "nonce"), field(text, "cipherText"), field(text, "mac")};
+            EXPECT_EQ(fields.toBytes(withAlg), bytes) << size;
+            EXPECT_EQ(fields.toText(withAlg), text) << size;
+            EXPECT_EQ(QString::fromStdString(envelopeJson(text).dump()), text) << "compact JSON, " << size;
+            EXPECT_EQ(envelopeJson(text).contains("alg"), withAlg);
+            EXPECT_EQ(opensslOpen(key, fields.nonce, fields.cipherText, fields.mac), std::optional(plain)) << size;
+            held.emplace_back(plain, bytes);
+        }
+    }
+    for (const auto& [plain, bytes] : held) {
+        const QString text = QString::fromLatin1(bytes);
+        EXPECT_EQ(opensslOpen(key, field(text, "nonce"), field(text, "cipherText"), field(text, "mac")), std::optional(plain))
+            << "a text still held was changed by a later seal";
+    }
+
+    // The codec's bytes are the text it gives for the same value, and read back to it.
+    const std::string compact = json::compact(sampleCards());
+    const QByteArray bytes = test::await(codec.encodeCompactBytes(compact));
+    EXPECT_TRUE(EncryptedValueCodec::isEncryptedPayload(QString::fromLatin1(bytes)));
+    EXPECT_EQ(read(QString::fromUtf8(bytes)), sampleCards());
+    EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "ASCII: its UTF-8 is itself";
 }
 
 TEST_F(EncryptedValueEnvelopeTest, EveryJsonSpellingOfAnEnvelopeReadsTheSame)

@@ -185,6 +185,44 @@ TEST(SqlitePreferences, ValuesWrittenTogetherAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(other.getString("queue"), QString("later")) << "the store still writes after a refused write";
 }
 
+// A string handed over as its UTF-8 bytes is stored as the very same string: the same bytes in the
+// file, read back alike, alone or in a write of several.
+TEST(SqlitePreferences, AStringWrittenAsItsBytesIsStoredAsTheSameString)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    SqlitePreferences preferences(file);
+    for (const QString& text : {QString("{\"v\":1,\"nonce\":\"AAAA\"}"), QString("متجر الاختبار ✓"), QString(),
+                                QString(300'000, QChar('z'))}) {
+        preferences.setString("as_text", text);
+        const std::optional<qint64> version = preferences.setUtf8Versioned("as_bytes", text.toUtf8());
+        preferences.setStrings({{"together", std::nullopt, text.toUtf8()}, {"beside", text}});
+        EXPECT_TRUE(version.has_value());
+        for (const char* key : {"as_text", "as_bytes", "together", "beside"})
+            EXPECT_EQ(preferences.getString(key), text) << key;
+
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "inspect-bytes");
+        {
+            raw.setDatabaseName(file);
+            ASSERT_TRUE(raw.open());
+            QSqlQuery query(raw);
+            ASSERT_TRUE(query.exec("SELECT key, type, CAST(value AS BLOB) FROM preferences WHERE key IN "
+                                   "('as_text', 'as_bytes', 'together', 'beside')"));
+            int rows = 0;
+            while (query.next()) {
+                ++rows;
+                EXPECT_EQ(query.value(1).toString(), "string");
+                EXPECT_EQ(query.value(2).toByteArray(), text.toUtf8()) << qPrintable(query.value(0).toString());
+            }
+            EXPECT_EQ(rows, 4);
+            query.finish();
+            raw.close();
+        }
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase("inspect-bytes");
+    }
+}
+
 // A write is one row: the rows of other keys keep their versions, however large they are.
 TEST(SqlitePreferences, AWriteLeavesTheOtherRowsAsTheyWere)
 {
@@ -240,10 +278,12 @@ TEST(SqlitePreferences, TheLogIsCopiedIntoTheFileAwayFromTheWriter)
         pelvora::Clock::advance(std::chrono::seconds(2));
         EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 1'000'000; }));
 
+        // The copy that 32 MB of log ask for flushes those 32 MB to disk before it copies them,
+        // behind whatever else the machine writes (a whole suite on every core): a cap of its own.
         const QString other(1'000'000, QChar('d'));
         for (int i = 0; i < 40; ++i)
             preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(2 + i % 2), other);
-        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 3'000'000; }));
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(file).size() >= 3'000'000; }, std::chrono::minutes(3)));
         EXPECT_EQ(preferences.getString("offline_cards_cache_u1"), copy);
     }
     pelvora::Clock::reset();
@@ -287,6 +327,41 @@ TEST(SqlitePreferences, ABurstOfWritesKeepsTheLogWithinItsBound)
         EXPECT_GT(burst(preferences), limit);
     }
     EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u2"), QString(1'000'000, QChar('a' + 57 % 26)));
+}
+
+// Cutting a large log file takes the file system long, so the writes that restart the log never
+// cut it: its file only grows while writes go on, and after a pause it is emptied, once the whole
+// log is in the file.
+TEST(SqlitePreferences, TheLogsFileIsCutAfterAPauseNeverDuringWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    pelvora::Clock::set(pelvora::Clock::now());
+    {
+        SqlitePreferences preferences(file);
+        preferences.setLogLimitForTesting(8 * 1024 * 1024);
+        qint64 largest = 0;
+        bool shrank = false;
+        for (int i = 0; i < 30; ++i) {
+            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 3), QString(1'000'000, QChar('a' + i % 26)));
+            const qint64 size = QFileInfo(log).size();
+            shrank = shrank || size < largest;
+            largest = std::max(largest, size);
+        }
+        EXPECT_FALSE(shrank) << "the log's file was cut by a write";
+        EXPECT_GT(largest, 2 * 1024 * 1024);
+        EXPECT_LE(largest, 8 * 1024 * 1024);
+
+        pelvora::Clock::advance(std::chrono::seconds(2));
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(log).size() == 0; }, std::chrono::minutes(3)));
+        for (int i = 27; i < 30; ++i)
+            EXPECT_EQ(preferences.getString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 3)),
+                      QString(1'000'000, QChar('a' + i % 26)));
+    }
+    pelvora::Clock::reset();
+    EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u1"), QString(1'000'000, QChar('a' + 27 % 26)));
 }
 
 namespace {

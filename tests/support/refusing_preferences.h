@@ -29,7 +29,7 @@ public:
         int values = 0;
         for (const platform::StringWrite& write : writes) {
             checkKey(write.key);
-            values += write.text ? 1 : 0;
+            values += (write.text || write.utf8) ? 1 : 0;
         }
         if (writesBeforeFull && *writesBeforeFull < values)
             throw platform::PreferencesError("disk full");

@@ -178,9 +178,9 @@ QCoro::Task<Json> readObject(QString key, ReadFor use = ReadFor::Showing)
 QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written)
 {
     const std::uint64_t generation = currentKeyGeneration();
-    const QString text = co_await codec().encodeCompact(std::move(compactText));
+    const QByteArray text = co_await codec().encodeCompactBytes(std::move(compactText));
     remembered().remove(key);
-    const std::optional<qint64> version = Platform::preferences().setStringVersioned(key, text);
+    const std::optional<qint64> version = Platform::preferences().setUtf8Versioned(key, text);
     if (version && currentKeyGeneration() == generation) {
         written.version = *version;
         written.keyGeneration = generation;
@@ -205,8 +205,8 @@ QCoro::Task<void> writeTogether(std::vector<std::pair<QString, Json>> values)
     writes.reserve(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         // Not inside a braced list: g++ 12 miscompiles a co_await there.
-        QString text = co_await codec().encodeCompact(json::compact(values[i].second));
-        writes.push_back(platform::StringWrite{values[i].first, std::move(text)});
+        QByteArray text = co_await codec().encodeCompactBytes(json::compact(values[i].second));
+        writes.push_back(platform::StringWrite{values[i].first, std::nullopt, std::move(text)});
     }
     for (const platform::StringWrite& write : writes)
         remembered().remove(write.key);

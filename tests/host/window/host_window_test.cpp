@@ -20,7 +20,8 @@ protected:
             GTEST_FAIL() << "Xvfb did not start";
         client_ = std::make_unique<XClient>(server_.display());
         ASSERT_TRUE(client_->ok());
-        program_.setProcessEnvironment(programEnvironment(server_.display()));
+        ASSERT_TRUE(dataFolder_.isValid());
+        program_.setProcessEnvironment(programEnvironment(server_.display(), dataFolder_.path()));
         program_.setProcessChannelMode(QProcess::ForwardedChannels);
         // Started from another folder: the program finds its library from its own folder.
         program_.setWorkingDirectory(QDir::tempPath());
@@ -35,6 +36,7 @@ protected:
     }
 
     XvfbServer server_;
+    QTemporaryDir dataFolder_;
     std::unique_ptr<XClient> client_;
     QProcess program_;
 };

@@ -183,12 +183,16 @@ private:
     xcb_atom_t wmDeleteWindow_ = 0;
 };
 
-// The program's environment on the private display.
-inline QProcessEnvironment programEnvironment(const QString& display)
+// The program's environment on the private display, its settings and data in `dataFolder` (a
+// fresh folder of the caller's): never the preferences of whoever runs it.
+inline QProcessEnvironment programEnvironment(const QString& display, const QString& dataFolder)
 {
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_CONFIG_HOME", dataFolder + "/config");
+    environment.insert("XDG_DATA_HOME", dataFolder + "/data");
+    environment.insert("XDG_STATE_HOME", dataFolder + "/state");
     return environment;
 }
 
