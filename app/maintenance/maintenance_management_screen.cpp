@@ -308,9 +308,17 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         const std::optional<StoredRowMark> before =
             user ? std::optional<StoredRowMark>(MaintenanceOrders::confirmedMark(*user)) : std::nullopt;
         Json section = co_await client->getMaintenanceSnapshot(searchText, status);
-        // A filtered list is shown only: caching it would hide the other orders offline.
-        if (user && searchText.trimmed().isEmpty() && status.isEmpty())
-            co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, section, before);
+        // A filtered list is shown only: caching it would hide the other orders offline. A refused
+        // write (a full disk, a keyring that does not answer) leaves the fetched section on show
+        // and is told; the older local copy is no answer to it.
+        bool copySaved = true;
+        if (user && searchText.trimmed().isEmpty() && status.isEmpty()) {
+            try {
+                co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, section, before);
+            } catch (...) {
+                copySaved = false;
+            }
+        }
         Json operations = Json::array();
         if (user)
             operations = co_await store.getPendingOperations(*user);
@@ -320,6 +328,7 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         loading = false;
         offline = false;
         localUnavailable = false;
+        localCopyUnsaved = !copySaved;
         pending = maintenancePending(operations);
         scheduleSyncRetry();
         co_return;
@@ -339,6 +348,7 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     if (!self)
         co_return;
     localUnavailable = unavailable;
+    localCopyUnsaved = false;
     loading = false;
     const bool nothingLocal = local.empty();
     if (!nothingLocal)
@@ -478,6 +488,12 @@ void MaintenanceManagementScreen::buildFrame()
     headerColumn->addWidget(chips);
     static_cast<PelveraCard*>(header)->contentLayout()->addLayout(headerColumn);
     column->addWidget(header);
+    copyNotice = label(QString(), AppTheme::body(), body);
+    copyNotice->setObjectName(QStringLiteral("localCopyNotice"));
+    copyNotice->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::danger.name()));
+    texts->text(copyNotice, both("هذه أحدث البيانات من الخدمة، لكن تعذر حفظ نسختها المحلية على هذا الجهاز، فلن تظهر دون إنترنت.",
+                                 "This is the latest data from the service, but its local copy could not be saved on this device, so it will not be there offline."));
+    column->addWidget(copyNotice);
 
     stack = new QStackedWidget(body);
     stack->addWidget(new PelveraPageLoadingContent);
@@ -563,6 +579,7 @@ void MaintenanceManagementScreen::retranslate()
 void MaintenanceManagementScreen::render()
 {
     pendingChip->setVisible(offline || pending > 0);
+    copyNotice->setVisible(localCopyUnsaved && !loading);
     pendingChip->setIcon(icons().icon(offline ? "cloud-off"_icon : "cloud-sync"_icon, AppTheme::ink));
     const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
     exportButton->setVisible(canViewReports());
