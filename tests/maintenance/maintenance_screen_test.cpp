@@ -48,7 +48,7 @@ Json section(int orders = 3)
     Json list = Json::array();
     const char* statuses[] = {"received", "waiting_parts", "on_hold", "cancelled", ""};
     for (int i = 0; i < orders; ++i)
-        list.push_back(Json{{"id", "o" + std::to_string(i)}, {"clientRef", "c" + std::to_string(i)},
+        list.push_back(Json{{"id", std::string("o").append(std::to_string(i))}, {"clientRef", std::string("c").append(std::to_string(i))},
                             {"orderNumber", "M-" + std::to_string(100 + i)}, {"deviceType", "iPhone 12"},
                             {"status", statuses[i % 5]}, {"customerName", i ? "Ali" : "سامي"}, {"customerPhone", "0599 123"},
                             {"brand", "Apple"}, {"model", "A2403"}, {"location", i == 1 ? "" : "رف 2"},
