@@ -12,7 +12,8 @@ bool CurrencyFormatter::shouldShowDecimals(double amount, int decimals)
     if (decimals < 1)
         return false;
     const std::string fixed = fixedDecimals(amount, decimals);
-    const std::string zeros = "." + std::string(static_cast<size_t>(decimals), '0');
+    std::string zeros(static_cast<size_t>(decimals) + 1, '0');
+    zeros.front() = '.';
     return !(fixed.size() >= zeros.size() && fixed.compare(fixed.size() - zeros.size(), zeros.size(), zeros) == 0);
 }
 

@@ -55,6 +55,9 @@ public:
     // Offline, the shop stored on this device could not be opened (its key cannot be had now):
     // the error view says so, with a retry, rather than showing no orders.
     bool isLocalDataUnavailable() const { return localUnavailable; }
+    // Online, the section fetched is on show but its local copy could not be stored (a full disk):
+    // said above the tabs, since offline the device would still have the older copy.
+    bool isLocalCopyUnsaved() const { return localCopyUnsaved; }
     std::optional<QString> syncErrorText() const { return words(syncError); }
     bool isSyncRetryArmed() const { return syncRetry.isActive(); }
     int completedLoads() const { return loadsDone; }
@@ -143,6 +146,7 @@ private:
     int pending = 0;
     bool offline = false;
     bool localUnavailable = false;
+    bool localCopyUnsaved = false;
     bool showFilters = false;
     bool loadInFlight = false;
     bool started = false;
@@ -164,6 +168,7 @@ private:
     QStackedWidget* stack = nullptr;
     QTabWidget* tabs = nullptr;
     QLabel* errorLabel = nullptr;
+    QLabel* copyNotice = nullptr;
 };
 
 } // namespace pelvora

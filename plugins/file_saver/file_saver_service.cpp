@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace pelvora::plugins {
 namespace {
@@ -94,20 +97,74 @@ QCoro::Task<platform::FileSaveResult> saveWithDialog(QString name, QByteArray by
     co_return writeFileAtomically(path, bytes);
 }
 
+QString fileWriteFailure(int systemError, QFileDevice::FileError kind)
+{
+    // The system's own text is English whatever the interface, and after a write cut short there is
+    // none ("Unknown error"), so the reasons a user can act on are worded here.
+    const bool arabic = QLocale().language() == QLocale::Arabic;
+    const auto say = [arabic](const char* inArabic, const char* inEnglish) {
+        return QString::fromUtf8(arabic ? inArabic : inEnglish);
+    };
+    switch (systemError) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return say("تعذر حفظ الملف: لا توجد مساحة كافية على الجهاز.",
+                   "The file could not be saved: there is not enough space left on the device.");
+    case EFBIG:
+        return say("تعذر حفظ الملف: حجمه أكبر مما يسمح به مكان الحفظ.",
+                   "The file could not be saved: it is larger than the chosen place allows.");
+    case EACCES:
+    case EPERM:
+        return say("تعذر حفظ الملف: لا توجد صلاحية للكتابة في هذا المكان.",
+                   "The file could not be saved: there is no permission to write in this place.");
+    case EROFS:
+        return say("تعذر حفظ الملف: مكان الحفظ للقراءة فقط.", "The file could not be saved: the chosen place is read-only.");
+    case ENOENT:
+    case ENOTDIR:
+        return say("تعذر حفظ الملف: المجلد المختار غير موجود.", "The file could not be saved: the chosen folder does not exist.");
+    default:
+        break;
+    }
+    // Qt tells a full disk apart even where it keeps no error number.
+    if (kind == QFileDevice::ResourceError)
+        return fileWriteFailure(ENOSPC, QFileDevice::NoError);
+    return say("تعذر حفظ الملف على الجهاز.", "The file could not be saved on the device.");
+}
+
 platform::FileSaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return platform::FileSaveResult::failed(file.errorString());
-    // A small write only fills the buffer: a full disk shows at the flush, and commit() would
-    // still put the short file in place of the old one, so the flush is checked before it.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        return platform::FileSaveResult::failed(message);
+        return platform::FileSaveResult::failed(fileWriteFailure(errno, file.error()));
+    // A large write goes straight to the disk and may be cut short without an error: the rest is
+    // written again, so that the write that fails says why. A small write only fills the buffer: a
+    // full disk shows at the flush, and commit() would still put the short file in place of the old
+    // one, so the flush is checked before it.
+    int systemError = 0;
+    bool written = true;
+    for (qint64 done = 0; written && done < bytes.size();) {
+        errno = 0;
+        const qint64 step = file.write(bytes.constData() + done, bytes.size() - done);
+        written = step > 0;
+        systemError = errno;
+        done += written ? step : 0;
     }
+    if (written) {
+        errno = 0;
+        written = file.flush() && file.error() == QFileDevice::NoError;
+        systemError = errno;
+    }
+    if (!written) {
+        const QFileDevice::FileError kind = file.error();
+        file.cancelWriting();
+        return platform::FileSaveResult::failed(fileWriteFailure(systemError, kind));
+    }
+    errno = 0;
     if (!file.commit())
-        return platform::FileSaveResult::failed(file.errorString());
+        return platform::FileSaveResult::failed(fileWriteFailure(errno, file.error()));
     return platform::FileSaveResult::saved(path);
 }
 

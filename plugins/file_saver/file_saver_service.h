@@ -2,6 +2,8 @@
 
 #include "app/platform/file_saver.h"
 
+#include <QFileDevice>
+
 namespace pelvora::plugins {
 
 // Saves through a save-as dialog (opened with open() and awaited) and writes the file atomically.
@@ -16,7 +18,13 @@ public:
 QCoro::Task<platform::FileSaveResult> saveWithDialog(QString name, QByteArray bytes, QString extension,
                                                      QString mimeType);
 
-// Writes the whole file or nothing (a failed write leaves an existing file as it was).
+// Writes the whole file or nothing (a failed write leaves an existing file as it was). A failure
+// says why, in the program's language (fileWriteFailure).
 platform::FileSaveResult writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The one wording of a file that could not be written, for every save and print to a file, in the
+// program's language: `systemError` is the errno of the call that failed (0 when unknown) and
+// `kind` what Qt made of it.
+QString fileWriteFailure(int systemError, QFileDevice::FileError kind);
 
 } // namespace pelvora::plugins

@@ -136,7 +136,7 @@ void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage
     }
     const platform::FileSaveResult written = writeFileAtomically(printer.outputFileName(), bytes);
     if (!written.isSaved())
-        throw platform::PrintingError("the printed file cannot be written: " + written.message().toStdString());
+        throw platform::PrintingError(written.message().toStdString());
 }
 
 QCoro::Task<bool> PrintingService::printPdf(QByteArray pdf)

@@ -154,10 +154,12 @@ TEST_P(AccountLanguageChangeTest, TheScreenStaysWithItsWorkAndFollowsBothWays)
             EXPECT_EQ(edit->cursorPosition(), cursor);
             EXPECT_EQ(QApplication::focusWidget(), edit.data()) << "the keyboard stays where it was";
         }
-        if (scroll)
+        if (scroll) {
             EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
-        if (row.kept)
+        }
+        if (row.kept) {
             EXPECT_TRUE(row.kept(screen));
+        }
         for (const QString& path : row.loads)
             EXPECT_EQ(sent(path), 1) << "loaded again: " << qPrintable(path);
     }

@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+// The rows build the request structs with designated initializers that name only what each request
+// sends, the rest left as the struct leaves it; g++ 12 warns of every member left out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace pelvora::test {
 
 struct EndpointCase {

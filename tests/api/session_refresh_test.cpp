@@ -2,6 +2,8 @@
 
 #include "app/core/error_message_service.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/held_answer.h"
+#include "tests/support/wait.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -88,18 +90,26 @@ TEST_F(SessionRefreshTest, ConcurrentRequestsShareOneRefresh)
 TEST_F(SessionRefreshTest, ARequestWhoseTokenWasAlreadyReplacedResendsWithoutARefresh)
 {
     signIn("old", Json{{"id", 1}}, QStringLiteral("refresh-1"));
-    // While the first request waits for its 401, another request rotates the session.
-    server->on("GET", "/data", [](const FakeRequest& request) {
+    // The first request's 401 is held until another request has rotated the session.
+    test::HeldAnswer refused(FakeResponse::jsonText(kRefreshRequired, 401));
+    server->on("GET", "/data", [held = refused.handler()](const FakeRequest& request) {
         if (request.header("Authorization") == "Bearer newer")
             return FakeResponse::json({{"ok", true}});
-        return FakeResponse::jsonText(kRefreshRequired, 401).withDelay(std::chrono::milliseconds(100));
+        return held(request);
     });
     server->on("GET", "/rotate", FakeResponse::json(Json::object()).withHeader("x-auth-token", "newer"));
+    serveRefresh("refreshed");
     ApiService api;
     auto slow = api.getObject("data");
+    ASSERT_TRUE(test::waitUntil([&] { return refused.arrived(); }));
     await(api.getObject("rotate"));
+    ASSERT_EQ(SessionStore::cachedToken(), "newer");
+    refused.release();
     EXPECT_EQ(await(std::move(slow))["ok"], true);
     EXPECT_TRUE(server->requestsTo("POST", "/auth/device-session/refresh").isEmpty());
+    const auto sent = server->requestsTo("GET", "/data");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer newer");
 }
 
 TEST_F(SessionRefreshTest, ARefusedRefreshHandsBackTheFirst401)

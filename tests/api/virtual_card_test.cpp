@@ -101,7 +101,11 @@ TEST(VirtualCard, DerivedGettersAndCopyWith)
     EXPECT_TRUE(card.appointmentStartsAt().has_value());
 
     card.customerName = "Old";
-    const VirtualCard changed = card.copyWith({.customerName = std::nullopt, .status = CardStatus::used, .value = 5});
+    VirtualCardChanges changes;
+    changes.customerName = std::nullopt;
+    changes.status = CardStatus::used;
+    changes.value = 5;
+    const VirtualCard changed = card.copyWith(changes);
     EXPECT_EQ(changed.customerName, "Old"); // none keeps the value
     EXPECT_EQ(changed.status, CardStatus::used);
     EXPECT_EQ(changed.value, 5);

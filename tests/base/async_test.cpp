@@ -112,14 +112,12 @@ TEST(WithTimeout, GivesUpWaitingButTheTaskRunsToItsEnd)
     EXPECT_EQ(probe->starts, 1);
     EXPECT_EQ(probe->finishes, 0); // still running when the wait ended
 
-    pelvora::test::await(pause(500ms));
-    EXPECT_EQ(probe->finishes, 1); // not cancelled
+    EXPECT_TRUE(pelvora::test::waitUntil([&] { return probe->finishes == 1; })); // not cancelled
 
     // A task that fails after the time-out fails quietly.
     const Ended late = pelvora::test::await(ended(withTimeout(slowFailure(probe, 100ms), 10ms)));
     EXPECT_TRUE(std::get<std::string>(late).starts_with("timeout:"));
-    pelvora::test::await(pause(200ms));
-    EXPECT_EQ(probe->finishes, 2);
+    EXPECT_TRUE(pelvora::test::waitUntil([&] { return probe->finishes == 2; }));
 }
 
 TEST(SharedInFlight, ConcurrentCallersShareOneCallAndTheNextCallStartsAnew)

@@ -34,8 +34,9 @@ TEST(BidiText, DatesTimesAndDialCodesReadLeftToRightInArabicTexts)
         const QList<qreal> x = test::placesOf(one.shown, parts, Qt::RightToLeft, QFont());
         for (qsizetype i = 1; i < x.size(); ++i) {
             EXPECT_LT(x[i], x[0]) << parts[i].toStdString() << " after the leading word";
-            if (i + 1 < x.size())
+            if (i + 1 < x.size()) {
                 EXPECT_LT(x[i], x[i + 1]) << parts[i].toStdString() << " left of " << parts[i + 1].toStdString();
+            }
         }
     }
     // A left-to-right text already reads in order and is left alone.

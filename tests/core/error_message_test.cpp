@@ -275,9 +275,10 @@ TEST_F(ErrorMessages, ArabicMessagesKeepNamesCodesAndDatesInTheirOwnOrder)
         for (qsizetype i = 1; i + 1 < x.size(); ++i) {
             EXPECT_LT(x[i], x[0]) << one.message << ": " << parts[i].toStdString() << " after the first word";
             EXPECT_GT(x[i], x.last()) << one.message << ": " << parts[i].toStdString() << " before the last word";
-            if (i + 2 < x.size())
+            if (i + 2 < x.size()) {
                 EXPECT_LT(x[i], x[i + 1]) << one.message << ": " << parts[i].toStdString() << " left of "
                                            << parts[i + 1].toStdString();
+            }
         }
     }
 }

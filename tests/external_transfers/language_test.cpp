@@ -223,8 +223,9 @@ TEST_F(TransferLanguageTest, BothScreensStayTheSameThroughASwitchAndFinishTheirA
     // Timers wait on the set clock, so the poll and the search delay fire only when the test says.
     Clock::set(std::chrono::time_point_cast<Microseconds>(std::chrono::system_clock::now()));
     const auto check = [&](const Case& c) {
-        if (AppLocaleService::instance().effectiveLocale().language() != QLocale::Arabic)
+        if (AppLocaleService::instance().effectiveLocale().language() != QLocale::Arabic) {
             ASSERT_TRUE(switchLanguage("ar"));
+        }
         c.arrange(service);
         QPointer<QWidget> screen = open(c.route);
         ASSERT_TRUE(screen);

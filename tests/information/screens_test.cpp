@@ -18,14 +18,14 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/held_answer.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -137,12 +137,15 @@ TEST_F(ScreenTest, ContactScreenFetchesAnewAndOpensLinks)
     server->on("GET", "/app/contact-info",
                FakeResponse::json({{"contact", {{"title", "Support"}, {"supportWhatsapp", "+970 59 912 3456"}}}}));
     test::await(ContactInfoService::getContactInfo());
-    server->on("GET", "/app/contact-info",
-               FakeResponse::json({{"contact", {{"title", "Pelvora help"}, {"supportWhatsapp", "+970 59 912 3456"}}}})
-                   .withDelay(std::chrono::milliseconds(100)));
+    test::HeldAnswer answer(
+        FakeResponse::json({{"contact", {{"title", "Pelvora help"}, {"supportWhatsapp", "+970 59 912 3456"}}}}));
+    server->on("GET", "/app/contact-info", answer.handler());
     auto* screen = open<ContactUsScreen>("en", QSize(1000, 800));
+    ASSERT_TRUE(test::waitUntil([&] { return answer.arrived(); }));
+    test::drainEvents();
     EXPECT_TRUE(screen->isLoading());
     EXPECT_NE(screen->findChild<PelveraPageLoadingScaffold*>(), nullptr);
+    answer.release();
     ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(server->requestsTo("GET", "/app/contact-info").size(), 2);
     test::drainEvents();
@@ -260,15 +263,19 @@ TEST_F(ScreenTest, UsagePolicyScreenShowsThePolicyOrTheNoPolicyText)
 
 TEST_F(ScreenTest, LeavingTheUsagePolicyBeforeTheAnswerChangesNothing)
 {
-    server->on("GET", "/app/usage-policy",
-               FakeResponse::json({{"policy", {{"title", "T"}}}}).withDelay(std::chrono::milliseconds(150)));
-    open<UsagePolicyScreen>("en", QSize(800, 600));
-    ASSERT_TRUE(server->waitForRequests(1));
-    // The answer comes after the screen has gone; the manager tells when it has been handled.
-    QSignalSpy replies(&NetworkClientService::manager(), &QNetworkAccessManager::finished);
+    test::HeldAnswer answer(FakeResponse::json({{"policy", {{"title", "T"}}}}));
+    server->on("GET", "/app/usage-policy", answer.handler());
+    QPointer<UsagePolicyScreen> screen = open<UsagePolicyScreen>("en", QSize(800, 600));
+    ASSERT_TRUE(test::waitUntil([&] { return answer.arrived(); }));
+    ASSERT_TRUE(screen->state().loading);
+    // The answer comes only after the screen has gone.
     window.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return replies.count() > 0; }));
+    ASSERT_TRUE(screen.isNull());
+    ASSERT_TRUE(answer.deliver(QStringLiteral("/app/usage-policy")));
     test::drainEvents();
+    EXPECT_TRUE(snacks.isEmpty());
+    EXPECT_TRUE(server->requestsTo("POST", "/app/report-crash").isEmpty()) << "nothing failed";
+    EXPECT_EQ(server->requestsTo("GET", "/app/usage-policy").size(), 1);
 }
 
 // ---- Onboarding ----
@@ -449,13 +456,12 @@ TEST_F(ScreenTest, Screenshots)
                                      {"supportWhatsapp", "+970 59 912 3456"},
                                      {"supportEmail", "support@pelvora.com"},
                                      {"address", "رام الله - شارع الإرسال"}}}}));
-    server->on("GET", "/app/usage-policy",
-               FakeResponse::json({{"policy",
-                                    {{"title", "سياسة الاستخدام"},
-                                     {"content", "1. تُستخدم البطاقات الرقمية للأغراض المصرح بها فقط.\n"
-                                                 "2. يلتزم المستخدم بحماية رمز PIN وعدم مشاركته.\n"
-                                                 "3. Balances are shown in ILS and updated after every transfer."}}}})
-                   .withDelay(std::chrono::milliseconds(400)));
+    const FakeResponse policyAnswer =
+        FakeResponse::json({{"policy",
+                             {{"title", "سياسة الاستخدام"},
+                              {"content", "1. تُستخدم البطاقات الرقمية للأغراض المصرح بها فقط.\n"
+                                          "2. يلتزم المستخدم بحماية رمز PIN وعدم مشاركته.\n"
+                                          "3. Balances are shown in ILS and updated after every transfer."}}}});
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         for (const QSize size : {QSize(1280, 860), QSize(420, 860)}) {
             const QString suffix = QStringLiteral("_%1_%2").arg(size.width()).arg(language);
@@ -463,8 +469,12 @@ TEST_F(ScreenTest, Screenshots)
             ASSERT_TRUE(test::waitUntil([&] { return !contact->isLoading(); }));
             test::saveScreenshot(window.get(), "contact_us" + suffix);
 
+            test::HeldAnswer held(policyAnswer);
+            server->on("GET", "/app/usage-policy", held.handler());
             auto* policy = open<UsagePolicyScreen>(language, size);
+            ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
             test::saveScreenshot(window.get(), "usage_policy_loading" + suffix);
+            held.release();
             ASSERT_TRUE(test::waitUntil([&] { return !policy->state().loading; }));
             test::saveScreenshot(window.get(), "usage_policy" + suffix);
 

@@ -17,6 +17,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/keys.h"
+#include "tests/support/refusing_preferences.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/service_suite.h"
 #include "tests/support/stored_data_outage.h"
@@ -47,7 +48,7 @@ Json section(int orders = 3)
     Json list = Json::array();
     const char* statuses[] = {"received", "waiting_parts", "on_hold", "cancelled", ""};
     for (int i = 0; i < orders; ++i)
-        list.push_back(Json{{"id", "o" + std::to_string(i)}, {"clientRef", "c" + std::to_string(i)},
+        list.push_back(Json{{"id", std::string("o").append(std::to_string(i))}, {"clientRef", std::string("c").append(std::to_string(i))},
                             {"orderNumber", "M-" + std::to_string(100 + i)}, {"deviceType", "iPhone 12"},
                             {"status", statuses[i % 5]}, {"customerName", i ? "Ali" : "سامي"}, {"customerPhone", "0599 123"},
                             {"brand", "Apple"}, {"model", "A2403"}, {"location", i == 1 ? "" : "رف 2"},
@@ -267,6 +268,43 @@ TEST_F(MaintenanceScreenTest, OfflineAShopThatCannotBeOpenedNowIsSaidSoAndShownA
         EXPECT_EQ(screen->snapshot()["orders"].size(), 3u);
         screen.reset();
     }
+}
+
+// Online, a fetched section whose local copy cannot be stored (a full disk) is shown as fetched, not
+// as the older local copy marked offline, and the screen says the copy was not saved until a later
+// load stores it.
+TEST_F(MaintenanceScreenTest, AFetchWhoseLocalCopyIsRefusedIsShownAndSaysTheCopyWasNotSaved)
+{
+    await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, section(1)));
+    auto refusing = std::make_shared<RefusingPreferences>();
+    refusing->values = fakes.preferences->values;
+    refusing->refusePrefix = QStringLiteral("store_management_");
+    platform::Platform::setPreferences(refusing);
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        await(AppLocaleService::instance().setLocale(AppLocaleService::localeFor(QString::fromLatin1(language))));
+        open();
+        EXPECT_FALSE(screen->isOffline());
+        EXPECT_FALSE(screen->errorText().has_value());
+        EXPECT_EQ(screen->snapshot()["orders"].size(), 3u) << "what was fetched, not the older copy";
+        EXPECT_FALSE(chip()->isVisible()) << "not labelled offline";
+        EXPECT_TRUE(screen->isLocalCopyUnsaved());
+        auto* notice = screen->findChild<QLabel*>(QStringLiteral("localCopyNotice"));
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains(QLatin1String(language) == QLatin1String("ar") ? QStringLiteral("تعذر حفظ نسختها المحلية")
+                                                                                           : QStringLiteral("could not be saved")))
+            << notice->text().toStdString();
+        saveScreenshot(screen.get(), QStringLiteral("maintenance_copy_unsaved_") + QLatin1String(language));
+        EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 1u) << "the stored copy is the old one";
+        screen.reset();
+    }
+
+    refusing->refusePrefix.reset();
+    open();
+    EXPECT_FALSE(screen->isLocalCopyUnsaved());
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("localCopyNotice"))->isVisible());
+    EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u);
 }
 
 TEST_F(MaintenanceScreenTest, TheRetryRunsEvery20sOnlineWhileMaintenanceWorkWaits)

@@ -304,8 +304,9 @@ TEST_F(NotificationOpeningTest, AUserInThePayloadOpensTheCustomerOnlyForThoseWho
         openPush(row.payload);
         ASSERT_TRUE(test::waitUntil([&] { return customerScreen() || navigator->currentRouteName() == *route; }));
         EXPECT_EQ(customerScreen() != nullptr, row.customer) << qPrintable(navigator->currentRouteName());
-        if (!row.customer)
+        if (!row.customer) {
             EXPECT_TRUE(server->requestsTo("GET", "/admin/customers").isEmpty()) << "no customer search either";
+        }
     }
 }
 

@@ -72,8 +72,9 @@ TEST(PrepaidCardActionsTest, ActionMatrix)
         const Json c = card(row.status);
         EXPECT_EQ(state.cardActions(c).join(','), QString::fromLatin1(row.actions));
         EXPECT_EQ(state.statusSectionShown(c), row.statusActions != nullptr);
-        if (row.statusActions)
+        if (row.statusActions) {
             EXPECT_EQ(state.statusActions(c).join(','), QString::fromLatin1(row.statusActions));
+        }
     }
 
     PrepaidCardsState frozen = stateFor(holderNfcAdvanced);

@@ -108,8 +108,9 @@ TEST_F(BackArrowTest, TheCustomerPageOverTheListHasTheBackArrowInBothLanguages)
     for (const char* language : {"ar", "en"}) {
         SCOPED_TRACE(language);
         const bool english = QLatin1String(language) == QLatin1String("en");
-        if (english)
+        if (english) {
             ASSERT_TRUE(switchLanguage("en"));
+        }
         AdminCustomerScreen* page = openCustomer();
         ASSERT_TRUE(page);
         // The page may draw its frame again once loaded: the arrow looked at is the one it shows.

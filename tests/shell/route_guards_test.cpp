@@ -263,7 +263,7 @@ TEST_F(RouteGuardsTest, WhileRelockedOnlyTheExemptRoutesShow)
 {
     signIn();
     LocalSecurityService::markRelockRequired();
-    for (const QString name : {QStringLiteral("/home"), QStringLiteral("/support-tickets"), QStringLiteral("/balance")}) {
+    for (const QString& name : {QStringLiteral("/home"), QStringLiteral("/support-tickets"), QStringLiteral("/balance")}) {
         SCOPED_TRACE(name.toStdString());
         QWidget* page = open(name);
         auto* guard = page->findChild<LocalSecurityRouteGuard*>();
@@ -273,7 +273,7 @@ TEST_F(RouteGuardsTest, WhileRelockedOnlyTheExemptRoutesShow)
         EXPECT_FALSE(showsScreen(name));
         EXPECT_EQ(navigator.routeNames(), QStringList{name}) << "no navigation while locked";
     }
-    for (const QString name : {QStringLiteral("/login"), QStringLiteral("/login-offline"), QStringLiteral("/register"),
+    for (const QString& name : {QStringLiteral("/login"), QStringLiteral("/login-offline"), QStringLiteral("/register"),
                                QStringLiteral("/forgot-password"), QStringLiteral("/unlock")}) {
         LocalSecurityRouteGuard guard(name, {}, [] { return new QLabel(QStringLiteral("exempt")); });
         EXPECT_FALSE(guard.showsUnlock()) << name.toStdString();

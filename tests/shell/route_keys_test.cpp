@@ -277,12 +277,14 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
         ASSERT_TRUE(page) << qPrintable(route) << ": Enter closed the screen";
         if (root && root->isVisible() && !routesThatUseTheTextOnEnter().contains(route)) {
             QWidget* again = fieldAt(root, path);
-            if (!path.isEmpty() && again)
+            if (!path.isEmpty() && again) {
                 EXPECT_TRUE(textOf(again).contains(typed)) << qPrintable(route) << ": Enter lost the typed text";
+            }
             if (searchesKeepingTheKeyboard().contains(route)) {
                 // A screen may show its loading page meanwhile; a field shown has the keyboard.
-                if (again)
+                if (again) {
                     EXPECT_TRUE(again->hasFocus()) << qPrintable(route) << ": Enter took the keyboard from the search";
+                }
                 // Every request the service received has its answer back and the search is shown
                 // again: the redraws the answers bring leave the text and the keyboard in it.
                 ASSERT_TRUE(test::waitUntil([&] {

@@ -41,7 +41,7 @@ protected:
                 dialogTitles.append(title->text());
             if (auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton")))
                 QTest::mouseClick(button, Qt::LeftButton);
-        }});
+        }, {}});
     }
     void TearDown() override
     {

@@ -26,17 +26,17 @@ namespace pelvora::test {
 struct RouteRow {
     QString name;  // what the row is called in failures (defaults to the route)
     QString route;
-    QVariantMap arguments;
+    QVariantMap arguments{};
     Json permissions = Json::object(); // the signed-in user's
     Json userExtra = Json::object();   // other fields of the user (role, fullName...)
     // Answers the screen's loads before it opens.
-    std::function<void(FakeService& service)> arrange;
+    std::function<void(FakeService& service)> arrange{};
     // Opens what the screen pushes (a chat, a form, a details page) and returns the page the rest of
     // the row works on, or null when it did not open; unset: the screen itself.
-    std::function<QWidget*(QWidget* screen, Navigator* navigator)> pushPage;
+    std::function<QWidget*(QWidget* screen, Navigator* navigator)> pushPage{};
     // The field typed into, by object name (of the field or of a holder of it); empty: the first
     // editable line or text box of the page. No field at all: nothing is typed.
-    QString field;
+    QString field{};
     bool typeNothing = false;
     struct Action {
         QByteArray method;
@@ -47,7 +47,7 @@ struct RouteRow {
         // The result is shown, in the language `english` says (its own words, not the service's).
         std::function<bool(QWidget* page, bool english)> resultShown;
     };
-    std::optional<Action> action;
+    std::optional<Action> action{};
 };
 
 QList<RouteRow>& routeRows();

@@ -152,8 +152,9 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
                                 << ", route now " << nav->currentRouteName().toStdString() << ")";
 
     QPointer<QWidget> field = row.typeNothing ? nullptr : fieldOf(page, row.field);
-    if (!row.field.isEmpty() && !row.typeNothing)
+    if (!row.field.isEmpty() && !row.typeNothing) {
         ASSERT_TRUE(field) << "the field " << row.field.toStdString() << " is not shown";
+    }
     QString typed;
     int cursor = -1;
     if (field) {

@@ -73,7 +73,7 @@ struct LanguageRow {
     const char* field = nullptr; // the holder of the line typed into; none: nothing is typed
     const char* tick = nullptr;  // a check box or tab pressed first, which stays pressed
     QList<std::pair<QByteArray, QString>> loads; // what the screen asks once when it opens
-    QStringList fixedArabic;                     // widgets whose texts are Arabic in both languages
+    QStringList fixedArabic{};                   // widgets whose texts are Arabic in both languages
 };
 
 const QList<std::pair<QByteArray, QString>> signInLoads{{"GET", QStringLiteral("/app/auth-settings")},
@@ -145,16 +145,18 @@ TEST_P(SignInLanguageTest, TheScreenStaysWithWhatWasTypedAndReadsInTheNewLanguag
     }
     ASSERT_TRUE(screen);
     ASSERT_STREQ(screen->metaObject()->className(), row.screenClass);
-    if (row.session == Session::Locked)
+    if (row.session == Session::Locked) {
         EXPECT_TRUE(qobject_cast<DeviceUnlockScreen*>(screen)->isGuardPresentation());
+    }
 
     // Once the screen shows what the user works with.
     const char* shownFirst = row.tick ? row.tick : row.field;
-    if (shownFirst)
+    if (shownFirst) {
         ASSERT_TRUE(waitUntil([&] {
             QWidget* widget = screen ? screen->findChild<QWidget*>(QLatin1String(shownFirst)) : nullptr;
             return widget && widget->isVisible();
         }));
+    }
     test::drainEvents();
     ASSERT_TRUE(screen) << "the screen stays once shown";
     QPointer<QAbstractButton> ticked;

@@ -340,8 +340,9 @@ TEST_F(AdminSupportTicketsScreenTest, TitlesOfThreeCharactersAreSavedAndNoticesR
         test::drainEvents();
         const QList<test::FakeRequest> saved = server->requestsTo("POST", "/admin/support/tickets/32/title");
         EXPECT_EQ(saved.size(), sent ? 1 : 0) << typed;
-        if (sent && !saved.isEmpty())
+        if (sent && !saved.isEmpty()) {
             EXPECT_EQ(saved[0].json(), (Json{{"title", "abc"}}));
+        }
     }
     EXPECT_TRUE(dialogs.isEmpty());
 

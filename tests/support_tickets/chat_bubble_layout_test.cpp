@@ -93,8 +93,9 @@ TEST_F(ChatBubbleLayoutTest, ABubbleIsAsTallAsItsWrappedTextInBothLanguagesAndWi
     const char* language = "ar";
     for (const Case& shown : {Case{"ar", {1280, 720}, 5}, Case{"ar", {640, 720}, 8}, Case{"en", {640, 720}, 8}, Case{"en", {1280, 720}, 5}}) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(shown.language)).arg(shown.window.width()).toStdString());
-        if (QLatin1String(shown.language) != QLatin1String(language))
+        if (QLatin1String(shown.language) != QLatin1String(language)) {
             ASSERT_TRUE(switchLanguage(language = shown.language));
+        }
         root->resize(shown.window);
         test::drainEvents();
         ASSERT_TRUE(chat);

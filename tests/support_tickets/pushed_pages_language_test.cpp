@@ -99,8 +99,8 @@ protected:
         // The field typed into, key by key, with the keyboard on it.
         const char* field;
         // Chooses what the page offers (none: nothing to choose) and tells whether it is still chosen.
-        std::function<void(QWidget* page)> choose;
-        std::function<bool(QWidget* page)> chosen;
+        std::function<void(QWidget* page)> choose{};
+        std::function<bool(QWidget* page)> chosen{};
         // A scroll area whose position stays (none: the page does not scroll its own list).
         const char* scrolled = nullptr;
     };

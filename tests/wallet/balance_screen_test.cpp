@@ -662,7 +662,7 @@ TEST_F(BalanceScreenTest, Screenshots)
     server->on("GET", "/balance/me", FakeResponse::json(answer));
     server->on("GET", "/users", FakeResponse::json(Json{{"users", Json::array({Json{{"id", 42}, {"username", "ali"}, {"whatsapp", "00970599111222"}}})}}));
     BalanceScreen* screen = open(user);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         test::setInterfaceLanguage(&window, language);
         drainEvents();
         for (int tab : {BalanceScreen::summaryTab, BalanceScreen::actionsTab, BalanceScreen::statementTab}) {

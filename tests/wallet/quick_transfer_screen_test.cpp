@@ -238,7 +238,7 @@ TEST_F(QuickTransferScreenTest, TheReportDialogShowsItsButtonsWhole)
     server->on("POST", "/wallet/transfer", FakeResponse::json(Json{{"balance", 400}}));
     window.resize(1280, 720);
     QuickTransferScreen* screen = open(kSender);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         SCOPED_TRACE(language.toStdString());
         test::setInterfaceLanguage(&window, language);
         drainEvents();
@@ -329,7 +329,7 @@ TEST_F(QuickTransferScreenTest, TheReceiveCodeCarriesTheUserAndReadsBack)
         ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
     ASSERT_TRUE(decoded.isValid());
     EXPECT_EQ(QString::fromStdString(decoded.text()), expected);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         test::setInterfaceLanguage(&window, language);
         drainEvents();
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_receive_code_%1").arg(language), QSize(1100, 860)).isEmpty());
@@ -339,7 +339,7 @@ TEST_F(QuickTransferScreenTest, TheReceiveCodeCarriesTheUserAndReadsBack)
 TEST_F(QuickTransferScreenTest, Screenshots)
 {
     QuickTransferScreen* screen = open(kSender);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         test::setInterfaceLanguage(&window, language);
         drainEvents();
         fill(screen, QStringLiteral("0599111222"), QStringLiteral("100"));

@@ -222,8 +222,9 @@ TEST(TransactionPresentation, TellsEveryKindOfMovementAsTheTablesSay)
         SCOPED_TRACE(c.name);
         const TransactionPresentation p = presentTransaction(c.entry, c.listing, english());
         const auto check = [](const char* expected, const std::string& actual) {
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(actual, expected);
+            }
         };
         check(c.label, p.label.toStdString());
         check(c.icon, p.icon.toStdString());
@@ -235,8 +236,9 @@ TEST(TransactionPresentation, TellsEveryKindOfMovementAsTheTablesSay)
         check(c.source, shown(p.source));
         check(c.card, shown(p.card));
         check(c.description, shown(p.description));
-        if (c.rows)
+        if (c.rows) {
             EXPECT_EQ(rowLabels(p), (kFixedRows + (*c.rows ? QStringLiteral("|") + QLatin1String(c.rows) : QString())).toStdString());
+        }
     }
 }
 

@@ -99,8 +99,9 @@ TEST_F(TransactionsScreenTest, AsksForThePageWithTheFiltersAndKeepsTheRowsWhileR
     for (const Case& c : cases) {
         server->clear();
         c.choose();
-        if (!screen->isLoading())
+        if (!screen->isLoading()) {
             EXPECT_TRUE(screen->isRefreshing()) << c.query << ": the rows stay while a filter loads";
+        }
         ASSERT_TRUE(idle(screen));
         ASSERT_EQ(loads().size(), 1) << c.query;
         EXPECT_EQ(loads()[0].rawQuery, c.query);
@@ -298,7 +299,7 @@ TEST_F(TransactionsScreenTest, Screenshots)
               {"createdAt", "2026-04-08 18:40"}}});
     server->on("GET", "/transactions/me", FakeResponse::json(page(rows, 1, 4)));
     TransactionsScreen* screen = open(kViewer);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         test::setInterfaceLanguage(&window, language);
         drainEvents();
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_ledger_%1").arg(language), QSize(1100, 860)).isEmpty());

@@ -203,7 +203,7 @@ TEST_F(WithdrawalRequestsScreenTest, Screenshots)
                                        {"pagination", {{"currentPage", 1}, {"lastPage", 3}, {"total", 17}}}}));
     WithdrawalRequestsScreen* screen = open(kReviewer);
     screen->setFiltersShown(true);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         test::setInterfaceLanguage(&window, language);
         drainEvents();
         EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_withdrawal_queue_%1").arg(language), QSize(1100, 860)).isEmpty());

@@ -395,6 +395,7 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::outputCards(Json request, Output
     const QString id = textOf(request, "id");
     const QString productName = loc(this).tr(QStringLiteral("main.001"));
     std::exception_ptr failure;
+    bool cancelled = false;
     try {
         AuthService auth;
         const std::optional<Json> user = co_await auth.currentUser();
@@ -418,6 +419,9 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::outputCards(Json request, Output
             const QString title = key("pdf_generated_title");
             co_await AppAlertService::showSuccess(this, message, title);
         }
+    } catch (const PdfSaveCancelled&) {
+        failure = std::current_exception();
+        cancelled = true;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -425,6 +429,8 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::outputCards(Json request, Output
         if (self) {
             AppAlertService::ErrorOptions options;
             options.title = key(printing ? "print_failed_title" : "pdf_failed_title");
+            // The user's own cancel is told, never reported as a fault.
+            options.reportVisibleError = !cancelled;
             const QString message = ErrorMessageService::sanitize(failure);
             co_await AppAlertService::showError(this, message, options);
         }

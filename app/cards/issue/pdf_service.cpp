@@ -254,7 +254,7 @@ QCoro::Task<PdfSaveResult> PDFService::savePDF(QByteArray pdf, QString suggested
     if (saved.isFailed())
         throw std::runtime_error(saved.message().toStdString());
     if (!saved.isSaved() || saved.path().isEmpty())
-        throw std::runtime_error("لم يتم اختيار مكان لحفظ الملف.");
+        throw PdfSaveCancelled("لم يتم اختيار مكان لحفظ الملف.");
     co_return PdfSaveResult{saved.path()};
 }
 

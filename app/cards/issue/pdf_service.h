@@ -10,11 +10,19 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace pelvora {
 
 struct PdfSaveResult {
     QString path;
+};
+
+// The user closed the save dialog without choosing a place: told like a failure, but no fault to
+// report.
+class PdfSaveCancelled : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Issued cards as A4 sheets of 35 small cut-out cards, printed or saved. One shared instance for
@@ -33,7 +41,8 @@ public:
     QCoro::Task<bool> printCards(QList<VirtualCard> cards, QString issuerName);
     // The system print dialog with these bytes; whether the user printed is not reported.
     QCoro::Task<bool> printPdfBytes(QByteArray pdf);
-    // Save-as under the cleaned name with the extension "pdf"; a cancelled dialog throws.
+    // Save-as under the cleaned name with the extension "pdf"; a cancelled dialog throws
+    // PdfSaveCancelled.
     QCoro::Task<PdfSaveResult> savePDF(QByteArray pdf, QString suggestedName);
 
     void setDesignSettings(const CardDesignSettings& settings);

@@ -218,8 +218,8 @@ private:
 // ---- The item outside the catalogue ----
 struct ManualItemInput {
     QString name;
-    QString sku;
-    QString barcode;
+    QString sku{};
+    QString barcode{};
     QString minimumStock = QStringLiteral("0");
     QString unit = QStringLiteral("piece");
     QString quantity = QStringLiteral("1");

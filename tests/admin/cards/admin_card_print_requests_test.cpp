@@ -327,6 +327,17 @@ TEST_F(AdminCardPrintRequestsTest, SavingNamesTheFileAndMarksOnlyASavedRequestWi
     EXPECT_EQ(dialogs.last().message, QStringLiteral("لم يتم اختيار مكان لحفظ الملف."));
     EXPECT_EQ(fakes.fileSaver->saves.last().name, QStringLiteral("card_print_request_12"));
 
+    // The cancel is the user's own: told, never reported. A save that fails is reported.
+    fakes.fileSaver->answer = platform::FileSaveResult::Status::Failed;
+    click(button(screen, "12", QStringLiteral("export")));
+    ASSERT_TRUE(waitUntil([&] { return dialogs.size() == 2; }));
+    EXPECT_EQ(dialogs.last().message, fakes.fileSaver->failureMessage);
+    ASSERT_TRUE(waitUntil([&] { return !server->requestsTo("POST", "/app/report-crash").isEmpty(); }));
+    drainEvents();
+    const QList<test::FakeRequest> reported = server->requestsTo("POST", "/app/report-crash");
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(reported[0].body).contains(fakes.fileSaver->failureMessage)) << reported[0].body.toStdString();
+
     fakes.fileSaver->answer = platform::FileSaveResult::Status::Saved;
     click(button(screen, "12", QStringLiteral("export")));
     ASSERT_TRUE(waitUntil([&] { return server->requestsTo("POST", "/admin/card-print-requests/12/printed").size() == 1; }));
@@ -340,7 +351,7 @@ TEST_F(AdminCardPrintRequestsTest, SavingNamesTheFileAndMarksOnlyASavedRequestWi
     const qint64 now = toQDateTime(Clock::nowUtc()).toMSecsSinceEpoch();
     const qsizetype marks = server->requests().size();
     EXPECT_TRUE(QMetaObject::invokeMethod(screen, [screen] { ErrorHooks::detach(screen->exportRequestPdf(screen->requests()[1])); }));
-    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 3 && dialogs.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == 4 && dialogs.size() == 4; }));
     EXPECT_EQ(fakes.fileSaver->saves.last().name, QStringLiteral("card_print_request_%1").arg(now));
     drainEvents();
     for (qsizetype i = marks; i < server->requests().size(); ++i)

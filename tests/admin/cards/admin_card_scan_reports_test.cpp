@@ -41,7 +41,7 @@ Json attendanceAnswer(int events, Json summary = Json::object(), int pages = 3)
 {
     Json items = Json::array();
     for (int i = 0; i < events; ++i)
-        items.push_back({{"id", i + 1}, {"employeeName", "Emp " + std::to_string(i)}, {"barcode", "A" + std::to_string(i)}});
+        items.push_back({{"id", i + 1}, {"employeeName", "Emp " + std::to_string(i)}, {"barcode", std::string("A").append(std::to_string(i))}});
     return Json{{"items", items}, {"pagination", {{"perPage", 25}, {"pages", pages}}}, {"summary", summary}};
 }
 
@@ -227,7 +227,7 @@ TEST_F(ScanReportsTest, SummariesShowTheirChipsAndTheDailyExportWritesEveryDay)
 {
     Json daily = Json::array();
     for (int i = 0; i < 10; ++i)
-        daily.push_back({{"date", "2025-03-0" + std::to_string(i % 9 + 1)}, {"employeeCode", "E" + std::to_string(i)}});
+        daily.push_back({{"date", "2025-03-0" + std::to_string(i % 9 + 1)}, {"employeeCode", std::string("E").append(std::to_string(i))}});
     daily[0] = Json::parse(R"({"date": "2025-03-01", "employeeName": " Ali ", "employeeCode": "E1", "workedMinutes": 125,
                                "status": "complete", "firstCheckInAt": "08:00", "scanCount": 2, "barcode": "B\"1"})");
     daily[1]["workedMinutes"] = 59;

@@ -796,8 +796,9 @@ TEST_F(AdminCustomerScreenEnglishTest, FixedArabicTextsStayAndTheLayoutFollowsTh
         const QWidget* identity = images->findChild<QWidget*>("imageCard:identity");
         const QWidget* selfie = images->findChild<QWidget*>("imageCard:selfie");
         EXPECT_EQ(identity->geometry().top() == selfie->geometry().top(), width >= 760) << width;
-        if (width == 760)
+        if (width == 760) {
             EXPECT_EQ(identity->width(), 372);
+        }
     }
 }
 

@@ -225,7 +225,7 @@ TEST_F(AdminCustomersScreenTest, ANarrowTopBarFoldsItsActionsIntoOneMenu)
 {
     signInAdmin();
     server->on("GET", "/admin/customers", FakeResponse::json(customersAnswer(1)));
-    AdminCustomersScreen* screen = openList();
+    openList();
     for (const int width : {699, 700}) {
         window->resize(width, 700);
         drainEvents();

@@ -187,8 +187,9 @@ TEST_F(CustomerFormsLanguageTest, PushedPagesFollowTheLanguageAndKeepWhatWasEnte
             EXPECT_EQ(navigator.currentPage(), pushed.data());
             auto* now = qobject_cast<QLineEdit*>(child(pushed, row.typed));
             ASSERT_TRUE(now);
-            if (!row.rebuilt)
+            if (!row.rebuilt) {
                 EXPECT_EQ(now, field.data()) << "the same field";
+            }
             EXPECT_EQ(now->text(), QStringLiteral("Sam12"));
             EXPECT_TRUE(waitUntil([&] { return now->window()->focusWidget() == now; })) << "the keyboard stays";
             EXPECT_EQ(now->cursorPosition(), 2);

@@ -109,8 +109,9 @@ TEST_F(CustomersLayoutTest, TheListFitsItsPaneInBothLanguages)
     ASSERT_TRUE(waitUntil([&] { return settled() && screen->findChild<QWidget*>(QStringLiteral("summaryCard")); }));
 
     for (const char* language : {"ar", "en"}) {
-        if (QLatin1String(language) == QLatin1String("en"))
+        if (QLatin1String(language) == QLatin1String("en")) {
             ASSERT_TRUE(switchLanguage("en"));
+        }
         ASSERT_TRUE(screen);
         test::drainEvents();
         test::saveScreenshot(root.get(), QStringLiteral("admin_customers_pane_") + QLatin1String(language));

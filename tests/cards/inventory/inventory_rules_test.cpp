@@ -183,12 +183,12 @@ TEST(InventoryRulesTest, FollowupFigures)
     overview.settings.values = Json{{"maxPendingCount", 50}, {"syncIntervalMinutes", 30}, {"lastSyncAt", "bad"},
                                     {"lastSyncSource", " queue "}};
     for (int i = 0; i < 5; ++i)
-        overview.unknownLookups.push_back(Json{{"barcode", "u" + std::to_string(i)}});
+        overview.unknownLookups.push_back(Json{{"barcode", std::string("u").append(std::to_string(i))}});
     overview.history.push_back(Json{{"barcode", "h0"}, {"status", "rejected"}});
     overview.history.push_back(Json{{"message", " done "}});
     overview.history.push_back(Json::object());
     for (int i = 3; i < 12; ++i)
-        overview.history.push_back(Json{{"barcode", "h" + std::to_string(i)}});
+        overview.history.push_back(Json{{"barcode", std::string("h").append(std::to_string(i))}});
     const Followup figures = followup(overview, 4, texts);
     EXPECT_EQ(figures.saved, 9);
     EXPECT_EQ(figures.awaiting, 2);

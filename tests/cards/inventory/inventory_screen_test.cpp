@@ -156,8 +156,9 @@ TEST_F(InventoryScreenTest, MerchantListOnlineThenFromTheOfflineCopy)
         EXPECT_EQ(count(QStringLiteral("offlineBanner")), 0);
         auto* paging = page->findChild<QLabel*>(QStringLiteral("pagingText"));
         ASSERT_NE(paging, nullptr);
-        if (language == QLatin1String("en"))
+        if (language == QLatin1String("en")) {
             EXPECT_EQ(paging->text(), QStringLiteral("15 card • page 1 of 2"));
+        }
         EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("inventoryPagination"))->findChild<PelveraButton*>(), nullptr)
             << "two pages: the pager";
         test::saveScreenshot(page, QStringLiteral("inventory_online_") + language);

@@ -96,7 +96,7 @@ TEST_F(CardIssuingSlotsTest, TopsUpToFiveSlotsOnlyWhenOnlineAndAllowed)
     const Json user{{"id", "u9"}, {"canTransfer", true}};
     Json pool = Json::array();
     for (int i = 0; i < 3; ++i)
-        pool.push_back(Json{{"id", "s" + std::to_string(i)}, {"publicToken", "t"}, {"signingSecret", "k"},
+        pool.push_back(Json{{"id", std::string("s").append(std::to_string(i))}, {"publicToken", "t"}, {"signingSecret", "k"},
                              {"expiresAt", "2099-01-01T00:00:00Z"}, {"quota", 1}});
     server->on("POST", "/wallet/temporary-transfer-code/prefetch", FakeResponse::json(Json{{"slots", pool}}));
     EXPECT_EQ(test::await(CardIssuingState::ensureOfflineTemporaryTransferSlots(user)), 3);

@@ -407,9 +407,10 @@ TEST_F(CardPrintRequestsScreenTest, UsageTilesStackWrapOrShareOneRowByWidth)
                 }
                 for (qsizetype j = 1; j < line.size(); ++j)
                     EXPECT_EQ(std::abs(line[j]->x() - line[j - 1]->x()), 178 + 10) << c.name << ": 10 apart";
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_EQ(line.first()->y() - shown[i - 1].first()->geometry().bottom() - 1, c.width == 520 ? 8 : 10)
                         << c.name << ": line spacing";
+                }
             }
             test::saveScreenshot(page, QStringLiteral("card_print_requests_usage_tiles_%1_%2").arg(QLatin1String(c.name), language));
         }

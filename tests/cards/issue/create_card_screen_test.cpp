@@ -377,7 +377,7 @@ TEST_F(CreateCardScreenTest, PrintRequestEstimateAndTheKeyKeptAfterAFailure)
     std::unique_ptr<CreateCardScreen> screen = open({}, false, QLocale(QLocale::English));
     QList<VirtualCard> cards;
     for (int i = 0; i < 36; ++i)
-        cards.append(VirtualCard::fromMap(issuedCard("p" + std::to_string(i), "1000" + std::to_string(i))));
+        cards.append(VirtualCard::fromMap(issuedCard(std::string("p").append(std::to_string(i)), std::string("1000").append(std::to_string(i)))));
     answer = [](QDialog* dialog) {
         if (dialog->objectName() != QLatin1String("scanConfirmDialog"))
             return false;

@@ -322,8 +322,9 @@ TEST_F(PrintRequestPageTest, StepsAreNumberedForTheTypesOnOffer)
             for (const auto& step : steps)
                 numbers.append(step.first);
             EXPECT_EQ(numbers, c.steps) << name;
-            if (c.typeSubtitle && language == QLatin1String("en"))
+            if (c.typeSubtitle && language == QLatin1String("en")) {
                 EXPECT_EQ(steps.first().second, QLatin1String(c.typeSubtitle)) << name;
+            }
             auto* value = page->findChild<QLineEdit*>(QStringLiteral("valueField"));
             EXPECT_EQ(value->isEnabled(), PrintRequestRules::isBalanceCardType(QLatin1String(c.openedType))) << name;
             const QStringList titles = [page] {

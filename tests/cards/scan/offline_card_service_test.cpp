@@ -94,8 +94,10 @@ protected:
     {
         Json list = Json::array();
         int n = 0;
-        for (double value : values)
-            list.push_back(queueEntry(QStringLiteral("Q%1").arg(++n), value, QStringLiteral("q%1").arg(n)));
+        for (double value : values) {
+            ++n;
+            list.push_back(queueEntry(QStringLiteral("Q%1").arg(n), value, QStringLiteral("q%1").arg(n)));
+        }
         put(OfflineCardService::kQueuePrefix, list);
     }
 

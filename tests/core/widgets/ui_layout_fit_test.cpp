@@ -58,8 +58,9 @@ TEST_P(CentredCardTest, HoldsItsWrappedTextWhole)
         EXPECT_LT(card->width(), pageWidth);
         EXPECT_GE(label->height() + 1, label->heightForWidth(label->width()))
             << label->width() << " wide, " << card->height() << " tall card";
-        if (badge)
+        if (badge) {
             EXPECT_FALSE(badge->geometry().intersects(label->geometry()));
+        }
     }
 }
 

@@ -657,9 +657,10 @@ TEST(PrepaidActionGridTest, ColumnsAndTheLoneLastButton)
         grid.resize(row.width, grid.heightForWidth(row.width));
         grid.show();
         EXPECT_EQ(buttons.last()->width(), row.lastWidth) << row.buttons << " at " << row.width;
-        if (row.buttons > 1)
+        if (row.buttons > 1) {
             EXPECT_EQ(buttons.first()->width(), row.width >= 600 ? (row.width - 16) / 3 : (row.width - 8) / 2)
             << row.buttons << " at " << row.width;
+        }
         QSet<int> tops;
         for (QWidget* button : buttons)
             tops.insert(button->y());

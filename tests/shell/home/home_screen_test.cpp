@@ -352,8 +352,9 @@ TEST_F(HomeScreenTest, TheServiceLogoReplacesTheAppLogoOnlyWhenItLoads)
         HomeScreen* fresh = settledHome();
         ASSERT_NE(fresh, nullptr);
         // A missing picture has been asked for and refused by then; a local file is never asked for.
-        if (QString::fromLatin1(refused).startsWith(QLatin1String("/api")))
+        if (QString::fromLatin1(refused).startsWith(QLatin1String("/api"))) {
             ASSERT_TRUE(waitUntil([&] { return !server->requestsTo("GET", "/missing.png").isEmpty(); }));
+        }
         drainEvents();
         auto* logo = fresh->findChild<HomeLogoFrame*>();
         ASSERT_NE(logo, nullptr);
@@ -789,7 +790,7 @@ TEST_F(HomeScreenTest, Screenshots)
 {
     const QList<std::pair<QString, Json>> users{{QStringLiteral("merchant"), kMerchant}, {QStringLiteral("admin"), kAdmin}};
     for (const auto& [name, user] : users) {
-        for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
             SessionStore::resetMemoryForTesting();
             signIn(QStringLiteral("t1"), user);
             AppSidebar::resetRefreshClockForTesting();

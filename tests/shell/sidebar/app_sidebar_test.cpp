@@ -263,7 +263,7 @@ TEST_F(AppSidebarTest, LongLabelsWrapAndEveryEntryIsWhole)
         user["permissions"][right] = true;
     server->on("GET", "/auth/me", FakeResponse::json(Json{{"user", user}}));
     signIn(QStringLiteral("t1"), user);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         SCOPED_TRACE(language.toStdString());
         QWidget window;
         window.resize(1280, 720);
@@ -289,7 +289,7 @@ TEST_F(AppSidebarTest, LongLabelsWrapAndEveryEntryIsWhole)
 TEST_F(AppSidebarTest, Screenshots)
 {
     signIn(QStringLiteral("t1"), kAdmin);
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         AppSidebar pinned(true, QStringLiteral("/admin-customers"));
         test::setInterfaceLanguage(&pinned, language);
         waitForLoad(pinned);

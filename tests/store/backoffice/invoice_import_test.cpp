@@ -223,8 +223,8 @@ TEST_F(InvoiceImportTest, EachInvoiceCheckDropsOrShapesTheInvoice)
         const char* what;
         QList<QStringList> rows;
         QString summary; // empty: "Imported 1 invoices" in Arabic
-        std::optional<double> paid;
-        std::optional<int> unitId;
+        std::optional<double> paid{};
+        std::optional<int> unitId{};
         bool withParty = true;
     };
     const Case cases[] = {
@@ -261,8 +261,9 @@ TEST_F(InvoiceImportTest, EachInvoiceCheckDropsOrShapesTheInvoice)
             continue;
         EXPECT_EQ(invoices[0]["paidAmount"], *c.paid);
         EXPECT_EQ(invoices[0].contains("partyId"), c.withParty);
-        if (c.unitId)
+        if (c.unitId) {
             EXPECT_EQ(invoices[0]["items"][0]["productUnitId"], *c.unitId);
+        }
     }
 
     // Rights: a clerk who may only buy skips the sale of the file.

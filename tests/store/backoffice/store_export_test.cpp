@@ -181,8 +181,9 @@ TEST_F(StoreExportTest, AFailedSaveOfAWorkbookOrTemplateIsShownWithTheSaversText
             const qsizetype before = fakes.fileSaver->saves.size();
             (screen.data()->*save.save)();
             ASSERT_TRUE(waitUntil([&] { return fakes.fileSaver->saves.size() == before + 1; }));
-            if (answer == Status::Failed)
+            if (answer == Status::Failed) {
                 ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); })) << "told to the user";
+            }
             drainEvents();
             EXPECT_EQ(shown.filter(fakes.fileSaver->failureMessage).size(), answer == Status::Failed ? 1 : 0)
                 << shown.join(u'|').toStdString();

@@ -197,7 +197,7 @@ TEST(StoreReports, BestSellersStagnantItemsAndWhatStaffSee)
 {
     Json products = Json::array();
     for (int i = 1; i <= 10; ++i)
-        products.push_back(Json{{"id", i}, {"name", "P" + std::to_string(i)}, {"stockQuantity", 10},
+        products.push_back(Json{{"id", i}, {"name", std::string("P").append(std::to_string(i))}, {"stockQuantity", 10},
                                 {"averagePurchaseCost", 2},
                                 {"warehouseStocks", i == 1 ? Json::array({Json{{"warehouseId", "w1"}, {"quantity", 3}}})
                                                            : Json::array({Json{{"warehouseId", "w2"}, {"quantity", 5}}})}});

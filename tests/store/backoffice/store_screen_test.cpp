@@ -468,7 +468,7 @@ TEST_F(StoreScreenTest, EveryTabInArabicAndEnglish)
 {
     signIn(owner());
     await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
-    for (const QString language : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         open(language);
         waitIdle();
         for (int index = 0; index < Screen::TabCount; ++index) {

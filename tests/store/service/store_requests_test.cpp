@@ -119,7 +119,11 @@ TEST_F(StoreRequestsTest, ChangeRequestsRefuseTheirFirstBrokenRule)
 {
     const auto workspace = [](QString name, QString currency) -> Request {
         return [=](const StoreManagementService& s) {
-            return s.queueWorkspace(kUser, {name, QStringLiteral("shop"), currency});
+            StoreWorkspaceRequest request;
+            request.name = name;
+            request.businessType = QStringLiteral("shop");
+            request.currency = currency;
+            return s.queueWorkspace(kUser, request);
         };
     };
     const auto product = [](Json units, double minimum = 0, QString name = QStringLiteral("Rice")) -> Request {
