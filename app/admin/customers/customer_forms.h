@@ -80,7 +80,7 @@ signals:
 
 private:
     QString chosen = QStringLiteral("whatsapp");
-    QList<std::pair<QPushButton*, QString>> segments; // each with its text key
+    QList<std::pair<PelveraButton*, QString>> segments; // each with its text key
 };
 
 // The question before a code or the account details are sent: the title, the text, and with
