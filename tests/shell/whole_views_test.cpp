@@ -3,11 +3,14 @@
 // cut, and in the parts looked at no text or button lies over another. A picture of each is saved.
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
+#include "app/auth/encrypted_value_envelope.h"
+#include "app/debtbook/debt_book_service.h"
 #include "app/core/alert_host.h"
 #include "app/core/widgets/spinner.h"
 
 #include "shell/composed_app.h"
 #include "support/cut_texts.h"
+#include "support/fake_platform.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
@@ -87,6 +90,8 @@ struct View {
     QStringList parts;
     // A check of its own, given the pane; each failure named.
     std::function<QStringList(QWidget* pane)> extra = {};
+    // What the platform does before the view opens.
+    std::function<void(const FakePlatform&)> prepare = {};
 };
 
 const QString kLongArabicName = QStringLiteral("مؤسسة الحاج عبد الرحمن أبو الهيجاء للتجارة العامة والمقاولات");
@@ -284,6 +289,26 @@ const QList<View>& views()
          },
          [](QWidget* screen, Navigator* nav) { return pressAndWaitForPage(screen, nav, "newPrintRequestButton"); },
          {QStringLiteral("typeTiles")}},
+        {"debt book unavailable", QStringLiteral("/debt-book"), [](FakeService&) {}, nullptr, {QStringLiteral("loadErrorCard")},
+         [](QWidget* pane) {
+             // The retry stands near the top of the view, as the store's does, well clear of the
+             // offline banner at the bottom of the window.
+             auto* retry = pane->findChild<QWidget*>(QStringLiteral("retryButton"));
+             if (!retry || !retry->isVisible())
+                 return QStringList{QStringLiteral("no retry shown")};
+             const int bottom = retry->mapTo(pane, QPoint(0, retry->height())).y();
+             if (bottom > pane->height() / 2)
+                 return QStringList{QStringLiteral("the retry ends at y %1 of %2").arg(bottom).arg(pane->height())};
+             return QStringList();
+         },
+         [](const FakePlatform& fakes) {
+             // A stored book whose key the keyring does not give now.
+             const Json book{{"customers", Json::array({Json{{"id", 17}, {"fullName", kLongArabicName.toStdString()}, {"remainingAmount", 1500}}})},
+                             {"entries", Json::array()}};
+             fakes.preferences->setString(DebtBookService::kSnapshotPrefix + QStringLiteral("42"),
+                                          await(EncryptedValueCodec(DebtBookService::kKeyEntry).encode(book)));
+             fakes.secureStorage->failReads(FakeSecureStorage::noAnswerError, DebtBookService::kKeyEntry);
+         }},
     };
     return all;
 }
@@ -329,6 +354,8 @@ TEST_P(WholeViews, NoCaptionIsCutAndNoPartLiesOverAnother)
     onboardingSeen();
     service.on("GET", QStringLiteral("/notifications/summary"), FakeResponse::json(Json{{"summary", {{"unreadCount", 0}}}}));
     view.answers(service);
+    if (view.prepare)
+        view.prepare(fakes);
     // Every card type, so the print request offers its tiles of types.
     Json rights = broadRights();
     for (const char* right : {"canIssueSingleUseTickets", "canIssueAppointmentTickets", "canIssueQueueTickets"})
