@@ -22,6 +22,7 @@
 #include "app/core/print_fonts.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -724,6 +725,11 @@ QWidget* QuickTransferScreen::buildSendView()
         column->addWidget(reportCard(*report, texts, content));
     column->addStretch(1);
     return walletPageBody(content, 1200, this);
+}
+
+bool QuickTransferScreen::focusNextPrevChild(bool next)
+{
+    return focusInReadingOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 } // namespace pelvora

@@ -13,6 +13,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_redraw.h"
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/services/navigator.h"
@@ -116,6 +117,11 @@ PelveraButton* CustomerFormPage::addButtons(const QString& confirmIcon, std::fun
     columnLayout->addSpacing(6);
     columnLayout->addLayout(row);
     return confirm;
+}
+
+bool CustomerFormPage::focusNextPrevChild(bool next)
+{
+    return focusInReadingOrder(this, next) || PageScaffold::focusNextPrevChild(next);
 }
 
 // ---- The channel choice -------------------------------------------------------------------------

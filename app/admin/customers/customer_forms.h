@@ -57,6 +57,8 @@ public:
 protected:
     // The page's title, in the page's language.
     void setFrameTexts(const QString& title);
+    // Tab goes through the form in reading order and stays in it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QVBoxLayout* columnLayout = nullptr;
