@@ -23,21 +23,8 @@ namespace {
 using test::FakeResponse;
 using test::waitUntil;
 
-class SidebarWidthTest : public test::ComposedAppTest {
+class SidebarWidthTest : public test::ComposedScreensTest {
 protected:
-    void SetUp() override
-    {
-        ComposedAppTest::SetUp();
-        // A load's error dialog is closed as it opens: it would hold the window's input.
-        AlertHost::setTestHook({[](QDialog* dialog) { dialog->reject(); }, {}});
-    }
-    void TearDown() override
-    {
-        AlertHost::clearTestHook();
-        test::useLanguage("ar");
-        ComposedAppTest::TearDown();
-    }
-
     void resizeTo(int width)
     {
         root->resize(width, 720);

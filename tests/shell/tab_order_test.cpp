@@ -85,20 +85,8 @@ bool readsAfter(const QWidget* a, const QWidget* b, const QWidget* form)
     return form->layoutDirection() == Qt::RightToLeft ? rb.right() < ra.right() : rb.left() > ra.left();
 }
 
-class TabOrder : public ComposedAppTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {
+class TabOrder : public ComposedScreensTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {
 protected:
-    void SetUp() override
-    {
-        ComposedAppTest::SetUp();
-        AlertHost::setTestHook({[](QDialog* dialog) { dialog->reject(); }, {}});
-    }
-    void TearDown() override
-    {
-        AlertHost::clearTestHook();
-        useLanguage("ar");
-        ComposedAppTest::TearDown();
-    }
-
     // The focused widgets met pressing `key` `times` times.
     static QList<QPointer<QWidget>> walk(int key, Qt::KeyboardModifiers modifiers, int times)
     {

@@ -163,17 +163,19 @@ Json prepaidCards()
     return {{"cards", {card}}, {"payments", Json::array()}, {"settings", {{"nfc", {{"enabled", true}}}}}};
 }
 
-// Presses a widget by name once it is shown, and waits for the page that comes on top.
-QWidget* pressAndWaitForPage(QWidget* screen, Navigator* nav, const char* name)
+// Presses the widget named `press` once it is shown, then waits until the page on top shows one
+// named `shown`; returns that page (null when either never showed).
+QWidget* pressThenWaitFor(QWidget* screen, Navigator* nav, const char* press, const char* shown)
 {
     QWidget* button = nullptr;
-    waitUntil([&] { return (button = screen->findChild<QWidget*>(QLatin1String(name))) && button->isVisible(); });
-    if (!button || !button->isVisible())
+    if (!waitUntil([&] { return (button = screen->findChild<QWidget*>(QLatin1String(press))) && button->isVisible(); }))
         return nullptr;
-    QWidget* below = nav->currentPage();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    waitUntil([&] { return nav->currentPage() != below; });
-    return nav->currentPage() != below ? nav->currentPage() : nullptr;
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, qMin(20, button->height() / 2)));
+    const bool came = waitUntil([&] {
+        QWidget* part = nav->currentPage() ? nav->currentPage()->findChild<QWidget*>(QLatin1String(shown)) : nullptr;
+        return part && part->isVisible();
+    });
+    return came ? nav->currentPage() : nullptr;
 }
 
 const QList<View>& views()
@@ -208,16 +210,7 @@ const QList<View>& views()
          }},
         {"customer search", AdminCustomersScreen::routeName,
          [](FakeService& service) { service.on("GET", QStringLiteral("/admin/customers"), FakeResponse::json(longCustomers())); },
-         [](QWidget* screen, Navigator* nav) -> QWidget* {
-             QWidget* toggle = nullptr;
-             waitUntil([&] { return (toggle = screen->findChild<QWidget*>(QStringLiteral("searchToggle"))) && toggle->isVisible(); });
-             if (!toggle)
-                 return nullptr;
-             QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-             QWidget* panel = nullptr;
-             waitUntil([&] { return (panel = screen->findChild<QWidget*>(QStringLiteral("searchPanel"))) && panel->isVisible(); });
-             return nav->currentPage();
-         },
+         [](QWidget* screen, Navigator* nav) { return pressThenWaitFor(screen, nav, "searchToggle", "searchPanel"); },
          {QStringLiteral("searchPanel")},
          [](QWidget* pane) {
              // The sort chips stand clear of the field's lower border.
@@ -233,7 +226,7 @@ const QList<View>& views()
          }},
         {"new user", AdminCustomersScreen::routeName,
          [](FakeService& service) { service.on("GET", QStringLiteral("/admin/customers"), FakeResponse::json(longCustomers())); },
-         [](QWidget* screen, Navigator* nav) { return pressAndWaitForPage(screen, nav, "addUser"); },
+         [](QWidget* screen, Navigator* nav) { return pressThenWaitFor(screen, nav, "addUser", "deliveryMethod"); },
          {QStringLiteral("deliveryMethod")},
          [](QWidget* pane) {
              // Each channel's icon stands beside its caption, the two centred together: as much room
@@ -270,24 +263,13 @@ const QList<View>& views()
          {QStringLiteral("quickActions")}},
         {"prepaid card details", QStringLiteral("/prepaid-multipay-cards"),
          [](FakeService& service) { service.on("GET", QStringLiteral("/prepaid-multipay-cards"), FakeResponse::json(prepaidCards())); },
-         [](QWidget* screen, Navigator* nav) -> QWidget* {
-             QWidget* row = nullptr;
-             waitUntil([&] { return (row = screen->findChild<QWidget*>(QStringLiteral("prepaidCardRow"))) && row->isVisible(); });
-             if (!row)
-                 return nullptr;
-             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 20));
-             waitUntil([&] {
-                 auto* grid = nav->currentPage()->findChild<QWidget*>(QStringLiteral("actionGrid"));
-                 return grid && grid->isVisible();
-             });
-             return nav->currentPage();
-         },
+         [](QWidget* screen, Navigator* nav) { return pressThenWaitFor(screen, nav, "prepaidCardRow", "actionGrid"); },
          {QStringLiteral("actionGrid")}},
         {"new print request", QStringLiteral("/card-print-requests"),
          [](FakeService& service) {
              service.on("GET", QStringLiteral("/cards/print-requests"), FakeResponse::json({{"requests", Json::array()}}));
          },
-         [](QWidget* screen, Navigator* nav) { return pressAndWaitForPage(screen, nav, "newPrintRequestButton"); },
+         [](QWidget* screen, Navigator* nav) { return pressThenWaitFor(screen, nav, "newPrintRequestButton", "typeTiles"); },
          {QStringLiteral("typeTiles")}},
         {"debt book unavailable", QStringLiteral("/debt-book"), [](FakeService&) {}, nullptr, {QStringLiteral("loadErrorCard")},
          [](QWidget* pane) {
@@ -318,20 +300,8 @@ struct Opening {
     const char* language;
 };
 
-class WholeViews : public ComposedAppTest, public ::testing::WithParamInterface<Opening> {
+class WholeViews : public ComposedScreensTest, public ::testing::WithParamInterface<Opening> {
 protected:
-    void SetUp() override
-    {
-        ComposedAppTest::SetUp();
-        AlertHost::setTestHook({[](QDialog* dialog) { dialog->reject(); }, {}});
-    }
-    void TearDown() override
-    {
-        AlertHost::clearTestHook();
-        useLanguage("ar");
-        ComposedAppTest::TearDown();
-    }
-
     // What the pane loads has come back.
     static void settle(const QPointer<QWidget>& pane)
     {

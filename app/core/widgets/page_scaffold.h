@@ -33,7 +33,7 @@ public:
     struct ShellChrome {
         std::function<QList<QWidget*>(QWidget* appBar)> appBarActions;
         std::function<QWidget*(QWidget* page, const QString& currentRouteName)> drawer;
-        std::function<bool(const QWidget* page)> drawerWanted;
+        std::function<bool(const QWidget* page)> drawerWanted = {};
     };
     static void setShellChrome(ShellChrome chrome);
     static const ShellChrome& shellChrome();
