@@ -4,6 +4,7 @@
 // tested on every platform.
 #include "app/platform/product_version.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,30 @@ inline WindowRect scaleToDpi(WindowRect logical, unsigned dpi)
     const double scale = dpi / 96.0;
     const auto scaled = [scale](int value) { return static_cast<int>(value * scale); };
     return {scaled(logical.x), scaled(logical.y), scaled(logical.width), scaled(logical.height)};
+}
+
+// How far a window's frame (title bar, borders) reaches past its content on each side.
+struct FrameExtents {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Where a window opens whose content asks for `wanted`, on a screen whose available area (less its
+// task bar and panels) is `available`, with `frame` around the content; all in one unit. The content
+// keeps its size where the framed window fits, else shrinks to the room; the framed window is then
+// moved only as far as it must be to lie inside the area.
+inline WindowRect fitInAvailableArea(WindowRect wanted, WindowRect available, FrameExtents frame = {})
+{
+    WindowRect fitted = wanted;
+    fitted.width = std::clamp(wanted.width, 0, std::max(0, available.width - frame.left - frame.right));
+    fitted.height = std::clamp(wanted.height, 0, std::max(0, available.height - frame.top - frame.bottom));
+    const int left = available.x + frame.left;
+    const int top = available.y + frame.top;
+    fitted.x = std::clamp(wanted.x, left, std::max(left, available.x + available.width - frame.right - fitted.width));
+    fitted.y = std::clamp(wanted.y, top, std::max(top, available.y + available.height - frame.bottom - fitted.height));
+    return fitted;
 }
 
 // The value DwmSetWindowAttribute gets for the dark title bar, from "AppsUseLightTheme":

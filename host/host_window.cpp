@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace pelvora::host {
 
@@ -24,9 +25,43 @@ bool HostWindow::create(const QString& title, WindowRect logical)
     // Qt places and sizes windows in its own device-independent pixels.
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     setWindowTitle(title);
-    move(static_cast<int>(physical.x / ratio), static_cast<int>(physical.y / ratio));
-    resize(static_cast<int>(physical.width / ratio), static_cast<int>(physical.height / ratio));
+    WindowRect wanted{static_cast<int>(physical.x / ratio), static_cast<int>(physical.y / ratio),
+                      static_cast<int>(physical.width / ratio), static_cast<int>(physical.height / ratio)};
+    // Within what the screen leaves free of its panels: a large scale would otherwise put the
+    // window's bottom off the screen. Its frame is not known before it is shown (fitOnScreen then).
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        wanted = fitInAvailableArea(wanted, {area.x(), area.y(), area.width(), area.height()});
+    }
+    move(wanted.x, wanted.y);
+    resize(wanted.width, wanted.height);
     return onCreated();
+}
+
+void HostWindow::fitOnScreen()
+{
+    QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const FrameExtents frame{inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom()};
+    const QRect area = shown->availableGeometry();
+    const WindowRect fitted = fitInAvailableArea({inner.x(), inner.y(), inner.width(), inner.height()},
+                                                 {area.x(), area.y(), area.width(), area.height()}, frame);
+    if (fitted != WindowRect{inner.x(), inner.y(), inner.width(), inner.height()})
+        setGeometry(fitted.x, fitted.y, fitted.width, fitted.height);
+}
+
+void HostWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (fittedWithFrame_)
+        return;
+    fittedWithFrame_ = true;
+    // Once the window manager has put its frame around the window.
+    QTimer::singleShot(0, this, [this] { fitOnScreen(); });
 }
 
 bool HostWindow::onCreated()

@@ -26,16 +26,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool onCreated();
     void onDestroyed();
     void attachChildView(QWidget* child);
+    // Moves and shrinks the shown window, frame included, into its screen's available area.
+    void fitOnScreen();
 
     engine::EngineProject project_;
     std::unique_ptr<engine::ViewController> viewController_;
     QPointer<QWidget> child_;
     bool quitOnClose_ = false;
+    bool fittedWithFrame_ = false;
 };
 
 } // namespace pelvora::host

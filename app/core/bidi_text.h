@@ -41,6 +41,31 @@ inline QString isolateDateTimes(const QString& text)
     return wrapMatches(text, example, isolateLeftToRight);
 }
 
+// `text` as a wrapping label shows it: the spaces inside an isolated run without letters (a phone
+// number, a date with its time) made no-break, so that the run stays whole on one line in its own
+// order. A line broken inside it would end with "970+" and go on with "59 123 4567".
+inline QString keepIsolatedNumbersWhole(QString text)
+{
+    qsizetype start = -1;
+    bool letters = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x2066 && c <= 0x2068) {
+            start = i;
+            letters = false;
+        } else if (c == 0x2069 && start >= 0) {
+            if (!letters)
+                for (qsizetype j = start + 1; j < i; ++j)
+                    if (text.at(j) == QLatin1Char(' '))
+                        text[j] = QChar(0x00A0);
+            start = -1;
+        } else if (start >= 0 && text.at(i).isLetter()) {
+            letters = true;
+        }
+    }
+    return text;
+}
+
 // The plain text of a shown sentence, for reports, logs and request bodies: every direction
 // isolate (U+2066 to U+2069) removed.
 inline QString stripIsolates(QString text)

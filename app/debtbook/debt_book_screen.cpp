@@ -103,7 +103,14 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
 
     states->addWidget(debtScrollPage(pages, nullptr));
     unavailableCard = debtLoadErrorCard(loc(this), QString(), [this] { ErrorHooks::detach(load()); }, nullptr);
-    states->addWidget(debtScrollPage(unavailableCard, nullptr));
+    // At the top of the page, as the store says it, clear of the offline banner at the bottom.
+    auto* unavailableBox = new QWidget;
+    unavailableBox->setObjectName(QStringLiteral("debtLocalUnavailable"));
+    auto* unavailableColumn = new QVBoxLayout(unavailableBox);
+    unavailableColumn->setContentsMargins(0, 24, 0, 0);
+    unavailableColumn->addWidget(unavailableCard);
+    unavailableColumn->addStretch(1);
+    states->addWidget(debtScrollPage(unavailableBox, nullptr));
     scaffold->setBody(states);
 
     addButton = new PelveraButton(t("021"), this);

@@ -16,6 +16,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pelvora::prepaid_parts {
 
 using namespace prepaid_cards;
@@ -377,8 +379,14 @@ int ActionGrid::arrange(int width, bool place) const
 {
     if (items.isEmpty() || width <= 0)
         return 0;
-    const int columns = actionColumns(width);
     constexpr int gap = 8;
+    // Fewer columns where a caption would not fit its cell: every button shows its caption whole.
+    int widest = 0;
+    for (const QWidget* item : items)
+        widest = std::max(widest, item->sizeHint().width());
+    int columns = actionColumns(width);
+    while (columns > 1 && (width - (columns - 1) * gap) / columns < widest)
+        --columns;
     const int cell = (width - (columns - 1) * gap) / columns;
     const int count = int(items.size());
     const bool loneLast = count % columns == 1;

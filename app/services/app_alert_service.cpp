@@ -105,7 +105,7 @@ public:
         column->addWidget(title);
         column->addSpacing(10);
 
-        auto* message = AppTheme::label(decision.message, AppTheme::body(), this);
+        auto* message = AppTheme::label(keepIsolatedNumbersWhole(decision.message), AppTheme::body(), this);
         message->setObjectName(QStringLiteral("alertMessage"));
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include "app/services/app_route_observer.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
+#include "app/shell/app_entry_point.h"
 #include "app/shell/route_table.h"
 
 #include <QEvent>
@@ -104,12 +105,23 @@ QCoro::Task<void> AdaptiveDesktopSidebarShell::askSignedIn(QPointer<AdaptiveDesk
     self->place();
 }
 
-bool AdaptiveDesktopSidebarShell::showsSignInCodePage() const
+bool AdaptiveDesktopSidebarShell::showsSignInPage() const
 {
-    // The one-time-code page of the sign-in has no route name, yet belongs to the sign-in routes: the
-    // session exists while it still asks to protect the device, and a menu there would cut its card.
+    // The one-time-code page of the sign-in has no route name, and the entry screen shows the
+    // sign-in or unlock screen in place under its own route, yet both belong to the sign-in routes:
+    // the session exists while they still ask to protect the device, and a menu there would cut
+    // their form.
     const Navigator* navigator = AppRouteObserver::instance().navigator();
-    return navigator && qobject_cast<const OtpVerificationScreen*>(navigator->currentPage());
+    QWidget* page = navigator ? navigator->currentPage() : nullptr;
+    if (!page)
+        return false;
+    if (qobject_cast<const OtpVerificationScreen*>(page))
+        return true;
+    const auto* entry = qobject_cast<const AppEntryPoint*>(page);
+    if (!entry)
+        entry = page->findChild<const AppEntryPoint*>();
+    const std::optional<LaunchDecision> decision = entry ? entry->decision() : std::nullopt;
+    return decision && (decision->state == LaunchState::login || decision->state == LaunchState::unlock);
 }
 
 void AdaptiveDesktopSidebarShell::place()
@@ -117,7 +129,7 @@ void AdaptiveDesktopSidebarShell::place()
     const std::optional<QString> route = AppRouteObserver::instance().currentRouteName();
     const int windowWidth = window() ? window()->width() : width();
     pinned = signedInAnswer && !LocalSecurityService::relockRequired() && !isRouteWithoutSidebar(route) &&
-             !showsSignInCodePage() && AppSidebar::usesPersistentNavigation(windowWidth);
+             !showsSignInPage() && AppSidebar::usesPersistentNavigation(windowWidth);
 
     if (pinned && !sidebarWidget) {
         const PersistentSidebar& factory = persistentSidebar();

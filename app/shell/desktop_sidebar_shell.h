@@ -52,7 +52,7 @@ protected:
 private:
     static QCoro::Task<void> askSignedIn(QPointer<AdaptiveDesktopSidebarShell> self, int sequence);
     void routeChanged();
-    bool showsSignInCodePage() const;
+    bool showsSignInPage() const;
     void place();
 
     QPointer<QWidget> childWidget;

@@ -68,6 +68,7 @@ void installApplicationServices()
     chrome.drawer = [](QWidget* page, const QString& currentRouteName) -> QWidget* {
         return AppSidebar::drawerFor(page, currentRouteName);
     };
+    chrome.drawerWanted = [](const QWidget* page) { return !AppSidebar::usesPersistentNavigation(page); };
     chrome.appBarActions = [](QWidget* appBar) {
         QList<QWidget*> actions;
         // The bell only once its screen is part of the application.

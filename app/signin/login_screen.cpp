@@ -1,5 +1,6 @@
 #include "app/signin/login_screen.h"
 
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/auth/local_security_service.h"
 #include "app/core/widgets/auth_form_widgets.h"
 #include "app/signin/otp_verification_screen.h"
@@ -364,5 +365,7 @@ QCoro::Task<void> LoginScreen::showMessage(QString message, std::optional<QStrin
     if (failure)
         std::rethrow_exception(failure);
 }
+
+bool LoginScreen::focusNextPrevChild(bool next) { return focusInReadingOrder(this, next) || QWidget::focusNextPrevChild(next); }
 
 } // namespace pelvora

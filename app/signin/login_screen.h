@@ -36,6 +36,10 @@ public:
 
     const LoginController& controller() const { return state; }
 
+protected:
+    // Tab goes through the form in reading order, the password's eye included.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QCoro::Task<void> loadAuthSettings();
     QCoro::Task<void> continueToOtp();

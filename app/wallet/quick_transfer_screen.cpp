@@ -22,6 +22,7 @@
 #include "app/core/print_fonts.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/page_loading.h"
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -92,17 +93,22 @@ QWidget* recipientPreview(const Json& recipient, const AppLocalizer& texts, QWid
     const QString masked = quick_transfer::maskedPhone(PhoneNumberService::localDisplay(json::qtext(json::find(recipient, "whatsapp"))));
     QLabel* name = AppTheme::label(isolate(recipientName(recipient, texts)), {15, 800, AppTheme::ink, 0}, body);
     name->setObjectName(QStringLiteral("recipientName"));
+    // A long name takes more lines beside the role chip rather than being cut.
+    name->setWordWrap(true);
     lines->addWidget(name);
     lines->addWidget(AppTheme::label(isolate(username.isEmpty() ? masked : QLatin1Char('@') + username),
                                      {13, 600, AppTheme::mutedText, 0}, body));
     if (!username.isEmpty())
         lines->addWidget(AppTheme::label(isolate(masked), {12, 500, AppTheme::hint, 0}, body));
-    row->addLayout(lines, 1);
     QLabel* role = AppTheme::label(quick_transfer::roleLabel(walletText(recipient, "role").trimmed(), texts),
                                    {12, 800, AppTheme::primaryTeal, 0}, body);
     role->setObjectName(QStringLiteral("roleChip"));
     role->setStyleSheet(QStringLiteral("background: #E6FFFB; border-radius: 10px; padding: 4px 10px;"));
-    row->addWidget(role, 0, Qt::AlignTop);
+    // Under the lines rather than beside them: the name keeps the preview's width, so that a long
+    // one takes few lines and the dialog still fits the window.
+    lines->addSpacing(4);
+    lines->addWidget(role, 0, Qt::AlignLeading);
+    row->addLayout(lines, 1);
     card->setChild(body);
     return card;
 }
@@ -127,7 +133,8 @@ QWidget* reportCard(const Json& report, const AppLocalizer& texts, QWidget* pare
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    // Tight enough that the report with a long name fits a window of the opening height.
+    column->setSpacing(6);
     const bool pending = walletText(report, "status") == QLatin1String("pending");
     auto* header = new QHBoxLayout;
     QWidget* status = tintedIcon(pending ? "hourglass"_icon : "check-circle"_icon,
@@ -718,6 +725,11 @@ QWidget* QuickTransferScreen::buildSendView()
         column->addWidget(reportCard(*report, texts, content));
     column->addStretch(1);
     return walletPageBody(content, 1200, this);
+}
+
+bool QuickTransferScreen::focusNextPrevChild(bool next)
+{
+    return focusInReadingOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 } // namespace pelvora

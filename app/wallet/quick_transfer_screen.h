@@ -80,6 +80,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Tab goes through the form in reading order and stays in it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QCoro::Task<void> startTransfer(Json recipient);

@@ -96,6 +96,8 @@ WalletSubpage::WalletSubpage(const QString& title, const QWidget* opener) : Page
     useOpenerLanguage(this, opener);
     setTitle(title);
     back = addScanBackButton(this, loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")), [this] { close(); });
+    // A page over the screen offers the way back, not the side menu.
+    setDrawerOffered(false);
 }
 
 void WalletSubpage::changeEvent(QEvent* event)
@@ -103,14 +105,6 @@ void WalletSubpage::changeEvent(QEvent* event)
     PageScaffold::changeEvent(event);
     if (event->type() == QEvent::LocaleChange && back)
         back->setToolTip(loc(this).text(QStringLiteral("رجوع"), QStringLiteral("Back")));
-}
-
-void WalletSubpage::showEvent(QShowEvent* event)
-{
-    PageScaffold::showEvent(event);
-    // A page over the screen offers the way back, not the side menu.
-    if (auto* menu = appBar()->findChild<QToolButton*>(QStringLiteral("drawerButton")))
-        menu->hide();
 }
 
 void WalletSubpage::close()

@@ -44,7 +44,6 @@ public:
     void close();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

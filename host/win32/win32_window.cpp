@@ -68,8 +68,15 @@ bool Win32Window::create(const std::wstring& title, const Point& origin, const S
 
     const POINT target{static_cast<LONG>(origin.x), static_cast<LONG>(origin.y)};
     const HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
-    const host::WindowRect scaled =
-        host::scaleToDpi({origin.x, origin.y, size.width, size.height}, engine::monitorDpi(monitor));
+    host::WindowRect scaled = host::scaleToDpi({origin.x, origin.y, size.width, size.height}, engine::monitorDpi(monitor));
+    // The outer size, frame included, within the monitor's work area (less the task bar): a large
+    // scale would otherwise put the window's bottom off the screen.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& work = info.rcWork;
+        scaled = host::fitInAvailableArea(scaled, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    }
 
     HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, scaled.x, scaled.y, scaled.width,
                                   scaled.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);

@@ -23,6 +23,31 @@ TEST(HostRules, ScalesTheWindowByTheMonitorDpiAndTruncates)
     EXPECT_EQ(scaleToDpi({-10, -3, 1280, 720}, 120), (WindowRect{-12, -3, 1600, 900})) << "toward zero";
 }
 
+TEST(HostRules, TheWindowOpensWithinTheAvailableAreaKeepingItsSizeWhereItFits)
+{
+    struct Case {
+        const char* what;
+        WindowRect wanted;
+        WindowRect available;
+        FrameExtents frame;
+        WindowRect expected;
+    };
+    const FrameExtents titled{8, 31, 8, 8};
+    const Case cases[] = {
+        {"fits: kept as asked", {10, 10, 1280, 720}, {0, 0, 1920, 1040}, {}, {10, 10, 1280, 720}},
+        {"fits with its frame: kept", {10, 40, 1280, 720}, {0, 0, 1920, 1040}, titled, {10, 40, 1280, 720}},
+        // 1280 x 720 at a scale of 1.5 on a 1920 x 1080 screen whose task bar takes 40.
+        {"scaled to the whole screen, outer size", {15, 15, 1920, 1080}, {0, 0, 1920, 1040}, {}, {0, 0, 1920, 1040}},
+        {"scaled to the whole screen, with its frame", {15, 15, 1920, 1080}, {0, 0, 1920, 1040}, titled, {8, 31, 1904, 1001}},
+        {"in Qt's units at 1.5, panel on top", {10, 10, 1280, 720}, {0, 27, 1280, 693}, titled, {8, 58, 1264, 654}},
+        {"past the right edge: moved back, not shrunk", {900, 10, 1280, 720}, {0, 0, 1920, 1040}, {}, {640, 10, 1280, 720}},
+        {"on a second screen to the left", {-1900, 10, 1280, 720}, {-1920, 0, 1920, 1080}, {}, {-1900, 10, 1280, 720}},
+        {"a screen smaller than its frame", {10, 10, 1280, 720}, {0, 0, 10, 20}, titled, {8, 31, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitInAvailableArea(c.wanted, c.available, c.frame), c.expected) << c.what;
+}
+
 TEST(HostRules, DarkTitleBarOnlyWhenAppsUseTheDarkTheme)
 {
     EXPECT_EQ(darkTitleBarFor(0u), true);

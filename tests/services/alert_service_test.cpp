@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -443,6 +444,79 @@ TEST_F(AlertServiceTest, IdenticalSnackBarsWithinFourSecondsShowOnce)
     EXPECT_EQ(window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar")).size(), 1);
     Clock::advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(test::waitUntil([&] { return window->findChildren<QWidget*>(QStringLiteral("pelveraSnackBar")).isEmpty(); }));
+}
+
+// The error dialog at its opening size, in Arabic, with a phone number (or a date with its time) at
+// every place of its sentence: however the message wraps, the number is on one line and in order.
+TEST_F(AlertServiceTest, ANumberRunStaysWholeOnOneLineOfAnArabicError)
+{
+    test::await(AppLocaleService::instance().setLocale(QLocale(QLocale::Arabic)));
+    window->resize(1280, 720);
+    const QString sentence = QStringLiteral("تعذر إكمال الطلب الآن بسبب خلل مؤقت في الخدمة، يرجى التواصل مع الدعم الفني على الرقم");
+    const QStringList words = sentence.split(QLatin1Char(' '));
+    struct Run {
+        QString written;
+        QString shownAs; // its characters in the order a reader sees them
+    };
+    const Run runs[] = {{QStringLiteral("+970 59 123 4567"), QStringLiteral("+970 59 123 4567")},
+                        {QStringLiteral("2026-04-10 14:30"), QStringLiteral("2026-04-10 14:30")}};
+    int checked = 0;
+    for (const Run& run : runs) {
+        // The run after each word of the sentence in turn, so that some place falls at a line's end.
+        for (int at = 1; at <= words.size(); ++at) {
+            const QString message = QStringList(words.mid(0, at)).join(QLatin1Char(' ')) + QLatin1Char(' ') + run.written +
+                                    QLatin1Char(' ') + QStringList(words.mid(at)).join(QLatin1Char(' '));
+            SCOPED_TRACE(message.toStdString());
+            QStringList lines;
+            AlertHost::setTestHook({[&](QDialog* dialog) {
+                                        auto* label = dialog->findChild<QLabel*>(QStringLiteral("alertMessage"));
+                                        ASSERT_TRUE(label);
+                                        // The label's own lines: its text laid out in its font at its width.
+                                        QTextLayout layout(label->text(), label->font());
+                                        QTextOption option(label->alignment());
+                                        option.setWrapMode(QTextOption::WordWrap);
+                                        option.setTextDirection(label->layoutDirection());
+                                        layout.setTextOption(option);
+                                        layout.beginLayout();
+                                        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                                            line.setLineWidth(label->contentsRect().width());
+                                            lines.append(label->text().mid(line.textStart(), line.textLength()));
+                                        }
+                                        layout.endLayout();
+                                        // In order: from its second character to its last, the run goes rightwards
+                                        // (the first stands where the directions meet, its place ambiguous).
+                                        const QString shown = label->text();
+                                        const qsizetype first = shown.indexOf(run.written.left(1));
+                                        const qsizetype last = first + run.written.size() - 1;
+                                        for (int i = 0; i < layout.lineCount(); ++i) {
+                                            const QTextLine line = layout.lineAt(i);
+                                            if (first >= line.textStart() && last < line.textStart() + line.textLength())
+                                                EXPECT_LT(line.cursorToX(int(first + 1)), line.cursorToX(int(last)))
+                                                    << "the run reads left to right";
+                                        }
+                                        if (at == words.size() / 2)
+                                            test::saveScreenshot(window.get(), QStringLiteral("alert_number_whole_ar"));
+                                        dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"))->click();
+                                    },
+                                    {}});
+            AppAlertService::ErrorOptions options;
+            options.reportVisibleError = false;
+            test::await(AppAlertService::showError(page(), ErrorValue(message), options));
+            ASSERT_GT(lines.size(), 1) << "the message wraps";
+            int holding = 0;
+            for (const QString& line : lines) {
+                // The spaces inside the run may be no-break ones; it reads as written.
+                const QString plain = stripIsolates(line).replace(QChar(0x00A0), QLatin1Char(' '));
+                if (plain.contains(run.shownAs))
+                    ++holding;
+                else
+                    EXPECT_FALSE(plain.contains(run.written.left(4))) << "a line holds part of the run: " << line.toStdString();
+            }
+            EXPECT_EQ(holding, 1) << lines.join(QStringLiteral(" | ")).toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
 
 TEST_F(AlertServiceTest, Screenshots)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/alert_host.h"
 #include "app/core/app_locale_service.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/app_root.h"
@@ -11,6 +12,7 @@
 #include "support/language_check.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -129,6 +131,24 @@ protected:
     }
 
     std::unique_ptr<AppRoot> root;
+};
+
+// The composed program for looking at its screens: a dialog a screen opens by itself (a load's
+// error) is closed as it opens, as it would hold the window's input, and the language goes back to
+// Arabic after the test.
+class ComposedScreensTest : public ComposedAppTest {
+protected:
+    void SetUp() override
+    {
+        ComposedAppTest::SetUp();
+        AlertHost::setTestHook({[](QDialog* dialog) { dialog->reject(); }, {}});
+    }
+    void TearDown() override
+    {
+        AlertHost::clearTestHook();
+        useLanguage("ar");
+        ComposedAppTest::TearDown();
+    }
 };
 
 // The rights of a user who may open most of the route table.

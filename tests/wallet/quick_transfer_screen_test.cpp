@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QPdfDocument>
 
 namespace pelvora {
@@ -229,12 +230,42 @@ TEST_F(QuickTransferScreenTest, PostsTheTransferKeepsItsReportAndSharesItAsAPdf)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in " << text.toStdString();
 }
 
+// The recipient's name beside its role chip, whole: in lines of its own width, never over the chip
+// nor past the preview's edge.
+QStringList recipientCut(QDialog* dialog)
+{
+    auto* preview = dialog->findChild<QWidget*>(QStringLiteral("recipientPreview"));
+    auto* name = dialog->findChild<QLabel*>(QStringLiteral("recipientName"));
+    auto* chip = dialog->findChild<QLabel*>(QStringLiteral("roleChip"));
+    if (!preview || !name || !chip)
+        return {QStringLiteral("no recipient shown")};
+    QStringList found;
+    const QRect nameAt(name->mapTo(preview, QPoint(0, 0)), name->size());
+    const QRect chipAt(chip->mapTo(preview, QPoint(0, 0)), chip->size());
+    if (!preview->rect().contains(nameAt))
+        found.append(QStringLiteral("the name reaches past the preview"));
+    if (nameAt.intersects(chipAt))
+        found.append(QStringLiteral("the name lies over the role chip"));
+    // The height its lines take as the label draws them at its width.
+    const int needed = name->wordWrap() ? name->fontMetrics()
+                                              .boundingRect(QRect(0, 0, name->contentsRect().width(), 100000),
+                                                            Qt::TextWordWrap | int(name->alignment()), name->text())
+                                              .height()
+                                        : name->sizeHint().height();
+    if (name->height() + 1 < needed || (!name->wordWrap() && name->width() < name->sizeHint().width()))
+        found.append(QStringLiteral("the name is cut at %1 x %2 of %3").arg(name->width()).arg(name->height()).arg(needed));
+    return found;
+}
+
 // The report after a transfer, at the window's opening size in both languages: its buttons show
-// their whole captions ("Download report" was cut when the two buttons shared the width equally).
+// their whole captions ("Download report" was cut when the two buttons shared the width equally),
+// and a long recipient name is whole in the confirmation and the report.
 TEST_F(QuickTransferScreenTest, TheReportDialogShowsItsButtonsWhole)
 {
     approveConfirmations();
-    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", true}, {"user", kRecipient}}));
+    Json recipient = kRecipient;
+    recipient["fullName"] = "Abdulrahman Mohammad Abu Al-Hayja General Trading and Contracting Company";
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", true}, {"user", recipient}}));
     server->on("POST", "/wallet/transfer", FakeResponse::json(Json{{"balance", 400}}));
     window.resize(1280, 720);
     QuickTransferScreen* screen = open(kSender);
@@ -244,12 +275,18 @@ TEST_F(QuickTransferScreenTest, TheReportDialogShowsItsButtonsWhole)
         drainEvents();
         fill(screen, QStringLiteral("0599111222"), QStringLiteral("10"));
         bool seen = false;
-        when(QStringLiteral("quickTransferConfirmDialog"), [](QDialog* dialog) { click(dialog, "confirmButton"); });
+        when(QStringLiteral("quickTransferConfirmDialog"), [language](QDialog* dialog) {
+            test::saveScreenshot(dialog, QStringLiteral("wallet_transfer_confirm_%1").arg(language));
+            EXPECT_EQ(recipientCut(dialog), QStringList()) << "in the confirmation";
+            EXPECT_EQ(test::cutTexts(dialog), QStringList());
+            click(dialog, "confirmButton");
+        });
         when(QStringLiteral("transferReportDialog"), [&seen, language](QDialog* dialog) {
             seen = true;
             test::saveScreenshot(dialog, QStringLiteral("wallet_transfer_report_%1").arg(language));
             const auto* download = dialog->findChild<QWidget*>(QStringLiteral("downloadButton"));
             EXPECT_TRUE(download && download->isVisible());
+            EXPECT_EQ(recipientCut(dialog), QStringList()) << "in the report";
             EXPECT_EQ(test::cutTexts(dialog), QStringList());
             dialog->reject();
         });

@@ -14,6 +14,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_message_service.h"
 #include "app/core/user_display_name.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/spinner.h"
@@ -536,11 +537,17 @@ QWidget* AdminCustomerScreen::buildOverview()
         auto* card = new PelveraCard;
         card->setObjectName(QStringLiteral("quickActions"));
         card->setShadowLevel(PelveraShadowLevel::soft);
+        card->contentLayout()->setSpacing(10);
         card->contentLayout()->addWidget(AppTheme::label(key("012"), AppTheme::sectionTitle()));
         QLabel* note = AppTheme::label(key("068"), AppTheme::mutedLabel());
         note->setWordWrap(true);
         card->contentLayout()->addWidget(note);
-        auto* row = new QHBoxLayout;
+        // In lines that wrap, each button as wide as its caption: side by side they would squeeze
+        // one another over the caption at a narrow pane.
+        auto* rowBox = new QWidget;
+        rowBox->setObjectName(QStringLiteral("quickActionButtons"));
+        auto* row = new FlowLayout(rowBox, 10, 10);
+        row->setContentsMargins(0, 0, 0, 0);
         const QStringList labels{loc(this).text(QStringLiteral("إنشاء بطاقة دفع مسبق"), QStringLiteral("Create prepaid card")),
                                  key("075"), loc(this).text(QStringLiteral("إرسال OTP"), QStringLiteral("Send OTP"))};
         const std::function<void()> actions[] = {
@@ -559,7 +566,7 @@ QWidget* AdminCustomerScreen::buildOverview()
                 button->setLoading(busy);
             row->addWidget(button);
         }
-        card->contentLayout()->addLayout(row);
+        card->contentLayout()->addWidget(rowBox);
         column->addWidget(card);
     }
     column->addWidget(buildMetrics());

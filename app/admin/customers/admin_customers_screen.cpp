@@ -478,7 +478,10 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
 {
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("searchPanel"));
+    // The card's column sets no gap of its own: the sort chips would sit on the field's border.
+    card->contentLayout()->setSpacing(12);
     auto* row = new QHBoxLayout;
+    row->setSpacing(8);
     searchField = new QLineEdit(card);
     searchField->setObjectName(QStringLiteral("searchField"));
     searchField->setPlaceholderText(key("023"));
@@ -502,6 +505,7 @@ QWidget* AdminCustomersScreen::buildSearchPanel(QWidget* parent)
     card->contentLayout()->addLayout(row);
 
     auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
     const AppLocalizer texts = loc(this);
     const std::pair<QString, QString> sorts[] = {
         {QStringLiteral("newest"), texts.text(QStringLiteral("الأحدث"), QStringLiteral("Newest"))},

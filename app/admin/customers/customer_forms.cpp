@@ -13,6 +13,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_redraw.h"
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/services/navigator.h"
@@ -118,6 +119,11 @@ PelveraButton* CustomerFormPage::addButtons(const QString& confirmIcon, std::fun
     return confirm;
 }
 
+bool CustomerFormPage::focusNextPrevChild(bool next)
+{
+    return focusInReadingOrder(this, next) || PageScaffold::focusNextPrevChild(next);
+}
+
 // ---- The channel choice -------------------------------------------------------------------------
 
 DeliveryMethodSelector::DeliveryMethodSelector(const QWidget* textContext, QWidget* parent) : QWidget(parent)
@@ -125,20 +131,27 @@ DeliveryMethodSelector::DeliveryMethodSelector(const QWidget* textContext, QWidg
     setObjectName(QStringLiteral("deliveryMethod"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(8);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     const std::tuple<const char*, const char*, const char*> choices[] = {
         {"whatsapp", "shared.delivery_whatsapp", "chat"}, {"sms", "shared.delivery_sms", "sms"}};
     for (const auto& [value, label, icon] : choices) {
-        auto* part = new QPushButton(icons().icon(QString::fromLatin1(icon), AppTheme::primaryTeal), QString(), this);
+        // The design system's button keeps its icon beside its caption, the two centred together.
+        auto* part = new PelveraButton(QString(), this);
         segments.append({part, QString::fromLatin1(label)});
         const QString method = QString::fromLatin1(value);
         part->setObjectName(QStringLiteral("delivery:") + method);
+        part->setButtonIcon(QString::fromLatin1(icon));
+        part->setButtonWidth(PelveraButton::fullWidth);
+        part->setButtonHeight(42);
         part->setCheckable(true);
         part->setChecked(method == chosen);
-        part->setMinimumHeight(42);
-        connect(part, &QPushButton::toggled, this, [this, method](bool on) {
+        part->setOutlined(method != chosen);
+        // The group checks the pressed one; a press enables the button, nothing more.
+        part->setOnPressed([] {});
+        connect(part, &QAbstractButton::toggled, this, [this, part, method](bool on) {
+            part->setOutlined(!on);
             if (!on || method == chosen)
                 return;
             chosen = method;
@@ -153,7 +166,7 @@ DeliveryMethodSelector::DeliveryMethodSelector(const QWidget* textContext, QWidg
 void DeliveryMethodSelector::setTexts(const AppLocalizer& texts)
 {
     for (const auto& [part, label] : segments)
-        part->setText(texts.tr(label));
+        part->setLabel(texts.tr(label));
 }
 
 QCoro::Task<std::optional<QString>> askToSend(QPointer<QWidget> context, SendQuestion question)

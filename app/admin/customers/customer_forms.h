@@ -57,6 +57,8 @@ public:
 protected:
     // The page's title, in the page's language.
     void setFrameTexts(const QString& title);
+    // Tab goes through the form in reading order and stays in it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QVBoxLayout* columnLayout = nullptr;
@@ -80,7 +82,7 @@ signals:
 
 private:
     QString chosen = QStringLiteral("whatsapp");
-    QList<std::pair<QPushButton*, QString>> segments; // each with its text key
+    QList<std::pair<PelveraButton*, QString>> segments; // each with its text key
 };
 
 // The question before a code or the account details are sent: the title, the text, and with

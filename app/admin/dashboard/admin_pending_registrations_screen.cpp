@@ -475,7 +475,7 @@ QWidget* AdminPendingRegistrationsScreen::buildCard(const Json& request)
         button->setObjectName(objectName);
         button->setButtonIcon(icon);
         button->setOutlined(outlined);
-        button->setButtonWidth(210);
+        // As wide as its caption needs (a fixed width cut the longer ones); the row wraps.
         button->setLoading(isBusy);
         if (!isBusy)
             button->setOnPressed(std::move(run));

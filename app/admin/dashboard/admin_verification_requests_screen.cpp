@@ -227,7 +227,10 @@ void AdminVerificationRequestsScreen::showEvent(QShowEvent* event)
     frame->setBody(admin_page::scrollingBody(&column));
 
     auto* header = new PelveraCard;
+    header->setObjectName(QStringLiteral("verificationHeader"));
     auto* row = new QHBoxLayout;
+    // The card's own column sets no gap, which a row inside it would take: the title would touch its icon.
+    row->setSpacing(12);
     row->addWidget(new IconBadge("verified-user"_icon, AppTheme::success, AppTheme::withAlpha(AppTheme::success, 0.12), 46, 14), 0,
                    Qt::AlignTop);
     auto* texts2 = new QVBoxLayout;
@@ -462,6 +465,7 @@ void AdminVerificationRequestsScreen::rebuildList()
         inner->setSpacing(10);
         const Json user = userOf(request);
         auto* heading = new QHBoxLayout;
+        heading->setSpacing(12);
         heading->addWidget(new IconBadge("document"_icon, QColor(0xB4, 0x53, 0x09), AppTheme::withAlpha(AppTheme::amber, 0.15), 42, 12),
                            0, Qt::AlignTop);
         auto* names = new QVBoxLayout;

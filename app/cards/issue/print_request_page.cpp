@@ -159,7 +159,11 @@ PelveraCard* PrintRequestPage::typeTile(const QString& type, const AppLocalizer&
     tile->contentLayout()->addWidget(new IconBadge(PrintRequestRules::cardTypeIcon(type), AppTheme::primaryTeal,
                                                    AppTheme::selectedFill, 36, 10, tile),
                                      0, Qt::AlignLeading);
-    tile->contentLayout()->addWidget(AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(type)), AppTheme::sectionTitle(), tile));
+    // A type's name may take two lines of the tile ("Appointment ticket"), never be cut.
+    QLabel* name = AppTheme::label(texts.tr(PrintRequestRules::cardTypeLabelKey(type)), AppTheme::sectionTitle(), tile);
+    name->setObjectName(QStringLiteral("typeName"));
+    name->setWordWrap(true);
+    tile->contentLayout()->addWidget(name);
     auto* description = AppTheme::label(texts.tr(PrintRequestRules::cardTypeDescriptionKey(type)), AppTheme::caption(), tile);
     description->setWordWrap(true);
     tile->contentLayout()->addWidget(description);

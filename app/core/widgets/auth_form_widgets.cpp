@@ -11,6 +11,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QAction>
+#include <QCoreApplication>
+#include <QToolButton>
 
 namespace pelvora {
 
@@ -88,8 +90,36 @@ void FormField::setConcealable(bool concealed, const QString& showTip, const QSt
             edit->setEchoMode(isConcealed() ? QLineEdit::Normal : QLineEdit::Password);
             refreshEye();
         });
+        // The entry's button for the eye takes no keyboard of its own: it does here, after the
+        // entry, with Space pressing it and a ring while it has the keyboard.
+        for (QObject* object : eye->associatedObjects())
+            if (auto* button = qobject_cast<QToolButton*>(object)) {
+                eyeWidget = button;
+                button->setObjectName(QStringLiteral("eyeButton"));
+                button->setFocusPolicy(Qt::TabFocus);
+                button->installEventFilter(this);
+            }
     }
     refreshEye();
+}
+
+bool FormField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == eyeWidget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        eyeWidget->update();
+    if (watched == eyeWidget && event->type() == QEvent::Paint && eyeWidget->hasFocus()) {
+        // The button draws itself first, then the ring over it.
+        eyeWidget->removeEventFilter(this);
+        QCoreApplication::sendEvent(eyeWidget, event);
+        eyeWidget->installEventFilter(this);
+        QPainter painter(eyeWidget);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(AppTheme::withAlpha(AppTheme::primaryTeal, 0.7), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(eyeWidget->rect()).adjusted(1, 1, -1, -1), 6, 6);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool FormField::isConcealed() const { return edit->echoMode() == QLineEdit::Password; }
@@ -100,6 +130,8 @@ void FormField::refreshEye()
         return;
     eye->setIcon(icons().icon(isConcealed() ? "eye"_icon : "eye-off"_icon, AppTheme::mutedText));
     eye->setToolTip(isConcealed() ? showTipText : hideTipText);
+    if (eyeWidget)
+        eyeWidget->setAccessibleName(eye->toolTip());
 }
 
 void FormField::setPrefixText(const QString& text)

@@ -55,10 +55,15 @@ public:
     void setConcealable(bool concealed, const QString& showTip = {}, const QString& hideTip = {});
     bool isConcealed() const;
     QAction* eyeAction() const { return eye; }
+    // The eye's button, which Tab reaches after the entry (none until the field is concealable).
+    QWidget* eyeButton() const { return eyeWidget; }
     // A fixed text in front of the entry ("+970  " before a phone number).
     void setPrefixText(const QString& text);
     // Large centred digits, as the code and PIN fields show them.
     void setCodeStyle(int pixelSize, QColor color);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshEye();
@@ -70,6 +75,7 @@ private:
     QLabel* helper = nullptr;
     QLabel* prefix = nullptr;
     QAction* eye = nullptr;
+    QWidget* eyeWidget = nullptr;
     QString showTipText;
     QString hideTipText;
     QString entryStyle;

@@ -6,6 +6,7 @@
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
 #include "app/core/widgets/page_redraw.h"
+#include "app/core/widgets/window_width_watch.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -150,15 +151,47 @@ void PageScaffold::installChrome()
                     action->show();
             }
     if (chrome.drawer) {
+        // The side menu comes and goes as the window crosses the width of the pinned one, also
+        // while this page waits under another.
+        new WindowWidthWatch(this, [this] { followWindowWidth(); });
+        followWindowWidth();
+    }
+    fitSides();
+    setChromeShown(chromeShown);
+}
+
+void PageScaffold::followWindowWidth()
+{
+    const ShellChrome& chrome = shellChrome();
+    if (!chromeInstalled || !chrome.drawer)
+        return;
+    const bool wanted = !chrome.drawerWanted || chrome.drawerWanted(this);
+    if (wanted == (drawerWidget != nullptr))
+        return;
+    if (wanted) {
         drawerWidget = chrome.drawer(this, currentRouteName(this));
         if (drawerWidget) {
             drawerWidget->setParent(this);
             drawerWidget->hide();
-            menuButton->show();
         }
+    } else {
+        closeDrawer();
+        drawerWidget->deleteLater();
+        drawerWidget = nullptr;
     }
-    fitSides();
-    setChromeShown(chromeShown);
+    refreshMenuButton();
+    // Escape closes the drawer too.
+    refreshBackArrow();
+}
+
+void PageScaffold::refreshMenuButton() { menuButton->setVisible(chromeShown && drawerOffered && drawerWidget); }
+
+void PageScaffold::setDrawerOffered(bool offered)
+{
+    drawerOffered = offered;
+    if (!offered)
+        closeDrawer();
+    refreshMenuButton();
 }
 
 void PageScaffold::fitSides()
@@ -167,7 +200,7 @@ void PageScaffold::fitSides()
         return;
     // The title stays centred: both sides take the room of the wider one, and never give it back,
     // so the title does not move when a button comes and goes.
-    int leading = drawerWidget ? menuButton->width() : 0;
+    int leading = menuButton->isHidden() ? 0 : menuButton->width();
     if (!backButton->isHidden())
         leading += backButton->width() + (leading ? leadingBox->layout()->spacing() : 0);
     const int side = qMax(qMax(actionsBox->sizeHint().width(), leading), leadingBox->minimumWidth());
@@ -192,7 +225,7 @@ void PageScaffold::refreshBackArrow()
     backButton->setVisible(shown);
     // Escape goes back too, once no widget of the page has used it: such a key press goes up to the
     // window, where this page catches it while it is the one shown.
-    QWidget* keys = shown || own ? window() : nullptr;
+    QWidget* keys = shown || own || drawerWidget ? window() : nullptr;
     if (keyWindow != keys) {
         if (keyWindow)
             keyWindow->removeEventFilter(this);
@@ -269,7 +302,7 @@ void PageScaffold::setChromeShown(bool shown)
                 action->hide();
             }
     }
-    menuButton->setVisible(shown && drawerWidget);
+    refreshMenuButton();
 }
 
 void PageScaffold::addPageAction(QWidget* action)
@@ -303,7 +336,7 @@ void PageScaffold::setBody(QWidget* body)
 
 void PageScaffold::openDrawer()
 {
-    if (!drawerWidget || !chromeShown)
+    if (!drawerWidget || !chromeShown || !drawerOffered)
         return;
     if (!scrim)
         scrim = new Scrim(this, [this] { closeDrawer(); });
@@ -327,7 +360,9 @@ void PageScaffold::placeDrawer()
 {
     if (!drawerWidget)
         return;
-    const int width = qMin(320, qMax(260, drawerWidget->sizeHint().width()));
+    // 360 wide from a window of 480; narrower, the standard width of a side drawer, which leaves
+    // a strip of the page to close it by.
+    const int width = AppTheme::windowWidth(this) >= 480 ? qMin(360, this->width()) : qMax(0, qMin(304, this->width() - 56));
     const int x = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
     drawerWidget->setGeometry(x, 0, width, height());
 }

@@ -28,9 +28,12 @@ class PageScaffold : public QWidget {
 public:
     // What the app shell puts around every page: its app-bar actions (the notification bell and
     // quick logout) and its side menu, which is none on windows wide enough to show it for good.
+    // `drawerWanted` says whether the window that holds a page is narrow enough for the side menu;
+    // the page asks again whenever its window's width changes (unset: always).
     struct ShellChrome {
         std::function<QList<QWidget*>(QWidget* appBar)> appBarActions;
         std::function<QWidget*(QWidget* page, const QString& currentRouteName)> drawer;
+        std::function<bool(const QWidget* page)> drawerWanted = {};
     };
     static void setShellChrome(ShellChrome chrome);
     static const ShellChrome& shellChrome();
@@ -57,8 +60,11 @@ public:
     // An action of the page's own in the app bar, before the shell's (add it before the page shows).
     void addPageAction(QWidget* action);
     bool hasDrawer() const { return drawerWidget != nullptr; }
+    QWidget* drawer() const { return drawerWidget; }
     void openDrawer();
     void closeDrawer();
+    // A page that offers only its own way back keeps the side menu's button away (on by default).
+    void setDrawerOffered(bool offered);
     // Whether the shell's app-bar actions and side menu are put in when the page is first shown
     // (on by default; a page a guest may see turns them off).
     void setShellChromeEnabled(bool enabled) { chromeWanted = enabled; }
@@ -83,6 +89,8 @@ protected:
 private:
     void installChrome();
     void placeDrawer();
+    void followWindowWidth();
+    void refreshMenuButton();
     void refreshBackArrow();
     void fitSides();
     void goBack();
@@ -104,6 +112,7 @@ private:
     bool chromeWanted = true;
     bool actionsWanted = true;
     bool chromeShown = true;
+    bool drawerOffered = true;
     QList<QPointer<QWidget>> hiddenActions;
 };
 

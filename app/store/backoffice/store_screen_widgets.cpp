@@ -8,6 +8,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_redraw.h"
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
@@ -455,6 +456,8 @@ Json matchingStoreEntries(const Json& entries, const QString& search)
 }
 
 // ---- The form page ----
+
+bool StoreFormPage::focusNextPrevChild(bool next) { return focusInReadingOrder(this, next) || QWidget::focusNextPrevChild(next); }
 
 StoreFormPage::StoreFormPage(StoreFormSetup formSetup, QWidget* parent) : QWidget(parent), setup(std::move(formSetup))
 {

@@ -184,6 +184,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The first time the page takes the keyboard it hands it to the setup's focus field.
     void focusInEvent(QFocusEvent* event) override;
+    // Tab goes through the form in reading order, its buttons last, and stays in it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool focusFirstField();

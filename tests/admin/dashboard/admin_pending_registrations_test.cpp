@@ -115,7 +115,7 @@ TEST_F(AdminPendingRegistrationsTest, ApprovalNamesTheActionAndSendsTheChosenDel
         if (dialog->objectName() != QStringLiteral("adminFormDialog"))
             return false;
         EXPECT_EQ(dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->label(), approveLabel);
-        dialog->findChild<QPushButton*>(QStringLiteral("delivery:sms"))->click();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("delivery:sms"))->click();
         dialog->findChild<PelveraButton*>(QStringLiteral("confirmButton"))->click();
         return true;
     };
