@@ -490,9 +490,10 @@ TEST_F(AlertServiceTest, ANumberRunStaysWholeOnOneLineOfAnArabicError)
                                         const qsizetype last = first + run.written.size() - 1;
                                         for (int i = 0; i < layout.lineCount(); ++i) {
                                             const QTextLine line = layout.lineAt(i);
-                                            if (first >= line.textStart() && last < line.textStart() + line.textLength())
+                                            if (first >= line.textStart() && last < line.textStart() + line.textLength()) {
                                                 EXPECT_LT(line.cursorToX(int(first + 1)), line.cursorToX(int(last)))
                                                     << "the run reads left to right";
+                                            }
                                         }
                                         if (at == words.size() / 2)
                                             test::saveScreenshot(window.get(), QStringLiteral("alert_number_whole_ar"));

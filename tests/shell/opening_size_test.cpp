@@ -37,21 +37,6 @@
 namespace pelvora::test {
 namespace {
 
-// Faults of screens that another change is fixing now, by route and widget (object name, else
-// class): a case whose every fault is listed here passes and prints them. Remove an entry once its
-// fix is in; an entry that no case meets any more can go too.
-const QSet<QString>& knownUntilFixed()
-{
-    static const QSet<QString> known{
-        // The registration requests' action buttons, cut in both languages.
-        QStringLiteral("/admin-pending-registrations approveRegistration"),
-        QStringLiteral("/admin-pending-registrations rejectRegistration"),
-        QStringLiteral("/admin-pending-registrations resendRegistrationCode"),
-        QStringLiteral("/admin-pending-registrations confirmRegistrationWithoutOtp"),
-    };
-    return known;
-}
-
 const QSize kSizes[] = {{1280, 720}, {1024, 640}, {1920, 1080}};
 
 struct Opening {
@@ -445,7 +430,6 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
     Clock::set(Clock::now());
 
     QStringList faults;
-    QStringList known;
     for (const QSize& size : kSizes) {
         const QString at = QStringLiteral("%1 in %2 at %3x%4").arg(opening.name, QLatin1String(opening.language)).arg(size.width()).arg(size.height());
         root->resize(size);
@@ -506,12 +490,9 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
                         found.append({nameOf(sidebar), QStringLiteral("cut in the sidebar: ") + item.label});
             }
             for (const Fault& fault : found)
-                (knownUntilFixed().contains(opening.route + QLatin1Char(' ') + fault.widget) ? known : faults)
-                    .append(QStringLiteral("%1: [%2] %3").arg(where, fault.widget, fault.what));
+                faults.append(QStringLiteral("%1: [%2] %3").arg(where, fault.widget, fault.what));
         }
     }
-    if (!known.isEmpty())
-        std::cout << "known until fixed:\n" << known.join(QLatin1Char('\n')).toStdString() << std::endl;
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

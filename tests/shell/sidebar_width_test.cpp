@@ -154,8 +154,9 @@ TEST_P(SignInWithoutMenu, WhileTheProtectionPromptShows)
                                 prompted = true;
                                 test::drainEvents();
                                 EXPECT_FALSE(pinnedShown()) << "no menu over the form";
-                                if (form)
+                                if (form) {
                                     EXPECT_EQ(test::cutTexts(form), QStringList()) << "the form is whole";
+                                }
                                 test::saveScreenshot(root.get(), QStringLiteral("sidebar_width_signin_prompt_") + language);
                                 dialog->reject();
                             },

@@ -210,8 +210,9 @@ TEST_P(TabOrder, TabWalksTheFormInReadingOrderAndShiftTabWalksItBack)
         EXPECT_GT(at, previous) << name.toStdString() << " in its place";
         previous = std::max(previous, at);
     }
-    if (!form.last.isEmpty())
+    if (!form.last.isEmpty()) {
         EXPECT_EQ(names.last(), form.last);
+    }
 
     // Shift+Tab from the first stop: the same stops, backwards, round to it.
     ring.first()->setFocus(Qt::TabFocusReason);
