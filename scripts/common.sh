@@ -29,10 +29,21 @@ configure_and_build() {
     args+=("$1"); shift
   done
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${args[@]}" >/dev/null
-  if [ ${#targets[@]} -gt 0 ]; then
-    cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"
-  else
-    cmake --build "$dir" -j "$JOBS"
+  local build=(cmake --build "$dir" -j "$JOBS")
+  [ ${#targets[@]} -gt 0 ] && build+=(--target "${targets[@]}")
+  if [ -z "${PELVORA_NO_WARNINGS:-}" ]; then
+    "${build[@]}"
+    return
+  fi
+  # The builds stay free of warnings: a compile that warns fails the run, naming the lines. ccache
+  # replays a cached compile's warnings, so a build from the cache is judged like a fresh one.
+  # (Checked here rather than with -Werror, which would change every compile command and so miss
+  # every cached object.)
+  "${build[@]}" 2>&1 | tee "$dir/build-output.log"
+  if grep -a -E '^[^ ]+:[0-9]+:[0-9]+: warning: ' "$dir/build-output.log" >/dev/null; then
+    echo "The build printed warnings; the builds must stay free of them:" >&2
+    grep -a -E '^[^ ]+:[0-9]+:[0-9]+: warning: ' "$dir/build-output.log" | sort -u >&2
+    return 1
   fi
 }
 
