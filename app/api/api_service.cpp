@@ -206,13 +206,56 @@ std::optional<QString> ApiService::authorizationTokenFromRequest(const HttpReque
 
 // ---- Decoding -------------------------------------------------------------------------------
 
+namespace {
+
+// From this size on, a body is decoded on a worker: a full history of 20 MB holds the window for
+// most of a second.
+constexpr qsizetype kWorkerDecodeBytes = 1024 * 1024;
+
+// What the body says before any check: its text, whether it looks like HTML and, where the checks
+// before it do not refuse the answer anyway, its JSON. Pure, so it runs on any thread.
+struct ReadBody {
+    QString text;
+    bool html = false;
+    std::optional<Json> parsed;
+};
+
+ReadBody readBody(const QString& contentType, const QByteArray& body, int statusCode)
+{
+    ReadBody read;
+    read.text = decodeResponseText(contentType, body);
+    read.html = looksLikeHtml(read.text);
+    if (statusCode != 413 && !(!contentType.contains(QLatin1String("application/json")) && read.html))
+        read.parsed = json::parse(read.text.toUtf8());
+    return read;
+}
+
+} // namespace
+
 Json ApiService::decodeObject(const HttpResponse& response)
 {
     cacheRefreshedSession(response);
     const QString contentType = response.header(QStringLiteral("content-type"));
-    const QString body = decodeResponseText(contentType, response.body);
-    const bool html = looksLikeHtml(body);
+    ReadBody read = readBody(contentType, response.body, response.statusCode);
+    return checkedObject(response, contentType, read.text, read.html, std::move(read.parsed));
+}
 
+QCoro::Task<Json> ApiService::decodeObjectAsync(HttpResponse response)
+{
+    if (response.body.size() < kWorkerDecodeBytes)
+        co_return decodeObject(response);
+    cacheRefreshedSession(response);
+    const QString contentType = response.header(QStringLiteral("content-type"));
+    auto read = [contentType, body = response.body, status = response.statusCode] {
+        return readBody(contentType, body, status);
+    };
+    ReadBody decoded = co_await onWorkerThread(std::move(read));
+    co_return checkedObject(response, contentType, decoded.text, decoded.html, std::move(decoded.parsed));
+}
+
+Json ApiService::checkedObject(const HttpResponse& response, const QString& contentType, const QString& body, bool html,
+                               std::optional<Json> parsed)
+{
     if (response.statusCode == 413)
         throw ApiException(tr(kPayloadTooLargeKey));
     if (!contentType.contains(QLatin1String("application/json")) && html) {
@@ -220,7 +263,6 @@ Json ApiService::decodeObject(const HttpResponse& response)
         reportApiFailure(response, message, body);
         throw ApiException(message);
     }
-    std::optional<Json> parsed = json::parse(body.toUtf8());
     if (!parsed) {
         const QString message = tr(kInvalidDataKey);
         reportApiFailure(response, message, body);
@@ -293,7 +335,7 @@ QCoro::Task<Json> ApiService::plainCall(QByteArray method, QString path, url::Qu
     if (body)
         request.body = json::compactBytes(*body);
     const HttpResponse response = co_await http.send(std::move(request));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::getObject(QString path, url::Query query)
@@ -322,7 +364,7 @@ QCoro::Task<Json> ApiService::getPublicObject(QString path, url::Query query)
     request.headers = co_await publicHeaders(false);
     request.url = AppConfig::apiUri(path, query);
     const HttpResponse response = co_await http.send(std::move(request));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 // ---- Fallback requests ----------------------------------------------------------------------
@@ -419,7 +461,7 @@ QCoro::Task<Json> ApiService::supportMultipart(QString path, QByteArray bytes, Q
             lastFailure = std::current_exception();
         }
         if (response)
-            co_return decodeObject(*response);
+            co_return co_await decodeObjectAsync(*response);
     }
     std::rethrow_exception(lastFailure);
 }

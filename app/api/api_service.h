@@ -74,6 +74,9 @@ public:
     // ---- Transport steps the endpoint methods build on ----
     // The decoded object of a complete answer, or ApiException by the status map.
     static Json decodeObject(const HttpResponse& response);
+    // The same, with a large body read and parsed on a worker; the checks, reports and the session
+    // cache stay on the calling thread.
+    static QCoro::Task<Json> decodeObjectAsync(HttpResponse response);
     // How many token rotations and failure reports that answers started are still running (tests
     // wait for none before checking that nothing was rotated or reported).
     static int detachedWorkInFlight() { return detachedInFlight; }
@@ -473,6 +476,9 @@ private:
     static inline int detachedInFlight = 0;
     static void reportApiFailure(const HttpResponse& response, const QString& message, const QString& body);
     static void cacheRefreshedSession(const HttpResponse& response);
+    // decodeObject's checks, in order, over the body's text, whether it looks like HTML and its JSON.
+    static Json checkedObject(const HttpResponse& response, const QString& contentType, const QString& body, bool html,
+                              std::optional<Json> parsed);
     static QCoro::Task<void> cacheTokenDetached(QString rotated, QString expected);
     static QCoro::Task<void> reportDetached(QString message, QString method, QString preview, int status, QUrl url);
 

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -23,7 +24,10 @@ QString registered(const QString& asset)
 
 QString family()
 {
+    // PDFs are drawn on worker threads too: the first caller registers, the others wait for it.
+    static std::mutex guard;
     static std::optional<QString> name;
+    const std::lock_guard lock(guard);
     if (!name) {
         const QString regular = registered(regularAsset);
         registered(boldAsset);

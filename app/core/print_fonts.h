@@ -15,7 +15,7 @@ inline const QString regularAsset = QStringLiteral(":/fonts/PelvoraSans-Regular.
 inline const QString boldAsset = QStringLiteral(":/fonts/PelvoraSans-Bold.ttf");
 
 // The family name, registering both faces the first time; throws std::runtime_error when an asset
-// cannot be read (and tries again on the next call).
+// cannot be read (and tries again on the next call). Safe from any thread.
 QString family();
 
 // The family at `points`, regular or bold, unhinted, with no fallback to another family.

@@ -219,23 +219,26 @@ QCoro::Task<void> AdminDebtBookScreen::copyReport()
     co_await AppAlertService::showSuccess(this, t("018"), t("017"));
 }
 
-QByteArray AdminDebtBookScreen::buildReportPdf()
+DebtReportDrawing AdminDebtBookScreen::reportPdfDrawing()
 {
     fonts.ensureLoaded();
-    const Json summary = snapshot.value("summary", Json::object());
-    return archiveReportPdf(summary, json::find(snapshot, "syncedAt"), visible, loc(this), fonts);
+    const Json* syncedAt = json::find(snapshot, "syncedAt");
+    return [summary = snapshot.value("summary", Json::object()), syncedAt = syncedAt ? std::optional<Json>(*syncedAt) : std::nullopt,
+            customers = visible, texts = loc(this), fonts = fonts] {
+        return archiveReportPdf(summary, syncedAt ? &*syncedAt : nullptr, customers, texts, fonts);
+    };
 }
 
 QCoro::Task<void> AdminDebtBookScreen::printReport()
 {
-    std::function<QByteArray()> build = [this] { return buildReportPdf(); };
-    co_await printDebtReport(this, std::move(build), t("019"));
+    std::function<DebtReportDrawing()> prepare = [this] { return reportPdfDrawing(); };
+    co_await printDebtReport(this, std::move(prepare), t("019"));
 }
 
 QCoro::Task<void> AdminDebtBookScreen::exportReport()
 {
-    std::function<QByteArray()> build = [this] { return buildReportPdf(); };
-    co_await exportDebtReport(this, std::move(build), QStringLiteral("admin_debt_book_archive"), t("020"));
+    std::function<DebtReportDrawing()> prepare = [this] { return reportPdfDrawing(); };
+    co_await exportDebtReport(this, std::move(prepare), QStringLiteral("admin_debt_book_archive"), t("020"));
 }
 
 // ---- drawing ------------------------------------------------------------------------------------

@@ -66,7 +66,7 @@ private:
     void refresh();
     void rebuildCustomers();
     void rebuildSummary();
-    QByteArray buildReportPdf();
+    DebtReportDrawing reportPdfDrawing();
 
     AuthService auth;
     ApiService api;

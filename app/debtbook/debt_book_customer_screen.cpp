@@ -354,26 +354,28 @@ QCoro::Task<void> DebtBookCustomerScreen::copyReport()
     co_await AppAlertService::showSuccess(this, t("024"), t("023"));
 }
 
-QByteArray DebtBookCustomerScreen::buildStatementPdf()
+DebtReportDrawing DebtBookCustomerScreen::statementPdfDrawing()
 {
     fonts.ensureLoaded();
-    return customerStatementPdf(current.value_or(Json::object()), entryList, loc(this), fonts);
+    return [customer = current.value_or(Json::object()), entries = entryList, texts = loc(this), fonts = fonts] {
+        return customerStatementPdf(customer, entries, texts, fonts);
+    };
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::printReport()
 {
     if (!current)
         co_return;
-    std::function<QByteArray()> build = [this] { return buildStatementPdf(); };
-    co_await printDebtReport(this, std::move(build), t("025"));
+    std::function<DebtReportDrawing()> prepare = [this] { return statementPdfDrawing(); };
+    co_await printDebtReport(this, std::move(prepare), t("025"));
 }
 
 QCoro::Task<void> DebtBookCustomerScreen::exportReport()
 {
     if (!current)
         co_return;
-    std::function<QByteArray()> build = [this] { return buildStatementPdf(); };
-    co_await exportDebtReport(this, std::move(build), customerStatementName(*current), t("026"));
+    std::function<DebtReportDrawing()> prepare = [this] { return statementPdfDrawing(); };
+    co_await exportDebtReport(this, std::move(prepare), customerStatementName(*current), t("026"));
 }
 
 void DebtBookCustomerScreen::closeScreen()

@@ -5,6 +5,7 @@
 #include "app/debtbook/debt_book_reports.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/debtbook/debt_book_service.h"
+#include "app/debtbook/debt_book_widgets.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -69,7 +70,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildEntryCard(const Json& entry);
     void closeScreen();
-    QByteArray buildStatementPdf();
+    DebtReportDrawing statementPdfDrawing();
 
     QString ref;
     AuthService auth;

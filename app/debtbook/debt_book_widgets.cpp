@@ -9,6 +9,7 @@
 #include "app/core/dialogs.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/app_icons.h"
+#include "app/core/widgets/file_preparation.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -784,11 +785,11 @@ QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std
     co_await AppAlertService::showError(context, ErrorMessageService::sanitize(error), options);
 }
 
-QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString failedTitle)
+QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<DebtReportDrawing()> prepare, QString failedTitle)
 {
     std::exception_ptr failure;
     try {
-        const QByteArray pdf = build();
+        const QByteArray pdf = co_await prepareFileOffThread(context, prepare());
         co_await platform::Platform::printing().printPdf(pdf);
     } catch (...) {
         failure = std::current_exception();
@@ -797,12 +798,12 @@ QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<QByte
         co_await showDebtError(context, ErrorValue(failure), failedTitle);
 }
 
-QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString fileName,
+QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<DebtReportDrawing()> prepare, QString fileName,
                                    QString failedTitle)
 {
     std::optional<QString> failure;
     try {
-        const QByteArray pdf = build();
+        const QByteArray pdf = co_await prepareFileOffThread(context, prepare());
         const platform::FileSaveResult saved =
             co_await platform::Platform::fileSaver().saveFile(fileName, pdf, QStringLiteral("pdf"), platform::MimeType::pdf);
         if (saved.isFailed())

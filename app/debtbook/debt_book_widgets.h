@@ -251,11 +251,16 @@ QCoro::Task<void> showDebtSummary(QPointer<QWidget> context, QString title, QLis
 // The sanitised error in the error dialog under `title` (none: the default title).
 QCoro::Task<void> showDebtError(QPointer<QWidget> context, ErrorValue error, std::optional<QString> title);
 
-// A report PDF built by `build` (which loads the fonts it needs) sent to the system print dialog,
-// or handed to the file saver as `fileName`.pdf; a failure is shown under `failedTitle` while
-// `context` is still shown, a cancelled dialog is no failure.
-QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString failedTitle);
-QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<QByteArray()> build, QString fileName,
+// Draws a report's PDF from what it captured: copies of the data and the loaded fonts, no widget,
+// so it runs on a worker.
+using DebtReportDrawing = std::function<QByteArray()>;
+
+// A report PDF, whose drawing `prepare` gives on the GUI thread (loading the fonts it needs) and
+// which is then drawn on a worker with the notice of a file being prepared, sent to the system
+// print dialog, or handed to the file saver as `fileName`.pdf; a failure is shown under
+// `failedTitle` while `context` is still shown, a cancelled dialog is no failure.
+QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<DebtReportDrawing()> prepare, QString failedTitle);
+QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<DebtReportDrawing()> prepare, QString fileName,
                                    QString failedTitle);
 
 // What follows a screen's own local change: its book read again without synchronising; then,

@@ -24,7 +24,7 @@
 #include "app/external_transfers/external_transfer_widgets.h"
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
-#include "app/store/spreadsheet/file_preparation.h"
+#include "app/core/widgets/file_preparation.h"
 
 #include <QAction>
 #include <QBoxLayout>

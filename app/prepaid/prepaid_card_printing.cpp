@@ -8,6 +8,7 @@
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/print_fonts.h"
+#include "app/core/widgets/file_preparation.h"
 #include "app/core/bidi_text.h"
 #include "app/core/user_display_name.h"
 #include "app/auth/auth_service.h"
@@ -236,8 +237,12 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::printPrepaidCard(Json card)
         co_await ensurePdfFonts();
         if (!self)
             co_return;
-        const QByteArray pdf = prepaid_print::oneCardPdf(face, *pdfFonts,
-                                                         QStringLiteral("prepaid_multipay_card_") + idOf(card));
+        auto draw = [face, fonts = *pdfFonts, title = QStringLiteral("prepaid_multipay_card_") + idOf(card)] {
+            return prepaid_print::oneCardPdf(face, fonts, title);
+        };
+        const QByteArray pdf = co_await prepareFileOffThread(this, std::move(draw));
+        if (!self)
+            co_return;
         co_await platform::Platform::printing().printPdf(pdf);
     } catch (...) {
         failure = std::current_exception();
@@ -279,9 +284,13 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::printSelectedPrepaidCards()
             if (!face.rawNumber.isEmpty())
                 faces.append(std::move(face));
         }
-        const QByteArray pdf = prepaid_print::sheetPdf(faces, *pdfFonts,
-                                                       QStringLiteral("prepaid_cards_a4_")
-                                                           + QString::number(Clock::nowQt().toMSecsSinceEpoch()));
+        auto draw = [faces = std::move(faces), fonts = *pdfFonts,
+                     title = QStringLiteral("prepaid_cards_a4_") + QString::number(Clock::nowQt().toMSecsSinceEpoch())] {
+            return prepaid_print::sheetPdf(faces, fonts, title);
+        };
+        const QByteArray pdf = co_await prepareFileOffThread(this, std::move(draw));
+        if (!self)
+            co_return;
         co_await platform::Platform::printing().printPdf(pdf);
     } catch (...) {
         failure = std::current_exception();

@@ -6,6 +6,7 @@
 #include "app/auth/auth_service.h"
 #include "app/auth/phone_number_service.h"
 #include "app/core/widgets/auth_form_widgets.h"
+#include "app/core/widgets/file_preparation.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
@@ -577,7 +578,10 @@ QCoro::Task<void> QuickTransferScreen::showReport(Json shown)
 
 QCoro::Task<void> QuickTransferScreen::shareReportPdf(Json shown)
 {
-    const QByteArray pdf = quick_transfer::reportPdf(shown);
+    // The print faces are registered here, before the worker draws with them.
+    PrintFonts::family();
+    auto draw = [shown = std::move(shown)] { return quick_transfer::reportPdf(shown); };
+    const QByteArray pdf = co_await prepareFileOffThread(this, std::move(draw));
     const platform::FileSaveResult shared = co_await platform::Platform::printing().sharePdf(pdf, reportFileName);
     // The screen says nothing either way; a failed share goes on as any failure of sharing would.
     if (shared.isFailed())

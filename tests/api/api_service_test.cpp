@@ -161,6 +161,65 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ok_empty", 200, "application/json", "", "services_api_service.001", {}, false}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
+// A body of a mebibyte or more is read on a worker; the caller gets what a small body gives.
+TEST_F(ApiServiceTest, ALargeAnswerDecodesAndFailsAsASmallOne)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"object", 200, "application/json", R"({"items":[1,2,3],"name":"مرحبا"})"},
+        {"refusal", 422, "application/json", R"({"message":"Card used"})"},
+        {"unauthorised", 401, "application/json", R"({"message":"Session is over"})"},
+        {"server_json", 500, "application/json", R"({"message":"Server broke"})"},
+        {"too_large", 413, "application/json", R"({"message":"big"})"},
+        {"gateway_html", 502, "text/html", "<html><body>down</body></html>"},
+        {"ok_html", 200, "text/html; charset=utf-8", "<html><body>login</body></html>"},
+        {"json_type_html_body", 200, "application/json", "<html>"},
+        {"invalid", 200, "application/json", R"({"items":[)"},
+        {"array", 200, "application/json", "[1,2]"},
+    };
+    ApiService api;
+    // What the caller sees and how many failure reports went out.
+    const auto outcome = [&](const Case& c, const QByteArray& body) {
+        server->on("GET", "/thing", FakeResponse::bytes(body, c.contentType, c.status));
+        // The same report twice in a row is sent once; each of these stands alone.
+        ClientErrorReportService::resetForTesting();
+        const qsizetype before = reports().size();
+        QString seen;
+        try {
+            seen = QString::fromStdString(json::compact(await(api.getObject("thing"))));
+        } catch (const ApiException& error) {
+            seen = QStringLiteral("ApiException: ") + error.message();
+        } catch (const ResponseTypeError& error) {
+            seen = QStringLiteral("ResponseTypeError: ") + QString::fromUtf8(error.what());
+        }
+        return std::pair(seen, reports().size() - before);
+    };
+    // Trailing white space changes neither the JSON nor whether the text looks like HTML.
+    const QByteArray padding(1024 * 1024, ' ');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto small = outcome(c, c.body);
+        EXPECT_EQ(outcome(c, c.body + padding), small);
+    }
+
+    // A large history decodes whole, and the token it brings is kept.
+    signIn("tok-1");
+    Json rows = Json::array();
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back(Json{{"id", i}, {"name", "صنف " + std::to_string(i)}, {"note", std::string(40, 'n')}});
+    const Json history{{"rows", rows}};
+    const QByteArray text = json::compactBytes(history);
+    ASSERT_GE(text.size(), 1024 * 1024);
+    server->on("GET", "/history", FakeResponse::jsonText(text).withHeader("x-auth-token", "tok-2"));
+    EXPECT_EQ(await(api.getObject("history")), history);
+    ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
+}
+
 TEST_F(ApiServiceTest, BadInputFailsWithTheConversionErrorsNotApiException)
 {
     ApiService api;

@@ -405,11 +405,11 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::outputCards(Json request, Output
         if (printing) {
             // Returns when the print dialog closes; a cancelled dialog printed nothing, so the
             // request is not marked.
-            const bool printed = co_await pdf.printCards(cards, issuer);
+            const bool printed = co_await pdf.printCards(cards, issuer, this);
             if (!printed)
                 co_return;
         } else {
-            const QByteArray document = co_await pdf.createMultiCardPDF(cards, issuer);
+            const QByteArray document = co_await pdf.createMultiCardPDF(cards, issuer, this);
             const QString name = QStringLiteral("card_print_request_") +
                                  (id.isEmpty() ? QString::number(toQDateTime(Clock::nowUtc()).toMSecsSinceEpoch()) : id);
             const PdfSaveResult saved = co_await pdf.savePDF(document, name);

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <memory>
 
@@ -62,6 +63,9 @@ public:
     QString debtBookReportText() const;
     // The A4 report; empty when the screen went away while the fonts loaded.
     QByteArray debtBookReportPdf();
+    // The same, drawn later from a copy of what the tab shows (the print and share buttons draw it
+    // on a worker).
+    std::function<QByteArray()> debtBookReportDrawing();
     QCoro::Task<void> copyDebtBookReport();
     QCoro::Task<void> printDebtBookReport();
     QCoro::Task<void> shareDebtBookReportPdf();

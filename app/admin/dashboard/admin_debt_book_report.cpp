@@ -11,6 +11,7 @@
 #include "app/services/connectivity_service.h"
 #include "app/core/print_fonts.h"
 #include "app/core/user_display_name.h"
+#include "app/core/widgets/file_preparation.h"
 #include "app/core/widgets/icon_badge.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -156,15 +157,11 @@ QString AdminDashboardScreen::debtBookReportText() const
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QByteArray AdminDashboardScreen::debtBookReportPdf()
-{
-    // The report's faces are the carried print faces, registered once; they cover every letter,
-    // digit and mark the report holds, so no system font is ever embedded.
-    PrintFonts::family();
-    const AppLocalizer texts = loc(this);
-    const Json summary = summaryOf(debtSnapshot);
-    const QList<Json> debtors = sortedDebtors();
+namespace {
 
+// Draws from copies only, so it runs on a worker.
+QByteArray drawDebtBookReport(const Json& summary, const QList<Json>& debtors, const AppLocalizer& texts)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -254,6 +251,20 @@ QByteArray AdminDashboardScreen::debtBookReportPdf()
     return bytes;
 }
 
+} // namespace
+
+std::function<QByteArray()> AdminDashboardScreen::debtBookReportDrawing()
+{
+    // The report's faces are the carried print faces, registered once; they cover every letter,
+    // digit and mark the report holds, so no system font is ever embedded.
+    PrintFonts::family();
+    return [summary = summaryOf(debtSnapshot), debtors = sortedDebtors(), texts = loc(this)] {
+        return drawDebtBookReport(summary, debtors, texts);
+    };
+}
+
+QByteArray AdminDashboardScreen::debtBookReportPdf() { return debtBookReportDrawing()(); }
+
 QCoro::Task<void> AdminDashboardScreen::copyDebtBookReport()
 {
     LiveGuard self(this);
@@ -269,7 +280,7 @@ QCoro::Task<void> AdminDashboardScreen::printDebtBookReport()
     LiveGuard self(this);
     std::exception_ptr failure;
     try {
-        const QByteArray pdf = debtBookReportPdf();
+        const QByteArray pdf = co_await prepareFileOffThread(this, debtBookReportDrawing());
         co_await platform::Platform::printing().printPdf(pdf);
     } catch (...) {
         failure = std::current_exception();
@@ -286,7 +297,7 @@ QCoro::Task<void> AdminDashboardScreen::shareDebtBookReportPdf()
     LiveGuard self(this);
     std::exception_ptr failure;
     try {
-        const QByteArray pdf = debtBookReportPdf();
+        const QByteArray pdf = co_await prepareFileOffThread(this, debtBookReportDrawing());
         // On this desktop sharing is the file saver's dialog under the report's file name.
         const platform::FileSaveResult saved = co_await platform::Platform::printing().sharePdf(pdf, kPdfFileName);
         if (saved.isFailed())

@@ -150,7 +150,7 @@ QCoro::Task<Json> ApiService::updateSecurityPin(QString pin, std::optional<QStri
     addTrimmed(body, "currentPin", currentPin);
     addTrimmed(body, "otpCode", otpCode);
     const HttpResponse response = co_await authenticatedPostWithFallback(QStringLiteral("auth/security-pin"), bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::removeSecurityPin(std::optional<QString> currentPin, std::optional<QString> otpCode)
@@ -159,7 +159,7 @@ QCoro::Task<Json> ApiService::removeSecurityPin(std::optional<QString> currentPi
     addTrimmed(body, "currentPin", currentPin);
     addTrimmed(body, "otpCode", otpCode);
     const HttpResponse response = co_await authenticatedDeleteWithFallback(QStringLiteral("auth/security-pin"), bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 // ---- Notifications --------------------------------------------------------------------------
@@ -172,26 +172,26 @@ QCoro::Task<Json> ApiService::getAppNotifications(QString filter, int page)
         .add(QStringLiteral("perPage"), 20)
         .add(QStringLiteral("sync"), QStringLiteral("false"));
     const HttpResponse response = co_await authenticatedGetWithFallback(QStringLiteral("notifications"), query);
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::markNotificationAsRead(QString notificationId)
 {
     const QString path = endpoints::path({u"notifications", notificationId, u"read"});
     const HttpResponse response = co_await authenticatedPostWithFallback(path);
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::markAllNotificationsAsRead()
 {
     const HttpResponse response = co_await authenticatedPostWithFallback(QStringLiteral("notifications/read-all"));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::getAdminNotificationComposer()
 {
     const HttpResponse response = co_await authenticatedGetWithFallback(QStringLiteral("admin/notifications"));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::sendAdminNotification(AdminNotification notification)
@@ -208,7 +208,7 @@ QCoro::Task<Json> ApiService::sendAdminNotification(AdminNotification notificati
     addTrimmed(body, "actionRoute", notification.actionRoute);
     addTrimmed(body, "actionLabel", notification.actionLabel);
     const HttpResponse response = co_await authenticatedPostWithFallback(QStringLiteral("admin/notifications"), bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::updateAdminPrepaidCardNotifications(QString cardId, bool enabled, QString phone,

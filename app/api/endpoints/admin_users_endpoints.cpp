@@ -234,10 +234,10 @@ QCoro::Task<Json> ApiService::sendAdminUserOtp(QString userId)
     const HttpHeaders headers = co_await authenticatedHeaders();
     const HttpResponse posted = co_await http.send(endpoints::jsonRequest("POST", uri, headers, Json::object()));
     if (posted.statusCode != 405)
-        co_return decodeObject(posted);
+        co_return co_await decodeObjectAsync(posted);
     // Older services take the request as a GET only.
     const HttpResponse fetched = co_await http.send(endpoints::jsonRequest("GET", uri, headers));
-    co_return decodeObject(fetched);
+    co_return co_await decodeObjectAsync(fetched);
 }
 
 QCoro::Task<Json> ApiService::resendAdminUserAccountDetails(QString userId, QString deliveryMethod)

@@ -152,13 +152,13 @@ QCoro::Task<HttpResponse> sendThrough(SessionRefreshingHttpClient client, HttpRe
 QCoro::Task<Json> sendAndDecode(SessionRefreshingHttpClient client, HttpRequest request)
 {
     const HttpResponse response = co_await client.send(std::move(request));
-    co_return ApiService::decodeObject(response);
+    co_return co_await ApiService::decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> sendWithin(SessionRefreshingHttpClient client, HttpRequest request, std::chrono::milliseconds limit)
 {
     const HttpResponse response = co_await withTimeout(sendThrough(client, std::move(request)), limit);
-    co_return ApiService::decodeObject(response);
+    co_return co_await ApiService::decodeObjectAsync(response);
 }
 
 } // namespace pelvora::endpoints

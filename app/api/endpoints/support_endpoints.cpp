@@ -60,7 +60,7 @@ QCoro::Task<JsonRecords> ApiService::getMySupportTickets()
 QCoro::Task<Json> ApiService::getSupportTicket(QString ticketId, QString accessToken)
 {
     const HttpResponse response = co_await supportGet(ticketPath(ticketId), accessToken);
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::createSupportTicket(QString name, QString whatsapp, QString countryCode, QString title,
@@ -68,14 +68,14 @@ QCoro::Task<Json> ApiService::createSupportTicket(QString name, QString whatsapp
 {
     const Json body = ticketBody(std::nullopt, name, whatsapp, countryCode, title, details);
     const HttpResponse response = co_await supportPost(QStringLiteral("support/tickets"), bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::sendSupportTicketMessage(QString ticketId, QString body, QString accessToken)
 {
     const QString path = ticketPath(ticketId) + QStringLiteral("/messages");
     const HttpResponse response = co_await supportPost(path, bodyBytes(trimmedField("body", body)), accessToken);
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::requestSupportTicketPhoneAccess(QString whatsapp, QString countryCode)
@@ -83,7 +83,7 @@ QCoro::Task<Json> ApiService::requestSupportTicketPhoneAccess(QString whatsapp, 
     Json body = trimmedField("whatsapp", whatsapp);
     addTrimmed(body, "countryCode", countryCode);
     const HttpResponse response = co_await supportPost(QStringLiteral("support/tickets/request-phone-access"), bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::verifySupportTicketPhoneAccess(QString whatsapp, QString otpCode, QString countryCode)
@@ -92,14 +92,14 @@ QCoro::Task<Json> ApiService::verifySupportTicketPhoneAccess(QString whatsapp, Q
     body["otpCode"] = otpCode.trimmed().toStdString();
     addTrimmed(body, "countryCode", countryCode);
     const HttpResponse response = co_await supportPost(QStringLiteral("support/tickets/verify-phone-access"), bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::verifySupportTicket(QString otpCode, QString ticketId)
 {
     const QString path = ticketPath(ticketId) + QStringLiteral("/verify");
     const HttpResponse response = co_await supportPost(path, bodyBytes(trimmedField("otpCode", otpCode)));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::uploadSupportTicketAttachment(QByteArray bytes, QString fileName, QString ticketId,
@@ -158,7 +158,7 @@ QCoro::Task<JsonRecords> ApiService::getAdminSupportTickets()
 QCoro::Task<Json> ApiService::getAdminSupportTicket(QString ticketId)
 {
     const HttpResponse response = co_await authenticatedGetWithFallback(adminTicketPath(ticketId));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::createAdminSupportTicket(QString userId, QString name, QString whatsapp,
@@ -166,14 +166,14 @@ QCoro::Task<Json> ApiService::createAdminSupportTicket(QString userId, QString n
 {
     const Json body = ticketBody(userId, name, whatsapp, countryCode, title, details);
     const HttpResponse response = co_await authenticatedPostWithFallback(QStringLiteral("admin/support/tickets"), bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::claimSupportTicket(QString ticketId)
 {
     const QString path = adminTicketPath(ticketId, u"claim");
     const HttpResponse response = co_await authenticatedPostWithFallback(path);
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::sendAdminSupportTicketMessage(QString ticketId, QString body, QString replyAs)
@@ -182,7 +182,7 @@ QCoro::Task<Json> ApiService::sendAdminSupportTicketMessage(QString ticketId, QS
     payload["replyAs"] = replyAs.toStdString();
     const QString path = adminTicketPath(ticketId, u"messages");
     const HttpResponse response = co_await authenticatedPostWithFallback(path, bodyBytes(payload));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::changeAdminSupportTicketStatus(QString ticketId, QString status, QString customStatusLabel,
@@ -194,21 +194,21 @@ QCoro::Task<Json> ApiService::changeAdminSupportTicketStatus(QString ticketId, Q
     body["actorKind"] = actorKind.trimmed().toStdString();
     const QString path = adminTicketPath(ticketId, u"status");
     const HttpResponse response = co_await authenticatedPostWithFallback(path, bodyBytes(body));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::addAdminSupportTicketFollower(QString ticketId, QString userId)
 {
     const QString path = adminTicketPath(ticketId, u"follower");
     const HttpResponse response = co_await authenticatedPostWithFallback(path, bodyBytes(trimmedField("userId", userId)));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 QCoro::Task<Json> ApiService::updateAdminSupportTicketTitle(QString ticketId, QString title)
 {
     const QString path = adminTicketPath(ticketId, u"title");
     const HttpResponse response = co_await authenticatedPostWithFallback(path, bodyBytes(trimmedField("title", title)));
-    co_return decodeObject(response);
+    co_return co_await decodeObjectAsync(response);
 }
 
 } // namespace pelvora

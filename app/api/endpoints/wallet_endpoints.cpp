@@ -140,7 +140,7 @@ QCoro::Task<Json> ApiService::lookupUserByPhone(QString phone, QString countryCo
                                                  std::move(headers));
     const HttpResponse response = co_await http.send(std::move(request));
     if (response.statusCode != 404)
-        co_return decodeObject(response);
+        co_return co_await decodeObjectAsync(response);
     // Nobody has that number: the service says so (and may offer an invitation) in the body.
     cacheRefreshedSession(response);
     const std::optional<Json> body = json::parse(decodeResponseText(response.header(QStringLiteral("content-type")),

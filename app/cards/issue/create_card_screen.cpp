@@ -1611,7 +1611,7 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
     std::exception_ptr failure;
     try {
         const QList<VirtualCard> completed = state.cardsWithPrintFallbacks(cards);
-        const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer);
+        const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer, this);
         if (pdf.isEmpty())
             throw std::runtime_error("تعذر توليد ملف الطباعة.");
         // Probe the document before the print dialog opens: an unreadable sheet fails here.
@@ -1644,7 +1644,7 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
     std::exception_ptr failure;
     try {
         const QList<VirtualCard> completed = state.cardsWithPrintFallbacks(cards);
-        const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer);
+        const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer, this);
         const QString fileName = CardIssueForm::pdfFileName(Clock::now());
         const PdfSaveResult saved = co_await PDFService::instance().savePDF(pdf, fileName);
         path = saved.path;

@@ -734,7 +734,7 @@ QCoro::Task<void> InventoryScreen::printAndReport(QList<VirtualCard> cards, Prin
     std::exception_ptr failure;
     bool printed = false;
     try {
-        printed = co_await PDFService::instance().printCards(cards, issuer);
+        printed = co_await PDFService::instance().printCards(cards, issuer, this);
     } catch (...) {
         failure = std::current_exception();
     }

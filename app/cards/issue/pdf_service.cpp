@@ -5,6 +5,7 @@
 #include "app/base/clock.h"
 #include "app/cards/issue/card_print_layout.h"
 #include "app/core/print_fonts.h"
+#include "app/core/widgets/file_preparation.h"
 #include "app/platform/file_saver.h"
 #include "app/platform/platform.h"
 #include "app/platform/printing.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <memory>
 #include <stdexcept>
@@ -103,6 +105,18 @@ struct SheetWriter {
     }
 };
 
+// Sheets are drawn on a worker from a copy of the face and the cards, so a long sheet leaves the
+// window answering; `drawnOn` keeps the thread that drew the last one.
+template <typename Draw>
+QCoro::Task<QByteArray> drawOffThread(QPointer<QWidget> context, std::atomic<QThread*>* drawnOn, Draw draw)
+{
+    auto drawing = [drawnOn, draw = std::move(draw)] {
+        drawnOn->store(QThread::currentThread());
+        return draw();
+    };
+    co_return co_await prepareFileOffThread(std::move(context), std::move(drawing));
+}
+
 } // namespace
 
 PDFService& PDFService::instance()
@@ -183,48 +197,54 @@ CardFace PDFService::face(const QString& issuerName) const
     return CardFace(settings, *fonts, remoteLogo.isNull() ? appIcon : remoteLogo, issuerName);
 }
 
-QCoro::Task<QByteArray> PDFService::createMultiCardPDF(QList<VirtualCard> cards, QString issuerName)
+QCoro::Task<QByteArray> PDFService::createMultiCardPDF(QList<VirtualCard> cards, QString issuerName,
+                                                       QPointer<QWidget> context)
 {
     if (cards.isEmpty())
         throw std::invalid_argument("لا توجد بطاقات للطباعة.");
     co_await loadAssets();
-    const CardFace cardFace = face(issuerName);
-    SheetWriter sheet({CardPrintLayout::pageWidth, CardPrintLayout::pageHeight});
-    const double margin = CardPrintLayout::pageMargin;
-    const double inset = CardPrintLayout::cardInset / 2;
-    for (qsizetype first = 0; first < cards.size(); first += CardPrintLayout::cardsPerPage) {
-        if (first > 0)
-            sheet.writer.newPage();
-        sheet.painter.fillRect(QRectF(margin, margin, CardPrintLayout::pageWidth - 2 * margin,
-                                      CardPrintLayout::pageHeight - 2 * margin),
-                               QColor(0xF8, 0xFA, 0xFC));
-        const qsizetype end = std::min(cards.size(), first + CardPrintLayout::cardsPerPage);
-        for (qsizetype i = first; i < end; ++i) {
-            const int slot = int(i - first);
-            const int row = slot / CardPrintLayout::columns;
-            // Right to left: the first card of a row sits in its rightmost cell.
-            const int column = CardPrintLayout::columns - 1 - slot % CardPrintLayout::columns;
-            const QRectF cell(margin + column * CardPrintLayout::cellWidth, margin + row * CardPrintLayout::cellHeight,
-                              CardPrintLayout::cellWidth, CardPrintLayout::cellHeight);
-            cardFace.paint(sheet.painter, cell.adjusted(inset, inset, -inset, -inset), cards[i]);
+    auto draw = [cardFace = face(issuerName), cards = std::move(cards)] {
+        SheetWriter sheet({CardPrintLayout::pageWidth, CardPrintLayout::pageHeight});
+        const double margin = CardPrintLayout::pageMargin;
+        const double inset = CardPrintLayout::cardInset / 2;
+        for (qsizetype first = 0; first < cards.size(); first += CardPrintLayout::cardsPerPage) {
+            if (first > 0)
+                sheet.writer.newPage();
+            sheet.painter.fillRect(QRectF(margin, margin, CardPrintLayout::pageWidth - 2 * margin,
+                                          CardPrintLayout::pageHeight - 2 * margin),
+                                   QColor(0xF8, 0xFA, 0xFC));
+            const qsizetype end = std::min(cards.size(), first + CardPrintLayout::cardsPerPage);
+            for (qsizetype i = first; i < end; ++i) {
+                const int slot = int(i - first);
+                const int row = slot / CardPrintLayout::columns;
+                // Right to left: the first card of a row sits in its rightmost cell.
+                const int column = CardPrintLayout::columns - 1 - slot % CardPrintLayout::columns;
+                const QRectF cell(margin + column * CardPrintLayout::cellWidth, margin + row * CardPrintLayout::cellHeight,
+                                  CardPrintLayout::cellWidth, CardPrintLayout::cellHeight);
+                cardFace.paint(sheet.painter, cell.adjusted(inset, inset, -inset, -inset), cards[i]);
+            }
         }
-    }
-    co_return sheet.finish();
+        return sheet.finish();
+    };
+    co_return co_await drawOffThread(std::move(context), &drawnOn, std::move(draw));
 }
 
-QCoro::Task<QByteArray> PDFService::createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName)
+QCoro::Task<QByteArray> PDFService::createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName,
+                                                                   QPointer<QWidget> context)
 {
     co_await loadAssets();
-    SheetWriter sheet({CardPrintLayout::cellWidth, CardPrintLayout::cellHeight});
-    const double inset = CardPrintLayout::cardInset / 2;
-    face(issuerName).paint(sheet.painter,
-                           QRectF(inset, inset, CardPrintLayout::cardWidth, CardPrintLayout::cardHeight), card);
-    co_return sheet.finish();
+    auto draw = [cardFace = face(issuerName), card = std::move(card)] {
+        SheetWriter sheet({CardPrintLayout::cellWidth, CardPrintLayout::cellHeight});
+        const double inset = CardPrintLayout::cardInset / 2;
+        cardFace.paint(sheet.painter, QRectF(inset, inset, CardPrintLayout::cardWidth, CardPrintLayout::cardHeight), card);
+        return sheet.finish();
+    };
+    co_return co_await drawOffThread(std::move(context), &drawnOn, std::move(draw));
 }
 
-QCoro::Task<bool> PDFService::printCards(QList<VirtualCard> cards, QString issuerName)
+QCoro::Task<bool> PDFService::printCards(QList<VirtualCard> cards, QString issuerName, QPointer<QWidget> context)
 {
-    const QByteArray pdf = co_await createMultiCardPDF(std::move(cards), std::move(issuerName));
+    const QByteArray pdf = co_await createMultiCardPDF(std::move(cards), std::move(issuerName), std::move(context));
     const bool printed = co_await printPdfBytes(pdf);
     co_return printed;
 }

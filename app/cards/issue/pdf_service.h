@@ -7,10 +7,15 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <stdexcept>
+
+class QThread;
+class QWidget;
 
 namespace pelvora {
 
@@ -32,13 +37,15 @@ class PDFService {
 public:
     static PDFService& instance();
 
-    // The sheet as PDF bytes, one page per 35 cards, filled right to left from the top right.
+    // The sheet as PDF bytes, one page per 35 cards, filled right to left from the top right; drawn
+    // on a worker, with the notice of a file being prepared over `context` while it takes long.
     // Throws std::invalid_argument for an empty list.
-    QCoro::Task<QByteArray> createMultiCardPDF(QList<VirtualCard> cards, QString issuerName);
+    QCoro::Task<QByteArray> createMultiCardPDF(QList<VirtualCard> cards, QString issuerName, QPointer<QWidget> context = {});
     // One card on a page of one cell, drawn with the same face as the sheet.
-    QCoro::Task<QByteArray> createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName);
+    QCoro::Task<QByteArray> createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName,
+                                                           QPointer<QWidget> context = {});
     // Both say whether the sheet went to the printer: false when the print dialog was cancelled.
-    QCoro::Task<bool> printCards(QList<VirtualCard> cards, QString issuerName);
+    QCoro::Task<bool> printCards(QList<VirtualCard> cards, QString issuerName, QPointer<QWidget> context = {});
     // The system print dialog with these bytes; whether the user printed is not reported.
     QCoro::Task<bool> printPdfBytes(QByteArray pdf);
     // Save-as under the cleaned name with the extension "pdf"; a cancelled dialog throws
@@ -57,6 +64,8 @@ public:
 
     // Tests start from the initial design and empty caches.
     void resetForTesting();
+    // The thread that drew the last sheet or preview.
+    QThread* drawnOnForTesting() const { return drawnOn.load(); }
 
 private:
     PDFService() = default;
@@ -73,6 +82,7 @@ private:
     // unset after every design change, so the next sheet fetches again.
     std::optional<QString> remoteLogoUrl;
     std::optional<CardFaceFonts> fonts;
+    std::atomic<QThread*> drawnOn{nullptr};
 };
 
 } // namespace pelvora

@@ -8,14 +8,14 @@
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/error_message_service.h"
-#include "app/platform/file_selector.h"
+#include "app/core/widgets/file_preparation.h"
 #include "app/platform/file_saver.h"
+#include "app/platform/file_selector.h"
 #include "app/platform/platform.h"
 #include "app/services/app_alert_service.h"
 #include "app/store/backoffice/store_management_privacy.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_widgets.h"
-#include "app/store/spreadsheet/file_preparation.h"
 #include "app/store/spreadsheet/store_workbook.h"
 
 #include <QComboBox>

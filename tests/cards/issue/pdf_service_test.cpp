@@ -16,10 +16,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 using namespace pelvora;
 using test::await;
@@ -191,6 +194,37 @@ TEST_F(PdfServiceTest, ThirtySixCardsFillTwoPagesRightToLeftWithReadableBarcodes
                                     QStringLiteral("pelvora.com"), QStringLiteral("Clinic B"), QStringLiteral("10"),
                                     QStringLiteral("05/03/2026")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+}
+
+TEST_F(PdfServiceTest, SheetsAreDrawnOnAWorkerAndTwoAtOnceDrawTheSameAsOneAlone)
+{
+    const QList<VirtualCard> cards = numberedCards(40);
+    const QString issuer = QStringLiteral("متجر النور");
+    const QByteArray alone = await(pdf.createMultiCardPDF(cards, issuer));
+    ASSERT_NE(pdf.drawnOnForTesting(), nullptr);
+    EXPECT_NE(pdf.drawnOnForTesting(), QThread::currentThread()) << "the sheet is drawn off the GUI thread";
+
+    // Two sheets in flight at once, each drawn from its own copy of the face.
+    std::array<std::optional<QByteArray>, 2> together;
+    const auto draw = [](PDFService* service, QList<VirtualCard> cards, QString issuer,
+                         std::optional<QByteArray>* out) -> QCoro::Task<void> {
+        *out = co_await service->createMultiCardPDF(std::move(cards), std::move(issuer));
+    };
+    draw(&pdf, cards, issuer, &together[0]);
+    draw(&pdf, cards, issuer, &together[1]);
+    ASSERT_TRUE(test::waitUntil([&] { return together[0] && together[1]; }));
+
+    RenderedPdf expected(alone);
+    ASSERT_EQ(expected.document.pageCount(), 2);
+    for (const std::optional<QByteArray>& sheet : together) {
+        RenderedPdf rendered(*sheet);
+        ASSERT_EQ(rendered.document.pageCount(), 2);
+        for (int page = 0; page < 2; ++page)
+            EXPECT_EQ(rendered.page(page, 150), expected.page(page, 150)) << "page " << page;
+    }
+    const QImage preview = RenderedPdf(await(pdf.createSmallCardSheetPreviewPDF(cards[0], issuer))).page(0, 150);
+    EXPECT_FALSE(preview.isNull());
+    EXPECT_NE(pdf.drawnOnForTesting(), QThread::currentThread()) << "the preview too";
 }
 
 TEST_F(PdfServiceTest, EveryBarcodeOfAPageReadsWithAnOrdinaryReaderWhereItIsPrinted)

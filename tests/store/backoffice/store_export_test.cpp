@@ -3,7 +3,7 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
 
 #include "app/base/clock.h"
-#include "app/store/spreadsheet/file_preparation.h"
+#include "app/core/widgets/file_preparation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/store/spreadsheet/file_preparation.h"
+#include "app/core/widgets/file_preparation.h"
 
 #include "app/base/clock_timer.h"
 #include "app/core/alert_host.h"
