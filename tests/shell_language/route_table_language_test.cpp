@@ -139,14 +139,6 @@ protected:
         return nav;
     }
 
-    // The screens whose every text is a fixed Arabic one, in both languages.
-    static bool arabicInBoth(const QString& route)
-    {
-        static const QSet<QString> routes = {QStringLiteral("/external-transfers"), QStringLiteral("/external-transfer-accounting"),
-                                             QStringLiteral("/public-stores"), QStringLiteral("/external-card-store")};
-        return routes.contains(route);
-    }
-
     // The page shown reads only the new language once what the switch queued has run: none of its
     // texts, tooltips or field hints is still the old language's value of a key.
     static void expectNoLeftovers(const QPointer<QWidget>& page, bool nowEnglish)
@@ -210,7 +202,7 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
     for (const char* to : {"en", "ar", "en"}) {
         SCOPED_TRACE(to);
         ASSERT_TRUE(switchLanguage(to));
-        if (!arabicInBoth(row.route))
+        if (!arabicInBothLanguages(row.route))
             expectNoLeftovers(shownPage, QLatin1String(to) == QLatin1String("en"));
         ASSERT_TRUE(screen) << "the screen was deleted by the change of language";
         ASSERT_TRUE(page) << "the pushed page was deleted by the change of language";
@@ -251,7 +243,7 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
 TEST_P(RouteTableLanguage, ShowsARefusedLoadInTheNewLanguage)
 {
     const RouteRow& row = GetParam();
-    if (arabicInBoth(row.route))
+    if (arabicInBothLanguages(row.route))
         GTEST_SKIP() << "the screen is Arabic in both languages";
     const QList<RouteRow> rows = allRows();
     const auto first = std::find_if(rows.begin(), rows.end(), [&](const RouteRow& r) { return r.route == row.route; });

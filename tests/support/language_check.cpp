@@ -54,6 +54,15 @@ QStringList shownTexts(QWidget* page)
 
 namespace {
 
+// Every text of a table, trimmed.
+QSet<QString> valuesOf(const TextTable& table)
+{
+    QSet<QString> values;
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        values.insert(it.value().trimmed());
+    return values;
+}
+
 struct OneLanguageTexts {
     QSet<QString> arabicOnly;
     QSet<QString> englishOnly;
@@ -61,12 +70,8 @@ struct OneLanguageTexts {
     OneLanguageTexts()
     {
         const TextTables& tables = TextTables::builtIn();
-        QSet<QString> english;
-        QSet<QString> arabic;
-        for (auto it = tables.english.cbegin(); it != tables.english.cend(); ++it)
-            english.insert(it.value().trimmed());
-        for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it)
-            arabic.insert(it.value().trimmed());
+        const QSet<QString> english = valuesOf(tables.english);
+        const QSet<QString> arabic = valuesOf(tables.arabic);
         for (const QString& text : arabic)
             if (!english.contains(text))
                 arabicOnly.insert(text);
@@ -113,12 +118,8 @@ struct KeyedLeftovers {
         QSet<QString> keptValues;
         for (const QString& key : keptArabic)
             keptValues.insert(tables.arabic.value(key).trimmed());
-        QSet<QString> english;
-        QSet<QString> arabic;
-        for (auto it = tables.english.cbegin(); it != tables.english.cend(); ++it)
-            english.insert(it.value().trimmed());
-        for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it)
-            arabic.insert(it.value().trimmed());
+        const QSet<QString> english = valuesOf(tables.english);
+        const QSet<QString> arabic = valuesOf(tables.arabic);
         for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it) {
             const QString ar = it.value().trimmed();
             const QString en = tables.english.value(it.key()).trimmed();
@@ -160,6 +161,13 @@ QStringList oldLanguageLeftovers(QWidget* page, bool nowEnglish)
         if (left.contains(text) && !found.contains(text))
             found.append(text);
     return found;
+}
+
+bool arabicInBothLanguages(const QString& route)
+{
+    static const QSet<QString> routes = {QStringLiteral("/external-transfers"), QStringLiteral("/external-transfer-accounting"),
+                                         QStringLiteral("/public-stores"), QStringLiteral("/external-card-store")};
+    return routes.contains(route);
 }
 
 QStringList withArabicLetters(const QStringList& texts)

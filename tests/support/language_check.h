@@ -27,6 +27,9 @@ QStringList oldLanguageTexts(QWidget* page, bool nowEnglish);
 // keys the program shows in Arabic in both languages stay out.
 QStringList oldLanguageLeftovers(QWidget* page, bool nowEnglish);
 
+// The routes whose screen shows only fixed Arabic texts, in both languages.
+bool arabicInBothLanguages(const QString& route);
+
 // The texts among `texts` that have Arabic letters: a page in English shows none (the tables above
 // do not hold the texts written inline in both languages).
 QStringList withArabicLetters(const QStringList& texts);
