@@ -81,7 +81,7 @@ void paintBackArrow(QToolButton* arrow)
 // and Escape that no widget of the page used goes back while the page is shown.
 class OwnBackArrow : public QObject {
 public:
-    OwnBackArrow(QToolButton* arrow, QWidget* page) : QObject(page), arrow(arrow), page(page)
+    OwnBackArrow(QToolButton* arrow, QWidget* page) : QObject(page), watchedArrow(arrow), arrow(arrow), page(page)
     {
         arrow->installEventFilter(this);
         page->installEventFilter(this);
@@ -94,7 +94,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (watched == arrow && (type == QEvent::LocaleChange || type == QEvent::LayoutDirectionChange))
+        // Compared as objects: the arrow may be on its way out (its own destructor sends events).
+        if (watched == watchedArrow && (type == QEvent::LocaleChange || type == QEvent::LayoutDirectionChange) && !arrow.isNull())
             paintBackArrow(arrow);
         else if (watched == page && (type == QEvent::Show || type == QEvent::ParentChange))
             watchWindow();
@@ -128,6 +129,7 @@ private:
             navigation.goBack(page);
     }
 
+    const QObject* watchedArrow;
     QPointer<QToolButton> arrow;
     QPointer<QWidget> page;
     QPointer<QWidget> keys;
