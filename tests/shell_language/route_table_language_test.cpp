@@ -220,7 +220,12 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
             }
         }
     }
-    const QList<FakeRequest> duringSwitch = service.requests();
+    // The report of a failed answer to the opening's loads may be posted late, while the switches
+    // run; it tells of a request made before them (one made because of them is listed itself).
+    QList<FakeRequest> duringSwitch = service.requests();
+    duringSwitch.removeIf([](const FakeRequest& request) {
+        return request.path == QLatin1String("/app/report-crash") && request.body.contains("client_api_failure");
+    });
     EXPECT_TRUE(duringSwitch.isEmpty()) << "asked because of the switch: "
                                         << requestLines(duringSwitch).join(QStringLiteral(", ")).toStdString();
 
