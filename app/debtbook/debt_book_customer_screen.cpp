@@ -160,7 +160,7 @@ QCoro::Task<void> DebtBookCustomerScreen::load(bool syncIfPossible)
         if (!self)
             co_return;
         // The local book could not be read: say so and offer to read it again.
-        loadError = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        loadError = ErrorValue(std::current_exception());
         loading = false;
         refresh();
         co_return;
@@ -404,7 +404,8 @@ void DebtBookCustomerScreen::refresh()
     else if (loadError || unavailable)
         scaffold->setBody(debtScrollPage(
             debtLoadErrorCard(loc(this),
-                              loadError ? *loadError : loc(this).tr(QStringLiteral("shared.local_data_unavailable")),
+                              loadError ? ErrorMessageService::sanitize(*loadError)
+                                        : loc(this).tr(QStringLiteral("shared.local_data_unavailable")),
                               [this] { ErrorHooks::detach(load()); }, nullptr),
             nullptr));
     else if (!current)

@@ -2,6 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
+#include "app/core/error_message_service.h"
 #include "app/debtbook/debt_book_reports.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/debtbook/debt_book_service.h"
@@ -82,7 +83,8 @@ private:
     Json pending = Json::array();
     bool loading = true;
     bool syncing = false;
-    std::optional<QString> loadError;
+    // Kept as it came and worded when shown, in the language shown then.
+    std::optional<ErrorValue> loadError;
     bool unavailable = false;
     bool started = false;
     DebtReportFonts fonts;

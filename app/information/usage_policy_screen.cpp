@@ -95,10 +95,10 @@ private:
 
 } // namespace
 
-void UsagePolicyController::applyPolicy(const Json& policy, const AppLocalizer& texts)
+void UsagePolicyController::applyPolicy(const Json& policy)
 {
-    const std::optional<QString> shownTitle = json::qtext(json::find(policy, "title"));
-    title = shownTitle ? *shownTitle : policyText(texts, "001");
+    // Without one of the service's, the generic title is worded when shown, in the language then.
+    title = json::qtext(json::find(policy, "title")).value_or(QString());
     content = json::qtext(json::find(policy, "content")).value_or(QString());
     loading = false;
 }
@@ -135,7 +135,7 @@ QCoro::Task<void> UsagePolicyScreen::load()
     if (!self)
         co_return;
     if (policy)
-        controller.applyPolicy(*policy, loc(this));
+        controller.applyPolicy(*policy);
     else
         controller.applyFailure();
     redraw->now(page);

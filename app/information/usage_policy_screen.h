@@ -25,9 +25,10 @@ public:
     QString title;
     QString content;
 
-    // The "policy" object of the answer: its "title" (the generic title when it has none) and its
-    // "content" (empty when it has none), each by its text form.
-    void applyPolicy(const Json& policy, const AppLocalizer& texts);
+    // The "policy" object of the answer: its "title" (empty when it has none: the generic title is
+    // shown then, in the language shown) and its "content" (empty when it has none), each by its
+    // text form.
+    void applyPolicy(const Json& policy);
     // A failed request: the card shows that there is no policy.
     void applyFailure();
 

@@ -2,6 +2,7 @@
 
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -52,7 +53,10 @@ public:
     // ---- What the screen shows, for tests ----
     bool isLoading() const { return loading; }
     bool isPermitted() const { return permitted; }
-    const std::optional<QString>& error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     const JsonRecords& locations() const { return list; }
     const std::optional<QString>& busyId() const { return busy; }
 
@@ -80,7 +84,7 @@ private:
     bool loading = true;
     bool permitted = false;
     bool started = false;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
     std::optional<QString> busy;
 
     QStackedLayout* stack = nullptr;

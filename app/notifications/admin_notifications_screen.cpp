@@ -12,6 +12,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -61,7 +62,16 @@ SplitRow* fieldPair(QWidget* first, QWidget* second, QWidget* parent)
     return new SplitRow(first, second, options, parent);
 }
 
-QLabel* caption(const QString& text, QWidget* parent) { return AppTheme::label(text, {13.5, 700, AppTheme::ink, 0}, parent); }
+// A text of the table, worded in the language a change brings.
+LanguageTexts::Text keyed(const char* number)
+{
+    return [number](const AppLocalizer& texts) { return texts.tr(key(number)); };
+}
+
+QLabel* caption(LanguageTexts* texts, const char* number, QWidget* parent)
+{
+    return texts->text(AppTheme::label(QString(), {13.5, 700, AppTheme::ink, 0}, parent), keyed(number));
+}
 
 QLabel* errorLine(const QString& name, QWidget* parent)
 {
@@ -71,13 +81,13 @@ QLabel* errorLine(const QString& name, QWidget* parent)
     return label;
 }
 
-QWidget* labelled(const QString& text, QWidget* field, QLabel* error, QWidget* parent)
+QWidget* labelled(LanguageTexts* texts, const char* number, QWidget* field, QLabel* error, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(caption(text, box));
+    column->addWidget(caption(texts, number, box));
     field->setParent(box);
     column->addWidget(field);
     if (error)
@@ -85,14 +95,24 @@ QWidget* labelled(const QString& text, QWidget* field, QLabel* error, QWidget* p
     return box;
 }
 
-QComboBox* picker(const QString& name, const QList<AdminNotificationOption>& options, const QString& current)
+// A choice of the program's own options, whose names follow the language in place (the choice made
+// stays).
+QComboBox* picker(LanguageTexts* texts, const QString& name,
+                  QList<AdminNotificationOption> (*options)(const AppLocalizer&), const QString& current)
 {
     auto* box = new QComboBox;
     box->setObjectName(name);
     box->setMinimumHeight(48);
     box->setFont(AppTheme::font(15, 600));
-    for (const AdminNotificationOption& option : options)
-        box->addItem(option.label, option.value);
+    texts->add(box, [box, options](const AppLocalizer& words) {
+        const QList<AdminNotificationOption> named = options(words);
+        if (box->count() == 0)
+            for (const AdminNotificationOption& option : named)
+                box->addItem(option.label, option.value);
+        for (const AdminNotificationOption& option : named)
+            if (const int at = box->findData(option.value); at >= 0)
+                box->setItemText(at, option.label);
+    });
     box->setCurrentIndex(box->findData(current));
     return box;
 }
@@ -181,6 +201,7 @@ AdminNotificationsScreen::AdminNotificationsScreen(QWidget* parent) : QWidget(pa
     setObjectName(QStringLiteral("adminNotificationsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    ownTexts = new LanguageTexts(this);
     frame = new PageScaffold(this);
     layout->addWidget(frame);
     refreshButton = new QToolButton;
@@ -244,7 +265,7 @@ QCoro::Task<void> AdminNotificationsScreen::load()
         co_return;
     loading = false;
     if (failure) {
-        errorMessage = ErrorMessageService::sanitize(ErrorValue(failure));
+        errorMessage = ErrorValue(failure);
         redraw.now();
         co_return;
     }
@@ -328,8 +349,11 @@ QCoro::Task<void> AdminNotificationsScreen::send()
     const AppLocalizer texts = loc(this);
     const AdminNotificationComposer::FormErrors errors = form.check(texts);
     showFormErrors(errors);
-    if (errors.any())
+    checkedForm.reset();
+    if (errors.any()) {
+        checkedForm = form;
         co_return;
+    }
     if (!form.targetComplete()) {
         co_await showError(texts.tr(key("006")), texts.tr(key("007")));
         co_return;
@@ -437,7 +461,7 @@ void AdminNotificationsScreen::rebuild()
             body = new QWidget;
             auto* column = new QVBoxLayout(body);
             column->setContentsMargins(24, 24, 24, 24);
-            column->addWidget(new AdminLoadErrorCard(errorMessage.value_or(QString()), [this] { ErrorHooks::detach(load()); }, body));
+            column->addWidget(new AdminLoadErrorCard(loadError().value_or(QString()), [this] { ErrorHooks::detach(load()); }, body));
             column->addStretch(1);
         } else if (now == Face::Locked) {
             body = new QWidget;
@@ -460,9 +484,15 @@ void AdminNotificationsScreen::rebuild()
     if (now == Face::Composer && errorSlot) {
         clear(errorSlot);
         if (errorMessage)
-            errorSlot->addWidget(new AdminLoadErrorCard(*errorMessage, [this] { ErrorHooks::detach(load()); }));
+            errorSlot->addWidget(new AdminLoadErrorCard(*loadError(), [this] { ErrorHooks::detach(load()); }));
         rebuildTargetValue();
         rebuildBatches();
+        // What follows the language here: the send button's caption, the preview's stand-ins and
+        // the form's errors.
+        setSending(sending);
+        refreshPreview();
+        if (checkedForm)
+            showFormErrors(checkedForm->check(texts));
     }
     emit rebuilt();
 }
@@ -479,14 +509,13 @@ QWidget* AdminNotificationsScreen::buildComposer()
     column->addWidget(buildComposerCard(content));
     column->addWidget(buildPreviewCard(content));
 
-    const AppLocalizer texts = loc(this);
     auto* batches = new PelveraCard(content);
     batches->setObjectName(QStringLiteral("recentBatches"));
     auto* batchesBody = new QWidget(batches);
     batchesSlot = new QVBoxLayout;
     auto* batchesColumn = new QVBoxLayout(batchesBody);
     batchesColumn->setContentsMargins(0, 0, 0, 0);
-    batchesColumn->addWidget(AppTheme::label(texts.tr(key("043")), {17, 800, AppTheme::ink, 0}, batchesBody));
+    batchesColumn->addWidget(ownTexts->text(AppTheme::label(QString(), {17, 800, AppTheme::ink, 0}, batchesBody), keyed("043")));
     batchesColumn->addLayout(batchesSlot);
     batches->setChild(batchesBody);
     column->addWidget(batches);
@@ -504,29 +533,29 @@ QWidget* AdminNotificationsScreen::buildComposer()
 
 QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
+    LanguageTexts* texts = ownTexts;
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("composerCard"));
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->addWidget(AppTheme::label(texts.tr(key("012")), {17, 800, AppTheme::ink, 0}, body));
+    column->addWidget(texts->text(AppTheme::label(QString(), {17, 800, AppTheme::ink, 0}, body), keyed("012")));
 
-    targetPicker = picker(QStringLiteral("targetTypePicker"), AdminNotificationComposer::targetTypes(texts), form.targetType);
+    targetPicker = picker(texts, QStringLiteral("targetTypePicker"), &AdminNotificationComposer::targetTypes, form.targetType);
     connect(targetPicker, &QComboBox::activated, this, [this](int index) { selectTargetType(targetPicker->itemData(index).toString()); });
-    categoryPicker = picker(QStringLiteral("categoryPicker"), AdminNotificationComposer::categories(texts), form.category);
+    categoryPicker = picker(texts, QStringLiteral("categoryPicker"), &AdminNotificationComposer::categories, form.category);
     connect(categoryPicker, &QComboBox::activated, this,
             [this](int index) { form.selectCategory(categoryPicker->itemData(index).toString()); });
-    typePicker = picker(QStringLiteral("typePicker"), AdminNotificationComposer::types(texts), form.notificationType);
+    typePicker = picker(texts, QStringLiteral("typePicker"), &AdminNotificationComposer::types, form.notificationType);
     connect(typePicker, &QComboBox::activated, this, [this](int index) { form.selectType(typePicker->itemData(index).toString()); });
-    priorityPicker = picker(QStringLiteral("priorityPicker"), AdminNotificationComposer::priorities(texts), form.priority);
+    priorityPicker = picker(texts, QStringLiteral("priorityPicker"), &AdminNotificationComposer::priorities, form.priority);
     connect(priorityPicker, &QComboBox::activated, this,
             [this](int index) { form.selectPriority(priorityPicker->itemData(index).toString()); });
-    column->addWidget(fieldPair(labelled(texts.tr(key("013")), targetPicker, nullptr, body),
-                                    labelled(texts.tr(key("022")), categoryPicker, nullptr, body), body));
-    column->addWidget(fieldPair(labelled(texts.tr(key("028")), typePicker, nullptr, body),
-                                    labelled(texts.tr(key("029")), priorityPicker, nullptr, body), body));
+    column->addWidget(fieldPair(labelled(texts, "013", targetPicker, nullptr, body),
+                                    labelled(texts, "022", categoryPicker, nullptr, body), body));
+    column->addWidget(fieldPair(labelled(texts, "028", typePicker, nullptr, body),
+                                    labelled(texts, "029", priorityPicker, nullptr, body), body));
 
     auto* target = new QWidget(body);
     target->setObjectName(QStringLiteral("targetValue"));
@@ -535,7 +564,7 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
     targetSlot->setSpacing(8);
     column->addWidget(target);
 
-    auto* templateButton = new PelveraButton(texts.tr(key("053")), body);
+    auto* templateButton = texts->set(new PelveraButton(QString(), body), &PelveraButton::setLabel, keyed("053"));
     templateButton->setObjectName(QStringLiteral("usageTemplate"));
     templateButton->setOutlined(true);
     templateButton->setButtonIcon("edit-note"_icon);
@@ -549,7 +578,7 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
         form.title = text;
         refreshPreview();
     });
-    column->addWidget(labelled(texts.tr(key("033")), titleEdit, titleError, body));
+    column->addWidget(labelled(texts, "033", titleEdit, titleError, body));
 
     bodyEdit = areaField(QStringLiteral("bodyField"), 4, 7, 4000);
     bodyEdit->setPlainText(form.body);
@@ -558,7 +587,7 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
         form.body = bodyEdit->toPlainText();
         refreshPreview();
     });
-    column->addWidget(labelled(texts.tr(key("034")), bodyEdit, bodyError, body));
+    column->addWidget(labelled(texts, "034", bodyEdit, bodyError, body));
 
     detailsEdit = areaField(QStringLiteral("detailsField"), 2, 4, 1200);
     detailsEdit->setPlainText(form.details);
@@ -566,7 +595,7 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
         form.details = detailsEdit->toPlainText();
         refreshPreview();
     });
-    column->addWidget(labelled(texts.tr(key("037")), detailsEdit, nullptr, body));
+    column->addWidget(labelled(texts, "037", detailsEdit, nullptr, body));
 
     routeEdit = lineField(QStringLiteral("actionRouteField"));
     routeEdit->setText(form.actionRoute);
@@ -574,10 +603,10 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
     labelEdit = lineField(QStringLiteral("actionLabelField"));
     labelEdit->setText(form.actionLabel);
     connect(labelEdit, &QLineEdit::textChanged, this, [this](const QString& text) { form.actionLabel = text; });
-    column->addWidget(fieldPair(labelled(texts.tr(key("035")), routeEdit, nullptr, body),
-                                    labelled(texts.tr(key("036")), labelEdit, nullptr, body), body));
+    column->addWidget(fieldPair(labelled(texts, "035", routeEdit, nullptr, body),
+                                    labelled(texts, "036", labelEdit, nullptr, body), body));
 
-    sendButton = new PelveraButton(texts.tr(key("041")), body);
+    sendButton = new PelveraButton(QString(), body);
     sendButton->setObjectName(QStringLiteral("sendNotification"));
     sendButton->setButtonIcon("send"_icon);
     sendButton->setButtonWidth(PelveraButton::fullWidth);
@@ -589,14 +618,13 @@ QWidget* AdminNotificationsScreen::buildComposerCard(QWidget* parent)
 
 QWidget* AdminNotificationsScreen::buildPreviewCard(QWidget* parent)
 {
-    const AppLocalizer texts = loc(this);
     auto* card = new PelveraCard(parent);
     card->setObjectName(QStringLiteral("previewCard"));
     auto* body = new QWidget(card);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(AppTheme::label(texts.tr(key("038")), {17, 800, AppTheme::ink, 0}, body));
+    column->addWidget(ownTexts->text(AppTheme::label(QString(), {17, 800, AppTheme::ink, 0}, body), keyed("038")));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(new IconBadge("notifications"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 44, 14, body), 0, Qt::AlignTop);
@@ -715,7 +743,7 @@ void AdminNotificationsScreen::rebuildTargetValue()
             choice->addItem(option.label, option.value);
         choice->setCurrentIndex(form.targetValue.isEmpty() ? -1 : choice->findData(form.targetValue));
         connect(choice, &QComboBox::activated, this, [this, choice](int index) { form.targetValue = choice->itemData(index).toString(); });
-        targetSlot->addWidget(labelled(texts.tr(key("021")), choice, nullptr, holder));
+        targetSlot->addWidget(labelled(ownTexts, "021", choice, nullptr, holder));
     }
     targetSlot->addWidget(targetError);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/notifications/admin_notification_composer.h"
 
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace pelvora {
 
+class LanguageTexts;
 class PageScaffold;
 class PelveraButton;
 class PelveraSpinner;
@@ -41,7 +43,10 @@ public:
     bool hasAccess() const { return accessGranted; }
     bool isSending() const { return sending; }
     bool isSearching() const { return searching; }
-    std::optional<QString> loadError() const { return errorMessage; }
+    std::optional<QString> loadError() const
+    {
+        return errorMessage ? std::optional<QString>(ErrorMessageService::sanitize(*errorMessage)) : std::nullopt;
+    }
     const AdminNotificationComposer& composer() const { return form; }
     PageScaffold* scaffold() const { return frame; }
 
@@ -74,10 +79,16 @@ private:
     bool sending = false;
     bool searching = false;
     int searchSequence = 0;
-    std::optional<QString> errorMessage;
+    // Kept as it came and worded when shown, so that it follows the language.
+    std::optional<ErrorValue> errorMessage;
+    // The form as the last send checked it while that check showed errors, worded again in a new
+    // language (none once a check passed).
+    std::optional<AdminNotificationComposer> checkedForm;
     std::optional<Face> shownFace;
     PageRedraw redraw{this, [this] { rebuild(); }};
 
+    // The composer's own texts, which follow the language without drawing the form again.
+    LanguageTexts* ownTexts = nullptr;
     PageScaffold* frame = nullptr;
     QToolButton* refreshButton = nullptr;
     QVBoxLayout* errorSlot = nullptr;

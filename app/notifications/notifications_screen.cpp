@@ -266,7 +266,7 @@ QCoro::Task<void> NotificationsScreen::loadNotifications(bool silent)
                                                                          QStringLiteral("Notifications load failed"), detailsText));
         loading = false;
         refreshing = false;
-        errorMessage = message;
+        errorMessage = ErrorValue(failure);
         failureDetails = detailsText;
         redraw.request();
         co_return;
@@ -409,7 +409,7 @@ QWidget* NotificationsScreen::buildLoadErrorState(QWidget* parent)
     QLabel* title = AppTheme::label(texts.tr(key("066")), {16, 800, AppTheme::ink, 0}, body);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel* message = AppTheme::label(errorMessage.value_or(QString()), {14, 500, AppTheme::mutedText, 0}, body);
+    QLabel* message = AppTheme::label(loadError().value_or(QString()), {14, 500, AppTheme::mutedText, 0}, body);
     message->setObjectName(QStringLiteral("loadErrorMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/platform/subscription.h"
 
@@ -50,7 +51,10 @@ public:
     int unreadCount() const { return unread; }
     int page() const { return currentPage; }
     int lastPage() const { return pageCount; }
-    std::optional<QString> loadError() const { return errorMessage; }
+    std::optional<QString> loadError() const
+    {
+        return errorMessage ? std::optional<QString>(ErrorMessageService::sanitize(*errorMessage)) : std::nullopt;
+    }
     std::optional<QString> loadFailureDetails() const { return failureDetails; }
     PageScaffold* scaffold() const { return frame; }
     NotificationToolsSheet* toolsSheet() const;
@@ -86,7 +90,8 @@ private:
     int unread = 0;
     int currentPage = 1;
     int pageCount = 1;
-    std::optional<QString> errorMessage;
+    // Kept as it came and worded when shown, in the language shown then.
+    std::optional<ErrorValue> errorMessage;
     std::optional<QString> failureDetails;
     platform::Subscription subscription;
     int loadGeneration = 0;

@@ -1,5 +1,6 @@
 #include "app/shell/root_back_navigation_guard.h"
 
+#include "app/core/dialogs.h"
 #include "app/services/app_alert_service.h"
 #include "app/services/navigator.h"
 
@@ -51,6 +52,10 @@ RootBackNavigationGuard::~RootBackNavigationGuard() { qApp->removeEventFilter(th
 bool RootBackNavigationGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (isBackAction(event) && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window()) {
+        // An open dialog holds the keyboard and the clicks: the page beneath it stays, and so does
+        // the dialog (the back key is not its Escape).
+        if (DialogBarrier::holderOf(window()))
+            return QWidget::eventFilter(watched, event);
         // Key presses reach the filter once per widget up the chain: act on the first only.
         event->accept();
         handleBack();

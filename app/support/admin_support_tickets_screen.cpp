@@ -352,7 +352,7 @@ void AdminSupportTicketsScreen::rebuild()
             auto* column = new QVBoxLayout(centre);
             column->addStretch(1);
             const QPointer<AdminSupportTicketsScreen> self(this);
-            auto* failed = new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, centre);
+            auto* failed = new AdminLoadErrorCard(ErrorMessageService::sanitize(*error), [self] { if (self) ErrorHooks::detach(self->load()); }, centre);
             followLanguage(failed);
             column->addWidget(failed);
             column->addStretch(1);
@@ -399,7 +399,7 @@ QWidget* AdminSupportTicketsScreen::ticketListCard(QWidget* parent)
     column->setSpacing(12);
     const QPointer<AdminSupportTicketsScreen> self(this);
     if (error) {
-        auto* failed = new AdminLoadErrorCard(*error, [self] { if (self) ErrorHooks::detach(self->load()); }, card);
+        auto* failed = new AdminLoadErrorCard(ErrorMessageService::sanitize(*error), [self] { if (self) ErrorHooks::detach(self->load()); }, card);
         followLanguage(failed);
         column->addWidget(failed);
     }
@@ -539,7 +539,7 @@ QCoro::Task<void> AdminSupportTicketsScreen::load()
         ticketList = answer->first;
         statuses = answer->second;
     } else {
-        error = ErrorMessageService::sanitize(failure);
+        error = ErrorValue(failure);
     }
     loading = false;
     redrawDeskNow();
@@ -678,7 +678,6 @@ void AdminSupportTicketsScreen::setChatReplyAs(const QString& value)
     refreshChatRoute();
 }
 
-void AdminSupportTicketsScreen::chatBack() { chatRoute.close(); }
 
 void AdminSupportTicketsScreen::chatSend() { ErrorHooks::detach(send()); }
 void AdminSupportTicketsScreen::chatUpload() { ErrorHooks::detach(upload()); }

@@ -45,7 +45,10 @@ public:
     bool isAllowed() const { return allowed; }
     bool isOpening() const { return opening; }
     bool isChatOpen() const { return chatRoute.isOpen(); }
-    const std::optional<QString>& loadError() const { return error; }
+    std::optional<QString> loadError() const
+    {
+        return error ? std::optional<QString>(ErrorMessageService::sanitize(*error)) : std::nullopt;
+    }
     const JsonRecords& tickets() const { return ticketList; }
     const JsonRecords& statusOptions() const { return statuses; }
     const std::optional<Json>& selectedTicket() const { return selected; }
@@ -61,7 +64,6 @@ public:
     void setChatComposerText(const QString& text) override;
     QString chatReplyAs() const override { return replyAsChoice; }
     void setChatReplyAs(const QString& value) override;
-    void chatBack() override;
     void chatSend() override;
     void chatUpload() override;
     void chatOpenAttachment(Json attachment) override;
@@ -137,7 +139,8 @@ private:
     std::optional<Json> selected;
     bool loading = true;
     bool allowed = false;
-    std::optional<QString> error;
+    // Kept as it came and worded when shown, in the language shown then.
+    std::optional<ErrorValue> error;
     bool busy = false;
     bool opening = false;
     quint64 openSequence = 0;

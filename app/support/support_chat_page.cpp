@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
+#include <QToolButton>
 
 namespace pelvora::support {
 
@@ -184,8 +185,6 @@ void SupportChatPage::retranslate()
 {
     const AppLocalizer texts = loc(this);
     const bool staff = viewer == SupportChatHost::Viewer::staff;
-    backButton->setTip(texts.text(QStringLiteral("رجوع"), QStringLiteral("Back")));
-    backButton->setLayoutDirection(layoutDirection());
     if (refreshButton)
         refreshButton->setTip(texts.text(QStringLiteral("تحديث"), QStringLiteral("Refresh")));
     host->retranslateChatActions(wideActions, narrowActions);
@@ -223,9 +222,14 @@ QWidget* SupportChatPage::buildHeader()
     card->setPadding(QMargins(10, 8, 10, 8));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    backButton = new IconActionButton("arrow-back"_icon, QString(), card);
+    // The way back of every page: the frame's arrow, Escape and the platform's back key.
+    backButton = new QToolButton(card);
     backButton->setObjectName(QStringLiteral("chatBackButton"));
-    connect(backButton, &QToolButton::clicked, this, [this] { host->chatBack(); });
+    backButton->setAutoRaise(true);
+    backButton->setCursor(Qt::PointingHandCursor);
+    backButton->setFixedSize(42, 42);
+    backButton->setIconSize(QSize(22, 22));
+    PageScaffold::useAsBackArrow(backButton, this);
     row->addWidget(backButton);
     row->addWidget(new IconBadge("support-agent"_icon, AppTheme::primaryTeal, AppTheme::selectedFill, 44, 22, card));
     auto* lines = new QVBoxLayout;

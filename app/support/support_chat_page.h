@@ -16,6 +16,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace pelvora {
@@ -48,7 +49,6 @@ public:
     virtual QString chatReplyAs() const { return QStringLiteral("support"); }
     virtual void setChatReplyAs(const QString& value) {}
 
-    virtual void chatBack() = 0;
     // The header's refresh button and the new-message strip (customer screen).
     virtual void chatRefresh() {}
     virtual void chatSend() = 0;
@@ -112,7 +112,7 @@ private:
     SupportChatHost* host;
     SupportChatHost::Viewer viewer;
     QWidget* header = nullptr;
-    IconActionButton* backButton = nullptr;
+    QToolButton* backButton = nullptr;
     QLabel* newMessageLabel = nullptr;
     QLabel* titleLine = nullptr;
     QLabel* subtitleLine = nullptr;

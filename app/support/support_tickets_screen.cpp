@@ -685,16 +685,6 @@ void SupportTicketsScreen::setChatComposerText(const QString& text)
     refreshChatRoute();
 }
 
-void SupportTicketsScreen::chatBack()
-{
-    if (chatRoute.isOpen()) {
-        chatRoute.close();
-        return;
-    }
-    ticketValue.reset();
-    refreshView();
-}
-
 void SupportTicketsScreen::chatRefresh() { ErrorHooks::detach(refreshTicket(false)); }
 void SupportTicketsScreen::chatSend() { ErrorHooks::detach(sendMessage()); }
 void SupportTicketsScreen::chatUpload() { ErrorHooks::detach(upload()); }

@@ -76,7 +76,6 @@ public:
     bool chatHasNewMessage() const override { return newMessage; }
     QString chatComposerText() const override { return composerText; }
     void setChatComposerText(const QString& text) override;
-    void chatBack() override;
     void chatRefresh() override;
     void chatSend() override;
     void chatUpload() override;

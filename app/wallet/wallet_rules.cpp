@@ -40,7 +40,9 @@ QString feeSummaryText(const QString& label, double percent, const AppLocalizer&
         parts << texts.tr(balanceKey("138"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(*minAmount)}});
     if (maxAmount && *maxAmount > 0)
         parts << texts.tr(balanceKey("139"), {{QStringLiteral("amount"), CurrencyFormatter::formatAmount(*maxAmount)}});
-    return label + QStringLiteral(": ") + parts.join(QStringLiteral(" \u2022 "));
+    // The label is Arabic in both languages: isolated, so that it does not turn an English line
+    // right to left.
+    return isolate(label) + QStringLiteral(": ") + parts.join(QStringLiteral(" \u2022 "));
 }
 
 BalanceFilterRequest balanceFilterRequest(BalanceAuditFilter filter)

@@ -227,7 +227,7 @@ TEST_F(ScreenTest, UsagePolicyTitlesAndContent)
                           Case{{{"title", nullptr}}, generic, false}}) {
         SCOPED_TRACE(c.policy.dump());
         UsagePolicyController controller;
-        controller.applyPolicy(c.policy, en);
+        controller.applyPolicy(c.policy);
         EXPECT_FALSE(controller.loading);
         EXPECT_EQ(controller.shownTitle(en), c.title);
         EXPECT_EQ(controller.hasContent(), c.content);

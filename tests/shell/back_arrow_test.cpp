@@ -6,13 +6,25 @@
 #include "app/core/alert_host.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_scaffold.h"
+#include "app/external_transfers/external_transfer_followups_screen.h"
+#include "app/notifications/admin_notifications_screen.h"
+#include "app/shell/home/home_screen.h"
+#include "app/shell/home/home_widgets.h"
 #include "app/shell/route_table.h"
+#include "app/support/support_chat_page.h"
+#include "app/support/support_tickets_screen.h"
+#include "app/core/widgets/pelvera_card.h"
+#include "app/services/app_alert_service.h"
+#include "app/services/error_hooks.h"
 
 #include "shell/composed_app.h"
 #include "support/screenshot.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,6 +33,7 @@
 namespace pelvora {
 namespace {
 
+using test::drainEvents;
 using test::waitUntil;
 
 class BackArrowTest : public test::ComposedAppTest {
@@ -188,6 +201,187 @@ TEST_F(BackArrowTest, EveryRoutePushedOverHomeHasAVisibleBackArrowThatPopsIt)
     }
     EXPECT_TRUE(missing.isEmpty()) << "no way back shown: " << missing.join(' ').toStdString();
     EXPECT_GT(checked.size(), 10) << "most routes were checked: " << checked.join(' ').toStdString();
+}
+
+// The arrow of a page points out of the side it stands on: the side its language starts from.
+bool pointsOutward(QAbstractButton* arrow, QWidget* page)
+{
+    const bool onTheRight = arrow->mapTo(page, arrow->rect().center()).x() > page->width() / 2;
+    const Qt::LayoutDirection outward = onTheRight ? Qt::RightToLeft : Qt::LeftToRight;
+    return arrow->icon().pixmap(QSize(22, 22)).toImage() ==
+        icons().icon("arrow-back"_icon, AppTheme::ink, outward).pixmap(QSize(22, 22)).toImage();
+}
+
+void pressKey(QWidget* fallback, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : fallback, Qt::Key(key), modifiers);
+}
+
+// The customer's chat over the support screen, in both languages: its arrow stands on the leading
+// side and points out of it as every page's does; Escape, the arrow and the platform's back key
+// each close it, back to the screen beneath.
+TEST_F(BackArrowTest, TheSupportChatGoesBackAsEveryPageDoes)
+{
+    onboardingSeen();
+    signIn(user(test::broadRights(), Json{{"role", "admin"}, {"fullName", "Sam Saleh"}}));
+    test::await(SessionStore::token());
+    setPin(true);
+    const Json ticket{{"id", 12}, {"title", "Card not charged"}, {"status", "open"}};
+    Json full = ticket;
+    full["messages"] = {{{"senderKind", "customer"}, {"body", "Card not charged"}, {"createdAt", "2026-12-18T10:00:00"}}};
+    service.on("GET", QStringLiteral("/support/tickets"), test::FakeResponse::json(Json{{"tickets", {ticket}}}));
+    service.on("GET", QStringLiteral("/support/tickets/12"), test::FakeResponse::json(Json{{"ticket", full}}));
+    Navigator* nav = startApplication();
+    ASSERT_TRUE(nav);
+    auto* support = open<SupportTicketsScreen>(SupportTicketsScreen::routeName);
+    ASSERT_TRUE(support);
+    const auto openChat = [&]() -> QWidget* {
+        PelveraCard* tile = nullptr;
+        if (!waitUntil([&] { return !support->isLoading() && (tile = support->findChild<PelveraCard*>(QStringLiteral("ticketTile"))); }))
+            return nullptr;
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        if (!waitUntil([&] { return support->chatPage() && nav->currentPage() == support->chatPage() && !support->isTicketLoading(); }))
+            return nullptr;
+        return settled() ? support->chatPage() : nullptr;
+    };
+    const auto closed = [&] { return waitUntil([&] { return nav->depth() == 1 && !support->chatPage(); }); };
+
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        const bool english = QLatin1String(language) == QLatin1String("en");
+        if (english)
+            ASSERT_TRUE(switchLanguage("en"));
+        QWidget* chat = openChat();
+        ASSERT_TRUE(chat);
+        auto* back = chat->findChild<QAbstractButton*>(QStringLiteral("chatBackButton"));
+        ASSERT_TRUE(back && back->isVisible());
+        const qreal middle = back->mapTo(chat, back->rect().center()).x();
+        EXPECT_EQ(middle < chat->width() / 2, english) << "on the side the language starts from";
+        EXPECT_TRUE(pointsOutward(back, chat));
+        EXPECT_EQ(back->toolTip(), test::tableText(english, QStringLiteral("shared.back")));
+        test::saveScreenshot(root.get(), QStringLiteral("back_arrow_support_chat_1280_%1").arg(QLatin1String(language)),
+                             QSize(1280, 720));
+
+        // Typed into the composer, which leaves Escape to the page.
+        auto* composer = chat->findChild<QPlainTextEdit*>(QStringLiteral("composerField"));
+        ASSERT_TRUE(composer);
+        composer->setFocus(Qt::OtherFocusReason);
+        pressKey(chat, Qt::Key_Escape);
+        EXPECT_TRUE(closed()) << "Escape closes the chat";
+
+        ASSERT_TRUE(chat = openChat());
+        QTest::mouseClick(chat->findChild<QAbstractButton*>(QStringLiteral("chatBackButton")), Qt::LeftButton);
+        EXPECT_TRUE(closed()) << "the arrow closes the chat";
+
+        ASSERT_TRUE(chat = openChat());
+        pressKey(chat, Qt::Key_Left, Qt::AltModifier);
+        EXPECT_TRUE(closed()) << "the platform's back key closes the chat";
+    }
+    ASSERT_TRUE(switchLanguage("ar"));
+}
+
+// A page laid out right to left in both languages keeps its arrow on the right in English, pointing
+// out of that side as Arabic pages' arrows do.
+TEST_F(BackArrowTest, APageReadingRightToLeftInBothLanguagesPointsItsArrowOutOfItsSide)
+{
+    signInAsAdmin();
+    ASSERT_TRUE(startApplication());
+    ASSERT_TRUE(switchLanguage("en"));
+    ASSERT_TRUE(open(RouteTable::homeRoute));
+    ASSERT_TRUE(open(ExternalTransferFollowupsScreen::routeName, {}, true));
+    ASSERT_TRUE(settled());
+    QWidget* page = navigator()->currentPage();
+    QAbstractButton* back = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (back = wayBack(page)) != nullptr; }));
+    EXPECT_GT(back->mapTo(page, back->rect().center()).x(), page->width() / 2) << "on the right, where the page starts";
+    EXPECT_TRUE(pointsOutward(back, page));
+    ASSERT_TRUE(switchLanguage("ar"));
+}
+
+// What a widget of the page does with Escape comes before the way back: the sync status page over a
+// pushed home closes and home stays; the open list of a choice closes and its page stays. Only the
+// next Escape goes back.
+TEST_F(BackArrowTest, EscapeIsTheFocusedWidgetsBeforeItGoesBack)
+{
+    onboardingSeen();
+    signIn(user(test::broadRights(), Json{{"role", "admin"}, {"fullName", "Rami Haddad"}}));
+    test::await(SessionStore::token());
+    setPin(true);
+    service.on("GET", QStringLiteral("/admin/notifications"),
+               test::FakeResponse::json(Json{{"audiences", Json::object()}, {"recentBatches", Json::array()}}));
+    Navigator* nav = startApplication();
+    ASSERT_TRUE(nav);
+    const auto onTop = [&](const QString& route, int depth) {
+        drainEvents();
+        return nav->depth() == depth && nav->currentRouteName() == route;
+    };
+
+    ASSERT_TRUE(open(RouteTable::homeRoute));
+    auto* home = open<HomeScreen>(HomeScreen::offlineSyncRouteName, {}, true);
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(waitUntil([&] { return home->syncStatusPage() && home->syncStatusPage()->isVisible(); }));
+    pressKey(home, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return home->syncStatusPage() == nullptr; })) << "Escape closes the sync status page";
+    EXPECT_TRUE(onTop(HomeScreen::offlineSyncRouteName, 2)) << "and home stays";
+    pressKey(home, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return onTop(RouteTable::homeRoute, 1); })) << "the next Escape goes back";
+
+    auto* composer = open<AdminNotificationsScreen>(AdminNotificationsScreen::routeName, {}, true);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(settled());
+    QComboBox* choice = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (choice = composer->findChild<QComboBox*>(QStringLiteral("categoryPicker"))) && choice->isVisible(); }));
+    choice->setFocus(Qt::OtherFocusReason);
+    choice->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return choice->view()->isVisible(); }));
+    QTest::keyClick(choice->view(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !choice->view()->isVisible(); })) << "Escape closes the open list";
+    EXPECT_TRUE(onTop(AdminNotificationsScreen::routeName, 2)) << "and the page stays";
+    pressKey(composer, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return onTop(RouteTable::homeRoute, 1); })) << "the next Escape goes back";
+}
+
+// The platform's back key and the mouse's back button under an open dialog: the dialog holds them,
+// so the page beneath and the dialog both stay; once it is closed, the same key goes back.
+TEST_F(BackArrowTest, ThePlatformsBackKeyLeavesADialogsPageAlone)
+{
+    signInAsAdmin();
+    Navigator* nav = startApplication();
+    ASSERT_TRUE(nav);
+    ASSERT_TRUE(open(RouteTable::homeRoute));
+    auto* list = open<AdminCustomersScreen>(AdminCustomersScreen::routeName, {}, true);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(settled());
+    QPointer<QWidget> page = nav->currentPage();
+    const auto answered = std::make_shared<bool>(false);
+    ErrorHooks::detach([](QPointer<QWidget> context, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+        co_await AppAlertService::showInfo(context, QStringLiteral("Saved"), QStringLiteral("Customers"));
+        *finished = true;
+    }(list, answered));
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QDialog* shown : root->findChildren<QDialog*>())
+            if (shown->isVisible())
+                dialog = shown;
+        return dialog != nullptr;
+    }));
+
+    pressKey(dialog, Qt::Key_Left, Qt::AltModifier);
+    QWidget* inside = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data();
+    QTest::mouseClick(inside, Qt::BackButton);
+    QTest::mouseClick(list, Qt::BackButton);
+    drainEvents();
+    EXPECT_TRUE(page && nav->currentPage() == page.data()) << "the page beneath stays";
+    EXPECT_EQ(nav->depth(), 2);
+    EXPECT_TRUE(dialog && dialog->isVisible()) << "the dialog stays open";
+    EXPECT_FALSE(*answered) << "and its answer is still to come";
+
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return *answered; }));
+    pressKey(list, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; })) << "without the dialog the back key goes back";
 }
 
 } // namespace

@@ -298,9 +298,19 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
     } else {
         pressOnFocus(Qt::Key_Return);
     }
+    // F5 loads again where it is: the page on top (the screen, or the form it opened) stays.
+    QPointer<QWidget> top = navigator->currentPage();
     pressOnFocus(Qt::Key_F5);
+    EXPECT_TRUE(top && navigator->currentPage() == top.data()) << qPrintable(route) << ": F5 left the page";
+    // Escape goes to what holds the keyboard first: an open dialog closes and its page stays; a
+    // first page, with nothing below it to go back to, stays too.
+    top = navigator->currentPage();
+    QPointer<QDialog> dialog = shownDialog();
+    const int depth = navigator->depth();
     pressOnFocus(Qt::Key_Escape);
-    // The screen may have gone (Escape on a page that closes): what the keys started runs out here.
+    if (dialog || depth == 1)
+        EXPECT_TRUE(top && navigator->currentPage() == top.data()) << qPrintable(route) << ": Escape left the page";
+    // What the keys started runs out here.
     drainEvents();
 }
 

@@ -107,7 +107,40 @@ QStringList requestLines(const QList<FakeRequest>& requests)
 // Failures name the row, not its bytes.
 namespace {
 
-class RouteTableLanguage : public ComposedAppTest, public ::testing::WithParamInterface<RouteRow> {};
+class RouteTableLanguage : public ComposedAppTest, public ::testing::WithParamInterface<RouteRow> {
+protected:
+    // Signs in as the row's user, starts the program in Arabic and stops the clock.
+    Navigator* startAs(const RouteRow& row)
+    {
+        onboardingSeen();
+        Json permissions = row.permissions.empty() ? broadRights() : row.permissions;
+        Json extra = row.userExtra.empty() ? Json{{"role", "admin"}, {"fullName", "Rami Haddad"}} : row.userExtra;
+        signIn(user(std::move(permissions), std::move(extra)));
+        await(SessionStore::token());
+        setPin(true);
+        // The bell's count, as the service gives it (a page drawn anew has a new bell, which reads the
+        // count kept from the last answer).
+        service.on("GET", QStringLiteral("/notifications/summary"), FakeResponse::json(Json{{"summary", Json{{"unreadCount", 0}}}}));
+        if (row.arrange)
+            row.arrange(service);
+        useLanguage("ar");
+        Navigator* nav = startApplication();
+        // From here time stands still: what refreshes itself after a while (the side menu's user) does
+        // not run in the middle of the switches.
+        Clock::set(Clock::now());
+        return nav;
+    }
+
+    // The page shown reads only the new language once what the switch queued has run: none of its
+    // texts, tooltips or field hints is still the old language's value of a key.
+    static void expectNoLeftovers(const QPointer<QWidget>& page, bool nowEnglish)
+    {
+        using namespace std::chrono_literals;
+        QStringList left;
+        EXPECT_TRUE(waitUntil([&] { return !page || (left = oldLanguageLeftovers(page, nowEnglish)).isEmpty(); }, 5s))
+            << "still in the old language: " << left.join(QStringLiteral(" | ")).toStdString();
+    }
+};
 
 // Each route in the composed program: the screen and the page it pushed stay the same objects
 // through a change of language both ways, with what was typed, its cursor and the keyboard; nothing
@@ -117,23 +150,8 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
 {
     using namespace std::chrono_literals;
     const RouteRow& row = GetParam();
-    onboardingSeen();
-    Json permissions = row.permissions.empty() ? broadRights() : row.permissions;
-    Json extra = row.userExtra.empty() ? Json{{"role", "admin"}, {"fullName", "Rami Haddad"}} : row.userExtra;
-    signIn(user(std::move(permissions), std::move(extra)));
-    await(SessionStore::token());
-    setPin(true);
-    // The bell's count, as the service gives it (a page drawn anew has a new bell, which reads the
-    // count kept from the last answer).
-    service.on("GET", QStringLiteral("/notifications/summary"), FakeResponse::json(Json{{"summary", Json{{"unreadCount", 0}}}}));
-    if (row.arrange)
-        row.arrange(service);
-    useLanguage("ar");
-    Navigator* nav = startApplication();
+    Navigator* nav = startAs(row);
     ASSERT_TRUE(nav);
-    // From here time stands still: what refreshes itself after a while (the side menu's user) does
-    // not run in the middle of the switches.
-    Clock::set(Clock::now());
 
     QPointer<QWidget> screen = open(row.route, row.arguments);
     if (!screen) {
@@ -177,6 +195,8 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
     for (const char* to : {"en", "ar", "en"}) {
         SCOPED_TRACE(to);
         ASSERT_TRUE(switchLanguage(to));
+        if (!arabicInBothLanguages(row.route))
+            expectNoLeftovers(shownPage, QLatin1String(to) == QLatin1String("en"));
         ASSERT_TRUE(screen) << "the screen was deleted by the change of language";
         ASSERT_TRUE(page) << "the pushed page was deleted by the change of language";
         EXPECT_EQ(nav->currentPage(), shownPage.data()) << "the page shown is the one shown before";
@@ -193,7 +213,12 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
             }
         }
     }
-    const QList<FakeRequest> duringSwitch = service.requests();
+    // The report of a failed answer to the opening's loads may be posted late, while the switches
+    // run; it tells of a request made before them (one made because of them is listed itself).
+    QList<FakeRequest> duringSwitch = service.requests();
+    duringSwitch.removeIf([](const FakeRequest& request) {
+        return request.path == QLatin1String("/app/report-crash") && request.body.contains("client_api_failure");
+    });
     EXPECT_TRUE(duringSwitch.isEmpty()) << "asked because of the switch: "
                                         << requestLines(duringSwitch).join(QStringLiteral(", ")).toStdString();
 
@@ -207,6 +232,36 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
         // A form that closes once its request is answered tells its result on the screen under it.
         EXPECT_TRUE(waitUntil([&] { return row.action->resultShown(page ? page.data() : screen.data(), true); }, 10s))
             << "the result is shown in English";
+    }
+    useLanguage("ar");
+}
+
+// Each route with its loads refused (the service cannot be reached once the program has started):
+// what the screen shows then, its errors included, reads in the language of each switch.
+TEST_P(RouteTableLanguage, ShowsARefusedLoadInTheNewLanguage)
+{
+    const RouteRow& row = GetParam();
+    if (arabicInBothLanguages(row.route))
+        GTEST_SKIP() << "the screen is Arabic in both languages";
+    const QList<RouteRow> rows = allRows();
+    const auto first = std::find_if(rows.begin(), rows.end(), [&](const RouteRow& r) { return r.route == row.route; });
+    if (first != rows.end() && first->name != row.name)
+        GTEST_SKIP() << "the route is walked by its first row";
+    RouteRow plain{row.name, row.route, row.arguments, row.permissions, row.userExtra};
+    Navigator* nav = startAs(plain);
+    ASSERT_TRUE(nav);
+    service.stop();
+    QPointer<QWidget> screen = open(row.route, row.arguments);
+    if (!screen)
+        GTEST_SKIP() << "not opened by this user without the service";
+    // The loads have failed: nothing is waiting on the service any more.
+    drainEvents();
+    QPointer<QWidget> shownPage = nav->currentPage();
+    for (const char* to : {"en", "ar"}) {
+        SCOPED_TRACE(to);
+        ASSERT_TRUE(switchLanguage(to));
+        ASSERT_TRUE(shownPage) << "the page was deleted by the change of language";
+        expectNoLeftovers(shownPage, QLatin1String(to) == QLatin1String("en"));
     }
     useLanguage("ar");
 }

@@ -12,8 +12,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -52,6 +54,15 @@ QStringList shownTexts(QWidget* page)
 
 namespace {
 
+// Every text of a table, trimmed.
+QSet<QString> valuesOf(const TextTable& table)
+{
+    QSet<QString> values;
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        values.insert(it.value().trimmed());
+    return values;
+}
+
 struct OneLanguageTexts {
     QSet<QString> arabicOnly;
     QSet<QString> englishOnly;
@@ -59,12 +70,8 @@ struct OneLanguageTexts {
     OneLanguageTexts()
     {
         const TextTables& tables = TextTables::builtIn();
-        QSet<QString> english;
-        QSet<QString> arabic;
-        for (auto it = tables.english.cbegin(); it != tables.english.cend(); ++it)
-            english.insert(it.value().trimmed());
-        for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it)
-            arabic.insert(it.value().trimmed());
+        const QSet<QString> english = valuesOf(tables.english);
+        const QSet<QString> arabic = valuesOf(tables.arabic);
         for (const QString& text : arabic)
             if (!english.contains(text))
                 arabicOnly.insert(text);
@@ -84,6 +91,83 @@ QStringList oldLanguageTexts(QWidget* page, bool nowEnglish)
         if ((nowEnglish ? tables.arabicOnly : tables.englishOnly).contains(text))
             found.append(text);
     return found;
+}
+
+namespace {
+
+// The old language's values of the keys that read otherwise in the new one, each direction.
+struct KeyedLeftovers {
+    QSet<QString> arabicLeft;  // shown in English, still Arabic
+    QSet<QString> englishLeft; // shown in Arabic, still English
+
+    KeyedLeftovers()
+    {
+        const TextTables& tables = TextTables::builtIn();
+        // Texts the program shows in Arabic in both languages, by a key that holds them: the home
+        // screen's verification reminder, the compact country picker, the merchant receive title and
+        // the admin centre's tab, period chips, pills and empty texts.
+        static const QSet<QString> keptArabic = {
+            QStringLiteral("screens_balance_screen.120"),          QStringLiteral("screens_register_screen.013"),
+            QStringLiteral("screens_quick_transfer_screen.057"),   QStringLiteral("screens_admin_dashboard_screen.001"),
+            QStringLiteral("screens_admin_dashboard_screen.032"),  QStringLiteral("screens_admin_dashboard_screen.033"),
+            QStringLiteral("screens_admin_dashboard_screen.037"),  QStringLiteral("screens_admin_dashboard_screen.038"),
+            QStringLiteral("screens_admin_dashboard_screen.042"),  QStringLiteral("screens_admin_dashboard_screen.054"),
+            QStringLiteral("screens_admin_dashboard_screen.055"),  QStringLiteral("screens_admin_dashboard_screen.059"),
+            QStringLiteral("screens_admin_dashboard_screen.062"),  QStringLiteral("screens_admin_dashboard_screen.064"),
+            QStringLiteral("screens_admin_dashboard_screen.066")};
+        QSet<QString> keptValues;
+        for (const QString& key : keptArabic)
+            keptValues.insert(tables.arabic.value(key).trimmed());
+        const QSet<QString> english = valuesOf(tables.english);
+        const QSet<QString> arabic = valuesOf(tables.arabic);
+        for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it) {
+            const QString ar = it.value().trimmed();
+            const QString en = tables.english.value(it.key()).trimmed();
+            if (ar == en || ar.isEmpty() || en.isEmpty())
+                continue;
+            if (!english.contains(ar) && !keptValues.contains(ar))
+                arabicLeft.insert(ar);
+            if (!arabic.contains(en))
+                englishLeft.insert(en);
+        }
+    }
+};
+
+} // namespace
+
+QStringList oldLanguageLeftovers(QWidget* page, bool nowEnglish)
+{
+    static const KeyedLeftovers tables;
+    QStringList texts = shownTexts(page);
+    const auto add = [&](const QString& text) {
+        const QString plain = stripIsolates(text).trimmed();
+        if (!plain.isEmpty())
+            texts.append(plain);
+    };
+    QList<QWidget*> widgets = page->findChildren<QWidget*>();
+    widgets.prepend(page);
+    for (QWidget* widget : widgets) {
+        if (widget != page && !widget->isVisibleTo(page))
+            continue;
+        add(widget->toolTip());
+        if (auto* box = qobject_cast<QPlainTextEdit*>(widget))
+            add(box->placeholderText());
+        else if (auto* box = qobject_cast<QTextEdit*>(widget))
+            add(box->placeholderText());
+    }
+    QStringList found;
+    const QSet<QString>& left = nowEnglish ? tables.arabicLeft : tables.englishLeft;
+    for (const QString& text : texts)
+        if (left.contains(text) && !found.contains(text))
+            found.append(text);
+    return found;
+}
+
+bool arabicInBothLanguages(const QString& route)
+{
+    static const QSet<QString> routes = {QStringLiteral("/external-transfers"), QStringLiteral("/external-transfer-accounting"),
+                                         QStringLiteral("/public-stores"), QStringLiteral("/external-card-store")};
+    return routes.contains(route);
 }
 
 QStringList withArabicLetters(const QStringList& texts)

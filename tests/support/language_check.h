@@ -21,6 +21,15 @@ QStringList shownTexts(QWidget* page);
 // letters alone prove nothing.)
 QStringList oldLanguageTexts(QWidget* page, bool nowEnglish);
 
+// What a route's screen or pushed page still shows in the old language after a switch: every shown
+// text, tooltip and field hint (line or text box) that is the old language's value of a key of the
+// tables whose new-language value differs, and that is no table's value in the new language. The
+// keys the program shows in Arabic in both languages stay out.
+QStringList oldLanguageLeftovers(QWidget* page, bool nowEnglish);
+
+// The routes whose screen shows only fixed Arabic texts, in both languages.
+bool arabicInBothLanguages(const QString& route);
+
 // The texts among `texts` that have Arabic letters: a page in English shows none (the tables above
 // do not hold the texts written inline in both languages).
 QStringList withArabicLetters(const QStringList& texts);

@@ -687,5 +687,18 @@ TEST_F(BalanceScreenTest, Screenshots)
     }
 }
 
+// The fee line's label is Arabic in both languages; the line still reads the way its language
+// does, so in English the label stands first, on the left.
+TEST(FeeSummaryTextTest, ReadsInTheDirectionOfItsLanguageAroundItsArabicLabel)
+{
+    for (const double percent : {0.0, 2.5}) {
+        SCOPED_TRACE(percent);
+        const QString english = feeSummaryText(QStringLiteral("الشحن"), percent, AppLocalizer(QLocale(QLocale::English)));
+        const QString arabic = feeSummaryText(QStringLiteral("الشحن"), percent, AppLocalizer(QLocale(QLocale::Arabic)));
+        EXPECT_FALSE(english.isRightToLeft()) << english.toStdString();
+        EXPECT_TRUE(arabic.isRightToLeft()) << arabic.toStdString();
+    }
+}
+
 } // namespace
 } // namespace pelvora

@@ -121,7 +121,6 @@ void AdminCardPrintRequestsScreen::showEvent(QShowEvent* event)
     // The search field lives as long as the screen; the panels that show it come and go.
     search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("printRequestSearch"));
-    search->setPlaceholderText(key("search_label"));
     search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     search->hide();
     connect(search, &QLineEdit::textChanged, this, [this] { debounce->start(); });
@@ -130,7 +129,7 @@ void AdminCardPrintRequestsScreen::showEvent(QShowEvent* event)
         pageValue = 1;
         submitSearch(true);
     });
-    createButton = new PelveraButton(loc(this).text(QStringLiteral("طلب طباعة"), QStringLiteral("Print request")), this);
+    createButton = new PelveraButton(QString(), this);
     createButton->setObjectName(QStringLiteral("createPrintRequest"));
     createButton->setButtonIcon("printer"_icon);
     createButton->setButtonHeight(52);
@@ -532,6 +531,11 @@ void AdminCardPrintRequestsScreen::rebuild()
         buildFrame();
     }
     refreshBody();
+    // What lives longer than one drawing follows the language here (a change of it redraws).
+    if (auto* frame = qobject_cast<PageScaffold*>(shownPage.data()))
+        frame->setTitle(key("001"));
+    search->setPlaceholderText(key("search_label"));
+    createButton->setLabel(loc(this).text(QStringLiteral("طلب طباعة"), QStringLiteral("Print request")));
     // Placed in the filter panel again (shown with it once the layout runs).
     if (typing && search->parentWidget() != this) {
         search->parentWidget()->show();
@@ -556,7 +560,6 @@ void AdminCardPrintRequestsScreen::buildFrame()
         return;
     }
     auto* frame = new PageScaffold;
-    frame->setTitle(key("001"));
     if (*shownFace == Face::List) {
         filterButton = admin_page::addAppBarButton(frame, "filter"_icon, {}, [this] { toggleFilters(); });
         filterButton->setObjectName(QStringLiteral("printRequestFilters"));

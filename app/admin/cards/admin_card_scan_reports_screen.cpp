@@ -238,7 +238,7 @@ QCoro::Task<void> AdminCardScanReportsScreen::load(std::optional<int> page)
         const std::exception_ptr failure = std::current_exception();
         if (!self)
             co_return;
-        errorText = ErrorMessageService::sanitize(failure);
+        errorText = ErrorValue(failure);
         loading = false;
     }
     redraw.now(shownPage);
@@ -386,7 +386,7 @@ void AdminCardScanReportsScreen::rebuild()
         page = new PelveraPageLoadingScaffold;
         break;
     case Face::LoadError: {
-        auto* card = new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load(1)); });
+        auto* card = new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { ErrorHooks::detach(load(1)); });
         page = admin_page::centred(card, 620);
         break;
     }
@@ -415,7 +415,7 @@ QWidget* AdminCardScanReportsScreen::buildReportPage()
     QVBoxLayout* column = nullptr;
     frame->setBody(admin_page::scrollingBody(&column));
     if (errorText)
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); }));
+        column->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { ErrorHooks::detach(load()); }));
     auto* heading = AppTheme::label(attendanceMode ? text("تقارير الحضور والانصراف", "Attendance reports")
                                                    : text("تقارير فحص البطاقات (خاصة)", "Card scan reports (private)"),
                                     AppTheme::pageTitle());
@@ -671,7 +671,7 @@ QCoro::Task<void> UserLocationsScreen::load()
         const std::exception_ptr failure = std::current_exception();
         if (!self)
             co_return;
-        errorText = ErrorMessageService::sanitize(failure);
+        errorText = ErrorValue(failure);
     }
     loading = false;
     redraw.now();
@@ -694,7 +694,7 @@ void UserLocationsScreen::rebuild()
     } else if (errorText) {
         inside->addWidget(AppTheme::label(texts.text(QStringLiteral("تعذر تحميل التفاصيل"), QStringLiteral("Failed to load details")),
                                           AppTheme::sectionTitle(), card));
-        auto* message = AppTheme::label(*errorText, {14, 500, AppTheme::mutedText, 1.5}, card);
+        auto* message = AppTheme::label(ErrorMessageService::sanitize(*errorText), {14, 500, AppTheme::mutedText, 1.5}, card);
         message->setObjectName(QStringLiteral("userLocationsError"));
         message->setWordWrap(true);
         inside->addWidget(message);

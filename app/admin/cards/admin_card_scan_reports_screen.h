@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -59,7 +60,10 @@ public:
     Face face() const;
     bool isAttendanceMode() const { return attendanceMode; }
     bool isExporting() const { return exporting; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     int page() const { return pageValue; }
     int pageSize() const { return pageSizeValue; }
     int pageCount() const { return pageCountValue; }
@@ -101,7 +105,7 @@ private:
     bool authorised = false;
     bool attendanceMode = false;
     bool exporting = false;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
     int pageValue = 1;
     int pageSizeValue = 12;
     int pageCountValue = 1;
@@ -122,7 +126,10 @@ public:
     explicit UserLocationsScreen(QString userId, QWidget* parent = nullptr);
 
     bool isLoading() const { return loading; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     const QList<Json>& items() const { return rows; }
     QCoro::Task<void> load();
 
@@ -135,7 +142,7 @@ private:
     QString userId;
     std::shared_ptr<ApiService> api;
     bool loading = true;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
     QList<Json> rows;
     bool started = false;
     QPointer<QVBoxLayout> column;

@@ -162,11 +162,8 @@ void IssuedCardUsageReportScreen::showEvent(QShowEvent* event)
     if (started)
         return;
     started = true;
-    const AppLocalizer texts = loc(this);
-    auto* frame = new PageScaffold(this);
-    frame->setTitle(texts.text(QStringLiteral("تقارير استخدام البطاقات"), QStringLiteral("Card usage reports")));
-    toolsButton = admin_page::addAppBarButton(frame, "tune"_icon, texts.text(QStringLiteral("أدوات التقرير"), QStringLiteral("Report tools")),
-                                              [this] { openReportTools(); });
+    frame = new PageScaffold(this);
+    toolsButton = admin_page::addAppBarButton(frame, "tune"_icon, QString(), [this] { openReportTools(); });
     toolsButton->setObjectName(QStringLiteral("usageReportTools"));
     QVBoxLayout* body = nullptr;
     frame->setBody(admin_page::scrollingBody(&body));
@@ -223,7 +220,7 @@ QCoro::Task<void> IssuedCardUsageReportScreen::load(std::optional<int> page)
         if (!self)
             co_return;
         // Shown in the page with Retry, as the other report screens do.
-        errorText = ErrorMessageService::sanitize(failure);
+        errorText = ErrorValue(failure);
         loading = false;
     }
     redraw.now();
@@ -254,8 +251,12 @@ void IssuedCardUsageReportScreen::rebuild()
 {
     if (!column)
         return;
-    if (toolsButton)
-        toolsButton->setEnabled(authorised);
+    // The bar is built once: its texts follow the language here (a change of it redraws).
+    const AppLocalizer texts = loc(this);
+    frame->setTitle(texts.text(QStringLiteral("تقارير استخدام البطاقات"), QStringLiteral("Card usage reports")));
+    toolsButton->setToolTip(texts.text(QStringLiteral("أدوات التقرير"), QStringLiteral("Report tools")));
+    toolsButton->setAccessibleName(toolsButton->toolTip());
+    toolsButton->setEnabled(authorised);
     admin_page::clearLayout(column);
     if (!authorised && !loading && !errorText) {
         auto* card = admin_page::noticeCard(QStringLiteral("لا تملك صلاحية عرض تقارير استخدام البطاقات."));
@@ -266,7 +267,7 @@ void IssuedCardUsageReportScreen::rebuild()
         spinner->setObjectName(QStringLiteral("usageSpinner"));
         column->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (errorText) {
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); }));
+        column->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { ErrorHooks::detach(load()); }));
     } else {
         if (!summary.empty())
             column->addWidget(buildSummary());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class ApiService;
+class PageScaffold;
 class UsageReportToolsSheet;
 
 // The issuer's own report of the cards they issued and whether each was used (route
@@ -37,7 +39,10 @@ public:
 
     bool isLoading() const { return loading; }
     bool isAuthorised() const { return authorised; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     int page() const { return currentPage; }
     int lastPage() const { return lastPageValue; }
     const QList<Json>& items() const { return rows; }
@@ -79,7 +84,8 @@ private:
     int lastPageValue = 1;
     Json summary = Json::object();
     QList<Json> rows;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
+    PageScaffold* frame = nullptr;
     bool started = false;
     QPointer<QToolButton> toolsButton;
     QPointer<QVBoxLayout> column;

@@ -201,7 +201,7 @@ void SubscriptionManagementScreen::showEvent(QShowEvent* event)
     frame = new PageScaffold(this);
     filterButton = admin_page::addAppBarButton(frame, "filter"_icon, {}, [this] { toggleFilters(); });
     filterButton->setObjectName(QStringLiteral("subscriptionFilters"));
-    refreshButton = admin_page::addAppBarButton(frame, "refresh"_icon, text("تحديث", "Refresh"), [this] { ErrorHooks::detach(load()); });
+    refreshButton = admin_page::addAppBarButton(frame, "refresh"_icon, {}, [this] { ErrorHooks::detach(load()); });
     refreshButton->setObjectName(QStringLiteral("subscriptionRefresh"));
     QVBoxLayout* body = nullptr;
     frame->setBody(admin_page::scrollingBody(&body));
@@ -211,7 +211,6 @@ void SubscriptionManagementScreen::showEvent(QShowEvent* event)
     root->addWidget(frame);
     search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("subscriptionSearch"));
-    search->setPlaceholderText(text("بحث بالاسم أو المشترك أو الرقم", "Search name, subscriber or number"));
     search->setClearButtonEnabled(true);
     search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
     search->hide();
@@ -222,7 +221,7 @@ void SubscriptionManagementScreen::showEvent(QShowEvent* event)
         else
             redraw.request();
     });
-    createButton = new PelveraButton(text("اشتراك جديد", "New subscription"), this);
+    createButton = new PelveraButton(QString(), this);
     createButton->setObjectName(QStringLiteral("newSubscription"));
     createButton->setButtonIcon("add-circle"_icon);
     createButton->setButtonHeight(52);
@@ -270,7 +269,7 @@ QCoro::Task<void> SubscriptionManagementScreen::load()
         const std::exception_ptr failure = std::current_exception();
         if (!self)
             co_return;
-        errorText = ErrorMessageService::sanitize(failure);
+        errorText = ErrorValue(failure);
     }
     loading = false;
     redraw.now();
@@ -357,6 +356,7 @@ void SubscriptionManagementScreen::rebuild()
     filterButton->setIcon(icons().icon(filtersShown ? "filter-off"_icon : "filter"_icon, AppTheme::ink));
     filterButton->setToolTip(filtersShown ? text("إخفاء الفلاتر", "Hide filters") : text("الفلاتر", "Filters"));
     refreshButton->setEnabled(!loading);
+    createButton->setLabel(text("اشتراك جديد", "New subscription"));
     createButton->setVisible(access);
     placeCreateButton();
     cardsBox = nullptr;
@@ -373,7 +373,7 @@ void SubscriptionManagementScreen::rebuild()
         box->setObjectName(QStringLiteral("subscriptionsError"));
         auto* inside = new QVBoxLayout(box);
         inside->addWidget(new IconBadge("error"_icon, kRed, Qt::transparent, 54, 0, box), 0, Qt::AlignHCenter);
-        auto* message = AppTheme::label(*errorText, {15, 600, AppTheme::ink, 1.5}, box);
+        auto* message = AppTheme::label(ErrorMessageService::sanitize(*errorText), {15, 600, AppTheme::ink, 1.5}, box);
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
         inside->addWidget(message);

@@ -2,6 +2,7 @@
 
 #include "app/api/virtual_card.h"
 #include "app/base/iso_time.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -48,7 +49,10 @@ public:
 
     bool isLoading() const { return loading; }
     bool hasAccess() const { return access; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     const QList<VirtualCard>& subscriptions() const { return list; }
     QList<VirtualCard> visibleSubscriptions() const;
     QLineEdit* searchField() const { return search; }
@@ -76,7 +80,7 @@ private:
     QList<VirtualCard> list;
     bool loading = true;
     bool access = false;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
     QString stateFilter = QStringLiteral("all");
     bool filtersShown = false;
     bool started = false;

@@ -157,7 +157,7 @@ QCoro::Task<void> AdminCustomersScreen::loadCustomers(bool reset)
     if (!self || sequence != loadSequence)
         co_return;
     if (failure) {
-        errorText = ErrorMessageService::sanitize(failure);
+        errorText = ErrorValue(failure);
         loading = refreshing = false;
     }
     redraw.now(pageWidget);
@@ -321,7 +321,7 @@ void AdminCustomersScreen::rebuild()
         scaffold->setShellActionsEnabled(false);
         auto* holder = new QWidget;
         auto* column = new QVBoxLayout(holder);
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { refresh(); }, holder));
+        column->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { refresh(); }, holder));
         column->addStretch(1);
         scaffold->setBody(new ResponsiveScaffoldContainer(holder, 620, AppTheme::pagePadding(this, 24), true));
         break;
@@ -408,7 +408,7 @@ QWidget* AdminCustomersScreen::buildList()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     if (errorText)
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { refresh(); }, content));
+        column->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { refresh(); }, content));
     if (refreshing) {
         auto* progress = new QProgressBar(content);
         progress->setObjectName(QStringLiteral("refreshBar"));

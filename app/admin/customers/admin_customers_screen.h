@@ -2,6 +2,7 @@
 
 #include "app/admin/customers/customer_list_rules.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -42,7 +43,10 @@ public:
     const QList<Json>& customers() const { return customerList; }
     bool isRefreshing() const { return refreshing; }
     bool canManageUsers() const { return manageUsers; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
 
     void changeSortMode(const QString& mode);
     void submitSearch();
@@ -91,7 +95,7 @@ private:
     bool focusSearch = false; // the search toggle gives the field the focus once it is drawn
     bool wideBar = true;
     bool twoColumns = true;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
     int pageValue = 1;
     int lastPageValue = 1;
     int loadSequence = 0;

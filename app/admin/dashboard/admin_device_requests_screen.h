@@ -2,6 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -48,7 +49,10 @@ public:
     const QList<Json>& requests() const { return list; }
     bool isLoading() const { return loading; }
     bool mayReview() const { return canReview; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     std::optional<QString> busyId() const { return busy; }
 
     QCoro::Task<void> load();
@@ -66,7 +70,7 @@ private:
     QList<Json> list;
     bool loading = true;
     bool canReview = false;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
     std::optional<QString> busy;
     bool started = false;
     QStackedLayout* stack = nullptr;

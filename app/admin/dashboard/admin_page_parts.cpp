@@ -191,7 +191,7 @@ void replacePage(QStackedLayout* stack, QPointer<QWidget>& current, QWidget* pag
     stack->setCurrentWidget(page);
 }
 
-PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<QString>& error,
+PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<ErrorValue>& error,
                         std::function<void()> retry, QVBoxLayout** column)
 {
     auto* frame = new PageScaffold;
@@ -199,17 +199,17 @@ PageScaffold* queuePage(const QString& name, const QString& title, const std::op
     frame->setTitle(title);
     frame->setBody(scrollingBody(column));
     if (error)
-        (*column)->addWidget(new AdminLoadErrorCard(*error, std::move(retry)));
+        (*column)->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*error), std::move(retry)));
     return frame;
 }
 
-PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
+PageScaffold* closedPage(const QString& title, const std::optional<ErrorValue>& error, std::function<void()> retry,
                          const QString& noAccessText)
 {
     auto* frame = new PageScaffold;
     frame->setTitle(title);
     if (error)
-        frame->setBody(centred(new AdminLoadErrorCard(*error, std::move(retry))));
+        frame->setBody(centred(new AdminLoadErrorCard(ErrorMessageService::sanitize(*error), std::move(retry))));
     else
         frame->setBody(centred(messageCard("lock"_icon, noAccessText, AppTheme::hint)));
     return frame;
@@ -245,7 +245,7 @@ QCoro::Task<void> loadQueue(QPointer<QWidget> screen, QueueFields fields, std::f
     } catch (...) {
         if (!screen)
             co_return;
-        *fields.error = ErrorMessageService::sanitize(std::current_exception());
+        *fields.error = ErrorValue(std::current_exception());
     }
     *fields.loading = false;
     if (redraw)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
@@ -59,17 +60,18 @@ QCoro::Task<void> showResult(QPointer<QWidget> context, std::exception_ptr failu
 
 // The page of a queue's rows, named `name`: `title` over a scrolling column (`column` receives its
 // layout) that starts with the load's `error` and its `retry`, when there is one.
-PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<QString>& error,
+PageScaffold* queuePage(const QString& name, const QString& title, const std::optional<ErrorValue>& error,
                         std::function<void()> retry, QVBoxLayout** column);
 // The page of a queue that shows no rows: the load's `error` with `retry` when it failed, else a
 // lock over `noAccessText` (the user may not open it).
-PageScaffold* closedPage(const QString& title, const std::optional<QString>& error, std::function<void()> retry,
+PageScaffold* closedPage(const QString& title, const std::optional<ErrorValue>& error, std::function<void()> retry,
                          const QString& noAccessText);
-// Where a review queue keeps what its load decides: the screen's own members.
+// Where a review queue keeps what its load decides: the screen's own members. The error is kept as
+// it came and worded where it is shown, in the language shown then.
 struct QueueFields {
     bool* loading;
     bool* permitted;
-    std::optional<QString>* error;
+    std::optional<ErrorValue>* error;
     QList<Json>* rows;
 };
 // One load of a review queue: the signed-in user's permissions first, then, when `allowed` lets

@@ -11,6 +11,7 @@
 #include "app/core/rejection_reason_dialog.h"
 #include "app/core/user_display_name.h"
 #include "app/core/widgets/icon_badge.h"
+#include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -56,6 +58,7 @@ AdminPendingRegistrationsScreen::AdminPendingRegistrationsScreen(QWidget* parent
 {
     setObjectName(QStringLiteral("adminPendingRegistrationsScreen"));
     stack = new QStackedLayout(this);
+    ownTexts = new LanguageTexts(this);
     admin_page::onRefreshKey(this, [this] { ErrorHooks::detach(load()); });
     redraw.now();
 }
@@ -349,19 +352,25 @@ void AdminPendingRegistrationsScreen::rebuild()
         if (!queuePage) {
             auto* frame = new PageScaffold;
             frame->setObjectName(QStringLiteral("adminRegistrationsQueue"));
-            frame->setTitle(texts.tr(key("015")));
-            admin_page::addAppBarButton(frame, "sync"_icon, texts.tr(key("017")), [this] { ErrorHooks::detach(load()); });
+            // Built once and kept while the queue shows: its texts follow the language in place.
+            ownTexts->set(frame, &PageScaffold::setTitle, [](const AppLocalizer& words) { return words.tr(key("015")); });
+            QToolButton* refresh = admin_page::addAppBarButton(frame, "sync"_icon, QString(), [this] { ErrorHooks::detach(load()); });
+            ownTexts->add(refresh, [refresh](const AppLocalizer& words) {
+                refresh->setToolTip(words.tr(key("017")));
+                refresh->setAccessibleName(refresh->toolTip());
+            });
             QVBoxLayout* column = nullptr;
             frame->setBody(admin_page::scrollingBody(&column));
             auto* header = new PelveraCard;
             QVBoxLayout* inner = header->contentLayout();
             inner->setSpacing(10);
-            auto* explanation = AppTheme::label(texts.tr(key("018")), {14, 500, AppTheme::mutedText, 1.5}, header);
+            auto* explanation = ownTexts->text(AppTheme::label(QString(), {14, 500, AppTheme::mutedText, 1.5}, header),
+                                               [](const AppLocalizer& words) { return words.tr(key("018")); });
             explanation->setWordWrap(true);
             inner->addWidget(explanation);
             search = new QLineEdit(searchText, header);
             search->setObjectName(QStringLiteral("registrationSearch"));
-            search->setPlaceholderText(texts.tr(key("001")));
+            ownTexts->set(search.data(), &QLineEdit::setPlaceholderText, [](const AppLocalizer& words) { return words.tr(key("001")); });
             search->addAction(icons().icon("search"_icon, AppTheme::mutedText), QLineEdit::LeadingPosition);
             connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
                 searchText = text;
@@ -412,7 +421,8 @@ void AdminPendingRegistrationsScreen::refreshList()
             old->deleteLater();
         }
         if (errorText)
-            errorSlot->layout()->addWidget(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); }));
+            errorSlot->layout()->addWidget(
+                new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { ErrorHooks::detach(load()); }));
         errorSlot->setVisible(errorText.has_value());
     }
     const QList<Json> shown = filtered(list, searchText);

@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -19,6 +20,8 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace pelvora {
+
+class LanguageTexts;
 
 // The administrators' queue of self-registrations waiting for a decision: approve (the service
 // creates the account), confirm the phone without the code, resend the code, correct the number,
@@ -41,7 +44,10 @@ public:
     const QList<Json>& requests() const { return list; }
     bool isLoading() const { return loading; }
     bool hasAccess() const { return access; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     std::optional<QString> busyId() const { return busy; }
     QLineEdit* searchField() const { return search; }
 
@@ -81,7 +87,8 @@ private:
     QList<Json> list;
     bool loading = true;
     bool access = false;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
+    LanguageTexts* ownTexts = nullptr;
     std::optional<QString> busy;
     bool started = false;
     QStackedLayout* stack = nullptr;

@@ -201,7 +201,7 @@ QCoro::Task<void> AdminPrepaidApprovalsScreen::load()
     } catch (...) {
         if (!self)
             co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
+        errorText = ErrorValue(std::current_exception());
     }
     loading = false;
     redraw.now(shownPage);
@@ -479,6 +479,15 @@ void AdminPrepaidApprovalsScreen::updateTopBar()
     addButton->setVisible(user && permissions.canUsePrepaidMultipayCards());
     const bool filtering = statusFilter != QLatin1String("all") || (search && !search->text().isEmpty());
     filterButton->setIcon(icons().icon(filtersShown ? "close"_icon : "tune"_icon, filtering ? AppTheme::primaryTeal : AppTheme::ink));
+    // The bar is built once: its tooltips follow the language here (a change of it redraws).
+    const AppLocalizer texts = loc(this);
+    const auto tip = [&](QToolButton* button, const char* arabic, const char* english) {
+        button->setToolTip(texts.text(QString::fromUtf8(arabic), QString::fromUtf8(english)));
+        button->setAccessibleName(button->toolTip());
+    };
+    tip(addButton, "إضافة بطاقة", "Add card");
+    tip(filterButton, "الفلاتر", "Filters");
+    tip(refreshButton, "تحديث", "Refresh");
     refreshButton->setEnabled(!loading);
 }
 
@@ -494,10 +503,10 @@ void AdminPrepaidApprovalsScreen::refreshBody()
     if (loading) {
         column->addWidget(new PelveraSpinner(32, 3), 0, Qt::AlignHCenter);
     } else if (errorText && !user) {
-        column->addWidget(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); }));
+        column->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { ErrorHooks::detach(load()); }));
     } else if (AppPermissions::fromUser(user).canManageSystemSettings()) {
         if (errorText)
-            column->addWidget(new AdminLoadErrorCard(*errorText, [this] { ErrorHooks::detach(load()); }));
+            column->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*errorText), [this] { ErrorHooks::detach(load()); }));
         if (filtersShown)
             column->addWidget(buildFilters());
         if (list.isEmpty())

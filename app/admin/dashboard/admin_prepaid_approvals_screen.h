@@ -2,6 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
+#include "app/core/error_message_service.h"
 #include "app/base/json.h"
 #include "app/core/widgets/page_redraw.h"
 
@@ -44,7 +45,10 @@ public:
     const QList<Json>& cards() const { return list; }
     bool isLoading() const { return loading; }
     std::optional<QString> lockedId() const { return locked; }
-    std::optional<QString> error() const { return errorText; }
+    std::optional<QString> error() const
+    {
+        return errorText ? std::optional<QString>(ErrorMessageService::sanitize(*errorText)) : std::nullopt;
+    }
     QLineEdit* searchField() const { return search; }
     void setStatusFilter(const QString& status);
     void toggleFilters();
@@ -90,7 +94,7 @@ private:
     QList<Json> list;
     bool loading = true;
     bool filtersShown = false;
-    std::optional<QString> errorText;
+    std::optional<ErrorValue> errorText;
     std::optional<QString> locked;
     QString statusFilter = QStringLiteral("all");
     bool started = false;

@@ -141,7 +141,7 @@ QCoro::Task<void> AdminPermissionsScreen::load()
     if (!self)
         co_return;
     if (failure)
-        error = ErrorMessageService::sanitize(failure);
+        error = ErrorValue(failure);
     loading = false;
     redraw.now(page);
     emit loadFinished();
@@ -196,7 +196,7 @@ void AdminPermissionsScreen::rebuild()
         auto* holder = new QWidget;
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new AdminLoadErrorCard(*error, [this] { ErrorHooks::detach(load()); }, holder));
+        column->addWidget(new AdminLoadErrorCard(ErrorMessageService::sanitize(*error), [this] { ErrorHooks::detach(load()); }, holder));
         column->addStretch(1);
         page->setBody(new ResponsiveScaffoldContainer(holder, 620, AppTheme::pagePadding(this, 24), true));
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 
 #include <QCoro/QCoroTask>
@@ -73,7 +74,8 @@ private:
     bool loading = true;
     bool saving = false;
     bool allowed = false;
-    std::optional<QString> error;
+    // Kept as it came and worded when shown, in the language shown then.
+    std::optional<ErrorValue> error;
     QList<PermissionTemplates::Role> roleList;
     Json templateValues = Json::object();
 

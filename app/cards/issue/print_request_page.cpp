@@ -95,7 +95,7 @@ PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* paren
     page = new PageScaffold(this);
     root->addWidget(page);
     // Leaving by the back button is a cancel, also while a send runs (its result is then dropped).
-    addScanBackButton(page, loc(this).tr(QStringLiteral("shared.back")), [this] { emit cancelled(); });
+    backButton = addScanBackButton(page, QString(), [this] { emit cancelled(); });
     connect(owner, &CardPrintRequestsModel::changed, this, [this] {
         // A reload of the screen changes the rules, not the offered types.
         if (model) {
@@ -178,6 +178,7 @@ void PrintRequestPage::rebuild()
 {
     const AppLocalizer texts = loc(this);
     page->setTitle(texts.tr(key("007")));
+    backButton->setToolTip(texts.tr(QStringLiteral("shared.back")));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("printRequestContent"));
     auto* column = new QVBoxLayout(content);

@@ -52,6 +52,7 @@ private:
     QPointer<CardPrintRequestsModel> model;
     PrintRequestForm fields;
     PageScaffold* page = nullptr;
+    QWidget* backButton = nullptr;
     PageRedraw* redraw = nullptr;
     QLabel* chargeSummary = nullptr;
     PelveraButton* sendButton = nullptr;

@@ -68,7 +68,77 @@ private:
     std::function<void()> onClick;
 };
 
+// The look of a back arrow: it points out of the side it stands on, which is the side the page
+// starts from (a page laid out right to left in both languages has it on the right in English too).
+void paintBackArrow(QToolButton* arrow)
+{
+    const AppLocalizer texts = loc(arrow);
+    arrow->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, arrow->layoutDirection()));
+    arrow->setToolTip(texts.tr(QStringLiteral("shared.back")));
+    arrow->setAccessibleName(arrow->toolTip());
+}
+
+// The frame's way back for a page with a header of its own: the arrow follows the language in place,
+// and Escape that no widget of the page used goes back while the page is shown.
+class OwnBackArrow : public QObject {
+public:
+    OwnBackArrow(QToolButton* arrow, QWidget* page) : QObject(page), watchedArrow(arrow), arrow(arrow), page(page)
+    {
+        arrow->installEventFilter(this);
+        page->installEventFilter(this);
+        paintBackArrow(arrow);
+        connect(arrow, &QToolButton::clicked, this, [this] { goBack(); });
+        watchWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        // Compared as objects: the arrow may be on its way out (its own destructor sends events).
+        if (watched == watchedArrow && (type == QEvent::LocaleChange || type == QEvent::LayoutDirectionChange) && !arrow.isNull())
+            paintBackArrow(arrow);
+        else if (watched == page && (type == QEvent::Show || type == QEvent::ParentChange))
+            watchWindow();
+        else if (watched == keys && type == QEvent::KeyPress && page && page->isVisible()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && arrow && arrow->isVisible()) {
+                goBack();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watchWindow()
+    {
+        QWidget* window = page ? page->window() : nullptr;
+        if (window == page)
+            window = nullptr; // not on a stack yet
+        if (keys == window)
+            return;
+        if (keys)
+            keys->removeEventFilter(this);
+        keys = window;
+        if (keys)
+            keys->installEventFilter(this);
+    }
+    void goBack()
+    {
+        if (const PageScaffold::BackNavigation& navigation = backSlot(); navigation.goBack && page)
+            navigation.goBack(page);
+    }
+
+    const QObject* watchedArrow;
+    QPointer<QToolButton> arrow;
+    QPointer<QWidget> page;
+    QPointer<QWidget> keys;
+};
+
 } // namespace
+
+void PageScaffold::useAsBackArrow(QToolButton* arrow, QWidget* page) { new OwnBackArrow(arrow, page); }
 
 void PageScaffold::setShellChrome(ShellChrome chrome) { chromeSlot() = std::move(chrome); }
 
@@ -217,11 +287,8 @@ void PageScaffold::refreshBackArrow()
     for (const QWidget* up = parentWidget(); shown && up; up = up->parentWidget())
         if (qobject_cast<const PageScaffold*>(up))
             shown = false;
-    if (shown) {
-        const AppLocalizer texts = loc(this);
-        backButton->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, texts.textDirection()));
-        backButton->setToolTip(texts.tr(QStringLiteral("shared.back")));
-    }
+    if (shown)
+        paintBackArrow(backButton);
     backButton->setVisible(shown);
     // Escape goes back too, once no widget of the page has used it: such a key press goes up to the
     // window, where this page catches it while it is the one shown.

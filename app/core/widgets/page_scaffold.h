@@ -76,6 +76,10 @@ public:
     bool isChromeShown() const { return chromeShown; }
     // The back arrow, shown while the page has one below it to go back to.
     QToolButton* backArrow() const { return backButton; }
+    // The way back of a page that draws its own header instead of this frame: `arrow` looks like the
+    // frame's (pointing the way its side of the page reads, in the language shown), and it and Escape
+    // go back from `page` as from any page; the platform's back key does already.
+    static void useAsBackArrow(QToolButton* arrow, QWidget* page);
 
     static constexpr int toolbarHeight = 70;
 

@@ -525,13 +525,13 @@ QCoro::Task<void> HomeScreen::maybePromptLocalSecuritySetup()
     navigator->push(QString::fromLatin1("/security-settings"), arguments);
 }
 
-QList<HomeSyncStatusRow> HomeScreen::syncStatusRows(const QString& statusText, const QString& lastSync) const
+QList<HomeSyncStatusRow> HomeScreen::syncStatusRows() const
 {
     const AppLocalizer l = loc(this);
     const QString unavailable = l.tr(QStringLiteral("shared.local_data_unavailable"));
     QList<HomeSyncStatusRow> rows;
-    rows.append({l.tr(QStringLiteral("screens_home_screen.090")), statusText});
-    rows.append({l.tr(QStringLiteral("screens_home_screen.091")), lastSync});
+    rows.append({l.tr(QStringLiteral("screens_home_screen.090")), syncStatusText(statusFixed.syncing, statusFixed.pendingCount, l)});
+    rows.append({l.tr(QStringLiteral("screens_home_screen.091")), formatSyncTimestamp(statusFixed.lastSyncAt, l)});
     if (status.cardsUnavailable)
         rows.append({l.tr(QStringLiteral("screens_home_screen.100")), unavailable, true});
     else
@@ -560,9 +560,8 @@ QCoro::Task<void> HomeScreen::showSyncStatusSheet()
     if (statusPage)
         co_return;
     // The first two rows stay as they were when the page opened.
-    statusFixedText = syncStatusText(syncing, status.pendingCount, loc(this));
-    statusFixedLastSync = formatSyncTimestamp(status.lastSyncAt, loc(this));
-    auto* sheet = new HomeSyncStatusPage(syncStatusRows(statusFixedText, statusFixedLastSync),
+    statusFixed = {syncing, status.pendingCount, status.lastSyncAt};
+    auto* sheet = new HomeSyncStatusPage(syncStatusRows(),
                                          !syncing && ConnectivityService::instance().isOnline(),
                                          [this] { ErrorHooks::detach(syncOfflineWorkspace(false)); },
                                          [this] { ErrorHooks::detach(loadUser()); }, this);
@@ -687,7 +686,7 @@ void HomeScreen::rebuild()
     }
     updateTopBar();
     if (statusPage)
-        statusPage->setContent(syncStatusRows(statusFixedText, statusFixedLastSync),
+        statusPage->setContent(syncStatusRows(),
                                !syncing && ConnectivityService::instance().isOnline());
     emit rebuilt();
 }

@@ -107,7 +107,7 @@ private:
     QCoro::Task<void> maybePromptLocalSecuritySetup();
     QCoro::Task<void> showSyncStatusSheet();
     void closeSyncStatusSheet();
-    QList<HomeSyncStatusRow> syncStatusRows(const QString& statusText, const QString& lastSync) const;
+    QList<HomeSyncStatusRow> syncStatusRows() const;
     QCoro::Task<void> showOfflineBlockedMessage();
     QCoro::Task<void> showExpiredOfflineSyncRequired();
 
@@ -151,8 +151,12 @@ private:
     QPointer<QWidget> contentWidget;
     HomeSyncStatusButton* syncButton = nullptr;
     QPointer<HomeSyncStatusPage> statusPage;
-    QString statusFixedText;
-    QString statusFixedLastSync;
+    // What the page's first two rows showed when it opened, kept as values and worded when shown.
+    struct FixedStatus {
+        bool syncing = false;
+        std::int64_t pendingCount = 0;
+        std::optional<QString> lastSyncAt;
+    } statusFixed;
     QString logoAddress;
     std::optional<QImage> logoImage;
     int layoutBand = -1;

@@ -656,7 +656,6 @@ HomeSyncStatusPage::HomeSyncStatusPage(QList<HomeSyncStatusRow> rows, bool updat
 {
     setObjectName(QStringLiteral("syncStatusPage"));
     setFocusPolicy(Qt::StrongFocus);
-    const AppLocalizer l = loc(parent ? parent : this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -665,16 +664,15 @@ HomeSyncStatusPage::HomeSyncStatusPage(QList<HomeSyncStatusRow> rows, bool updat
     bar->setFixedHeight(70);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(12, 0, 12, 0);
-    auto* back = new QToolButton(bar);
+    back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("syncStatusBack"));
-    back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, l.textDirection()));
     back->setIconSize(QSize(22, 22));
     back->setFixedSize(44, 44);
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
-    back->setToolTip(l.tr(QStringLiteral("screens_home_screen.109")));
     connect(back, &QToolButton::clicked, this, &HomeSyncStatusPage::closed);
-    auto* title = AppTheme::label(l.tr(QStringLiteral("screens_home_screen.089")), {19, 800, AppTheme::ink, 0}, bar);
+    title = AppTheme::label(QString(), {19, 800, AppTheme::ink, 0}, bar);
+    title->setObjectName(QStringLiteral("syncStatusTitle"));
     title->setAlignment(Qt::AlignCenter);
     auto* actions = new QWidget(bar);
     auto* actionsRow = new QHBoxLayout(actions);
@@ -712,7 +710,11 @@ HomeSyncStatusPage::HomeSyncStatusPage(QList<HomeSyncStatusRow> rows, bool updat
 void HomeSyncStatusPage::setContent(QList<HomeSyncStatusRow> rows, bool updateEnabled)
 {
     rowValues = std::move(rows);
+    // Drawn again after a change of language too: the bar follows it here.
     const AppLocalizer l = loc(this);
+    back->setIcon(icons().icon("arrow-back"_icon, AppTheme::ink, l.textDirection()));
+    back->setToolTip(l.tr(QStringLiteral("screens_home_screen.109")));
+    title->setText(l.tr(QStringLiteral("screens_home_screen.089")));
     if (card) {
         bodyColumn->removeWidget(card);
         card->deleteLater();

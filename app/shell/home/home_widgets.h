@@ -13,6 +13,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace pelvora {
@@ -230,6 +231,8 @@ private:
     std::function<void()> onRetry;
     QVBoxLayout* bodyColumn = nullptr;
     PelveraCard* card = nullptr;
+    QToolButton* back = nullptr;
+    QLabel* title = nullptr;
 };
 
 } // namespace pelvora

@@ -279,17 +279,24 @@ void StoreManagementScreen::keep(Json storedSnapshot)
 
 // ---- Loading and synchronisation ----
 
+std::optional<QString> StoreManagementScreen::errorText() const
+{
+    if (refused)
+        return refusalText;
+    return error ? std::optional<QString>(ErrorMessageService::sanitize(*error)) : std::nullopt;
+}
+
 QCoro::Task<void> StoreManagementScreen::load()
 {
     LiveGuard self(this);
     try {
         co_await runLoad();
     } catch (...) {
-        const QString message = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        const ErrorValue failure(std::current_exception());
         if (!self)
             co_return;
         loading = false;
-        error = message;
+        error = failure;
         rebuild();
     }
 }
@@ -304,7 +311,7 @@ QCoro::Task<void> StoreManagementScreen::runLoad()
     if (!rights.canAccessStoreManagement()) {
         user = current;
         loading = false;
-        error = refusalText;
+        refused = true;
         rebuild();
         co_return;
     }
@@ -320,6 +327,7 @@ QCoro::Task<void> StoreManagementScreen::runLoad()
     if (!rights.canManagePublicStorefront())
         orders = Json::array();
     error.reset();
+    refused = false;
     rebuild();
     // Nothing can be synchronised before the stored shop can be opened again.
     if (unavailable)
@@ -352,7 +360,7 @@ QCoro::Task<void> StoreManagementScreen::sync()
     error.reset();
     rebuild();
     const StoreManagementService service = store;
-    std::optional<QString> failure;
+    std::optional<ErrorValue> failure;
     try {
         Json synced = co_await service.syncPending(api, id);
         if (!self)
@@ -374,7 +382,7 @@ QCoro::Task<void> StoreManagementScreen::sync()
         syncing = false;
         rebuild();
     } catch (...) {
-        failure = ErrorMessageService::sanitize(ErrorValue(std::current_exception()));
+        failure = ErrorValue(std::current_exception());
     }
     if (!self)
         co_return;
@@ -552,8 +560,8 @@ QWidget* StoreManagementScreen::notices()
     auto* list = new QVBoxLayout(box);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
-    if (error) {
-        QLabel* label = line(*error, {14, 600, AppTheme::danger, 0}, box);
+    if (const std::optional<QString> shown = errorText()) {
+        QLabel* label = line(*shown, {14, 600, AppTheme::danger, 0}, box);
         label->setObjectName(QStringLiteral("storeError"));
         list->addWidget(label);
     }

@@ -2,6 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/store/service/store_management_service.h"
 
 #include <QCoro/QCoroTask>
@@ -57,7 +58,8 @@ public:
     std::shared_ptr<const Json> sharedSnapshot() const { return shownSnapshot; }
     const Json& pendingOperations() const { return pending; }
     const Json& publicOrders() const { return orders; }
-    std::optional<QString> errorText() const { return error; }
+    // The load's or the synchronisation's error, worded in the language shown.
+    std::optional<QString> errorText() const;
     // The stored shop could not be opened (its key cannot be had now): the tabs say so, with a retry.
     bool isLocalDataUnavailable() const { return localUnavailable; }
     std::optional<QString> inventoryStockFilter() const { return stockFilter; }
@@ -211,7 +213,9 @@ private:
     bool wideTable = false;
     int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed
     std::optional<QString> stockFilter;
-    std::optional<QString> error;
+    // Kept as it came and worded when shown; the refusal is the screen's own fixed text.
+    std::optional<ErrorValue> error;
+    bool refused = false;
     QString inventorySearch;
     QString accountsSearch;
     int tab = Dashboard;

@@ -151,7 +151,7 @@ TEST(AdminPagePartsTest, ClosedPageShowsTheErrorWithItsRetryElseTheLock)
 {
     for (const bool failed : {true, false}) {
         int retries = 0;
-        const std::optional<QString> error = failed ? std::optional<QString>(QStringLiteral("Timed out")) : std::nullopt;
+        const std::optional<ErrorValue> error = failed ? std::optional<ErrorValue>(ErrorValue("Timed out")) : std::nullopt;
         std::unique_ptr<PageScaffold> page(
             admin_page::closedPage(QStringLiteral("Queue"), error, [&retries] { ++retries; }, QStringLiteral("No access")));
         page->resize(800, 600);
@@ -164,7 +164,8 @@ TEST(AdminPagePartsTest, ClosedPageShowsTheErrorWithItsRetryElseTheLock)
         auto* card = page->findChild<AdminLoadErrorCard*>();
         ASSERT_EQ(card != nullptr, failed);
         if (card) {
-            EXPECT_EQ(card->message(), QStringLiteral("Timed out"));
+            // Kept as it came, worded when shown.
+            EXPECT_EQ(card->message(), ErrorMessageService::sanitize(ErrorValue("Timed out")));
             QTest::mouseClick(card->retryButton(), Qt::LeftButton);
             EXPECT_EQ(retries, 1);
         }

@@ -244,10 +244,17 @@ TEST_F(AppSidebarTest, LanguageAndSecureLogout)
     };
     AppSidebar::setLogoutAction([&](QPointer<QWidget> context) { return Logout::run(context, &logouts, &visibleAtLogout); });
 
+    // The item names both languages, the shown one first.
+    const auto languageLabel = [&] {
+        auto* item = qobject_cast<QAbstractButton*>(sidebar.languageItem());
+        return item ? item->text() : QString();
+    };
+    EXPECT_EQ(languageLabel(), QStringLiteral("العربية / الإنجليزية"));
     QTest::mouseClick(sidebar.languageItem(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sidebar.shownSectionTitles().last() == QStringLiteral("Language"); }))
         << "the menu is drawn again in English";
     EXPECT_FALSE(AppLocaleService::instance().isArabic());
+    EXPECT_EQ(languageLabel(), QStringLiteral("English / العربية"));
 
     QTest::mouseClick(sidebar.logoutItem(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return logouts == 1; }));
