@@ -250,8 +250,9 @@ TEST_F(BackArrowTest, TheSupportChatGoesBackAsEveryPageDoes)
     for (const char* language : {"ar", "en"}) {
         SCOPED_TRACE(language);
         const bool english = QLatin1String(language) == QLatin1String("en");
-        if (english)
+        if (english) {
             ASSERT_TRUE(switchLanguage("en"));
+        }
         QWidget* chat = openChat();
         ASSERT_TRUE(chat);
         auto* back = chat->findChild<QAbstractButton*>(QStringLiteral("chatBackButton"));

@@ -2,6 +2,7 @@
 
 #include "app/core/alert_host.h"
 #include "app/core/app_locale_service.h"
+#include "app/core/widgets/spinner.h"
 #include "app/shell/app_lifecycle_shell.h"
 #include "app/shell/app_root.h"
 #include "app/shell/entry_point.h"
@@ -148,6 +149,20 @@ protected:
         AlertHost::clearTestHook();
         useLanguage("ar");
         ComposedAppTest::TearDown();
+    }
+
+    // What the pane loads has come back: no spinner of it is shown.
+    static void settle(const QPointer<QWidget>& pane)
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            if (!pane)
+                return true;
+            for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
+                if (spinner->isVisible())
+                    return false;
+            return true;
+        })) << "the view's loads have ended";
+        drainEvents();
     }
 };
 

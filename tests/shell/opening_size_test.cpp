@@ -326,35 +326,7 @@ void answerLongData(FakeService& service)
     service.on("GET", QStringLiteral("/admin/settings/permissions"), FakeResponse::json(Json{{"roles", roles}, {"templates", Json::object()}}));
 }
 
-class OpeningSize : public ComposedAppTest, public ::testing::WithParamInterface<Opening> {
-protected:
-    void SetUp() override
-    {
-        ComposedAppTest::SetUp();
-        // A dialog a screen opens at its start (an error from the fake service) is closed at once.
-        AlertHost::setTestHook({[](QDialog* dialog) { dialog->reject(); }, {}});
-    }
-    void TearDown() override
-    {
-        AlertHost::clearTestHook();
-        useLanguage("ar");
-        ComposedAppTest::TearDown();
-    }
-
-    // What the screen loads at its start has come back (the fake answers at once).
-    void settle(const QPointer<QWidget>& pane)
-    {
-        EXPECT_TRUE(waitUntil([&] {
-            if (!pane)
-                return true;
-            for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
-                if (spinner->isVisible())
-                    return false;
-            return true;
-        })) << "the screen's loads have ended";
-        drainEvents();
-    }
-};
+class OpeningSize : public ComposedScreensTest, public ::testing::WithParamInterface<Opening> {};
 
 struct View {
     QString name; // empty: the screen as it opens

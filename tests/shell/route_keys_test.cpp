@@ -308,8 +308,9 @@ TEST_P(RouteKeysTest, TypingEnterF5AndEscapeKeepTheFieldAndTheScreen)
     QPointer<QDialog> dialog = shownDialog();
     const int depth = navigator->depth();
     pressOnFocus(Qt::Key_Escape);
-    if (dialog || depth == 1)
+    if (dialog || depth == 1) {
         EXPECT_TRUE(top && navigator->currentPage() == top.data()) << qPrintable(route) << ": Escape left the page";
+    }
     // What the keys started runs out here.
     drainEvents();
 }

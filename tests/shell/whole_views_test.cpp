@@ -300,22 +300,7 @@ struct Opening {
     const char* language;
 };
 
-class WholeViews : public ComposedScreensTest, public ::testing::WithParamInterface<Opening> {
-protected:
-    // What the pane loads has come back.
-    static void settle(const QPointer<QWidget>& pane)
-    {
-        EXPECT_TRUE(waitUntil([&] {
-            if (!pane)
-                return true;
-            for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
-                if (spinner->isVisible())
-                    return false;
-            return true;
-        })) << "the view's loads have ended";
-        drainEvents();
-    }
-};
+class WholeViews : public ComposedScreensTest, public ::testing::WithParamInterface<Opening> {};
 
 TEST_P(WholeViews, NoCaptionIsCutAndNoPartLiesOverAnother)
 {
