@@ -85,8 +85,9 @@ TEST(StoreRecordTableTest, NamesGiveWayBeforeCodesAndNoCellRunsIntoTheNext)
                 EXPECT_LE(linesOf(shown.cell(row, Name)), 3);
                 EXPECT_FALSE(shortened(shown.cell(row, Price))) << "an amount is never shortened";
                 codeShortened = codeShortened || shortened(shown.cell(row, Sku)) || shortened(shown.cell(row, Barcode));
-                if (shortened(shown.cell(row, Barcode)))
+                if (shortened(shown.cell(row, Barcode))) {
                     EXPECT_TRUE(shortened(shown.cell(0, Sku))) << "the widest code gives way first";
+                }
                 // Each text stays inside its own cell, with room to spare on both sides.
                 for (int c = 0; c + 1 < kColumns; ++c) {
                     const QRect a = shown.cell(row, c)->geometry();
