@@ -98,7 +98,9 @@ QStringList requestLines(const QList<FakeRequest>& requests)
 {
     QStringList lines;
     for (const FakeRequest& request : requests)
-        lines.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        // A report says what it reports.
+        lines.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path
+                     + (request.path.endsWith(QLatin1String("/report-crash")) ? QLatin1Char(' ') + QString::fromUtf8(request.body.left(400)) : QString()));
     return lines;
 }
 
@@ -214,10 +216,22 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
         }
     }
     // The report of a failed answer to the opening's loads may be posted late, while the switches
-    // run; it tells of a request made before them (one made because of them is listed itself).
+    // run; it tells of a request made before them (one made because of them is listed itself). A
+    // load the fake has no answer for is told to the user, and reported as such, naming its request.
     QList<FakeRequest> duringSwitch = service.requests();
-    duringSwitch.removeIf([](const FakeRequest& request) {
-        return request.path == QLatin1String("/app/report-crash") && request.body.contains("client_api_failure");
+    const auto madeDuringSwitch = [&](const QByteArray& body) {
+        for (const FakeRequest& request : duringSwitch)
+            if (body.contains("No fake answer for " + request.method + " /api" + request.path.toUtf8() + '"'))
+                return true;
+        return false;
+    };
+    duringSwitch.removeIf([&](const FakeRequest& request) {
+        if (request.path != QLatin1String("/app/report-crash"))
+            return false;
+        if (request.body.contains("client_api_failure"))
+            return true;
+        return request.body.contains("\"errorKind\":\"client_visible_error\"") && request.body.contains("No fake answer for ")
+               && !madeDuringSwitch(request.body);
     });
     EXPECT_TRUE(duringSwitch.isEmpty()) << "asked because of the switch: "
                                         << requestLines(duringSwitch).join(QStringLiteral(", ")).toStdString();
