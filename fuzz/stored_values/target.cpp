@@ -27,8 +27,8 @@ QCoro::Task<void> readEverything()
     co_await cards.offlineOverview(kUser);
     co_await cards.getRevealedCards(kUser);
     co_await cards.recordUnknownOfflineScan(kUser, QStringLiteral("1234"));
-    co_await StoreStorage::getSnapshot(kUser);
-    co_await StoreStorage::getPendingOperations(kUser);
+    co_await StoreStorage::getSnapshot(kUser, StoreStorage::Read::Strict);
+    co_await StoreStorage::getPendingOperations(kUser, StoreStorage::Read::Strict);
     co_await StoreStorage::preserveConfirmedMaintenance(kUser, Json::object());
     co_await OfflineTransferCodeService::getSlots(kUser);
     co_await PrepaidMultipayNfcQueueService::getPending(kUser);
