@@ -61,6 +61,19 @@ Json confirmedShop()
       "maintenance": {"orders": []}, "syncedAt": "2026-12-19T08:00:00.000Z"})");
 }
 
+// The confirmed shop with 2,000 items: too large to seal or write between two turns of the window.
+Json largeShop()
+{
+    Json shop = confirmedShop();
+    for (int id = 2; id <= 2000; ++id) {
+        Json item = shop["products"][0];
+        item["id"] = id;
+        item["clientRef"] = "p-" + std::to_string(id);
+        shop["products"].push_back(item);
+    }
+    return shop;
+}
+
 Json sale(const char* clientRef, double quantity = 2)
 {
     return Json{{"opId", uuid::v4().toStdString()},
@@ -205,13 +218,7 @@ TEST_F(StoreQueueTest, AChangeExtendsTheStoredTextsAndReadsTheKeyOnce)
 // changes started together still land one after the other, and what is stored is exactly the shop.
 TEST_F(StoreQueueTest, ALargeShopSealedBesideTheWindowTakesOverlappingChangesInTurn)
 {
-    Json shop = confirmedShop();
-    for (int id = 2; id <= 2000; ++id) {
-        Json item = shop["products"][0];
-        item["id"] = id;
-        item["clientRef"] = "p-" + std::to_string(id);
-        shop["products"].push_back(item);
-    }
+    const Json shop = largeShop();
     await(StoreStorage::storeSnapshot(kUser, shop));
     ASSERT_GT(storedPlainText(StoreStorage::kSnapshotPrefix).size(), 400u * 1024);
     QCoro::Task<void> first = store.enqueueAndApply(kUser, sale("s-1", 1));
@@ -378,13 +385,7 @@ TEST_F(StoreQueueTest, ALargeChangeWrittenBesideTheWindowIsStoredAsTheTextFormSt
     const QString file = dir.filePath("pelvora.sqlite");
     auto sqlite = std::make_shared<platform::SqlitePreferences>(file);
     platform::Platform::setPreferences(sqlite);
-    Json shop = confirmedShop();
-    for (int id = 2; id <= 2000; ++id) {
-        Json item = shop["products"][0];
-        item["id"] = id;
-        item["clientRef"] = "p-" + std::to_string(id);
-        shop["products"].push_back(item);
-    }
+    const Json shop = largeShop();
     // As the text form wrote them: the envelope's text, handed over as a string.
     sqlite->setString(StoreStorage::kSnapshotPrefix + kUser, await(StoreStorage::encode(shop)));
     sqlite->setString(StoreStorage::kQueuePrefix + kUser, await(StoreStorage::encode(Json::array({party("c-0", "0")}))));
