@@ -69,8 +69,9 @@ QCoro::Task<Json> readQueue(QString userId, Read strictness)
 // the old values and a crash never leaves the queue and the book apart.
 QCoro::Task<platform::StringWrite> encoded(QString key, Json value)
 {
-    QString text = co_await codec().encode(value);
-    co_return platform::StringWrite{std::move(key), std::move(text)};
+    // The project's one compact writer, so reals inside the cipher text follow the number rule.
+    QByteArray text = co_await codec().encodeCompactBytes(json::compact(value));
+    co_return platform::StringWrite{std::move(key), std::nullopt, std::move(text)};
 }
 
 // An empty queue is no key at all.
@@ -136,8 +137,9 @@ QCoro::Task<platform::StringWrite> encodedBook(QString userId, Json snapshot)
 
 QCoro::Task<void> storeBook(QString userId, Json snapshot)
 {
-    const platform::StringWrite book = co_await encodedBook(std::move(userId), std::move(snapshot));
-    Platform::preferences().setString(book.key, *book.text);
+    std::vector<platform::StringWrite> writes;
+    writes.push_back(co_await encodedBook(std::move(userId), std::move(snapshot)));
+    co_await Platform::preferences().setStringsOffThread(std::move(writes));
 }
 
 // Every customer's totals from the entries held, debtors first, newest activity first.
@@ -237,7 +239,7 @@ QCoro::Task<Json> commit(QString userId, Edit edit)
     writes.push_back(co_await encodedQueue(userId, std::move(queue)));
     Json book = rebuilt(std::move(edit.customers), std::move(edit.entries));
     writes.push_back(co_await encodedBook(std::move(userId), std::move(book)));
-    Platform::preferences().setStrings(writes);
+    co_await Platform::preferences().setStringsOffThread(std::move(writes));
     co_return std::move(edit.result);
 }
 
@@ -460,7 +462,7 @@ QCoro::Task<void> settleSync(QString userId, StoredRowMark before, QSet<QString>
         writes.push_back(co_await encodedQueue(userId, kept));
     if (kept.empty() && StoredRowMark::of(snapshotKey(userId)) == before)
         writes.push_back(co_await encodedBook(std::move(userId), std::move(answer)));
-    Platform::preferences().setStrings(writes);
+    co_await Platform::preferences().setStringsOffThread(std::move(writes));
 }
 
 // The service's book replaces the local one only when nothing local happened since the request

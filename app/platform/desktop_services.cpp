@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -350,21 +351,77 @@ qint64 logBytesOf(qint64 bytes)
     return (bytes / (page - 4) + 8) * frame;
 }
 
-} // namespace
+// What every connection to the store sets for itself (the page size and the log's mode are the
+// file's own, set once when it is made).
+void configure(QSqlDatabase& handle)
+{
+    // Another instance or process may be writing: wait for its short transaction.
+    run(handle, QStringLiteral("PRAGMA busy_timeout = 5000"));
+    // In WAL mode a commit survives a crash of the program without waiting for the disk; a power
+    // loss may take back the last commits, each whole.
+    run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A large value (an offline card copy) is rewritten often: copying the log into the file after
+    // every such write, and zeroing every page it frees, cost more than the write itself. No
+    // connection that writes copies the log itself, nor cuts its file (see `Checkpointer`); values
+    // are encrypted or not secret.
+    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    run(handle, QStringLiteral("PRAGMA journal_size_limit = -1"));
+    run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
+}
 
-struct SqlitePreferences::Database {
-    QString connection;
-    // Prepared once; every read is finished at once, so no statement holds the connection in a
-    // read transaction that would hide the other instances' writes.
+// The statements of one connection, prepared once. Every read is finished at once, so no statement
+// holds the connection in a read transaction that would hide the other instances' writes.
+struct Statements {
+    QSqlDatabase handle;
     QSqlQuery select;
     QSqlQuery selectIfChanged;
     QSqlQuery write;
     QSqlQuery erase;
+    // Inside setStrings' transaction, which made room for all of its writes before it began.
+    bool inTransaction = false;
+
+    void prepare(const QSqlDatabase& on)
+    {
+        handle = on;
+        select = QSqlQuery(handle);
+        select.prepare(QStringLiteral("SELECT type, value FROM preferences WHERE key = ?"));
+        selectIfChanged = QSqlQuery(handle);
+        selectIfChanged.prepare(QStringLiteral(
+            "SELECT version, type, CASE WHEN version = ? THEN NULL ELSE value END FROM preferences WHERE key = ?"));
+        // A replaced row is a new row with a new version; the old one is gone in the same statement.
+        write = QSqlQuery(handle);
+        write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
+        erase = QSqlQuery(handle);
+        erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
+    }
+
+    void release()
+    {
+        select = QSqlQuery();
+        selectIfChanged = QSqlQuery();
+        write = QSqlQuery();
+        erase = QSqlQuery();
+        handle = QSqlDatabase();
+    }
+};
+
+} // namespace
+
+struct SqlitePreferences::Database {
+    QString path;
+    QString connection;
+    // The connection of the thread that opened the store. A Qt connection belongs to the thread
+    // that made it, so a call from any other thread (a large write taken off the window's thread)
+    // opens one of its own for that call.
+    QThread* owner = nullptr;
+    Statements own;
 
     // The log is copied back into the file away from the writer: once writing has paused, and
     // during a long run of writes (an offline shift) every 32 MB of log.
     std::unique_ptr<Checkpointer> checkpointer;
     ClockTimer idle;
+    // What the writes of this instance add up to, whichever thread makes them.
+    std::mutex counting;
     qint64 unsavedBytes = 0;
     // The log's bound (0: none) and its file.
     qint64 logLimit = defaultLogLimitBytes;
@@ -373,15 +430,13 @@ struct SqlitePreferences::Database {
     // again. Not the file's size, which is the most the log held since the file was last cut.
     qint64 logBytes = 0;
     QByteArray logStart;
-    // Inside setStrings' transaction, which made room for all of its writes before it began.
-    bool inTransaction = false;
 
     Database(const QString& path, QSettings* legacy);
     ~Database();
     void prepare(QSqlDatabase& handle, const QString& path, QSettings* legacy);
     // Before writes that add at most `added` to the log, outside a transaction: keeps the log
     // within its bound.
-    void makeRoom(qint64 added);
+    void makeRoom(const Statements& on, qint64 added);
     // After a write (a whole transaction) of `bytes` of values that added at most `added` to the log.
     void wrote(qint64 bytes, qint64 added);
 
@@ -389,17 +444,74 @@ struct SqlitePreferences::Database {
         QString type;
         QVariant value;
     };
+    std::optional<Row> row(Statements& on, const QString& key);
     std::optional<Row> row(const QString& key);
+    qint64 store(Statements& on, const QString& key, QLatin1String type, const QVariant& value);
+    void erase(Statements& on, const QString& key);
     qint64 store(const QString& key, QLatin1String type, const QVariant& value);
 };
 
+namespace {
+
+// The statements a call uses: the store's own on its thread, else those of a connection opened on
+// the calling thread for this call and closed at its end.
+class StatementsHere {
+public:
+    StatementsHere(const QString& path, QThread* owner, Statements& own)
+        : statements(QThread::currentThread() == owner ? &own : nullptr)
+    {
+        if (statements)
+            return;
+        name = QStringLiteral("pelvora-preferences-call-%1").arg(nextConnection.fetchAndAddRelaxed(1));
+        QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        try {
+            handle.setDatabaseName(path);
+            if (!handle.open())
+                fail(QStringLiteral("open of %1").arg(path), handle.lastError());
+            configure(handle);
+            local.prepare(handle);
+        } catch (...) {
+            close();
+            throw;
+        }
+        statements = &local;
+    }
+    ~StatementsHere()
+    {
+        if (!name.isEmpty())
+            close();
+    }
+    StatementsHere(const StatementsHere&) = delete;
+    StatementsHere& operator=(const StatementsHere&) = delete;
+
+    Statements& operator*() const { return *statements; }
+    Statements* operator->() const { return statements; }
+
+private:
+    void close()
+    {
+        local.release();
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    Statements local;
+    QString name;
+    Statements* statements;
+};
+
+} // namespace
+
 SqlitePreferences::Database::Database(const QString& path, QSettings* legacy)
-    : connection(QStringLiteral("pelvora-preferences-%1").arg(nextConnection.fetchAndAddRelaxed(1)))
+    : path(path)
+    , connection(QStringLiteral("pelvora-preferences-%1").arg(nextConnection.fetchAndAddRelaxed(1)))
+    , owner(QThread::currentThread())
 {
     QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     try {
         prepare(handle, path, legacy);
     } catch (...) {
+        own.release();
         handle = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection);
         throw;
@@ -411,24 +523,13 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     handle.setDatabaseName(path);
     if (!handle.open())
         fail(QStringLiteral("open of %1").arg(path), handle.lastError());
-    // Another instance or process may be writing: wait for its short transaction.
-    run(handle, QStringLiteral("PRAGMA busy_timeout = 5000"));
+    configure(handle);
     // 16 KiB pages: a value of a few hundred kilobytes and more (an offline card copy) is written
     // in a quarter of the log frames, more than twice as fast, while the few pages every commit
     // touches besides its value (the row's leaf, the free list, the header) stay small. Takes
     // effect when the file is made.
     run(handle, QStringLiteral("PRAGMA page_size = 16384"));
     run(handle, QStringLiteral("PRAGMA journal_mode = WAL"));
-    // In WAL mode a commit survives a crash of the program without waiting for the disk; a power
-    // loss may take back the last commits, each whole.
-    run(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
-    // A large value (an offline card copy) is rewritten often: copying the log into the file after
-    // every such write, and zeroing every page it frees, cost more than the write itself. This
-    // connection never copies the log itself, nor cuts its file (see `checkpointer`); values are
-    // encrypted or not secret.
-    run(handle, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-    run(handle, QStringLiteral("PRAGMA journal_size_limit = -1"));
-    run(handle, QStringLiteral("PRAGMA secure_delete = FAST"));
 
     // The first open makes the table and carries the old settings over, in one transaction that
     // holds the write lock, so two instances opening a new file at once carry them over once.
@@ -465,71 +566,80 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     idle.setSingleShot(true);
     idle.setInterval(std::chrono::seconds(2));
     QObject::connect(&idle, &ClockTimer::timeout, &idle, [this] {
-        unsavedBytes = 0;
+        {
+            std::lock_guard hold(counting);
+            unsavedBytes = 0;
+        }
         checkpointer->request(true);
     });
-
-    select = QSqlQuery(handle);
-    select.prepare(QStringLiteral("SELECT type, value FROM preferences WHERE key = ?"));
-    selectIfChanged = QSqlQuery(handle);
-    selectIfChanged.prepare(QStringLiteral(
-        "SELECT version, type, CASE WHEN version = ? THEN NULL ELSE value END FROM preferences WHERE key = ?"));
-    // A replaced row is a new row with a new version; the old one is gone in the same statement.
-    write = QSqlQuery(handle);
-    write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
-    erase = QSqlQuery(handle);
-    erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
+    own.prepare(handle);
 }
 
-void SqlitePreferences::Database::makeRoom(qint64 added)
+void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
 {
-    if (logLimit <= 0 || inTransaction)
+    if (on.inTransaction)
         return;
+    qint64 size = 0;
+    qint64 limit = 0;
+    {
+        std::lock_guard hold(counting);
+        size = logBytes + added;
+        limit = logLimit;
+    }
     // Past half the bound the thread is asked for a full copy without waiting for it, past three
     // quarters the write waits for it briefly, and past the bound until it is made (it never waits
     // for readers nor retries).
-    const qint64 size = logBytes + added;
-    if (size <= logLimit / 2)
+    if (limit <= 0 || size <= limit / 2)
         return;
-    const CopyWait wait = size > logLimit             ? CopyWait::UntilCopied
-                          : size > logLimit / 4 * 3 ? CopyWait::Briefly
-                                                      : CopyWait::No;
-    if (checkpointer->copyAll(wait))
+    const CopyWait wait = size > limit             ? CopyWait::UntilCopied
+                          : size > limit / 4 * 3 ? CopyWait::Briefly
+                                                   : CopyWait::No;
+    if (checkpointer->copyAll(wait)) {
+        std::lock_guard hold(counting);
         unsavedBytes = 0;
+    }
 }
 
 void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
 {
-    // A write that found the log copied whole started it again from its beginning.
-    QByteArray start = logStartOf(logPath);
-    if (start != logStart) {
-        logStart = std::move(start);
-        logBytes = 0;
+    bool copyNow = false;
+    {
+        std::lock_guard hold(counting);
+        // A write that found the log copied whole started it again from its beginning.
+        QByteArray start = logStartOf(logPath);
+        if (start != logStart) {
+            logStart = std::move(start);
+            logBytes = 0;
+        }
+        logBytes += added;
+        unsavedBytes += bytes;
+        if (unsavedBytes >= checkpointEveryBytes) {
+            unsavedBytes = 0;
+            copyNow = true;
+        }
     }
-    logBytes += added;
-    unsavedBytes += bytes;
-    if (unsavedBytes >= checkpointEveryBytes) {
-        unsavedBytes = 0;
+    if (copyNow)
         checkpointer->request();
-    }
-    idle.start();
+    // The pause is timed on the store's own thread; a destroyed store drops what was posted to it.
+    if (QThread::currentThread() == owner)
+        idle.start();
+    else
+        QMetaObject::invokeMethod(&idle, [this] { idle.start(); }, Qt::QueuedConnection);
 }
 
 SqlitePreferences::Database::~Database()
 {
     idle.stop();
     checkpointer.reset();
-    select = QSqlQuery();
-    selectIfChanged = QSqlQuery();
-    write = QSqlQuery();
-    erase = QSqlQuery();
+    own.release();
     QSqlDatabase::database(connection, false).close();
     QSqlDatabase::removeDatabase(connection);
 }
 
-std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row(const QString& key)
+std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row(Statements& on, const QString& key)
 {
     // A read that fails is no missing row: an edit built on "nothing" would write over the value.
+    QSqlQuery& select = on.select;
     select.bindValue(0, key);
     if (!select.exec())
         fail(QStringLiteral("read of \"%1\"").arg(key), select.lastError());
@@ -540,10 +650,11 @@ std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row
     return found;
 }
 
-qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type, const QVariant& value)
+qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QLatin1String type, const QVariant& value)
 {
     const qint64 bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray().size() : 0;
-    makeRoom(logBytesOf(bytes));
+    makeRoom(on, logBytesOf(bytes));
+    QSqlQuery& write = on.write;
     write.bindValue(0, key);
     write.bindValue(1, type);
     write.bindValue(2, value);
@@ -553,9 +664,31 @@ qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type
     // Let go of the value: a sealed text's buffer is taken again for the next one once nothing
     // holds it.
     write.bindValue(2, QVariant());
-    if (!inTransaction)
+    if (!on.inTransaction)
         wrote(bytes, logBytesOf(bytes));
     return version;
+}
+
+std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row(const QString& key)
+{
+    StatementsHere on(path, owner, own);
+    return row(*on, key);
+}
+
+qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type, const QVariant& value)
+{
+    StatementsHere on(path, owner, own);
+    return store(*on, key, type, value);
+}
+
+void SqlitePreferences::Database::erase(Statements& on, const QString& key)
+{
+    makeRoom(on, logBytesOf(0));
+    on.erase.bindValue(0, key);
+    run(on.erase, QStringLiteral("removal of \"%1\"").arg(key));
+    on.erase.finish();
+    if (!on.inTransaction)
+        wrote(0, logBytesOf(0));
 }
 
 SqlitePreferences::SqlitePreferences()
@@ -646,12 +779,8 @@ std::optional<qint64> SqlitePreferences::setUtf8Versioned(const QString& key, co
 
 void SqlitePreferences::remove(const QString& key)
 {
-    db->makeRoom(logBytesOf(0));
-    db->erase.bindValue(0, key);
-    run(db->erase, QStringLiteral("removal of \"%1\"").arg(key));
-    db->erase.finish();
-    if (!db->inTransaction)
-        db->wrote(0, logBytesOf(0));
+    StatementsHere on(db->path, db->owner, db->own);
+    db->erase(*on, key);
 }
 
 std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vector<StringWrite>& writes)
@@ -668,25 +797,25 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
         bytes += values.back().toByteArray().size();
         added += logBytesOf(values.back().toByteArray().size());
     }
+    StatementsHere on(db->path, db->owner, db->own);
     // Room for the whole transaction now: the log cannot be copied while it holds the write lock.
-    db->makeRoom(added);
-    QSqlDatabase handle = QSqlDatabase::database(db->connection, false);
-    run(handle, QStringLiteral("BEGIN IMMEDIATE"));
-    db->inTransaction = true;
+    db->makeRoom(*on, added);
+    run(on->handle, QStringLiteral("BEGIN IMMEDIATE"));
+    on->inTransaction = true;
     try {
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (writes[i].text || writes[i].utf8) {
-                versions.push_back(db->store(writes[i].key, stringType, values[i]));
+                versions.push_back(db->store(*on, writes[i].key, stringType, values[i]));
             } else {
-                remove(writes[i].key);
+                db->erase(*on, writes[i].key);
                 versions.emplace_back();
             }
         }
-        run(handle, QStringLiteral("COMMIT"));
-        db->inTransaction = false;
+        run(on->handle, QStringLiteral("COMMIT"));
+        on->inTransaction = false;
     } catch (...) {
-        QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
-        db->inTransaction = false;
+        QSqlQuery(on->handle).exec(QStringLiteral("ROLLBACK"));
+        on->inTransaction = false;
         throw;
     }
     db->wrote(bytes, added);
@@ -699,13 +828,17 @@ std::uint64_t SqlitePreferences::fullCopiesTriedForTesting() const { return db->
 
 void SqlitePreferences::setLogLimitForTesting(qint64 bytes)
 {
-    db->logLimit = bytes;
+    {
+        std::lock_guard hold(db->counting);
+        db->logLimit = bytes;
+    }
     db->checkpointer->setCutPast(cutPastFor(bytes));
 }
 
 VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const
 {
-    QSqlQuery& query = db->selectIfChanged;
+    StatementsHere on(db->path, db->owner, db->own);
+    QSqlQuery& query = on->selectIfChanged;
     query.bindValue(0, knownVersion ? QVariant(*knownVersion) : QVariant(QMetaType(QMetaType::LongLong)));
     query.bindValue(1, key);
     VersionedString result;

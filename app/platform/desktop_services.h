@@ -52,6 +52,9 @@ public:
     std::optional<qint64> setUtf8Versioned(const QString& key, const QByteArray& utf8) override;
     // In one transaction.
     std::vector<std::optional<qint64>> setStrings(const std::vector<StringWrite>& writes) override;
+    // A call from another thread than the one that opened the store runs on a connection of its
+    // own, opened for that call.
+    bool callableFromAnyThread() const override { return true; }
 
     // Where the program's store lives.
     static QString defaultDatabasePath();

@@ -1,5 +1,6 @@
 #include "app/platform/platform.h"
 
+#include "app/base/async.h"
 #include "app/platform/desktop_services.h"
 
 #include <QAtomicInteger>
@@ -65,6 +66,23 @@ std::vector<std::optional<qint64>> Preferences::setStrings(const std::vector<Str
         }
     }
     return versions;
+}
+
+QCoro::Task<std::vector<std::optional<qint64>>> Preferences::setStringsOffThread(std::vector<StringWrite> writes)
+{
+    // Below this the hop to a worker costs more than the write.
+    constexpr qsizetype offThreadFrom = 256 * 1024;
+    qsizetype bytes = 0;
+    for (const StringWrite& write : writes)
+        bytes += write.utf8 ? write.utf8->size() : write.text ? write.text->size() : 0;
+    // Held by this task, which ends on the main thread: the store outlives the write and is never
+    // let go on the worker.
+    const std::shared_ptr<Preferences> held = weak_from_this().lock();
+    if (!held || !callableFromAnyThread() || bytes < offThreadFrom)
+        co_return setStrings(writes);
+    Preferences* store = held.get();
+    const auto write = [store, writes = std::move(writes)] { return store->setStrings(writes); };
+    co_return co_await onWorkerThread(write);
 }
 
 SecureStorage& Platform::secureStorage() { return require<SecureStorage>("secure storage"); }

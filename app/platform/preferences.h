@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -39,7 +41,7 @@ struct StringWrite {
 // value with another type's getter gives nothing. Writes throw PreferencesError when they fail; the
 // stored value is then the previous one. Reads throw it when the store cannot be read: a missing
 // value is nothing, a failed read is never taken for one.
-class Preferences {
+class Preferences : public std::enable_shared_from_this<Preferences> {
 public:
     Preferences();
     virtual ~Preferences() = default;
@@ -68,6 +70,16 @@ public:
     // turn, for stores in memory that a crash takes whole. Gives the version of each write in turn
     // (none for a removal, or from a store without versions).
     virtual std::vector<std::optional<qint64>> setStrings(const std::vector<StringWrite>& writes);
+
+    // Whether any thread may call the store, several at once. One that may not is called from the
+    // main thread only.
+    virtual bool callableFromAnyThread() const { return false; }
+
+    // setStrings, on a worker thread when the store may be called from one and the values come to
+    // a quarter of a megabyte or more (a whole shop is 8 MB), so that the window stays live while
+    // the disk takes them; in place otherwise. It ends as setStrings does: with the versions, or
+    // with its PreferencesError before the caller goes on.
+    QCoro::Task<std::vector<std::optional<qint64>>> setStringsOffThread(std::vector<StringWrite> writes);
 
     // Unique within the process, never reused: what is remembered about one store's versions is
     // never taken for another's.

@@ -2,6 +2,7 @@
 
 #include "app/base/clock.h"
 #include "tests/support/async.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/wait.h"
 
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,9 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -220,6 +225,135 @@ TEST(SqlitePreferences, AStringWrittenAsItsBytesIsStoredAsTheSameString)
         }
         raw = QSqlDatabase();
         QSqlDatabase::removeDatabase("inspect-bytes");
+    }
+}
+
+// Threads write at once, each on a connection of its own, beside the thread that opened the store:
+// every value reads back as written, no version is given twice, no connection is left open, and
+// the pause after the last write still empties the log's file.
+TEST(SqlitePreferences, AnyThreadMayCallTheStoreSeveralAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    pelvora::Clock::set(pelvora::Clock::now());
+    // Written before, so that no write of the store's own thread times the pause.
+    SqlitePreferences(file).setString("main", "before");
+    {
+        SqlitePreferences preferences(file);
+        preferences.setLogLimitForTesting(8 * 1024 * 1024);
+        const auto text = [](int thread, int round) { return QString(100'000, QChar('a' + (thread * 7 + round) % 26)); };
+        constexpr int threads = 4;
+        constexpr int rounds = 12;
+        std::vector<std::vector<std::optional<qint64>>> versions(threads);
+        std::vector<std::string> faults(threads);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threads; ++t) {
+            writers.emplace_back([&, t] {
+                try {
+                    for (int r = 0; r < rounds; ++r) {
+                        const QString key = QStringLiteral("t%1_%2").arg(t).arg(r);
+                        versions[t].push_back(preferences.setUtf8Versioned(key, text(t, r).toUtf8()));
+                        const auto together = preferences.setStrings(
+                            {{key + "_queue", QString::number(r)}, {key + "_gone", std::nullopt}});
+                        versions[t].push_back(together[0]);
+                        preferences.setInt(key + "_count", r);
+                        if (preferences.getString(key) != text(t, r) || preferences.getInt(key + "_count") != r)
+                            faults[t] = "a value did not read back on its own thread";
+                    }
+                } catch (const std::exception& error) {
+                    faults[t] = error.what();
+                }
+            });
+        }
+        // The thread that opened the store reads on meanwhile.
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(preferences.getString("main"), QString("before"));
+        for (std::thread& writer : writers)
+            writer.join();
+        std::set<qint64> seen;
+        for (int t = 0; t < threads; ++t) {
+            EXPECT_EQ(faults[t], "") << "thread " << t;
+            for (const std::optional<qint64>& version : versions[t]) {
+                ASSERT_TRUE(version.has_value());
+                EXPECT_TRUE(seen.insert(*version).second) << "version " << *version << " given twice";
+            }
+            for (int r = 0; r < rounds; ++r) {
+                const QString key = QStringLiteral("t%1_%2").arg(t).arg(r);
+                EXPECT_EQ(preferences.getString(key), text(t, r));
+                EXPECT_EQ(preferences.getString(key + "_queue"), QString::number(r));
+            }
+        }
+        for (const QString& name : QSqlDatabase::connectionNames())
+            EXPECT_FALSE(name.startsWith("pelvora-preferences-call-")) << "left open: " << qPrintable(name);
+
+        // The pause is timed on the store's own thread, from writes made on the others.
+        EXPECT_GT(QFileInfo(log).size(), 2 * 1024 * 1024);
+        QCoreApplication::processEvents();
+        pelvora::Clock::advance(std::chrono::seconds(2));
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(log).size() == 0; }, std::chrono::minutes(3)));
+    }
+    pelvora::Clock::reset();
+    EXPECT_EQ(SqlitePreferences(file).getString("t3_11"), QString(100'000, QChar('a' + (3 * 7 + 11) % 26)));
+}
+
+namespace {
+
+// A store that tells on which thread each write of several together was made, and may refuse them.
+class ThreadTellingPreferences : public pelvora::test::FakePreferences {
+public:
+    explicit ThreadTellingPreferences(bool anyThread) : anyThread(anyThread) {}
+    bool callableFromAnyThread() const override { return anyThread; }
+    std::vector<std::optional<qint64>> setStrings(const std::vector<StringWrite>& writes) override
+    {
+        writer = QThread::currentThread();
+        if (refuse)
+            throw PreferencesError("disk full");
+        return FakePreferences::setStrings(writes);
+    }
+
+    const bool anyThread;
+    bool refuse = false;
+    QThread* writer = nullptr;
+};
+
+} // namespace
+
+// A large write goes to a worker only where the store may be called from one; the caller gets the
+// versions, or the refusal, either way.
+TEST(Preferences, ALargeWriteIsMadeOnAWorkerWhereTheStoreAllowsIt)
+{
+    const struct {
+        const char* name;
+        bool anyThread;
+        qsizetype bytes;
+        bool refused;
+        bool onWorker;
+    } cases[] = {
+        {"a large write to a store of any thread", true, 1024 * 1024, false, true},
+        {"a small write", true, 1024, false, false},
+        {"a large write to a store of the main thread only", false, 1024 * 1024, false, false},
+        {"a large write refused on the worker", true, 1024 * 1024, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<ThreadTellingPreferences>(c.anyThread);
+        store->refuse = c.refused;
+        const QByteArray value(c.bytes, 'x');
+        std::vector<StringWrite> writes{{"copy", std::nullopt, value}, {"queue", QString("[1]")}, {"gone", std::nullopt}};
+        try {
+            const std::vector<std::optional<qint64>> versions = await(store->setStringsOffThread(std::move(writes)));
+            EXPECT_FALSE(c.refused) << "a refused write gave versions";
+            ASSERT_EQ(versions.size(), 3u);
+            EXPECT_TRUE(store->getStringIfChanged("copy", versions[0]).unchanged);
+            EXPECT_EQ(store->getString("queue"), QString("[1]"));
+            EXPECT_FALSE(versions[2].has_value());
+        } catch (const PreferencesError&) {
+            EXPECT_TRUE(c.refused) << "refused";
+            EXPECT_FALSE(store->contains("copy"));
+        }
+        EXPECT_EQ(store->writer != QThread::currentThread(), c.onWorker);
     }
 }
 

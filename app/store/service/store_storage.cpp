@@ -143,16 +143,16 @@ QCoro::Task<void> upgradeLegacy(QString key, std::optional<QString> raw)
     const std::optional<Json> parsed = json::parse(raw->toUtf8());
     if (!parsed || isEnvelopeObject(*parsed) || !(parsed->is_object() || parsed->is_array()))
         co_return;
-    QString text;
+    QByteArray text;
     try {
-        text = co_await codec().encode(*parsed);
+        text = co_await codec().encodeCompactBytes(json::compact(*parsed));
     } catch (...) {
         // Without a key the plain value stays as it is and is upgraded by a later read.
         co_return;
     }
     remembered().remove(key);
     try {
-        Platform::preferences().setString(key, text);
+        Platform::preferences().setUtf8Versioned(key, text);
     } catch (const platform::PreferencesError&) {
     }
 }
@@ -302,7 +302,8 @@ std::string snapshotText(const Json& snapshot, const StoreLocalRules::Changes& c
 // A value sealed for its entry, and what the entry remembers of it once it is written.
 struct SealedEntry {
     QString key;
-    QString envelope;
+    // The envelope's text as the preferences store keeps it (its UTF-8 bytes; it is ASCII).
+    QByteArray envelope;
     Json value;
     std::shared_ptr<std::string> compactText;
     bool keepText = false;
@@ -319,8 +320,8 @@ QCoro::Task<SealedEntry> sealEntry(QString key, Json value, ChangeKeyPtr change,
     auto compactText = std::make_shared<std::string>(plain ? std::move(*plain) : json::compact(value));
     const QByteArray secret = co_await keyOf(change);
     const auto sealed = [compactText, secret] {
-        return EncryptedValueEnvelope::seal(QByteArrayView(compactText->data(), qsizetype(compactText->size())), secret)
-            .toText(false);
+        return EncryptedValueEnvelope::sealToBytes(QByteArrayView(compactText->data(), qsizetype(compactText->size())),
+                                                   secret, false);
     };
     SealedEntry entry;
     // A large value (a whole shop) is sealed on a worker thread, so that the window stays live.
@@ -359,27 +360,30 @@ void rememberWritten(SealedEntry written, std::optional<qint64> version, const S
 // The entries are written in one write of the preferences store: all of them or, when it is
 // refused (a full disk), none, with the store's save-failure error: what was not stored is never
 // reported as stored. The preference is set only once every envelope exists, so a failed
-// encryption leaves the old values.
-void writeSealed(std::vector<SealedEntry> entries, const StoreStorage::ChangeKey& change)
+// encryption leaves the old values. A large write is made on a worker thread and awaited, so the
+// caller (holding the user's change lock) still learns of a refusal before it goes on.
+QCoro::Task<void> writeSealed(std::vector<SealedEntry> entries, ChangeKeyPtr change)
 {
     std::vector<platform::StringWrite> writes;
     writes.reserve(entries.size());
-    for (const SealedEntry& entry : entries) {
+    for (SealedEntry& entry : entries) {
         remembered().remove(entry.key);
-        writes.push_back(platform::StringWrite{entry.key, entry.envelope});
+        // Handed over: the envelope's buffer is free for the next seal once the write lets go of it.
+        writes.push_back(platform::StringWrite{entry.key, std::nullopt, std::exchange(entry.envelope, QByteArray())});
     }
+    const quint64 store = Platform::preferences().instanceId();
     std::vector<std::optional<qint64>> versions;
     try {
-        if (writes.size() == 1)
-            versions.push_back(Platform::preferences().setStringVersioned(writes[0].key, *writes[0].text));
-        else
-            versions = Platform::preferences().setStrings(writes);
+        versions = co_await Platform::preferences().setStringsOffThread(std::move(writes));
     } catch (const platform::PreferencesError&) {
         StoreStorage::throwPersistError();
     }
+    // The versions are that store's: another one put in its place meanwhile remembers none of them.
+    if (Platform::preferences().instanceId() != store)
+        co_return;
     versions.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        rememberWritten(std::move(entries[i]), versions[i], change);
+        rememberWritten(std::move(entries[i]), versions[i], *change);
 }
 
 QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
@@ -391,7 +395,7 @@ QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
     SealedEntry entry = co_await sealEntry(std::move(key), std::move(value), change, std::move(plain), keepText, std::move(lists));
     std::vector<SealedEntry> sealed;
     sealed.push_back(std::move(entry));
-    writeSealed(std::move(sealed), *change);
+    co_await writeSealed(std::move(sealed), change);
 }
 
 Json objectOrEmpty(const Json& value) { return value.is_object() ? value : Json::object(); }
@@ -528,12 +532,13 @@ QCoro::Task<void> StoreStorage::storeChange(QString userId, Json operations, Jso
 {
     if (!change)
         change = keyForChange();
-    std::vector<SealedEntry> sealed;
-    SealedEntry queue = co_await sealAppendedQueue(userId, std::move(operations), std::move(operation), change);
-    sealed.push_back(std::move(queue));
+    // The snapshot (the large one) is sealed first, into the buffer the last seal on its thread let go.
     SealedEntry working = co_await sealChangedSnapshot(userId, std::move(snapshot), std::move(changes), change);
+    SealedEntry queue = co_await sealAppendedQueue(userId, std::move(operations), std::move(operation), change);
+    std::vector<SealedEntry> sealed;
+    sealed.push_back(std::move(queue));
     sealed.push_back(std::move(working));
-    writeSealed(std::move(sealed), *change);
+    co_await writeSealed(std::move(sealed), change);
 }
 
 QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json operations, ChangeKeyPtr change)

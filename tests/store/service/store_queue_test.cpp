@@ -21,6 +21,8 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,6 +59,19 @@ Json confirmedShop()
       "parties": [{"id": "c1", "clientRef": "pc-1", "name": "Ali", "receivableBalance": 0, "payableBalance": 0}],
       "invoices": [], "payments": [], "paymentMethods": [], "debtBookAccounts": [],
       "maintenance": {"orders": []}, "syncedAt": "2026-12-19T08:00:00.000Z"})");
+}
+
+// The confirmed shop with 2,000 items: too large to seal or write between two turns of the window.
+Json largeShop()
+{
+    Json shop = confirmedShop();
+    for (int id = 2; id <= 2000; ++id) {
+        Json item = shop["products"][0];
+        item["id"] = id;
+        item["clientRef"] = "p-" + std::to_string(id);
+        shop["products"].push_back(item);
+    }
+    return shop;
 }
 
 Json sale(const char* clientRef, double quantity = 2)
@@ -203,13 +218,7 @@ TEST_F(StoreQueueTest, AChangeExtendsTheStoredTextsAndReadsTheKeyOnce)
 // changes started together still land one after the other, and what is stored is exactly the shop.
 TEST_F(StoreQueueTest, ALargeShopSealedBesideTheWindowTakesOverlappingChangesInTurn)
 {
-    Json shop = confirmedShop();
-    for (int id = 2; id <= 2000; ++id) {
-        Json item = shop["products"][0];
-        item["id"] = id;
-        item["clientRef"] = "p-" + std::to_string(id);
-        shop["products"].push_back(item);
-    }
+    const Json shop = largeShop();
     await(StoreStorage::storeSnapshot(kUser, shop));
     ASSERT_GT(storedPlainText(StoreStorage::kSnapshotPrefix).size(), 400u * 1024);
     QCoro::Task<void> first = store.enqueueAndApply(kUser, sale("s-1", 1));
@@ -364,6 +373,72 @@ TEST_F(StoreQueueTest, TheQueueSurvivesARestart)
     platform::Platform::setPreferences(sqlite);
     EXPECT_EQ(field(queue(), "clientRef"), QStringList({"r-1"}));
     EXPECT_EQ(field(snapshot()["products"], "clientRef"), QStringList({"r-1"}));
+}
+
+// A shop whose change is written beside the window, on the store of the program: a change starts
+// from entries the earlier text form wrote, two overlapping changes land in turn, what is stored is
+// byte for byte the text form's envelope of the values, and the next change reuses what the write
+// remembered (it reads the key once).
+TEST_F(StoreQueueTest, ALargeChangeWrittenBesideTheWindowIsStoredAsTheTextFormStoresIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pelvora.sqlite");
+    auto sqlite = std::make_shared<platform::SqlitePreferences>(file);
+    platform::Platform::setPreferences(sqlite);
+    const Json shop = largeShop();
+    // As the text form wrote them: the envelope's text, handed over as a string.
+    sqlite->setString(StoreStorage::kSnapshotPrefix + kUser, await(StoreStorage::encode(shop)));
+    sqlite->setString(StoreStorage::kQueuePrefix + kUser, await(StoreStorage::encode(Json::array({party("c-0", "0")}))));
+
+    QCoro::Task<void> first = store.enqueueAndApply(kUser, sale("s-1", 1));
+    QCoro::Task<void> second = store.enqueueAndApply(kUser, sale("s-2", 2));
+    await(std::move(second));
+    await(std::move(first));
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"c-0", "s-1", "s-2"}));
+    EXPECT_EQ(snapshot()["products"][0]["stockQuantity"], 7.0);
+
+    const QByteArray key = QByteArray::fromBase64(fakes.secureStorage->entries.value(StoreStorage::kKeyEntry).toLatin1());
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "inspect-store");
+    {
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        for (const auto& [prefix, value] : {std::pair{StoreStorage::kQueuePrefix, queue()},
+                                            std::pair{StoreStorage::kSnapshotPrefix, snapshot()}}) {
+            SCOPED_TRACE(prefix.toStdString());
+            QSqlQuery query(raw);
+            query.prepare("SELECT type, value FROM preferences WHERE key = ?");
+            query.addBindValue(prefix + kUser);
+            ASSERT_TRUE(query.exec() && query.next());
+            EXPECT_EQ(query.value(0).toString(), "string");
+            ASSERT_EQ(query.value(1).typeId(), QMetaType::QByteArray) << "stored as the text form's UTF-8";
+            const QByteArray bytes = query.value(1).toByteArray();
+            const Json envelope = Json::parse(bytes.toStdString());
+            std::vector<std::string> names;
+            for (const auto& [name, field] : envelope.items())
+                names.push_back(name);
+            EXPECT_EQ(names, (std::vector<std::string>{"v", "nonce", "cipherText", "mac"}));
+            const auto part = [&](const char* name) {
+                return QByteArray::fromBase64(QByteArray::fromStdString(envelope[name].get<std::string>()));
+            };
+            const EncryptedValueEnvelope sealed{part("nonce"), part("cipherText"), part("mac")};
+            EXPECT_EQ(bytes, sealed.toText(false).toUtf8());
+            EXPECT_EQ(sealed.open(key).toStdString(), json::compact(value));
+            query.finish();
+        }
+        raw.close();
+    }
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase("inspect-store");
+    if (HasFailure())
+        return;
+
+    const int reads = fakes.secureStorage->readCount;
+    await(store.enqueueAndApply(kUser, sale("s-3", 1)));
+    EXPECT_EQ(fakes.secureStorage->readCount - reads, 1) << "the written values were decoded again";
+    // Another instance reads what was written.
+    platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(file));
+    EXPECT_EQ(field(queue(), "clientRef"), QStringList({"c-0", "s-1", "s-2", "s-3"}));
+    EXPECT_EQ(snapshot()["products"][0]["stockQuantity"], 6.0);
 }
 
 // The other side of the next test: a program that rewrites the queue until it is killed.
