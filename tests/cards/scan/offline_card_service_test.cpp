@@ -747,7 +747,8 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemReadsNoStoredTextAndNoKeyAndKeepsTheStor
 }
 
 // Each step of a redeem (the check before the name is typed, then the redeem in its turn) looks at
-// each row it needs once, and at the key's stamp once, plus once for the key it seals with.
+// each row it needs once, so another process's write is still seen, and at the key's stamp once,
+// plus once for the key it seals with.
 TEST_F(OfflineCardStoreOnSqlite, EachStepOfARedeemLooksAtARowOnce)
 {
     QList<VirtualCard> cards;
