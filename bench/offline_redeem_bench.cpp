@@ -292,7 +292,7 @@ Upload uploadOf(const QList<VirtualCard>& list)
     Json results = Json::array();
     for (int i = 0; i < list.size(); ++i) {
         Json entry = entryOf(list[i]);
-        entry["queueId"] = "q" + std::to_string(i);
+        entry["queueId"] = QStringLiteral("q%1").arg(i).toStdString();
         upload.queue.push_back(std::move(entry));
         results.push_back(Json{{"barcode", list[i].barcode.toStdString()}, {"ok", true}, {"message", "ok"}});
     }

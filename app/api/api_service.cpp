@@ -149,7 +149,7 @@ QCoro::Task<SharedJson> fetchAuthSettings(SessionRefreshingHttpClient client)
     request.headers = co_await publicHeaders(false);
     request.url = AppConfig::apiUri(QStringLiteral("app/auth-settings"));
     const HttpResponse response = co_await withTimeout(sendOnce(client, std::move(request)), TimeLimits::signInSettings());
-    const Json decoded = ApiService::decodeObject(response);
+    const Json decoded = co_await ApiService::decodeObjectAsync(response);
     const Json* auth = json::find(decoded, "auth");
     Json settings = auth && auth->is_object() ? *auth : Json::object();
     AuthSettingsCache& cache = authSettingsCache();
@@ -163,7 +163,7 @@ QCoro::Task<SharedJson> fetchNotificationSummary(ApiService service, QString use
     url::Query query;
     query.push_back({QStringLiteral("sync"), QStringLiteral("false")});
     const HttpResponse response = co_await service.authenticatedGetWithFallback(QStringLiteral("notifications/summary"), query);
-    Json summary = ApiService::decodeObject(response);
+    Json summary = co_await ApiService::decodeObjectAsync(response);
     SummaryCache& cache = summaryCache();
     cache.summary = summary;
     cache.cachedAt = Clock::now();

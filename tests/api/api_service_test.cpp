@@ -7,6 +7,10 @@
 #include "app/core/telemetry_redaction_service.h"
 #include "tests/api/service_test_fixture.h"
 
+#include <QStringList>
+
+#include <functional>
+
 namespace pelvora {
 namespace {
 
@@ -218,6 +222,61 @@ TEST_F(ApiServiceTest, ALargeAnswerDecodesAndFailsAsASmallOne)
     server->on("GET", "/history", FakeResponse::jsonText(text).withHeader("x-auth-token", "tok-2"));
     EXPECT_EQ(await(api.getObject("history")), history);
     ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
+}
+
+// Every answer that may come large (a list of every ticket, a card with its details) is decoded
+// through the worker path: a padded answer past a mebibyte gives what the small one gives.
+TEST_F(ApiServiceTest, AnswersThatMayBeLargeGiveTheSameFromALargeBody)
+{
+    signIn("tok-1");
+    const Json card{{"id", "c1"}, {"barcode", "B-1"}, {"value", 10}, {"status", "unused"}, {"createdAt", "2026-01-05T10:00:00.000Z"}};
+    struct Case {
+        const char* name;
+        const char* path;
+        Json answer;
+        std::function<QString(ApiService&)> call;
+    };
+    const auto records = [](const JsonRecords& list) {
+        QStringList texts;
+        for (const Json& record : list)
+            texts.append(QString::fromStdString(json::compact(record)));
+        return texts.join(QLatin1Char('|'));
+    };
+    const auto compact = [](const Json& value) { return QString::fromStdString(json::compact(value)); };
+    const Case cases[] = {
+        {"my tickets", "/support/tickets", Json{{"tickets", Json::array({Json{{"id", 1}}, Json{{"id", 2}}})}},
+         [&](ApiService& api) { return records(await(api.getMySupportTickets())); }},
+        {"staff tickets", "/admin/support/tickets", Json{{"tickets", Json::array({Json{{"id", 3}}})}},
+         [&](ApiService& api) { return records(await(api.getAdminSupportTickets())); }},
+        {"staff statuses", "/admin/support/tickets/status-options",
+         Json{{"statuses", Json::array({Json{{"key", "open"}}, Json{{"key", "closed"}}})}},
+         [&](ApiService& api) { return records(await(api.getAdminSupportTicketStatuses())); }},
+        {"card by barcode", "/cards/B-1", Json{{"card", card}, {"autoRedeemed", false}},
+         [&](ApiService& api) { return compact(await(api.getCardByBarcode("B-1"))->toMap()); }},
+        {"sign-in settings", "/app/auth-settings", Json{{"auth", Json{{"registrationEnabled", true}}}},
+         [&](ApiService& api) {
+             ApiService::replaceCachedAuthSettings(std::nullopt);
+             return compact(await(api.getAuthSettings()));
+         }},
+        {"notification summary", "/notifications/summary", Json{{"summary", Json{{"unreadCount", 4}}}},
+         [&](ApiService& api) {
+             ApiService::clearNotificationSummaryCache();
+             return compact(await(api.getNotificationSummary()));
+         }},
+    };
+    // Trailing white space changes nothing in the JSON.
+    const QByteArray padding(1024 * 1024, ' ');
+    ApiService api;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = json::compactBytes(c.answer);
+        server->on("GET", c.path, FakeResponse::jsonText(text));
+        const QString small = c.call(api);
+        EXPECT_FALSE(small.isEmpty());
+        server->on("GET", c.path, FakeResponse::jsonText(text + padding));
+        EXPECT_EQ(c.call(api), small);
+    }
+    EXPECT_TRUE(reports().isEmpty());
 }
 
 TEST_F(ApiServiceTest, BadInputFailsWithTheConversionErrorsNotApiException)

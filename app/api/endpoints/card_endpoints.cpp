@@ -48,7 +48,7 @@ QCoro::Task<std::optional<VirtualCard>> ApiService::getCardByBarcode(QString bar
     // An unknown card is an answer, not an error; the 404 is not decoded, so it rotates no token.
     if (response.statusCode == 404)
         co_return std::nullopt;
-    const Json answer = decodeObject(response);
+    const Json answer = co_await decodeObjectAsync(response);
     co_await patchCachedBalanceFromPayload(answer);
     co_await mergeUserFromResponse(answer);
     lastLookupAutoRedeemed = endpoints::isTrue(answer, "autoRedeemed");

@@ -54,7 +54,8 @@ Json ticketBody(const std::optional<QString>& userId, const QString& name, const
 QCoro::Task<JsonRecords> ApiService::getMySupportTickets()
 {
     const HttpResponse response = co_await supportGet(QStringLiteral("support/tickets"));
-    co_return endpoints::recordsFrom(decodeObject(response), "tickets");
+    const Json answer = co_await decodeObjectAsync(response);
+    co_return endpoints::recordsFrom(answer, "tickets");
 }
 
 QCoro::Task<Json> ApiService::getSupportTicket(QString ticketId, QString accessToken)
@@ -146,13 +147,15 @@ QCoro::Task<QByteArray> ApiService::downloadSupportTicketAttachment(QString atta
 QCoro::Task<JsonRecords> ApiService::getAdminSupportTicketStatuses()
 {
     const HttpResponse response = co_await authenticatedGetWithFallback(QStringLiteral("admin/support/tickets/status-options"));
-    co_return endpoints::recordsFrom(decodeObject(response), "statuses");
+    const Json answer = co_await decodeObjectAsync(response);
+    co_return endpoints::recordsFrom(answer, "statuses");
 }
 
 QCoro::Task<JsonRecords> ApiService::getAdminSupportTickets()
 {
     const HttpResponse response = co_await authenticatedGetWithFallback(QStringLiteral("admin/support/tickets"));
-    co_return endpoints::recordsFrom(decodeObject(response), "tickets");
+    const Json answer = co_await decodeObjectAsync(response);
+    co_return endpoints::recordsFrom(answer, "tickets");
 }
 
 QCoro::Task<Json> ApiService::getAdminSupportTicket(QString ticketId)

@@ -127,11 +127,13 @@ QHBoxLayout* headingRow(const QString& icon, const QString& title)
     return heading;
 }
 
-// An error dialog under its title.
-QCoro::Task<void> showTitledError(QPointer<QWidget> context, QString title, QString message)
+// An error dialog under its title. What the user did himself (a cancelled save) is told, never
+// reported as a fault.
+QCoro::Task<void> showTitledError(QPointer<QWidget> context, QString title, QString message, bool reported = true)
 {
     AppAlertService::ErrorOptions options;
     options.title = std::move(title);
+    options.reportVisibleError = reported;
     co_await AppAlertService::showError(context, message, options);
 }
 
@@ -1642,12 +1644,16 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
     state.savePrintPreferences();
     QString path;
     std::exception_ptr failure;
+    bool cancelled = false;
     try {
         const QList<VirtualCard> completed = state.cardsWithPrintFallbacks(cards);
         const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer, this);
         const QString fileName = CardIssueForm::pdfFileName(Clock::now());
         const PdfSaveResult saved = co_await PDFService::instance().savePDF(pdf, fileName);
         path = saved.path;
+    } catch (const PdfSaveCancelled&) {
+        failure = std::current_exception();
+        cancelled = true;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1655,7 +1661,7 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
         co_return;
     if (failure) {
         co_await showTitledError(this, texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")),
-                                 ErrorMessageService::sanitize(failure));
+                                 ErrorMessageService::sanitize(failure), !cancelled);
         co_return;
     }
     {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,12 @@ const EncryptedValueCodec& codec()
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
+// Where each barcode first appears in a card list, and whether any (not blank) appears again.
+struct BarcodeIndex {
+    QHash<QString, qsizetype> first;
+    bool repeats = false;
+};
+
 // A stored value in decoded form. Nothing is trusted from memory: a remembered value is reused
 // only while its preference row still has the version it was read or written with (every write
 // renews it, whichever instance or process makes it; one short read tells) and while the key it
@@ -50,7 +57,9 @@ struct Remembered {
     // Forms of the card list made from `value` on first use; a change that keeps them right hands
     // them on to the value it writes.
     std::shared_ptr<const QList<VirtualCard>> cards;
-    std::shared_ptr<const QHash<QString, qsizetype>> firstByBarcode;
+    std::shared_ptr<const BarcodeIndex> barcodes;
+    // The settings with their defaults, made from `value` on first use.
+    std::shared_ptr<const OfflineCardSettings> settings;
     // The compact text of each element of a list: a change of one element re-writes the text of
     // that element only. Taken over like `value`.
     std::shared_ptr<std::vector<std::string>> elementTexts;
@@ -81,16 +90,59 @@ QHash<QString, Remembered>& remembered()
     return shared.values;
 }
 
-// The key generation now; when it moved (a new key, a logout), nothing decoded before is kept in
-// memory any longer.
-std::uint64_t currentKeyGeneration()
+// The same key entry's generation as it stands in this process, without a look at the stamp.
+std::uint64_t generationAsItStands()
 {
-    const std::uint64_t generation = codec().keyGeneration();
+    static const EncryptedValueCodec unstamped(OfflineCardService::kKeyEntry);
+    return unstamped.keyGeneration();
+}
+
+// When the generation moved (a new key, a logout), nothing decoded before is kept in memory any
+// longer.
+std::uint64_t settleGeneration(std::uint64_t generation)
+{
     RememberedValues& shared = rememberedValues();
     if (generation != shared.keyGeneration) {
         shared.values.clear();
         shared.keyGeneration = generation;
     }
+    return generation;
+}
+
+// The key generation now, the stamp looked at.
+std::uint64_t currentKeyGeneration() { return settleGeneration(codec().keyGeneration()); }
+
+// One look at the key's stamp for the reads and writes of one operation that follow each other
+// without waiting on anything: a redeem reads three values and writes two, and a look before and
+// after each of them read the same stamp row a dozen times. The look holds while the generation
+// in this process stays where it was (every change of the key this process makes or sees moves
+// it), and is taken again after a read that decrypted, which may have waited on the keyring. A key
+// changed by another process is seen at the next operation's look.
+struct KeyTurn {
+    std::optional<std::uint64_t> generation;
+    // The key of `generation`, once a write of the operation needed it.
+    QByteArray key;
+
+    void lookedAt(std::uint64_t now)
+    {
+        if (generation != now)
+            key.clear();
+        generation = now;
+    }
+    bool holds() const { return generation && *generation == generationAsItStands(); }
+};
+using Turn = std::shared_ptr<KeyTurn>;
+
+Turn newTurn() { return std::make_shared<KeyTurn>(); }
+
+// The generation the values of this step are checked against: the turn's look while it holds.
+std::uint64_t provenGeneration(const Turn& turn)
+{
+    if (turn && turn->holds())
+        return *turn->generation;
+    const std::uint64_t generation = currentKeyGeneration();
+    if (turn)
+        turn->lookedAt(generation);
     return generation;
 }
 
@@ -114,9 +166,9 @@ struct StoredRead {
 enum class ReadFor { Showing, Change };
 
 // The stored list or object; decoded only when the row changed since it was last seen.
-QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadFor::Showing)
+QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
 {
-    const std::uint64_t generation = currentKeyGeneration();
+    const std::uint64_t generation = provenGeneration(turn);
     std::optional<qint64> known;
     if (const auto found = remembered().constFind(key); found != remembered().cend()) {
         if (found->keyGeneration == generation)
@@ -141,10 +193,18 @@ QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadF
     // answer) is read again next time rather than kept as empty.
     const bool keep = decoded.has_value() && encrypted && read.version;
     result.entry.value = std::make_shared<Json>(coerce(std::move(decoded), shape));
-    if (keep && currentKeyGeneration() == generation) {
-        result.entry.version = *read.version;
-        result.entry.keyGeneration = generation;
-        remembered().insert(key, result.entry);
+    if (keep) {
+        const std::uint64_t now = currentKeyGeneration();
+        if (turn)
+            turn->lookedAt(now);
+        if (now == generation) {
+            result.entry.version = *read.version;
+            result.entry.keyGeneration = generation;
+            remembered().insert(key, result.entry);
+        }
+    } else if (turn && read.text) {
+        // The decryption may have waited on the keyring: the next step looks at the stamp again.
+        turn->generation.reset();
     }
     co_return result;
 }
@@ -158,43 +218,71 @@ QCoro::Task<Json> readList(QString key, ReadFor use = ReadFor::Showing)
 }
 
 // The stored list for reading only: no copy is made.
-QCoro::Task<std::shared_ptr<const Json>> readSharedList(QString key)
+QCoro::Task<std::shared_ptr<const Json>> readSharedList(QString key, Turn turn = nullptr)
 {
-    const StoredRead read = co_await readStored(std::move(key), Shape::List);
+    const StoredRead read = co_await readStored(std::move(key), Shape::List, ReadFor::Showing, std::move(turn));
     co_return read.entry.value;
 }
 
 // The stored object, always an object.
-QCoro::Task<Json> readObject(QString key, ReadFor use = ReadFor::Showing)
+QCoro::Task<Json> readObject(QString key, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
 {
-    const StoredRead read = co_await readStored(std::move(key), Shape::Object, use);
+    const StoredRead read = co_await readStored(std::move(key), Shape::Object, use, std::move(turn));
     // A copy: co_return moves from a plain lvalue, and this one is still remembered.
     co_return Json(*read.entry.value);
 }
 
+// The key to seal with and its generation: the turn's while it holds, else the codec's (made when
+// missing, as any write does).
+struct SealingKey {
+    QByteArray key;
+    std::uint64_t generation = 0;
+};
+
+QCoro::Task<SealingKey> sealingKey(Turn turn)
+{
+    if (turn && turn->holds() && !turn->key.isEmpty())
+        co_return SealingKey{turn->key, *turn->generation};
+    SealingKey sealing;
+    sealing.key = co_await codec().getOrCreateSecretKey();
+    // Read right after the key was had, nothing run between: the generation of this very key.
+    sealing.generation = settleGeneration(generationAsItStands());
+    if (turn) {
+        turn->lookedAt(sealing.generation);
+        turn->key = sealing.key;
+    }
+    co_return sealing;
+}
+
 // The preference is only set once the envelope exists, so a failed write leaves the old value.
 // What was written (`written`, the value and its derived forms) is remembered under the version of
-// this very write.
-QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written)
+// this very write and the generation of the key that sealed it.
+void sealAndStore(const QString& key, std::string_view compactText, Remembered written, const SealingKey& sealing)
 {
-    const std::uint64_t generation = currentKeyGeneration();
-    const QByteArray text = co_await codec().encodeCompactBytes(std::move(compactText));
+    const QByteArray text = EncryptedValueEnvelope::sealToBytes(
+        QByteArrayView(compactText.data(), qsizetype(compactText.size())), sealing.key, codec().writesAlg());
     remembered().remove(key);
     const std::optional<qint64> version = Platform::preferences().setUtf8Versioned(key, text);
-    if (version && currentKeyGeneration() == generation) {
+    if (version) {
         written.version = *version;
-        written.keyGeneration = generation;
+        written.keyGeneration = sealing.generation;
         remembered().insert(key, std::move(written));
     }
 }
 
+QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written, Turn turn = nullptr)
+{
+    const SealingKey sealing = co_await sealingKey(std::move(turn));
+    sealAndStore(key, compactText, std::move(written), sealing);
+}
+
 // `derived` hands on forms of the card list that are still right for `value`.
-QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remembered())
+QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remembered(), Turn turn = nullptr)
 {
     // The project's one compact writer, so reals inside the cipher text follow the number rule.
     std::string compactText = json::compact(value);
     derived.value = std::make_shared<Json>(std::move(value));
-    co_await writeCompact(std::move(key), std::move(compactText), std::move(derived));
+    co_await writeCompact(std::move(key), std::move(compactText), std::move(derived), std::move(turn));
 }
 
 // Every value or none (one transaction of the store). The versions of these writes are not
@@ -291,19 +379,27 @@ OwnedList ownedList(const QString& key, Remembered& entry)
 }
 
 // The stored list to change and write back (under the user's lock).
-QCoro::Task<OwnedList> takeList(QString key)
+QCoro::Task<OwnedList> takeList(QString key, Turn turn = nullptr)
 {
-    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change);
+    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change, std::move(turn));
     co_return ownedList(key, read.entry);
 }
 
 // Writes the list from its elements' texts, so the unchanged elements are not written again.
-QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derived = Remembered())
+// The list's text is put together in one buffer kept for the next write on this thread (a copy of
+// 10,000 cards is megabytes, and a fresh buffer costs a page fault for every page of it). Nothing
+// waits between putting it together and storing it, so no other write can take the buffer meanwhile.
+QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derived = Remembered(), Turn turn = nullptr)
 {
+    const SealingKey sealing = co_await sealingKey(std::move(turn));
     size_t length = 2 + owned.texts.size();
     for (const std::string& text : owned.texts)
         length += text.size();
-    std::string plain;
+    constexpr size_t keptAtMost = 32 * 1024 * 1024;
+    thread_local std::string kept;
+    std::string apart;
+    std::string& plain = length <= keptAtMost ? kept : apart;
+    plain.clear();
     plain.reserve(length);
     plain += '[';
     for (size_t i = 0; i < owned.texts.size(); ++i) {
@@ -315,7 +411,7 @@ QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derive
 
     derived.value = std::make_shared<Json>(std::move(owned.list));
     derived.elementTexts = std::make_shared<std::vector<std::string>>(std::move(owned.texts));
-    co_await writeCompact(std::move(key), std::move(plain), std::move(derived));
+    sealAndStore(key, plain, std::move(derived), sealing);
 }
 
 // ---- small readers ----------------------------------------------------------------------------
@@ -396,7 +492,8 @@ void attachDerived(const QString& key, const Remembered& entry)
     const auto found = remembered().find(key);
     if (found != remembered().end() && found->value == entry.value) {
         found->cards = entry.cards;
-        found->firstByBarcode = entry.firstByBarcode;
+        found->barcodes = entry.barcodes;
+        found->settings = entry.settings;
     }
 }
 
@@ -410,33 +507,37 @@ const QList<VirtualCard>& cardsOf(const QString& key, Remembered& entry)
     return *entry.cards;
 }
 
-// Where each barcode first appears in the stored card list.
-const QHash<QString, qsizetype>& barcodeIndexOf(const QString& key, Remembered& entry)
+// Where each barcode appears in the stored card list.
+const BarcodeIndex& barcodeIndexOf(const QString& key, Remembered& entry)
 {
-    if (!entry.firstByBarcode) {
+    if (!entry.barcodes) {
         const QList<VirtualCard>& cards = cardsOf(key, entry);
-        auto index = std::make_shared<QHash<QString, qsizetype>>();
-        index->reserve(cards.size());
+        auto index = std::make_shared<BarcodeIndex>();
+        index->first.reserve(cards.size());
         for (qsizetype i = 0; i < cards.size(); ++i) {
-            if (!cards[i].barcode.isEmpty() && !index->contains(cards[i].barcode))
-                index->insert(cards[i].barcode, i);
+            if (cards[i].barcode.isEmpty())
+                continue;
+            if (index->first.contains(cards[i].barcode))
+                index->repeats = true;
+            else
+                index->first.insert(cards[i].barcode, i);
         }
-        entry.firstByBarcode = std::move(index);
+        entry.barcodes = std::move(index);
         attachDerived(key, entry);
     }
-    return *entry.firstByBarcode;
+    return *entry.barcodes;
 }
 
 // The copy as stored; a legacy plain value is written back as an envelope. Runs under the lock.
-QCoro::Task<Remembered> loadStoredCards(QString userId)
+QCoro::Task<Remembered> loadStoredCards(QString userId, Turn turn = nullptr)
 {
     const QString key = cacheKey(userId);
-    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change);
+    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change, turn);
     if (read.legacy) {
         // The rewrite is only an upgrade of what was read; when the key store fails it is tried
         // again at the next read rather than failing this one.
         try {
-            co_await writeValue(key, *read.entry.value);
+            co_await writeValue(key, *read.entry.value, Remembered(), turn);
         } catch (...) {
         }
     }
@@ -450,25 +551,25 @@ QCoro::Task<QList<VirtualCard>> loadCards(QString userId)
 }
 
 // A read outside the lock: only the rare legacy upgrade (a write) waits for the user's turn.
-QCoro::Task<Remembered> storedCardsForRead(QString userId, ReadFor use = ReadFor::Showing)
+QCoro::Task<Remembered> storedCardsForRead(QString userId, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
 {
-    StoredRead read = co_await readStored(cacheKey(userId), Shape::List, use);
+    StoredRead read = co_await readStored(cacheKey(userId), Shape::List, use, std::move(turn));
     if (!read.legacy)
         co_return read.entry;
     std::function<QCoro::Task<Remembered>()> action = [userId] { return loadStoredCards(userId); };
     co_return co_await OfflineCardService::userLock().run<Remembered>(userId, std::move(action));
 }
 
-// The queued redeem of each barcode (the first one), for the cards' state.
-QHash<QString, const Json*> queuedRedeems(const Json& queue)
+// The first queued redeem of the barcode (not blank), for the card's state.
+const Json* queuedRedeemOf(const Json& queue, const QString& barcode)
 {
-    QHash<QString, const Json*> queued;
+    if (barcode.isEmpty())
+        return nullptr;
     for (const Json& entry : queue) {
-        const QString barcode = memberText(entry, "barcode");
-        if (!barcode.isEmpty() && !queued.contains(barcode))
-            queued.insert(barcode, &entry);
+        if (memberText(entry, "barcode") == barcode)
+            return &entry;
     }
-    return queued;
+    return nullptr;
 }
 
 // A redeem is two writes, the queue entry and then the card's mark: a card whose redeem is queued
@@ -613,17 +714,26 @@ QCoro::Task<void> removeCardsNow(QSet<QString> barcodes, QString userId)
 // Only the marked cards are converted; the other maps are written back as they were stored, and
 // the card records and the barcode index already made for the list carry over to the new one.
 QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::optional<QString> usedBy,
-                                  QString userId, std::optional<DateTime> at = std::nullopt)
+                                  QString userId, Turn turn, std::optional<DateTime> at = std::nullopt)
 {
     const QString key = cacheKey(userId);
-    Remembered entry = co_await loadStoredCards(userId);
+    Remembered entry = co_await loadStoredCards(userId, turn);
+    barcodeIndexOf(key, entry);
+    const std::shared_ptr<const BarcodeIndex> index = entry.barcodes;
     // Taken over with the list when nothing else holds them, so neither is copied whole.
     QList<VirtualCard> updated = cardsOf(key, entry);
-    const std::shared_ptr<const QHash<QString, qsizetype>> index = entry.firstByBarcode;
     entry.cards.reset();
     OwnedList list = ownedList(key, entry);
     const DateTime now = at.value_or(Clock::nowLocal());
-    for (qsizetype i = 0; i < updated.size(); ++i) {
+    // With no barcode twice, the one card of the barcode is all there is to look at.
+    qsizetype from = 0;
+    qsizetype to = updated.size();
+    if (!index->repeats && !barcode.isEmpty()) {
+        const auto found = index->first.constFind(barcode);
+        from = found == index->first.cend() ? 0 : *found;
+        to = found == index->first.cend() ? 0 : *found + 1;
+    }
+    for (qsizetype i = from; i < to; ++i) {
         if (std::as_const(updated)[i].barcode != barcode)
             continue;
         VirtualCardChanges changes;
@@ -637,8 +747,8 @@ QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::op
     }
     Remembered derived;
     derived.cards = std::make_shared<const QList<VirtualCard>>(std::move(updated));
-    derived.firstByBarcode = index;
-    co_await writeOwnedList(key, std::move(list), std::move(derived));
+    derived.barcodes = index;
+    co_await writeOwnedList(key, std::move(list), std::move(derived), std::move(turn));
 }
 
 QCoro::Task<void> clearCardsNow(QString userId)
@@ -649,9 +759,24 @@ QCoro::Task<void> clearCardsNow(QString userId)
 
 // ---- settings ---------------------------------------------------------------------------------
 
+// The settings with their defaults, made once per stored version.
+QCoro::Task<std::shared_ptr<const OfflineCardSettings>> sharedSettings(QString userId, ReadFor use, Turn turn)
+{
+    const QString key = settingsKey(userId);
+    StoredRead read = co_await readStored(key, Shape::Object, use, std::move(turn));
+    if (!read.entry.settings) {
+        read.entry.settings =
+            std::make_shared<const OfflineCardSettings>(OfflineCardSettings::withDefaults(*read.entry.value));
+        attachDerived(key, read.entry);
+    }
+    co_return read.entry.settings;
+}
+
 QCoro::Task<OfflineCardSettings> readSettings(QString userId, ReadFor use = ReadFor::Showing)
 {
-    co_return OfflineCardSettings::withDefaults(co_await readObject(settingsKey(userId), use));
+    const std::shared_ptr<const OfflineCardSettings> settings =
+        co_await sharedSettings(std::move(userId), use, nullptr);
+    co_return *settings;
 }
 
 QCoro::Task<void> updateSettingsNow(QString userId, Json changes)
@@ -693,30 +818,33 @@ std::optional<QString> brokenLimit(const OfflineCardSettings& settings, const Js
 
 QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
 {
-    const OfflineCardSettings settings = co_await readSettings(userId);
-    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId));
-    const std::optional<QString> key = brokenLimit(settings, *queue, value);
+    const Turn turn = newTurn();
+    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Showing, turn);
+    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId), turn);
+    const std::optional<QString> key = brokenLimit(*settings, *queue, value);
     if (!key)
         co_return std::nullopt;
     co_return tr(*key);
 }
 
 // The entry joins the queue, limits checked again here and an id given where it has none.
-QCoro::Task<void> appendWithinLimits(QString userId, OfflineCardSettings settings, OwnedList queue, Json entry)
+QCoro::Task<void> appendWithinLimits(QString userId, std::shared_ptr<const OfflineCardSettings> settings,
+                                     OwnedList queue, Json entry, Turn turn)
 {
-    if (const std::optional<QString> key = brokenLimit(settings, queue.list, memberNumber(entry, "value")))
+    if (const std::optional<QString> key = brokenLimit(*settings, queue.list, memberNumber(entry, "value")))
         throw OfflineQueueLimitError(*key, tr(*key));
     if (memberText(entry, "queueId").isEmpty())
         entry["queueId"] = uuid::v4().toStdString();
     queue.append(std::move(entry));
-    co_await writeOwnedList(queueKey(userId), std::move(queue));
+    co_await writeOwnedList(queueKey(userId), std::move(queue), Remembered(), std::move(turn));
 }
 
 QCoro::Task<void> enqueueNow(QString userId, Json entry)
 {
-    const OfflineCardSettings settings = co_await readSettings(userId, ReadFor::Change);
-    OwnedList queue = co_await takeList(queueKey(userId));
-    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry));
+    const Turn turn = newTurn();
+    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, turn);
+    OwnedList queue = co_await takeList(queueKey(userId), turn);
+    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry), turn);
 }
 
 // The queue entry and the card's mark, in this order: a crash between them leaves the redeem
@@ -726,12 +854,12 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
 {
     const QString barcode = memberText(entry, "barcode");
     const QString customerName = memberText(entry, "customerName");
-    const OfflineCardSettings settings = co_await readSettings(userId, ReadFor::Change);
-    StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change);
-    const QHash<QString, const Json*> queued = queuedRedeems(*stored.entry.value);
-    if (const auto earlier = queued.constFind(barcode); !barcode.isEmpty() && earlier != queued.cend()) {
-        const Json redeemed = **earlier;
-        Remembered cards = co_await loadStoredCards(userId);
+    const Turn turn = newTurn();
+    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, turn);
+    StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change, turn);
+    if (const Json* earlier = queuedRedeemOf(*stored.entry.value, barcode)) {
+        const Json redeemed = *earlier;
+        Remembered cards = co_await loadStoredCards(userId, turn);
         const QList<VirtualCard>& list = cardsOf(cacheKey(userId), cards);
         const bool unmarked = std::any_of(list.cbegin(), list.cend(), [&](const VirtualCard& card) {
             return card.barcode == barcode && card.status != CardStatus::used;
@@ -740,18 +868,18 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
         // stored, so a refused mark is tried again by the next redeem of the card.
         try {
             if (unmarked)
-                co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId,
+                co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId, turn,
                                          parseIso(memberText(redeemed, "queuedAt")));
         } catch (const std::exception&) {
         }
         co_return false;
     }
     OwnedList queue = ownedList(queueKey(userId), stored.entry);
-    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry));
+    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry), turn);
     // From here the redeem is queued whatever happens to its mark: the caller is told which.
     std::exception_ptr markRefused;
     try {
-        co_await markCardUsedNow(barcode, customerName, usedBy, userId);
+        co_await markCardUsedNow(barcode, customerName, usedBy, userId, turn);
     } catch (...) {
         markRefused = std::current_exception();
     }
@@ -997,21 +1125,21 @@ QCoro::Task<QList<VirtualCard>> OfflineCardService::getCachedCards(QString userI
 
 QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QString userId, QString barcode) const
 {
-    Remembered entry = co_await storedCardsForRead(userId);
+    const Turn turn = newTurn();
+    Remembered entry = co_await storedCardsForRead(userId, ReadFor::Showing, turn);
     if (barcode.isEmpty())
         co_return std::nullopt;
     const QString key = cacheKey(userId);
-    const QHash<QString, qsizetype>& index = barcodeIndexOf(key, entry);
+    const QHash<QString, qsizetype>& index = barcodeIndexOf(key, entry).first;
     const auto found = index.constFind(barcode);
     if (found == index.cend())
         co_return std::nullopt;
     const VirtualCard card = cardsOf(key, entry).at(*found);
     if (card.status == CardStatus::used)
         co_return card;
-    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId));
-    const QHash<QString, const Json*> queued = queuedRedeems(*queue);
-    if (const auto redeemed = queued.constFind(barcode); redeemed != queued.cend())
-        co_return usedByQueuedRedeem(card, **redeemed);
+    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId), turn);
+    if (const Json* redeemed = queuedRedeemOf(*queue, barcode))
+        co_return usedByQueuedRedeem(card, *redeemed);
     co_return card;
 }
 
@@ -1042,7 +1170,7 @@ QCoro::Task<void> OfflineCardService::removeCardsByBarcode(QSet<QString> barcode
 QCoro::Task<void> OfflineCardService::markCardUsed(QString barcode, QString customerName,
                                                    std::optional<QString> usedBy, QString userId) const
 {
-    return locked<void>(userId, [=] { return markCardUsedNow(barcode, customerName, usedBy, userId); });
+    return locked<void>(userId, [=] { return markCardUsedNow(barcode, customerName, usedBy, userId, newTurn()); });
 }
 
 QCoro::Task<void> OfflineCardService::clearCachedCards(QString userId) const

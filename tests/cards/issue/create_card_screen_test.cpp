@@ -540,6 +540,29 @@ TEST_F(CreateCardScreenTest, SavingAndPrintingUseTheCurrentDesign)
     EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تعذر تجهيز معاينة الطباعة"))) << dialogs.last().toStdString();
 }
 
+TEST_F(CreateCardScreenTest, ACancelledPdfSaveIsToldAndNeverReported)
+{
+    signInIssuer();
+    std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}}, false, QLocale(QLocale::English));
+    const QList<VirtualCard> cards{VirtualCard::fromMap(issuedCard("c1", "1111222233334444"))};
+
+    fakes.fileSaver->answer = platform::FileSaveResult::Status::Cancelled;
+    test::await(screen->saveCardsPdf(cards));
+    ASSERT_FALSE(dialogs.isEmpty());
+    EXPECT_TRUE(dialogs.last().contains(QStringLiteral("لم يتم اختيار مكان لحفظ الملف."))) << dialogs.last().toStdString();
+
+    // A save that fails is reported; the cancel before it was not.
+    fakes.fileSaver->answer = platform::FileSaveResult::Status::Failed;
+    test::await(screen->saveCardsPdf(cards));
+    EXPECT_TRUE(dialogs.last().contains(fakes.fileSaver->failureMessage)) << dialogs.last().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return !reports().isEmpty(); }));
+    test::drainEvents();
+    const QList<test::FakeRequest> reported = reports();
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(reported[0].body).contains(fakes.fileSaver->failureMessage)) << reported[0].body.toStdString();
+    EXPECT_EQ(fakes.fileSaver->saves.size(), 2);
+}
+
 TEST_F(CreateCardScreenTest, QuickOnlineCardShowsTheReadyCardAndCanBeCancelled)
 {
     signInIssuer();

@@ -10,11 +10,13 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -610,9 +612,12 @@ public:
         platform::VersionedString read = SqlitePreferences::getStringIfChanged(key, knownVersion);
         if (read.text)
             ++textReads;
+        ++rowReads[key];
         return read;
     }
     mutable int textReads = 0;
+    // Every look at a row, by key, text read or not.
+    mutable QMap<QString, int> rowReads;
 };
 
 // The store as the program runs it: SQLite preferences in a temporary folder, with a second
@@ -739,6 +744,42 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemReadsNoStoredTextAndNoKeyAndKeepsTheStor
     const std::optional<Json> queue = openStored(OfflineCardService::kQueuePrefix, key());
     ASSERT_TRUE(queue.has_value());
     EXPECT_EQ(queue->size(), 3u);
+}
+
+// Each step of a redeem (the check before the name is typed, then the redeem in its turn) looks at
+// each row it needs once, so another process's write is still seen, and at the key's stamp once,
+// plus once for the key it seals with.
+TEST_F(OfflineCardStoreOnSqlite, EachStepOfARedeemLooksAtARowOnce)
+{
+    QList<VirtualCard> cards;
+    for (int i = 0; i < 20; ++i)
+        cards.append(card(QStringLiteral("C%1").arg(i)));
+    await(store.cacheCards(cards, kUser));
+    await(redeem("C0"));
+
+    const QString stamp = EncryptedValueCodec::stampKey(OfflineCardService::kKeyEntry);
+    const QString settings = OfflineCardService::kSettingsPrefix + kUser;
+    const QString queue = OfflineCardService::kQueuePrefix + kUser;
+    const QString copy = OfflineCardService::kCachePrefix + kUser;
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        QMap<QString, int> looks;
+    };
+    const Step steps[] = {
+        {"check", [&] { EXPECT_FALSE(await(store.validateCanQueueRedeem(kUser, 10)).has_value()); },
+         {{stamp, 1}, {settings, 1}, {queue, 1}}},
+        {"redeem", [&] { EXPECT_TRUE(await(store.redeemCard(kUser, queueEntry("C1", 10), QStringLiteral("merchant")))); },
+         {{stamp, 2}, {settings, 1}, {queue, 1}, {copy, 1}}},
+        {"lookup", [&] { EXPECT_EQ(await(store.findCachedCard(kUser, "C2"))->status, CardStatus::unused); },
+         {{stamp, 1}, {queue, 1}, {copy, 1}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        preferences->rowReads.clear();
+        step.run();
+        EXPECT_EQ(preferences->rowReads, step.looks);
+    }
 }
 
 TEST_F(OfflineCardStoreOnSqlite, AKeyChangedByAnotherProcessOrALogoutIsNeverUsedStale)
