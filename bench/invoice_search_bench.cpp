@@ -98,7 +98,7 @@ void recordWorst(benchmark::State& state, double worst)
 
 void BM_DialogSearchKeystroke(benchmark::State& state)
 {
-    const Json snapshot = shop();
+    const auto snapshot = std::make_shared<const Json>(shop());
     InvoiceSearchCache cache;
     cache.over(snapshot, 1); // made once, when the dialog first searches
     QListWidget list;
@@ -120,11 +120,17 @@ BENCHMARK(BM_DialogSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(2
 // The first keystroke after the shown snapshot changed: the search texts are made again.
 void BM_SearchTextsAfterASync(benchmark::State& state)
 {
-    const Json snapshot = shop();
+    // Two snapshots in turn, one stock figure apart, as a change leaves them.
+    Json changed = shop();
+    const auto first = std::make_shared<const Json>(changed);
+    changed["products"][0]["stockQuantity"] = 7;
+    const auto second = std::make_shared<const Json>(std::move(changed));
     InvoiceSearchCache cache;
     std::uint64_t version = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(&cache.over(snapshot, ++version));
+    for (auto _ : state) {
+        ++version;
+        benchmark::DoNotOptimize(&cache.over(version % 2 ? first : second, version));
+    }
 }
 BENCHMARK(BM_SearchTextsAfterASync)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -8,7 +8,9 @@
 // own processor time for the whole change (work moved to a worker thread is not in it), and the time
 // from the start to the change shown. Two cases: the store screen alone on its dashboard, and the
 // cashier's invoice dialog open over it, where after each change one key is typed into the invoice
-// search and timed until the dialog is repainted. Beside them, in the same run, the floor: the same
+// search and timed until the window has painted what it changed; every other change that key is a
+// backspace, which the search cannot answer from what it read before. The key followed by the whole
+// page painted again is noted beside it. Beside them, in the same run, the floor: the same
 // changes stored with no store screen open. Goal: the worst hold of 20 changes under 100 ms in both
 // cases, and the first keystroke after a change under 16 ms at worst.
 #include "app/api/api_service.h"
@@ -161,33 +163,54 @@ struct OpenStore : bench::StoreScreenBench {
         return took;
     }
 
-    // The first key typed into the invoice search after a change, until the dialog is repainted.
-    // The query then matches no product, so the search reads every one.
-    double keystroke()
+    // The query in the invoice search before a change: typed but its last character (the next key
+    // types on), or whole (the next key is a backspace). Either way the query matches no product,
+    // so a search that reads from the start reads every one.
+    void typeQuery(bool whole)
     {
         QLineEdit* field = invoiceSearch();
         field->setFocus();
-        const QString typed = QStringLiteral("لا يوجد");
-        const auto start = SteadyClock::now();
-        typeKey(field, typed.back());
-        invoicePage()->repaint();
-        const double took = millis(SteadyClock::now() - start);
-        // Ready for the next change: the query but its last character.
-        field = invoiceSearch();
         field->selectAll();
-        for (const QChar c : typed.chopped(1))
+        for (const QChar c : whole ? kQuery : kQuery.chopped(1))
             typeKey(field, c);
         test::drainEvents();
+    }
+
+    struct Keystroke {
+        double shown = 0; // until the window has painted what the key changed
+        double wholePage = 0; // the key, then the dialog's whole page painted again
+    };
+    // The first key typed into the invoice search after a change (its last character, or a
+    // backspace), until the window has painted what it changed; then, for comparison, the whole
+    // page repainted after the key.
+    Keystroke keystroke(bool back)
+    {
+        QLineEdit* field = invoiceSearch();
+        Keystroke took;
+        const auto start = SteadyClock::now();
+        if (back)
+            typeKey(field, QChar(), Qt::Key_Backspace);
+        else
+            typeKey(field, kQuery.back());
+        const auto typed = SteadyClock::now();
+        test::drainEvents();
+        took.shown = millis(SteadyClock::now() - start);
+        const auto painting = SteadyClock::now();
+        invoicePage()->repaint();
+        took.wholePage = millis(typed - start) + millis(SteadyClock::now() - painting);
         return took;
     }
 
-    static void typeKey(QWidget* target, QChar c)
+    static void typeKey(QWidget* target, QChar c, int key = 0)
     {
-        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        const QString text = c.isNull() ? QString() : QString(c);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(target, &up);
     }
+
+    static inline const QString kQuery = QStringLiteral("لا يوجد");
 
     Heartbeat heartbeat;
     QTemporaryDir folder;
@@ -211,14 +234,16 @@ void run(benchmark::State& state, Case which)
         const bool shown = which != Case::Floor;
         if (which == Case::Floor)
             store.close(); // the shop stays stored; nothing shows it
-        if (which == Case::DialogOpen) {
+        if (which == Case::DialogOpen)
             store.openInvoiceDialog();
-            store.keystroke(); // the query typed but its last character
-        }
         store.change(0, shown); // the first change reads the stored shop in; not counted
-        std::vector<double> totals, holds, storeHolds, showHolds, cpu, keys;
+        std::vector<double> totals, holds, storeHolds, showHolds, cpu, keys, backs, wholePages;
         double storeTime = 0, showTime = 0;
         for (int n = 1; n <= kChanges; ++n) {
+            // Every other change, the first key after it is a backspace.
+            const bool back = n % 2 == 0;
+            if (which == Case::DialogOpen)
+                store.typeQuery(back);
             const OpenStore::Times took = store.change(n, shown);
             storeTime += took.store;
             showTime += took.show;
@@ -227,8 +252,11 @@ void run(benchmark::State& state, Case which)
             storeHolds.push_back(took.storeHold);
             showHolds.push_back(took.showHold);
             cpu.push_back(took.cpu);
-            if (which == Case::DialogOpen)
-                keys.push_back(store.keystroke());
+            if (which == Case::DialogOpen) {
+                const OpenStore::Keystroke key = store.keystroke(back);
+                (back ? backs : keys).push_back(key.shown);
+                wholePages.push_back(key.wholePage);
+            }
         }
         state.counters["hold_ms"] = median(holds);
         state.counters["hold_worst_ms"] = worst(holds);
@@ -243,6 +271,10 @@ void run(benchmark::State& state, Case which)
         if (!keys.empty()) {
             state.counters["key_ms"] = median(keys);
             state.counters["key_worst_ms"] = worst(keys);
+            state.counters["back_ms"] = median(backs);
+            state.counters["back_worst_ms"] = worst(backs);
+            state.counters["whole_page_ms"] = median(wholePages);
+            state.counters["whole_page_worst_ms"] = worst(wholePages);
         }
     }
 }
@@ -269,9 +301,12 @@ void printSummary(const bench::SummaryReporter& reporter)
                         run->counter("show_hold_worst_ms"), run->counter("gui_cpu_worst_ms"), run->counter("gui_cpu_ms"),
                         run->counter("worst_ms"), run->counter("median_ms"), run->counter("store_ms"), run->counter("show_ms"));
     if (dialog)
-        std::printf("invoice dialog open: the first keystroke in its search after a change takes %.1f ms at worst (median %.1f); "
-                    "goal: under 16 ms\n",
-                    dialog->counter("key_worst_ms"), dialog->counter("key_ms"));
+        std::printf("invoice dialog open: the first keystroke in its search after a change, until the window has painted it, "
+                    "takes %.1f ms at worst (typing on: worst %.1f, median %.1f; a backspace: worst %.1f, median %.1f); goal: "
+                    "under 16 ms. With the dialog's whole page repainted after the key: worst %.1f, median %.1f\n",
+                    std::max(dialog->counter("key_worst_ms"), dialog->counter("back_worst_ms")), dialog->counter("key_worst_ms"),
+                    dialog->counter("key_ms"), dialog->counter("back_worst_ms"), dialog->counter("back_ms"),
+                    dialog->counter("whole_page_worst_ms"), dialog->counter("whole_page_ms"));
     if (floor && screen && dialog)
         std::printf("worst hold of %d changes: %.1f ms with the store screen alone, %.1f ms with the invoice dialog open "
                     "(%.1f ms storing alone, no screen); goal: both under 100 ms\n",

@@ -95,7 +95,7 @@ struct DialogState {
     // Without the screen, the snapshot kept at opening: a version of its own, which never changes.
     const InvoiceSearchIndex& searchIndex()
     {
-        return search_.over(snapshot(), screen ? screen->snapshotVersion() : std::numeric_limits<std::uint64_t>::max());
+        return search_.over(screen ? screen->sharedSnapshot() : kept, screen ? screen->snapshotVersion() : std::numeric_limits<std::uint64_t>::max());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/store/backoffice/invoice_draft.h"
 
+#include "app/base/async.h"
 #include "app/base/number_text.h"
 #include "app/base/uuid.h"
 #include "app/core/bidi_text.h"
@@ -672,31 +673,63 @@ PreparedInvoice InvoiceRules::prepare(const InvoiceDraft& draft, const QString& 
 
 namespace {
 
-// The record's texts under `keys`, present and not null, each with its length, so that two
-// records give the same fields exactly when they give the same search text.
-void appendFields(std::string& out, const Json& record, std::initializer_list<const char*> keys)
+// Whether two records read the same under `keys`: each present and not null in both, of one type
+// and value, or in neither (so both give the same search text).
+bool sameFields(const Json& a, const Json& b, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
-        const Json* value = json::find(record, key);
-        if (!json::hasValue(value)) {
-            out += '-';
-            continue;
-        }
-        const std::string text = value->is_string() ? std::string() : json::text(*value);
-        const std::string& read = value->is_string() ? value->get_ref<const std::string&>() : text;
-        out += std::to_string(read.size());
-        out += ':';
-        out += read;
+        const Json* left = json::find(a, key);
+        const Json* right = json::find(b, key);
+        const bool shown = json::hasValue(left);
+        if (shown != json::hasValue(right))
+            return false;
+        if (shown && (left->type() != right->type() || *left != *right))
+            return false;
     }
+    return true;
+}
+
+// Whether two products give the same search entries: their names and codes, and unit for unit.
+bool sameSearched(const Json& now, const Json& before)
+{
+    if (!now.is_object() || !before.is_object() || !sameFields(now, before, {"name", "sku"}))
+        return false;
+    const Json* units = json::find(now, "units");
+    const Json* earlier = json::find(before, "units");
+    if (!units || !earlier || !units->is_array() || !earlier->is_array() || units->size() != earlier->size())
+        return false;
+    for (std::size_t u = 0; u < units->size(); ++u) {
+        const Json& unit = (*units)[u];
+        const Json& was = (*earlier)[u];
+        if (unit.is_object() != was.is_object() || (unit.is_object() && !sameFields(unit, was, {"name", "code", "barcode"})))
+            return false;
+    }
+    return true;
+}
+
+// A product's identity across snapshots: its id, else its client reference.
+std::string identityOf(const Json& product)
+{
+    for (const char* key : {"id", "clientRef"})
+        if (const Json* value = json::find(product, key); json::hasValue(value)) {
+            std::string identity = json::compact(*value);
+            identity.insert(identity.begin(), key[0]);
+            return identity;
+        }
+    return {};
 }
 
 } // namespace
 
-InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot, const InvoiceSearchIndex* previous)
-    : products(json::find(snapshot, "products"))
+InvoiceSearchIndex::InvoiceSearchIndex(std::shared_ptr<const Json> snapshot, const InvoiceSearchIndex* previous)
+    : store(std::move(snapshot)), products(store ? json::find(*store, "products") : nullptr)
 {
-    if (!products || !products->is_array())
+    if (!products || !products->is_array()) {
+        products = nullptr;
         return;
+    }
+    if (previous && !previous->products)
+        previous = nullptr;
     // The normalised parts joined by single spaces read as the normalised whole text.
     const auto joined = [](const QString& head, const QString& tail) {
         if (head.isEmpty() || tail.isEmpty())
@@ -715,66 +748,104 @@ InvoiceSearchIndex::InvoiceSearchIndex(const Json& snapshot, const InvoiceSearch
         }
         return store_screen::normalizeSearch(text);
     };
-    // A product of the earlier index with the same fields, most often at the same place.
-    std::unordered_map<std::string_view, int> earlier;
-    const auto same = [&](int p, const std::string& fields) -> const Source* {
+    // The earlier product this one was, most often at the same place; found by identity once the
+    // places differ (a product added, removed or moved).
+    std::unordered_map<std::string, int> earlier;
+    const auto before = [&](int p, const Json& product) -> int {
         if (!previous)
-            return nullptr;
-        if (p < int(previous->sources.size()) && previous->sources[std::size_t(p)].fields == fields)
-            return &previous->sources[std::size_t(p)];
+            return -1;
+        const Json& old = *previous->products;
+        if (p < int(old.size()) && sameSearched(product, old[std::size_t(p)]))
+            return p;
         if (earlier.empty())
-            for (int i = 0; i < int(previous->sources.size()); ++i)
-                earlier.emplace(previous->sources[std::size_t(i)].fields, i);
-        const auto found = earlier.find(fields);
-        return found == earlier.end() ? nullptr : &previous->sources[std::size_t(found->second)];
+            for (int i = 0; i < int(old.size()); ++i)
+                if (std::string identity = identityOf(old[std::size_t(i)]); !identity.empty())
+                    earlier.emplace(std::move(identity), i);
+        const std::string identity = identityOf(product);
+        const auto found = identity.empty() ? earlier.end() : earlier.find(identity);
+        return found != earlier.end() && sameSearched(product, old[std::size_t(found->second)]) ? found->second : -1;
     };
+    std::vector<int> from;
     entries.reserve(products->size() * 2);
-    sources.reserve(products->size());
+    from.reserve(products->size() * 2);
+    starts.reserve(products->size() + 1);
     for (int p = 0; p < int(products->size()); ++p) {
+        starts.push_back(int(entries.size()));
         const Json& product = (*products)[std::size_t(p)];
         if (!product.is_object())
             continue;
         const Json* units = json::find(product, "units");
         if (!units || !units->is_array())
             continue;
-        Source source;
-        appendFields(source.fields, product, {"name", "sku"});
-        for (const Json& unit : *units) {
-            if (unit.is_object()) {
-                source.fields += '+';
-                appendFields(source.fields, unit, {"name", "code", "barcode"});
-            } else {
-                source.fields += '!';
-            }
-        }
-        source.first = int(entries.size());
-        if (const Source* kept = same(p, source.fields)) {
-            for (int i = 0; i < kept->count; ++i) {
-                const Entry& entry = previous->entries[std::size_t(kept->first + i)];
+        if (const int kept = before(p, product); kept >= 0) {
+            for (int e = previous->starts[std::size_t(kept)]; e < previous->starts[std::size_t(kept) + 1]; ++e) {
+                const Entry& entry = previous->entries[std::size_t(e)];
                 entries.push_back({p, entry.unit, entry.text});
+                from.push_back(e);
             }
-        } else {
-            const QString head = parts(product, {"name", "sku"});
-            for (int u = 0; u < int(units->size()); ++u) {
-                const Json& unit = (*units)[std::size_t(u)];
-                if (unit.is_object())
-                    entries.push_back({p, u, joined(head, parts(unit, {"name", "code", "barcode"}))});
+            continue;
+        }
+        const QString head = parts(product, {"name", "sku"});
+        for (int u = 0; u < int(units->size()); ++u) {
+            const Json& unit = (*units)[std::size_t(u)];
+            if (unit.is_object()) {
+                entries.push_back({p, u, joined(head, parts(unit, {"name", "code", "barcode"}))});
+                from.push_back(-1);
             }
         }
-        source.count = int(entries.size()) - source.first;
-        sources.push_back(std::move(source));
     }
+    starts.push_back(int(entries.size()));
+    if (previous && previous->scanned)
+        carryScanned(*previous->scanned, from);
+}
+
+void InvoiceSearchIndex::carryScanned(const Scanned& earlier, const std::vector<int>& from)
+{
+    // Nothing is known past the earlier reading's end: this one ends at the first entry taken from there.
+    int end = int(entries.size());
+    for (int e = 0; e < int(from.size()); ++e)
+        if (from[std::size_t(e)] >= earlier.end) {
+            end = e;
+            break;
+        }
+    Scanned carried{earlier.key, {}, end};
+    for (int e = 0; e < end; ++e) {
+        const int was = from[std::size_t(e)];
+        if (was < 0 || std::binary_search(earlier.candidates.begin(), earlier.candidates.end(), was))
+            carried.candidates.push_back(e);
+    }
+    scanned = std::move(carried);
 }
 
 QList<int> InvoiceSearchIndex::search(const QString& query, int limit) const
 {
     QList<int> found;
     const QString key = store_screen::normalizeSearch(query);
-    if (key.isEmpty())
+    if (key.isEmpty() || limit <= 0)
         return found;
-    for (int index = 0; index < int(entries.size()) && found.size() < limit; ++index)
-        if (entries[std::size_t(index)].text.contains(key))
-            found.append(index);
+    const auto matches = [&](int e) { return entries[std::size_t(e)].text.contains(key); };
+    // Where the reading stops: every match before it is in `found`.
+    int end = 0;
+    bool full = false;
+    if (scanned && key.contains(scanned->key)) {
+        for (const int e : scanned->candidates) {
+            if (matches(e))
+                found.append(e);
+            if (found.size() == limit) {
+                end = e + 1;
+                full = true;
+                break;
+            }
+        }
+        if (!full)
+            end = scanned->end;
+    }
+    for (; !full && end < int(entries.size()); ++end)
+        if (matches(end)) {
+            found.append(end);
+            full = found.size() == limit;
+        }
+    scanned = Scanned{key, std::vector<int>(found.begin(), found.end()), end};
     return found;
 }
 
@@ -786,11 +857,22 @@ const Json& InvoiceSearchIndex::unit(int match) const
     return (*json::find((*products)[std::size_t(entry.product)], "units"))[std::size_t(entry.unit)];
 }
 
-const InvoiceSearchIndex& InvoiceSearchCache::over(const Json& snapshot, std::uint64_t version)
+InvoiceSearchCache::~InvoiceSearchCache()
+{
+    // The index may hold the last reference to a whole shop, which is freed away from the window.
+    if (index)
+        destroyOnWorkerThread(std::move(index));
+}
+
+const InvoiceSearchIndex& InvoiceSearchCache::over(std::shared_ptr<const Json> snapshot, std::uint64_t version)
 {
     if (!index || version != indexedVersion) {
         // The earlier index's own texts are reused where a product's searched fields did not change.
-        index = std::make_unique<InvoiceSearchIndex>(snapshot, index.get());
+        auto renewed = std::make_unique<InvoiceSearchIndex>(std::move(snapshot), index.get());
+        if (index)
+            destroyOnWorkerThread(std::exchange(index, std::move(renewed)));
+        else
+            index = std::move(renewed);
         indexedVersion = version;
     }
     return *index;

@@ -163,11 +163,10 @@ double lineTotal(const Json& line);
 // snapshot so that a keystroke only scans prepared texts.
 class InvoiceSearchIndex {
 public:
-    // Refers to the snapshot's products: the snapshot outlives the index and does not change under
-    // it (InvoiceSearchCache keeps that promise). With `previous`, the index of an earlier snapshot,
-    // the texts of products whose searched fields read the same are taken from it rather than made
-    // again (only its own texts are read, never its snapshot, which may be gone).
-    explicit InvoiceSearchIndex(const Json& snapshot, const InvoiceSearchIndex* previous = nullptr);
+    // Holds the snapshot, which nobody changes, for as long as the index reads it. With `previous`,
+    // the index of an earlier snapshot, the texts of products whose searched fields read the same
+    // are taken from it rather than made again, and what its last search read is carried over.
+    explicit InvoiceSearchIndex(std::shared_ptr<const Json> snapshot, const InvoiceSearchIndex* previous = nullptr);
     // Indexes of the matches, at most `limit`, in snapshot order.
     QList<int> search(const QString& query, int limit = 12) const;
     const Json& product(int match) const;
@@ -180,22 +179,35 @@ private:
         int unit;
         QString text;
     };
-    // What a product's texts are made from (its searched fields as read) and where its entries are.
-    struct Source {
-        std::string fields;
-        int first = 0;
-        int count = 0;
+    // What the last search read: every entry before `end` that can contain `key` is among
+    // `candidates` (in order). A query containing `key` can only match fewer, so the next keystroke
+    // reads those and goes on from `end`.
+    struct Scanned {
+        QString key;
+        std::vector<int> candidates;
+        int end = 0;
     };
+    // The earlier index's reading over this one's entries; `from` names, for each entry, the earlier
+    // entry its text was taken from, or -1 for a text made anew (which may match anything).
+    void carryScanned(const Scanned& earlier, const std::vector<int>& from);
+
+    std::shared_ptr<const Json> store;
     const Json* products = nullptr;
     std::vector<Entry> entries;
-    std::vector<Source> sources;
+    // The entries of product p are [starts[p], starts[p + 1]).
+    std::vector<int> starts;
+    mutable std::optional<Scanned> scanned;
 };
 
 // The search list of the snapshot the dialog shows, kept while the snapshot's version is the one
 // it was made from (a synchronisation or an item added while the dialog is open renews it).
 class InvoiceSearchCache {
 public:
-    const InvoiceSearchIndex& over(const Json& snapshot, std::uint64_t version);
+    InvoiceSearchCache() = default;
+    InvoiceSearchCache(const InvoiceSearchCache&) = delete;
+    InvoiceSearchCache& operator=(const InvoiceSearchCache&) = delete;
+    ~InvoiceSearchCache();
+    const InvoiceSearchIndex& over(std::shared_ptr<const Json> snapshot, std::uint64_t version);
 
 private:
     std::unique_ptr<InvoiceSearchIndex> index;

@@ -531,7 +531,16 @@ void StoreManagementScreen::restoreStoreWorkbook() { ErrorHooks::detach(store_re
 void StoreManagementScreen::refreshHeader()
 {
     const AppLocalizer texts = AppLocalizer::of(this);
-    page->setTitle(title());
+    const QString shown = title();
+    const QString drawn = QStringList{shown, QString::number(syncing), QString::number(tab), texts.isArabic() ? QStringLiteral("ar") : QStringLiteral("en")}.join(QLatin1Char('\n'));
+    if (drawn == headerDrawn) {
+        // A click on the selected tab unchecks its button; the tab stays selected.
+        for (int index = 0; index < TabCount; ++index)
+            tabButtons[index]->setChecked(index == tab);
+        return;
+    }
+    headerDrawn = drawn;
+    page->setTitle(shown);
     syncButton->setEnabled(!syncing);
     syncButton->setIcon(syncing ? QIcon() : icons().icon("sync"_icon, AppTheme::ink));
     syncSpinner->setVisible(syncing);
@@ -553,69 +562,110 @@ void StoreManagementScreen::refreshHeader()
     }
 }
 
-QWidget* StoreManagementScreen::notices()
+QList<std::pair<QString, QString>> StoreManagementScreen::noticeTexts() const
 {
     const AppLocalizer texts = AppLocalizer::of(this);
+    QList<std::pair<QString, QString>> lines;
+    if (const std::optional<QString> shown = errorText())
+        lines.append({QStringLiteral("storeError"), *shown});
+    if (!ConnectivityService::instance().isOnline())
+        lines.append({QStringLiteral("offlineCashierNoticeText"),
+                      texts.text(QStringLiteral("الكاشير يعمل دون إنترنت. تُحفظ الفواتير على هذا الجهاز وتُزامن تلقائيًا عند عودة الاتصال."),
+                                 QStringLiteral("The cashier is working offline. Invoices are saved on this device and sync automatically when the connection returns."))});
+    if (!pending.empty())
+        lines.append({QStringLiteral("pendingSyncNoticeText"),
+                      QString::number(pending.size()) +
+                          texts.text(QStringLiteral(" فواتير/عمليات لم تتم مزامنتها"), QStringLiteral(" invoices/operations are not synced"))});
+    else if (const QString syncedAt = textOf(snapshot(), "syncedAt"); !syncedAt.isEmpty())
+        lines.append({QStringLiteral("lastSyncChipText"), texts.text(QStringLiteral("آخر مزامنة"), QStringLiteral("Last sync")) +
+                                                              QStringLiteral(": ") + isolate(syncedAtLabel(syncedAt))});
+    return lines;
+}
+
+QWidget* StoreManagementScreen::notices(const QList<std::pair<QString, QString>>& lines)
+{
     auto* box = new QWidget;
     auto* list = new QVBoxLayout(box);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
-    if (const std::optional<QString> shown = errorText()) {
-        QLabel* label = line(*shown, {14, 600, AppTheme::danger, 0}, box);
-        label->setObjectName(QStringLiteral("storeError"));
-        list->addWidget(label);
-    }
-    if (!ConnectivityService::instance().isOnline())
-        list->addWidget(notice(QStringLiteral("offlineCashierNotice"), "cloud-off"_icon,
-                               texts.text(QStringLiteral("الكاشير يعمل دون إنترنت. تُحفظ الفواتير على هذا الجهاز وتُزامن تلقائيًا عند عودة الاتصال."),
-                                          QStringLiteral("The cashier is working offline. Invoices are saved on this device and sync automatically when the connection returns.")),
-                               AppTheme::primaryTeal, box));
-    if (!pending.empty()) {
-        list->addWidget(pendingSyncNotice(box));
-    } else if (const QString syncedAt = textOf(snapshot(), "syncedAt"); !syncedAt.isEmpty()) {
-        auto* chipRow = new QHBoxLayout;
-        QWidget* chip = notice(QStringLiteral("lastSyncChip"), "check-circle"_icon,
-                               texts.text(QStringLiteral("آخر مزامنة"), QStringLiteral("Last sync")) + QStringLiteral(": ") +
-                                   isolate(syncedAtLabel(syncedAt)),
-                               AppTheme::success, box);
-        chipRow->addWidget(chip);
-        chipRow->addStretch(1);
-        list->addLayout(chipRow);
+    for (const auto& [name, text] : lines) {
+        if (name == QLatin1String("storeError")) {
+            QLabel* label = line(text, {14, 600, AppTheme::danger, 0}, box);
+            label->setObjectName(name);
+            list->addWidget(label);
+        } else if (name == QLatin1String("offlineCashierNoticeText")) {
+            list->addWidget(notice(QStringLiteral("offlineCashierNotice"), "cloud-off"_icon, text, AppTheme::primaryTeal, box));
+        } else if (name == QLatin1String("pendingSyncNoticeText")) {
+            list->addWidget(pendingSyncNotice(text, box));
+        } else {
+            auto* chipRow = new QHBoxLayout;
+            chipRow->addWidget(notice(QStringLiteral("lastSyncChip"), "check-circle"_icon, text, AppTheme::success, box));
+            chipRow->addStretch(1);
+            list->addLayout(chipRow);
+        }
     }
     return box;
 }
 
-PelveraButton* StoreManagementScreen::actionButton()
+void StoreManagementScreen::refreshNotices()
+{
+    const QList<std::pair<QString, QString>> lines = noticeTexts();
+    // The same notices in the same language: only their texts are written (a count, a time).
+    QStringList shape{AppLocalizer::of(this).isArabic() ? QStringLiteral("ar") : QStringLiteral("en")};
+    for (const auto& line : lines)
+        shape.append(line.first);
+    const QString drawn = shape.join(QLatin1Char('\n'));
+    if (drawn == noticesDrawn) {
+        for (const auto& [name, text] : lines)
+            if (auto* label = noticeBox->findChild<QLabel*>(name))
+                label->setText(text);
+        return;
+    }
+    noticesDrawn = drawn;
+    QWidget* oldNotices = noticeBox;
+    noticeBox = notices(lines);
+    // The layout hands back the old widget's item, which is ours to delete; the widget goes later.
+    delete column->replaceWidget(oldNotices, noticeBox);
+    oldNotices->deleteLater();
+}
+
+StoreManagementScreen::ActionSpec StoreManagementScreen::actionSpec()
 {
     const AppLocalizer texts = AppLocalizer::of(this);
     const AppPermissions rights = permissions();
-    QString label;
-    QString icon;
-    std::function<void()> action;
-    if (tab == Inventory && rights.canManageStoreInventory()) {
-        label = texts.text(QStringLiteral("صنف جديد"), QStringLiteral("New item"));
-        icon = "library-add"_icon;
-        action = [this] { addProduct(); };
-    } else if (tab == Warehouses && rights.canManageStoreInventory()) {
-        label = texts.text(QStringLiteral("مخزن جديد"), QStringLiteral("New warehouse"));
-        icon = "storefront"_icon;
-        action = [this] { addWarehouse(); };
-    } else if (tab == Invoices && (rights.canCreateStoreSales() || rights.canCreateStorePurchases())) {
-        label = texts.text(QStringLiteral("فاتورة جديدة"), QStringLiteral("New invoice"));
-        icon = "receipt"_icon;
-        action = [this] { createInvoice(); };
-    } else if (tab == Accounts && rights.canManageStoreDebts()) {
-        label = texts.text(QStringLiteral("حساب جديد"), QStringLiteral("New account"));
-        icon = "person"_icon;
-        action = [this] { addParty(); };
-    } else {
-        return nullptr;
+    if (tab == Inventory && rights.canManageStoreInventory())
+        return {texts.text(QStringLiteral("صنف جديد"), QStringLiteral("New item")), "library-add"_icon, [this] { addProduct(); }};
+    if (tab == Warehouses && rights.canManageStoreInventory())
+        return {texts.text(QStringLiteral("مخزن جديد"), QStringLiteral("New warehouse")), "storefront"_icon, [this] { addWarehouse(); }};
+    if (tab == Invoices && (rights.canCreateStoreSales() || rights.canCreateStorePurchases()))
+        return {texts.text(QStringLiteral("فاتورة جديدة"), QStringLiteral("New invoice")), "receipt"_icon, [this] { createInvoice(); }};
+    if (tab == Accounts && rights.canManageStoreDebts())
+        return {texts.text(QStringLiteral("حساب جديد"), QStringLiteral("New account")), "person"_icon, [this] { addParty(); }};
+    return {};
+}
+
+void StoreManagementScreen::refreshActionButton()
+{
+    ActionSpec spec = actionSpec();
+    // The action of a label and icon is the same on every drawing (it reads the screen when pressed).
+    const QString drawn = spec.label + QLatin1Char('\n') + spec.icon;
+    if (drawn == actionDrawn)
+        return;
+    actionDrawn = drawn;
+    QLayout* actions = actionBox->layout();
+    while (QLayoutItem* item = actions->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
     }
-    auto* button = new PelveraButton(label);
+    static_cast<QHBoxLayout*>(actions)->addStretch(1);
+    if (!spec.action)
+        return;
+    auto* button = new PelveraButton(spec.label);
     button->setObjectName(QStringLiteral("storeActionButton"));
-    button->setButtonIcon(icon);
-    button->setOnPressed(action);
-    return button;
+    button->setButtonIcon(spec.icon);
+    button->setOnPressed(std::move(spec.action));
+    actions->addWidget(button);
 }
 
 void StoreManagementScreen::rebuild()
@@ -630,11 +680,7 @@ void StoreManagementScreen::rebuild()
     redrawWhenShown = false;
     refreshHeader();
     stack->setCurrentIndex(loading ? 0 : 1);
-    QWidget* oldNotices = noticeBox;
-    noticeBox = notices();
-    // The layout hands back the old widget's item, which is ours to delete; the widget goes later.
-    delete column->replaceWidget(oldNotices, noticeBox);
-    oldNotices->deleteLater();
+    refreshNotices();
 
     if (!refreshDashboardFigures()) {
         // A redraw while the search of this tab has the keyboard (a synchronisation ending as the user
@@ -658,15 +704,7 @@ void StoreManagementScreen::rebuild()
         }
     }
 
-    QLayout* actions = actionBox->layout();
-    while (QLayoutItem* item = actions->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    static_cast<QHBoxLayout*>(actions)->addStretch(1);
-    if (PelveraButton* button = actionButton())
-        actions->addWidget(button);
+    refreshActionButton();
 }
 
 QWidget* StoreManagementScreen::tabContent()

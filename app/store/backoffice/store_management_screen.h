@@ -174,7 +174,7 @@ private:
     bool refreshDashboardFigures();
     QWidget* storefrontCard(QWidget* parent);
     QWidget* publicOrdersPanel(QWidget* parent);
-    QWidget* pendingSyncNotice(QWidget* parent);
+    QWidget* pendingSyncNotice(const QString& text, QWidget* parent);
     // The list of the pending page; `rerender` redraws the page after each of its actions.
     QWidget* pendingSyncPanel(std::function<void()> rerender, QWidget* parent);
     // Runs one action of the pending page, then redraws it.
@@ -195,8 +195,19 @@ private:
     QWidget* invoicesView();
     QWidget* partiesView();
     QWidget* reportsView();
-    QWidget* notices();
-    PelveraButton* actionButton();
+    // The notices above the tab in the order shown: the object name of each one's text, and the text.
+    QList<std::pair<QString, QString>> noticeTexts() const;
+    QWidget* notices(const QList<std::pair<QString, QString>>& lines);
+    // The header, the notices and the tab's action button are set again only where they differ
+    // from what is drawn: a widget replaced or restyled lays out and repaints the whole screen.
+    void refreshNotices();
+    void refreshActionButton();
+    struct ActionSpec {
+        QString label;
+        QString icon;
+        std::function<void()> action;
+    };
+    ActionSpec actionSpec();
 
     ApiService api;
     StoreManagementService store;
@@ -242,6 +253,10 @@ private:
         QList<std::pair<const char*, QPointer<QLabel>>> amounts; // the summary key of each tile's figure
     };
     DashboardDrawn dashboardDrawn;
+    // What the header, the notices and the action button were last drawn from.
+    QString headerDrawn;
+    QString noticesDrawn;
+    std::optional<QString> actionDrawn;
     QPointer<QWidget> accountsResults;
 
 public:

@@ -98,13 +98,10 @@ private:
 
 } // namespace
 
-QWidget* StoreManagementScreen::pendingSyncNotice(QWidget* parent)
+QWidget* StoreManagementScreen::pendingSyncNotice(const QString& text, QWidget* parent)
 {
     const AppLocalizer texts = AppLocalizer::of(this);
-    QWidget* box = notice(QStringLiteral("pendingSyncNotice"), "cloud-sync"_icon,
-                          QString::number(pending.size()) +
-                              texts.text(QStringLiteral(" فواتير/عمليات لم تتم مزامنتها"), QStringLiteral(" invoices/operations are not synced")),
-                          AppTheme::amber, parent);
+    QWidget* box = notice(QStringLiteral("pendingSyncNotice"), "cloud-sync"_icon, text, AppTheme::amber, parent);
     auto* open = new PelveraButton(texts.text(QStringLiteral("فتح المزامنة"), QStringLiteral("Open sync")), box);
     open->setObjectName(QStringLiteral("openPendingSyncButton"));
     open->setOutlined(true);

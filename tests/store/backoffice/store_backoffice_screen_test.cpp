@@ -287,10 +287,44 @@ TEST_F(StoreBackOfficeTest, AChangeWritesTheDashboardsFiguresInPlaceAndDrawsItAg
     EXPECT_TRUE(labelTexts(QStringLiteral("summaryTileAmount")).contains(QStringLiteral("25.00 ₪")));
     EXPECT_FALSE(labelTexts(QStringLiteral("summaryTileAmount")).contains(QStringLiteral("10.00 ₪")));
 
+    // The notices above the tab are written in place too: a new last-sync time into the chip shown,
+    // then a queued change's notice in place of the chip, then its count.
+    const QPointer<QLabel> chip = screen->findChild<QLabel*>(QStringLiteral("lastSyncChipText"));
+    ASSERT_TRUE(chip);
+    const QString synced = chip->text();
+    shop["syncedAt"] = isoUtc(kNow - 3h);
+    show(8, 25);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("lastSyncChipText")), chip.data());
+    EXPECT_NE(chip->text(), synced);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("storeDashboard")), drawn.data());
+    const auto queue = [&](const char* name) {
+        StorePartyRequest party;
+        party.name = QString::fromUtf8(name);
+        party.partyType = QStringLiteral("customer");
+        await(StoreManagementService().queueParty(QStringLiteral("7"), party));
+        await(screen->showLocalThenSync(false));
+        drainEvents();
+    };
+    queue("Lina");
+    EXPECT_FALSE(chip);
+    const QPointer<QLabel> count = screen->findChild<QLabel*>(QStringLiteral("pendingSyncNoticeText"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("1 invoices/operations are not synced"));
+    queue("Omar");
+    EXPECT_EQ(labelTexts(QStringLiteral("pendingSyncNoticeText")), QStringList{"2 invoices/operations are not synced"});
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("pendingSyncNoticeText")), count.data());
+
     show(0, 0);
     EXPECT_FALSE(drawn) << "drawn again";
     EXPECT_EQ(labelTexts(QStringLiteral("stockAlertCounts")), QStringList{"1 out of stock • 0 at the alert threshold"});
     EXPECT_FALSE(labelTexts(QStringLiteral("summaryTileAmount")).contains(QStringLiteral("25.00 ₪")));
+
+    // The header is left as drawn while nothing of it changed: a click on the shown tab still
+    // leaves its button checked.
+    auto* shownTab = screen->findChild<QToolButton*>(QStringLiteral("storeTab0"));
+    shownTab->click();
+    drainEvents();
+    EXPECT_TRUE(shownTab->isChecked());
 }
 
 TEST_F(StoreBackOfficeTest, TheScreenKeepsTheKeyboardWhenShownAndAfterItsFormsAndDialogs)

@@ -3,6 +3,7 @@
 #include "app/store/backoffice/invoice_tab.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -417,7 +418,7 @@ TEST(InvoiceRules, BarcodesMatchUnitsExactlyInSnapshotOrder)
 TEST(InvoiceRules, SearchSuggestsProductUnitsUpToTwelveAndThePickerUpToSixty)
 {
     Json store = fixtureStore();
-    const InvoiceSearchIndex index(store);
+    const InvoiceSearchIndex index(std::make_shared<const Json>(store));
     EXPECT_EQ(index.search("كرتونه").size(), 1) << "normalised: teh marbuta";
     EXPECT_EQ(index.search("tea").size(), 2);
     EXPECT_TRUE(index.search("soap").isEmpty()) << "a product without units is never suggested";
@@ -426,7 +427,7 @@ TEST(InvoiceRules, SearchSuggestsProductUnitsUpToTwelveAndThePickerUpToSixty)
     for (int i = 0; i < 100; ++i)
         many.push_back(Json{{"id", i}, {"name", "Cola " + std::to_string(i)}, {"units", Json::array({Json{{"id", i}}})}});
     store["products"] = many;
-    const InvoiceSearchIndex big(store);
+    const InvoiceSearchIndex big(std::make_shared<const Json>(store));
     const QList<int> twelve = big.search("cola");
     ASSERT_EQ(twelve.size(), 12);
     EXPECT_EQ(big.product(twelve.last())["id"], 11);
@@ -478,17 +479,80 @@ TEST(InvoiceRules, SearchAfterAChangeFindsWhatAFreshIndexFinds)
         return matches;
     };
     for (const Case& c : cases) {
-        auto earlier = std::make_unique<Json>(shop());
-        const InvoiceSearchIndex before(*earlier);
-        earlier.reset();
-        Json now = shop();
-        c.change(now);
+        const InvoiceSearchIndex before(std::make_shared<const Json>(shop()));
+        Json changed = shop();
+        c.change(changed);
+        const auto now = std::make_shared<const Json>(std::move(changed));
         const InvoiceSearchIndex renewed(now, &before);
         const InvoiceSearchIndex fresh(now);
         ASSERT_EQ(renewed.size(), fresh.size()) << c.name;
         for (const char* query : {"cola", "pepsi", "شاي", "999", "111", "222", "piece", "sku-3", "bags sku", "can"})
             EXPECT_EQ(found(renewed, query), found(fresh, query)) << c.name << ": " << query;
     }
+}
+
+// What a search read is carried to the next keystroke and over a change of the snapshot: typing
+// on, going back and starting again find, at every step, what a fresh index finds, past the twelfth
+// match too, with products added, edited, removed or moved before and after where the last reading
+// stopped.
+TEST(InvoiceRules, KeystrokesAcrossChangesFindWhatAFreshIndexFinds)
+{
+    const auto product = [](int id, std::string name) {
+        return Json{{"id", id},
+                    {"name", std::move(name)},
+                    {"units", Json::array({Json{{"id", id * 10}, {"name", "can"}, {"barcode", std::to_string(7000 + id)}},
+                                           Json{{"id", id * 10 + 1}, {"name", "box"}, {"code", "box"}}})}};
+    };
+    const auto shop = [&] {
+        Json products = Json::array();
+        for (int i = 0; i < 40; ++i)
+            products.push_back(product(i, (i % 3 ? "Cola " : "Tea ") + std::to_string(i)));
+        return Json{{"products", std::move(products)}};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing searched changed", [](Json& s) { s["products"][2]["stockQuantity"] = 3; }},
+        {"an early product renamed away", [](Json& s) { s["products"][1]["name"] = "Juice 1"; }},
+        {"an early product renamed in", [](Json& s) { s["products"][0]["name"] = "Cola light"; }},
+        {"a late product renamed in", [](Json& s) { s["products"][39]["name"] = "Cola light"; }},
+        {"an early product removed", [](Json& s) { s["products"].erase(1); }},
+        {"a product added in front", [&](Json& s) { s["products"].insert(s["products"].begin(), product(99, "Cola zero")); }},
+        {"a product added at the end", [&](Json& s) { s["products"].push_back(product(98, "Cola max")); }},
+        {"the order reversed", [](Json& s) { std::reverse(s["products"].begin(), s["products"].end()); }},
+        {"a barcode changed", [](Json& s) { s["products"][5]["units"][0]["barcode"] = "7001"; }},
+    };
+    const auto found = [](const InvoiceSearchIndex& index, const char* query) {
+        std::vector<std::pair<Json, Json>> matches;
+        for (const int match : index.search(query))
+            matches.emplace_back(index.product(match)["id"], index.unit(match)["id"]);
+        return matches;
+    };
+    // Typed before the change: one reading stopped at the twelfth match, one read everything.
+    const std::vector<std::vector<const char*>> typed = {{"c", "co", "col"}, {"t", "te", "tea 3"}};
+    // Then one key at a time, back, a fresh start and barcodes; each also as the first key after the change.
+    const std::vector<const char*> after = {"cola", "cola 3", "cola 1", "cola", "co", "box", "box b", "t", "tea 3", "700", "7001", "can 7003"};
+    for (const Case& c : cases)
+        for (const std::vector<const char*>& before : typed) {
+            Json changed = shop();
+            c.change(changed);
+            const auto now = std::make_shared<const Json>(std::move(changed));
+            const auto renew = [&](const InvoiceSearchIndex& earlier) {
+                for (const char* query : before)
+                    earlier.search(query);
+                return std::make_unique<InvoiceSearchIndex>(now, &earlier);
+            };
+            const InvoiceSearchIndex earlier(std::make_shared<const Json>(shop()));
+            const std::unique_ptr<InvoiceSearchIndex> typing = renew(earlier);
+            for (const char* query : after) {
+                const InvoiceSearchIndex fresh(now);
+                const InvoiceSearchIndex again(std::make_shared<const Json>(shop()));
+                EXPECT_EQ(found(*typing, query), found(fresh, query)) << c.name << ", after " << before.back() << ": " << query;
+                EXPECT_EQ(found(*renew(again), query), found(fresh, query)) << c.name << ", " << query << " first after " << before.back();
+            }
+        }
 }
 
 TEST(InvoiceRules, PreparingTheRequestTakesRecordsAsTheStoreNowStands)
