@@ -205,9 +205,9 @@ QList<Fault> misplaced(QWidget* pane)
             if (sibling == widget || !sibling->isVisible() || sibling->isWindow() || !drawsItself(sibling) ||
                 told.contains(QPair<QWidget*, QWidget*>(sibling, widget)))
                 continue;
+            // Touching is not lying over: siblings that share an edge (table cells) do not intersect.
             const QRect overlap = sibling->geometry().intersected(widget->geometry());
-            // Two pixels are a border's or a rounding's, not a text over another widget.
-            if (overlap.height() > 2 && overlap.width() > 2) {
+            if (!overlap.isEmpty()) {
                 told.insert(QPair<QWidget*, QWidget*>(widget, sibling));
                 const auto box = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
                 found.append({nameOf(widget), QStringLiteral("%1 at %2 lies over %3 at %4")
