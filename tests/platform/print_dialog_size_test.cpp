@@ -7,14 +7,12 @@
 
 #include "dialog_helpers.h"
 #include "support/async.h"
+#include "support/pdf_pages.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -24,18 +22,6 @@
 
 namespace pelvora::test {
 namespace {
-
-QByteArray onePagePdf()
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    painter.drawText(QPoint(100, 100), QStringLiteral("1"));
-    painter.end();
-    return bytes;
-}
 
 // The texts and choices of `dialog` drawn smaller than they ask for, and the dialog's own place
 // when it reaches past the screen's free area.

@@ -5,7 +5,8 @@
 // wrapped text is shorter than its lines, the top bar is where it belongs, the sidebar is pinned
 // where the window is wide enough for it and none of its entries is cut. The store is looked at on
 // each of its tabs, the system settings on each of theirs, the permission templates on their first
-// and last role. A picture of each is saved.
+// and last role. A dialog a screen opens by itself is looked at for cut texts before it is closed.
+// A picture of each is saved.
 #include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
 #include "app/core/alert_host.h"
@@ -24,16 +25,14 @@
 #include "shell/composed_app.h"
 #include "shell_language/route_rows.h"
 #include "support/cut_texts.h"
+#include "support/pdf_pages.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QBuffer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -500,14 +499,6 @@ TEST_F(OpeningDialogs, TheConfirmationsAndThePrintDialogAreWholeAtEachSize)
     signIn(user(broadRights(), Json{{"role", "admin"}, {"fullName", "Rami Haddad"}}));
     useLanguage("ar");
     ASSERT_TRUE(startApplication(kSizes[0]));
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        painter.drawText(QPoint(100, 100), QStringLiteral("1"));
-    }
     QStringList faults;
     QString at;
     const auto look = [&](QWidget* dialog) {
@@ -541,7 +532,7 @@ TEST_F(OpeningDialogs, TheConfirmationsAndThePrintDialogAreWholeAtEachSize)
             }
             at = QStringLiteral("print dialog in %1 at %2x%3").arg(QLatin1String(language)).arg(size.width()).arg(size.height());
             plugins::PrintingService printing;
-            auto printed = printing.printPdf(pdf);
+            auto printed = printing.printPdf(onePagePdf());
             QPrintDialog* dialog = nullptr;
             ASSERT_TRUE(waitUntil([&] {
                 for (QWidget* shown : QApplication::topLevelWidgets())
