@@ -41,6 +41,17 @@ inline QString isolateDateTimes(const QString& text)
     return wrapMatches(text, example, isolateLeftToRight);
 }
 
+// `text` with each number that leads with "+" (a dial code) and each run of numbers joined by spaces
+// (a phone number "+970 59 123 4567", a date with its time) held together left to right. In a
+// right-to-left line the groups of such a run come in reverse order ("4567 123 59 970+"); a lone
+// number, "18/12/2026" or "1,250.50", already reads in order and is left as it is.
+inline QString isolateNumberRuns(const QString& text)
+{
+    static const QString number = QStringLiteral("\\d+(?:[.,:/\\-]\\d+)*");
+    static const QRegularExpression run(QStringLiteral("\\+%1(?:[ \\t]+\\+?%1)*|%1(?:[ \\t]+\\+?%1)+").arg(number));
+    return wrapMatches(text, run, isolateLeftToRight);
+}
+
 // `text` as a wrapping label shows it: the spaces inside an isolated run without letters (a phone
 // number, a date with its time) made no-break, so that the run stays whole on one line in its own
 // order. A line broken inside it would end with "970+" and go on with "59 123 4567".

@@ -110,6 +110,11 @@ void PublicStoresScreen::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] { detach(load()); });
 }
 
+std::optional<QString> PublicStoresScreen::error() const
+{
+    return loadError ? std::optional<QString>(ErrorMessageService::sanitize(*loadError)) : std::nullopt;
+}
+
 bool PublicStoresScreen::canView() const { return AppPermissions::fromUser(user).canViewPublicStores(); }
 bool PublicStoresScreen::canBuy() const { return AppPermissions::fromUser(user).canBuyPublicStoreProducts(); }
 
@@ -121,7 +126,7 @@ QCoro::Task<void> PublicStoresScreen::load()
 {
     LiveGuard self(this);
     storesLoading = true;
-    errorText.reset();
+    loadError.reset();
     redraw.request();
     try {
         std::optional<Json> current = co_await AuthService().currentUser();
@@ -131,7 +136,7 @@ QCoro::Task<void> PublicStoresScreen::load()
         if (!canView()) {
             storeItems.clear();
             storesLoading = false;
-            errorText = QStringLiteral("لا تملك صلاحية عرض المتاجر العامة.");
+            loadError = ErrorValue(QStringLiteral("لا تملك صلاحية عرض المتاجر العامة."));
             ++loadsDone;
             redraw.request();
             co_return;
@@ -148,7 +153,7 @@ QCoro::Task<void> PublicStoresScreen::load()
         if (!self)
             co_return;
         storesLoading = false;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
+        loadError = ErrorValue(std::current_exception());
     }
     ++loadsDone;
     redraw.now();
@@ -159,7 +164,7 @@ QCoro::Task<void> PublicStoresScreen::loadStores(bool showLoading)
     LiveGuard self(this);
     if (showLoading) {
         storesLoading = true;
-        errorText.reset();
+        loadError.reset();
         redraw.request();
     }
     const std::shared_ptr<ApiService> client = api;
@@ -168,12 +173,12 @@ QCoro::Task<void> PublicStoresScreen::loadStores(bool showLoading)
         if (!self)
             co_return;
         storeItems = endpoints::recordsFrom(reply, "stores");
-        errorText.reset();
+        loadError.reset();
     } catch (...) {
         if (!self)
             co_return;
         // The previous list stays.
-        errorText = ErrorMessageService::sanitize(std::current_exception());
+        loadError = ErrorValue(std::current_exception());
     }
     storesLoading = false;
     redraw.now();
@@ -219,7 +224,7 @@ QCoro::Task<void> PublicStoresScreen::openStore(Json store)
     productItems.clear();
     cartItems.clear();
     productsLoading = true;
-    errorText.reset();
+    loadError.reset();
     redraw.request();
     const std::shared_ptr<ApiService> client = api;
     try {
@@ -232,7 +237,7 @@ QCoro::Task<void> PublicStoresScreen::openStore(Json store)
     } catch (...) {
         if (!self)
             co_return;
-        errorText = ErrorMessageService::sanitize(std::current_exception());
+        loadError = ErrorValue(std::current_exception());
     }
     productsLoading = false;
     redraw.now();
@@ -243,7 +248,7 @@ void PublicStoresScreen::backToStores()
     selected.reset();
     productItems.clear();
     cartItems.clear();
-    errorText.reset();
+    loadError.reset();
     redraw.request();
 }
 
@@ -326,7 +331,7 @@ void PublicStoresScreen::rebuild()
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(14);
     top->addWidget(buildHeader());
-    if (errorText) {
+    if (const std::optional<QString> shown = error()) {
         auto* banner = new QWidget;
         banner->setObjectName(QStringLiteral("errorBanner"));
         banner->setAttribute(Qt::WA_StyledBackground);
@@ -338,7 +343,7 @@ void PublicStoresScreen::rebuild()
         auto* icon = new QLabel(banner);
         icon->setPixmap(icons().pixmap("error"_icon, QSize(20, 20), AppTheme::danger, Qt::RightToLeft, devicePixelRatioF()));
         row->addWidget(icon);
-        QLabel* text = wrapped(*errorText, {14, 600, AppTheme::danger, 0}, banner);
+        QLabel* text = wrapped(*shown, {14, 600, AppTheme::danger, 0}, banner);
         text->setObjectName(QStringLiteral("errorText"));
         row->addWidget(text, 1);
         top->addWidget(banner);

@@ -2,6 +2,7 @@
 
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/locations/public_stores.h"
 
@@ -41,7 +42,8 @@ public:
     bool isStoresLoading() const { return storesLoading; }
     bool isProductsLoading() const { return productsLoading; }
     bool isSubmitting() const { return submitting; }
-    const std::optional<QString>& error() const { return errorText; }
+    // The load's error as shown now, in the language shown.
+    std::optional<QString> error() const;
     const QString& query() const { return queryText; }
     const JsonRecords& stores() const { return storeItems; }
     const std::optional<Json>& selectedStore() const { return selected; }
@@ -86,7 +88,8 @@ private:
     bool started = false;
     int loadsDone = 0;
     QString queryText;
-    std::optional<QString> errorText;
+    // Kept as it came and worded when shown, so a change of language words it again.
+    std::optional<ErrorValue> loadError;
     std::optional<Json> user;
     JsonRecords storeItems;
     std::optional<Json> selected;

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +141,22 @@ void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage
         throw platform::PrintingError(written.message().toStdString());
 }
 
+void giveCaptionsRoom(QDialog* dialog)
+{
+    // Read in the fonts and style the dialog is drawn with.
+    dialog->ensurePolished();
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text().isEmpty())
+            continue;
+        const QFontMetrics metrics(button->font());
+        const QStyle* style = button->style();
+        const int margin = std::max(style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button), metrics.height() / 2);
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const int caption = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+        button->setMinimumWidth(std::max(button->minimumWidth(), caption + 2 * (margin + frame)));
+    }
+}
+
 QCoro::Task<bool> PrintingService::printPdf(QByteArray pdf)
 {
     // Read first: a PDF that cannot be shown never reaches the dialog.
@@ -150,6 +168,7 @@ QCoro::Task<bool> PrintingService::printPdf(QByteArray pdf)
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), platform::dialogParent());
     dialog->setMinMax(1, loaded->pageCount());
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    giveCaptionsRoom(dialog.data());
     const int code = co_await platform::OpenDialog(dialog.data());
     if (dialog)
         dialog->deleteLater();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QDialog;
 class QPdfDocument;
 class QPrinter;
 
@@ -39,6 +40,12 @@ public:
 // fitted to the paper. Throws PrintingError when the printer cannot start, a page cannot render or
 // a print to a file cannot be written whole (a file already there then stays as it was).
 void renderPdfToPrinter(QPdfDocument& document, QPrinter& printer, int firstPage, int lastPage);
+
+// Makes every captioned button of a dialog wide enough for its caption with a margin that grows with
+// its font. Qt's own leaves a few pixels, whatever the text size: at a larger one "Cancel" touches
+// its frame, and in a wider font it is cut. The dialog, laid out on its buttons, opens as wide as
+// they need.
+void giveCaptionsRoom(QDialog* dialog);
 
 // One page at `dpi` on white. Throws PrintingError when the page does not exist or cannot render.
 QImage renderPdfPage(QPdfDocument& document, int pageIndex, double dpi);

@@ -43,4 +43,29 @@ TEST(BidiText, DatesTimesAndDialCodesReadLeftToRightInArabicTexts)
     EXPECT_EQ(isolateDateTimes(QStringLiteral("Example: 2026-04-10 14:30")), QStringLiteral("Example: 2026-04-10 14:30"));
 }
 
+// A phone number, a dial code or a date with its time reads in its own order in a right-to-left
+// line, alone or after a word; a lone number and a left-to-right text are left as they are.
+TEST(BidiText, NumberRunsReadInTheirOwnOrderInARightToLeftLine)
+{
+    const struct {
+        QString plain;
+        QStringList parts; // left to right
+    } cases[] = {
+        {QStringLiteral("+970 59 123 4567"), {QStringLiteral("+"), QStringLiteral("970"), QStringLiteral("59"), QStringLiteral("123"), QStringLiteral("4567")}},
+        {QStringLiteral("+970599000100"), {QStringLiteral("+"), QStringLiteral("970599000100")}},
+        {QStringLiteral("الهاتف 0599 123 456"), {QStringLiteral("0599"), QStringLiteral("123"), QStringLiteral("456"), QStringLiteral("الهاتف")}},
+        {QStringLiteral("18/12/2026 10:00"), {QStringLiteral("18/12/2026"), QStringLiteral("10:00")}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.plain.toStdString());
+        const QString shown = isolateNumberRuns(one.plain);
+        EXPECT_EQ(stripIsolates(shown), one.plain);
+        const QList<qreal> x = test::placesOf(shown, one.parts, Qt::RightToLeft, QFont());
+        for (qsizetype i = 0; i + 1 < x.size(); ++i)
+            EXPECT_LT(x[i], x[i + 1]) << one.parts[i].toStdString() << " left of " << one.parts[i + 1].toStdString();
+    }
+    for (const char* alone : {"18/12/2026", "1,250.50", "12", "SKU-12", "شاي 3"})
+        EXPECT_EQ(isolateNumberRuns(QString::fromUtf8(alone)), QString::fromUtf8(alone));
+}
+
 } // namespace

@@ -5,10 +5,14 @@
 // wrapped text is shorter than its lines, the top bar is where it belongs, the sidebar is pinned
 // where the window is wide enough for it and none of its entries is cut. The store is looked at on
 // each of its tabs, the system settings on each of theirs, the permission templates on their first
-// and last role. A picture of each is saved.
+// and last role. A dialog a screen opens by itself is looked at for cut texts before it is closed.
+// A picture of each is saved.
 #include "app/admin/settings/admin_permissions_screen.h"
 #include "app/admin/settings/admin_system_settings_screen.h"
 #include "app/core/alert_host.h"
+#include "app/core/app_localizer.h"
+#include "app/core/bidi_text.h"
+#include "app/core/choice_dialogs.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/spinner.h"
 #include "app/core/widgets/tab_rows.h"
@@ -16,9 +20,12 @@
 #include "app/shell/sidebar/app_sidebar.h"
 #include "app/store/backoffice/store_management_screen.h"
 
+#include "plugins/printing/printing_service.h"
+
 #include "shell/composed_app.h"
 #include "shell_language/route_rows.h"
 #include "support/cut_texts.h"
+#include "support/pdf_pages.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
@@ -26,6 +33,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -205,9 +213,9 @@ QList<Fault> misplaced(QWidget* pane)
             if (sibling == widget || !sibling->isVisible() || sibling->isWindow() || !drawsItself(sibling) ||
                 told.contains(QPair<QWidget*, QWidget*>(sibling, widget)))
                 continue;
+            // Touching is not lying over: siblings that share an edge (table cells) do not intersect.
             const QRect overlap = sibling->geometry().intersected(widget->geometry());
-            // Two pixels are a border's or a rounding's, not a text over another widget.
-            if (overlap.height() > 2 && overlap.width() > 2) {
+            if (!overlap.isEmpty()) {
                 told.insert(QPair<QWidget*, QWidget*>(widget, sibling));
                 const auto box = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
                 found.append({nameOf(widget), QStringLiteral("%1 at %2 lies over %3 at %4")
@@ -402,8 +410,17 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
     Clock::set(Clock::now());
 
     QStringList faults;
+    // A dialog the screen opens by itself (a load's error, a confirmation) is looked at before it
+    // is closed: none of its buttons or one-line texts may be cut.
+    QString at;
+    AlertHost::setTestHook({[&](QDialog* dialog) {
+                                for (const CutText& cut : findCutTexts(dialog))
+                                    faults.append(QStringLiteral("%1: [%2 in the dialog %3] cut: %4").arg(at, nameOf(cut.widget), nameOf(dialog), cut.what));
+                                dialog->reject();
+                            },
+                            {}});
     for (const QSize& size : kSizes) {
-        const QString at = QStringLiteral("%1 in %2 at %3x%4").arg(opening.name, QLatin1String(opening.language)).arg(size.width()).arg(size.height());
+        at = QStringLiteral("%1 in %2 at %3x%4").arg(opening.name, QLatin1String(opening.language)).arg(size.width()).arg(size.height());
         root->resize(size);
         drainEvents();
         // Opened anew at each size, as the program opens it in a window of that size.
@@ -469,6 +486,69 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OpeningSize, ::testing::ValuesIn(openings()), caseName);
+
+// The dialogs the card screens open before they act, at each size in both languages: the
+// confirmations (one worded by language, one Arabic in both with a long name) and the system's
+// print dialog, as the program's printing opens it over the window. None has a cut button or text,
+// and each lies within the window.
+class OpeningDialogs : public ComposedScreensTest {};
+
+TEST_F(OpeningDialogs, TheConfirmationsAndThePrintDialogAreWholeAtEachSize)
+{
+    onboardingSeen();
+    signIn(user(broadRights(), Json{{"role", "admin"}, {"fullName", "Rami Haddad"}}));
+    useLanguage("ar");
+    ASSERT_TRUE(startApplication(kSizes[0]));
+    QStringList faults;
+    QString at;
+    const auto look = [&](QWidget* dialog) {
+        for (const CutText& cut : findCutTexts(dialog))
+            faults.append(QStringLiteral("%1: [%2 in %3] cut: %4").arg(at, nameOf(cut.widget), nameOf(dialog), cut.what));
+        if (!QRect(root->mapToGlobal(QPoint(0, 0)), root->size()).contains(dialog->frameGeometry()))
+            faults.append(QStringLiteral("%1: %2 reaches past the window").arg(at, nameOf(dialog)));
+    };
+    AlertHost::setTestHook({[&](QDialog* dialog) {
+                                look(dialog);
+                                saveScreenshot(dialog, QStringLiteral("opening_dialog_%1").arg(at).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_")));
+                                dialog->reject();
+                            },
+                            {}});
+    for (const char* language : {"ar", "en"}) {
+        if (QLatin1String(language) == QLatin1String("en")) {
+            ASSERT_TRUE(switchLanguage("en"));
+        }
+        for (const QSize& size : kSizes) {
+            root->resize(size);
+            drainEvents();
+            const AppLocalizer texts(AppLocaleService::instance().effectiveLocale());
+            const auto key = [](const char* id) { return QStringLiteral("screens_inventory_screen.") + QLatin1String(id); };
+            choice_dialogs::Question removal{texts.tr(key("011")), texts.tr(key("017")), texts.tr(key("012")), texts.tr(key("013")), true};
+            choice_dialogs::Question transfer{QStringLiteral("تأكيد نقل البطاقة"),
+                                              QStringLiteral("سيتم نقل ملكية البطاقة إلى ") + isolate(QStringLiteral("عبد الرحمن محمود الخطيب أبو سنينة - Abdelrahman Mahmoud Al-Khatib Trading")),
+                                              QStringLiteral("إلغاء"), QStringLiteral("متابعة"), false, choice_dialogs::Texts::FixedArabic};
+            for (const auto& [name, question] : {std::pair{"removal", removal}, std::pair{"transfer", transfer}}) {
+                at = QStringLiteral("%1 confirmation in %2 at %3x%4").arg(QLatin1String(name), QLatin1String(language)).arg(size.width()).arg(size.height());
+                EXPECT_FALSE(await(choice_dialogs::ask(navigator()->currentPage(), question))) << at.toStdString();
+            }
+            at = QStringLiteral("print dialog in %1 at %2x%3").arg(QLatin1String(language)).arg(size.width()).arg(size.height());
+            plugins::PrintingService printing;
+            auto printed = printing.printPdf(onePagePdf());
+            QPrintDialog* dialog = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QWidget* shown : QApplication::topLevelWidgets())
+                    if ((dialog = qobject_cast<QPrintDialog*>(shown)) && dialog->isVisible())
+                        return true;
+                return false;
+            })) << "no print dialog opened";
+            look(dialog);
+            saveScreenshot(dialog, QStringLiteral("opening_dialog_print_%1_%2x%3").arg(QLatin1String(language)).arg(size.width()).arg(size.height()));
+            dialog->reject();
+            EXPECT_FALSE(await(std::move(printed)));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
 
 } // namespace
 } // namespace pelvora::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/api/http_client.h"
 #include "app/auth/local_security_service.h"
 #include "app/auth/session_store.h"
 #include "app/cards/scan/offline_card_service.h"
@@ -23,6 +24,8 @@
 #include "support/wait.h"
 
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -73,6 +76,18 @@ protected:
         EXPECT_TRUE(waitUntil(quiet));
         drainEvents();
         EXPECT_TRUE(waitUntil(quiet));
+        // An answer still on its way (a refresh of the user the resume asked for) ends here: a late
+        // one would put this test's user in the next test's session.
+        const auto answered = [] {
+            for (const QNetworkReply* reply : NetworkClientService::manager().findChildren<QNetworkReply*>())
+                if (reply->isRunning())
+                    return false;
+            return true;
+        };
+        if (!answered()) {
+            waitUntil(answered);
+            drainEvents();
+        }
         testonly::setApiBaseUrl(QString());
     }
 

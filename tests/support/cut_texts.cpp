@@ -82,7 +82,10 @@ QList<CutText> findCutTexts(QWidget* pane)
                 found.append({widget, QStringLiteral("%1 is %2 wide of %3").arg(describe(button)).arg(button->width()).arg(button->sizeHint().width())});
         } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && plainSingleLine(label)) {
             const int room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
-            const int needed = int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
+            // A label with a buddy shows its "&" as the underline of the next letter.
+            const QFontMetricsF metrics(label->font());
+            const int needed = int(std::ceil(label->buddy() ? metrics.size(Qt::TextShowMnemonic, label->text()).width()
+                                                            : metrics.horizontalAdvance(label->text())));
             if (needed > room + 1)
                 found.append({widget, QStringLiteral("%1 needs %2 of %3").arg(describe(label)).arg(needed).arg(room)});
         }

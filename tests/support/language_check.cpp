@@ -166,7 +166,7 @@ QStringList oldLanguageLeftovers(QWidget* page, bool nowEnglish)
 bool arabicInBothLanguages(const QString& route)
 {
     static const QSet<QString> routes = {QStringLiteral("/external-transfers"), QStringLiteral("/external-transfer-accounting"),
-                                         QStringLiteral("/public-stores"), QStringLiteral("/external-card-store")};
+                                         QStringLiteral("/external-card-store")};
     return routes.contains(route);
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPointF>
 #include <QProcess>
 #include <QRectF>
@@ -27,6 +28,19 @@
 #include <optional>
 
 namespace pelvora::test {
+
+// A one-page A4 PDF with a digit on it, for what opens a PDF without reading it (a print dialog).
+inline QByteArray onePagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(QPoint(100, 100), QStringLiteral("1"));
+    painter.end();
+    return bytes;
+}
 
 struct RenderedPdf {
     QByteArray bytes;

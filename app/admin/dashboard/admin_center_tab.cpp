@@ -54,6 +54,9 @@ QWidget* metricCard(const QString& icon, const QString& label, const QString& va
 {
     auto* card = new PelveraCard;
     card->setObjectName(name);
+    // The tile is 136 tall: the badge row, the figure and its second line need that less a little
+    // padding, or the figure is pushed up over the badge.
+    card->setPadding(QMargins(24, 18, 24, 18));
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(6);
     auto* top = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "app/store/backoffice/store_record_table.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/table_head_label.h"
 
 #include <QEvent>
@@ -478,11 +479,15 @@ TextStyle tableText()
 
 } // namespace
 
-QWidget* wrapCell(const QString& text, QWidget* owner) { return new WrapCell(text, tableText(), true, owner); }
+// A wrapped cell keeps a run of numbers on one line.
+QWidget* wrapCell(const QString& text, QWidget* owner)
+{
+    return new WrapCell(keepIsolatedNumbersWhole(isolateNumberRuns(text)), tableText(), true, owner);
+}
 
 QWidget* figureCell(const QString& text, QWidget* owner) { return new WrapCell(text, tableText(), false, owner); }
 
-QWidget* lineCell(const QString& text, QWidget* owner) { return new ElidedCell(text, tableText(), owner); }
+QWidget* lineCell(const QString& text, QWidget* owner) { return new ElidedCell(isolateNumberRuns(text), tableText(), owner); }
 
 QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
                      QWidget* parent, std::function<std::function<void()>(const Json& record)> rowAction)

@@ -28,8 +28,9 @@ struct TableColumn {
 QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
                      QWidget* parent, std::function<std::function<void()>(const Json& record)> rowAction = {});
 
-// The usual cells: a wrapped text (a name, of three lines at most), a one-line text (a code or a
-// date) and an amount, whose words are never shortened but which may go onto a second line.
+// The usual cells: a wrapped text (a name, of three lines at most), a one-line text (a code, a
+// phone or a date) and an amount, whose words are never shortened but which may go onto a second
+// line. A run of numbers in a text cell (a phone number) reads in its own order in either direction.
 QWidget* wrapCell(const QString& text, QWidget* owner);
 QWidget* lineCell(const QString& text, QWidget* owner);
 QWidget* figureCell(const QString& text, QWidget* owner);

@@ -4,7 +4,10 @@
 #include "app/core/app_localizer.h"
 #include "app/store/backoffice/store_record_table.h"
 
+#include "app/core/bidi_text.h"
+
 #include "support/screenshot.h"
+#include "support/text_places.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -114,6 +117,41 @@ TEST(StoreRecordTableTest, NamesGiveWayBeforeCodesAndNoCellRunsIntoTheNext)
         }
         EXPECT_LE(lastWidth, 620) << "the table fits down to a narrow tab";
     }
+}
+
+// A phone number in a right-to-left table reads as it is written, in a one-line cell and in a
+// wrapped one, where it also stays on one line.
+TEST(StoreRecordTableTest, APhoneReadsInItsOwnOrderInARightToLeftTable)
+{
+    const QString phone = QStringLiteral("+970 59 123 4510");
+    const QList<TableColumn> phoneColumns{
+        {QStringLiteral("الاسم"), [](const Json& p, QWidget* owner) { return store_screen::wrapCell(QString::fromStdString(p["name"].get<std::string>()), owner); }, true},
+        {QStringLiteral("الهاتف"), [](const Json& p, QWidget* owner) { return store_screen::lineCell(QString::fromStdString(p["phone"].get<std::string>()), owner); }}};
+    QWidget holder;
+    holder.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&holder);
+    QWidget* table = store_screen::recordTable(QStringLiteral("phoneTable"),
+                                               Json::array({Json{{"name", "محمد رقم +970 59 123 4510"}, {"phone", phone.toStdString()}}}),
+                                               phoneColumns, QStringLiteral("phoneCell"), &holder);
+    column->addWidget(table);
+    holder.resize(300, 300);
+    holder.show();
+    holder.layout()->activate();
+    const QList<QLabel*> cells = table->findChildren<QLabel*>(QStringLiteral("phoneCell"), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(cells.size(), 2);
+    ASSERT_GT(cells[0]->text().count(QLatin1Char('\n')), 0) << "the name wraps: " << stripIsolates(cells[0]->text()).toStdString();
+    ASSERT_TRUE(cells[1]->toolTip().isEmpty()) << "the phone is whole: " << stripIsolates(cells[1]->text()).toStdString();
+    const QStringList parts{QStringLiteral("+"), QStringLiteral("970"), QStringLiteral("59"), QStringLiteral("123"), QStringLiteral("4510")};
+    for (QLabel* cell : cells) {
+        SCOPED_TRACE(stripIsolates(cell->text()).toStdString());
+        const QString line = cell->text().section(QLatin1Char('\n'), -1);
+        ASSERT_TRUE(stripIsolates(line).contains(QStringLiteral("123 4510")) || stripIsolates(line).contains(QStringLiteral("123\u00A04510")))
+            << "the number on one line";
+        const QList<qreal> x = placesOf(line, parts, Qt::RightToLeft, cell->font());
+        for (qsizetype i = 0; i + 1 < x.size(); ++i)
+            EXPECT_LT(x[i], x[i + 1]) << parts[i].toStdString() << " left of " << parts[i + 1].toStdString();
+    }
+    saveScreenshot(&holder, QStringLiteral("store_record_table_phone_ar"));
 }
 
 } // namespace
