@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -170,8 +171,123 @@ Opener dialogFrom(const QString& route, const char* opener, std::function<void(F
     };
 }
 
+// The screen `route` shows, its loads answered by `answers`.
+Opener routeWith(const QString& route, std::function<void(FakeService&)> answers = {})
+{
+    return [route, answers](AppRoot*, std::function<QWidget*(const QString&)> openRoute, FakeService& service) -> QWidget* {
+        if (answers)
+            answers(service);
+        return openRoute(route);
+    };
+}
+
+// The page named `page` that `opener` on the screen `route` pushes.
+Opener pushedFrom(const QString& route, const char* opener, const char* page, std::function<void(FakeService&)> answers = {})
+{
+    return [route, opener, page, answers](AppRoot* root, std::function<QWidget*(const QString&)> openRoute, FakeService& service) -> QWidget* {
+        QPointer<QWidget> screen = routeWith(route, answers)(root, openRoute, service);
+        QPointer<QAbstractButton> button;
+        if (!screen || !waitUntil([&] {
+                button = screen ? screen->findChild<QAbstractButton*>(QLatin1String(opener)) : nullptr;
+                return button && button->isVisible() && button->isEnabled();
+            }))
+            return nullptr;
+        button->click();
+        QWidget* shown = nullptr;
+        waitUntil([&] {
+            shown = root->findChild<QWidget*>(QLatin1String(page));
+            return shown && shown->isVisible();
+        });
+        return shown;
+    };
+}
+
 class TabOrder : public ComposedScreensTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {
 protected:
+    // Tab round the form from its first field and Shift+Tab back, in `language`.
+    void walkRound(const Form& form, const RouteRow* row, QWidget* shown, const char* language, const QString& shot)
+    {
+        SCOPED_TRACE(language);
+        // From the form's first field.
+        const QString firstName = !form.inOrder.isEmpty() ? form.inOrder.first() : row && !form.open ? row->field : QString();
+        QWidget* first = firstName.isEmpty() ? nullptr : shown->findChild<QWidget*>(firstName);
+        // Else the first field shown, or the first control where there is none.
+        for (QWidget* control : firstName.isEmpty() ? controlsOf(shown) : QList<QWidget*>())
+            if (!first || (qobject_cast<QLineEdit*>(control) && !qobject_cast<QLineEdit*>(first)))
+                first = control;
+        ASSERT_TRUE(first) << "the first field " << firstName.toStdString();
+        if (auto* line = first->findChild<QLineEdit*>(); line && !qobject_cast<QLineEdit*>(first))
+            first = line;
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }));
+
+        // Around once, and a few more to see it come round.
+        const QList<QPointer<QWidget>> forward = walk(Qt::Key_Tab, Qt::NoModifier, 300);
+        QList<QWidget*> ring{first};
+        for (const QPointer<QWidget>& met : forward) {
+            ASSERT_TRUE(met) << "Tab left the keyboard nowhere after " << nameOf(ring.last()).toStdString();
+            if (met == first)
+                break;
+            ring.append(met);
+        }
+        ASSERT_LT(ring.size(), forward.size()) << "Tab came round to the first field";
+        // Only what the user sees take the keyboard: no stop outside the form, hidden, or a bare frame
+        // (a scrolling area, a panel) that shows nothing when it has it.
+        for (QWidget* stop : ring) {
+            ASSERT_TRUE(shown->isAncestorOf(stop)) << nameOf(stop).toStdString() << " is in the form";
+            EXPECT_TRUE(stop->isVisible()) << nameOf(stop).toStdString() << " is shown";
+            EXPECT_FALSE(isBareFrame(stop)) << nameOf(stop).toStdString() << " (" << stop->metaObject()->className() << ") is a control";
+        }
+        // Read from where the ring comes round: the one step that goes back up the form.
+        QList<int> wraps;
+        for (int i = 0; i < ring.size(); ++i)
+            if (!readsAfter(ring[(i + ring.size() - 1) % ring.size()], ring[i], shown))
+                wraps.append(i);
+        if (!wraps.isEmpty())
+            std::rotate(ring.begin(), ring.begin() + wraps.first(), ring.end());
+        QStringList names;
+        for (QWidget* stop : ring)
+            names.append(nameOf(stop));
+        SCOPED_TRACE(names.join(QStringLiteral(" > ")).toStdString());
+        EXPECT_EQ(wraps.size(), 1) << "once round the form, one step back to its top";
+        for (int i = 1; i < ring.size(); ++i)
+            EXPECT_TRUE(readsAfter(ring[i - 1], ring[i], shown)) << nameOf(ring[i]).toStdString() << " after "
+                                                                << nameOf(ring[i - 1]).toStdString();
+        int previous = -1;
+        for (const QString& name : form.inOrder) {
+            const int at = int(names.indexOf(name));
+            EXPECT_GE(at, 0) << name.toStdString() << " is reached";
+            EXPECT_GT(at, previous) << name.toStdString() << " in its place";
+            previous = std::max(previous, at);
+        }
+        if (!form.last.isEmpty()) {
+            EXPECT_EQ(names.last(), form.last);
+        }
+        // Every field and button of the form is a stop, or the stop of its own entry or holder; a choice
+        // of one among a few buttons is one stop, its arrows moving between them.
+        for (QWidget* control : controlsOf(shown)) {
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            const QList<QAbstractButton*> choice = button && button->group() && button->group()->exclusive()
+                ? button->group()->buttons() : QList<QAbstractButton*>{};
+            const bool reached = std::any_of(ring.begin(), ring.end(), [control, &choice](QWidget* stop) {
+                return stop == control || stop->isAncestorOf(control) || control->isAncestorOf(stop) ||
+                    choice.contains(qobject_cast<QAbstractButton*>(stop));
+            });
+            EXPECT_TRUE(reached) << nameOf(control).toStdString() << " (" << control->metaObject()->className() << ") is reached";
+        }
+
+        // Shift+Tab from the first stop: the same stops, backwards, round to it.
+        ring.first()->setFocus(Qt::TabFocusReason);
+        const QList<QPointer<QWidget>> backward = walk(Qt::Key_Tab, Qt::ShiftModifier, int(ring.size()));
+        QList<QWidget*> expected;
+        for (int i = int(ring.size()) - 1; i >= 0; --i)
+            expected.append(ring[i]);
+        QList<QWidget*> got;
+        for (const QPointer<QWidget>& met : backward)
+            got.append(met.data());
+        EXPECT_EQ(got, expected) << "Shift+Tab walks the same way back";
+        saveScreenshot(root.get(), QStringLiteral("tab_order_%1_%2").arg(QString::fromLatin1(form.name).replace(QLatin1Char(' '), QLatin1Char('_')), shot));
+    }
     // The focused widgets met pressing `key` `times` times.
     static QList<QPointer<QWidget>> walk(int key, Qt::KeyboardModifiers modifiers, int times)
     {
@@ -247,6 +363,46 @@ const QList<Form>& forms()
                         service.on("GET", QStringLiteral("/admin/supported-locations"), FakeResponse::json(Json{{"locations", Json::array()}}));
                     }),
          {}, QStringLiteral("submitButton"), {}},
+        {"new customer", true,
+         pushedFrom(QStringLiteral("/admin-customers"), "addUser", "createCustomerPage",
+                    [](FakeService& service) {
+                        service.on("GET", QStringLiteral("/admin/customers"), FakeResponse::json(Json{{"customers", Json::array()}}));
+                    }),
+         {}, {}, {}},
+        {"print request", true,
+         pushedFrom(QStringLiteral("/card-print-requests"), "newPrintRequestButton", "printRequestPage",
+                    [](FakeService& service) {
+                        service.on("GET", QStringLiteral("/cards/print-requests"), FakeResponse::json({{"requests", Json::array()}}));
+                    }),
+         {}, {}, {}},
+        {"card issue", true, routeWith(QStringLiteral("/create-card")), {}, {}, {}},
+        {"new ticket", true,
+         routeWith(QStringLiteral("/support-tickets"),
+                   [](FakeService& service) {
+                       service.on("GET", QStringLiteral("/support/tickets"), FakeResponse::json(Json{{"tickets", Json::array()}}));
+                       service.on("GET", QStringLiteral("/app/contact-info"), FakeResponse::json(Json{{"contact", Json::object()}}));
+                   }),
+         {}, {}, {}},
+        {"system settings", true, routeWith(QStringLiteral("/admin-system-settings")), {}, {}, {}},
+        {"permission templates", true,
+         routeWith(QStringLiteral("/admin-permissions"),
+                   [](FakeService& service) {
+                       service.on("GET", QStringLiteral("/admin/settings/permissions"),
+                                  FakeResponse::json(Json{{"roles", Json::array({Json{{"value", "merchant"}, {"label", "Merchant"}},
+                                                                                 Json{{"value", "driver"}, {"label", "Driver"}}})},
+                                                          {"templates", Json::object()}}));
+                   }),
+         {}, {}, {}},
+        {"notification composer", true,
+         routeWith(QStringLiteral("/admin-notifications"),
+                   [](FakeService& service) {
+                       service.on("GET", QStringLiteral("/admin/notifications"),
+                                  FakeResponse::json(Json{{"audiences", Json::object()}, {"recentBatches", Json::array()}}));
+                   }),
+         {}, {}, {}},
+        {"debt book customer", true, dialogFrom(QStringLiteral("/debt-book"), "addCustomerButton"), {}, {}, QStringLiteral("debt book")},
+        {"external transfer", true, dialogFrom(QStringLiteral("/external-transfers"), "addButton"), {}, {},
+         QStringLiteral("external transfers: the report, failing")},
     };
     return all;
 }
@@ -283,76 +439,14 @@ TEST_P(TabOrder, TabWalksTheFormInReadingOrderAndShiftTabWalksItBack)
     drainEvents();
     root->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == root.get(); }));
-    // From the form's first field.
-    const QString firstName = !form.inOrder.isEmpty() ? form.inOrder.first() : row && !form.open ? row->field : QString();
-    QWidget* first = firstName.isEmpty() ? shown->findChild<QLineEdit*>() : shown->findChild<QWidget*>(firstName);
-    ASSERT_TRUE(first) << "the first field " << firstName.toStdString();
-    if (auto* line = first->findChild<QLineEdit*>(); line && !qobject_cast<QLineEdit*>(first))
-        first = line;
-    first->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }));
-
-    // Around once, and a few more to see it come round.
-    const QList<QPointer<QWidget>> forward = walk(Qt::Key_Tab, Qt::NoModifier, 60);
-    QList<QWidget*> ring{first};
-    for (const QPointer<QWidget>& met : forward) {
-        ASSERT_TRUE(met) << "Tab left the keyboard nowhere after " << nameOf(ring.last()).toStdString();
-        if (met == first)
-            break;
-        ring.append(met);
-    }
-    ASSERT_LT(ring.size(), forward.size()) << "Tab came round to the first field";
-    // Only what the user sees take the keyboard: no stop outside the form, hidden, or a bare frame
-    // (a scrolling area, a panel) that shows nothing when it has it.
-    for (QWidget* stop : ring) {
-        ASSERT_TRUE(shown->isAncestorOf(stop)) << nameOf(stop).toStdString() << " is in the form";
-        EXPECT_TRUE(stop->isVisible()) << nameOf(stop).toStdString() << " is shown";
-        EXPECT_FALSE(isBareFrame(stop)) << nameOf(stop).toStdString() << " (" << stop->metaObject()->className() << ") is a control";
-    }
-    // Read from where the ring comes round: the one step that goes back up the form.
-    QList<int> wraps;
-    for (int i = 0; i < ring.size(); ++i)
-        if (!readsAfter(ring[(i + ring.size() - 1) % ring.size()], ring[i], shown))
-            wraps.append(i);
-    if (!wraps.isEmpty())
-        std::rotate(ring.begin(), ring.begin() + wraps.first(), ring.end());
-    QStringList names;
-    for (QWidget* stop : ring)
-        names.append(nameOf(stop));
-    SCOPED_TRACE(names.join(QStringLiteral(" > ")).toStdString());
-    EXPECT_EQ(wraps.size(), 1) << "once round the form, one step back to its top";
-    for (int i = 1; i < ring.size(); ++i)
-        EXPECT_TRUE(readsAfter(ring[i - 1], ring[i], shown)) << nameOf(ring[i]).toStdString() << " after "
-                                                            << nameOf(ring[i - 1]).toStdString();
-    int previous = -1;
-    for (const QString& name : form.inOrder) {
-        const int at = int(names.indexOf(name));
-        EXPECT_GE(at, 0) << name.toStdString() << " is reached";
-        EXPECT_GT(at, previous) << name.toStdString() << " in its place";
-        previous = std::max(previous, at);
-    }
-    if (!form.last.isEmpty()) {
-        EXPECT_EQ(names.last(), form.last);
-    }
-    // Every field and button of the form is a stop, or the stop of its own entry or holder.
-    for (QWidget* control : controlsOf(shown)) {
-        const bool reached = std::any_of(ring.begin(), ring.end(), [control](QWidget* stop) {
-            return stop == control || stop->isAncestorOf(control) || control->isAncestorOf(stop);
-        });
-        EXPECT_TRUE(reached) << nameOf(control).toStdString() << " (" << control->metaObject()->className() << ") is reached";
-    }
-
-    // Shift+Tab from the first stop: the same stops, backwards, round to it.
-    ring.first()->setFocus(Qt::TabFocusReason);
-    const QList<QPointer<QWidget>> backward = walk(Qt::Key_Tab, Qt::ShiftModifier, int(ring.size()));
-    QList<QWidget*> expected;
-    for (int i = int(ring.size()) - 1; i >= 0; --i)
-        expected.append(ring[i]);
-    QList<QWidget*> got;
-    for (const QPointer<QWidget>& met : backward)
-        got.append(met.data());
-    EXPECT_EQ(got, expected) << "Shift+Tab walks the same way back";
-    saveScreenshot(root.get(), QStringLiteral("tab_order_%1_%2").arg(QString::fromLatin1(form.name).replace(QLatin1Char(' '), QLatin1Char('_'))).arg(QLatin1String(GetParam().second)));
+    walkRound(form, row, shown, GetParam().second, QLatin1String(GetParam().second));
+    // Again in the other language: what the switch draws anew is walked the same way.
+    if (HasFatalFailure())
+        return;
+    const char* other = QLatin1String(GetParam().second) == QLatin1String("ar") ? "en" : "ar";
+    ASSERT_TRUE(switchLanguage(other));
+    ASSERT_TRUE(shown) << "the form stays open across the switch";
+    walkRound(form, row, shown, other, QLatin1String(GetParam().second) + QStringLiteral("_then_") + QLatin1String(other));
 }
 
 QList<std::pair<int, const char*>> cases()
