@@ -186,13 +186,13 @@ Opener pushedFrom(const QString& route, const char* opener, const char* page, st
 {
     return [route, opener, page, answers](AppRoot* root, std::function<QWidget*(const QString&)> openRoute, FakeService& service) -> QWidget* {
         QPointer<QWidget> screen = routeWith(route, answers)(root, openRoute, service);
-        QPointer<QAbstractButton> button;
+        QPointer<QWidget> button;
         if (!screen || !waitUntil([&] {
-                button = screen ? screen->findChild<QAbstractButton*>(QLatin1String(opener)) : nullptr;
+                button = screen ? screen->findChild<QWidget*>(QLatin1String(opener)) : nullptr;
                 return button && button->isVisible() && button->isEnabled();
             }))
             return nullptr;
-        button->click();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QWidget* shown = nullptr;
         waitUntil([&] {
             shown = root->findChild<QWidget*>(QLatin1String(page));
@@ -367,6 +367,17 @@ const QList<Form>& forms()
          pushedFrom(QStringLiteral("/admin-customers"), "addUser", "createCustomerPage",
                     [](FakeService& service) {
                         service.on("GET", QStringLiteral("/admin/customers"), FakeResponse::json(Json{{"customers", Json::array()}}));
+                    }),
+         {}, {}, {}},
+        {"customer page", true,
+         pushedFrom(QStringLiteral("/admin-customers"), "customerCard", "adminCustomerScreen",
+                    [](FakeService& service) {
+                        const Json customer{{"id", 100}, {"username", "customer0"}, {"fullName", "Sara Ali"}, {"phone", "+970 59 123 4567"},
+                                            {"balance", 120.5}, {"role", "merchant"}};
+                        service.on("GET", QStringLiteral("/admin/customers"), FakeResponse::json(Json{{"customers", {customer}}}));
+                        service.on("GET", QStringLiteral("/admin/customers/100/transactions"), FakeResponse::json(Json{{"customer", customer}}));
+                        service.on("GET", QStringLiteral("/admin/users/100/devices"), FakeResponse::json(Json{{"devices", Json::array()}}));
+                        service.on("GET", QStringLiteral("/admin/users/100/verification"), FakeResponse::json(Json{{"verificationRequest", nullptr}}));
                     }),
          {}, {}, {}},
         {"print request", true,
