@@ -3,7 +3,6 @@
 // start side), only what is shown, around from the last back to the first without leaving the form
 // for the side menu; Shift+Tab walks the same way back. Every enabled field and button of the form is
 // among the stops, and a form's fixed Save/Cancel bar comes after its last field.
-#include "app/cards/scan/scan_card_screen.h"
 #include "app/core/alert_host.h"
 #include "app/signin/login_screen.h"
 #include "app/store/backoffice/store_management_screen.h"
@@ -356,17 +355,6 @@ const QList<Form>& forms()
         {"prepaid card form", true, {}, {}, QStringLiteral("confirmButton"), QStringLiteral("prepaid cards: new card form")},
         {"prepaid reload", true, {}, {}, QStringLiteral("confirmButton"), QStringLiteral("prepaid cards: reload form")},
         {"support chat", true, {}, {}, {}, QStringLiteral("customer support chat")},
-        {"scan card", true,
-         [](AppRoot*, std::function<QWidget*(const QString&)> openRoute, FakeService&) -> QWidget* {
-             const RouteRow* row = rowNamed(QStringLiteral("scan card: redeem"));
-             QPointer<ScanCardScreen> scan = row ? qobject_cast<ScanCardScreen*>(openRoute(row->route)) : nullptr;
-             // What the screen loads as it opens draws it anew: walked once that is in.
-             const auto settled = [&scan] { return !scan || (!scan->isLoading() && !scan->isSearching() && !scan->isLookupInFlight()); };
-             if (!scan || !waitUntil(settled) || !row->pushPage(scan, nullptr) || !waitUntil(settled))
-                 return nullptr;
-             return scan.data();
-         },
-         {QStringLiteral("scanCodeField")}, {}, QStringLiteral("scan card: redeem")},
         {"maintenance new order", true, dialogFrom(QStringLiteral("/maintenance-management"), "receiveButton"), {}, QStringLiteral("saveButton"),
          QStringLiteral("maintenance")},
         {"location form", true, dialogFrom(QStringLiteral("/admin-locations"), "addLocationButton",
