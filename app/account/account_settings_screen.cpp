@@ -24,6 +24,7 @@
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
 #include "app/services/quick_logout.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +62,7 @@ QLabel* line(const QString& text, const TextStyle& style, const char* objectName
 AccountSettingsScreen::AccountSettingsScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("accountSettingsScreen"));
+    useReadingOrderFocus(this);
     ownTexts = new LanguageTexts(this);
     build();
     // The texts that depend on the state are set with it, and again on a change of language.

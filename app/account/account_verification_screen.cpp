@@ -19,6 +19,7 @@
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +73,7 @@ Json mapOf(const Json& parent, const char* name)
 AccountVerificationScreen::AccountVerificationScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("accountVerificationScreen"));
+    useReadingOrderFocus(this);
     ownTexts = new LanguageTexts(this);
     build();
     // The texts that depend on the state are set with it, and again on a change of language.

@@ -20,6 +20,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/split_row.h"
 #include "app/services/error_hooks.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,7 @@ bool exactlyTrue(const Json& record, const char* name)
 SubUsersScreen::SubUsersScreen(QWidget* parent) : AccountPage(parent)
 {
     setObjectName(QStringLiteral("subUsersScreen"));
+    useReadingOrderFocus(this);
     ownTexts = new LanguageTexts(this);
     build();
     // The texts that depend on the state are set with it, and again on a change of language.

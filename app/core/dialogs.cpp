@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -283,11 +284,15 @@ QWidget* DialogBarrier::focusTarget() const
 
 QList<QWidget*> DialogBarrier::tabChain() const
 {
-    QList<QWidget*> chain;
     QDialog* dialog = dialogWidget.data();
     if (!dialog)
-        return chain;
-    // The window's focus chain is a ring; the dialog's widgets are the part of it inside the dialog.
+        return {};
+    // A dialog is read as a form: line by line from the reading side, its fixed buttons after what
+    // scrolls above them.
+    if (dialog->isVisible())
+        return readingOrderStops(dialog);
+    QList<QWidget*> chain;
+    // Not laid out yet: the part of the window's focus chain (a ring) inside the dialog.
     QWidget* widget = dialog->nextInFocusChain();
     for (int guard = 0; widget && widget != dialog && guard < 100000; ++guard, widget = widget->nextInFocusChain()) {
         if (dialog->isAncestorOf(widget) && takesTabFocus(widget, dialog))
@@ -300,13 +305,7 @@ bool DialogBarrier::focusNextPrevChild(bool next)
 {
     if (!holding || !dialogWidget)
         return QWidget::focusNextPrevChild(next);
-    const QList<QWidget*> chain = tabChain();
-    if (chain.isEmpty())
-        return true;
-    const qsizetype at = chain.indexOf(window()->focusWidget());
-    const qsizetype count = chain.size();
-    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    focusInReadingOrder(dialogWidget.data(), next);
     return true;
 }
 

@@ -153,9 +153,11 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     QLabel* technicianCaption = captioned(technician, "technicianField");
     auto* diagnosis = new QPlainTextEdit(QString::fromStdString(json::text(order.value("diagnosis", Json()))), dialog);
     diagnosis->setFixedHeight(64);
+    diagnosis->setTabChangesFocus(true);
     QLabel* diagnosisCaption = captioned(diagnosis, "diagnosisField");
     auto* notes = new QPlainTextEdit(textOf(order, "workNotes"), dialog);
     notes->setFixedHeight(64);
+    notes->setTabChangesFocus(true);
     captioned(notes, "workNotesField")->setText(l.text(QStringLiteral("ملاحظات العمل"), QStringLiteral("Work notes")));
     auto* location = new QLineEdit(textOf(order, "location"), dialog);
     captioned(location, "locationField")->setText(l.text(QStringLiteral("مكان الجهاز *"), QStringLiteral("Device location *")));
@@ -305,6 +307,7 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
     field(column, device, "deviceTypeField", l.text(QStringLiteral("نوع الجهاز *"), QStringLiteral("Device type *")), true);
     auto* issue = new QPlainTextEdit(body);
     issue->setFixedHeight(64);
+    issue->setTabChangesFocus(true);
     field(column, issue, "issueField", l.text(QStringLiteral("العطل حسب العميل *"), QStringLiteral("Reported issue *")), true);
     auto* condition = new QLineEdit(body);
     field(column, condition, "conditionField", l.text(QStringLiteral("حالة الجهاز عند الاستلام *"), QStringLiteral("Condition at receipt *")), true);

@@ -22,6 +22,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/services/error_hooks.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -199,6 +200,7 @@ void clear(QVBoxLayout* layout)
 AdminNotificationsScreen::AdminNotificationsScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("adminNotificationsScreen"));
+    useReadingOrderFocus(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     ownTexts = new LanguageTexts(this);

@@ -9,6 +9,7 @@
 #include "app/base/async.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/toolkit_translations.h"
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/platform/platform.h"
 #include "app/services/app_route_observer.h"
@@ -109,6 +110,13 @@ void AppRoot::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layer->setGeometry(rect());
     bannerWidget->raise();
+}
+
+bool AppRoot::focusNextPrevChild(bool next)
+{
+    if (QWidget* form = readingOrderFormAround(window()->focusWidget()); form && focusInReadingOrder(form, next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool AppRoot::eventFilter(QObject* watched, QEvent* event)

@@ -15,6 +15,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QEvent>
 #include <QAction>
@@ -53,6 +54,7 @@ DeviceUnlockScreen::DeviceUnlockScreen(std::optional<QString> returnRoute, QVari
     : QWidget(parent), state(returnRoute), routeArguments(std::move(routeArguments)), presentation(presentation)
 {
     setObjectName(QStringLiteral("deviceUnlockScreen"));
+    useReadingOrderFocus(this);
     build();
     // A change of language sets the texts again in place: the PIN typed so far, the focus, the
     // retry wait and an unlock on its way stay.

@@ -21,6 +21,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/support_contact_card.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QAction>
 #include <QEvent>
@@ -54,6 +55,7 @@ PelveraButton* stepButton(std::optional<QString> icon, QWidget* parent)
 ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("forgotPasswordScreen"));
+    useReadingOrderFocus(this);
     // The screen's own texts follow a change of language in place: what was typed, the focus and
     // each step on its way stay.
     screenTexts = new LanguageTexts(this);

@@ -17,6 +17,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/services/realtime_notification_service.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,7 @@ OtpVerificationScreen::OtpVerificationScreen(OtpVerificationArguments arguments,
     : QWidget(parent), state(std::move(arguments))
 {
     setObjectName(QStringLiteral("otpVerificationScreen"));
+    useReadingOrderFocus(this);
     if (state.isRegisterFlow())
         OfflineSessionService::setOfflineMode(false);
     const AppLocalizer texts = loc(this);

@@ -19,6 +19,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -57,6 +58,7 @@ QWidget* plainPage(QWidget* content)
 RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("registerScreen"));
+    useReadingOrderFocus(this);
     // The screen's own texts follow a change of language in place: what was typed and ticked, the
     // focus and a registration on its way stay.
     screenTexts = new LanguageTexts(this);

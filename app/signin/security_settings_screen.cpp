@@ -20,6 +20,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -375,6 +376,7 @@ SecuritySettingsScreen::SecuritySettingsScreen(bool showSetupHint, QVariantMap r
     : QWidget(parent), setupHintFlag(showSetupHint), routeArguments(std::move(routeArguments))
 {
     setObjectName(QStringLiteral("securitySettingsScreen"));
+    useReadingOrderFocus(this);
     // The screen's own texts follow a change of language in place: the tab shown, the relock choice,
     // the focus and a change on its way stay; the device list keeps the names the service gave.
     screenTexts = new LanguageTexts(this);

@@ -25,6 +25,7 @@
 #include "app/support/support_attachments.h"
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -73,6 +74,7 @@ public:
     {
         useOpenerLanguage(this, context);
         setObjectName(name);
+        useReadingOrderFocus(this);
         setShellChromeEnabled(false);
         auto* content = new QWidget;
         column = new QVBoxLayout(content);

@@ -17,6 +17,7 @@
 #include "app/support/support_widgets.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -123,6 +124,7 @@ void setElidedText(QLabel* label, const QString& text)
 SupportChatPage::SupportChatPage(SupportChatHost* chatHost, QWidget* context)
     : QWidget(nullptr), host(chatHost), viewer(chatHost->chatViewer())
 {
+    useReadingOrderFocus(this);
     useOpenerLanguage(this, context);
     setObjectName(QStringLiteral("supportChatPage"));
     setAutoFillBackground(true);
@@ -281,6 +283,8 @@ QWidget* SupportChatPage::buildComposer()
 
     composer = new QPlainTextEdit(card);
     composer->setObjectName(QStringLiteral("composerField"));
+    // Tab goes on to the send button, as from a line.
+    composer->setTabChangesFocus(true);
     composer->setStyleSheet(QStringLiteral("QPlainTextEdit{border:1px solid %1;border-radius:14px;background:%2;padding:6px 8px;}")
                                 .arg(AppTheme::line.name(), AppTheme::inputFill.name()));
     composer->setPlainText(host->chatComposerText());

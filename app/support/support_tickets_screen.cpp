@@ -24,6 +24,7 @@
 #include "app/support/support_attachments.h"
 #include "app/support/support_ticket_records.h"
 #include "app/support/support_widgets.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -66,6 +67,7 @@ QVBoxLayout* cardColumn(PelveraCard* card)
 SupportTicketsScreen::SupportTicketsScreen(bool trackingMode, QWidget* parent) : QWidget(parent), tracking(trackingMode)
 {
     setObjectName(QStringLiteral("supportTicketsScreen"));
+    useReadingOrderFocus(this);
     // The screen's own texts follow a change of language in place; the page is built once, so what
     // was typed, chosen, scrolled to and opened stays, and nothing is loaded again.
     ownTexts = new LanguageTexts(this);

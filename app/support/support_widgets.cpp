@@ -146,6 +146,8 @@ SupportField::SupportField(const QString& label, const QString& icon, int lines,
         badge->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
         badge->setContentsMargins(0, 12, 0, 0);
         block = new QPlainTextEdit(box);
+        // Tab goes on to the next field, as from a line.
+        block->setTabChangesFocus(true);
         QTextOption option = block->document()->defaultTextOption();
         option.setTextDirection(parent ? parent->layoutDirection() : layoutDirection());
         block->document()->setDefaultTextOption(option);

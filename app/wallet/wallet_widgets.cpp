@@ -17,6 +17,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/services/navigator.h"
 #include "app/wallet/wallet_rules.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -92,6 +93,7 @@ QWidget* figureTile(const TransactionDetailRow& figure, QWidget* parent)
 
 WalletSubpage::WalletSubpage(const QString& title, const QWidget* opener) : PageScaffold(nullptr)
 {
+    useReadingOrderFocus(this);
     // Pushed without a route, nothing builds it anew.
     useOpenerLanguage(this, opener);
     setTitle(title);

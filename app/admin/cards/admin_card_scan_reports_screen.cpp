@@ -24,6 +24,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,7 @@ bool isCheckOut(const Json& event)
 AdminCardScanReportsScreen::AdminCardScanReportsScreen(QWidget* parent) : QWidget(parent), api(std::make_shared<ApiService>())
 {
     setObjectName(QStringLiteral("adminCardScanReportsScreen"));
+    useReadingOrderFocus(this);
     stack = new QStackedLayout(this);
     // The three filter fields live as long as the screen; the tool rows that show them come and go.
     searchText = new QLineEdit(this);

@@ -172,6 +172,7 @@ QWidget* AdminCustomerScreen::buildProfileDataCard()
     card->contentLayout()->addWidget(flow);
     auto* address = new QPlainTextEdit;
     address->setObjectName(QStringLiteral("profile:address"));
+    address->setTabChangesFocus(true);
     address->setPlainText(editorValues.profile.value(5));
     address->setFixedHeight(address->fontMetrics().lineSpacing() * 2 + 18);
     connect(address, &QPlainTextEdit::textChanged, this,

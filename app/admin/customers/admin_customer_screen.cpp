@@ -22,6 +22,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/services/error_hooks.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -70,6 +71,7 @@ AdminCustomerScreen::AdminCustomerScreen(Json customer, bool canManageUsers, boo
     : QWidget(parent), api(std::make_shared<ApiService>()), manageUsers(canManageUsers),
       manageMarketingAccounts(canManageMarketingAccounts), customerValue(std::move(customer))
 {
+    useReadingOrderFocus(this);
     setObjectName(QStringLiteral("adminCustomerScreen"));
     root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -227,6 +227,7 @@ BalanceFormPage::BalanceFormPage(bool adding, const QString& username, const QWi
     form->addWidget(notesCaption);
     notesField = new QPlainTextEdit;
     notesField->setObjectName(QStringLiteral("notesField"));
+    notesField->setTabChangesFocus(true);
     notesField->setFixedHeight(notesField->fontMetrics().lineSpacing() * 3 + 18);
     connect(notesField, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = notesField->toPlainText();

@@ -21,6 +21,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/tab_rows.h"
 #include "app/services/error_hooks.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -81,6 +82,7 @@ Json PermissionTemplates::with(const Json& templates, const QString& role, const
 AdminPermissionsScreen::AdminPermissionsScreen(QWidget* parent) : QWidget(parent), api(std::make_shared<ApiService>())
 {
     setObjectName(QStringLiteral("adminPermissionsScreen"));
+    useReadingOrderFocus(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     redraw.now();

@@ -22,6 +22,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/tab_rows.h"
 #include "app/services/error_hooks.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -76,6 +77,7 @@ AdminSystemSettingsScreen::AdminSystemSettingsScreen(QWidget* parent)
     : QWidget(parent), api(std::make_shared<ApiService>())
 {
     setObjectName(QStringLiteral("adminSystemSettingsScreen"));
+    useReadingOrderFocus(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     redraw.now();

@@ -37,6 +37,7 @@
 #include "app/platform/printing.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QBuffer>
@@ -159,6 +160,7 @@ CreateCardScreen::CreateCardScreen(bool quickMode, QString cardType, QVariantMap
     : QWidget(parent), routeArguments(std::move(arguments)), initialType(std::move(cardType))
 {
     setObjectName(QStringLiteral("createCardScreen"));
+    useReadingOrderFocus(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);

@@ -26,6 +26,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/window_width_watch.h"
 #include "app/services/error_hooks.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -88,6 +89,7 @@ QWidget* stepHeader(int number, const QString& title, const QString& subtitle)
 PrintRequestPage::PrintRequestPage(CardPrintRequestsModel* owner, QWidget* parent)
     : QWidget(parent), model(owner), fields(owner->rules())
 {
+    useReadingOrderFocus(this);
     highlightedType = fields.cardType();
     setObjectName(QStringLiteral("printRequestPage"));
     auto* root = new QVBoxLayout(this);

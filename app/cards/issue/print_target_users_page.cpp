@@ -11,6 +11,7 @@
 #include "app/core/widgets/pelvera_check_box.h"
 #include "app/core/widgets/spinner.h"
 #include "app/services/error_hooks.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -42,6 +43,7 @@ PrintTargetUsersPage::PrintTargetUsersPage(QList<Json> chosen, QWidget* parent)
     : QWidget(parent), picker(std::move(chosen))
 {
     setObjectName(QStringLiteral("printTargetUsersPage"));
+    useReadingOrderFocus(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     page = new PageScaffold(this);

@@ -23,6 +23,7 @@
 #include "app/core/widgets/spinner.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
+#include "app/core/widgets/reading_order_focus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -192,6 +193,7 @@ QWidget* ScanCardScreen::create(const QString& route, const QVariantMap& argumen
 ScanCardScreen::ScanCardScreen(Arguments arguments, QWidget* parent) : QWidget(parent), args(std::move(arguments))
 {
     setObjectName(QStringLiteral("scanCardScreen"));
+    useReadingOrderFocus(this);
     OfflineSessionService::setOfflineMode(args.offline);
     connectivityConnection = connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
                                      &ScanCardScreen::handleConnectivityChanged);

@@ -1,7 +1,7 @@
 #include "app/core/widgets/reading_order_focus.h"
 
-#include <QApplication>
 #include <QScrollArea>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 namespace pelvora {
 
 namespace {
+
+constexpr const char* formMark = "pelvoraReadingOrderForm";
 
 bool takesTab(const QWidget* widget, const QWidget* form)
 {
@@ -86,7 +88,7 @@ bool focusInReadingOrder(QWidget* form, bool next)
     const QList<QWidget*> stops = readingOrderStops(form);
     if (stops.isEmpty())
         return false;
-    const QWidget* current = QApplication::focusWidget();
+    const QWidget* current = form->window()->focusWidget();
     qsizetype at = stops.indexOf(const_cast<QWidget*>(current));
     // Else the stop that holds the focused widget (a field's own entry).
     for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
@@ -101,6 +103,19 @@ bool focusInReadingOrder(QWidget* form, bool next)
         if (auto* area = qobject_cast<QScrollArea*>(up))
             area->ensureWidgetVisible(stop);
     return true;
+}
+
+void useReadingOrderFocus(QWidget* form) { form->setProperty(formMark, true); }
+
+QWidget* readingOrderFormAround(const QWidget* widget)
+{
+    for (QWidget* up = const_cast<QWidget*>(widget); up; up = up->parentWidget()) {
+        if (up->property(formMark).toBool())
+            return up;
+        if (up->isWindow())
+            break;
+    }
+    return nullptr;
 }
 
 } // namespace pelvora

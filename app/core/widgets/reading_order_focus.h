@@ -15,4 +15,11 @@ QList<QWidget*> readingOrderStops(const QWidget* form);
 // controls around it (the side menu). False when the form has no stop.
 bool focusInReadingOrder(QWidget* form, bool next);
 
+// Makes `form` a form whose Tab and Shift+Tab go in reading order and wrap inside it, by the window
+// it is shown in (the application's root, a dialog's barrier); a form rebuilt inside keeps it, as its
+// stops are read at each key.
+void useReadingOrderFocus(QWidget* form);
+// The innermost form made so that holds `widget` in its own window, or null.
+QWidget* readingOrderFormAround(const QWidget* widget);
+
 } // namespace pelvora
