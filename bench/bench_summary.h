@@ -4,6 +4,7 @@
 // reports every repetition and then its mean, median, standard deviation and coefficient of
 // variation, all under the same function name: the summary takes the median, never whichever of
 // those came last. Without repetitions it takes the one run.
+#include <QtGlobal>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -104,6 +105,13 @@ int runBenchmarks(int& argc, char** argv, Summary summary, const char* hint = ""
     }
     benchmark::Shutdown();
     return status;
+}
+
+// A benchmark that draws does so offscreen, unless its runner names a platform (a real display).
+inline void drawOffscreenUnlessAsked()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 // The same for a program whose benchmarks print nothing beyond their own lines.

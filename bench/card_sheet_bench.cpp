@@ -129,7 +129,7 @@ void printSummary(const bench::SummaryReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::drawOffscreenUnlessAsked();
     QGuiApplication app(argc, argv); // fonts, and QCoro::waitFor's local event loop
     return bench::runBenchmarks(argc, argv, printSummary);
 }

@@ -317,7 +317,7 @@ void printSummary(const bench::SummaryReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    bench::drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     AppTheme::applyLightTheme(app);
     keyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-") +

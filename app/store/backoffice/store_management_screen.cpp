@@ -629,7 +629,7 @@ void StoreManagementScreen::refreshNotices()
     oldNotices->deleteLater();
 }
 
-StoreManagementScreen::ActionSpec StoreManagementScreen::actionSpec()
+StoreManagementScreen::TabAction StoreManagementScreen::tabAction()
 {
     const AppLocalizer texts = AppLocalizer::of(this);
     const AppPermissions rights = permissions();
@@ -646,9 +646,9 @@ StoreManagementScreen::ActionSpec StoreManagementScreen::actionSpec()
 
 void StoreManagementScreen::refreshActionButton()
 {
-    ActionSpec spec = actionSpec();
+    TabAction wanted = tabAction();
     // The action of a label and icon is the same on every drawing (it reads the screen when pressed).
-    const QString drawn = spec.label + QLatin1Char('\n') + spec.icon;
+    const QString drawn = wanted.label + QLatin1Char('\n') + wanted.icon;
     if (drawn == actionDrawn)
         return;
     actionDrawn = drawn;
@@ -659,12 +659,12 @@ void StoreManagementScreen::refreshActionButton()
         delete item;
     }
     static_cast<QHBoxLayout*>(actions)->addStretch(1);
-    if (!spec.action)
+    if (!wanted.action)
         return;
-    auto* button = new PelveraButton(spec.label);
+    auto* button = new PelveraButton(wanted.label);
     button->setObjectName(QStringLiteral("storeActionButton"));
-    button->setButtonIcon(spec.icon);
-    button->setOnPressed(std::move(spec.action));
+    button->setButtonIcon(wanted.icon);
+    button->setOnPressed(std::move(wanted.action));
     actions->addWidget(button);
 }
 

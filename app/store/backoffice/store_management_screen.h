@@ -202,12 +202,12 @@ private:
     // from what is drawn: a widget replaced or restyled lays out and repaints the whole screen.
     void refreshNotices();
     void refreshActionButton();
-    struct ActionSpec {
+    struct TabAction {
         QString label;
         QString icon;
         std::function<void()> action;
     };
-    ActionSpec actionSpec();
+    TabAction tabAction();
 
     ApiService api;
     StoreManagementService store;
