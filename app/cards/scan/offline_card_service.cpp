@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -122,6 +123,13 @@ struct KeyTurn {
     std::optional<std::uint64_t> generation;
     // The key of `generation`, once a write of the operation needed it.
     QByteArray key;
+    // What the step's first look (lookAtRows) found of the rows the step reads, with the version
+    // each was read against; each is used once, by the step's read of that row.
+    struct Looked {
+        std::optional<qint64> known;
+        platform::VersionedString read;
+    };
+    QHash<QString, Looked> looked;
 
     void lookedAt(std::uint64_t now)
     {
@@ -144,6 +152,45 @@ std::uint64_t provenGeneration(const Turn& turn)
     if (turn)
         turn->lookedAt(generation);
     return generation;
+}
+
+// The version of `key` that a read under `generation` can take as known: the remembered one, when
+// it was decoded with the key of that generation.
+std::optional<qint64> knownVersion(const QString& key, std::uint64_t generation)
+{
+    if (const auto found = remembered().constFind(key); found != remembered().cend()) {
+        if (found->keyGeneration == generation)
+            return found->version;
+    }
+    return std::nullopt;
+}
+
+// The step's first look: the key's stamp and the rows the step reads, in one statement of the
+// store (a statement each was a fifth of a redeem). Each row is read against the version that its
+// read will know under the key's generation as it stands; should the stamp move that generation,
+// the read no longer knows that version and looks at the row again itself. A look that fails
+// leaves every read to itself, so that each fails, or not, where it did before (a redeem whose copy
+// cannot be read is still queued, and its mark refused).
+void lookAtRows(const Turn& turn, std::initializer_list<QString> keys)
+{
+    std::vector<platform::VersionedKey> asked;
+    asked.reserve(keys.size() + 1);
+    const std::uint64_t generation = generationAsItStands();
+    for (const QString& key : keys)
+        asked.push_back(platform::VersionedKey{key, knownVersion(key, generation)});
+    const std::optional<platform::VersionedKey> stamp = codec().stampToCheck();
+    if (stamp)
+        asked.push_back(*stamp);
+    std::vector<platform::VersionedString> reads;
+    try {
+        reads = Platform::preferences().getStringsIfChanged(asked);
+    } catch (const std::exception&) {
+        return;
+    }
+    turn->lookedAt(settleGeneration(stamp ? codec().keyGeneration(reads.back()) : codec().keyGeneration()));
+    turn->looked.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        turn->looked.insert(asked[i].key, KeyTurn::Looked{asked[i].knownVersion, std::move(reads[i])});
 }
 
 enum class Shape { List, Object };
@@ -169,12 +216,16 @@ enum class ReadFor { Showing, Change };
 QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
 {
     const std::uint64_t generation = provenGeneration(turn);
-    std::optional<qint64> known;
-    if (const auto found = remembered().constFind(key); found != remembered().cend()) {
-        if (found->keyGeneration == generation)
-            known = found->version;
+    const std::optional<qint64> known = knownVersion(key, generation);
+    std::optional<platform::VersionedString> looked;
+    if (turn) {
+        if (const auto found = turn->looked.find(key); found != turn->looked.end()) {
+            if (found->known == known)
+                looked = std::move(found->read);
+            turn->looked.erase(found);
+        }
     }
-    platform::VersionedString read = Platform::preferences().getStringIfChanged(key, known);
+    platform::VersionedString read = looked ? std::move(*looked) : Platform::preferences().getStringIfChanged(key, known);
     if (read.unchanged)
         co_return StoredRead{remembered().value(key), false};
     remembered().remove(key);
@@ -241,8 +292,15 @@ struct SealingKey {
 
 QCoro::Task<SealingKey> sealingKey(Turn turn)
 {
-    if (turn && turn->holds() && !turn->key.isEmpty())
-        co_return SealingKey{turn->key, *turn->generation};
+    if (turn && turn->holds()) {
+        // The key the step's look at the stamp vouched for, kept since.
+        if (turn->key.isEmpty()) {
+            if (std::optional<QByteArray> kept = codec().keyKeptSinceLook(*turn->generation))
+                turn->key = std::move(*kept);
+        }
+        if (!turn->key.isEmpty())
+            co_return SealingKey{turn->key, *turn->generation};
+    }
     SealingKey sealing;
     sealing.key = co_await codec().getOrCreateSecretKey();
     // Read right after the key was had, nothing run between: the generation of this very key.
@@ -819,6 +877,7 @@ std::optional<QString> brokenLimit(const OfflineCardSettings& settings, const Js
 QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
 {
     const Turn turn = newTurn();
+    lookAtRows(turn, {settingsKey(userId), queueKey(userId)});
     const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Showing, turn);
     const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId), turn);
     const std::optional<QString> key = brokenLimit(*settings, *queue, value);
@@ -855,6 +914,7 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
     const QString barcode = memberText(entry, "barcode");
     const QString customerName = memberText(entry, "customerName");
     const Turn turn = newTurn();
+    lookAtRows(turn, {settingsKey(userId), queueKey(userId), cacheKey(userId)});
     const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, turn);
     StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change, turn);
     if (const Json* earlier = queuedRedeemOf(*stored.entry.value, barcode)) {
@@ -1126,6 +1186,7 @@ QCoro::Task<QList<VirtualCard>> OfflineCardService::getCachedCards(QString userI
 QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QString userId, QString barcode) const
 {
     const Turn turn = newTurn();
+    lookAtRows(turn, {cacheKey(userId), queueKey(userId)});
     Remembered entry = co_await storedCardsForRead(userId, ReadFor::Showing, turn);
     if (barcode.isEmpty())
         co_return std::nullopt;
