@@ -398,24 +398,25 @@ struct Statements {
         erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
     }
 
-    // The rows of up to `count` keys, each with the version its caller holds: the version, the
-    // type, and the value unless the version is the one held; the place of the key in the call
-    // comes first. A key that is not stored gives no row.
+    // The rows of `count` keys, each with the version its caller holds: the place of the key in
+    // the call, the version, the type, and the value unless the version is the one held. A key
+    // that is not stored gives no row. One point read of the key index for each (a join with the
+    // keys as a table of values cost twice as much).
     QSqlQuery& several(std::size_t count)
     {
         if (selectSeveral.size() < count)
             selectSeveral.resize(count);
         std::optional<QSqlQuery>& slot = selectSeveral[count - 1];
         if (!slot) {
-            QString asked;
+            QStringList reads;
             for (std::size_t i = 0; i < count; ++i)
-                asked += (i > 0 ? QStringLiteral(", (%1, ?, ?)") : QStringLiteral("(%1, ?, ?)")).arg(i);
+                reads.append(QStringLiteral("SELECT %1, version, type, CASE WHEN version = ? THEN NULL ELSE value END "
+                                            "FROM preferences WHERE key = ?")
+                                 .arg(i));
             QSqlQuery query(handle);
-            if (!query.prepare(QStringLiteral("WITH asked(at, key, known) AS (VALUES %1) "
-                                              "SELECT asked.at, p.version, p.type, "
-                                              "CASE WHEN p.version = asked.known THEN NULL ELSE p.value END "
-                                              "FROM asked JOIN preferences AS p ON p.key = asked.key")
-                                   .arg(asked)))
+            // Each row is read once, in order: no copy of the rows is kept for going back.
+            query.setForwardOnly(true);
+            if (!query.prepare(reads.join(QStringLiteral(" UNION ALL "))))
                 fail(QStringLiteral("read of several keys"), query.lastError());
             slot = std::move(query);
         }
@@ -895,8 +896,8 @@ std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::v
         QSqlQuery& query = on->several(count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::optional<qint64>& known = keys[from + i].knownVersion;
-            query.bindValue(int(2 * i), keys[from + i].key);
-            query.bindValue(int(2 * i + 1), known ? QVariant(*known) : QVariant(QMetaType(QMetaType::LongLong)));
+            query.bindValue(int(2 * i), known ? QVariant(*known) : QVariant(QMetaType(QMetaType::LongLong)));
+            query.bindValue(int(2 * i + 1), keys[from + i].key);
         }
         if (!query.exec())
             fail(QStringLiteral("read of \"%1\" and %2 more").arg(keys[from].key).arg(count - 1), query.lastError());
