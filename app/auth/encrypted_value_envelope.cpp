@@ -604,12 +604,27 @@ QByteArray EncryptedValueEnvelope::toBytes(bool withAlg) const
 
 QByteArray EncryptedValueEnvelope::sealToBytes(QByteArrayView plainText, QByteArrayView key, bool withAlg)
 {
+    return sealPartsToBytes(
+        plainText.size(), [&](const std::function<void(QByteArrayView)>& part) { part(plainText); }, key, withAlg);
+}
+
+QByteArray EncryptedValueEnvelope::sealPartsToBytes(qsizetype plainSize, const crypto::PlainParts& parts,
+                                                    QByteArrayView key, bool withAlg)
+{
     const QByteArray nonce = crypto::randomBytes(crypto::kGcmNonceSize);
-    return envelopeBytes(nonce, plainText.size(), withAlg, [&](char* at) {
-        return crypto::aesGcmSealInPieces(key, nonce, plainText, [&](QByteArrayView piece) {
+    return envelopeBytes(nonce, plainSize, withAlg, [&](char* at) {
+        qsizetype sealed = 0;
+        QByteArray mac = crypto::aesGcmSealPartsInPieces(key, nonce, parts, [&](QByteArrayView piece) {
+            // The text's buffer has room for `plainSize` bytes of cipher text and no more.
+            if (piece.size() > plainSize - sealed)
+                throw CryptoError("the parts are longer than their size");
             crypto::base64EncodeTo(piece, at);
             at += crypto::base64Size(piece.size());
+            sealed += piece.size();
         });
+        if (sealed != plainSize)
+            throw CryptoError("the parts are shorter than their size");
+        return mac;
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/base/crypto.h"
 #include "app/base/json.h"
 #include "app/platform/preferences.h"
 #include "app/platform/secure_storage.h"
@@ -40,6 +41,11 @@ struct EncryptedValueEnvelope {
     // no buffer of the cipher text, and the text's own buffer reused from the last seal on this
     // thread once nothing holds that any more.
     static QByteArray sealToBytes(QByteArrayView plainText, QByteArrayView key, bool withAlg);
+    // sealToBytes of the plain text that is `parts` one after another, `plainSize` bytes in all (a
+    // list put together from its elements' texts as it is sealed, with no buffer of the whole);
+    // CryptoError when the parts come to another size.
+    static QByteArray sealPartsToBytes(qsizetype plainSize, const crypto::PlainParts& parts, QByteArrayView key,
+                                       bool withAlg);
 };
 
 // An envelope is stored but its key could not be had (the keyring did not answer or refused, or

@@ -315,10 +315,8 @@ QCoro::Task<SealingKey> sealingKey(Turn turn)
 // The preference is only set once the envelope exists, so a failed write leaves the old value.
 // What was written (`written`, the value and its derived forms) is remembered under the version of
 // this very write and the generation of the key that sealed it.
-void sealAndStore(const QString& key, std::string_view compactText, Remembered written, const SealingKey& sealing)
+void storeSealed(const QString& key, const QByteArray& text, Remembered written, const SealingKey& sealing)
 {
-    const QByteArray text = EncryptedValueEnvelope::sealToBytes(
-        QByteArrayView(compactText.data(), qsizetype(compactText.size())), sealing.key, codec().writesAlg());
     remembered().remove(key);
     const std::optional<qint64> version = Platform::preferences().setUtf8Versioned(key, text);
     if (version) {
@@ -326,6 +324,13 @@ void sealAndStore(const QString& key, std::string_view compactText, Remembered w
         written.keyGeneration = sealing.generation;
         remembered().insert(key, std::move(written));
     }
+}
+
+void sealAndStore(const QString& key, std::string_view compactText, Remembered written, const SealingKey& sealing)
+{
+    const QByteArray text = EncryptedValueEnvelope::sealToBytes(
+        QByteArrayView(compactText.data(), qsizetype(compactText.size())), sealing.key, codec().writesAlg());
+    storeSealed(key, text, std::move(written), sealing);
 }
 
 QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written, Turn turn = nullptr)
@@ -443,33 +448,34 @@ QCoro::Task<OwnedList> takeList(QString key, Turn turn = nullptr)
     co_return ownedList(key, read.entry);
 }
 
-// Writes the list from its elements' texts, so the unchanged elements are not written again.
-// The list's text is put together in one buffer kept for the next write on this thread (a copy of
-// 10,000 cards is megabytes, and a fresh buffer costs a page fault for every page of it). Nothing
-// waits between putting it together and storing it, so no other write can take the buffer meanwhile.
+// Writes the list from its elements' texts, so the unchanged elements are not written again. The
+// list's text is sealed as it is put together from them, never copied whole into one buffer (a copy
+// of 10,000 cards is megabytes).
 QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derived = Remembered(), Turn turn = nullptr)
 {
     const SealingKey sealing = co_await sealingKey(std::move(turn));
-    size_t length = 2 + owned.texts.size();
+    qsizetype length = 2 + qsizetype(owned.texts.size());
+    if (!owned.texts.empty())
+        length -= 1;
     for (const std::string& text : owned.texts)
-        length += text.size();
-    constexpr size_t keptAtMost = 32 * 1024 * 1024;
-    thread_local std::string kept;
-    std::string apart;
-    std::string& plain = length <= keptAtMost ? kept : apart;
-    plain.clear();
-    plain.reserve(length);
-    plain += '[';
-    for (size_t i = 0; i < owned.texts.size(); ++i) {
-        if (i > 0)
-            plain += ',';
-        plain += owned.texts[i];
-    }
-    plain += ']';
+        length += qsizetype(text.size());
+    const std::vector<std::string>& texts = owned.texts;
+    const QByteArray text = EncryptedValueEnvelope::sealPartsToBytes(
+        length,
+        [&](const std::function<void(QByteArrayView)>& part) {
+            part("[");
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (i > 0)
+                    part(",");
+                part(QByteArrayView(texts[i].data(), qsizetype(texts[i].size())));
+            }
+            part("]");
+        },
+        sealing.key, codec().writesAlg());
 
     derived.value = std::make_shared<Json>(std::move(owned.list));
     derived.elementTexts = std::make_shared<std::vector<std::string>>(std::move(owned.texts));
-    sealAndStore(key, plain, std::move(derived), sealing);
+    storeSealed(key, text, std::move(derived), sealing);
 }
 
 // ---- small readers ----------------------------------------------------------------------------
@@ -618,13 +624,18 @@ QCoro::Task<Remembered> storedCardsForRead(QString userId, ReadFor use = ReadFor
     co_return co_await OfflineCardService::userLock().run<Remembered>(userId, std::move(action));
 }
 
-// The first queued redeem of the barcode (not blank), for the card's state.
+// The first queued redeem of the barcode (not blank), for the card's state. A barcode stored as a
+// string is compared as its bytes, without a QString made of every entry's.
 const Json* queuedRedeemOf(const Json& queue, const QString& barcode)
 {
     if (barcode.isEmpty())
         return nullptr;
+    const std::string wanted = barcode.toStdString();
     for (const Json& entry : queue) {
-        if (memberText(entry, "barcode") == barcode)
+        const Json* value = json::find(entry, "barcode");
+        const bool same = value && value->is_string() ? value->get_ref<const std::string&>() == wanted
+                                                      : memberText(entry, "barcode") == barcode;
+        if (same)
             return &entry;
     }
     return nullptr;
