@@ -399,9 +399,10 @@ struct Statements {
     }
 
     // The rows of `count` keys, each with the version its caller holds: the place of the key in
-    // the call, the version, the type, and the value unless the version is the one held. A key
-    // that is not stored gives no row. One point read of the key index for each (a join with the
-    // keys as a table of values cost twice as much).
+    // the call, the version, whether the value is a string, and the string unless the version is
+    // the one held. A key that is not stored gives no row. One point read of the key index for each
+    // (a join with the keys as a table of values cost twice as much); no column is text, which the
+    // driver would turn into UTF-16.
     QSqlQuery& several(std::size_t count)
     {
         if (selectSeveral.size() < count)
@@ -410,9 +411,11 @@ struct Statements {
         if (!slot) {
             QStringList reads;
             for (std::size_t i = 0; i < count; ++i)
-                reads.append(QStringLiteral("SELECT %1, version, type, CASE WHEN version = ? THEN NULL ELSE value END "
+                reads.append(QStringLiteral("SELECT %1, version, type = '%2', "
+                                            "CASE WHEN version = ? OR type <> '%2' THEN NULL ELSE value END "
                                             "FROM preferences WHERE key = ?")
-                                 .arg(i));
+                                 .arg(i)
+                                 .arg(stringType));
             QSqlQuery query(handle);
             // Each row is read once, in order: no copy of the rows is kept for going back.
             query.setForwardOnly(true);
@@ -906,7 +909,7 @@ std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::v
             VersionedString& result = results[at];
             result.version = query.value(1).toLongLong();
             result.unchanged = keys[at].knownVersion == result.version;
-            if (!result.unchanged && query.value(2).toString() == stringType)
+            if (!result.unchanged && query.value(2).toLongLong() != 0)
                 result.text = textOf(query.value(3));
         }
         // A row that failed to come is no missing key: an edit built on "nothing" would write over it.
