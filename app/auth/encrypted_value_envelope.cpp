@@ -325,26 +325,38 @@ void keep(const QString& entry, const QByteArray& key, std::optional<qint64> sta
     state.stampVersion = stamp;
 }
 
-// The kept key while it is provably the keyring's (one short preferences read), else nothing.
-std::optional<QByteArray> keptKey(const QString& entry)
+// Whether the kept key was read under the preferences, the secure storage and the session in use
+// now: what this process knows without a look at the stamp.
+bool keptUnderCurrentServices(const KeyState& state)
+{
+    try {
+        return state.preferencesId == Platform::preferences().instanceId()
+               && state.secureStorage == &Platform::secureStorage() && state.sessionEpoch == SessionStore::sessionEpoch();
+    } catch (const std::exception&) {
+        // A platform without those services cannot vouch for the key.
+        return false;
+    }
+}
+
+// The kept key while it is provably the keyring's (one short preferences read, or `stamp`: that
+// read, made just now with other rows), else nothing.
+std::optional<QByteArray> keptKey(const QString& entry, const platform::VersionedString* stamp = nullptr)
 {
     const auto found = keyStates().find(entry);
     if (found == keyStates().end() || !found->kept)
         return std::nullopt;
     KeyState& state = *found;
-    bool same = false;
-    try {
-        const platform::Preferences& preferences = Platform::preferences();
-        same = state.preferencesId == preferences.instanceId() && state.secureStorage == &Platform::secureStorage()
-               && state.sessionEpoch == SessionStore::sessionEpoch();
-        if (same) {
-            const platform::VersionedString stamp =
-                preferences.getStringIfChanged(EncryptedValueCodec::stampKey(entry), state.stampVersion);
-            same = state.stampVersion ? stamp.unchanged : !stamp.version.has_value();
+    bool same = keptUnderCurrentServices(state);
+    if (same && stamp) {
+        same = stamp->version == state.stampVersion;
+    } else if (same) {
+        try {
+            const platform::VersionedString read = Platform::preferences().getStringIfChanged(
+                EncryptedValueCodec::stampKey(entry), state.stampVersion);
+            same = state.stampVersion ? read.unchanged : !read.version.has_value();
+        } catch (const std::exception&) {
+            same = false;
         }
-    } catch (const std::exception&) {
-        // A platform without those services cannot vouch for the key.
-        same = false;
     }
     if (!same) {
         dropKept(state);
@@ -592,12 +604,27 @@ QByteArray EncryptedValueEnvelope::toBytes(bool withAlg) const
 
 QByteArray EncryptedValueEnvelope::sealToBytes(QByteArrayView plainText, QByteArrayView key, bool withAlg)
 {
+    return sealPartsToBytes(
+        plainText.size(), [&](const std::function<void(QByteArrayView)>& part) { part(plainText); }, key, withAlg);
+}
+
+QByteArray EncryptedValueEnvelope::sealPartsToBytes(qsizetype plainSize, const crypto::PlainParts& parts,
+                                                    QByteArrayView key, bool withAlg)
+{
     const QByteArray nonce = crypto::randomBytes(crypto::kGcmNonceSize);
-    return envelopeBytes(nonce, plainText.size(), withAlg, [&](char* at) {
-        return crypto::aesGcmSealInPieces(key, nonce, plainText, [&](QByteArrayView piece) {
+    return envelopeBytes(nonce, plainSize, withAlg, [&](char* at) {
+        qsizetype sealed = 0;
+        QByteArray mac = crypto::aesGcmSealPartsInPieces(key, nonce, parts, [&](QByteArrayView piece) {
+            // The text's buffer has room for `plainSize` bytes of cipher text and no more.
+            if (piece.size() > plainSize - sealed)
+                throw CryptoError("the parts are longer than their size");
             crypto::base64EncodeTo(piece, at);
             at += crypto::base64Size(piece.size());
+            sealed += piece.size();
         });
+        if (sealed != plainSize)
+            throw CryptoError("the parts are shorter than their size");
+        return mac;
     });
 }
 
@@ -688,6 +715,35 @@ std::uint64_t EncryptedValueCodec::keyGeneration() const
         keptKey(entry);
     const auto found = keyStates().constFind(entry);
     return found == keyStates().cend() ? 0 : found->generation;
+}
+
+std::optional<platform::VersionedKey> EncryptedValueCodec::stampToCheck() const
+{
+    if (use != KeyUse::KeepWhileStamped)
+        return std::nullopt;
+    const auto found = keyStates().constFind(entry);
+    if (found == keyStates().cend() || !found->kept)
+        return std::nullopt;
+    return platform::VersionedKey{stampKey(entry), found->stampVersion};
+}
+
+std::uint64_t EncryptedValueCodec::keyGeneration(const platform::VersionedString& stamp) const
+{
+    if (use == KeyUse::KeepWhileStamped)
+        keptKey(entry, &stamp);
+    const auto found = keyStates().constFind(entry);
+    return found == keyStates().cend() ? 0 : found->generation;
+}
+
+std::optional<QByteArray> EncryptedValueCodec::keyKeptSinceLook(std::uint64_t generation) const
+{
+    if (use != KeyUse::KeepWhileStamped)
+        return std::nullopt;
+    const auto found = keyStates().constFind(entry);
+    if (found == keyStates().cend() || !found->kept || found->generation != generation
+        || !keptUnderCurrentServices(*found))
+        return std::nullopt;
+    return found->last;
 }
 
 QString EncryptedValueCodec::stampKey(const QString& keyEntry) { return keyEntry + QStringLiteral("_changed_at"); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/base/crypto.h"
 #include "app/base/json.h"
+#include "app/platform/preferences.h"
 #include "app/platform/secure_storage.h"
 
 #include <QByteArray>
@@ -39,6 +41,11 @@ struct EncryptedValueEnvelope {
     // no buffer of the cipher text, and the text's own buffer reused from the last seal on this
     // thread once nothing holds that any more.
     static QByteArray sealToBytes(QByteArrayView plainText, QByteArrayView key, bool withAlg);
+    // sealToBytes of the plain text that is `parts` one after another, `plainSize` bytes in all (a
+    // list put together from its elements' texts as it is sealed, with no buffer of the whole);
+    // CryptoError when the parts come to another size.
+    static QByteArray sealPartsToBytes(qsizetype plainSize, const crypto::PlainParts& parts, QByteArrayView key,
+                                       bool withAlg);
 };
 
 // An envelope is stored but its key could not be had (the keyring did not answer or refused, or
@@ -124,6 +131,18 @@ public:
     // stamp first with KeepWhileStamped). Values a store remembers in decoded form are only reused
     // under the generation they were decoded in, so nothing outlives the key it was read with.
     std::uint64_t keyGeneration() const;
+
+    // For a caller that looks at the stamp together with other rows (one statement of
+    // Preferences::getStringsIfChanged): the stamp's row and the version the kept key was read
+    // under. None when no key is kept: keyGeneration then reads no stamp either.
+    std::optional<platform::VersionedKey> stampToCheck() const;
+    // keyGeneration, the kept key checked against `stamp`, the read of stampToCheck's row made just
+    // now, rather than against a read of its own.
+    std::uint64_t keyGeneration(const platform::VersionedString& stamp) const;
+    // The kept key while it is still the one of `generation`, the generation a look at the stamp
+    // just gave, and was read under the session and stores in use: for the writes that follow that
+    // look, without looking at the stamp again. None otherwise.
+    std::optional<QByteArray> keyKeptSinceLook(std::uint64_t generation) const;
 
     // The stamp preference of a key entry.
     static QString stampKey(const QString& keyEntry);

@@ -228,6 +228,13 @@ std::optional<QByteArray> decode(QByteArrayView text, const DecodeTable& table, 
 QByteArray aesGcmSealInPieces(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainText,
                               const std::function<void(QByteArrayView)>& piece)
 {
+    return aesGcmSealPartsInPieces(
+        key, nonce, [&](const std::function<void(QByteArrayView)>& part) { part(plainText); }, piece);
+}
+
+QByteArray aesGcmSealPartsInPieces(QByteArrayView key, QByteArrayView nonce, const PlainParts& parts,
+                                   const std::function<void(QByteArrayView)>& piece)
+{
     checkGcmSizes(key, nonce);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_EncryptInit_ex2(ctx.get(), aes256Gcm(), bytes(key), bytes(nonce), nullptr) != 1)
@@ -235,13 +242,35 @@ QByteArray aesGcmSealInPieces(QByteArrayView key, QByteArrayView nonce, QByteArr
     // Small enough to stay in the processor's cache between the cipher and the caller.
     constexpr qsizetype pieceSize = 3 * 16 * 1024;
     unsigned char out[pieceSize];
-    for (qsizetype done = 0; done < plainText.size(); done += pieceSize) {
-        const int length = static_cast<int>(std::min(pieceSize, plainText.size() - done));
+    const auto seal = [&](const unsigned char* in, qsizetype length) {
         int written = 0;
-        if (EVP_EncryptUpdate(ctx.get(), out, &written, bytes(plainText) + done, length) != 1 || written != length)
+        if (EVP_EncryptUpdate(ctx.get(), out, &written, in, static_cast<int>(length)) != 1 || written != length)
             fail("AES-256-GCM encryption failed");
         piece(QByteArrayView(reinterpret_cast<const char*>(out), length));
-    }
+    };
+    // Parts are gathered here up to a whole piece; a part that starts a piece and holds a whole one
+    // is sealed where it lies.
+    unsigned char gathered[pieceSize];
+    qsizetype filled = 0;
+    parts([&](QByteArrayView part) {
+        while (!part.isEmpty()) {
+            if (filled == 0 && part.size() >= pieceSize) {
+                seal(bytes(part), pieceSize);
+                part = part.sliced(pieceSize);
+                continue;
+            }
+            const qsizetype take = std::min(pieceSize - filled, part.size());
+            std::memcpy(gathered + filled, part.data(), size_t(take));
+            filled += take;
+            part = part.sliced(take);
+            if (filled == pieceSize) {
+                seal(gathered, pieceSize);
+                filled = 0;
+            }
+        }
+    });
+    if (filled > 0)
+        seal(gathered, filled);
     unsigned char last[16];
     int written = 0;
     if (EVP_EncryptFinal_ex(ctx.get(), last, &written) != 1)

@@ -40,6 +40,13 @@ GcmSealed aesGcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView pl
 // tag.
 QByteArray aesGcmSealInPieces(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainText,
                               const std::function<void(QByteArrayView)>& piece);
+// A plain text given in parts: the function hands each part, in order, to the one it is given.
+using PlainParts = std::function<void(const std::function<void(QByteArrayView)>& part)>;
+// aesGcmSealInPieces of the parts one after another, put together a piece at a time in a buffer
+// that stays in the processor's cache, so that a text made of many parts (a list of 10,000 cards'
+// texts is 8 MB) is never copied whole into one buffer first.
+QByteArray aesGcmSealPartsInPieces(QByteArrayView key, QByteArrayView nonce, const PlainParts& parts,
+                                   const std::function<void(QByteArrayView)>& piece);
 // Throws CryptoError when the tag does not verify (wrong key, altered bytes) or a size is wrong.
 QByteArray aesGcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView cipherText,
                       QByteArrayView tag, QByteArrayView additionalData = {});

@@ -28,6 +28,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace pelvora::platform {
 
@@ -379,6 +380,8 @@ struct Statements {
     QSqlQuery erase;
     // Inside setStrings' transaction, which made room for all of its writes before it began.
     bool inTransaction = false;
+    // getStringsIfChanged's statement for `n` keys at [n - 1], prepared on first use.
+    std::vector<std::optional<QSqlQuery>> selectSeveral;
 
     void prepare(const QSqlDatabase& on)
     {
@@ -395,8 +398,37 @@ struct Statements {
         erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
     }
 
+    // The rows of `count` keys, each with the version its caller holds: the place of the key in
+    // the call, the version, whether the value is a string, and the string unless the version is
+    // the one held. A key that is not stored gives no row. One point read of the key index for each
+    // (a join with the keys as a table of values cost twice as much); no column is text, which the
+    // driver would turn into UTF-16.
+    QSqlQuery& several(std::size_t count)
+    {
+        if (selectSeveral.size() < count)
+            selectSeveral.resize(count);
+        std::optional<QSqlQuery>& slot = selectSeveral[count - 1];
+        if (!slot) {
+            QStringList reads;
+            for (std::size_t i = 0; i < count; ++i)
+                reads.append(QStringLiteral("SELECT %1, version, type = '%2', "
+                                            "CASE WHEN version = ? OR type <> '%2' THEN NULL ELSE value END "
+                                            "FROM preferences WHERE key = ?")
+                                 .arg(i)
+                                 .arg(stringType));
+            QSqlQuery query(handle);
+            // Each row is read once, in order: no copy of the rows is kept for going back.
+            query.setForwardOnly(true);
+            if (!query.prepare(reads.join(QStringLiteral(" UNION ALL "))))
+                fail(QStringLiteral("read of several keys"), query.lastError());
+            slot = std::move(query);
+        }
+        return *slot;
+    }
+
     void release()
     {
+        selectSeveral.clear();
         select = QSqlQuery();
         selectIfChanged = QSqlQuery();
         write = QSqlQuery();
@@ -852,6 +884,40 @@ VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::o
     }
     query.finish();
     return result;
+}
+
+std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::vector<VersionedKey>& keys) const
+{
+    std::vector<VersionedString> results(keys.size());
+    if (keys.empty())
+        return results;
+    StatementsHere on(db->path, db->owner, db->own);
+    // Far fewer than SQLite's bound on the parameters of one statement.
+    constexpr std::size_t keysAtMost = 64;
+    for (std::size_t from = 0; from < keys.size(); from += keysAtMost) {
+        const std::size_t count = std::min(keysAtMost, keys.size() - from);
+        QSqlQuery& query = on->several(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::optional<qint64>& known = keys[from + i].knownVersion;
+            query.bindValue(int(2 * i), known ? QVariant(*known) : QVariant(QMetaType(QMetaType::LongLong)));
+            query.bindValue(int(2 * i + 1), keys[from + i].key);
+        }
+        if (!query.exec())
+            fail(QStringLiteral("read of \"%1\" and %2 more").arg(keys[from].key).arg(count - 1), query.lastError());
+        while (query.next()) {
+            const std::size_t at = from + std::size_t(query.value(0).toLongLong());
+            VersionedString& result = results[at];
+            result.version = query.value(1).toLongLong();
+            result.unchanged = keys[at].knownVersion == result.version;
+            if (!result.unchanged && query.value(2).toLongLong() != 0)
+                result.text = textOf(query.value(3));
+        }
+        // A row that failed to come is no missing key: an edit built on "nothing" would write over it.
+        if (query.lastError().isValid())
+            fail(QStringLiteral("read of \"%1\" and %2 more").arg(keys[from].key).arg(count - 1), query.lastError());
+        query.finish();
+    }
+    return results;
 }
 
 // ---- Clipboard ------------------------------------------------------------------------------

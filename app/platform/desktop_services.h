@@ -48,6 +48,8 @@ public:
     void remove(const QString& key) override;
     bool contains(const QString& key) const override;
     VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override;
+    // One statement for up to 64 keys.
+    std::vector<VersionedString> getStringsIfChanged(const std::vector<VersionedKey>& keys) const override;
     std::optional<qint64> setStringVersioned(const QString& key, const QString& value) override;
     std::optional<qint64> setUtf8Versioned(const QString& key, const QByteArray& utf8) override;
     // In one transaction.

@@ -40,6 +40,15 @@ VersionedString Preferences::getStringIfChanged(const QString& key, std::optiona
     return VersionedString{std::nullopt, false, getString(key)};
 }
 
+std::vector<VersionedString> Preferences::getStringsIfChanged(const std::vector<VersionedKey>& keys) const
+{
+    std::vector<VersionedString> reads;
+    reads.reserve(keys.size());
+    for (const VersionedKey& key : keys)
+        reads.push_back(getStringIfChanged(key.key, key.knownVersion));
+    return reads;
+}
+
 std::optional<qint64> Preferences::setStringVersioned(const QString& key, const QString& value)
 {
     setString(key, value);

@@ -29,6 +29,13 @@ struct VersionedString {
     std::optional<QString> text;
 };
 
+// One key of a read of several together, with the version of it the caller holds (none: the text
+// is read whenever the key holds a string).
+struct VersionedKey {
+    QString key;
+    std::optional<qint64> knownVersion;
+};
+
 // One key of a write of several together: the string to store, or its UTF-8 bytes in `utf8`
 // instead; neither removes the key.
 struct StringWrite {
@@ -59,6 +66,10 @@ public:
 
     // The string unless it still has `knownVersion`. A store without versions always reads it.
     virtual VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const;
+    // getStringIfChanged of each key, answered in their order. A store that keeps versions answers
+    // them all from one look at the stored rows (a step of a redeem checks four rows, and a look
+    // of its own for each cost a fifth of the redeem); this default reads them in turn.
+    virtual std::vector<VersionedString> getStringsIfChanged(const std::vector<VersionedKey>& keys) const;
     // setString, giving the version of this very write (none from a store without versions).
     virtual std::optional<qint64> setStringVersioned(const QString& key, const QString& value);
     // setStringVersioned of the string whose UTF-8 bytes are `utf8`: a store that keeps strings as

@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -231,6 +232,51 @@ TEST_F(EncryptedValueEnvelopeTest, TheBytesWrittenAreTheEnvelopeTextsOwn)
     EXPECT_TRUE(EncryptedValueCodec::isEncryptedPayload(QString::fromLatin1(bytes)));
     EXPECT_EQ(read(QString::fromUtf8(bytes)), sampleCards());
     EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "ASCII: its UTF-8 is itself";
+}
+
+// A text sealed from its parts opens to the parts one after another, however they fall across the
+// pieces the cipher text is written out in (empty parts, single bytes, parts longer than a piece,
+// a piece filled exactly); parts that do not come to the size given are refused, never written past
+// the text's room.
+TEST_F(EncryptedValueEnvelopeTest, ATextSealedFromItsPartsOpensToThemJoined)
+{
+    const QByteArray key = crypto::randomBytes(32);
+    const auto letters = [](qsizetype size, int seed) {
+        QByteArray text(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            text[i] = char('a' + (i * 7 + seed) % 26);
+        return text;
+    };
+    const std::vector<std::vector<qsizetype>> layouts = {
+        {},
+        {0, 0},
+        {1},
+        {49152},
+        {49151, 1, 49152},
+        {1, 49152, 0, 49153},
+        {700, 1, 700, 1, 700},
+        {100'000, 3, 200'001},
+    };
+    for (const std::vector<qsizetype>& layout : layouts) {
+        std::vector<QByteArray> parts;
+        QByteArray joined;
+        for (qsizetype size : layout) {
+            parts.push_back(letters(size, int(parts.size())));
+            joined += parts.back();
+        }
+        const crypto::PlainParts give = [&](const std::function<void(QByteArrayView)>& part) {
+            for (const QByteArray& each : parts)
+                part(each);
+        };
+        SCOPED_TRACE(testing::Message() << layout.size() << " parts, " << joined.size() << " bytes");
+        const QString text = QString::fromLatin1(EncryptedValueEnvelope::sealPartsToBytes(joined.size(), give, key, true));
+        EXPECT_EQ(opensslOpen(key, field(text, "nonce"), field(text, "cipherText"), field(text, "mac")), std::optional(joined));
+        EXPECT_EQ(QString::fromStdString(envelopeJson(text).dump()), text) << "compact JSON";
+        EXPECT_THROW(EncryptedValueEnvelope::sealPartsToBytes(joined.size() + 1, give, key, true), CryptoError);
+        if (!joined.isEmpty()) {
+            EXPECT_THROW(EncryptedValueEnvelope::sealPartsToBytes(joined.size() - 1, give, key, true), CryptoError);
+        }
+    }
 }
 
 TEST_F(EncryptedValueEnvelopeTest, EveryJsonSpellingOfAnEnvelopeReadsTheSame)

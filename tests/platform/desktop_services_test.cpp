@@ -149,6 +149,82 @@ TEST(SqlitePreferences, EveryWriteTakesANewVersionThatIsNeverGivenTwice)
     EXPECT_EQ(notText.text, std::nullopt);
 }
 
+// A read of several keys answers each as its own read would, from one look at the store: the
+// text only where the version moved, nothing for a missing key or another type, another instance's
+// write seen, past the keys one statement takes, and from any thread.
+TEST(SqlitePreferences, RowsReadTogetherAreAnsweredAsEachAlone)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    SqlitePreferences preferences(file);
+    SqlitePreferences other(file);
+    const std::optional<qint64> queue = preferences.setStringVersioned("queue", "[1]");
+    const std::optional<qint64> stale = preferences.setStringVersioned("copy", "[old]");
+    const std::optional<qint64> copy = other.setStringVersioned("copy", "[new]");
+    preferences.setBool("flag", true);
+    preferences.setString("language", "عربي");
+    ASSERT_TRUE(queue && stale && copy);
+
+    const std::vector<VersionedKey> asked = {
+        {"queue", queue}, {"copy", stale}, {"absent", queue}, {"flag", std::nullopt},
+        {"language", std::nullopt}, {"queue", std::nullopt}, {"copy", copy}, {"language", copy},
+    };
+    struct Answer {
+        std::optional<qint64> version;
+        bool unchanged;
+        std::optional<QString> text;
+    };
+    const std::vector<Answer> expected = {
+        {queue, true, std::nullopt},     {copy, false, QString("[new]")}, {std::nullopt, false, std::nullopt},
+        {std::nullopt, false, std::nullopt}, {std::nullopt, false, QString("عربي")}, {queue, false, QString("[1]")},
+        {copy, true, std::nullopt},      {std::nullopt, false, QString("عربي")},
+    };
+    const auto check = [&](const std::vector<VersionedString>& reads, const char* where) {
+        ASSERT_EQ(reads.size(), asked.size()) << where;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << where << ", key " << i << " (" << qPrintable(asked[i].key) << ")");
+            const VersionedString alone = preferences.getStringIfChanged(asked[i].key, asked[i].knownVersion);
+            EXPECT_EQ(reads[i].version, alone.version);
+            EXPECT_EQ(reads[i].unchanged, alone.unchanged);
+            EXPECT_EQ(reads[i].text, alone.text);
+            if (expected[i].version) {
+                EXPECT_EQ(reads[i].version, expected[i].version);
+            }
+            EXPECT_EQ(reads[i].unchanged, expected[i].unchanged);
+            EXPECT_EQ(reads[i].text, expected[i].text);
+        }
+    };
+    check(preferences.getStringsIfChanged(asked), "this instance");
+    check(other.getStringsIfChanged(asked), "the other instance");
+    std::vector<VersionedString> offThread;
+    std::thread([&] { offThread = preferences.getStringsIfChanged(asked); }).join();
+    check(offThread, "another thread");
+    for (const QString& name : QSqlDatabase::connectionNames())
+        EXPECT_FALSE(name.startsWith("pelvora-preferences-call-")) << "left open: " << qPrintable(name);
+    EXPECT_TRUE(preferences.getStringsIfChanged({}).empty());
+
+    // The other instance writes again: the version this one knew no longer holds.
+    other.setString("queue", "[1,2]");
+    const std::vector<VersionedString> moved = preferences.getStringsIfChanged({{"queue", queue}});
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_FALSE(moved[0].unchanged);
+    EXPECT_GT(moved[0].version, queue);
+    EXPECT_EQ(moved[0].text, QString("[1,2]"));
+
+    // More keys than one statement takes, each answered in its place.
+    std::vector<VersionedKey> many;
+    for (int i = 0; i < 150; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        if (i % 3 != 0)
+            preferences.setString(key, QString::number(i));
+        many.push_back({key, std::nullopt});
+    }
+    const std::vector<VersionedString> manyReads = preferences.getStringsIfChanged(many);
+    ASSERT_EQ(manyReads.size(), many.size());
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(manyReads[i].text, i % 3 != 0 ? std::optional(QString::number(i)) : std::nullopt) << i;
+}
+
 // Values written together are all there at once, or, when one of them fails, none is.
 TEST(SqlitePreferences, ValuesWrittenTogetherAreWrittenWholeOrNotAtAll)
 {
@@ -617,6 +693,7 @@ namespace {
     {
         SqlitePreferences preferences(file);
         preferences.setString("offline_redeem_queue_u1", stored);
+        preferences.setString("language", "ar");
         QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "heap-limit");
         raw.setDatabaseName(file);
         if (!raw.open() || !QSqlQuery(raw).exec("PRAGMA hard_heap_limit = 12000000"))
@@ -627,6 +704,9 @@ namespace {
             {"getString read nothing", [&] { preferences.getString("offline_redeem_queue_u1"); }},
             {"getStringIfChanged read nothing",
              [&] { preferences.getStringIfChanged("offline_redeem_queue_u1", std::nullopt); }},
+            // The large row comes second, after a row that did come.
+            {"getStringsIfChanged read nothing",
+             [&] { preferences.getStringsIfChanged({{"language", std::nullopt}, {"offline_redeem_queue_u1", std::nullopt}}); }},
             {"getBool read nothing", [&] { preferences.getBool("offline_redeem_queue_u1"); }},
             {"getInt read nothing", [&] { preferences.getInt("offline_redeem_queue_u1"); }},
             {"contains read nothing", [&] { preferences.contains("offline_redeem_queue_u1"); }},

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -122,6 +123,13 @@ struct KeyTurn {
     std::optional<std::uint64_t> generation;
     // The key of `generation`, once a write of the operation needed it.
     QByteArray key;
+    // What the step's first look (lookAtRows) found of the rows the step reads, with the version
+    // each was read against; each is used once, by the step's read of that row.
+    struct Looked {
+        std::optional<qint64> known;
+        platform::VersionedString read;
+    };
+    QHash<QString, Looked> looked;
 
     void lookedAt(std::uint64_t now)
     {
@@ -144,6 +152,45 @@ std::uint64_t provenGeneration(const Turn& turn)
     if (turn)
         turn->lookedAt(generation);
     return generation;
+}
+
+// The version of `key` that a read under `generation` can take as known: the remembered one, when
+// it was decoded with the key of that generation.
+std::optional<qint64> knownVersion(const QString& key, std::uint64_t generation)
+{
+    if (const auto found = remembered().constFind(key); found != remembered().cend()) {
+        if (found->keyGeneration == generation)
+            return found->version;
+    }
+    return std::nullopt;
+}
+
+// The step's first look: the key's stamp and the rows the step reads, in one statement of the
+// store (a statement each was a fifth of a redeem). Each row is read against the version that its
+// read will know under the key's generation as it stands; should the stamp move that generation,
+// the read no longer knows that version and looks at the row again itself. A look that fails
+// leaves every read to itself, so that each fails, or not, where it did before (a redeem whose copy
+// cannot be read is still queued, and its mark refused).
+void lookAtRows(const Turn& turn, std::initializer_list<QString> keys)
+{
+    std::vector<platform::VersionedKey> asked;
+    asked.reserve(keys.size() + 1);
+    const std::uint64_t generation = generationAsItStands();
+    for (const QString& key : keys)
+        asked.push_back(platform::VersionedKey{key, knownVersion(key, generation)});
+    const std::optional<platform::VersionedKey> stamp = codec().stampToCheck();
+    if (stamp)
+        asked.push_back(*stamp);
+    std::vector<platform::VersionedString> reads;
+    try {
+        reads = Platform::preferences().getStringsIfChanged(asked);
+    } catch (const std::exception&) {
+        return;
+    }
+    turn->lookedAt(settleGeneration(stamp ? codec().keyGeneration(reads.back()) : codec().keyGeneration()));
+    turn->looked.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        turn->looked.insert(asked[i].key, KeyTurn::Looked{asked[i].knownVersion, std::move(reads[i])});
 }
 
 enum class Shape { List, Object };
@@ -169,12 +216,16 @@ enum class ReadFor { Showing, Change };
 QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
 {
     const std::uint64_t generation = provenGeneration(turn);
-    std::optional<qint64> known;
-    if (const auto found = remembered().constFind(key); found != remembered().cend()) {
-        if (found->keyGeneration == generation)
-            known = found->version;
+    const std::optional<qint64> known = knownVersion(key, generation);
+    std::optional<platform::VersionedString> looked;
+    if (turn) {
+        if (const auto found = turn->looked.find(key); found != turn->looked.end()) {
+            if (found->known == known)
+                looked = std::move(found->read);
+            turn->looked.erase(found);
+        }
     }
-    platform::VersionedString read = Platform::preferences().getStringIfChanged(key, known);
+    platform::VersionedString read = looked ? std::move(*looked) : Platform::preferences().getStringIfChanged(key, known);
     if (read.unchanged)
         co_return StoredRead{remembered().value(key), false};
     remembered().remove(key);
@@ -241,8 +292,15 @@ struct SealingKey {
 
 QCoro::Task<SealingKey> sealingKey(Turn turn)
 {
-    if (turn && turn->holds() && !turn->key.isEmpty())
-        co_return SealingKey{turn->key, *turn->generation};
+    if (turn && turn->holds()) {
+        // The key the step's look at the stamp vouched for, kept since.
+        if (turn->key.isEmpty()) {
+            if (std::optional<QByteArray> kept = codec().keyKeptSinceLook(*turn->generation))
+                turn->key = std::move(*kept);
+        }
+        if (!turn->key.isEmpty())
+            co_return SealingKey{turn->key, *turn->generation};
+    }
     SealingKey sealing;
     sealing.key = co_await codec().getOrCreateSecretKey();
     // Read right after the key was had, nothing run between: the generation of this very key.
@@ -257,10 +315,8 @@ QCoro::Task<SealingKey> sealingKey(Turn turn)
 // The preference is only set once the envelope exists, so a failed write leaves the old value.
 // What was written (`written`, the value and its derived forms) is remembered under the version of
 // this very write and the generation of the key that sealed it.
-void sealAndStore(const QString& key, std::string_view compactText, Remembered written, const SealingKey& sealing)
+void storeSealed(const QString& key, const QByteArray& text, Remembered written, const SealingKey& sealing)
 {
-    const QByteArray text = EncryptedValueEnvelope::sealToBytes(
-        QByteArrayView(compactText.data(), qsizetype(compactText.size())), sealing.key, codec().writesAlg());
     remembered().remove(key);
     const std::optional<qint64> version = Platform::preferences().setUtf8Versioned(key, text);
     if (version) {
@@ -268,6 +324,13 @@ void sealAndStore(const QString& key, std::string_view compactText, Remembered w
         written.keyGeneration = sealing.generation;
         remembered().insert(key, std::move(written));
     }
+}
+
+void sealAndStore(const QString& key, std::string_view compactText, Remembered written, const SealingKey& sealing)
+{
+    const QByteArray text = EncryptedValueEnvelope::sealToBytes(
+        QByteArrayView(compactText.data(), qsizetype(compactText.size())), sealing.key, codec().writesAlg());
+    storeSealed(key, text, std::move(written), sealing);
 }
 
 QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written, Turn turn = nullptr)
@@ -385,33 +448,34 @@ QCoro::Task<OwnedList> takeList(QString key, Turn turn = nullptr)
     co_return ownedList(key, read.entry);
 }
 
-// Writes the list from its elements' texts, so the unchanged elements are not written again.
-// The list's text is put together in one buffer kept for the next write on this thread (a copy of
-// 10,000 cards is megabytes, and a fresh buffer costs a page fault for every page of it). Nothing
-// waits between putting it together and storing it, so no other write can take the buffer meanwhile.
+// Writes the list from its elements' texts, so the unchanged elements are not written again. The
+// list's text is sealed as it is put together from them, never copied whole into one buffer (a copy
+// of 10,000 cards is megabytes).
 QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derived = Remembered(), Turn turn = nullptr)
 {
     const SealingKey sealing = co_await sealingKey(std::move(turn));
-    size_t length = 2 + owned.texts.size();
+    qsizetype length = 2 + qsizetype(owned.texts.size());
+    if (!owned.texts.empty())
+        length -= 1;
     for (const std::string& text : owned.texts)
-        length += text.size();
-    constexpr size_t keptAtMost = 32 * 1024 * 1024;
-    thread_local std::string kept;
-    std::string apart;
-    std::string& plain = length <= keptAtMost ? kept : apart;
-    plain.clear();
-    plain.reserve(length);
-    plain += '[';
-    for (size_t i = 0; i < owned.texts.size(); ++i) {
-        if (i > 0)
-            plain += ',';
-        plain += owned.texts[i];
-    }
-    plain += ']';
+        length += qsizetype(text.size());
+    const std::vector<std::string>& texts = owned.texts;
+    const QByteArray text = EncryptedValueEnvelope::sealPartsToBytes(
+        length,
+        [&](const std::function<void(QByteArrayView)>& part) {
+            part("[");
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (i > 0)
+                    part(",");
+                part(QByteArrayView(texts[i].data(), qsizetype(texts[i].size())));
+            }
+            part("]");
+        },
+        sealing.key, codec().writesAlg());
 
     derived.value = std::make_shared<Json>(std::move(owned.list));
     derived.elementTexts = std::make_shared<std::vector<std::string>>(std::move(owned.texts));
-    sealAndStore(key, plain, std::move(derived), sealing);
+    storeSealed(key, text, std::move(derived), sealing);
 }
 
 // ---- small readers ----------------------------------------------------------------------------
@@ -560,13 +624,18 @@ QCoro::Task<Remembered> storedCardsForRead(QString userId, ReadFor use = ReadFor
     co_return co_await OfflineCardService::userLock().run<Remembered>(userId, std::move(action));
 }
 
-// The first queued redeem of the barcode (not blank), for the card's state.
+// The first queued redeem of the barcode (not blank), for the card's state. A barcode stored as a
+// string is compared as its bytes, without a QString made of every entry's.
 const Json* queuedRedeemOf(const Json& queue, const QString& barcode)
 {
     if (barcode.isEmpty())
         return nullptr;
+    const std::string wanted = barcode.toStdString();
     for (const Json& entry : queue) {
-        if (memberText(entry, "barcode") == barcode)
+        const Json* value = json::find(entry, "barcode");
+        const bool same = value && value->is_string() ? value->get_ref<const std::string&>() == wanted
+                                                      : memberText(entry, "barcode") == barcode;
+        if (same)
             return &entry;
     }
     return nullptr;
@@ -819,6 +888,7 @@ std::optional<QString> brokenLimit(const OfflineCardSettings& settings, const Js
 QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
 {
     const Turn turn = newTurn();
+    lookAtRows(turn, {settingsKey(userId), queueKey(userId)});
     const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Showing, turn);
     const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId), turn);
     const std::optional<QString> key = brokenLimit(*settings, *queue, value);
@@ -855,6 +925,7 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
     const QString barcode = memberText(entry, "barcode");
     const QString customerName = memberText(entry, "customerName");
     const Turn turn = newTurn();
+    lookAtRows(turn, {settingsKey(userId), queueKey(userId), cacheKey(userId)});
     const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, turn);
     StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change, turn);
     if (const Json* earlier = queuedRedeemOf(*stored.entry.value, barcode)) {
@@ -1126,6 +1197,7 @@ QCoro::Task<QList<VirtualCard>> OfflineCardService::getCachedCards(QString userI
 QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QString userId, QString barcode) const
 {
     const Turn turn = newTurn();
+    lookAtRows(turn, {cacheKey(userId), queueKey(userId)});
     Remembered entry = co_await storedCardsForRead(userId, ReadFor::Showing, turn);
     if (barcode.isEmpty())
         co_return std::nullopt;

@@ -610,14 +610,31 @@ public:
     platform::VersionedString getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const override
     {
         platform::VersionedString read = SqlitePreferences::getStringIfChanged(key, knownVersion);
-        if (read.text)
-            ++textReads;
-        ++rowReads[key];
+        ++readStatements;
+        count(key, read);
         return read;
+    }
+    std::vector<platform::VersionedString> getStringsIfChanged(const std::vector<platform::VersionedKey>& keys) const override
+    {
+        std::vector<platform::VersionedString> reads = SqlitePreferences::getStringsIfChanged(keys);
+        ++readStatements;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            count(keys[i].key, reads[i]);
+        return reads;
     }
     mutable int textReads = 0;
     // Every look at a row, by key, text read or not.
     mutable QMap<QString, int> rowReads;
+    // Every read made of the store, of one row or several.
+    mutable int readStatements = 0;
+
+private:
+    void count(const QString& key, const platform::VersionedString& read) const
+    {
+        if (read.text)
+            ++textReads;
+        ++rowReads[key];
+    }
 };
 
 // The store as the program runs it: SQLite preferences in a temporary folder, with a second
@@ -748,7 +765,7 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemReadsNoStoredTextAndNoKeyAndKeepsTheStor
 
 // Each step of a redeem (the check before the name is typed, then the redeem in its turn) looks at
 // each row it needs once, so another process's write is still seen, and at the key's stamp once,
-// plus once for the key it seals with.
+// all in one read of the store; the key it seals with is the one that look vouched for.
 TEST_F(OfflineCardStoreOnSqlite, EachStepOfARedeemLooksAtARowOnce)
 {
     QList<VirtualCard> cards;
@@ -770,16 +787,60 @@ TEST_F(OfflineCardStoreOnSqlite, EachStepOfARedeemLooksAtARowOnce)
         {"check", [&] { EXPECT_FALSE(await(store.validateCanQueueRedeem(kUser, 10)).has_value()); },
          {{stamp, 1}, {settings, 1}, {queue, 1}}},
         {"redeem", [&] { EXPECT_TRUE(await(store.redeemCard(kUser, queueEntry("C1", 10), QStringLiteral("merchant")))); },
-         {{stamp, 2}, {settings, 1}, {queue, 1}, {copy, 1}}},
+         {{stamp, 1}, {settings, 1}, {queue, 1}, {copy, 1}}},
         {"lookup", [&] { EXPECT_EQ(await(store.findCachedCard(kUser, "C2"))->status, CardStatus::unused); },
          {{stamp, 1}, {queue, 1}, {copy, 1}}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         preferences->rowReads.clear();
+        preferences->readStatements = 0;
         step.run();
         EXPECT_EQ(preferences->rowReads, step.looks);
+        EXPECT_EQ(preferences->readStatements, 1);
     }
+}
+
+// A step reads its rows in one look, before it writes: another process's copy, queue, limits or key,
+// written between two redeems, are what the next redeem builds on or refuses by.
+TEST_F(OfflineCardStoreOnSqlite, ARedeemBuildsOnAnotherProcessesCopyQueueAndKey)
+{
+    await(store.cacheCards({card("A"), card("B"), card("C")}, kUser));
+    await(store.updateOfflineSettings(kUser, Json{{"maxPendingCount", 3}}));
+    await(redeem("A"));
+
+    writeElsewhere(OfflineCardService::kCachePrefix, Json::array({card("B").toMap(), card("D").toMap()}));
+    writeElsewhere(OfflineCardService::kQueuePrefix, Json::array({queueEntry("X", 5, QStringLiteral("theirs"))}));
+    await(redeem("D"));
+    const Json queue = await(store.getRedeemQueue(kUser));
+    ASSERT_EQ(queue.size(), 2u) << queue.dump();
+    EXPECT_EQ(queue[0]["queueId"], "theirs");
+    EXPECT_EQ(queue[1]["barcode"], "D");
+    std::optional<Json> copy = openStored(OfflineCardService::kCachePrefix, key());
+    ASSERT_TRUE(copy.has_value());
+    ASSERT_EQ(copy->size(), 2u) << copy->dump();
+    EXPECT_EQ(VirtualCard::fromMap((*copy)[0]).status, CardStatus::unused);
+    EXPECT_EQ(VirtualCard::fromMap((*copy)[1]).status, CardStatus::used) << "their card D, marked";
+
+    // Their queue fills the count: the check and the redeem both refuse.
+    writeElsewhere(OfflineCardService::kQueuePrefix,
+                   Json::array({queueEntry("X", 5), queueEntry("Y", 5), queueEntry("Z", 5)}));
+    EXPECT_EQ(await(store.validateCanQueueRedeem(kUser, 10)), AppLocalizer::serviceText(OfflineCardService::kMaxCountReachedKey));
+    EXPECT_THROW(await(store.redeemCard(kUser, queueEntry("B", 10), QStringLiteral("merchant"))), OfflineQueueLimitError);
+    writeElsewhere(OfflineCardService::kQueuePrefix, Json::array());
+
+    // Their new key: the values sealed with the old one read as nothing, and the redeem seals with
+    // the new one.
+    const QByteArray first = key();
+    const QByteArray second = crypto::randomBytes(32);
+    fakes.secureStorage->entries.insert(OfflineCardService::kKeyEntry, QString::fromLatin1(crypto::base64Encode(second)));
+    elsewhere.setString(EncryptedValueCodec::stampKey(OfflineCardService::kKeyEntry), "2025-03-01T11:05:10.000Z");
+    await(redeem("B"));
+    EXPECT_FALSE(openStored(OfflineCardService::kQueuePrefix, first).has_value());
+    ASSERT_TRUE(openStored(OfflineCardService::kQueuePrefix, second).has_value());
+    EXPECT_EQ(openStored(OfflineCardService::kQueuePrefix, second)->size(), 1u);
+    copy = openStored(OfflineCardService::kCachePrefix, second);
+    ASSERT_TRUE(copy.has_value()) << "the copy, too, is sealed with their key";
 }
 
 TEST_F(OfflineCardStoreOnSqlite, AKeyChangedByAnotherProcessOrALogoutIsNeverUsedStale)
