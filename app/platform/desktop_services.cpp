@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -117,9 +118,11 @@ namespace {
 // Every copy is passive: it never takes the lock that writers wait for, nor waits for a reader or a
 // writer of any instance (a copy that held writers while it copied and flushed stalled a redeem for a
 // quarter of a second). A copy goes round after round, each taking what was written meanwhile,
-// until it has copied the whole log; the next write then starts the log again from its beginning
-// (SQLite does so when it finds the log copied whole and no reader in it) and the file is cut to its
-// size limit. A round that copies nothing more (a reader of another instance still reads the rest)
+// until it has copied the whole log but for a little; then this instance's writes are held, on a
+// lock of its own that wakes them as soon as it opens, while a last round copies that little and
+// the thread starts the log again from its beginning, flushing the new log's header itself (the
+// first write after a start flushes it, which cost a write tens of milliseconds on a busy disk).
+// A round that copies nothing more (a reader of another instance still reads the rest)
 // or fails (a full disk) ends the copy; one that finds another instance's copy running is tried
 // again a little later, by the thread alone: a write that waited for it has gone ahead.
 // The log's file is never cut while writes go on (cutting a few hundred megabytes off a file takes
@@ -127,10 +130,16 @@ namespace {
 // pause, once the whole log is copied, a file grown past `cutPast` is emptied.
 enum class CopyWait { No, Briefly, UntilCopied };
 
-// How long a write near the bound waits for the copy running: a run of large writes that the disk
-// cannot copy as fast as they come is slowed a little at every write, rather than stopped once for
-// the whole backlog at the bound.
-constexpr auto briefWait = std::chrono::milliseconds(30);
+// How long a write near the bound waits at most for the round of the copy running to end: a run of
+// large writes that the disk cannot copy as fast as they come is slowed a little at every write,
+// rather than stopped once for the whole backlog at the bound, and each round then has about one
+// write to copy, so that the copy ends with little left.
+constexpr auto briefWait = std::chrono::milliseconds(40);
+
+// The most this instance may have written since the last round began for the thread to hold its
+// writes while it copies that and starts the log again: a queue entry, not a card copy, whose flush
+// to disk and copy into the file held the next write for tens of milliseconds.
+constexpr qint64 heldCopyBytesAtMost = 1024 * 1024;
 
 class Checkpointer {
 public:
@@ -143,6 +152,8 @@ public:
         }
         wake.notify_one();
         done.notify_all();
+        writable.notify_all();
+        quiet.notify_all();
         if (worker.joinable())
             worker.join();
     }
@@ -186,23 +197,38 @@ public:
         const auto copied = [&] { return fullDone >= ticket || stopping; };
         if (wait == CopyWait::No)
             return false;
-        ++writesWaiting;
-        if (wait == CopyWait::Briefly)
-            done.wait_for(lock, briefWait, copied);
-        else
+        if (wait == CopyWait::Briefly) {
+            const std::uint64_t round = roundsEnded;
+            done.wait_for(lock, briefWait, [&] { return copied() || roundsEnded != round; });
+        } else {
             done.wait(lock, copied);
-        --writesWaiting;
+        }
         return fullDone >= ticket && fullCopied;
+    }
+
+    // Around each write transaction of this instance, outside any wait for a copy: a write that
+    // comes while the thread starts the log again waits for it, and may add at most `added` to the
+    // log.
+    void beginWrite(qint64 added)
+    {
+        std::unique_lock lock(mutex);
+        writable.wait(lock, [this] { return !held || stopping; });
+        ++writing;
+        addingBytes += added;
+    }
+    void endWrite(qint64 added)
+    {
+        {
+            std::lock_guard lock(mutex);
+            --writing;
+            addingBytes -= added;
+            writtenBytes += added;
+        }
+        quiet.notify_all();
     }
 
 private:
     enum class Copied { Whole, Part, OtherCopyRunning, Failed };
-
-    bool writeWaits()
-    {
-        std::lock_guard lock(mutex);
-        return writesWaiting > 0;
-    }
 
     void startWorker()
     {
@@ -220,18 +246,29 @@ private:
         return std::pair{query.value(1).toLongLong(), query.value(2).toLongLong()};
     }
 
-    // Rounds until the whole log is copied or a round copies nothing more.
-    Copied copy(QSqlDatabase& handle)
+    // Rounds until the whole log is copied or a round copies nothing more. `inLog` is what the log
+    // held when the last round began, `writtenBefore` what this instance had written by then.
+    Copied copy(QSqlDatabase& handle, qint64& inLog, qint64& writtenBefore)
     {
         qint64 copiedBefore = -1;
         for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                writtenBefore = writtenBytes;
+            }
             bool otherCopyRunning = false;
             const auto frames = round(handle, otherCopyRunning);
             if (!frames)
                 return Copied::Failed;
             if (otherCopyRunning)
                 return Copied::OtherCopyRunning;
-            const auto [inLog, copied] = *frames;
+            qint64 copied = 0;
+            std::tie(inLog, copied) = *frames;
+            {
+                std::lock_guard lock(mutex);
+                ++roundsEnded;
+            }
+            done.notify_all();
             if (copied >= inLog)
                 return Copied::Whole;
             if (copied <= copiedBefore)
@@ -250,10 +287,15 @@ private:
             QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             handle.setDatabaseName(path);
             const bool open = handle.open();
-            // Short: emptying the log's file holds writers, and waits for readers, for that long at
-            // most; a pause later it is tried again.
-            if (open)
+            // Short: emptying the log's file or starting it again holds writers, and waits for
+            // readers, for that long at most; a pause or a copy later it is tried again.
+            if (open) {
                 QSqlQuery(handle).exec(QStringLiteral("PRAGMA busy_timeout = 20"));
+                // The write that starts the log again flushes only the log's header, as the
+                // store's own writes do; the copies flush as before.
+                QSqlQuery(handle).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+                QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            }
             // Another instance's copy of the same log: asked again after a short pause, a few times
             // over, so that a copy is not lost while both run.
             constexpr int retriesAtMost = 20;
@@ -277,14 +319,13 @@ private:
                 const qint64 cutWhenPast = cutPast;
                 fullRunning = full;
                 lock.unlock();
-                const Copied result = open ? copy(handle) : Copied::Failed;
+                qint64 inLog = 0;
+                qint64 writtenBefore = 0;
+                Copied result = open ? copy(handle, inLog, writtenBefore) : Copied::Failed;
                 if (cut && result == Copied::Whole && QFileInfo(logPath).size() > cutWhenPast)
                     QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-                else if (result == Copied::Whole && writeWaits())
-                    // Nothing is left to copy and the write waits: the log is started again here,
-                    // after the readers in it (for the busy timeout at most), so that the write
-                    // finds it started even beside another instance reading all the while.
-                    QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
+                else if ((full || cut) && result == Copied::Whole && inLog > 0)
+                    result = copyRestAndStartAgain(handle, inLog, writtenBefore);
                 lock.lock();
                 if (full) {
                     fullRunning = false;
@@ -305,11 +346,75 @@ private:
         QSqlDatabase::removeDatabase(name);
     }
 
+    // The end of a full copy: rounds while this instance wrote more than a little since the last
+    // one began, then that little copied with its writes held, and the log started again.
+    Copied copyRestAndStartAgain(QSqlDatabase& handle, qint64& inLog, qint64& writtenBefore)
+    {
+        Copied result = Copied::Whole;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                if (stopping)
+                    return Copied::Part;
+                if (writtenBytes + addingBytes - writtenBefore <= heldCopyBytesAtMost) {
+                    held = true;
+                    quiet.wait(lock, [this] { return writing == 0 || stopping; });
+                    break;
+                }
+                // Only a write under way is more: the next round is for it.
+                quiet.wait(lock, [&] { return writtenBytes != writtenBefore || writing == 0 || stopping; });
+            }
+            result = copy(handle, inLog, writtenBefore);
+            if (result != Copied::Whole)
+                return result;
+        }
+        result = copy(handle, inLog, writtenBefore);
+        if (result == Copied::Whole)
+            startAgain(handle);
+        {
+            std::lock_guard lock(mutex);
+            held = false;
+        }
+        writable.notify_all();
+        return result;
+    }
+
+    // Starts the whole-copied log again, after the readers of other instances still in it (for
+    // the busy timeout at most), and writes the new log's header with a write that changes no
+    // value: the schema version written over with itself.
+    void startAgain(QSqlDatabase& handle)
+    {
+        QSqlQuery restart(handle);
+        if (!restart.exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)")) || !restart.next() || restart.value(0).toInt() != 0)
+            return;
+        restart.finish();
+        if (!QSqlQuery(handle).exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return;
+        std::optional<qint64> found;
+        {
+            QSqlQuery version(handle);
+            if (version.exec(QStringLiteral("PRAGMA user_version")) && version.next())
+                found = version.value(0).toLongLong();
+        }
+        if (!found || !QSqlQuery(handle).exec(QStringLiteral("PRAGMA user_version = %1").arg(*found))
+            || !QSqlQuery(handle).exec(QStringLiteral("COMMIT")))
+            QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
+    }
+
     const QString path;
     const QString logPath;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
+    // The thread holds this instance's writes (`held`) once none is under way (`quiet`).
+    std::condition_variable writable;
+    std::condition_variable quiet;
+    bool held = false;
+    std::uint64_t roundsEnded = 0;
+    int writing = 0;
+    // What this instance's writes added to the log at most, made and under way.
+    qint64 writtenBytes = 0;
+    qint64 addingBytes = 0;
     bool requested = false;
     bool cutAsked = false;
     qint64 cutPast;
@@ -317,10 +422,22 @@ private:
     std::uint64_t fullAsked = 0;
     std::uint64_t fullDone = 0;
     std::uint64_t fullCopies = 0; // full copies tried, made or not
-    int writesWaiting = 0;
     bool fullCopied = false;
     bool fullRunning = false;
     std::thread worker;
+};
+
+// One write transaction of this instance, as the copy thread sees it.
+class Writing {
+public:
+    Writing(Checkpointer& copies, qint64 added) : copies(copies), added(added) { copies.beginWrite(added); }
+    ~Writing() { copies.endWrite(added); }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+
+private:
+    Checkpointer& copies;
+    const qint64 added;
 };
 
 // Log written since the last copy that asks for the next one without waiting for a pause.
@@ -471,6 +588,9 @@ struct SqlitePreferences::Database {
     void makeRoom(const Statements& on, qint64 added);
     // After a write (a whole transaction) of `bytes` of values that added at most `added` to the log.
     void wrote(qint64 bytes, qint64 added);
+    // With `counting` held: a log started again since (by the copy thread or by a write) holds
+    // none of this instance's writes yet.
+    void followLogStart();
 
     struct Row {
         QString type;
@@ -615,16 +735,17 @@ void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
     qint64 limit = 0;
     {
         std::lock_guard hold(counting);
+        followLogStart();
         size = logBytes + added;
         limit = logLimit;
     }
-    // Past half the bound the thread is asked for a full copy without waiting for it, past three
-    // quarters the write waits for it briefly, and past the bound until it is made (it never waits
-    // for readers nor retries).
+    // Past half the bound the thread is asked for a full copy without waiting for it, past five
+    // eighths the write waits briefly for its round to end, and past the bound until the copy is
+    // made (it never waits for readers nor retries).
     if (limit <= 0 || size <= limit / 2)
         return;
     const CopyWait wait = size > limit             ? CopyWait::UntilCopied
-                          : size > limit / 4 * 3 ? CopyWait::Briefly
+                          : size > limit / 8 * 5 ? CopyWait::Briefly
                                                    : CopyWait::No;
     if (checkpointer->copyAll(wait)) {
         std::lock_guard hold(counting);
@@ -637,12 +758,7 @@ void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
     bool copyNow = false;
     {
         std::lock_guard hold(counting);
-        // A write that found the log copied whole started it again from its beginning.
-        QByteArray start = logStartOf(logPath);
-        if (start != logStart) {
-            logStart = std::move(start);
-            logBytes = 0;
-        }
+        followLogStart();
         logBytes += added;
         unsavedBytes += bytes;
         if (unsavedBytes >= checkpointEveryBytes) {
@@ -657,6 +773,15 @@ void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
         idle.start();
     else
         QMetaObject::invokeMethod(&idle, [this] { idle.start(); }, Qt::QueuedConnection);
+}
+
+void SqlitePreferences::Database::followLogStart()
+{
+    QByteArray start = logStartOf(logPath);
+    if (start != logStart) {
+        logStart = std::move(start);
+        logBytes = 0;
+    }
 }
 
 SqlitePreferences::Database::~Database()
@@ -690,9 +815,15 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
     write.bindValue(0, key);
     write.bindValue(1, type);
     write.bindValue(2, value);
-    run(write, QStringLiteral("write of \"%1\"").arg(key));
-    const qint64 version = write.lastInsertId().toLongLong();
-    write.finish();
+    qint64 version = 0;
+    {
+        std::optional<Writing> writing;
+        if (!on.inTransaction)
+            writing.emplace(*checkpointer, logBytesOf(bytes));
+        run(write, QStringLiteral("write of \"%1\"").arg(key));
+        version = write.lastInsertId().toLongLong();
+        write.finish();
+    }
     // Let go of the value: a sealed text's buffer is taken again for the next one once nothing
     // holds it.
     write.bindValue(2, QVariant());
@@ -717,8 +848,13 @@ void SqlitePreferences::Database::erase(Statements& on, const QString& key)
 {
     makeRoom(on, logBytesOf(0));
     on.erase.bindValue(0, key);
-    run(on.erase, QStringLiteral("removal of \"%1\"").arg(key));
-    on.erase.finish();
+    {
+        std::optional<Writing> writing;
+        if (!on.inTransaction)
+            writing.emplace(*checkpointer, logBytesOf(0));
+        run(on.erase, QStringLiteral("removal of \"%1\"").arg(key));
+        on.erase.finish();
+    }
     if (!on.inTransaction)
         wrote(0, logBytesOf(0));
 }
@@ -832,6 +968,7 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
     StatementsHere on(db->path, db->owner, db->own);
     // Room for the whole transaction now: the log cannot be copied while it holds the write lock.
     db->makeRoom(*on, added);
+    const Writing writing(*db->checkpointer, added);
     run(on->handle, QStringLiteral("BEGIN IMMEDIATE"));
     on->inTransaction = true;
     try {

@@ -24,11 +24,12 @@ namespace pelvora::platform {
 // never rewrites unrelated values and a crash leaves each value old or new. Nothing is kept in
 // memory: several instances (or processes) on one file each see the others' writes at once.
 // The log is copied into the file on a thread of its own and kept within 256 MB: past half of it the
-// thread copies the whole log, so that a later write starts the log again from its beginning; a
-// write that would take it past the bound waits for such a copy. No copy holds a writer or waits
-// for the readers of another instance: when one keeps the log from being started again, or the copy
-// fails (a full disk), the write goes ahead at once. The log's file is emptied after a pause when
-// it has grown past 64 MB, never while writes go on.
+// thread copies the whole log and starts it again from its beginning, holding this instance's
+// writes only while it copies the last small write and starts the log; a write that would take it
+// past the bound waits for such a copy. No write waits for the readers of another instance beyond a
+// short timeout: when one keeps the log from being started again, or the copy fails (a full disk),
+// the write goes ahead at once. The log's file is emptied after a pause when it has grown past
+// 64 MB, never while writes go on.
 class SqlitePreferences : public Preferences {
 public:
     // The program's store, beside where the settings file of earlier versions lived; that file's

@@ -539,6 +539,94 @@ TEST(SqlitePreferences, ABurstOfWritesKeepsTheLogWithinItsBound)
     EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u2"), QString(1'000'000, QChar('a' + 57 % 26)));
 }
 
+namespace {
+
+// What the log's file holds: the salts of its header (renewed at every start of the log) and the
+// frames written since that start, each with its page and whether it ends a transaction, read as
+// SQLite lays the log out (a 32-byte header, then frames of a 24-byte header and a page, each
+// carrying the salts of its start; a frame that ends a transaction gives the file's size).
+struct LogFrames {
+    QByteArray salts;
+    std::vector<std::pair<quint32, bool>> frames;
+};
+
+LogFrames logFramesOf(const QString& logPath, qint64 pageSize = 16384)
+{
+    QFile file(logPath);
+    LogFrames log;
+    if (!file.open(QIODevice::ReadOnly))
+        return log;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 32)
+        return log;
+    log.salts = bytes.mid(16, 8);
+    const auto number = [&](qint64 at) {
+        return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16)
+               | (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+    };
+    for (qint64 at = 32; at + 24 + pageSize <= bytes.size() && bytes.mid(at + 8, 8) == log.salts; at += 24 + pageSize)
+        log.frames.emplace_back(number(at), number(at + 4) != 0);
+    return log;
+}
+
+} // namespace
+
+// Past half the bound the store's own thread copies the log and starts it again while no write is
+// made, writing the new log's first frame itself with a write that changes nothing (the file's
+// first page alone, the schema version written over with itself); the next write finds the log
+// started and adds to it. Values, versions and the schema version stay as they were, in both instances.
+TEST(SqlitePreferences, TheThreadStartsTheLogAgainAndTheNextWriteFindsItStarted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    // No pause is timed: only the copy that the bound asks for runs.
+    pelvora::Clock::set(pelvora::Clock::now());
+    {
+        SqlitePreferences other(file);
+        SqlitePreferences preferences(file);
+        preferences.setLogLimitForTesting(8 * 1024 * 1024);
+        std::vector<std::optional<qint64>> versions;
+        for (int i = 0; i < 5; ++i)
+            versions.push_back(preferences.setStringVersioned(QStringLiteral("offline_cards_cache_u%1").arg(i), QString(1'000'000, QChar('a' + i))));
+        // The write that asked for the copy may come after the start: what started the log is
+        // then still its first frame.
+        const auto startedByTheThread = [&] {
+            const LogFrames frames = logFramesOf(log);
+            return !frames.frames.empty() && frames.frames.front() == std::pair<quint32, bool>(1, true);
+        };
+        EXPECT_TRUE(pelvora::test::waitUntil(startedByTheThread, std::chrono::minutes(3)));
+        const QByteArray started = logFramesOf(log).salts;
+
+        for (int i = 0; i < 5; ++i) {
+            const QString key = QStringLiteral("offline_cards_cache_u%1").arg(i);
+            EXPECT_TRUE(other.getStringIfChanged(key, versions[i]).unchanged) << key.toStdString();
+            EXPECT_EQ(other.getString(key), QString(1'000'000, QChar('a' + i)));
+        }
+        preferences.setString("language", "ar");
+        const LogFrames after = logFramesOf(log);
+        EXPECT_EQ(after.salts, started) << "the write started the log again";
+        EXPECT_GT(after.frames.size(), 1u);
+        EXPECT_EQ(other.getString("language"), QString("ar"));
+    }
+    pelvora::Clock::reset();
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "inspect-version");
+    {
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery query(raw);
+        ASSERT_TRUE(query.exec("PRAGMA user_version"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 1);
+        query.finish();
+        raw.close();
+    }
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase("inspect-version");
+    EXPECT_EQ(SqlitePreferences(file).getString("offline_cards_cache_u4"), QString(1'000'000, QChar('e')));
+}
+
 // Cutting a large log file takes the file system long, so the writes that restart the log never
 // cut it: its file only grows while writes go on, and after a pause it is emptied, once the whole
 // log is in the file.
