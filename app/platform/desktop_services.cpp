@@ -735,9 +735,12 @@ void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
     qint64 limit = 0;
     {
         std::lock_guard hold(counting);
-        followLogStart();
-        size = logBytes + added;
         limit = logLimit;
+        // A log started again only lowers the count: its header is read only when the count
+        // alone would make the write ask for a copy.
+        if (limit > 0 && logBytes + added > limit / 2)
+            followLogStart();
+        size = logBytes + added;
     }
     // Past half the bound the thread is asked for a full copy without waiting for it, past five
     // eighths the write waits briefly for its round to end, and past the bound until the copy is
