@@ -497,8 +497,17 @@ struct Statements {
     QSqlQuery erase;
     // Inside setStrings' transaction, which made room for all of its writes before it began.
     bool inTransaction = false;
+    // The instance's own connection, kept open: it remembers the rows it saw (below).
+    bool remembers = false;
     // getStringsIfChanged's statement for `n` keys at [n - 1], prepared on first use.
     std::vector<std::optional<QSqlQuery>> selectSeveral;
+    QSqlQuery dataVersion;
+    // The versions of rows this connection last read or wrote itself (none for a key without a
+    // row), good while SQLite's data version of the connection stays `seenAt`: it moves with every
+    // commit of another connection or process, never with this connection's own. A step that
+    // looks at rows it wrote a moment ago is then answered without reading them.
+    std::optional<qint64> seenAt;
+    QHash<QString, std::optional<qint64>> seen;
 
     void prepare(const QSqlDatabase& on)
     {
@@ -513,6 +522,63 @@ struct Statements {
         write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
         erase = QSqlQuery(handle);
         erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
+        dataVersion = QSqlQuery(handle);
+        dataVersion.setForwardOnly(true);
+        dataVersion.prepare(QStringLiteral("PRAGMA data_version"));
+    }
+
+    // The connection's data version as it stands; read in a transaction of its own.
+    qint64 currentDataVersion()
+    {
+        if (!dataVersion.exec() || !dataVersion.next())
+            fail(QStringLiteral("read of the data version"), dataVersion.lastError());
+        const qint64 version = dataVersion.value(0).toLongLong();
+        dataVersion.finish();
+        return version;
+    }
+
+    // What `keys` read now, when every row was seen by this connection since no other one
+    // committed: the row of each at the version its caller holds, or no row.
+    std::optional<std::vector<VersionedString>> answeredBySeen(const std::vector<VersionedKey>& keys)
+    {
+        if (!seenAt)
+            return std::nullopt;
+        for (const VersionedKey& key : keys) {
+            const auto found = seen.constFind(key.key);
+            if (found == seen.cend() || (*found && *found != key.knownVersion))
+                return std::nullopt;
+        }
+        if (currentDataVersion() != *seenAt) {
+            seenAt.reset();
+            seen.clear();
+            return std::nullopt;
+        }
+        std::vector<VersionedString> results(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (const std::optional<qint64> version = seen.value(keys[i].key)) {
+                results[i].version = version;
+                results[i].unchanged = true;
+            }
+        }
+        return results;
+    }
+
+    // A row as this connection saw it at data version `at`, read before the row was.
+    void saw(qint64 at, const QString& key, std::optional<qint64> version)
+    {
+        if (seenAt != at) {
+            seen.clear();
+            seenAt = at;
+        }
+        seen.insert(key, version);
+    }
+
+    // A row this connection wrote (committed): another connection's commit since `seenAt` would
+    // have moved the data version, so the row as written holds at the same data version.
+    void wroteRow(const QString& key, std::optional<qint64> version)
+    {
+        if (seenAt)
+            seen.insert(key, version);
     }
 
     // The rows of `count` keys, each with the version its caller holds: the place of the key in
@@ -546,6 +612,9 @@ struct Statements {
     void release()
     {
         selectSeveral.clear();
+        dataVersion = QSqlQuery();
+        seenAt.reset();
+        seen.clear();
         select = QSqlQuery();
         selectIfChanged = QSqlQuery();
         write = QSqlQuery();
@@ -725,6 +794,7 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         checkpointer->request(true);
     });
     own.prepare(handle);
+    own.remembers = true;
 }
 
 void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
@@ -823,6 +893,7 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
         std::optional<Writing> writing;
         if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(bytes));
+        on.seen.remove(key);
         run(write, QStringLiteral("write of \"%1\"").arg(key));
         version = write.lastInsertId().toLongLong();
         write.finish();
@@ -830,8 +901,10 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
     // Let go of the value: a sealed text's buffer is taken again for the next one once nothing
     // holds it.
     write.bindValue(2, QVariant());
-    if (!on.inTransaction)
+    if (!on.inTransaction) {
+        on.wroteRow(key, version);
         wrote(bytes, logBytesOf(bytes));
+    }
     return version;
 }
 
@@ -855,11 +928,14 @@ void SqlitePreferences::Database::erase(Statements& on, const QString& key)
         std::optional<Writing> writing;
         if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(0));
+        on.seen.remove(key);
         run(on.erase, QStringLiteral("removal of \"%1\"").arg(key));
         on.erase.finish();
     }
-    if (!on.inTransaction)
+    if (!on.inTransaction) {
+        on.wroteRow(key, std::nullopt);
         wrote(0, logBytesOf(0));
+    }
 }
 
 SqlitePreferences::SqlitePreferences()
@@ -985,6 +1061,8 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
         }
         run(on->handle, QStringLiteral("COMMIT"));
         on->inTransaction = false;
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            on->wroteRow(writes[i].key, versions[i]);
     } catch (...) {
         QSqlQuery(on->handle).exec(QStringLiteral("ROLLBACK"));
         on->inTransaction = false;
@@ -1032,6 +1110,11 @@ std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::v
     if (keys.empty())
         return results;
     StatementsHere on(db->path, db->owner, db->own);
+    if (std::optional<std::vector<VersionedString>> seen = on->answeredBySeen(keys))
+        return std::move(*seen);
+    // Taken before the rows are read: a commit of another connection after it moves the version.
+    const bool remembering = on->remembers;
+    const qint64 at = remembering ? on->currentDataVersion() : 0;
     // Far fewer than SQLite's bound on the parameters of one statement.
     constexpr std::size_t keysAtMost = 64;
     for (std::size_t from = 0; from < keys.size(); from += keysAtMost) {
@@ -1056,6 +1139,10 @@ std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::v
         if (query.lastError().isValid())
             fail(QStringLiteral("read of \"%1\" and %2 more").arg(keys[from].key).arg(count - 1), query.lastError());
         query.finish();
+    }
+    if (remembering) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            on->saw(at, keys[i].key, results[i].version);
     }
     return results;
 }

@@ -225,6 +225,56 @@ TEST(SqlitePreferences, RowsReadTogetherAreAnsweredAsEachAlone)
         EXPECT_EQ(manyReads[i].text, i % 3 != 0 ? std::optional(QString::number(i)) : std::nullopt) << i;
 }
 
+// A read of several keys soon after this instance wrote or read them still sees every write made
+// since: another instance's, another thread's, and this instance's own of every kind, each read
+// alike by a look that holds the old versions and by one that holds the new.
+TEST(SqlitePreferences, RowsReadTogetherSeeEveryWriteSinceTheLastLook)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    SqlitePreferences preferences(file);
+    SqlitePreferences other(file);
+    struct Change {
+        const char* what;
+        std::function<void()> write;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"another instance's write", [&] { other.setString("queue", "theirs"); }},
+        {"another instance's removal", [&] { other.remove("copy"); }},
+        {"another instance's writes together", [&] { other.setStrings({{"absent", QString("theirs")}, {"queue", std::nullopt}}); }},
+        {"a write on another thread", [&] { std::thread([&] { preferences.setString("copy", "off thread"); }).join(); }},
+        {"a bool over the string", [&] { preferences.setBool("queue", true); }},
+        {"a removal", [&] { preferences.remove("copy"); }},
+        {"writes together", [&] { preferences.setStrings({{"queue", QString("together")}, {"copy", std::nullopt}, {"absent", QString("new")}}); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        preferences.remove("absent");
+        std::vector<VersionedKey> held = {{"queue", preferences.setStringVersioned("queue", "mine")},
+                                          {"copy", preferences.setStringVersioned("copy", "mine")},
+                                          {"absent", std::nullopt}};
+        preferences.getStringsIfChanged(held);
+        change.write();
+        // Each look twice: the second follows one that has just read the rows.
+        for (int look = 0; look < 4; ++look) {
+            SCOPED_TRACE(look < 2 ? "holding the old versions" : "holding the new versions");
+            if (look == 2) {
+                for (VersionedKey& key : held)
+                    key.knownVersion = other.getStringIfChanged(key.key, std::nullopt).version;
+            }
+            const std::vector<VersionedString> reads = preferences.getStringsIfChanged(held);
+            ASSERT_EQ(reads.size(), held.size());
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                const VersionedString alone = other.getStringIfChanged(held[i].key, held[i].knownVersion);
+                EXPECT_EQ(reads[i].version, alone.version) << qPrintable(held[i].key);
+                EXPECT_EQ(reads[i].unchanged, alone.unchanged) << qPrintable(held[i].key);
+                EXPECT_EQ(reads[i].text, alone.text) << qPrintable(held[i].key);
+            }
+        }
+    }
+}
+
 // Values written together are all there at once, or, when one of them fails, none is.
 TEST(SqlitePreferences, ValuesWrittenTogetherAreWrittenWholeOrNotAtAll)
 {
