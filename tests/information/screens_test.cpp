@@ -2,6 +2,7 @@
 #include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/base/clock.h"
+#include "app/services/client_error_report_service.h"
 #include "app/services/contact_info_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/information/contact_us_screen.h"
@@ -60,6 +61,8 @@ protected:
         testonly::setApiBaseUrl(server->baseUrl().toString());
         ContactInfoService::resetForTesting();
         AlertHost::resetForTesting();
+        // A failure a test repeated within seconds meets is reported again.
+        ClientErrorReportService::resetForTesting();
         server->clear();
         server->on("POST", "/app/report-crash", FakeResponse::json(Json::object()));
         AlertHost::setTestHook({{}, [this](const AlertHost::SnackRecord& snack) { snacks.append(snack); }});
@@ -259,6 +262,8 @@ TEST_F(ScreenTest, UsagePolicyScreenShowsThePolicyOrTheNoPolicyText)
     EXPECT_EQ(failing->findChild<PageScaffold*>()->title(), english("screens_usage_policy_screen.001"));
     EXPECT_EQ(failing->findChild<QLabel*>("policyContent")->text(), english("screens_usage_policy_screen.003"));
     EXPECT_TRUE(snacks.isEmpty()) << "the user is not told of the failure";
+    // The service is told, in the background: waited for here, so the report lands in this test.
+    EXPECT_TRUE(test::waitUntil([&] { return !server->requestsTo("POST", "/app/report-crash").isEmpty(); }));
 }
 
 TEST_F(ScreenTest, LeavingTheUsagePolicyBeforeTheAnswerChangesNothing)
