@@ -13,6 +13,7 @@
 #include "app/wallet/user_amount_page.h"
 #include "app/wallet/wallet_rules.h"
 #include "app/wallet/wallet_widgets.h"
+#include "tests/support/held_answer.h"
 #include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"
 
@@ -20,7 +21,7 @@
 #include <QTest>
 
 #include <atomic>
-#include <future>
+#include <memory>
 
 namespace pelvora {
 namespace {
@@ -47,24 +48,6 @@ Json statement(Json user, int current = 1, int last = 1, Json rows = Json::array
                 {"pagination", {{"currentPage", current}, {"lastPage", last}}},
                 {"summary", Json::object()}};
 }
-
-// An answer held back until the test lets it go.
-class Gate {
-public:
-    Gate() : released(promise.get_future().share()) {}
-    ~Gate() { open(); }
-    void open()
-    {
-        if (!opened.exchange(true))
-            promise.set_value();
-    }
-    void wait() const { released.wait(); }
-
-private:
-    std::promise<void> promise;
-    std::shared_future<void> released;
-    std::atomic<bool> opened{false};
-};
 
 class BalanceScreenTest : public test::WalletScreenTest {
 protected:
@@ -110,13 +93,10 @@ protected:
 TEST_F(BalanceScreenTest, ShowsTheStoredFiguresAtOnceThenTheAnswerAndReadsOnlyABooleanSwitch)
 {
     const Json user = walletUser({{"canViewBalance", true}, {"canTransfer", true}});
-    Gate gate;
     Json answered = user;
     answered["balance"] = 300;
-    server->on("GET", "/balance/me", [&gate, answered](const FakeRequest&) {
-        gate.wait();
-        return FakeResponse::json(statement(answered));
-    });
+    test::HeldAnswer held(FakeResponse::json(statement(answered)));
+    server->on("GET", "/balance/me", held.handler());
     server->on("GET", "/app/topup-request-settings", FakeResponse::json(Json{{"topupRequest", {{"enabled", "true"}}}}));
     signIn(QStringLiteral("t1"), user);
     window.show();
@@ -128,7 +108,7 @@ TEST_F(BalanceScreenTest, ShowsTheStoredFiguresAtOnceThenTheAnswerAndReadsOnlyAB
     EXPECT_EQ(screen->tab(), BalanceScreen::actionsTab);
     EXPECT_EQ(walletNumber(screen->user(), "balance"), 120.5) << "the stored figures, before the answer";
     EXPECT_TRUE(screen->findChild<QAbstractButton*>(QStringLiteral("topupRequestAction")));
-    gate.open();
+    held.release();
     ASSERT_TRUE(settled(screen));
     EXPECT_EQ(walletNumber(screen->user(), "balance"), 300);
     // Only the boolean true keeps the top-up request offered.
@@ -287,23 +267,26 @@ TEST_F(BalanceScreenTest, AFailedLoadKeepsTheFiguresAndClosingItsErrorLoadsAgain
 TEST_F(BalanceScreenTest, OverlappingLoadsKeepOnlyTheLatestAnswer)
 {
     const Json user = walletUser({{"canViewBalance", true}});
-    Gate gate;
-    std::atomic<int> calls{0};
-    server->on("GET", "/balance/me", [&gate, &calls, user](const FakeRequest&) {
-        Json answer = user;
-        const int call = ++calls;
-        answer["balance"] = call;
-        // The second call is the slow one: its answer arrives after the third's.
+    Json second = user;
+    second["balance"] = 2;
+    // The second call is the slow one: its answer arrives after the third's.
+    test::HeldAnswer slow(FakeResponse::json(statement(second)));
+    // Shared with the handler, which the fake service keeps after this test.
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    server->on("GET", "/balance/me", [calls, user, held = slow.handler()](const FakeRequest& request) {
+        const int call = ++*calls;
         if (call == 2)
-            gate.wait();
+            return held(request);
+        Json answer = user;
+        answer["balance"] = call;
         return FakeResponse::json(statement(answer));
     });
     BalanceScreen* screen = open(user);
     screen->chooseFilter(BalanceAuditFilter::outsideBranches);
-    ASSERT_TRUE(waitUntil([&calls] { return calls == 2; }));
+    ASSERT_TRUE(waitUntil([&slow] { return slow.arrived(); }));
     RealtimeNotificationService::notifyBalanceUpdated(Json::object());
-    ASSERT_TRUE(waitUntil([&] { return calls == 3 && walletNumber(screen->user(), "balance") == 3; }));
-    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return *calls == 3 && walletNumber(screen->user(), "balance") == 3; }));
+    ASSERT_TRUE(slow.deliver(QStringLiteral("/balance/me")));
     ASSERT_TRUE(waitUntil([this] { return ApiService::detachedWorkInFlight() == 0 && balanceRequests().size() == 3; }));
     ASSERT_TRUE(settled(screen));
     EXPECT_EQ(walletNumber(screen->user(), "balance"), 3) << "the superseded answer is dropped";
