@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -327,7 +328,14 @@ QWidget* walletPager(int currentPage, int lastPage, std::function<void(int)> onP
 {
     if (lastPage <= 1)
         return nullptr;
-    auto* pager = new AdminPaginationFooter(currentPage, lastPage, std::move(onPage), parent);
+    // The page is chosen once the press has returned: the page drawn for it replaces the pressed
+    // button's own page. Tied to `parent`, which holds the pager.
+    auto* pager = new AdminPaginationFooter(
+        currentPage, lastPage,
+        [parent, onPage = std::move(onPage)](int page) {
+            QTimer::singleShot(0, parent, [onPage, page] { onPage(page); });
+        },
+        parent);
     pager->setObjectName(QStringLiteral("statementPager"));
     return pager;
 }

@@ -116,7 +116,7 @@ private:
     QPointer<QWidget> window;
 };
 
-// The pager under a paged list; nothing for a single page.
+// The pager under a paged list, held by `parent` (never null); nothing for a single page.
 QWidget* walletPager(int currentPage, int lastPage, std::function<void(int)> onPage, QWidget* parent);
 
 // A page body: `content` scrolling in a column at most `maxWidth` wide, centred at the top.

@@ -212,6 +212,15 @@ TEST_F(BalanceScreenTest, PagingIsClampedAndAPageOffTheEndLoadsTheLastOne)
         return FakeResponse::json(statement(user, page > 2 ? 3 : page, 2, Json::array({Json{{"type", "topup"}}})));
     });
     BalanceScreen* screen = open(user);
+    // The pager's own button, which the page drawn again replaces.
+    ASSERT_TRUE(settled(screen));
+    screen->setTab(BalanceScreen::statementTab);
+    server->clear();
+    click(screen, "adminPageNext");
+    ASSERT_TRUE(waitUntil([this] { return balanceRequests().size() == 1; }));
+    ASSERT_TRUE(settled(screen));
+    EXPECT_EQ(screen->page(), 2);
+    EXPECT_EQ(balanceRequests()[0].queryValue(QStringLiteral("page")), QStringLiteral("2"));
     server->clear();
     screen->choosePage(3);
     ASSERT_TRUE(waitUntil([this] { return balanceRequests().size() == 2; }));
