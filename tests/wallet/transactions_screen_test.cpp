@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 
 namespace pelvora {
 namespace {
@@ -181,9 +182,10 @@ TEST_F(TransactionsScreenTest, OnlyTheLatestLoadIsAppliedOrReported)
 {
     std::promise<void> gate;
     std::shared_future<void> released = gate.get_future().share();
-    std::atomic<int> calls{0};
-    server->on("GET", "/transactions/me", [&calls, released](const FakeRequest& request) {
-        const int call = ++calls;
+    // Shared with the handler, which the fake service keeps after this test.
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    server->on("GET", "/transactions/me", [calls, released](const FakeRequest& request) {
+        const int call = ++*calls;
         if (call == 2) {
             released.wait();
             return FakeResponse::json(Json{{"message", "stale failure"}}, 422);
@@ -192,9 +194,9 @@ TEST_F(TransactionsScreenTest, OnlyTheLatestLoadIsAppliedOrReported)
     });
     TransactionsScreen* screen = open(kViewer);
     screen->chooseAuditFilter(TransactionsScreen::AuditFilter::outsideBranches);
-    ASSERT_TRUE(waitUntil([&calls] { return calls == 2; }));
+    ASSERT_TRUE(waitUntil([&calls] { return *calls == 2; }));
     screen->choosePage(2);
-    ASSERT_TRUE(waitUntil([&] { return calls == 3 && !screen->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return *calls == 3 && !screen->isLoading(); }));
     gate.set_value();
     ASSERT_TRUE(waitUntil([] { return ApiService::detachedWorkInFlight() == 0; }));
     ASSERT_TRUE(idle(screen));
