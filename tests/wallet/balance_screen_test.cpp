@@ -268,9 +268,11 @@ TEST_F(BalanceScreenTest, AFailedLoadKeepsTheFiguresAndClosingItsErrorLoadsAgain
     EXPECT_EQ(dialogs[0].message, QStringLiteral("Service unavailable"));
     EXPECT_TRUE(keptDuringError);
     EXPECT_EQ(walletNumber(screen->user(), "balance"), 7);
-    const QList<FakeRequest> sent = reports();
-    ASSERT_FALSE(sent.isEmpty());
-    EXPECT_TRUE(sent.last().body.contains("load_balance"));
+    // The error dialog's report goes out in the background, apart from the API client's own work.
+    EXPECT_TRUE(waitUntil([this] {
+        const QList<FakeRequest> sent = reports();
+        return !sent.isEmpty() && sent.last().body.contains("load_balance");
+    }));
 }
 
 TEST_F(BalanceScreenTest, OverlappingLoadsKeepOnlyTheLatestAnswer)
