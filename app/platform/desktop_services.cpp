@@ -537,21 +537,16 @@ struct Statements {
         return version;
     }
 
-    // What `keys` read now, when every row was seen by this connection since no other one
-    // committed: the row of each at the version its caller holds, or no row.
-    std::optional<std::vector<VersionedString>> answeredBySeen(const std::vector<VersionedKey>& keys)
+    // What `keys` read now, at data version `now`, when every row was seen by this connection
+    // since no other one committed: the row of each at the version its caller holds, or no row.
+    std::optional<std::vector<VersionedString>> answeredBySeen(const std::vector<VersionedKey>& keys, qint64 now) const
     {
-        if (!seenAt)
+        if (seenAt != now)
             return std::nullopt;
         for (const VersionedKey& key : keys) {
             const auto found = seen.constFind(key.key);
             if (found == seen.cend() || (*found && *found != key.knownVersion))
                 return std::nullopt;
-        }
-        if (currentDataVersion() != *seenAt) {
-            seenAt.reset();
-            seen.clear();
-            return std::nullopt;
         }
         std::vector<VersionedString> results(keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -563,7 +558,8 @@ struct Statements {
         return results;
     }
 
-    // A row as this connection saw it at data version `at`, read before the row was.
+    // A row as this connection saw it at data version `at`, read before the row was; what was seen
+    // at another data version is dropped.
     void saw(qint64 at, const QString& key, std::optional<qint64> version)
     {
         if (seenAt != at) {
@@ -1110,11 +1106,13 @@ std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::v
     if (keys.empty())
         return results;
     StatementsHere on(db->path, db->owner, db->own);
-    if (std::optional<std::vector<VersionedString>> seen = on->answeredBySeen(keys))
-        return std::move(*seen);
-    // Taken before the rows are read: a commit of another connection after it moves the version.
+    // Taken before any row is read: a commit of another connection after it moves the version.
     const bool remembering = on->remembers;
-    const qint64 at = remembering ? on->currentDataVersion() : 0;
+    const qint64 dataVersion = remembering ? on->currentDataVersion() : 0;
+    if (remembering) {
+        if (std::optional<std::vector<VersionedString>> seen = on->answeredBySeen(keys, dataVersion))
+            return std::move(*seen);
+    }
     // Far fewer than SQLite's bound on the parameters of one statement.
     constexpr std::size_t keysAtMost = 64;
     for (std::size_t from = 0; from < keys.size(); from += keysAtMost) {
@@ -1142,7 +1140,7 @@ std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::v
     }
     if (remembering) {
         for (std::size_t i = 0; i < keys.size(); ++i)
-            on->saw(at, keys[i].key, results[i].version);
+            on->saw(dataVersion, keys[i].key, results[i].version);
     }
     return results;
 }
