@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -15,6 +16,34 @@
 #include <vector>
 
 namespace pelvora::bench {
+
+// The time of each iteration of one timed step, for its median and its worst: a mean hides the one
+// iteration that waited on the disk or on another thread, and is moved by it.
+class IterationTimes {
+public:
+    void add(double millis) { times.push_back(millis); }
+    bool empty() const { return times.empty(); }
+    // The middle time (the upper of the two middle ones for an even count); 0 when none was added.
+    double median() const
+    {
+        if (times.empty())
+            return 0;
+        std::vector<double> sorted = times;
+        const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+        std::nth_element(sorted.begin(), middle, sorted.end());
+        return *middle;
+    }
+    double worst() const { return times.empty() ? 0 : *std::max_element(times.begin(), times.end()); }
+    // `<name>_median_ms` and `<name>_worst_ms` on the benchmark's counters.
+    void report(benchmark::State& state, const std::string& name) const
+    {
+        state.counters[name + "_median_ms"] = median();
+        state.counters[name + "_worst_ms"] = worst();
+    }
+
+private:
+    std::vector<double> times;
+};
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
