@@ -23,15 +23,15 @@ class IterationTimes {
 public:
     void add(double millis) { times.push_back(millis); }
     bool empty() const { return times.empty(); }
-    // The middle time (the upper of the two middle ones for an even count); 0 when none was added.
+    // The middle time (the mean of the two middle ones for an even count); 0 when none was added.
     double median() const
     {
         if (times.empty())
             return 0;
         std::vector<double> sorted = times;
-        const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
-        std::nth_element(sorted.begin(), middle, sorted.end());
-        return *middle;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t half = sorted.size() / 2;
+        return sorted.size() % 2 == 1 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
     }
     double worst() const { return times.empty() ? 0 : *std::max_element(times.begin(), times.end()); }
     // `<name>_median_ms` and `<name>_worst_ms` on the benchmark's counters.

@@ -39,6 +39,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -235,27 +236,50 @@ private:
     size_t next = 0;
 };
 
+// The processor time of the calling thread, in milliseconds: what a step cost apart from its waits
+// (on the disk, on the log's copy thread).
+double threadProcessorMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Runs the measured step and then its baseline in turn every iteration, so a machine busy with
 // other work slows both alike and their ratio means something. The iteration time is the
-// measured step's; both averages and their ratio become counters.
+// measured step's. Counters, for `name` each of the two: `name_ms` the mean, `name_median_ms` and
+// `name_worst_ms` of the iterations, `name_cpu_ms` the mean processor time; `ratio` of the means.
 template <typename Measured, typename Baseline>
-void pairedRuns(benchmark::State& state, Measured measured, Baseline baseline, const char* measuredName,
-                const char* baselineName)
+void pairedRuns(benchmark::State& state, Measured measured, Baseline baseline, const std::string& measuredName,
+                const std::string& baselineName)
 {
     SteadyClock::duration measuredTime{}, baselineTime{};
+    double measuredProcessor = 0, baselineProcessor = 0;
+    bench::IterationTimes measuredTimes, baselineTimes;
     for (auto _ : state) {
+        const double p0 = threadProcessorMillis();
         const auto a = SteadyClock::now();
         measured();
         const auto b = SteadyClock::now();
+        const double p1 = threadProcessorMillis();
         baseline();
         const auto c = SteadyClock::now();
+        const double p2 = threadProcessorMillis();
         measuredTime += b - a;
         baselineTime += c - b;
+        measuredProcessor += p1 - p0;
+        baselineProcessor += p2 - p1;
+        measuredTimes.add(millis(b - a));
+        baselineTimes.add(millis(c - b));
         state.SetIterationTime(std::chrono::duration<double>(b - a).count());
     }
     const double n = double(state.iterations());
-    state.counters[measuredName] = millis(measuredTime) / n;
-    state.counters[baselineName] = millis(baselineTime) / n;
+    state.counters[measuredName + "_ms"] = millis(measuredTime) / n;
+    state.counters[baselineName + "_ms"] = millis(baselineTime) / n;
+    state.counters[measuredName + "_cpu_ms"] = measuredProcessor / n;
+    state.counters[baselineName + "_cpu_ms"] = baselineProcessor / n;
+    measuredTimes.report(state, measuredName);
+    baselineTimes.report(state, baselineName);
     state.counters["ratio"] = double(measuredTime.count()) / double(baselineTime.count());
 }
 
@@ -275,8 +299,8 @@ void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
 
     int next = 1;
     pairedRuns(
-        state, [&] { test::await(redeem(copy[next++ % size])); }, [&] { floor.redeem(); }, "redeem_ms",
-        "seal_write_ms");
+        state, [&] { test::await(redeem(copy[next++ % size])); }, [&] { floor.redeem(); }, "redeem",
+        "seal_write");
 }
 
 // The uploaded queue of `count` entries (each with its identity), stored as the queue, and the
@@ -306,15 +330,19 @@ void BM_ApplyAnswer(benchmark::State& state)
     const Upload upload = uploadOf(copy);
     RealStore store;
     const EncryptedValueCodec codec(OfflineCardService::kKeyEntry);
+    bench::IterationTimes applied;
     for (auto _ : state) {
         state.PauseTiming();
         test::await(OfflineCardService().cacheCards(copy, kUser));
         store.preferences->setString(OfflineCardService::kQueuePrefix + kUser, test::await(codec.encode(upload.queue)));
         state.ResumeTiming();
+        const auto start = SteadyClock::now();
         const OfflineRedeemSyncResult result = test::await(applyOfflineRedeemAnswer(kUser, upload.queue, upload.answer));
         if (result.acceptedBarcodes.size() != copy.size() || !test::await(OfflineCardService().getRedeemQueue(kUser)).empty())
             throw std::runtime_error("the answer was not applied whole");
+        applied.add(millis(SteadyClock::now() - start));
     }
+    applied.report(state, "apply");
 }
 
 // Redeems back to back over a fresh copy, each of another card; the largest log file seen after
@@ -351,6 +379,7 @@ void BM_RedeemBurst(benchmark::State& state)
     const QList<VirtualCard> copy = cards(int(state.range(0)));
     const int redeems = int(state.range(1));
     BurstRun bounded, unbounded;
+    bench::IterationTimes boundedTimes, unboundedTimes;
     bool boundedFirst = true;
     for (auto _ : state) {
         BurstRun with, without;
@@ -366,6 +395,8 @@ void BM_RedeemBurst(benchmark::State& state)
         unbounded.millis += without.millis;
         bounded.largestBytes = std::max(bounded.largestBytes, with.largestBytes);
         unbounded.largestBytes = std::max(unbounded.largestBytes, without.largestBytes);
+        boundedTimes.add(with.millis);
+        unboundedTimes.add(without.millis);
         state.SetIterationTime(with.millis / 1000);
     }
     const double n = double(state.iterations());
@@ -374,6 +405,8 @@ void BM_RedeemBurst(benchmark::State& state)
     state.counters["largest_log_MB"] = bounded.largestBytes / (1024 * 1024);
     state.counters["unbounded_log_MB"] = unbounded.largestBytes / (1024 * 1024);
     state.counters["ratio"] = bounded.millis / unbounded.millis;
+    boundedTimes.report(state, "bounded");
+    unboundedTimes.report(state, "unbounded");
 }
 
 // A merchant's shift on a fresh store, the key read from the keyring on first use, then the queue
@@ -383,6 +416,7 @@ void shift(benchmark::State& state, bool withCopy)
 {
     const QList<VirtualCard> copy = cards(kShift);
     std::unique_ptr<RealStore> store;
+    bench::IterationTimes shifts;
     for (auto _ : state) {
         state.PauseTiming();
         store.reset();
@@ -390,9 +424,12 @@ void shift(benchmark::State& state, bool withCopy)
         if (withCopy)
             test::await(OfflineCardService().cacheCards(copy, kUser));
         state.ResumeTiming();
+        const auto start = SteadyClock::now();
         test::await(withCopy ? redeemAll(copy) : enqueueAll(copy));
         test::await(synchronise(kShift));
+        shifts.add(millis(SteadyClock::now() - start));
     }
+    shifts.report(state, "shift");
 }
 
 void BM_Redeem500WithCopyAndSync(benchmark::State& state) { shift(state, true); }
@@ -416,7 +453,7 @@ void BM_PreferenceWriteBesideCopy(benchmark::State& state)
             on = !on;
             full.preferences->setBool(QStringLiteral("onboarding_completed"), on);
         },
-        [&] { empty.setBool(QStringLiteral("onboarding_completed"), on); }, "with_copy_ms", "empty_ms");
+        [&] { empty.setBool(QStringLiteral("onboarding_completed"), on); }, "with_copy", "empty");
 }
 
 BENCHMARK(BM_RedeemAgainstSealAndWrite)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
@@ -430,33 +467,57 @@ BENCHMARK(BM_PreferenceWriteBesideCopy)->UseManualTime()->Unit(benchmark::kMilli
 void printSummary(const bench::SummaryReporter& reporter)
 {
     for (const char* size : {"100", "1000", "10000"}) {
-        if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size))
+        if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size)) {
             std::printf("one redeem at %5s cards: %8.3f ms, its two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f (goal <= 1.2)\n",
                         size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
                         run->counter("redeem_ms") / run->counter("seal_write_ms"));
+            std::printf("    median %.3f ms (worst %.3f) against %.3f ms (worst %.3f), ratio %.2f; on the processor %.3f "
+                        "against %.3f ms, ratio %.2f\n",
+                        run->counter("redeem_median_ms"), run->counter("redeem_worst_ms"),
+                        run->counter("seal_write_median_ms"), run->counter("seal_write_worst_ms"),
+                        run->counter("redeem_median_ms") / run->counter("seal_write_median_ms"),
+                        run->counter("redeem_cpu_ms"), run->counter("seal_write_cpu_ms"),
+                        run->counter("redeem_cpu_ms") / run->counter("seal_write_cpu_ms"));
+        }
     }
     const auto small = reporter.find("BM_ApplyAnswer/500");
     const auto large = reporter.find("BM_ApplyAnswer/5000");
-    if (small && large)
+    if (small && large) {
         std::printf("a synchronisation answer applied to 500 entries: %.1f ms, to 5,000: %.1f ms, ratio %.2f for 10 times the "
                     "entries (goal: near 10, at most 15)\n",
                     small->realTime, large->realTime, large->realTime / small->realTime);
+        std::printf("    median %.1f ms (worst %.1f) and %.1f ms (worst %.1f), ratio %.2f\n", small->counter("apply_median_ms"),
+                    small->counter("apply_worst_ms"), large->counter("apply_median_ms"), large->counter("apply_worst_ms"),
+                    large->counter("apply_median_ms") / small->counter("apply_median_ms"));
+    }
     for (const char* args : {"10000/200", "500/5000"}) {
-        if (const auto run = reporter.find(std::string("BM_RedeemBurst/") + args))
+        if (const auto run = reporter.find(std::string("BM_RedeemBurst/") + args)) {
             std::printf("burst of redeems (cards/redeems %s): largest log %.0f MB, bound 256 MB (goal: within it); %.0f ms, "
                         "without the bound %.0f ms (largest log %.0f MB), ratio %.2f\n",
                         args, run->counter("largest_log_MB"), run->counter("bounded_ms"), run->counter("unbounded_ms"),
                         run->counter("unbounded_log_MB"), run->counter("ratio"));
+            std::printf("    median %.0f ms (worst %.0f), without the bound %.0f ms (worst %.0f), ratio %.2f\n",
+                        run->counter("bounded_median_ms"), run->counter("bounded_worst_ms"),
+                        run->counter("unbounded_median_ms"), run->counter("unbounded_worst_ms"),
+                        run->counter("bounded_median_ms") / run->counter("unbounded_median_ms"));
+        }
     }
     if (const auto run = reporter.find("BM_Redeem500WithCopyAndSync"))
-        std::printf("500 redeems over 500 cards + sync: %.0f ms (%.0f ms of it on the processor), goal 2000 ms, ratio %.2f (goal < 1)\n",
-                    run->realTime, run->cpuTime, run->realTime / 2000.0);
+        std::printf("500 redeems over 500 cards + sync: %.0f ms (%.0f ms of it on the processor), goal 2000 ms, ratio %.2f (goal < 1); "
+                    "median %.0f ms, worst %.0f ms\n",
+                    run->realTime, run->cpuTime, run->realTime / 2000.0, run->counter("shift_median_ms"),
+                    run->counter("shift_worst_ms"));
     if (const auto run = reporter.find("BM_Enqueue500AndSync"))
-        std::printf("500 enqueues + sync: %.0f ms\n", run->realTime);
-    if (const auto run = reporter.find("BM_PreferenceWriteBesideCopy"))
+        std::printf("500 enqueues + sync: %.0f ms; median %.0f ms, worst %.0f ms\n", run->realTime,
+                    run->counter("shift_median_ms"), run->counter("shift_worst_ms"));
+    if (const auto run = reporter.find("BM_PreferenceWriteBesideCopy")) {
         std::printf("one preference write: %.3f ms with a 10,000-card copy stored, %.3f ms in an empty store, ratio %.2f (goal <= 2)\n",
                     run->counter("with_copy_ms"), run->counter("empty_ms"),
                     run->counter("with_copy_ms") / run->counter("empty_ms"));
+        std::printf("    median %.3f ms (worst %.3f) against %.3f ms (worst %.3f), ratio %.2f\n",
+                    run->counter("with_copy_median_ms"), run->counter("with_copy_worst_ms"), run->counter("empty_median_ms"),
+                    run->counter("empty_worst_ms"), run->counter("with_copy_median_ms") / run->counter("empty_median_ms"));
+    }
 }
 
 } // namespace
