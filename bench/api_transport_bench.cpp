@@ -37,7 +37,8 @@ void bareGet(QNetworkAccessManager& manager, const QNetworkRequest& request)
 }
 
 // Both sides in turn, a few requests at a time within each iteration, so a machine busy with
-// other work slows both alike and their ratio means something.
+// other work slows both alike and their ratio means something. Each request is timed on its own:
+// a request is what the user waits for.
 void BM_PairedRequests(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -47,19 +48,26 @@ void BM_PairedRequests(benchmark::State& state)
     request.setRawHeader("Accept", "application/json");
     ApiService api;
     Clock::duration bare{}, client{};
+    bench::IterationTimes bareTimes, clientTimes;
+    const auto millis = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
         const auto start = Clock::now();
         Clock::duration iterationBare{}, iterationClient{};
         for (int done = 0; done < kRequests; done += kBatch) {
-            const auto a = Clock::now();
-            for (int i = 0; i < kBatch; ++i)
+            for (int i = 0; i < kBatch; ++i) {
+                const auto a = Clock::now();
                 bareGet(manager, request);
-            const auto b = Clock::now();
-            for (int i = 0; i < kBatch; ++i)
+                const auto took = Clock::now() - a;
+                iterationBare += took;
+                bareTimes.add(millis(took));
+            }
+            for (int i = 0; i < kBatch; ++i) {
+                const auto a = Clock::now();
                 benchmark::DoNotOptimize(test::await(api.getObject(QStringLiteral("ping"))));
-            const auto c = Clock::now();
-            iterationBare += b - a;
-            iterationClient += c - b;
+                const auto took = Clock::now() - a;
+                iterationClient += took;
+                clientTimes.add(millis(took));
+            }
         }
         bare += iterationBare;
         client += iterationClient;
@@ -69,15 +77,24 @@ void BM_PairedRequests(benchmark::State& state)
     state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / requests;
     state.counters["api_us"] = std::chrono::duration<double, std::micro>(client).count() / requests;
     state.counters["ratio"] = double(client.count()) / double(bare.count());
+    bareTimes.report(state, "bare");
+    clientTimes.report(state, "api");
 }
 
 BENCHMARK(BM_PairedRequests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void printSummary(const bench::SummaryReporter& reporter)
 {
-    if (const auto paired = reporter.find("BM_PairedRequests"))
-        std::printf("per request: ApiService %.1f us, bare QNetworkAccessManager %.1f us, ratio %.2f (goal <= 1.20)\n",
-                    paired->counter("api_us"), paired->counter("bare_us"), paired->counter("ratio"));
+    const auto paired = reporter.find("BM_PairedRequests");
+    if (!paired)
+        return;
+    std::printf("per request: ApiService %.1f us, bare QNetworkAccessManager %.1f us, ratio %.2f (goal <= 1.20)\n",
+                paired->counter("api_us"), paired->counter("bare_us"), paired->counter("ratio"));
+    // The counters are in milliseconds; a request takes microseconds.
+    const double bareMedian = paired->counter("bare_median_ms");
+    std::printf("  ApiService median %.1f us, worst %.1f us; bare median %.1f us, worst %.1f us; ratio of medians %.2f\n",
+                paired->counter("api_median_ms") * 1000, paired->counter("api_worst_ms") * 1000, bareMedian * 1000,
+                paired->counter("bare_worst_ms") * 1000, bareMedian > 0 ? paired->counter("api_median_ms") / bareMedian : 0.0);
 }
 
 } // namespace

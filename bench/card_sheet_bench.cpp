@@ -13,11 +13,15 @@
 #include <QPdfWriter>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 
 using namespace pelvora;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
+
+double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 const QList<VirtualCard>& cards()
 {
@@ -43,12 +47,16 @@ const QList<VirtualCard>& cards()
 void CardSheet350(benchmark::State& state)
 {
     qsizetype size = 0;
+    bench::IterationTimes times;
     for (auto _ : state) {
+        const auto start = SteadyClock::now();
         QByteArray pdf = QCoro::waitFor(PDFService::instance().createMultiCardPDF(cards(), QStringLiteral("متجر النور")));
         size = pdf.size();
         benchmark::DoNotOptimize(pdf);
+        times.add(millis(SteadyClock::now() - start));
     }
     state.counters["bytes"] = double(size);
+    times.report(state, "sheet");
 }
 
 // The logo's stand-in: one image, the same for every card, as the face's logo is.
@@ -83,7 +91,9 @@ void BarePdf350(benchmark::State& state)
 {
     const QString texts[] = {QStringLiteral("بطاقة رصيد"), QStringLiteral("عيادة الأسنان"), QStringLiteral("متجر النور"),
                              QStringLiteral("www.pelvora.com"), QStringLiteral("صالحة حتى 2027/01/01"), QStringLiteral("بيلفورا")};
+    bench::IterationTimes times;
     for (auto _ : state) {
+        const auto start = SteadyClock::now();
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -109,7 +119,9 @@ void BarePdf350(benchmark::State& state)
         }
         painter.end();
         benchmark::DoNotOptimize(bytes);
+        times.add(millis(SteadyClock::now() - start));
     }
+    times.report(state, "bare");
 }
 
 BENCHMARK(CardSheet350)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -119,10 +131,15 @@ void printSummary(const bench::SummaryReporter& reporter)
 {
     const auto sheet = reporter.find("CardSheet350");
     const auto bare = reporter.find("BarePdf350");
-    if (sheet && bare && bare->realTime > 0)
-        std::printf("350-card sheet %.1f ms (goal < 1000 ms), bare drawing of as many texts, boxes, images and bars %.1f ms, "
-                    "ratio %.2f (goal <= 3)\n",
-                    sheet->realTime, bare->realTime, sheet->realTime / bare->realTime);
+    if (!sheet || !bare || bare->realTime <= 0)
+        return;
+    std::printf("350-card sheet %.1f ms (goal < 1000 ms), bare drawing of as many texts, boxes, images and bars %.1f ms, "
+                "ratio %.2f (goal <= 3)\n",
+                sheet->realTime, bare->realTime, sheet->realTime / bare->realTime);
+    const double bareMedian = bare->counter("bare_median_ms");
+    std::printf("  sheet median %.1f ms, worst %.1f ms; bare drawing median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
+                sheet->counter("sheet_median_ms"), sheet->counter("sheet_worst_ms"), bareMedian,
+                bare->counter("bare_worst_ms"), bareMedian > 0 ? sheet->counter("sheet_median_ms") / bareMedian : 0.0);
 }
 
 } // namespace

@@ -176,71 +176,88 @@ const EncryptedValueCodec& codec()
     return instance;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// One `step` per iteration, each iteration's time kept for the step's median and worst.
+template <typename Step>
+void timeEach(benchmark::State& state, Step step)
+{
+    bench::IterationTimes times;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        step();
+        times.add(millis(Clock::now() - start));
+    }
+    times.report(state, "step");
+}
+
 void EnvelopeSealOpen(benchmark::State& state)
 {
     const Json& value = snapshot();
-    for (auto _ : state) {
+    timeEach(state, [&] {
         const QString text = QCoro::waitFor(codec().encode(value));
         std::optional<Json> back = QCoro::waitFor(codec().decode(text));
         benchmark::DoNotOptimize(back);
-    }
+    });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(value.dump().size()));
 }
 
 void RawGcmDumpParse(benchmark::State& state)
 {
     const Json& value = snapshot();
-    for (auto _ : state) {
+    timeEach(state, [&] {
         const QString text = rawText(rawSeal(value.dump()));
         const QByteArray plain = rawOpen(rawFields(text));
         Json back = Json::parse(plain.cbegin(), plain.cend());
         benchmark::DoNotOptimize(back);
-    }
+    });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(value.dump().size()));
 }
 
 void EnvelopeSeal(benchmark::State& state)
 {
-    for (auto _ : state) {
+    timeEach(state, [] {
         QString text = QCoro::waitFor(codec().encode(snapshot()));
         benchmark::DoNotOptimize(text);
-    }
+    });
 }
 
 void RawSeal(benchmark::State& state)
 {
-    for (auto _ : state) {
+    timeEach(state, [] {
         QString text = rawText(rawSeal(snapshot().dump()));
         benchmark::DoNotOptimize(text);
-    }
+    });
 }
 
 void EnvelopeOpen(benchmark::State& state)
 {
     const QString text = QCoro::waitFor(codec().encode(snapshot()));
-    for (auto _ : state) {
+    timeEach(state, [&] {
         std::optional<Json> back = QCoro::waitFor(codec().decode(text));
         benchmark::DoNotOptimize(back);
-    }
+    });
 }
 
 void RawOpen(benchmark::State& state)
 {
     const QString text = rawText(rawSeal(snapshot().dump()));
-    for (auto _ : state) {
+    timeEach(state, [&] {
         const QByteArray plain = rawOpen(rawFields(text));
         Json back = Json::parse(plain.cbegin(), plain.cend());
         benchmark::DoNotOptimize(back);
-    }
+    });
 }
 
 // Both pairs in turn within each iteration, so a machine busy with other work slows both alike
 // and the ratio stays meaningful.
 void PairedRatio(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const Json& value = snapshot();
     Clock::duration envelope{}, raw{};
+    bench::IterationTimes envelopeTimes, rawTimes;
     for (auto _ : state) {
         const auto start = Clock::now();
         {
@@ -258,12 +275,16 @@ void PairedRatio(benchmark::State& state)
         const auto end = Clock::now();
         envelope += middle - start;
         raw += end - middle;
+        envelopeTimes.add(millis(middle - start));
+        rawTimes.add(millis(end - middle));
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     const double n = double(state.iterations());
-    state.counters["envelope_ms"] = std::chrono::duration<double, std::milli>(envelope).count() / n;
-    state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(raw).count() / n;
+    state.counters["envelope_ms"] = millis(envelope) / n;
+    state.counters["raw_ms"] = millis(raw) / n;
     state.counters["ratio"] = double(envelope.count()) / double(raw.count());
+    envelopeTimes.report(state, "envelope");
+    rawTimes.report(state, "raw");
 }
 
 BENCHMARK(PairedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -277,17 +298,27 @@ BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond);
 // The envelope's cost as a multiple of the raw pair's, once the runs are done.
 void printRatios(const bench::SummaryReporter& reporter)
 {
-    if (const auto paired = reporter.find("PairedRatio"))
+    const auto ofMedians = [](double envelope, double raw) { return raw > 0 ? envelope / raw : 0.0; };
+    if (const auto paired = reporter.find("PairedRatio")) {
         std::printf("paired run: envelope seal+open %.3f ms, raw GCM + base64 text + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
                     paired->counter("envelope_ms"), paired->counter("raw_ms"), paired->counter("ratio"));
+        std::printf("  envelope median %.3f ms, worst %.3f ms; raw median %.3f ms, worst %.3f ms; ratio of medians %.2f\n",
+                    paired->counter("envelope_median_ms"), paired->counter("envelope_worst_ms"),
+                    paired->counter("raw_median_ms"), paired->counter("raw_worst_ms"),
+                    ofMedians(paired->counter("envelope_median_ms"), paired->counter("raw_median_ms")));
+    }
     const std::pair<const char*, const char*> pairs[] = {
         {"EnvelopeSealOpen", "RawGcmDumpParse"}, {"EnvelopeSeal", "RawSeal"}, {"EnvelopeOpen", "RawOpen"}};
     for (const auto& [envelope, raw] : pairs) {
         const auto e = reporter.find(envelope);
         const auto r = reporter.find(raw);
-        if (e && r && r->realTime > 0)
-            std::printf("%-16s %8.3f ms  vs %-16s %8.3f ms  ratio %.2f (goal <= 1.30)\n", envelope, e->realTime, raw,
-                        r->realTime, e->realTime / r->realTime);
+        if (!e || !r || r->realTime <= 0)
+            continue;
+        std::printf("%-16s %8.3f ms  vs %-16s %8.3f ms  ratio %.2f (goal <= 1.30)\n", envelope, e->realTime, raw,
+                    r->realTime, e->realTime / r->realTime);
+        std::printf("  median %.3f ms, worst %.3f ms  vs  median %.3f ms, worst %.3f ms; ratio of medians %.2f\n",
+                    e->counter("step_median_ms"), e->counter("step_worst_ms"), r->counter("step_median_ms"),
+                    r->counter("step_worst_ms"), ofMedians(e->counter("step_median_ms"), r->counter("step_median_ms")));
     }
 }
 

@@ -157,6 +157,7 @@ void BM_ReadCsvBesideCsvModule(benchmark::State& state)
     const bool withPython = pythonHas("csv");
     double ours = 0;
     double theirs = 0;
+    bench::IterationTimes ourTimes, theirTimes;
     for (auto _ : state) {
         // As for csv.reader, the rows are made in the time and freed after it.
         const auto start = SteadyClock::now();
@@ -165,10 +166,13 @@ void BM_ReadCsvBesideCsvModule(benchmark::State& state)
         benchmark::DoNotOptimize(picked);
         picked = PickedSpreadsheet();
         ours += oursMs;
+        ourTimes.add(oursMs);
         state.SetIterationTime(oursMs / 1000);
         if (withPython) {
             try {
-                theirs += csvModuleMs(path, rows);
+                const double theirMs = csvModuleMs(path, rows);
+                theirs += theirMs;
+                theirTimes.add(theirMs);
             } catch (const std::exception& error) {
                 state.SkipWithError(error.what());
                 break;
@@ -177,9 +181,11 @@ void BM_ReadCsvBesideCsvModule(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["ours_ms"] = ours / n;
+    ourTimes.report(state, "ours");
     if (withPython) {
         state.counters["csv_module_ms"] = theirs / n;
         state.counters["ratio"] = theirs / ours;
+        theirTimes.report(state, "csv_module");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
@@ -240,11 +246,13 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
     const bool withOpenpyxl = pythonHas("openpyxl");
     double ours = 0;
     OpenpyxlRun theirs;
+    bench::IterationTimes ourTimes, theirTimes;
     for (auto _ : state) {
         const auto start = SteadyClock::now();
         benchmark::DoNotOptimize(readOurs(QStringLiteral("items.xlsx"), files().xlsx));
         const double oursMs = millis(SteadyClock::now() - start);
         ours += oursMs;
+        ourTimes.add(oursMs);
         state.SetIterationTime(oursMs / 1000);
         if (withOpenpyxl) {
             try {
@@ -252,6 +260,7 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
                 theirs.importMs += run.importMs;
                 theirs.readMs += run.readMs;
                 theirs.processMs += run.processMs;
+                theirTimes.add(run.readMs);
             } catch (const std::exception& error) {
                 state.SkipWithError(error.what());
                 break;
@@ -260,7 +269,9 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["ours_ms"] = ours / n;
+    ourTimes.report(state, "ours");
     if (withOpenpyxl) {
+        theirTimes.report(state, "openpyxl_read");
         state.counters["openpyxl_read_ms"] = theirs.readMs / n;
         state.counters["openpyxl_import_ms"] = theirs.importMs / n;
         state.counters["python_process_ms"] = theirs.processMs / n;
@@ -270,6 +281,9 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
 }
 BENCHMARK(BM_ReadXlsxBesideOpenpyxl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// How many times ours is faster.
+double ratioOf(double theirs, double ours) { return ours > 0 ? theirs / ours : 0.0; }
+
 void printSummary(const bench::SummaryReporter& reporter)
 {
     std::printf("10,000 rows x 12 columns: XLSX %lld bytes, CSV %lld bytes\n", static_cast<long long>(files().xlsx.size()),
@@ -278,24 +292,35 @@ void printSummary(const bench::SummaryReporter& reporter)
         const auto csv = reporter.find("BM_ReadCsvBesideCsvModule/" + std::to_string(rows));
         if (!csv)
             continue;
-        if (csv->counter("ratio") > 0)
+        if (csv->counter("ratio") > 0) {
             std::printf("CSV of %d rows (%lld bytes): ours %.1f ms, Python's csv.reader %.1f ms, ratio %.2f (goal >= 2)\n",
                         rows, static_cast<long long>(csvFile(rows).size()), csv->counter("ours_ms"),
                         csv->counter("csv_module_ms"), csv->counter("ratio"));
-        else
-            std::printf("CSV of %d rows: ours %.1f ms; csv.reader not measured (no %s)\n", rows, csv->counter("ours_ms"),
+            std::printf("  ours median %.1f ms, worst %.1f ms; csv.reader median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
+                        csv->counter("ours_median_ms"), csv->counter("ours_worst_ms"), csv->counter("csv_module_median_ms"),
+                        csv->counter("csv_module_worst_ms"),
+                        ratioOf(csv->counter("csv_module_median_ms"), csv->counter("ours_median_ms")));
+        } else {
+            std::printf("CSV of %d rows: ours %.1f ms (median %.1f ms, worst %.1f ms); csv.reader not measured (no %s)\n",
+                        rows, csv->counter("ours_ms"), csv->counter("ours_median_ms"), csv->counter("ours_worst_ms"),
                         qPrintable(kPython));
+        }
     }
     if (const auto xlsx = reporter.find("BM_ReadXlsxBesideOpenpyxl")) {
-        std::printf("XLSX read by ours: %.1f ms\n", xlsx->counter("ours_ms"));
-        if (xlsx->counter("ratio") > 0)
+        std::printf("XLSX read by ours: %.1f ms (median %.1f ms, worst %.1f ms)\n", xlsx->counter("ours_ms"),
+                    xlsx->counter("ours_median_ms"), xlsx->counter("ours_worst_ms"));
+        if (xlsx->counter("ratio") > 0) {
             std::printf("XLSX read by openpyxl (read_only): %.1f ms; its import %.1f ms and the whole python process "
                         "%.1f ms apart; ratio %.1f (goal >= 10)\n",
                         xlsx->counter("openpyxl_read_ms"), xlsx->counter("openpyxl_import_ms"),
                         xlsx->counter("python_process_ms"), xlsx->counter("ratio"));
-        else
+            std::printf("  openpyxl's read median %.1f ms, worst %.1f ms; ratio of medians %.1f\n",
+                        xlsx->counter("openpyxl_read_median_ms"), xlsx->counter("openpyxl_read_worst_ms"),
+                        ratioOf(xlsx->counter("openpyxl_read_median_ms"), xlsx->counter("ours_median_ms")));
+        } else {
             std::printf("openpyxl: not measured (%s has no openpyxl; scripts/setup installs python3-openpyxl)\n",
                         qPrintable(kPython));
+        }
     }
 }
 
