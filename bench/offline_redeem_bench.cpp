@@ -16,6 +16,9 @@
 //   service over loopback; goal: under 2 s;
 // - one unrelated preference write with a 10,000-card copy stored against the same write in an
 //   empty store; goal: at most 2 times it.
+// Each figure comes with the median and the worst of its iterations: a write now and then waits for
+// the log's copy (the bound's brief wait, up to 40 ms), which moves a mean over 20 iterations but
+// not the median. The redeem and its floor are also given on the processor alone.
 #include "app/api/api_service.h"
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
