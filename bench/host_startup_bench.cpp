@@ -125,14 +125,16 @@ BENCHMARK(PairedStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 void printSummary(const pelvora::bench::SummaryReporter& reporter)
 {
-    if (const auto run = reporter.find("PairedStartup"))
+    if (const auto run = reporter.find("PairedStartup")) {
+        const double bareMedian = run->counter("bare_median_ms");
         std::printf("start-up until the window is shown: %.0f ms, median %.0f ms, slowest %.0f ms (idle %.0f MB);\n"
                     "  an empty QMainWindow program %.0f ms, median %.0f ms, slowest %.0f ms (idle %.0f MB); ratio %.2f, "
-                    "of the medians %.2f (goal: shown within 1000 ms)\n",
+                    "ratio of medians %.2f (goal: shown within 1000 ms)\n",
                     run->counter("program_ms"), run->counter("program_median_ms"), run->counter("program_worst_ms"),
-                    run->counter("program_idle_MB"), run->counter("bare_ms"), run->counter("bare_median_ms"),
+                    run->counter("program_idle_MB"), run->counter("bare_ms"), bareMedian,
                     run->counter("bare_worst_ms"), run->counter("bare_idle_MB"), run->counter("ratio"),
-                    run->counter("program_median_ms") / run->counter("bare_median_ms"));
+                    bareMedian > 0 ? run->counter("program_median_ms") / bareMedian : 0.0);
+    }
 }
 
 } // namespace

@@ -339,10 +339,10 @@ BENCHMARK(BM_FirstKeystrokeAfterAChange)->UseManualTime()->Unit(benchmark::kMill
 // and of the medians.
 void printPlain(const bench::SummaryReporter::Result& result, const char* plain, double median)
 {
-    const double plainMedian = result.counter("plain_median_ms");
-    std::printf("  %s: mean %.2f ms, median %.2f ms, worst %.2f ms; ratio %.2f, of the medians %.2f\n", plain,
-                result.counter("plain_ms"), plainMedian, result.counter("plain_worst_ms"),
-                result.realTime / result.counter("plain_ms"), median / plainMedian);
+    const double plainMean = result.counter("plain_ms"), plainMedian = result.counter("plain_median_ms");
+    std::printf("  %s: mean %.2f ms, median %.2f ms, worst %.2f ms; ratio %.2f, ratio of medians %.2f\n", plain,
+                plainMean, plainMedian, result.counter("plain_worst_ms"), plainMean > 0 ? result.realTime / plainMean : 0.0,
+                plainMedian > 0 ? median / plainMedian : 0.0);
 }
 
 void printSummary(const bench::SummaryReporter& reporter)
