@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -88,7 +87,8 @@ void PairedStartup(benchmark::State& state)
     }
     pelvora::test::XClient client(server.display());
     struct Side {
-        double total = 0, slowest = 0, idle = 0;
+        double total = 0, idle = 0;
+        pelvora::bench::IterationTimes starts;
     } program, bare;
     bool programFirst = true;
     for (auto _ : state) {
@@ -108,16 +108,16 @@ void PairedStartup(benchmark::State& state)
         state.SetIterationTime(ours.seconds);
         for (auto [side, start] : {std::pair{&program, &ours}, std::pair{&bare, &floor}}) {
             side->total += start->seconds;
-            side->slowest = std::max(side->slowest, start->seconds);
+            side->starts.add(start->seconds * 1000);
             side->idle += start->idleMegabytes;
         }
     }
     const double n = double(state.iterations());
     state.counters["program_ms"] = program.total / n * 1000;
-    state.counters["program_slowest_ms"] = program.slowest * 1000;
+    program.starts.report(state, "program");
     state.counters["program_idle_MB"] = program.idle / n;
     state.counters["bare_ms"] = bare.total / n * 1000;
-    state.counters["bare_slowest_ms"] = bare.slowest * 1000;
+    bare.starts.report(state, "bare");
     state.counters["bare_idle_MB"] = bare.idle / n;
     state.counters["ratio"] = program.total / bare.total;
 }
@@ -125,12 +125,16 @@ BENCHMARK(PairedStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 void printSummary(const pelvora::bench::SummaryReporter& reporter)
 {
-    if (const auto run = reporter.find("PairedStartup"))
-        std::printf("start-up until the window is shown: %.0f ms, slowest %.0f ms (idle %.0f MB); an empty QMainWindow "
-                    "program %.0f ms, slowest %.0f ms (idle %.0f MB); ratio %.2f (goal: shown within 1000 ms)\n",
-                    run->counter("program_ms"), run->counter("program_slowest_ms"), run->counter("program_idle_MB"),
-                    run->counter("bare_ms"), run->counter("bare_slowest_ms"), run->counter("bare_idle_MB"),
-                    run->counter("ratio"));
+    if (const auto run = reporter.find("PairedStartup")) {
+        const double bareMedian = run->counter("bare_median_ms");
+        std::printf("start-up until the window is shown: %.0f ms, median %.0f ms, slowest %.0f ms (idle %.0f MB);\n"
+                    "  an empty QMainWindow program %.0f ms, median %.0f ms, slowest %.0f ms (idle %.0f MB); ratio %.2f, "
+                    "ratio of medians %.2f (goal: shown within 1000 ms)\n",
+                    run->counter("program_ms"), run->counter("program_median_ms"), run->counter("program_worst_ms"),
+                    run->counter("program_idle_MB"), run->counter("bare_ms"), bareMedian,
+                    run->counter("bare_worst_ms"), run->counter("bare_idle_MB"), run->counter("ratio"),
+                    bareMedian > 0 ? run->counter("program_median_ms") / bareMedian : 0.0);
+    }
 }
 
 } // namespace

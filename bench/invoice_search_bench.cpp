@@ -4,6 +4,9 @@
 // the list it fills. The search texts are prepared once per version of the shown snapshot, when
 // the dialog draws its page or a synchronisation ends; making them is measured on its own.
 // Goal: every keystroke under 16 ms, one frame.
+// Each is timed beside its plainest form in the same iterations: the texts read out of the snapshot
+// and lower-cased, and a keystroke that scans such texts for the lower-cased query and puts the
+// matches in a bare list of the same size, repainted.
 // The first keystroke after the store changed is measured in the real dialog over the store screen
 // (fake service on loopback, in-memory platform): the stored snapshot changes while the dialog is
 // open, the screen shows it, and one key typed into the search field is timed until the dialog's page
@@ -22,6 +25,7 @@
 #include "app/store/backoffice/invoice_entry_picker.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_widgets.h"
+#include "app/store/service/store_records.h"
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
 #include "bench/store_screen_bench.h"
@@ -39,6 +43,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 using namespace pelvora;
 using namespace pelvora::store_invoice;
@@ -90,11 +95,67 @@ const QStringList kQueries = [] {
 
 double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void recordWorst(benchmark::State& state, double worst)
+// Each keystroke's time and its plain one's, as counters `keystroke_*` and `plain_*`.
+void recordKeystrokes(benchmark::State& state, const bench::IterationTimes& keystrokes, const bench::IterationTimes& plain,
+                      double plainTotal)
 {
-    state.counters["worst_ms"] = worst;
-    state.counters["under_16ms"] = worst < 16 ? 1 : 0;
+    keystrokes.report(state, "keystroke");
+    state.counters["under_16ms"] = keystrokes.worst() < 16 ? 1 : 0;
+    plain.report(state, "plain");
+    state.counters["plain_ms"] = plainTotal / double(state.iterations());
 }
+
+// The dialog's texts made the plainest way: for each unit of each product, the product's name and
+// sku and the unit's name, code and barcode, joined and lower-cased.
+QStringList plainTexts(const Json& snapshot)
+{
+    QStringList texts;
+    for (const Json& product : snapshot.at("products")) {
+        const QString head = store_screen::textOf(product, "name") + QLatin1Char(' ') + store_screen::textOf(product, "sku");
+        for (const Json& unit : product.at("units"))
+            texts.append((head + QLatin1Char(' ') + store_screen::textOf(unit, "name") + QLatin1Char(' ') +
+                          store_screen::textOf(unit, "code") + QLatin1Char(' ') + store_screen::textOf(unit, "barcode"))
+                             .toLower());
+    }
+    return texts;
+}
+
+// A keystroke's floor: the first `limit` texts containing the lower-cased query, in a bare list of
+// the measured one's size, repainted.
+class PlainKeystroke {
+public:
+    PlainKeystroke(QStringList texts, int limit, QSize size) : texts(std::move(texts)), limit(limit)
+    {
+        list.resize(size);
+        // The measured window stays the active one: its field keeps the focus it would have.
+        QWidget* active = QApplication::activeWindow();
+        list.show();
+        if (active) {
+            active->activateWindow();
+            QApplication::processEvents();
+        }
+    }
+
+    void type(const QString& query)
+    {
+        const QString key = query.trimmed().toLower();
+        list.setUpdatesEnabled(false);
+        list.clear();
+        for (int i = 0, found = 0; i < texts.size() && found < limit; ++i) {
+            if (texts[i].contains(key)) {
+                list.addItem(texts[i]);
+                ++found;
+            }
+        }
+        list.setUpdatesEnabled(true);
+        list.repaint();
+    }
+
+private:
+    QStringList texts;
+    int limit;
+    QListWidget list;
+};
 
 void BM_DialogSearchKeystroke(benchmark::State& state)
 {
@@ -104,18 +165,27 @@ void BM_DialogSearchKeystroke(benchmark::State& state)
     QListWidget list;
     list.resize(620, 300);
     list.show();
+    PlainKeystroke plain(plainTexts(*snapshot), 12, list.size());
     int at = 0;
-    double worst = 0;
+    bench::IterationTimes keystrokes, plainKeystrokes;
+    double plainTotal = 0;
     for (auto _ : state) {
+        const QString& query = kQueries[at++ % kQueries.size()];
         const auto start = SteadyClock::now();
-        const QList<int> shown = fillSuggestionList(&list, cache.over(snapshot, 1), kQueries[at++ % kQueries.size()], 0);
+        const QList<int> shown = fillSuggestionList(&list, cache.over(snapshot, 1), query, 0);
         list.repaint();
-        worst = std::max(worst, millis(SteadyClock::now() - start));
+        const auto typed = SteadyClock::now();
+        plain.type(query);
+        const double took = millis(typed - start), plainTook = millis(SteadyClock::now() - typed);
+        state.SetIterationTime(took / 1000);
+        keystrokes.add(took);
+        plainKeystrokes.add(plainTook);
+        plainTotal += plainTook;
         benchmark::DoNotOptimize(shown);
     }
-    recordWorst(state, worst);
+    recordKeystrokes(state, keystrokes, plainKeystrokes, plainTotal);
 }
-BENCHMARK(BM_DialogSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_DialogSearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The first keystroke after the shown snapshot changed: the search texts are made again.
 void BM_SearchTextsAfterASync(benchmark::State& state)
@@ -127,12 +197,25 @@ void BM_SearchTextsAfterASync(benchmark::State& state)
     const auto second = std::make_shared<const Json>(std::move(changed));
     InvoiceSearchCache cache;
     std::uint64_t version = 0;
+    bench::IterationTimes made, plainMade;
+    double plainTotal = 0;
     for (auto _ : state) {
         ++version;
+        const auto start = SteadyClock::now();
         benchmark::DoNotOptimize(&cache.over(version % 2 ? first : second, version));
+        const auto indexed = SteadyClock::now();
+        benchmark::DoNotOptimize(plainTexts(version % 2 ? *first : *second));
+        const double took = millis(indexed - start), plainTook = millis(SteadyClock::now() - indexed);
+        state.SetIterationTime(took / 1000);
+        made.add(took);
+        plainMade.add(plainTook);
+        plainTotal += plainTook;
     }
+    made.report(state, "texts");
+    plainMade.report(state, "plain");
+    state.counters["plain_ms"] = plainTotal / double(state.iterations());
 }
-BENCHMARK(BM_SearchTextsAfterASync)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchTextsAfterASync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PickerSearchKeystroke(benchmark::State& state)
 {
@@ -144,18 +227,33 @@ void BM_PickerSearchKeystroke(benchmark::State& state)
     sheet->resize(720, 700);
     sheet->show();
     auto* search = sheet->findChild<QLineEdit*>(QStringLiteral("pickerSearch"));
+    // The picker's own texts: name, phone and barcode of each entry, lower-cased.
+    QStringList texts;
+    for (const Json& entry : setup.entries)
+        texts.append((store_screen::textOf(entry, "name") + QLatin1Char(' ') + store_screen::textOf(entry, "phone") +
+                      QLatin1Char(' ') + store_screen::textOf(entry, "barcode"))
+                         .toLower());
+    PlainKeystroke plain(std::move(texts), 60, sheet->size());
     int at = 0;
-    double worst = 0;
+    bench::IterationTimes keystrokes, plainKeystrokes;
+    double plainTotal = 0;
     for (auto _ : state) {
+        const QString& query = kQueries[at++ % kQueries.size()];
         const auto start = SteadyClock::now();
-        search->setText(kQueries[at++ % kQueries.size()]);
+        search->setText(query);
         sheet->repaint();
-        worst = std::max(worst, millis(SteadyClock::now() - start));
+        const auto typed = SteadyClock::now();
+        plain.type(query);
+        const double took = millis(typed - start), plainTook = millis(SteadyClock::now() - typed);
+        state.SetIterationTime(took / 1000);
+        keystrokes.add(took);
+        plainKeystrokes.add(plainTook);
+        plainTotal += plainTook;
     }
-    recordWorst(state, worst);
+    recordKeystrokes(state, keystrokes, plainKeystrokes, plainTotal);
     delete sheet;
 }
-BENCHMARK(BM_PickerSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PickerSearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The store screen of a signed-in owner over the shop, and its invoice dialog open.
 struct OpenDialog : bench::StoreScreenBench {
@@ -199,12 +297,15 @@ void typeKey(QWidget* target, QChar c)
 }
 
 // The query's last character is typed after the change: a text that matches nothing, so the
-// keystroke scans every product.
+// keystroke scans every product. Its floor is the plain keystroke over the page's area, which has
+// no change to catch up with.
 void BM_FirstKeystrokeAfterAChange(benchmark::State& state)
 {
     OpenDialog dialog;
     const QString typed = QStringLiteral("لا يوجد");
-    double worst = 0;
+    PlainKeystroke plain(plainTexts(dialog.snapshot), 12, dialog.page()->size());
+    bench::IterationTimes keystrokes, plainKeystrokes;
+    double plainTotal = 0;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -222,21 +323,43 @@ void BM_FirstKeystrokeAfterAChange(benchmark::State& state)
         dialog.page()->repaint();
         const double took = millis(SteadyClock::now() - start);
         state.SetIterationTime(took / 1000);
-        worst = std::max(worst, took);
+        keystrokes.add(took);
+        plain.type(typed.chopped(1));
+        const auto plainStart = SteadyClock::now();
+        plain.type(typed);
+        const double plainTook = millis(SteadyClock::now() - plainStart);
+        plainKeystrokes.add(plainTook);
+        plainTotal += plainTook;
     }
-    recordWorst(state, worst);
+    recordKeystrokes(state, keystrokes, plainKeystrokes, plainTotal);
 }
 BENCHMARK(BM_FirstKeystrokeAfterAChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The plain floor's line under a figure: its mean, median and worst, and the ratios of the means
+// and of the medians.
+void printPlain(const bench::SummaryReporter::Result& result, const char* plain, double median)
+{
+    const double plainMean = result.counter("plain_ms"), plainMedian = result.counter("plain_median_ms");
+    std::printf("  %s: mean %.2f ms, median %.2f ms, worst %.2f ms; ratio %.2f, ratio of medians %.2f\n", plain,
+                plainMean, plainMedian, result.counter("plain_worst_ms"), plainMean > 0 ? result.realTime / plainMean : 0.0,
+                plainMedian > 0 ? median / plainMedian : 0.0);
+}
+
 void printSummary(const bench::SummaryReporter& reporter)
 {
-    if (const std::optional<bench::SummaryReporter::Result> texts = reporter.find("BM_SearchTextsAfterASync"))
-        std::printf("BM_SearchTextsAfterASync: %.2f ms to prepare the search texts of 10,000 products\n", texts->realTime);
+    if (const std::optional<bench::SummaryReporter::Result> texts = reporter.find("BM_SearchTextsAfterASync")) {
+        std::printf("BM_SearchTextsAfterASync: %.2f ms to prepare the search texts of 10,000 products (median %.2f ms, "
+                    "worst %.2f ms)\n",
+                    texts->realTime, texts->counter("texts_median_ms"), texts->counter("texts_worst_ms"));
+        printPlain(*texts, "read out of the snapshot and lower-cased", texts->counter("texts_median_ms"));
+    }
     for (const char* name : {"BM_DialogSearchKeystroke", "BM_PickerSearchKeystroke", "BM_FirstKeystrokeAfterAChange"}) {
         const std::optional<bench::SummaryReporter::Result> result = reporter.find(name);
-        if (result)
-            std::printf("%s: mean %.2f ms, worst %.2f ms per keystroke (goal: under 16 ms)\n", name, result->realTime,
-                        result->counter("worst_ms"));
+        if (result) {
+            std::printf("%s: mean %.2f ms, median %.2f ms, worst %.2f ms per keystroke (goal: under 16 ms)\n", name,
+                        result->realTime, result->counter("keystroke_median_ms"), result->counter("keystroke_worst_ms"));
+            printPlain(*result, "a plain scan into a bare list", result->counter("keystroke_median_ms"));
+        }
     }
 }
 

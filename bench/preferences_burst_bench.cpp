@@ -26,7 +26,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
 using namespace pelvora;
 using SteadyClock = std::chrono::steady_clock;
@@ -124,7 +123,8 @@ void BM_RedeemWritesBesideALoopingReader(benchmark::State& state)
             throw std::runtime_error("no temporary folder");
         const QString file = dir.filePath("pelvora.sqlite");
         const QString log = file + QStringLiteral("-wal");
-        std::vector<double> all, copies;
+        bench::IterationTimes all, copies;
+        int slowWrites = 0;
         qint64 largestLog = 0;
         std::uint64_t fullCopies = 0;
         int reads = 0;
@@ -141,23 +141,25 @@ void BM_RedeemWritesBesideALoopingReader(benchmark::State& state)
                     copyBytes = list.size();
                     auto start = SteadyClock::now();
                     preferences.setUtf8Versioned(kQueueKey, queue);
-                    all.push_back(millis(SteadyClock::now() - start));
+                    const double queueWrite = millis(SteadyClock::now() - start);
                     largestLog = std::max(largestLog, QFileInfo(log).size());
                     start = SteadyClock::now();
                     preferences.setUtf8Versioned(kCopyKey, list);
-                    copies.push_back(millis(SteadyClock::now() - start));
-                    all.push_back(copies.back());
+                    const double copyWrite = millis(SteadyClock::now() - start);
                     largestLog = std::max(largestLog, QFileInfo(log).size());
+                    for (const double write : {queueWrite, copyWrite}) {
+                        all.add(write);
+                        slowWrites += write > 100 ? 1 : 0;
+                    }
+                    copies.add(copyWrite);
                 }
                 reads = reader.readsMade();
             }
             fullCopies = preferences.fullCopiesTriedForTesting() - copiesBefore;
         }
-        std::sort(all.begin(), all.end());
-        std::sort(copies.begin(), copies.end());
-        state.counters["worst_ms"] = all.back();
-        state.counters["median_copy_ms"] = copies[copies.size() / 2];
-        state.counters["writes_over_100ms"] = double(std::count_if(all.begin(), all.end(), [](double ms) { return ms > 100; }));
+        state.counters["worst_ms"] = all.worst();
+        state.counters["median_copy_ms"] = copies.median();
+        state.counters["writes_over_100ms"] = double(slowWrites);
         state.counters["largest_log_MB"] = double(largestLog) / (1024 * 1024);
         state.counters["full_copies"] = double(fullCopies);
         state.counters["reads"] = reads;
