@@ -196,6 +196,9 @@ void BM_SaleChange(benchmark::State& state)
 }
 BENCHMARK(BM_SaleChange)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
+// 0 when the baseline has no figure.
+double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+
 void printSummary(const bench::SummaryReporter& reporter)
 {
     for (const char* name : {"BM_SaleChange/1000", "BM_SaleChange/10000"}) {
@@ -206,10 +209,10 @@ void printSummary(const bench::SummaryReporter& reporter)
                         run->counter("change_ms") / run->counter("seal_write_ms"), run->counter("keyring_reads"),
                         run->counter("keyring_ms"));
             std::printf("  a change: median %.3f ms, worst %.3f ms (of %d); a seal-and-write: median %.3f ms, worst %.3f ms "
-                        "(of %d); ratio of the medians %.2f\n",
+                        "(of %d); ratio of medians %.2f\n",
                         run->counter("change_median_ms"), run->counter("change_worst_ms"), kSales,
                         run->counter("seal_write_median_ms"), run->counter("seal_write_worst_ms"), kSales / kBaselineEvery,
-                        run->counter("change_median_ms") / run->counter("seal_write_median_ms"));
+                        ratio(run->counter("change_median_ms"), run->counter("seal_write_median_ms")));
         }
     }
 }

@@ -275,6 +275,9 @@ BENCHMARK(BM_ChangeStoredWithoutTheScreen)->Iterations(1)->Unit(benchmark::kSeco
 BENCHMARK(BM_ChangeOnTheStoreScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChangeWithTheDialogOpen)->Iterations(1)->Unit(benchmark::kSecond);
 
+// 0 when the baseline has no figure.
+double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+
 void printSummary(const bench::SummaryReporter& reporter)
 {
     const auto floor = reporter.find("BM_ChangeStoredWithoutTheScreen");
@@ -305,12 +308,12 @@ void printSummary(const bench::SummaryReporter& reporter)
         std::printf("worst hold of %d changes: %.1f ms with the store screen alone, %.1f ms with the invoice dialog open "
                     "(%.1f ms storing alone, no screen); goal: both under 100 ms\n",
                     kChanges, screen->counter("hold_worst_ms"), dialog->counter("hold_worst_ms"), floor->counter("hold_worst_ms"));
-        std::printf("  beside storing alone, ratio of the median holds: %.2f with the store screen alone, %.2f with the "
-                    "invoice dialog open; of the median times until shown: %.2f and %.2f\n",
-                    screen->counter("hold_median_ms") / floor->counter("hold_median_ms"),
-                    dialog->counter("hold_median_ms") / floor->counter("hold_median_ms"),
-                    screen->counter("shown_median_ms") / floor->counter("shown_median_ms"),
-                    dialog->counter("shown_median_ms") / floor->counter("shown_median_ms"));
+        std::printf("  beside storing alone, ratio of medians of the holds: %.2f with the store screen alone, %.2f with the "
+                    "invoice dialog open; of the times until shown: %.2f and %.2f\n",
+                    ratio(screen->counter("hold_median_ms"), floor->counter("hold_median_ms")),
+                    ratio(dialog->counter("hold_median_ms"), floor->counter("hold_median_ms")),
+                    ratio(screen->counter("shown_median_ms"), floor->counter("shown_median_ms")),
+                    ratio(dialog->counter("shown_median_ms"), floor->counter("shown_median_ms")));
     }
 }
 

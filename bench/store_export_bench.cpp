@@ -226,6 +226,9 @@ void BM_FullHistoryFetchAlone(benchmark::State& state)
 }
 BENCHMARK(BM_FullHistoryFetchAlone)->Iterations(kRuns)->Unit(benchmark::kSecond);
 
+// 0 when the baseline has no figure.
+double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+
 void printSummary(const bench::SummaryReporter& reporter)
 {
     const auto small = reporter.find("BM_StoreWorkbook/1000/200");
@@ -243,9 +246,9 @@ void printSummary(const bench::SummaryReporter& reporter)
                     "time), build and encoding %.1f times\n",
                     large->realTime / small->realTime, large->cpuTime / small->cpuTime,
                     (large->realTime + large->counter("encode_ms")) / (small->realTime + small->counter("encode_ms")));
-        std::printf("  ratio of the medians: the build %.1f times, build and encoding %.1f times\n",
-                    large->counter("build_median_ms") / small->counter("build_median_ms"),
-                    large->counter("build_encode_median_ms") / small->counter("build_encode_median_ms"));
+        std::printf("  ratio of medians: the build %.1f times, build and encoding %.1f times\n",
+                    ratio(large->counter("build_median_ms"), small->counter("build_median_ms")),
+                    ratio(large->counter("build_encode_median_ms"), small->counter("build_encode_median_ms")));
     }
     const auto full = reporter.find("BM_ExportFromTheScreen/0");
     const auto local = reporter.find("BM_ExportFromTheScreen/1");
@@ -258,9 +261,9 @@ void printSummary(const bench::SummaryReporter& reporter)
                         name, run->counter("hold_worst_ms"), kRuns, run->counter("hold_median_ms"), run->counter("took_ms"),
                         run->counter("took_median_ms"), run->counter("took_worst_ms"));
     if (full && local && fetch)
-        std::printf("  beside the floor, ratio of the median times in all: %.2f with the full history, %.2f of the local copy\n",
-                    full->counter("took_median_ms") / fetch->counter("took_median_ms"),
-                    local->counter("took_median_ms") / fetch->counter("took_median_ms"));
+        std::printf("  beside the floor, ratio of medians of the times in all: %.2f with the full history, %.2f of the local copy\n",
+                    ratio(full->counter("took_median_ms"), fetch->counter("took_median_ms")),
+                    ratio(local->counter("took_median_ms"), fetch->counter("took_median_ms")));
     if (full && local)
         std::printf("longest hold of the window during an export: %.1f ms (goal: under 100 ms)\n",
                     std::max(full->counter("hold_worst_ms"), local->counter("hold_worst_ms")));
