@@ -157,13 +157,16 @@ void BM_SaleChange(benchmark::State& state)
         SteadyClock::duration changes{};
         SteadyClock::duration baselines{};
         int baselineCount = 0;
+        bench::IterationTimes changeTimes, baselineTimes;
         const std::int64_t readsBefore = keyring()->reads;
         const SteadyClock::duration readTimeBefore = keyring()->readTime;
         for (int i = 0; i < kSales; ++i) {
             const Json operation = sale(i, products);
             const auto start = SteadyClock::now();
             change(kUser, operation);
-            changes += SteadyClock::now() - start;
+            const SteadyClock::duration took = SteadyClock::now() - start;
+            changes += took;
+            changeTimes.add(millis(took));
             if (i % kBaselineEvery == 0) {
                 const std::int64_t reads = keyring()->reads;
                 const SteadyClock::duration readTime = keyring()->readTime;
@@ -176,18 +179,25 @@ void BM_SaleChange(benchmark::State& state)
                 keyring()->readTime = readTime;
                 const auto before = SteadyClock::now();
                 sealAndWrite(*preferences, snapshot, queue, key);
-                baselines += SteadyClock::now() - before;
+                const SteadyClock::duration floor = SteadyClock::now() - before;
+                baselines += floor;
+                baselineTimes.add(millis(floor));
                 ++baselineCount;
             }
         }
         state.counters["change_ms"] = millis(changes) / kSales;
         state.counters["seal_write_ms"] = millis(baselines) / baselineCount;
+        changeTimes.report(state, "change");
+        baselineTimes.report(state, "seal_write");
         state.counters["keyring_reads"] = double(keyring()->reads - readsBefore) / kSales;
         state.counters["keyring_ms"] = millis(keyring()->readTime - readTimeBefore) / kSales;
         platform::Platform::setPreferences(nullptr);
     }
 }
 BENCHMARK(BM_SaleChange)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 0 when the baseline has no figure.
+double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
 
 void printSummary(const bench::SummaryReporter& reporter)
 {
@@ -198,6 +208,11 @@ void printSummary(const bench::SummaryReporter& reporter)
                         name, run->counter("change_ms"), run->counter("seal_write_ms"),
                         run->counter("change_ms") / run->counter("seal_write_ms"), run->counter("keyring_reads"),
                         run->counter("keyring_ms"));
+            std::printf("  a change: median %.3f ms, worst %.3f ms (of %d); a seal-and-write: median %.3f ms, worst %.3f ms "
+                        "(of %d); ratio of medians %.2f\n",
+                        run->counter("change_median_ms"), run->counter("change_worst_ms"), kSales,
+                        run->counter("seal_write_median_ms"), run->counter("seal_write_worst_ms"), kSales / kBaselineEvery,
+                        ratio(run->counter("change_median_ms"), run->counter("seal_write_median_ms")));
         }
     }
 }

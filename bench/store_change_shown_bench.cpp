@@ -52,7 +52,6 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 using namespace pelvora;
 using bench::Heartbeat;
@@ -217,14 +216,6 @@ struct OpenStore : bench::StoreScreenBench {
     test::FakePlatform fakes;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
-
 enum class Case { Floor, StoreScreen, DialogOpen };
 
 void run(benchmark::State& state, Case which)
@@ -237,7 +228,7 @@ void run(benchmark::State& state, Case which)
         if (which == Case::DialogOpen)
             store.openInvoiceDialog();
         store.change(0, shown); // the first change reads the stored shop in; not counted
-        std::vector<double> totals, holds, storeHolds, showHolds, cpu, keys, backs, wholePages;
+        bench::IterationTimes totals, holds, storeHolds, showHolds, cpu, stores, shows, keys, backs, wholePages;
         double storeTime = 0, showTime = 0;
         for (int n = 1; n <= kChanges; ++n) {
             // Every other change, the first key after it is a backspace.
@@ -247,34 +238,32 @@ void run(benchmark::State& state, Case which)
             const OpenStore::Times took = store.change(n, shown);
             storeTime += took.store;
             showTime += took.show;
-            totals.push_back(took.store + took.show);
-            holds.push_back(std::max(took.storeHold, took.showHold));
-            storeHolds.push_back(took.storeHold);
-            showHolds.push_back(took.showHold);
-            cpu.push_back(took.cpu);
+            stores.add(took.store);
+            shows.add(took.show);
+            totals.add(took.store + took.show);
+            holds.add(std::max(took.storeHold, took.showHold));
+            storeHolds.add(took.storeHold);
+            showHolds.add(took.showHold);
+            cpu.add(took.cpu);
             if (which == Case::DialogOpen) {
                 const OpenStore::Keystroke key = store.keystroke(back);
-                (back ? backs : keys).push_back(key.shown);
-                wholePages.push_back(key.wholePage);
+                (back ? backs : keys).add(key.shown);
+                wholePages.add(key.wholePage);
             }
         }
-        state.counters["hold_ms"] = median(holds);
-        state.counters["hold_worst_ms"] = worst(holds);
-        state.counters["store_hold_worst_ms"] = worst(storeHolds);
-        state.counters["show_hold_worst_ms"] = worst(showHolds);
-        state.counters["gui_cpu_ms"] = median(cpu);
-        state.counters["gui_cpu_worst_ms"] = worst(cpu);
-        state.counters["median_ms"] = median(totals);
-        state.counters["worst_ms"] = worst(totals);
+        holds.report(state, "hold");
+        storeHolds.report(state, "store_hold");
+        showHolds.report(state, "show_hold");
+        cpu.report(state, "gui_cpu");
+        totals.report(state, "shown");
+        stores.report(state, "store");
+        shows.report(state, "show");
         state.counters["store_ms"] = storeTime / kChanges;
         state.counters["show_ms"] = showTime / kChanges;
         if (!keys.empty()) {
-            state.counters["key_ms"] = median(keys);
-            state.counters["key_worst_ms"] = worst(keys);
-            state.counters["back_ms"] = median(backs);
-            state.counters["back_worst_ms"] = worst(backs);
-            state.counters["whole_page_ms"] = median(wholePages);
-            state.counters["whole_page_worst_ms"] = worst(wholePages);
+            keys.report(state, "key");
+            backs.report(state, "back");
+            wholePages.report(state, "whole_page");
         }
     }
 }
@@ -286,6 +275,9 @@ BENCHMARK(BM_ChangeStoredWithoutTheScreen)->Iterations(1)->Unit(benchmark::kSeco
 BENCHMARK(BM_ChangeOnTheStoreScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChangeWithTheDialogOpen)->Iterations(1)->Unit(benchmark::kSecond);
 
+// 0 when the baseline has no figure.
+double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+
 void printSummary(const bench::SummaryReporter& reporter)
 {
     const auto floor = reporter.find("BM_ChangeStoredWithoutTheScreen");
@@ -293,24 +285,36 @@ void printSummary(const bench::SummaryReporter& reporter)
     const auto dialog = reporter.find("BM_ChangeWithTheDialogOpen");
     for (const auto& [name, run] : {std::pair{"floor, stored with no screen", floor}, std::pair{"store screen alone", screen},
                                     std::pair{"invoice dialog open", dialog}})
-        if (run)
+        if (run) {
             std::printf("%s: a change holds the GUI thread at most %.1f ms at a time (worst of %d; median %.1f; worst while "
                         "storing %.1f, while showing %.1f), %.1f ms of its time in all (worst; median %.1f); shown %.1f ms after "
                         "it began (worst; median %.1f: stored %.1f ms, shown %.1f ms on average)\n",
-                        name, run->counter("hold_worst_ms"), kChanges, run->counter("hold_ms"), run->counter("store_hold_worst_ms"),
-                        run->counter("show_hold_worst_ms"), run->counter("gui_cpu_worst_ms"), run->counter("gui_cpu_ms"),
-                        run->counter("worst_ms"), run->counter("median_ms"), run->counter("store_ms"), run->counter("show_ms"));
+                        name, run->counter("hold_worst_ms"), kChanges, run->counter("hold_median_ms"),
+                        run->counter("store_hold_worst_ms"), run->counter("show_hold_worst_ms"), run->counter("gui_cpu_worst_ms"),
+                        run->counter("gui_cpu_median_ms"), run->counter("shown_worst_ms"), run->counter("shown_median_ms"),
+                        run->counter("store_ms"), run->counter("show_ms"));
+            std::printf("  stored: median %.1f ms, worst %.1f; shown after that: median %.1f ms, worst %.1f\n",
+                        run->counter("store_median_ms"), run->counter("store_worst_ms"), run->counter("show_median_ms"),
+                        run->counter("show_worst_ms"));
+        }
     if (dialog)
         std::printf("invoice dialog open: the first keystroke in its search after a change, until the window has painted it, "
                     "takes %.1f ms at worst (typing on: worst %.1f, median %.1f; a backspace: worst %.1f, median %.1f); goal: "
                     "under 16 ms. With the dialog's whole page repainted after the key: worst %.1f, median %.1f\n",
                     std::max(dialog->counter("key_worst_ms"), dialog->counter("back_worst_ms")), dialog->counter("key_worst_ms"),
-                    dialog->counter("key_ms"), dialog->counter("back_worst_ms"), dialog->counter("back_ms"),
-                    dialog->counter("whole_page_worst_ms"), dialog->counter("whole_page_ms"));
-    if (floor && screen && dialog)
+                    dialog->counter("key_median_ms"), dialog->counter("back_worst_ms"), dialog->counter("back_median_ms"),
+                    dialog->counter("whole_page_worst_ms"), dialog->counter("whole_page_median_ms"));
+    if (floor && screen && dialog) {
         std::printf("worst hold of %d changes: %.1f ms with the store screen alone, %.1f ms with the invoice dialog open "
                     "(%.1f ms storing alone, no screen); goal: both under 100 ms\n",
                     kChanges, screen->counter("hold_worst_ms"), dialog->counter("hold_worst_ms"), floor->counter("hold_worst_ms"));
+        std::printf("  beside storing alone, ratio of medians of the holds: %.2f with the store screen alone, %.2f with the "
+                    "invoice dialog open; of the times until shown: %.2f and %.2f\n",
+                    ratio(screen->counter("hold_median_ms"), floor->counter("hold_median_ms")),
+                    ratio(dialog->counter("hold_median_ms"), floor->counter("hold_median_ms")),
+                    ratio(screen->counter("shown_median_ms"), floor->counter("shown_median_ms")),
+                    ratio(dialog->counter("shown_median_ms"), floor->counter("shown_median_ms")));
+    }
 }
 
 } // namespace

@@ -93,6 +93,7 @@ void BM_StoreWorkbook(benchmark::State& state)
     const Json snapshot = shop(int(state.range(0)), int(state.range(1)));
     const AppLocalizer texts{QLocale(QLocale::Arabic)};
     double encoding = 0;
+    bench::IterationTimes builds, encodes, wholes;
     for (auto _ : state) {
         const auto start = SteadyClock::now();
         const XlsxWorkbook book = store_workbook::build(snapshot, {.reports = true, .debts = true, .profits = true}, texts);
@@ -100,11 +101,18 @@ void BM_StoreWorkbook(benchmark::State& state)
         state.PauseTiming();
         const auto encodeStart = SteadyClock::now();
         benchmark::DoNotOptimize(book.encode());
-        encoding += millis(SteadyClock::now() - encodeStart);
+        const double encoded = millis(SteadyClock::now() - encodeStart);
+        encoding += encoded;
         state.ResumeTiming();
         state.SetIterationTime(std::chrono::duration<double>(built - start).count());
+        builds.add(millis(built - start));
+        encodes.add(encoded);
+        wholes.add(millis(built - start) + encoded);
     }
     state.counters["encode_ms"] = encoding / double(state.iterations());
+    builds.report(state, "build");
+    encodes.report(state, "encode");
+    wholes.report(state, "build_encode");
 }
 BENCHMARK(BM_StoreWorkbook)
     ->Args({1000, 200})
@@ -159,9 +167,32 @@ struct OpenStore : bench::StoreScreenBench {
     test::FakePlatform fakes;
 };
 
+// Each export, and each fetch of the floor, from a screen opened for it; a few of them, for a median
+// and a worst.
+constexpr int kRuns = 3;
+
+// The longest hold and the time of each run, their medians and worsts, and the mean time.
+struct RunTimes {
+    void add(double hold, double took)
+    {
+        holds.add(hold);
+        tooks.add(took);
+        total += took;
+    }
+    void report(benchmark::State& state) const
+    {
+        holds.report(state, "hold");
+        tooks.report(state, "took");
+        state.counters["took_ms"] = total / double(state.iterations());
+    }
+    bench::IterationTimes holds, tooks;
+    double total = 0;
+};
+
 void BM_ExportFromTheScreen(benchmark::State& state)
 {
     const bool serviceDown = state.range(0) == 1;
+    RunTimes times;
     for (auto _ : state) {
         OpenStore store;
         if (serviceDown)
@@ -170,15 +201,16 @@ void BM_ExportFromTheScreen(benchmark::State& state)
         test::drainEvents();
         if (store.savedTheLocalCopy() != serviceDown)
             throw std::runtime_error(serviceDown ? "the export did not fall back to the local copy" : "the full history did not come");
-        state.counters["hold_ms"] = hold;
-        state.counters["took_ms"] = took;
+        times.add(hold, took);
     }
+    times.report(state);
 }
-BENCHMARK(BM_ExportFromTheScreen)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExportFromTheScreen)->Arg(0)->Arg(1)->Iterations(kRuns)->Unit(benchmark::kSecond);
 
 // The floor: the full-history fetch alone, over the same screen and service.
 void BM_FullHistoryFetchAlone(benchmark::State& state)
 {
+    RunTimes times;
     for (auto _ : state) {
         OpenStore store;
         store.heartbeat.start();
@@ -187,11 +219,15 @@ void BM_FullHistoryFetchAlone(benchmark::State& state)
         if (!history.contains("invoices"))
             throw std::runtime_error("the full history did not come");
         test::drainEvents();
-        state.counters["took_ms"] = millis(SteadyClock::now() - start);
-        state.counters["hold_ms"] = store.heartbeat.stop();
+        const double took = millis(SteadyClock::now() - start);
+        times.add(store.heartbeat.stop(), took);
     }
+    times.report(state);
 }
-BENCHMARK(BM_FullHistoryFetchAlone)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FullHistoryFetchAlone)->Iterations(kRuns)->Unit(benchmark::kSecond);
+
+// 0 when the baseline has no figure.
+double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
 
 void printSummary(const bench::SummaryReporter& reporter)
 {
@@ -199,25 +235,38 @@ void printSummary(const bench::SummaryReporter& reporter)
     const auto large = reporter.find("BM_StoreWorkbook/10000/2000");
     for (const char* name : {"BM_StoreWorkbook/1000/200", "BM_StoreWorkbook/1000/2000", "BM_StoreWorkbook/10000/200",
                              "BM_StoreWorkbook/10000/2000"})
-        if (const auto run = reporter.find(name))
+        if (const auto run = reporter.find(name)) {
             std::printf("%s: built in %.1f ms (%.1f ms of processor time), encoded in %.1f ms\n", name, run->realTime, run->cpuTime,
                         run->counter("encode_ms"));
-    if (small && large)
+            std::printf("  built: median %.1f ms, worst %.1f; encoded: median %.1f ms, worst %.1f\n", run->counter("build_median_ms"),
+                        run->counter("build_worst_ms"), run->counter("encode_median_ms"), run->counter("encode_worst_ms"));
+        }
+    if (small && large) {
         std::printf("10 times the products and the invoices: the build takes %.1f times as long (%.1f times the processor "
                     "time), build and encoding %.1f times\n",
                     large->realTime / small->realTime, large->cpuTime / small->cpuTime,
                     (large->realTime + large->counter("encode_ms")) / (small->realTime + small->counter("encode_ms")));
+        std::printf("  ratio of medians: the build %.1f times, build and encoding %.1f times\n",
+                    ratio(large->counter("build_median_ms"), small->counter("build_median_ms")),
+                    ratio(large->counter("build_encode_median_ms"), small->counter("build_encode_median_ms")));
+    }
     const auto full = reporter.find("BM_ExportFromTheScreen/0");
     const auto local = reporter.find("BM_ExportFromTheScreen/1");
     const auto fetch = reporter.find("BM_FullHistoryFetchAlone");
     for (const auto& [name, run] : {std::pair{"export with the full history", full}, std::pair{"export of the local copy", local},
                                     std::pair{"floor, the full-history fetch alone", fetch}})
         if (run)
-            std::printf("%s at 10,000 products and 2,000 invoices: the GUI thread held at most %.1f ms at a time, %.0f ms in all\n",
-                        name, run->counter("hold_ms"), run->counter("took_ms"));
+            std::printf("%s at 10,000 products and 2,000 invoices: the GUI thread held at most %.1f ms at a time (worst of %d; "
+                        "median %.1f), %.0f ms in all (mean; median %.0f, worst %.0f)\n",
+                        name, run->counter("hold_worst_ms"), kRuns, run->counter("hold_median_ms"), run->counter("took_ms"),
+                        run->counter("took_median_ms"), run->counter("took_worst_ms"));
+    if (full && local && fetch)
+        std::printf("  beside the floor, ratio of medians of the times in all: %.2f with the full history, %.2f of the local copy\n",
+                    ratio(full->counter("took_median_ms"), fetch->counter("took_median_ms")),
+                    ratio(local->counter("took_median_ms"), fetch->counter("took_median_ms")));
     if (full && local)
         std::printf("longest hold of the window during an export: %.1f ms (goal: under 100 ms)\n",
-                    std::max(full->counter("hold_ms"), local->counter("hold_ms")));
+                    std::max(full->counter("hold_worst_ms"), local->counter("hold_worst_ms")));
 }
 
 } // namespace
