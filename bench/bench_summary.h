@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -15,7 +16,22 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace pelvora::bench {
+
+using SteadyClock = std::chrono::steady_clock;
+
+inline double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The processor time of the calling thread: what a step cost apart from its waits (on the disk,
+// on another thread).
+inline double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The time of each iteration of one timed step, for its median and its worst: a mean hides the one
 // iteration that waited on the disk or on another thread, and is moved by it.

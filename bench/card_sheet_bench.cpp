@@ -21,7 +21,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 const QList<VirtualCard>& cards()
 {

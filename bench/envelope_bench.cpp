@@ -178,7 +178,7 @@ const EncryptedValueCodec& codec()
 
 using Clock = std::chrono::steady_clock;
 
-double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 // One `step` per iteration, each iteration's time kept for the step's median and worst.
 template <typename Step>

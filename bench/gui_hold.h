@@ -2,27 +2,16 @@
 
 // How long the GUI thread goes without turning its event loop (the window is frozen that long),
 // and its own processor time, for the benchmarks of work a user waits for in the window.
+#include "bench/bench_summary.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 
-#include <time.h>
 
 namespace pelvora::bench {
-
-using SteadyClock = std::chrono::steady_clock;
-
-inline double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The processor time of the calling thread.
-inline double threadCpuMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // The longest gap between two turns of the GUI thread's event loop while it runs: a timer due
 // every millisecond notes the time between its calls (a timer due at every turn would keep the

@@ -93,7 +93,7 @@ const QStringList kQueries = [] {
     return queries;
 }();
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 // Each keystroke's time and its plain one's, as counters `keystroke_*` and `plain_*`.
 void recordKeystrokes(benchmark::State& state, const bench::IterationTimes& keystrokes, const bench::IterationTimes& plain,

@@ -42,7 +42,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,7 +62,7 @@ std::shared_ptr<plugins::SecureStorageService>& keyring()
     return service;
 }
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 // A fresh SQLite store installed as the preferences, with a signed-in merchant and limits that
 // let every redeem of the run fit.
@@ -239,15 +238,6 @@ private:
     size_t next = 0;
 };
 
-// The processor time of the calling thread, in milliseconds: what a step cost apart from its waits
-// (on the disk, on the log's copy thread).
-double threadProcessorMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // Runs the measured step and then its baseline in turn every iteration, so a machine busy with
 // other work slows both alike and their ratio means something. The iteration time is the
 // measured step's. Counters, for `name` each of the two: `name_ms` the mean, `name_median_ms` and
@@ -260,14 +250,14 @@ void pairedRuns(benchmark::State& state, Measured measured, Baseline baseline, c
     double measuredProcessor = 0, baselineProcessor = 0;
     bench::IterationTimes measuredTimes, baselineTimes;
     for (auto _ : state) {
-        const double p0 = threadProcessorMillis();
+        const double p0 = bench::threadCpuMillis();
         const auto a = SteadyClock::now();
         measured();
         const auto b = SteadyClock::now();
-        const double p1 = threadProcessorMillis();
+        const double p1 = bench::threadCpuMillis();
         baseline();
         const auto c = SteadyClock::now();
-        const double p2 = threadProcessorMillis();
+        const double p2 = bench::threadCpuMillis();
         measuredTime += b - a;
         baselineTime += c - b;
         measuredProcessor += p1 - p0;

@@ -37,7 +37,7 @@ constexpr int kCards = 10'000;
 const QString kCopyKey = QStringLiteral("offline_cards_cache_u1");
 const QString kQueueKey = QStringLiteral("offline_redeem_queue_u1");
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 // The compact text of a 10,000-card copy as the offline store keeps it.
 std::string copyText()

@@ -102,7 +102,7 @@ const Files& files()
 
 const QByteArray& csvFile(int rows) { return rows == kRows ? files().csv : files().largeCsv; }
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 PickedSpreadsheet readOurs(const QString& name, const QByteArray& bytes, int rows = kRows)
 {

@@ -39,7 +39,7 @@ constexpr int kSales = 1000;
 constexpr int kBaselineEvery = 50;
 const QString kUser = QStringLiteral("bench-user");
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 // The session keyring, with its reads counted and timed.
 class CountingKeyring : public platform::SecureStorage {

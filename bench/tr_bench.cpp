@@ -22,7 +22,7 @@ constexpr int kRound = 100'000;
 // "Showing: {shown} • Total: {total}"
 const QString key = QStringLiteral("screens_admin_customers_screen.043");
 
-double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
 
 void runLookups(benchmark::State& state, QLocale locale)
 {
