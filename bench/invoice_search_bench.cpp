@@ -157,6 +157,29 @@ private:
     QListWidget list;
 };
 
+// Each iteration types the next query with `type` (timed as the keystroke) and then into the plain
+// floor.
+template <typename Type>
+void timeKeystrokes(benchmark::State& state, PlainKeystroke& plain, Type type)
+{
+    int at = 0;
+    bench::IterationTimes keystrokes, plainKeystrokes;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        const QString& query = kQueries[at++ % kQueries.size()];
+        const auto start = SteadyClock::now();
+        type(query);
+        const auto typed = SteadyClock::now();
+        plain.type(query);
+        const double took = millis(typed - start), plainTook = millis(SteadyClock::now() - typed);
+        state.SetIterationTime(took / 1000);
+        keystrokes.add(took);
+        plainKeystrokes.add(plainTook);
+        plainTotal += plainTook;
+    }
+    recordKeystrokes(state, keystrokes, plainKeystrokes, plainTotal);
+}
+
 void BM_DialogSearchKeystroke(benchmark::State& state)
 {
     const auto snapshot = std::make_shared<const Json>(shop());
@@ -166,24 +189,11 @@ void BM_DialogSearchKeystroke(benchmark::State& state)
     list.resize(620, 300);
     list.show();
     PlainKeystroke plain(plainTexts(*snapshot), 12, list.size());
-    int at = 0;
-    bench::IterationTimes keystrokes, plainKeystrokes;
-    double plainTotal = 0;
-    for (auto _ : state) {
-        const QString& query = kQueries[at++ % kQueries.size()];
-        const auto start = SteadyClock::now();
+    timeKeystrokes(state, plain, [&](const QString& query) {
         const QList<int> shown = fillSuggestionList(&list, cache.over(snapshot, 1), query, 0);
         list.repaint();
-        const auto typed = SteadyClock::now();
-        plain.type(query);
-        const double took = millis(typed - start), plainTook = millis(SteadyClock::now() - typed);
-        state.SetIterationTime(took / 1000);
-        keystrokes.add(took);
-        plainKeystrokes.add(plainTook);
-        plainTotal += plainTook;
         benchmark::DoNotOptimize(shown);
-    }
-    recordKeystrokes(state, keystrokes, plainKeystrokes, plainTotal);
+    });
 }
 BENCHMARK(BM_DialogSearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -234,23 +244,10 @@ void BM_PickerSearchKeystroke(benchmark::State& state)
                       QLatin1Char(' ') + store_screen::textOf(entry, "barcode"))
                          .toLower());
     PlainKeystroke plain(std::move(texts), 60, sheet->size());
-    int at = 0;
-    bench::IterationTimes keystrokes, plainKeystrokes;
-    double plainTotal = 0;
-    for (auto _ : state) {
-        const QString& query = kQueries[at++ % kQueries.size()];
-        const auto start = SteadyClock::now();
+    timeKeystrokes(state, plain, [&](const QString& query) {
         search->setText(query);
         sheet->repaint();
-        const auto typed = SteadyClock::now();
-        plain.type(query);
-        const double took = millis(typed - start), plainTook = millis(SteadyClock::now() - typed);
-        state.SetIterationTime(took / 1000);
-        keystrokes.add(took);
-        plainKeystrokes.add(plainTook);
-        plainTotal += plainTook;
-    }
-    recordKeystrokes(state, keystrokes, plainKeystrokes, plainTotal);
+    });
     delete sheet;
 }
 BENCHMARK(BM_PickerSearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
