@@ -94,7 +94,7 @@ void printSummary(const bench::SummaryReporter& reporter)
     const double bareMedian = paired->counter("bare_median_ms");
     std::printf("  ApiService median %.1f us, worst %.1f us; bare median %.1f us, worst %.1f us; ratio of medians %.2f\n",
                 paired->counter("api_median_ms") * 1000, paired->counter("api_worst_ms") * 1000, bareMedian * 1000,
-                paired->counter("bare_worst_ms") * 1000, bareMedian > 0 ? paired->counter("api_median_ms") / bareMedian : 0.0);
+                paired->counter("bare_worst_ms") * 1000, bench::ratio(paired->counter("api_median_ms"), bareMedian));
 }
 
 } // namespace

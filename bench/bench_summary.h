@@ -24,6 +24,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 inline double millis(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// `figure` as a multiple of `baseline`; 0 when the baseline has no figure.
+inline double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+
 // The processor time of the calling thread: what a step cost apart from its waits (on the disk,
 // on another thread).
 inline double threadCpuMillis()

@@ -139,7 +139,7 @@ void printSummary(const bench::SummaryReporter& reporter)
     const double bareMedian = bare->counter("bare_median_ms");
     std::printf("  sheet median %.1f ms, worst %.1f ms; bare drawing median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
                 sheet->counter("sheet_median_ms"), sheet->counter("sheet_worst_ms"), bareMedian,
-                bare->counter("bare_worst_ms"), bareMedian > 0 ? sheet->counter("sheet_median_ms") / bareMedian : 0.0);
+                bare->counter("bare_worst_ms"), bench::ratio(sheet->counter("sheet_median_ms"), bareMedian));
 }
 
 } // namespace

@@ -298,14 +298,13 @@ BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond);
 // The envelope's cost as a multiple of the raw pair's, once the runs are done.
 void printRatios(const bench::SummaryReporter& reporter)
 {
-    const auto ofMedians = [](double envelope, double raw) { return raw > 0 ? envelope / raw : 0.0; };
     if (const auto paired = reporter.find("PairedRatio")) {
         std::printf("paired run: envelope seal+open %.3f ms, raw GCM + base64 text + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
                     paired->counter("envelope_ms"), paired->counter("raw_ms"), paired->counter("ratio"));
         std::printf("  envelope median %.3f ms, worst %.3f ms; raw median %.3f ms, worst %.3f ms; ratio of medians %.2f\n",
                     paired->counter("envelope_median_ms"), paired->counter("envelope_worst_ms"),
                     paired->counter("raw_median_ms"), paired->counter("raw_worst_ms"),
-                    ofMedians(paired->counter("envelope_median_ms"), paired->counter("raw_median_ms")));
+                    bench::ratio(paired->counter("envelope_median_ms"), paired->counter("raw_median_ms")));
     }
     const std::pair<const char*, const char*> pairs[] = {
         {"EnvelopeSealOpen", "RawGcmDumpParse"}, {"EnvelopeSeal", "RawSeal"}, {"EnvelopeOpen", "RawOpen"}};
@@ -318,7 +317,7 @@ void printRatios(const bench::SummaryReporter& reporter)
                     r->realTime, e->realTime / r->realTime);
         std::printf("  median %.3f ms, worst %.3f ms  vs  median %.3f ms, worst %.3f ms; ratio of medians %.2f\n",
                     e->counter("step_median_ms"), e->counter("step_worst_ms"), r->counter("step_median_ms"),
-                    r->counter("step_worst_ms"), ofMedians(e->counter("step_median_ms"), r->counter("step_median_ms")));
+                    r->counter("step_worst_ms"), bench::ratio(e->counter("step_median_ms"), r->counter("step_median_ms")));
     }
 }
 

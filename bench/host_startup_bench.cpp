@@ -133,7 +133,7 @@ void printSummary(const pelvora::bench::SummaryReporter& reporter)
                     run->counter("program_ms"), run->counter("program_median_ms"), run->counter("program_worst_ms"),
                     run->counter("program_idle_MB"), run->counter("bare_ms"), bareMedian,
                     run->counter("bare_worst_ms"), run->counter("bare_idle_MB"), run->counter("ratio"),
-                    bareMedian > 0 ? run->counter("program_median_ms") / bareMedian : 0.0);
+                    pelvora::bench::ratio(run->counter("program_median_ms"), bareMedian));
     }
 }
 

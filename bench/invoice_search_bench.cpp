@@ -338,8 +338,8 @@ void printPlain(const bench::SummaryReporter::Result& result, const char* plain,
 {
     const double plainMean = result.counter("plain_ms"), plainMedian = result.counter("plain_median_ms");
     std::printf("  %s: mean %.2f ms, median %.2f ms, worst %.2f ms; ratio %.2f, ratio of medians %.2f\n", plain,
-                plainMean, plainMedian, result.counter("plain_worst_ms"), plainMean > 0 ? result.realTime / plainMean : 0.0,
-                plainMedian > 0 ? median / plainMedian : 0.0);
+                plainMean, plainMedian, result.counter("plain_worst_ms"), bench::ratio(result.realTime, plainMean),
+                bench::ratio(median, plainMedian));
 }
 
 void printSummary(const bench::SummaryReporter& reporter)

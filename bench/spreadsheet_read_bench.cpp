@@ -281,9 +281,6 @@ void BM_ReadXlsxBesideOpenpyxl(benchmark::State& state)
 }
 BENCHMARK(BM_ReadXlsxBesideOpenpyxl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// How many times ours is faster.
-double ratioOf(double theirs, double ours) { return ours > 0 ? theirs / ours : 0.0; }
-
 void printSummary(const bench::SummaryReporter& reporter)
 {
     std::printf("10,000 rows x 12 columns: XLSX %lld bytes, CSV %lld bytes\n", static_cast<long long>(files().xlsx.size()),
@@ -299,7 +296,7 @@ void printSummary(const bench::SummaryReporter& reporter)
             std::printf("  ours median %.1f ms, worst %.1f ms; csv.reader median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
                         csv->counter("ours_median_ms"), csv->counter("ours_worst_ms"), csv->counter("csv_module_median_ms"),
                         csv->counter("csv_module_worst_ms"),
-                        ratioOf(csv->counter("csv_module_median_ms"), csv->counter("ours_median_ms")));
+                        bench::ratio(csv->counter("csv_module_median_ms"), csv->counter("ours_median_ms")));
         } else {
             std::printf("CSV of %d rows: ours %.1f ms (median %.1f ms, worst %.1f ms); csv.reader not measured (no %s)\n",
                         rows, csv->counter("ours_ms"), csv->counter("ours_median_ms"), csv->counter("ours_worst_ms"),
@@ -316,7 +313,7 @@ void printSummary(const bench::SummaryReporter& reporter)
                         xlsx->counter("python_process_ms"), xlsx->counter("ratio"));
             std::printf("  openpyxl's read median %.1f ms, worst %.1f ms; ratio of medians %.1f\n",
                         xlsx->counter("openpyxl_read_median_ms"), xlsx->counter("openpyxl_read_worst_ms"),
-                        ratioOf(xlsx->counter("openpyxl_read_median_ms"), xlsx->counter("ours_median_ms")));
+                        bench::ratio(xlsx->counter("openpyxl_read_median_ms"), xlsx->counter("ours_median_ms")));
         } else {
             std::printf("openpyxl: not measured (%s has no openpyxl; scripts/setup installs python3-openpyxl)\n",
                         qPrintable(kPython));

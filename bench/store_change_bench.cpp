@@ -196,8 +196,7 @@ void BM_SaleChange(benchmark::State& state)
 }
 BENCHMARK(BM_SaleChange)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
-// 0 when the baseline has no figure.
-double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+using bench::ratio;
 
 void printSummary(const bench::SummaryReporter& reporter)
 {

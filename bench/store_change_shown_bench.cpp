@@ -275,8 +275,7 @@ BENCHMARK(BM_ChangeStoredWithoutTheScreen)->Iterations(1)->Unit(benchmark::kSeco
 BENCHMARK(BM_ChangeOnTheStoreScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChangeWithTheDialogOpen)->Iterations(1)->Unit(benchmark::kSecond);
 
-// 0 when the baseline has no figure.
-double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+using bench::ratio;
 
 void printSummary(const bench::SummaryReporter& reporter)
 {

@@ -226,8 +226,7 @@ void BM_FullHistoryFetchAlone(benchmark::State& state)
 }
 BENCHMARK(BM_FullHistoryFetchAlone)->Iterations(kRuns)->Unit(benchmark::kSecond);
 
-// 0 when the baseline has no figure.
-double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
+using bench::ratio;
 
 void printSummary(const bench::SummaryReporter& reporter)
 {

@@ -88,7 +88,7 @@ void printSummary(const bench::SummaryReporter& reporter)
         std::printf("%s, a million lookups: median %.1f ms, worst %.1f ms, mean %.1f ms (goal < 500 ms)\n", language,
                     run->counter("tr_median_ms"), run->counter("tr_worst_ms"), run->realTime);
         std::printf("  bare QHash lookup + two replacements: median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
-                    bare, run->counter("bare_worst_ms"), bare > 0 ? run->counter("tr_median_ms") / bare : 0.0);
+                    bare, run->counter("bare_worst_ms"), bench::ratio(run->counter("tr_median_ms"), bare));
     }
 }
 
