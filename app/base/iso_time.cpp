@@ -1,7 +1,11 @@
 #include "app/base/iso_time.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace pelvora {
 
@@ -130,6 +134,66 @@ private:
     std::size_t i_ = 0;
 };
 
+// The seconds since the epoch of a wall time read as UTC.
+long long wallSeconds(const year_month_day& date, long hour, long minute, long second)
+{
+    return sys_days(date).time_since_epoch().count() * 86400LL + hour * 3600LL + minute * 60LL + second;
+}
+
+// How far the local wall time is ahead of UTC at `t`.
+std::optional<long long> localOffset(long long t)
+{
+    const std::time_t at = static_cast<std::time_t>(t);
+    std::tm parts{};
+    if (!localtime_r(&at, &parts))
+        return std::nullopt;
+    const year_month_day date{std::chrono::year(parts.tm_year + 1900), std::chrono::month(unsigned(parts.tm_mon + 1)),
+                              std::chrono::day(unsigned(parts.tm_mday))};
+    return wallSeconds(date, parts.tm_hour, parts.tm_min, parts.tm_sec) - t;
+}
+
+// localtime_r keeps the zone it read first, where mktime reads the zone again on every call (on
+// Linux a look at the zone's file, most of what parsing a stored local date cost). A zone that the
+// environment changed since is read again here before it is used.
+void followZone()
+{
+    static std::mutex guard;
+    static bool looked = false;
+    static std::optional<std::string> followed;
+    const std::lock_guard lock(guard);
+    const char* now = std::getenv("TZ");
+    if (looked && followed.has_value() == (now != nullptr) && (!now || *followed == now))
+        return;
+    tzset();
+    looked = true;
+    followed = now ? std::optional<std::string>(now) : std::nullopt;
+}
+
+// The moment a local wall time names. Where the zone keeps one offset from a day before to a day
+// after, it is the wall time less that offset; near a change of offset (the hour skipped or
+// repeated) mktime decides, as it did for every time before.
+std::optional<std::time_t> localMoment(const year_month_day& date, long hour, long minute, long second)
+{
+    followZone();
+    const long long wall = wallSeconds(date, hour, minute, second);
+    const std::optional<long long> before = localOffset(wall - 86400);
+    if (before && before == localOffset(wall + 86400) && before == localOffset(wall - *before))
+        return static_cast<std::time_t>(wall - *before);
+    std::tm parts{};
+    parts.tm_year = static_cast<int>(int(date.year()) - 1900);
+    parts.tm_mon = static_cast<int>(unsigned(date.month()) - 1);
+    parts.tm_mday = static_cast<int>(unsigned(date.day()));
+    parts.tm_hour = static_cast<int>(hour);
+    parts.tm_min = static_cast<int>(minute);
+    parts.tm_sec = static_cast<int>(second);
+    parts.tm_isdst = -1; // the zone's rule for that date decides
+    errno = 0;
+    const std::time_t local = std::mktime(&parts);
+    if (local == static_cast<std::time_t>(-1) && errno != 0)
+        return std::nullopt;
+    return local;
+}
+
 } // namespace
 
 std::string isoLocal(TimePoint time) { return format(localFields(time), false); }
@@ -229,19 +293,10 @@ std::optional<DateTime> parseIso(std::string_view text)
                                + Microseconds(micro);
         return DateTime{time, true};
     }
-    std::tm parts{};
-    parts.tm_year = static_cast<int>(year - 1900);
-    parts.tm_mon = static_cast<int>(month - 1);
-    parts.tm_mday = static_cast<int>(day);
-    parts.tm_hour = static_cast<int>(hour);
-    parts.tm_min = static_cast<int>(minute);
-    parts.tm_sec = static_cast<int>(second);
-    parts.tm_isdst = -1; // the zone's rule for that date decides
-    errno = 0;
-    const std::time_t local = std::mktime(&parts);
-    if (local == static_cast<std::time_t>(-1) && errno != 0)
+    const std::optional<std::time_t> local = localMoment(date, hour, minute, second);
+    if (!local)
         return std::nullopt;
-    return DateTime{TimePoint(seconds(local)) + Microseconds(micro), false};
+    return DateTime{TimePoint(seconds(*local)) + Microseconds(micro), false};
 }
 
 std::optional<DateTime> parseIso(const QString& text)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <tuple>
+#include <vector>
 
 using namespace std::chrono;
 using pelvora::DateTime;
@@ -150,4 +152,57 @@ TEST_F(IsoTime, ConvertsToAndFromQDateTimeAtMillisecondPrecision)
     EXPECT_EQ(inUtc.toMSecsSinceEpoch(), -1); // floored, not rounded toward zero
     EXPECT_EQ(pelvora::fromQDateTime(inUtc), (DateTime{TimePoint(milliseconds(-1)), true}));
     EXPECT_EQ(pelvora::fromQDateTime(QDateTime()), std::nullopt);
+}
+
+// A local text reads as the C library's mktime reads its wall time, in zones with summer time, a
+// half-hour change, several changes of rule and none, on the days around each change of offset
+// as well as away from them. The zone is changed in the environment only, as a user's session
+// would: the reading follows it without a call to tzset.
+TEST_F(IsoTime, LocalTextsReadAsTheCLibraryReadsThemAcrossChangesOfOffset)
+{
+    const auto wallOf = [](std::time_t t) {
+        std::tm parts{};
+        localtime_r(&t, &parts);
+        return std::tuple(parts.tm_year, parts.tm_mon, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    };
+    const auto offsetAt = [](std::time_t t) {
+        std::tm parts{};
+        localtime_r(&t, &parts);
+        return parts.tm_gmtoff;
+    };
+    std::mt19937_64 random(7);
+    for (const char* zone : {"Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe", "Asia/Kolkata", "UTC",
+                             "Asia/Gaza"}) {
+        setenv("TZ", zone, 1);
+        ASSERT_TRUE(pelvora::parseIso(std::string_view("2000-01-01T00:00:00")).has_value()); // the zone is read
+        std::vector<std::time_t> days; // noon (UTC) of each day whose offset differs from the next day's
+        for (std::time_t noon = std::time_t(sys_days(year(1990) / 1 / 1).time_since_epoch().count()) * 86400 + 43200;
+             noon < std::time_t(sys_days(year(2036) / 1 / 1).time_since_epoch().count()) * 86400; noon += 86400) {
+            if (offsetAt(noon) != offsetAt(noon + 86400) || random() % 400 == 0)
+                days.push_back(noon);
+        }
+        ASSERT_GT(days.size(), 30u) << zone;
+        for (const std::time_t noon : days) {
+            for (std::time_t t = noon - 86400; t < noon + 2 * 86400; t += 30 * 60) {
+                std::tm wall{};
+                gmtime_r(&t, &wall); // a wall time near the change, written as text
+                char text[32];
+                std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &wall);
+                std::tm parts = wall;
+                parts.tm_isdst = -1;
+                const std::time_t expected = std::mktime(&parts);
+                const std::optional<DateTime> read = pelvora::parseIso(std::string_view(text));
+                ASSERT_TRUE(read.has_value()) << zone << ' ' << text;
+                const auto seconds = std::time_t(duration_cast<std::chrono::seconds>(read->time.time_since_epoch()).count());
+                // In the hour that repeats, either reading names the wall time; elsewhere, the one.
+                if (seconds != expected) {
+                    ASSERT_EQ(wallOf(seconds), wallOf(expected)) << zone << ' ' << text;
+                    ASSERT_EQ(wallOf(seconds), std::tuple(wall.tm_year, wall.tm_mon, wall.tm_mday, wall.tm_hour,
+                                                          wall.tm_min, wall.tm_sec))
+                        << zone << ' ' << text;
+                }
+                EXPECT_FALSE(read->utc);
+            }
+        }
+    }
 }
