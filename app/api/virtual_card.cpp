@@ -146,36 +146,36 @@ VirtualCard VirtualCard::fromMap(const Json& map)
 
 Json VirtualCard::toMap() const
 {
-    Json map = Json::object();
-    map["id"] = id.toStdString();
-    map["barcode"] = barcode.toStdString();
-    map["value"] = value;
-    map["card_type"] = cardType.toStdString();
-    map["original_card_type"] = textOrNull(originalCardType);
-    map["visibility_scope"] = visibilityScope.toStdString();
-    map["issue_cost"] = issueCost;
-    map["created_at"] = isoText(createdAt);
-    map["owner_id"] = textOrNull(ownerId);
-    map["owner_username"] = textOrNull(ownerUsername);
-    map["issued_by_id"] = textOrNull(issuedById);
-    map["issued_by_username"] = textOrNull(issuedByUsername);
-    map["redeemed_by_id"] = textOrNull(redeemedById);
-    map["allowed_user_ids"] = textList(allowedUserIds);
-    map["allowed_usernames"] = textList(allowedUsernames);
-    map["allowed_phone_numbers"] = textList(allowedPhoneNumbers);
-    map["customer_name"] = textOrNull(customerName);
-    map["valid_from"] = dateOrNull(validFrom);
-    map["valid_until"] = dateOrNull(validUntil);
-    map["details"] = details;
-    map["last_resold_at"] = dateOrNull(lastResoldAt);
-    map["use_count"] = useCount;
-    map["resale_count"] = resaleCount;
-    map["total_redeemed_value"] = totalRedeemedValue;
-    map["status"] = cardStatusName(status).toStdString();
-    map["used_at"] = dateOrNull(usedAt);
-    map["used_by"] = textOrNull(usedBy);
-    map["sold_price"] = soldPrice ? Json(*soldPrice) : Json(nullptr);
-    return map;
+    json::ObjectBuilder map(28);
+    map.add("id", id.toStdString());
+    map.add("barcode", barcode.toStdString());
+    map.add("value", value);
+    map.add("card_type", cardType.toStdString());
+    map.add("original_card_type", textOrNull(originalCardType));
+    map.add("visibility_scope", visibilityScope.toStdString());
+    map.add("issue_cost", issueCost);
+    map.add("created_at", isoText(createdAt));
+    map.add("owner_id", textOrNull(ownerId));
+    map.add("owner_username", textOrNull(ownerUsername));
+    map.add("issued_by_id", textOrNull(issuedById));
+    map.add("issued_by_username", textOrNull(issuedByUsername));
+    map.add("redeemed_by_id", textOrNull(redeemedById));
+    map.add("allowed_user_ids", textList(allowedUserIds));
+    map.add("allowed_usernames", textList(allowedUsernames));
+    map.add("allowed_phone_numbers", textList(allowedPhoneNumbers));
+    map.add("customer_name", textOrNull(customerName));
+    map.add("valid_from", dateOrNull(validFrom));
+    map.add("valid_until", dateOrNull(validUntil));
+    map.add("details", details);
+    map.add("last_resold_at", dateOrNull(lastResoldAt));
+    map.add("use_count", useCount);
+    map.add("resale_count", resaleCount);
+    map.add("total_redeemed_value", totalRedeemedValue);
+    map.add("status", cardStatusName(status).toStdString());
+    map.add("used_at", dateOrNull(usedAt));
+    map.add("used_by", textOrNull(usedBy));
+    map.add("sold_price", soldPrice ? Json(*soldPrice) : Json(nullptr));
+    return std::move(map).take();
 }
 
 VirtualCard VirtualCard::copyWith(const VirtualCardChanges& changes) const

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -616,6 +617,13 @@ Json fromVariant(const QVariant& value)
             return value.toString().toStdString();
         return nullptr;
     }
+}
+
+ObjectBuilder& ObjectBuilder::add(std::string_view key, Json value)
+{
+    Q_ASSERT(std::none_of(object.begin(), object.end(), [&](const auto& member) { return member.first == key; }));
+    object.emplace_back(std::string(key), std::move(value));
+    return *this;
 }
 
 } // namespace pelvora::json

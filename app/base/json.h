@@ -110,6 +110,21 @@ QVariant toVariant(const Json& value);
 // QVariantHash gives a map, other types their QString form (null when they have none).
 Json fromVariant(const QVariant& value);
 
+// ---- Building -----------------------------------------------------------------------------
+
+// An object made member by member under keys that all differ, in the order they are added. Each
+// add appends, without the look for the same key that every `object[key] = value` makes, which
+// costs a record of a few dozen members more than making its values.
+class ObjectBuilder {
+public:
+    explicit ObjectBuilder(std::size_t members) { object.reserve(members); }
+    ObjectBuilder& add(std::string_view key, Json value);
+    Json take() && { return Json(std::move(object)); }
+
+private:
+    Json::object_t object;
+};
+
 } // namespace json
 
 } // namespace pelvora

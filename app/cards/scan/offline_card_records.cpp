@@ -69,21 +69,21 @@ std::optional<QString> OfflineCardSettings::lastSyncSource() const { return memb
 
 Json OfflineRedeemQueueEntry::toJson() const
 {
-    Json map = Json::object();
-    map["barcode"] = utf8(barcode);
-    map["cardId"] = utf8(cardId);
-    map["value"] = value;
-    map["sourceOwnerId"] = optionalText(sourceOwnerId);
-    map["sourceOwnerUsername"] = optionalText(sourceOwnerUsername);
-    map["sourceIssuedById"] = optionalText(sourceIssuedById);
-    map["sourceIssuedByUsername"] = optionalText(sourceIssuedByUsername);
-    map["customerName"] = utf8(customerName);
-    map["offlineCardOwnerName"] = utf8(offlineCardOwnerName);
-    map["queuedAt"] = utf8(queuedAt);
-    map["status"] = utf8(status);
+    json::ObjectBuilder map(12);
+    map.add("barcode", utf8(barcode))
+        .add("cardId", utf8(cardId))
+        .add("value", value)
+        .add("sourceOwnerId", optionalText(sourceOwnerId))
+        .add("sourceOwnerUsername", optionalText(sourceOwnerUsername))
+        .add("sourceIssuedById", optionalText(sourceIssuedById))
+        .add("sourceIssuedByUsername", optionalText(sourceIssuedByUsername))
+        .add("customerName", utf8(customerName))
+        .add("offlineCardOwnerName", utf8(offlineCardOwnerName))
+        .add("queuedAt", utf8(queuedAt))
+        .add("status", utf8(status));
     if (queueId)
-        map["queueId"] = utf8(*queueId);
-    return map;
+        map.add("queueId", utf8(*queueId));
+    return std::move(map).take();
 }
 
 OfflineRedeemQueueEntry OfflineRedeemQueueEntry::fromJson(const Json& map)
