@@ -686,12 +686,12 @@ public:
             if (!handle.open())
                 fail(QStringLiteral("open of %1").arg(path), handle.lastError());
             configure(handle);
-            local.prepare(handle);
+            local.emplace().prepare(handle);
         } catch (...) {
             close();
             throw;
         }
-        statements = &local;
+        statements = &*local;
     }
     ~StatementsHere()
     {
@@ -707,12 +707,14 @@ public:
 private:
     void close()
     {
-        local.release();
+        if (local)
+            local->release();
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
     }
 
-    Statements local;
+    // Made only for a call off the store's thread: a call on it, the usual case, uses the store's own.
+    std::optional<Statements> local;
     QString name;
     Statements* statements;
 };
