@@ -65,8 +65,9 @@ QCoro::Task<T> KeyedSerialLock::run(QString key, std::function<QCoro::Task<T>()>
 {
     auto slot = std::make_shared<std::optional<T>>();
     // Built apart from the co_await: g++ 12 mishandles a capturing lambda in an awaited expression.
-    std::function<QCoro::Task<void>()> store = [slot, action = std::move(action)] {
-        return storeResult<T>(slot, action);
+    // Called once, in turn: the action moves on rather than being copied with all it holds.
+    std::function<QCoro::Task<void>()> store = [slot, action = std::move(action)]() mutable {
+        return storeResult<T>(slot, std::move(action));
     };
     co_await runInTurn(std::move(key), std::move(store));
     co_return std::move(**slot);

@@ -1297,7 +1297,8 @@ QCoro::Task<bool> OfflineCardService::redeemCard(QString userId, Json entry, std
 {
     if (!entry.is_object())
         throw std::invalid_argument("a redeem queue entry is an object");
-    std::function<QCoro::Task<bool>()> action = [=] { return redeemNow(userId, entry, usedBy); };
+    // Run once by the lock, so the entry moves into the redeem.
+    std::function<QCoro::Task<bool>()> action = [=]() mutable { return redeemNow(userId, std::move(entry), usedBy); };
     co_return co_await locked<bool>(userId, std::move(action));
 }
 
