@@ -34,8 +34,6 @@ std::optional<CardStatus> cardStatusFromName(const QString& name)
 
 namespace {
 
-const Json* first(const Json& map, std::initializer_list<std::string_view> keys) { return json::findFirst(map, keys); }
-
 std::optional<QString> textOf(const Json* value) { return json::qtext(value); }
 
 double doubleFromDynamic(const Json* value, double fallback = 0)
@@ -106,39 +104,41 @@ void replaceIfGiven(std::optional<QString>& field, const std::optional<QString>&
 
 VirtualCard VirtualCard::fromMap(const Json& map)
 {
+    // About forty lookups, most of them of a spelling the map does not hold.
+    const json::Members members(map);
     VirtualCard card;
-    card.id = textOf(json::find(map, "id")).value_or(QString());
-    card.barcode = textOf(json::find(map, "barcode")).value_or(QString());
-    card.value = doubleFromDynamic(json::find(map, "value"));
-    card.cardType = textOf(first(map, {"cardType", "card_type"})).value_or(QStringLiteral("standard"));
-    card.originalCardType = textOf(first(map, {"originalCardType", "original_card_type"}));
-    card.visibilityScope = textOf(first(map, {"visibilityScope", "visibility_scope"})).value_or(QStringLiteral("general"));
+    card.id = textOf(members.find("id")).value_or(QString());
+    card.barcode = textOf(members.find("barcode")).value_or(QString());
+    card.value = doubleFromDynamic(members.find("value"));
+    card.cardType = textOf(members.findFirst({"cardType", "card_type"})).value_or(QStringLiteral("standard"));
+    card.originalCardType = textOf(members.findFirst({"originalCardType", "original_card_type"}));
+    card.visibilityScope = textOf(members.findFirst({"visibilityScope", "visibility_scope"})).value_or(QStringLiteral("general"));
     // The one field where a camelCase value that is not a number gives way to the snake_case one.
     const std::optional<double> camelCost =
-        json::find(map, "issueCost") ? json::toDouble(*json::find(map, "issueCost"), json::Commas::Drop) : std::nullopt;
-    card.issueCost = camelCost ? *camelCost : doubleFromDynamic(json::find(map, "issue_cost"));
-    card.createdAt = dateFromDynamic(first(map, {"createdAt", "issuedAt", "created_at"})).value_or(Clock::nowLocal());
-    card.ownerId = textOf(first(map, {"ownerId", "owner_id"}));
-    card.ownerUsername = textOf(first(map, {"ownerUsername", "owner_username"}));
-    card.issuedById = textOf(first(map, {"issuedById", "issued_by_id"}));
-    card.issuedByUsername = textOf(first(map, {"issuedByUsername", "issued_by_username"}));
-    card.redeemedById = textOf(first(map, {"redeemedById", "redeemed_by_id"}));
-    card.allowedUserIds = stringListFromDynamic(first(map, {"allowedUserIds", "allowed_user_ids"}));
-    card.allowedUsernames = stringListFromDynamic(first(map, {"allowedUsernames", "allowed_usernames"}));
-    card.allowedPhoneNumbers = stringListFromDynamic(first(map, {"allowedPhoneNumbers", "allowed_phone_numbers"}));
-    card.customerName = textOf(first(map, {"customerName", "customer_name"}));
-    card.validFrom = dateFromDynamic(first(map, {"validFrom", "valid_from"}));
-    card.validUntil = dateFromDynamic(first(map, {"validUntil", "valid_until"}));
-    const Json* details = json::find(map, "details");
+        members.find("issueCost") ? json::toDouble(*members.find("issueCost"), json::Commas::Drop) : std::nullopt;
+    card.issueCost = camelCost ? *camelCost : doubleFromDynamic(members.find("issue_cost"));
+    card.createdAt = dateFromDynamic(members.findFirst({"createdAt", "issuedAt", "created_at"})).value_or(Clock::nowLocal());
+    card.ownerId = textOf(members.findFirst({"ownerId", "owner_id"}));
+    card.ownerUsername = textOf(members.findFirst({"ownerUsername", "owner_username"}));
+    card.issuedById = textOf(members.findFirst({"issuedById", "issued_by_id"}));
+    card.issuedByUsername = textOf(members.findFirst({"issuedByUsername", "issued_by_username"}));
+    card.redeemedById = textOf(members.findFirst({"redeemedById", "redeemed_by_id"}));
+    card.allowedUserIds = stringListFromDynamic(members.findFirst({"allowedUserIds", "allowed_user_ids"}));
+    card.allowedUsernames = stringListFromDynamic(members.findFirst({"allowedUsernames", "allowed_usernames"}));
+    card.allowedPhoneNumbers = stringListFromDynamic(members.findFirst({"allowedPhoneNumbers", "allowed_phone_numbers"}));
+    card.customerName = textOf(members.findFirst({"customerName", "customer_name"}));
+    card.validFrom = dateFromDynamic(members.findFirst({"validFrom", "valid_from"}));
+    card.validUntil = dateFromDynamic(members.findFirst({"validUntil", "valid_until"}));
+    const Json* details = members.find("details");
     card.details = details && details->is_object() ? *details : Json::object();
-    card.lastResoldAt = dateFromDynamic(first(map, {"lastResoldAt", "last_resold_at"}));
-    card.useCount = intFromDynamic(first(map, {"useCount", "use_count"}));
-    card.resaleCount = intFromDynamic(first(map, {"resaleCount", "resale_count"}));
-    card.totalRedeemedValue = doubleFromDynamic(first(map, {"totalRedeemedValue", "total_redeemed_value"}));
-    card.status = cardStatusFromName(textOf(json::find(map, "status")).value_or(QString())).value_or(CardStatus::unused);
-    card.usedAt = dateFromDynamic(first(map, {"usedAt", "redeemedAt", "used_at"}));
-    card.usedBy = textOf(first(map, {"usedBy", "redeemedByDisplayName", "redeemedByUsername", "used_by"}));
-    const Json* sold = first(map, {"soldPrice", "sold_price"});
+    card.lastResoldAt = dateFromDynamic(members.findFirst({"lastResoldAt", "last_resold_at"}));
+    card.useCount = intFromDynamic(members.findFirst({"useCount", "use_count"}));
+    card.resaleCount = intFromDynamic(members.findFirst({"resaleCount", "resale_count"}));
+    card.totalRedeemedValue = doubleFromDynamic(members.findFirst({"totalRedeemedValue", "total_redeemed_value"}));
+    card.status = cardStatusFromName(textOf(members.find("status")).value_or(QString())).value_or(CardStatus::unused);
+    card.usedAt = dateFromDynamic(members.findFirst({"usedAt", "redeemedAt", "used_at"}));
+    card.usedBy = textOf(members.findFirst({"usedBy", "redeemedByDisplayName", "redeemedByUsername", "used_by"}));
+    const Json* sold = members.findFirst({"soldPrice", "sold_price"});
     if (json::hasValue(sold))
         card.soldPrice = doubleFromDynamic(sold);
     return card;

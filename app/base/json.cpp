@@ -233,11 +233,14 @@ const Json* find(const Json& object, std::string_view key) noexcept
     return nullptr;
 }
 
-const Json* findFirst(const Json& object, std::initializer_list<std::string_view> keys) noexcept
+namespace {
+
+template <typename Find>
+const Json* firstOf(std::initializer_list<std::string_view> keys, const Find& find) noexcept
 {
     const Json* nullMember = nullptr;
     for (const std::string_view key : keys) {
-        const Json* value = find(object, key);
+        const Json* value = find(key);
         if (!value)
             continue;
         if (!value->is_null())
@@ -246,6 +249,59 @@ const Json* findFirst(const Json& object, std::initializer_list<std::string_view
             nullMember = value;
     }
     return nullMember;
+}
+
+// One of 256 marks for a key, from its length and its first and last letters.
+unsigned markOf(std::string_view key) noexcept
+{
+    const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+    const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+    return (static_cast<unsigned>(key.size()) * 131u + first * 31u + last * 7u) & 255u;
+}
+
+} // namespace
+
+const Json* findFirst(const Json& object, std::initializer_list<std::string_view> keys) noexcept
+{
+    return firstOf(keys, [&](std::string_view key) { return find(object, key); });
+}
+
+Members::Members(const Json& object) noexcept
+    : members(object.get_ptr<const Json::object_t*>())
+{
+    if (!members)
+        return;
+    for (const auto& member : *members) {
+        const unsigned mark = markOf(member.first);
+        noted[mark >> 6] |= std::uint64_t(1) << (mark & 63);
+    }
+}
+
+const Json* Members::find(std::string_view key) const noexcept
+{
+    if (!members)
+        return nullptr;
+    const unsigned mark = markOf(key);
+    if (!(noted[mark >> 6] & (std::uint64_t(1) << (mark & 63))))
+        return nullptr;
+    // An object's keys differ, so the one member of the key is the one find() gives.
+    const std::size_t size = members->size();
+    std::size_t at = next < size ? next : 0;
+    for (std::size_t walked = 0; walked < size; ++walked) {
+        const auto& member = *(members->begin() + std::ptrdiff_t(at));
+        if (++at == size)
+            at = 0;
+        if (member.first == key) {
+            next = at;
+            return &member.second;
+        }
+    }
+    return nullptr;
+}
+
+const Json* Members::findFirst(std::initializer_list<std::string_view> keys) const noexcept
+{
+    return firstOf(keys, [this](std::string_view key) { return find(key); });
 }
 
 const Json* findCamelOrSnake(const Json& object, std::string_view camelKey) noexcept

@@ -33,6 +33,23 @@ const Json* findFirst(const Json& object, std::initializer_list<std::string_view
 // findFirst of the camelCase key and its snake_case spelling ("cardType", "card_type").
 const Json* findCamelOrSnake(const Json& object, std::string_view camelKey) noexcept;
 
+// The members of one object, for many lookups in it, answered as find and findFirst answer. The
+// lengths and letters of its keys are noted once, so a key that the object lacks (the other
+// spelling, for most members of a record) is mostly told without a walk over the members, and a
+// walk starts after the member found last, as records are read in about the order they were
+// written. The object must outlive it unchanged; one thread at a time.
+class Members {
+public:
+    explicit Members(const Json& object) noexcept;
+    const Json* find(std::string_view key) const noexcept;
+    const Json* findFirst(std::initializer_list<std::string_view> keys) const noexcept;
+
+private:
+    const Json::object_t* members = nullptr;
+    std::uint64_t noted[4] = {};
+    mutable std::size_t next = 0;
+};
+
 // "allowedUserIds" -> "allowed_user_ids": a "_" and the lower-case letter for each capital.
 std::string snakeCase(std::string_view camelKey);
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 using pelvora::Json;
 namespace json = pelvora::json;
@@ -251,4 +254,33 @@ TEST(JsonVariant, RoundTripThroughQtValues)
     EXPECT_EQ(json::fromVariant(QVariant(QStringList{"x", "y"})), Json::array({"x", "y"}));
     EXPECT_TRUE(json::fromVariant(QVariant(7u)).is_number_integer());
     EXPECT_EQ(json::fromVariant(QVariant(QByteArray("raw"))), "raw");
+}
+
+// Many lookups in one object answer as single lookups do, in any order, for keys it holds, keys it
+// lacks (of every length, their marks shared with held keys or not), null members and non-objects.
+TEST(JsonMembers, ManyLookupsInOneObjectAnswerAsSingleLookups)
+{
+    const Json card = parsed(R"({"id": 7, "value": 10.0, "cardType": null, "card_type": "delivery",
+        "owner_id": null, "issueCost": "", "allowed_user_ids": [1], "details": {}, "isTrial": true,
+        "": 0, "i_d": 1, "idd": 2})");
+    std::vector<std::string> keys;
+    for (const auto& member : card.items())
+        keys.push_back(member.key());
+    for (const char* absent : {"ID", "ownerId", "card_typ", "usedBy", "x", "dI", "allowed_user_idz", "issuecost"})
+        keys.emplace_back(absent);
+    std::mt19937 random(11);
+    for (int round = 0; round < 50; ++round) {
+        std::shuffle(keys.begin(), keys.end(), random);
+        const json::Members members(card);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            ASSERT_EQ(members.find(keys[i]), json::find(card, keys[i])) << keys[i];
+            const std::string_view other = keys[(i + 1) % keys.size()];
+            ASSERT_EQ(members.findFirst({keys[i], other}), json::findFirst(card, {keys[i], other})) << keys[i];
+        }
+    }
+    for (const Json& notObject : {Json::array({1}), Json(nullptr), Json("id")}) {
+        const json::Members members(notObject);
+        EXPECT_EQ(members.find("id"), nullptr);
+        EXPECT_EQ(members.findFirst({"id", "value"}), nullptr);
+    }
 }
