@@ -810,9 +810,16 @@ QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::op
         changes.customerName = customerName;
         changes.usedBy = usedBy;
         changes.usedAt = now;
-        list.replace(size_t(i), std::as_const(updated)[i].copyWith(changes).toMap());
-        // What a later read of the stored map gives.
-        updated[i] = VirtualCard::fromMap(list.list[size_t(i)]);
+        VirtualCard marked = std::as_const(updated)[i].copyWith(changes);
+        list.replace(size_t(i), marked.toMap());
+        // What a later read of the stored map gives: the marked card itself when what the mark
+        // changed reads back as it is (texts without a lone surrogate, a time outside an hour the
+        // clocks repeat), since the rest was read from the map this one replaces and is written
+        // again as it was read.
+        if (customerName.isValidUtf16() && (!usedBy || usedBy->isValidUtf16()) && parseIso(isoText(now)) == now)
+            updated[i] = std::move(marked);
+        else
+            updated[i] = VirtualCard::fromMap(list.list[size_t(i)]);
     }
     Remembered derived;
     derived.cards = std::make_shared<const QList<VirtualCard>>(std::move(updated));

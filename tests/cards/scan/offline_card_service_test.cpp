@@ -763,6 +763,36 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemReadsNoStoredTextAndNoKeyAndKeepsTheStor
     EXPECT_EQ(queue->size(), 3u);
 }
 
+// A marked card is remembered as a later read of the stored copy gives it, whatever form another
+// writer left its map in, and whatever texts the mark brings.
+TEST_F(OfflineCardStoreOnSqlite, AMarkedCardIsRememberedAsItsStoredMapReadsBack)
+{
+    await(store.cacheCards({card("A")}, kUser));
+    const Json odd = Json::parse(R"({"id": 7, "barcode": "B", "value": "1,000", "cardType": "delivery",
+        "card_type": "standard", "allowedUserIds": "u1, u2", "owner_id": "user-1", "details": {"title": "x"},
+        "validUntil": "2027-01-02T03:04:05", "issuedAt": "2026-01-02T03:04:05.5+03:00", "status": "odd",
+        "soldPrice": "n/a", "useCount": "3"})");
+    Json plain = card("C").toMap();
+    plain["created_at"] = nullptr; // read as the time of reading
+    writeElsewhere(OfflineCardService::kCachePrefix, Json::array({card("A").toMap(), odd, plain}));
+    const OfflineCardService service;
+    for (const auto& [barcode, by] : {std::pair{"B", QStringLiteral("تاجر")}, std::pair{"C", QString(QChar(0xd800))}}) {
+        ASSERT_FALSE(await(service.validateCanQueueRedeem(kUser, 10)).has_value());
+        ASSERT_TRUE(await(service.redeemCard(kUser, queueEntry(barcode, 10), by)));
+    }
+    preferences->textReads = 0;
+    const QList<VirtualCard> remembered = await(store.getCachedCards(kUser));
+    ASSERT_EQ(preferences->textReads, 0) << "the remembered cards, not a new read";
+    const std::optional<Json> stored = openStored(OfflineCardService::kCachePrefix, key());
+    ASSERT_TRUE(stored.has_value());
+    QList<VirtualCard> readBack;
+    for (const Json& map : *stored)
+        readBack.append(VirtualCard::fromMap(map));
+    EXPECT_EQ(remembered, readBack);
+    EXPECT_EQ(remembered.value(1).status, CardStatus::used);
+    EXPECT_NE(remembered.value(2).usedBy, QString(QChar(0xd800))) << "the lone surrogate as the stored text gives it";
+}
+
 // Each step of a redeem (the check before the name is typed, then the redeem in its turn) looks at
 // each row it needs once, so another process's write is still seen, and at the key's stamp once,
 // all in one read of the store; the key it seals with is the one that look vouched for.
