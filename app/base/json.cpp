@@ -176,6 +176,20 @@ std::size_t utf8SequenceAt(const unsigned char* p, const unsigned char* end) noe
     return 0;
 }
 
+// Whether the eight bytes at `p` are all printable ASCII other than '"' and '\\', which a quoted
+// text keeps as they are. Each test marks the high bit of a byte that is below a bound.
+bool plainEight(const unsigned char* p) noexcept
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const auto below = [&](std::uint64_t w, unsigned char bound) { return (w - ones * bound) & ~w & highs; };
+    const std::uint64_t quote = word ^ (ones * '"');
+    const std::uint64_t backslash = word ^ (ones * '\\');
+    return ((word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1)) == 0;
+}
+
 void appendQuoted(std::string& out, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
@@ -184,7 +198,17 @@ void appendQuoted(std::string& out, std::string_view text)
     const auto* const end = p + text.size();
     const auto* run = p; // start of bytes copied unchanged
     const auto flush = [&] { out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)); };
+    // Plain bytes are passed eight at a time; after eight that are not all plain, those are taken
+    // one by one, so a text of other letters pays one test per eight bytes.
+    const unsigned char* oneByOneUntil = p;
     while (p < end) {
+        if (p >= oneByOneUntil) {
+            while (end - p >= 8 && plainEight(p))
+                p += 8;
+            oneByOneUntil = p + 8;
+            if (p >= end)
+                break;
+        }
         const unsigned char c = *p;
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             ++p;

@@ -237,6 +237,17 @@ TEST(JsonText, CompactTextEscapesTextsAsTheLibraryDoes)
         ASSERT_EQ(json::compact(value), value.dump());
         ASSERT_EQ(*json::parse(json::compact(value)), value);
     }
+    // Long plain runs with the other bytes at every offset within eight.
+    const std::string runs[] = {"abcdefgh", "0123456789ABCDEFGHIJ", "x", "~ !#", "\"", "\\", "\x1f", "\x7f", "\xd8\xb9"};
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        for (int n = 0; n < 10; ++n)
+            text += runs[random() % std::size(runs)];
+        const Json value = Json::array({text});
+        ASSERT_EQ(json::compact(value), value.dump()) << text;
+    }
+    EXPECT_EQ(json::compact(Json("abcdefgh\xff" "abcdefghijklmnop\xe2\x82")),
+              "\"abcdefgh\xef\xbf\xbd" "abcdefghijklmnop\xef\xbf\xbd\xef\xbf\xbd\"");
 }
 
 TEST(JsonVariant, RoundTripThroughQtValues)
