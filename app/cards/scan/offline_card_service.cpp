@@ -794,6 +794,11 @@ QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::op
     entry.cards.reset();
     OwnedList list = ownedList(key, entry);
     const DateTime now = at.value_or(Clock::nowLocal());
+    // Whether a marked card reads back from its stored map as it is: what the mark changes holds no
+    // lone surrogate and no time in an hour the clocks repeat. The rest of the card was read from
+    // the map it replaces and is written again as it was read.
+    const bool markReadsBack =
+        customerName.isValidUtf16() && (!usedBy || usedBy->isValidUtf16()) && parseIso(isoText(now)) == now;
     // With no barcode twice, the one card of the barcode is all there is to look at.
     qsizetype from = 0;
     qsizetype to = updated.size();
@@ -812,11 +817,8 @@ QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::op
         changes.usedAt = now;
         VirtualCard marked = std::as_const(updated)[i].copyWith(changes);
         list.replace(size_t(i), marked.toMap());
-        // What a later read of the stored map gives: the marked card itself when what the mark
-        // changed reads back as it is (texts without a lone surrogate, a time outside an hour the
-        // clocks repeat), since the rest was read from the map this one replaces and is written
-        // again as it was read.
-        if (customerName.isValidUtf16() && (!usedBy || usedBy->isValidUtf16()) && parseIso(isoText(now)) == now)
+        // What a later read of the stored map gives.
+        if (markReadsBack)
             updated[i] = std::move(marked);
         else
             updated[i] = VirtualCard::fromMap(list.list[size_t(i)]);
