@@ -69,6 +69,7 @@ std::optional<QString> OfflineCardSettings::lastSyncSource() const { return memb
 
 Json OfflineRedeemQueueEntry::toJson() const
 {
+    // Room for the queue id also when the entry has none yet: the queue adds it without moving the rest.
     json::ObjectBuilder map(12);
     map.add("barcode", utf8(barcode))
         .add("cardId", utf8(cardId))

@@ -1306,8 +1306,11 @@ QCoro::Task<bool> OfflineCardService::redeemCard(QString userId, Json entry, std
 {
     if (!entry.is_object())
         throw std::invalid_argument("a redeem queue entry is an object");
-    // Run once by the lock, so the entry moves into the redeem.
-    std::function<QCoro::Task<bool>()> action = [=]() mutable { return redeemNow(userId, std::move(entry), usedBy); };
+    // Run once by the lock, so the entry moves into the redeem, never copied: a copy would also
+    // lose the room its builder left for the queue id, and adding the id would copy it again.
+    std::function<QCoro::Task<bool>()> action = [userId, entry = std::move(entry), usedBy]() mutable {
+        return redeemNow(userId, std::move(entry), usedBy);
+    };
     co_return co_await locked<bool>(userId, std::move(action));
 }
 
