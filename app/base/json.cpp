@@ -176,31 +176,70 @@ std::size_t utf8SequenceAt(const unsigned char* p, const unsigned char* end) noe
     return 0;
 }
 
-// Whether the eight bytes at `p` are all printable ASCII other than '"' and '\\', which a quoted
+// Whether the eight bytes of `word` are all printable ASCII other than '"' and '\\', which a quoted
 // text keeps as they are. Each test marks the high bit of a byte that is below a bound.
-bool plainEight(const unsigned char* p) noexcept
+bool plainWord(std::uint64_t word) noexcept
 {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
     const auto below = [&](std::uint64_t w, unsigned char bound) { return (w - ones * bound) & ~w & highs; };
     const std::uint64_t quote = word ^ (ones * '"');
     const std::uint64_t backslash = word ^ (ones * '\\');
     return ((word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1)) == 0;
 }
 
+bool plainEight(const unsigned char* p) noexcept
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return plainWord(word);
+}
+
+// The end of the plain bytes at the start of [begin, end), found eight at a time: `end` when the
+// text is plain all through, else the start of the first eight bytes that are not all plain.
+const unsigned char* plainUntil(const unsigned char* const begin, const unsigned char* const end) noexcept
+{
+    const unsigned char* p = begin;
+    while (end - p >= 8) {
+        if (!plainEight(p))
+            return p;
+        p += 8;
+    }
+    if (p == end)
+        return end;
+    // The last few bytes: the eight that end the text when it has them (those before are known to
+    // be plain), else the few in a word completed with plain ones, put together in a register (a
+    // word stored byte by byte and read whole waits on the stores).
+    if (end - begin >= 8)
+        return plainEight(end - 8) ? end : p;
+    std::uint64_t word = 0x0101010101010101ULL * 'a';
+    for (int i = 0; p + i < end; ++i)
+        word = (word & ~(std::uint64_t{0xff} << (8 * i))) | (std::uint64_t{p[i]} << (8 * i));
+    return plainWord(word) ? end : p;
+}
+
 void appendQuoted(std::string& out, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     const auto* run = p; // start of bytes copied unchanged
+    p = plainUntil(p, end);
+    if (p == end) {
+        // Most texts (every key, most values): copied as they are, in one step.
+        const std::size_t at = out.size();
+        out.resize(at + text.size() + 2);
+        char* to = out.data() + at;
+        *to = '"';
+        std::memcpy(to + 1, text.data(), text.size());
+        to[text.size() + 1] = '"';
+        return;
+    }
+    out += '"';
     const auto flush = [&] { out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)); };
     // Plain bytes are passed eight at a time; after eight that are not all plain, those are taken
     // one by one, so a text of other letters pays one test per eight bytes.
-    const unsigned char* oneByOneUntil = p;
+    const unsigned char* oneByOneUntil = p + 8;
     while (p < end) {
         if (p >= oneByOneUntil) {
             while (end - p >= 8 && plainEight(p))

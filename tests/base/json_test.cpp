@@ -246,6 +246,17 @@ TEST(JsonText, CompactTextEscapesTextsAsTheLibraryDoes)
         const Json value = Json::array({text});
         ASSERT_EQ(json::compact(value), value.dump()) << text;
     }
+    // Short texts and the last bytes of longer ones: one other byte at every place of a plain text.
+    for (const std::string other : {"\"", "\\", "\n", "\x1f", "\x7f", "\xd8\xb9"}) {
+        for (std::size_t length = 0; length <= 17; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string text(length, 'k');
+                text.insert(at, other);
+                const Json value = Json::array({text, std::string(length, 'k')});
+                ASSERT_EQ(json::compact(value), value.dump()) << text;
+            }
+        }
+    }
     EXPECT_EQ(json::compact(Json("abcdefgh\xff" "abcdefghijklmnop\xe2\x82")),
               "\"abcdefgh\xef\xbf\xbd" "abcdefghijklmnop\xef\xbf\xbd\xef\xbf\xbd\"");
 }
