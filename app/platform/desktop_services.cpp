@@ -13,17 +13,21 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -501,7 +505,13 @@ struct Statements {
     bool remembers = false;
     // getStringsIfChanged's statement for `n` keys at [n - 1], prepared on first use.
     std::vector<std::optional<QSqlQuery>> selectSeveral;
-    QSqlQuery dataVersion;
+    // SQLite's data version, read through SQLite itself on the connection Qt opened: the result,
+    // record and errors Qt makes and drops on every run cost as much again as the read, which every
+    // look at the rows makes (a redeem looks twice).
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+    std::unique_ptr<sqlite3_stmt, Finalize> dataVersion;
     // The versions of rows this connection last read or wrote itself (none for a key without a
     // row), good while SQLite's data version of the connection stays `seenAt`: it moves with every
     // commit of another connection or process, never with this connection's own. A step that
@@ -522,18 +532,37 @@ struct Statements {
         write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
         erase = QSqlQuery(handle);
         erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
-        dataVersion = QSqlQuery(handle);
-        dataVersion.setForwardOnly(true);
-        dataVersion.prepare(QStringLiteral("PRAGMA data_version"));
+        const QVariant driverHandle = handle.driver()->handle();
+        sqlite3* const connection = qstrcmp(driverHandle.typeName(), "sqlite3*") == 0
+                                        ? *static_cast<sqlite3* const*>(driverHandle.constData())
+                                        : nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (!connection
+            || sqlite3_prepare_v3(connection, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+                   != SQLITE_OK)
+            fail(QStringLiteral("read of the data version"), sqliteError(connection));
+        dataVersion.reset(statement);
+    }
+
+    static QSqlError sqliteError(sqlite3* connection)
+    {
+        const QString text =
+            connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("not a SQLite connection");
+        return QSqlError(QString(), text, QSqlError::StatementError);
     }
 
     // The connection's data version as it stands; read in a transaction of its own.
     qint64 currentDataVersion()
     {
-        if (!dataVersion.exec() || !dataVersion.next())
-            fail(QStringLiteral("read of the data version"), dataVersion.lastError());
-        const qint64 version = dataVersion.value(0).toLongLong();
-        dataVersion.finish();
+        sqlite3_stmt* const statement = dataVersion.get();
+        if (sqlite3_step(statement) != SQLITE_ROW) {
+            const QSqlError error = sqliteError(sqlite3_db_handle(statement));
+            sqlite3_reset(statement);
+            fail(QStringLiteral("read of the data version"), error);
+        }
+        const qint64 version = sqlite3_column_int64(statement, 0);
+        // Ends the statement's read transaction.
+        sqlite3_reset(statement);
         return version;
     }
 
@@ -608,7 +637,7 @@ struct Statements {
     void release()
     {
         selectSeveral.clear();
-        dataVersion = QSqlQuery();
+        dataVersion.reset();
         seenAt.reset();
         seen.clear();
         select = QSqlQuery();
