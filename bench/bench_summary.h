@@ -8,15 +8,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 namespace pelvora::bench {
 
@@ -66,6 +70,8 @@ private:
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
+
     struct Result {
         double realTime = 0; // in the benchmark's own time unit
         double cpuTime = 0;  // of the benchmark's thread, same unit
@@ -132,13 +138,35 @@ private:
 // threw (with `hint` after its reason) or ended in an error, or the command line holds an argument
 // no benchmark knows, else 0. Every benchmark program ends through here, so scripts/bench can tell
 // a failed one.
+// The lines' colours as --benchmark_color (or BENCHMARK_COLOR) asks, which the library applies
+// only to the reporter it makes itself: "auto" colours the lines for a terminal alone; the counters
+// stay in columns.
+inline benchmark::ConsoleReporter::OutputOptions outputOptions(int argc, char** argv)
+{
+    const char* fromEnvironment = std::getenv("BENCHMARK_COLOR");
+    std::string color = fromEnvironment ? fromEnvironment : "auto";
+    const std::string flag = "--benchmark_color=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).substr(0, flag.size()) == flag)
+            color = argv[i] + flag.size();
+    }
+    std::transform(color.begin(), color.end(), color.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const char* term = std::getenv("TERM");
+    const bool colored = color == "auto" ? isatty(fileno(stdout)) && term && std::string_view(term) != "dumb"
+                                         : !(color == "false" || color == "no" || color == "off" || color == "0"
+                                             || color == "f" || color == "n");
+    return colored ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
+}
+
 template <typename Summary>
 int runBenchmarks(int& argc, char** argv, Summary summary, const char* hint = "")
 {
+    // Read before the library takes its own flags out of the command line.
+    const benchmark::ConsoleReporter::OutputOptions options = outputOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    SummaryReporter reporter(options);
     int status = 0;
     try {
         benchmark::RunSpecifiedBenchmarks(&reporter);
