@@ -1,13 +1,18 @@
 // Sealing and opening a large offline snapshot through the envelope, against the least any
 // implementation must do: dump the JSON, AES-256-GCM it with OpenSSL, write the stored text with
-// its byte fields in base64 (OpenSSL's), and back.
+// its byte fields in base64 (OpenSSL's), and back. The envelope's key and its stamp are on the
+// program's own backends: the session keyring (under a service name of its own, emptied at the
+// end) and the SQLite preferences in a temporary folder.
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/base/crypto.h"
+#include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
 #include "bench/bench_summary.h"
+#include "plugins/secure_storage/secure_storage_service.h"
 
 #include <QCoreApplication>
-#include <QHash>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -19,30 +24,6 @@
 using namespace pelvora;
 
 namespace {
-
-// The keyring as the unit tests see it: in memory, answering at once.
-class MemorySecureStorage : public platform::SecureStorage {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (!entries.contains(key))
-            co_return std::nullopt;
-        co_return entries.value(key);
-    }
-    QCoro::Task<void> write(QString key, QString value) override
-    {
-        entries.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        entries.remove(key);
-        co_return;
-    }
-
-private:
-    QHash<QString, QString> entries;
-};
 
 // About 1 MB of compact JSON shaped like the offline card cache.
 const Json& snapshot()
@@ -170,9 +151,12 @@ RawSealed rawFields(const QString& stored)
     return RawSealed{field("\"nonce\":\""), field("\"cipherText\":\""), field("\"mac\":\"")};
 }
 
+const QString codecEntry = QStringLiteral("offline_cards_aes_key_v1");
+
+// As the offline store has it: the key read once and kept while its stamp in the preferences holds.
 const EncryptedValueCodec& codec()
 {
-    static const EncryptedValueCodec instance("offline_cards_aes_key_v1", true);
+    static const EncryptedValueCodec instance(codecEntry, true, EncryptedValueCodec::KeyUse::KeepWhileStamped);
     return instance;
 }
 
@@ -326,8 +310,23 @@ void printRatios(const bench::SummaryReporter& reporter)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv); // QCoro::waitFor runs a local event loop
-    platform::Platform::setSecureStorage(std::make_shared<MemorySecureStorage>());
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(folder.filePath("pelvora.sqlite")));
+    const auto keyring = std::make_shared<plugins::SecureStorageService>(
+        QStringLiteral("pelvora-bench-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    platform::Platform::setSecureStorage(keyring);
     std::printf("snapshot: %zu cards, %zu bytes of JSON\n", snapshot().size(), snapshot().dump().size());
 
-    return bench::runBenchmarks(argc, argv, printRatios);
+    const int status =
+        bench::runBenchmarks(argc, argv, printRatios, " (is a session keyring running? scripts/bench starts one)");
+    try {
+        QCoro::waitFor(keyring->remove(codecEntry));
+    } catch (const std::exception&) {
+    }
+    platform::Platform::clear();
+    return status;
 }
