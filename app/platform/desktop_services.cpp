@@ -457,8 +457,10 @@ qint64 cutPastFor(qint64 bound) { return bound > 0 ? bound / 4 : defaultLogLimit
 // while there is no log.
 QByteArray logStartOf(const QString& logPath)
 {
+    // Read after every write: unbuffered, so that the 24 bytes are all that is read (a buffered
+    // read takes 16 KB of the log).
     QFile log(logPath);
-    if (!log.open(QIODevice::ReadOnly))
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QByteArray();
     const QByteArray header = log.read(24);
     return header.size() == 24 ? header.sliced(12) : QByteArray();
