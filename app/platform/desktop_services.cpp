@@ -534,16 +534,6 @@ struct Statements {
         write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
         erase = QSqlQuery(handle);
         erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
-        const QVariant driverHandle = handle.driver()->handle();
-        sqlite3* const connection = qstrcmp(driverHandle.typeName(), "sqlite3*") == 0
-                                        ? *static_cast<sqlite3* const*>(driverHandle.constData())
-                                        : nullptr;
-        sqlite3_stmt* statement = nullptr;
-        if (!connection
-            || sqlite3_prepare_v3(connection, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
-                   != SQLITE_OK)
-            fail(QStringLiteral("read of the data version"), sqliteError(connection));
-        dataVersion.reset(statement);
     }
 
     static QSqlError sqliteError(sqlite3* connection)
@@ -553,9 +543,23 @@ struct Statements {
         return QSqlError(QString(), text, QSqlError::StatementError);
     }
 
-    // The connection's data version as it stands; read in a transaction of its own.
+    // The connection's data version as it stands; read in a transaction of its own. Prepared on
+    // first use: only the store's own connection, which remembers rows, reads it.
     qint64 currentDataVersion()
     {
+        if (!dataVersion) {
+            const QVariant driverHandle = handle.driver()->handle();
+            sqlite3* const connection = qstrcmp(driverHandle.typeName(), "sqlite3*") == 0
+                                            ? *static_cast<sqlite3* const*>(driverHandle.constData())
+                                            : nullptr;
+            sqlite3_stmt* prepared = nullptr;
+            if (!connection
+                || sqlite3_prepare_v3(connection, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &prepared,
+                                      nullptr)
+                       != SQLITE_OK)
+                fail(QStringLiteral("read of the data version"), sqliteError(connection));
+            dataVersion.reset(prepared);
+        }
         sqlite3_stmt* const statement = dataVersion.get();
         if (sqlite3_step(statement) != SQLITE_ROW) {
             const QSqlError error = sqliteError(sqlite3_db_handle(statement));
