@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -273,6 +275,42 @@ TEST(SqlitePreferences, RowsReadTogetherSeeEveryWriteSinceTheLastLook)
             }
         }
     }
+}
+
+// Two instances writing at once, each on its own thread and connection: every look of one, made
+// right after its own write, finds the other's writes that had ended before the look, never an
+// older value as unchanged.
+TEST(SqlitePreferences, ALookAfterTheOwnWriteSeesTheOtherInstancesWritesMadeMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prefs.sqlite");
+    SqlitePreferences mine(file);
+    constexpr int theirWrites = 1000;
+    std::atomic<int> written{0};
+    std::thread other([&] {
+        SqlitePreferences theirs(file);
+        for (int n = 1; n <= theirWrites; ++n) {
+            theirs.setString("theirs", QString::number(n));
+            written.store(n);
+        }
+    });
+    std::optional<qint64> known;
+    int seen = 0;
+    int looks = 0;
+    while (seen < theirWrites) {
+        // A read between the look and the write, as a step reads what it changes.
+        EXPECT_EQ(mine.getString("mine"), looks > 0 ? std::optional(QString::number(looks)) : std::nullopt);
+        mine.setString("mine", QString::number(++looks));
+        const int before = written.load();
+        const std::vector<VersionedString> reads = mine.getStringsIfChanged({{"theirs", known}});
+        ASSERT_EQ(reads.size(), 1u);
+        if (!reads[0].unchanged) {
+            known = reads[0].version;
+            seen = reads[0].text ? reads[0].text->toInt() : 0;
+        }
+        ASSERT_GE(seen, before) << "look " << looks << " missed a write that had ended before it";
+    }
+    other.join();
 }
 
 // Values written together are all there at once, or, when one of them fails, none is.
