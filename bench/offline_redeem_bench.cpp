@@ -3,9 +3,9 @@
 // figure is printed beside its baseline, measured in the same run:
 // - one offline redeem (limit check, enqueue, mark used) against the two writes it makes at the
 //   least: the queue and the card list, each a ready compact text sealed and written (the redeem
-//   path keeps each entry's and card's text and compacts nothing whole), in a store of their own
-//   so that neither side's log copies fall in the other's time, at 100, 1,000 and 10,000 cards;
-//   goal: at most 1.2 times it;
+//   path keeps each entry's and card's text and compacts nothing whole), the same bytes as the
+//   redeem's, in a store of their own so that neither side's log copies fall in the other's time,
+//   at 100, 1,000 and 10,000 cards; goal: at most 1.2 times it;
 // - applying a synchronisation answer to 500 and to 5,000 uploaded entries (every one accepted,
 //   each card leaving a copy of as many cards); goal: 10 times the entries take about 10 times as
 //   long, at most 15 (a scan of every result per entry took 52 times);
@@ -42,6 +42,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -55,6 +56,9 @@ namespace {
 
 constexpr int kShift = 500;
 const QString kUser = QStringLiteral("u1");
+// The shop a redeem names, and the user the card is marked used by.
+const QString kCustomer = QStringLiteral("متجر الاختبار");
+const QString kMerchant = QStringLiteral("merchant");
 
 std::shared_ptr<plugins::SecureStorageService>& keyring()
 {
@@ -130,7 +134,7 @@ Json entryOf(const VirtualCard& card)
     entry.sourceOwnerUsername = card.ownerUsername;
     entry.sourceIssuedById = card.issuedById;
     entry.sourceIssuedByUsername = card.issuedByUsername;
-    entry.customerName = QStringLiteral("متجر الاختبار");
+    entry.customerName = kCustomer;
     entry.offlineCardOwnerName = QStringLiteral("أحمد - بطاقة ") + card.id;
     entry.queuedAt = QString::fromStdString(isoLocal(Clock::now()));
     return entry.toJson();
@@ -154,7 +158,7 @@ QCoro::Task<void> redeem(VirtualCard card)
     const std::optional<QString> refusal = co_await store.validateCanQueueRedeem(kUser, card.value);
     if (refusal)
         throw std::runtime_error("limit reached");
-    if (!co_await store.redeemCard(kUser, entryOf(card), QStringLiteral("merchant")))
+    if (!co_await store.redeemCard(kUser, entryOf(card), kMerchant))
         throw std::runtime_error("already queued");
 }
 
@@ -201,7 +205,9 @@ Json mapsOf(const QList<VirtualCard>& list)
 }
 
 // What a redeem writes at the least, in a store of its own: the queue with one entry more, then the
-// card list. Each entry's text is made ready beforehand, as the redeem path keeps them.
+// card list with one more card marked used, the same bytes as the redeem writes. Each text is made
+// ready beforehand, as the redeem path keeps them; the mark is put into the list's text untimed
+// (`markNext`), in the order the redeems mark the cards.
 class RedeemFloor {
 public:
     RedeemFloor(const QList<VirtualCard>& copy, QByteArray secret)
@@ -210,11 +216,32 @@ public:
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder");
         preferences = std::make_unique<platform::SqlitePreferences>(dir.filePath("floor.sqlite"));
-        for (int i = 0; i < copy.size(); ++i) {
-            Json entry = entryOf(copy[i]);
+        std::size_t at = 1;
+        for (const VirtualCard& card : copy) {
+            Json entry = entryOf(card);
             entry["queueId"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
             entryTexts.push_back(json::compact(entry));
+            VirtualCardChanges changes;
+            changes.status = CardStatus::used;
+            changes.customerName = kCustomer;
+            changes.usedBy = kMerchant;
+            changes.usedAt = Clock::nowLocal();
+            cards.push_back(Card{at, json::compact(card.toMap()), json::compact(card.copyWith(changes).toMap())});
+            at += cards.back().text.size() + 1;
         }
+        // The copy as the program's store holds it before its first redeem, so that the two logs
+        // grow in step and reach the bound's brief waits at the same redeem.
+        sealAndWrite(*preferences, QStringLiteral("floor_copy"), copyText, this->secret);
+    }
+
+    // The next card of the copy marked used in the list's text, as the next redeem marks it.
+    void markNext()
+    {
+        if (marked >= cards.size())
+            return;
+        const Card& card = cards[marked++];
+        copyText.replace(card.at + grown, card.text.size(), card.markedText);
+        grown += card.markedText.size() - card.text.size();
     }
 
     void redeem()
@@ -231,7 +258,17 @@ public:
 private:
     QTemporaryDir dir;
     std::unique_ptr<platform::SqlitePreferences> preferences;
+    // A card's text at its place in the list's text as first written, and its text once marked.
+    struct Card {
+        std::size_t at;
+        std::string text;
+        std::string markedText;
+    };
     std::vector<std::string> entryTexts;
+    std::vector<Card> cards;
+    std::size_t marked = 0;
+    // What the marks so far added to the list's text.
+    std::size_t grown = 0;
     std::string queueText = "[]";
     std::string copyText;
     QByteArray secret;
@@ -244,12 +281,14 @@ private:
 // `name_worst_ms` of the iterations, `name_cpu_ms` the mean processor time; `ratio` of the means.
 template <typename Measured, typename Baseline>
 void pairedRuns(benchmark::State& state, Measured measured, Baseline baseline, const std::string& measuredName,
-                const std::string& baselineName)
+                const std::string& baselineName, const std::function<void()>& untimed = {})
 {
     SteadyClock::duration measuredTime{}, baselineTime{};
     double measuredProcessor = 0, baselineProcessor = 0;
     bench::IterationTimes measuredTimes, baselineTimes;
     for (auto _ : state) {
+        if (untimed)
+            untimed();
         const double p0 = bench::threadCpuMillis();
         const auto a = SteadyClock::now();
         measured();
@@ -287,13 +326,15 @@ void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
     test::await(redeem(copy[0]));
     const QByteArray key = test::await(EncryptedValueCodec(OfflineCardService::kKeyEntry).getOrCreateSecretKey());
     RedeemFloor floor(copy, key);
-    // The floor's queue holds as many entries as the program's before each pair.
+    // The floor's queue holds as many entries, and its list as many marked cards, as the program's
+    // before each pair.
+    floor.markNext();
     floor.redeem();
 
     int next = 1;
     pairedRuns(
         state, [&] { test::await(redeem(copy[next++ % size])); }, [&] { floor.redeem(); }, "redeem",
-        "seal_write");
+        "seal_write", [&] { floor.markNext(); });
 }
 
 // The uploaded queue of `count` entries (each with its identity), stored as the queue, and the
@@ -449,8 +490,10 @@ void BM_PreferenceWriteBesideCopy(benchmark::State& state)
         [&] { empty.setBool(QStringLiteral("onboarding_completed"), on); }, "with_copy", "empty");
 }
 
+// Ten fresh stores each: one run of 20 pairs moves its ratio by some hundredths from one run to the
+// next, with the machine's other work; the median of ten moves less.
 BENCHMARK(BM_RedeemAgainstSealAndWrite)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(20);
+    ->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(10);
 BENCHMARK(BM_ApplyAnswer)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_RedeemBurst)->Args({10000, 200})->Args({500, 5000})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_Redeem500WithCopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
