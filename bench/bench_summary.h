@@ -134,10 +134,6 @@ private:
     std::vector<std::string> failed;
 };
 
-// Runs the benchmarks the command line names, then `summary` with what they reported; 1 when a run
-// threw (with `hint` after its reason) or ended in an error, or the command line holds an argument
-// no benchmark knows, else 0. Every benchmark program ends through here, so scripts/bench can tell
-// a failed one.
 // The lines' colours as --benchmark_color (or BENCHMARK_COLOR) asks, which the library applies
 // only to the reporter it makes itself: "auto" colours the lines for a terminal alone; the counters
 // stay in columns.
@@ -158,6 +154,10 @@ inline benchmark::ConsoleReporter::OutputOptions outputOptions(int argc, char** 
     return colored ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
 }
 
+// Runs the benchmarks the command line names, then `summary` with what they reported; 1 when a run
+// threw (with `hint` after its reason) or ended in an error, or the command line holds an argument
+// no benchmark knows, else 0. Every benchmark program ends through here, so scripts/bench can tell
+// a failed one.
 template <typename Summary>
 int runBenchmarks(int& argc, char** argv, Summary summary, const char* hint = "")
 {

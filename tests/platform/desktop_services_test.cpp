@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -294,6 +295,8 @@ TEST(SqlitePreferences, ALookAfterTheOwnWriteSeesTheOtherInstancesWritesMadeMean
             written.store(n);
         }
     });
+    // Joined however the test ends: a failed assertion returns while the other still writes.
+    const auto joined = qScopeGuard([&] { other.join(); });
     std::optional<qint64> known;
     int seen = 0;
     int looks = 0;
@@ -310,7 +313,6 @@ TEST(SqlitePreferences, ALookAfterTheOwnWriteSeesTheOtherInstancesWritesMadeMean
         }
         ASSERT_GE(seen, before) << "look " << looks << " missed a write that had ended before it";
     }
-    other.join();
 }
 
 // Values written together are all there at once, or, when one of them fails, none is.
