@@ -17,10 +17,30 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 namespace pelvora::test {
+
+// Waits until what `pane` loads has come back: no spinner in it is shown. A page drawn anew while
+// loading (a language change, a reload) shows its spinner only once the events its layout queued
+// have run, so the look is made again after they have.
+inline bool loadsEnded(const QPointer<QWidget>& pane)
+{
+    const auto loading = [&] {
+        if (!pane)
+            return false;
+        const QList<PelveraSpinner*> spinners = pane->findChildren<PelveraSpinner*>();
+        return std::any_of(spinners.begin(), spinners.end(), [&](const PelveraSpinner* spinner) { return spinner->isVisibleTo(pane); });
+    };
+    do {
+        if (!waitUntil([&] { return !loading(); }))
+            return false;
+        drainEvents();
+    } while (loading());
+    return true;
+}
 
 // The program as it is composed: its services, the application root with the real route table and
 // its guards, shown at the opening size, and the sidebar's own language switch. Screen tests of
@@ -152,18 +172,7 @@ protected:
     }
 
     // What the pane loads has come back: no spinner of it is shown.
-    static void settle(const QPointer<QWidget>& pane)
-    {
-        EXPECT_TRUE(waitUntil([&] {
-            if (!pane)
-                return true;
-            for (const PelveraSpinner* spinner : pane->findChildren<PelveraSpinner*>())
-                if (spinner->isVisible())
-                    return false;
-            return true;
-        })) << "the view's loads have ended";
-        drainEvents();
-    }
+    static void settle(const QPointer<QWidget>& pane) { EXPECT_TRUE(loadsEnded(pane)) << "the view's loads have ended"; }
 };
 
 // The rights of a user who may open most of the route table.

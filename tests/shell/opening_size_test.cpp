@@ -334,6 +334,23 @@ void answerLongData(FakeService& service)
     service.on("GET", QStringLiteral("/admin/settings/permissions"), FakeResponse::json(Json{{"roles", roles}, {"templates", Json::object()}}));
 }
 
+// The balance screen's loads for `shown`, the signed-in user, with long figures and a page of long
+// statement entries: a load that fails is retried each time its error is closed.
+void answerBalance(FakeService& service, Json shown)
+{
+    shown["balance"] = 98765432.10;
+    Json entries = Json::array();
+    for (int i = 0; i < 8; ++i)
+        entries.push_back({{"id", 900 + i},
+                           {"type", i % 2 ? "transfer_out" : "topup"},
+                           {"amount", i % 2 ? -98765.5 : 98765432.10},
+                           {"createdAt", "2026-12-18T10:00:00Z"},
+                           {"description", i % 2 ? "Transfer to Al-Amal General Trading and Contracting" : "شحن رصيد من شركة الأمل للتجارة العامة والمقاولات"}});
+    service.on("GET", QStringLiteral("/balance/me"),
+               FakeResponse::json(Json{{"user", shown}, {"transactions", entries}, {"pagination", {{"currentPage", 1}, {"lastPage", 3}, {"total", 24}}}}));
+    service.on("GET", QStringLiteral("/app/topup-request-settings"), FakeResponse::json(Json{{"topupRequest", {{"enabled", true}}}}));
+}
+
 class OpeningSize : public ComposedScreensTest, public ::testing::WithParamInterface<Opening> {};
 
 struct View {
@@ -399,7 +416,9 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
             rights[right] = true;
     Json extra = row && !row->userExtra.empty() ? row->userExtra
                                                 : Json{{"role", "admin"}, {"fullName", "Rami Haddad"}, {"transferVerificationStatus", "approved"}};
-    signIn(user(std::move(rights), std::move(extra)));
+    const Json signedIn = user(std::move(rights), std::move(extra));
+    signIn(signedIn);
+    answerBalance(service, signedIn);
     await(SessionStore::token());
     setPin(true);
     if (row && row->arrange)

@@ -171,13 +171,15 @@ Opener dialogFrom(const QString& route, const char* opener, std::function<void(F
     };
 }
 
-// The screen `route` shows, its loads answered by `answers`.
+// The screen `route` shows once its loads have ended (the page it shows while loading is put away,
+// with what it held), its loads answered by `answers`.
 Opener routeWith(const QString& route, std::function<void(FakeService&)> answers = {})
 {
     return [route, answers](AppRoot*, std::function<QWidget*(const QString&)> openRoute, FakeService& service) -> QWidget* {
         if (answers)
             answers(service);
-        return openRoute(route);
+        QPointer<QWidget> screen = openRoute(route);
+        return screen && loadsEnded(screen) ? screen.data() : nullptr;
     };
 }
 
