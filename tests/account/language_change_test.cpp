@@ -7,9 +7,7 @@
 #include "app/account/sub_users_screen.h"
 #include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
-#include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/core/widgets/spinner.h"
 
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
@@ -106,15 +104,7 @@ TEST_P(AccountLanguageChangeTest, TheScreenStaysWithItsWorkAndFollowsBothWays)
     QPointer<QWidget> screen = open(row.route);
     ASSERT_TRUE(screen);
     // Loaded: no loading page or spinner on show.
-    ASSERT_TRUE(waitUntil([&] {
-        if (!screen)
-            return true;
-        for (QWidget* loading : screen->findChildren<QWidget*>())
-            if ((qobject_cast<PelveraPageLoadingContent*>(loading) || qobject_cast<PelveraSpinner*>(loading)) && loading->isVisible())
-                return false;
-        return true;
-    }));
-    drainEvents();
+    ASSERT_TRUE(loadsEnded(screen));
     ASSERT_TRUE(screen) << "the screen went before the test began";
     if (row.prepare)
         row.prepare(screen, fakes);
