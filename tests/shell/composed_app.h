@@ -23,23 +23,22 @@
 
 namespace pelvora::test {
 
-// Waits until what `pane` loads has come back: no spinner in it is shown. A page drawn anew while
-// loading (a language change, a reload) shows its spinner only once the events its layout queued
-// have run, so the look is made again after they have.
+// Waits until what `pane` loads has come back: no spinner in it is shown, on three looks in a row
+// with a turn of the event loop between them. A page drawn anew while loading (a language change,
+// a reload) shows its spinner only on a later turn, once the events its layout queued have run.
 inline bool loadsEnded(const QPointer<QWidget>& pane)
 {
-    const auto loading = [&] {
-        if (!pane)
-            return false;
-        const QList<PelveraSpinner*> spinners = pane->findChildren<PelveraSpinner*>();
-        return std::any_of(spinners.begin(), spinners.end(), [&](const PelveraSpinner* spinner) { return spinner->isVisibleTo(pane); });
-    };
-    do {
-        if (!waitUntil([&] { return !loading(); }))
-            return false;
-        drainEvents();
-    } while (loading());
-    return true;
+    int quietLooks = 0;
+    return waitUntil([&] {
+        if (pane) {
+            const QList<PelveraSpinner*> spinners = pane->findChildren<PelveraSpinner*>();
+            if (std::any_of(spinners.begin(), spinners.end(), [&](const PelveraSpinner* spinner) { return spinner->isVisibleTo(pane); })) {
+                quietLooks = 0;
+                return false;
+            }
+        }
+        return ++quietLooks >= 3;
+    });
 }
 
 // The program as it is composed: its services, the application root with the real route table and
