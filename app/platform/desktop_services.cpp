@@ -23,8 +23,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -516,18 +514,6 @@ struct Statements {
         void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
     };
     std::unique_ptr<sqlite3_stmt, Finalize> dataVersion;
-    // The header of SQLite's index of the log, which every connection to the file shares in memory
-    // and every commit rewrites: two copies, the second written first, equal when whole; word 2
-    // counts the commits. Read without a transaction (the read of the data version is one, with
-    // two or four lock calls to the kernel): while it is as it was before the data version was
-    // last read, or as this connection's own commit alone left it since, no other connection has
-    // committed and that data version stands. The mapping is SQLite's own, kept while the
-    // connection is open; none is used when the file's log is not shared in memory.
-    using LogIndexHeader = std::array<std::uint32_t, 12>;
-    const volatile std::uint32_t* logIndex = nullptr;
-    bool logIndexSought = false;
-    std::optional<LogIndexHeader> headerAtVersion;
-    qint64 versionAtHeader = 0;
     // The versions of rows this connection last read or wrote itself (none for a key without a
     // row), good while SQLite's data version of the connection stays `seenAt`: it moves with every
     // commit of another connection or process, never with this connection's own. A step that
@@ -564,74 +550,10 @@ struct Statements {
                                                                   : nullptr;
     }
 
-    // The log index's header as it stands, or none when it is being rewritten or not to be had.
-    std::optional<LogIndexHeader> logIndexHeader() const
-    {
-        if (!logIndex)
-            return std::nullopt;
-        LogIndexHeader first;
-        LogIndexHeader second;
-        for (std::size_t i = 0; i < first.size(); ++i)
-            first[i] = logIndex[i];
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        for (std::size_t i = 0; i < second.size(); ++i)
-            second[i] = logIndex[first.size() + i];
-        // Word 0 is the index's format (3007000); byte 12 is set once the header is made.
-        constexpr std::uint32_t indexFormat = 3007000;
-        if (first != second || first[0] != indexFormat || reinterpret_cast<const unsigned char*>(first.data())[12] == 0)
-            return std::nullopt;
-        return first;
-    }
-
-    // SQLite's own mapping of the log's index, once the connection has read in the shared log.
-    void seekLogIndex(sqlite3* connection)
-    {
-        logIndexSought = true;
-        QSqlQuery mode(handle);
-        if (!mode.exec(QStringLiteral("PRAGMA journal_mode")) || !mode.next()
-            || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-            return;
-        mode.finish();
-        sqlite3_file* file = nullptr;
-        if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-            || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
-            return;
-        // The index's first region, 32 KiB as SQLite maps it; none is made here (last argument 0).
-        void volatile* region = nullptr;
-        if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) == SQLITE_OK && region)
-            logIndex = static_cast<const volatile std::uint32_t*>(region);
-    }
-
-    // Taken before a commit of this connection, handed to ownCommitEnded after it.
-    struct OwnCommit {
-        std::optional<LogIndexHeader> known;
-        std::optional<LogIndexHeader> before;
-    };
-    OwnCommit ownCommitStarts()
-    {
-        // Forgotten until the commit has ended well: a failed one may have committed or not.
-        return OwnCommit{std::exchange(headerAtVersion, std::nullopt), logIndexHeader()};
-    }
-    // The own commit keeps the data version (it moves with other connections' commits alone): when
-    // nothing else changed the header since it was known, and the commit counter moved by this one
-    // commit alone, the header it left stands for the same data version.
-    void ownCommitEnded(const OwnCommit& commit)
-    {
-        const std::optional<LogIndexHeader> after = logIndexHeader();
-        if (commit.known && commit.before == commit.known && after
-            && (after == commit.before || (*after)[2] == (*commit.before)[2] + 1u))
-            headerAtVersion = after;
-    }
-
-    // The connection's data version as it stands: the one last read while the log index's header
-    // says nothing else was committed since, otherwise read in a transaction of its own. Prepared
-    // on first use: only the store's own connection, which remembers rows, reads it.
+    // The connection's data version as it stands, read in a transaction of its own. Prepared on
+    // first use: only the store's own connection, which remembers rows, reads it.
     qint64 currentDataVersion()
     {
-        // Read before the data version, so a commit in between moves the header away from it.
-        const std::optional<LogIndexHeader> header = logIndexHeader();
-        if (header && header == headerAtVersion)
-            return versionAtHeader;
         if (!dataVersion) {
             sqlite3* const connection = connectionOf(handle);
             sqlite3_stmt* prepared = nullptr;
@@ -651,10 +573,6 @@ struct Statements {
         const qint64 version = sqlite3_column_int64(statement, 0);
         // Ends the statement's read transaction.
         sqlite3_reset(statement);
-        if (!logIndexSought)
-            seekLogIndex(sqlite3_db_handle(statement));
-        headerAtVersion = header;
-        versionAtHeader = version;
         return version;
     }
 
@@ -730,9 +648,6 @@ struct Statements {
     {
         selectSeveral.clear();
         dataVersion.reset();
-        logIndex = nullptr;
-        logIndexSought = false;
-        headerAtVersion.reset();
         seenAt.reset();
         seen.clear();
         select = QSqlQuery();
@@ -1013,15 +928,10 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
     qint64 version = 0;
     {
         std::optional<Writing> writing;
-        std::optional<Statements::OwnCommit> commit;
-        if (!on.inTransaction) {
+        if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(bytes));
-            commit = on.ownCommitStarts();
-        }
         on.seen.remove(key);
         run(write, QStringLiteral("write of \"%1\"").arg(key));
-        if (commit)
-            on.ownCommitEnded(*commit);
         version = write.lastInsertId().toLongLong();
         write.finish();
     }
@@ -1053,15 +963,10 @@ void SqlitePreferences::Database::erase(Statements& on, const QString& key)
     on.erase.bindValue(0, key);
     {
         std::optional<Writing> writing;
-        std::optional<Statements::OwnCommit> commit;
-        if (!on.inTransaction) {
+        if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(0));
-            commit = on.ownCommitStarts();
-        }
         on.seen.remove(key);
         run(on.erase, QStringLiteral("removal of \"%1\"").arg(key));
-        if (commit)
-            on.ownCommitEnded(*commit);
         on.erase.finish();
     }
     if (!on.inTransaction) {
@@ -1180,7 +1085,6 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
     // Room for the whole transaction now: the log cannot be copied while it holds the write lock.
     db->makeRoom(*on, added);
     const Writing writing(*db->checkpointer, added);
-    const Statements::OwnCommit commit = on->ownCommitStarts();
     run(on->handle, QStringLiteral("BEGIN IMMEDIATE"));
     on->inTransaction = true;
     try {
@@ -1194,7 +1098,6 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
         }
         run(on->handle, QStringLiteral("COMMIT"));
         on->inTransaction = false;
-        on->ownCommitEnded(commit);
         for (std::size_t i = 0; i < writes.size(); ++i)
             on->wroteRow(writes[i].key, versions[i]);
     } catch (...) {

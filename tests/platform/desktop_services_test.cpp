@@ -279,39 +279,133 @@ TEST(SqlitePreferences, RowsReadTogetherSeeEveryWriteSinceTheLastLook)
 }
 
 // Two instances writing at once, each on its own thread and connection: every look of one, made
-// right after its own write, finds the other's writes that had ended before the look, never an
-// older value as unchanged.
-TEST(SqlitePreferences, ALookAfterTheOwnWriteSeesTheOtherInstancesWritesMadeMeanwhile)
+// right after a step of its own, finds the other's writes that had ended before the look, never an
+// older value as unchanged. A step that changes no row (the removal of a key that is not stored)
+// commits nothing, while the other's commit may come during its wait for the write lock.
+TEST(SqlitePreferences, ALookAfterTheOwnStepSeesTheOtherInstancesWritesMadeMeanwhile)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("prefs.sqlite");
-    SqlitePreferences mine(file);
-    constexpr int theirWrites = 1000;
-    std::atomic<int> written{0};
-    std::thread other([&] {
+    struct Step {
+        const char* what;
+        // The step's `n`th run, and what "mine" reads after it.
+        std::function<std::optional<QString>(SqlitePreferences&, int n)> run;
+    };
+    const Step steps[] = {
+        {"a write",
+         [](SqlitePreferences& mine, int n) {
+             mine.setString("mine", QString::number(n));
+             return std::optional(QString::number(n));
+         }},
+        {"a removal of a key not stored",
+         [](SqlitePreferences& mine, int) {
+             mine.remove("absent");
+             return std::optional<QString>();
+         }},
+        {"removals together of keys not stored",
+         [](SqlitePreferences& mine, int) {
+             mine.setStrings({{"absent", std::nullopt}, {"gone", std::nullopt}});
+             return std::optional<QString>();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("prefs.sqlite");
+        SqlitePreferences mine(file);
+        constexpr int theirWrites = 1000;
+        std::atomic<int> written{0};
+        std::thread other([&] {
+            SqlitePreferences theirs(file);
+            for (int n = 1; n <= theirWrites; ++n) {
+                theirs.setString("theirs", QString::number(n));
+                written.store(n);
+            }
+        });
+        // Joined however the test ends: a failed assertion returns while the other still writes.
+        const auto joined = qScopeGuard([&] { other.join(); });
+        std::optional<qint64> known;
+        int seen = 0;
+        int looks = 0;
+        std::optional<QString> mineNow;
+        while (seen < theirWrites) {
+            // A read between the look and the step, as a step reads what it changes.
+            EXPECT_EQ(mine.getString("mine"), mineNow);
+            mineNow = step.run(mine, ++looks);
+            const int before = written.load();
+            const std::vector<VersionedString> reads = mine.getStringsIfChanged({{"theirs", known}});
+            ASSERT_EQ(reads.size(), 1u);
+            if (!reads[0].unchanged) {
+                known = reads[0].version;
+                seen = reads[0].text ? reads[0].text->toInt() : 0;
+            }
+            ASSERT_GE(seen, before) << "look " << looks << " missed a write that had ended before it";
+        }
+    }
+}
+
+// A removal of a key that is not stored commits nothing, and waits for the write lock while
+// another instance holds it: the other's write that it waited for is seen by the next look, alone
+// or among the removals of a write together.
+TEST(SqlitePreferences, ALookSeesTheWriteThatARemovalOfNothingWaitedFor)
+{
+    struct Removal {
+        const char* what;
+        std::function<void(SqlitePreferences&)> run;
+    };
+    const Removal removals[] = {
+        {"alone", [](SqlitePreferences& mine) { mine.remove("absent"); }},
+        {"together", [](SqlitePreferences& mine) { mine.setStrings({{"absent", std::nullopt}, {"gone", std::nullopt}}); }},
+    };
+    for (const Removal& removal : removals) {
+        SCOPED_TRACE(removal.what);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("prefs.sqlite");
+        SqlitePreferences mine(file);
         SqlitePreferences theirs(file);
-        for (int n = 1; n <= theirWrites; ++n) {
-            theirs.setString("theirs", QString::number(n));
-            written.store(n);
+        mine.setString("theirs", "old");
+        // Looked at before, as a program has looked at its rows by then.
+        mine.getStringsIfChanged({{"theirs", std::nullopt}});
+        // Whether another connection holds the write lock now: taking it without waiting fails.
+        QSqlDatabase probe = QSqlDatabase::addDatabase("QSQLITE", "write-lock-probe");
+        const auto dropped = qScopeGuard([&] {
+            probe = QSqlDatabase();
+            QSqlDatabase::removeDatabase("write-lock-probe");
+        });
+        probe.setDatabaseName(file);
+        ASSERT_TRUE(probe.open());
+        QSqlQuery(probe).exec("PRAGMA busy_timeout = 0");
+        const auto lockHeldElsewhere = [&] {
+            QSqlQuery take(probe);
+            if (!take.exec("BEGIN IMMEDIATE"))
+                return true;
+            QSqlQuery(probe).exec("ROLLBACK");
+            return false;
+        };
+        // A large value holds the other's write lock long enough for the removal to come during it;
+        // a round whose write ended before its lock was seen is made again.
+        const QString large(4 * 1024 * 1024, QChar('x'));
+        bool waited = false;
+        for (int round = 1; round <= 20 && !waited; ++round) {
+            const std::optional<qint64> known = mine.getStringsIfChanged({{"theirs", std::nullopt}}).front().version;
+            std::atomic<bool> written{false};
+            // On a connection of its own, opened for the call (its opening takes no lock).
+            std::thread other([&] {
+                theirs.setString("theirs", large + QString::number(round));
+                written = true;
+            });
+            auto joined = qScopeGuard([&] { other.join(); });
+            while (!written && !waited)
+                waited = lockHeldElsewhere();
+            if (waited)
+                removal.run(mine);
+            other.join();
+            joined.dismiss();
+            if (!waited)
+                continue;
+            const VersionedString read = mine.getStringsIfChanged({{"theirs", known}}).front();
+            EXPECT_FALSE(read.unchanged) << "the look missed the write that had ended before it";
+            EXPECT_EQ(read.text, large + QString::number(round));
         }
-    });
-    // Joined however the test ends: a failed assertion returns while the other still writes.
-    const auto joined = qScopeGuard([&] { other.join(); });
-    std::optional<qint64> known;
-    int seen = 0;
-    int looks = 0;
-    while (seen < theirWrites) {
-        // A read between the look and the write, as a step reads what it changes.
-        EXPECT_EQ(mine.getString("mine"), looks > 0 ? std::optional(QString::number(looks)) : std::nullopt);
-        mine.setString("mine", QString::number(++looks));
-        const int before = written.load();
-        const std::vector<VersionedString> reads = mine.getStringsIfChanged({{"theirs", known}});
-        ASSERT_EQ(reads.size(), 1u);
-        if (!reads[0].unchanged) {
-            known = reads[0].version;
-            seen = reads[0].text ? reads[0].text->toInt() : 0;
-        }
-        ASSERT_GE(seen, before) << "look " << looks << " missed a write that had ended before it";
+        EXPECT_TRUE(waited) << "no round saw the other's write lock";
     }
 }
 

@@ -10,15 +10,23 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 
+#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace pelvora;
 using namespace std::chrono_literals;
@@ -871,6 +879,78 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemBuildsOnAnotherProcessesCopyQueueAndKey)
     EXPECT_EQ(openStored(OfflineCardService::kQueuePrefix, second)->size(), 1u);
     copy = openStored(OfflineCardService::kCachePrefix, second);
     ASSERT_TRUE(copy.has_value()) << "the copy, too, is sealed with their key";
+}
+
+// Whether the thread `tid` of this process is asleep in the kernel (Linux).
+bool asleep(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.size() > end + 2 && line.at(end + 2) == 'S';
+}
+
+// Every offline lookup removes the scan log's row, which is not stored: the removal commits
+// nothing, and another process's queue committed while it waits for the write lock is what the
+// next redeem builds on.
+TEST_F(OfflineCardStoreOnSqlite, ARedeemBuildsOnAQueueWrittenElsewhereDuringALookup)
+{
+    await(store.cacheCards({card("A"), card("B"), card("C")}, kUser));
+    await(redeem("A"));
+    Json theirs = await(store.getRedeemQueue(kUser));
+    ASSERT_EQ(theirs.size(), 1u);
+    theirs.push_back(queueEntry("C", 10, QStringLiteral("theirs")));
+    const QByteArray sealed = await(EncryptedValueCodec(OfflineCardService::kKeyEntry).encode(theirs)).toUtf8();
+
+    // Their connection takes the write lock and writes the queue, and commits once this process's
+    // removal is waiting for the lock.
+    const pid_t here = gettid();
+    std::atomic<bool> holding{false};
+    std::atomic<bool> removing{false};
+    std::thread other([&] {
+        const QString name = QStringLiteral("their-queue-writer");
+        {
+            QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            handle.setDatabaseName(file());
+            if (handle.open() && QSqlQuery(handle).exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                QSqlQuery write(handle);
+                write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, 'string', ?)"));
+                write.addBindValue(OfflineCardService::kQueuePrefix + kUser);
+                write.addBindValue(sealed);
+                write.exec();
+                holding = true;
+                while (!removing)
+                    std::this_thread::yield();
+                const auto cap = std::chrono::steady_clock::now() + 4s;
+                while (!asleep(here) && std::chrono::steady_clock::now() < cap)
+                    std::this_thread::yield();
+                QSqlQuery(handle).exec(QStringLiteral("COMMIT"));
+            }
+            holding = true;
+            handle.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    auto joined = qScopeGuard([&] {
+        removing = true;
+        other.join();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    EXPECT_EQ(await(store.findCachedCard(kUser, "B"))->status, CardStatus::unused);
+    removing = true;
+    await(store.clearUnknownOfflineScans(kUser));
+    other.join();
+    joined.dismiss();
+
+    await(redeem("B"));
+    const Json queue = await(store.getRedeemQueue(kUser));
+    ASSERT_EQ(queue.size(), 3u) << queue.dump();
+    EXPECT_EQ(queue[0]["barcode"], "A");
+    EXPECT_EQ(queue[1]["queueId"], "theirs");
+    EXPECT_EQ(queue[2]["barcode"], "B");
 }
 
 TEST_F(OfflineCardStoreOnSqlite, AKeyChangedByAnotherProcessOrALogoutIsNeverUsedStale)
