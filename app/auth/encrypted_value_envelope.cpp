@@ -1,6 +1,7 @@
 #include "app/auth/encrypted_value_envelope.h"
 
 #include "app/auth/session_store.h"
+#include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/crypto.h"
 #include "app/base/iso_time.h"
@@ -451,18 +452,24 @@ QCoro::Task<QString> sealText(KeySource source, bool withAlg, std::string plainT
 
 // Between seals on one thread: a fresh buffer of a large text (a copy of 10,000 cards is 8 MB)
 // costs a page fault for every page of it on each seal. Taken again only once nothing holds the
-// last text (it was stored and let go); a text past the size kept is made apart.
-QByteArray textBuffer(qsizetype size)
+// last text (it was stored and let go); a text past the size kept is made apart. `out` becomes the
+// text of `size` bytes; the place to write it is given, taken while the kept buffer had no other
+// holder, so that writing it copies nothing.
+char* textBuffer(qsizetype size, QByteArray& out)
 {
     constexpr qsizetype keptAtMost = 64 * 1024 * 1024;
     thread_local QByteArray kept;
-    if (size > keptAtMost)
-        return QByteArray(size, Qt::Uninitialized);
+    if (size > keptAtMost) {
+        out = QByteArray(size, Qt::Uninitialized);
+        return out.data();
+    }
     if (kept.isDetached() && kept.capacity() >= size)
         kept.resize(size);
     else
         kept = QByteArray(size, Qt::Uninitialized);
-    return kept;
+    char* const at = kept.data();
+    out = kept;
+    return at;
 }
 
 // {"v":1,["alg":…,]"nonce":…,"cipherText":…,"mac":…} in one buffer: base64 needs no escaping,
@@ -477,10 +484,11 @@ QByteArray envelopeBytes(QByteArrayView nonce, qsizetype cipherSize, bool withAl
     const QByteArrayView beforeCipherText = "\",\"cipherText\":\"";
     const QByteArrayView beforeMac = "\",\"mac\":\"";
     const QByteArrayView tail = "\"}";
-    QByteArray out = textBuffer(head.size() + crypto::base64Size(nonce.size()) + beforeCipherText.size()
-                                + crypto::base64Size(cipherSize) + beforeMac.size()
-                                + crypto::base64Size(crypto::kGcmTagSize) + tail.size());
-    char* at = out.data();
+    QByteArray out;
+    char* at = textBuffer(head.size() + crypto::base64Size(nonce.size()) + beforeCipherText.size()
+                              + crypto::base64Size(cipherSize) + beforeMac.size()
+                              + crypto::base64Size(crypto::kGcmTagSize) + tail.size(),
+                          out);
     const auto put = [&](QByteArrayView part) {
         std::memcpy(at, part.data(), size_t(part.size()));
         at += part.size();
@@ -509,16 +517,46 @@ QCoro::Task<QString> failedEncode(std::exception_ptr error)
     co_return QString();
 }
 
+// A stored text from this size on is read and opened on a worker thread, as the preferences store
+// writes one: a copy of 10,000 cards takes longer to decrypt and parse than the window may stay
+// still.
+constexpr qsizetype openOffThreadFrom = 256 * 1024;
+
+// readStoredForm, or none for a text it cannot read.
+std::optional<StoredForm> storedFormOf(const QString& stored)
+{
+    try {
+        return readStoredForm(stored);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// openEnvelope, or none for an envelope that does not open with the key.
+std::optional<Json> openedOrNothing(const EncryptedValueEnvelope& envelope, const QByteArray& key)
+{
+    try {
+        return openEnvelope(envelope, key);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<std::optional<Json>> decodeText(KeySource source, std::optional<QString> stored)
 {
     if (!stored)
         co_return std::nullopt;
-    StoredForm form;
-    try {
-        form = readStoredForm(*stored);
-    } catch (...) {
-        co_return std::nullopt;
+    const bool offThread = stored->size() >= openOffThreadFrom;
+    std::optional<StoredForm> read;
+    if (offThread) {
+        auto readForm = [text = std::move(*stored)] { return storedFormOf(text); };
+        read = co_await onWorkerThread(std::move(readForm));
+    } else {
+        read = storedFormOf(*stored);
     }
+    if (!read)
+        co_return std::nullopt;
+    StoredForm form = std::move(*read);
     if (form.kind == StoredForm::Nothing)
         co_return std::nullopt;
     if (form.kind == StoredForm::Legacy)
@@ -538,11 +576,10 @@ QCoro::Task<std::optional<Json>> decodeText(KeySource source, std::optional<QStr
         throwUnavailable();
     if (!form.envelope)
         co_return std::nullopt;
-    try {
-        co_return openEnvelope(*form.envelope, key);
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    if (!offThread)
+        co_return openedOrNothing(*form.envelope, key);
+    auto open = [envelope = std::move(*form.envelope), key] { return openedOrNothing(envelope, key); };
+    co_return co_await onWorkerThread(std::move(open));
 }
 
 QCoro::Task<Json> decodeListText(KeySource source, std::optional<QString> stored)
