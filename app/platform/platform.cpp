@@ -6,6 +6,7 @@
 #include <QAtomicInteger>
 
 #include <stdexcept>
+#include <utility>
 
 namespace pelvora::platform {
 namespace {
@@ -77,10 +78,11 @@ std::vector<std::optional<qint64>> Preferences::setStrings(const std::vector<Str
     return versions;
 }
 
+// Below this the hop to a worker costs more than the write.
+constexpr qsizetype offThreadFrom = 256 * 1024;
+
 QCoro::Task<std::vector<std::optional<qint64>>> Preferences::setStringsOffThread(std::vector<StringWrite> writes)
 {
-    // Below this the hop to a worker costs more than the write.
-    constexpr qsizetype offThreadFrom = 256 * 1024;
     qsizetype bytes = 0;
     for (const StringWrite& write : writes)
         bytes += write.utf8 ? write.utf8->size() : write.text ? write.text->size() : 0;
@@ -92,6 +94,21 @@ QCoro::Task<std::vector<std::optional<qint64>>> Preferences::setStringsOffThread
     Preferences* store = held.get();
     const auto write = [store, writes = std::move(writes)] { return store->setStrings(writes); };
     co_return co_await onWorkerThread(write);
+}
+
+QCoro::Task<std::optional<qint64>> Preferences::setUtf8VersionedOffThread(QString key, QByteArray utf8)
+{
+    const std::shared_ptr<Preferences> held = weak_from_this().lock();
+    if (!held || !callableFromAnyThread() || utf8.size() < offThreadFrom)
+        co_return setUtf8Versioned(key, utf8);
+    Preferences* store = held.get();
+    // The bytes are let go on the worker before the caller resumes: a sealed text's buffer is
+    // taken again by the next seal only once nothing holds it.
+    auto write = [store, key = std::move(key), utf8 = std::move(utf8)]() mutable {
+        const QByteArray bytes = std::exchange(utf8, QByteArray());
+        return store->setUtf8Versioned(key, bytes);
+    };
+    co_return co_await onWorkerThread(std::move(write));
 }
 
 SecureStorage& Platform::secureStorage() { return require<SecureStorage>("secure storage"); }

@@ -37,7 +37,7 @@ struct VersionedKey {
 };
 
 // One key of a write of several together: the string to store, or its UTF-8 bytes in `utf8`
-// instead; neither removes the key.
+// instead; a write with neither removes the key.
 struct StringWrite {
     QString key;
     std::optional<QString> text;
@@ -91,6 +91,8 @@ public:
     // the disk takes them; in place otherwise. It ends as setStrings does: with the versions, or
     // with its PreferencesError before the caller goes on.
     QCoro::Task<std::vector<std::optional<qint64>>> setStringsOffThread(std::vector<StringWrite> writes);
+    // setUtf8Versioned, moved to a worker thread as setStringsOffThread moves its writes.
+    QCoro::Task<std::optional<qint64>> setUtf8VersionedOffThread(QString key, QByteArray utf8);
 
     // Unique within the process, never reused: what is remembered about one store's versions is
     // never taken for another's.

@@ -560,7 +560,8 @@ TEST(SqlitePreferences, AnyThreadMayCallTheStoreSeveralAtOnce)
 
 namespace {
 
-// A store that tells on which thread each write of several together was made, and may refuse them.
+// A store that tells on which thread each write of several together, or of one value's bytes, was
+// made, and may refuse them.
 class ThreadTellingPreferences : public pelvora::test::FakePreferences {
 public:
     explicit ThreadTellingPreferences(bool anyThread) : anyThread(anyThread) {}
@@ -571,6 +572,13 @@ public:
         if (refuse)
             throw PreferencesError("disk full");
         return FakePreferences::setStrings(writes);
+    }
+    std::optional<qint64> setUtf8Versioned(const QString& key, const QByteArray& utf8) override
+    {
+        writer = QThread::currentThread();
+        if (refuse)
+            throw PreferencesError("disk full");
+        return FakePreferences::setUtf8Versioned(key, utf8);
     }
 
     const bool anyThread;
@@ -614,6 +622,19 @@ TEST(Preferences, ALargeWriteIsMadeOnAWorkerWhereTheStoreAllowsIt)
             EXPECT_FALSE(store->contains("copy"));
         }
         EXPECT_EQ(store->writer != QThread::currentThread(), c.onWorker);
+
+        // One value alone, as its bytes.
+        store->writer = nullptr;
+        try {
+            const std::optional<qint64> version = await(store->setUtf8VersionedOffThread("alone", value));
+            EXPECT_FALSE(c.refused) << "a refused write gave a version";
+            EXPECT_TRUE(store->getStringIfChanged("alone", version).unchanged);
+            EXPECT_EQ(store->getString("alone"), QString::fromUtf8(value));
+        } catch (const PreferencesError&) {
+            EXPECT_TRUE(c.refused) << "refused";
+            EXPECT_FALSE(store->contains("alone"));
+        }
+        EXPECT_EQ(store->writer != QThread::currentThread(), c.onWorker) << "alone";
     }
 }
 

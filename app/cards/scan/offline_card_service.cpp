@@ -45,6 +45,17 @@ struct BarcodeIndex {
     bool repeats = false;
 };
 
+// What the limits and a card's state ask of the redeem queue, so that a redeem looks through the
+// queue once per stored version, not at every step: the sum of the entries' values, added in the
+// queue's order, and the place of the first entry of each barcode (not blank).
+struct QueueSummary {
+    double pending = 0;
+    QHash<QString, qsizetype> firstOf;
+
+    // `entry`, the queue's `at`th, added at its end.
+    void add(const Json& entry, qsizetype at);
+};
+
 // A stored value in decoded form. Nothing is trusted from memory: a remembered value is reused
 // only while its preference row still has the version it was read or written with (every write
 // renews it, whichever instance or process makes it; one short read tells) and while the key it
@@ -61,6 +72,10 @@ struct Remembered {
     std::shared_ptr<const BarcodeIndex> barcodes;
     // The settings with their defaults, made from `value` on first use.
     std::shared_ptr<const OfflineCardSettings> settings;
+    // What a redeem asks of a queue (its sum, where each barcode is queued), made from `value` on
+    // first use; a redeem that appends to the queue hands it on with the entry added. Taken over
+    // like `value`.
+    std::shared_ptr<QueueSummary> queue;
     // The compact text of each element of a list: a change of one element re-writes the text of
     // that element only. Taken over like `value`.
     std::shared_ptr<std::vector<std::string>> elementTexts;
@@ -119,7 +134,7 @@ std::uint64_t currentKeyGeneration() { return settleGeneration(codec().keyGenera
 // in this process stays where it was (every change of the key this process makes or sees moves
 // it), and is taken again after a read that decrypted, which may have waited on the keyring. A key
 // changed by another process is seen at the next operation's look.
-struct KeyTurn {
+struct StepLook {
     std::optional<std::uint64_t> generation;
     // The key of `generation`, once a write of the operation needed it.
     QByteArray key;
@@ -139,18 +154,18 @@ struct KeyTurn {
     }
     bool holds() const { return generation && *generation == generationAsItStands(); }
 };
-using Turn = std::shared_ptr<KeyTurn>;
+using Look = std::shared_ptr<StepLook>;
 
-Turn newTurn() { return std::make_shared<KeyTurn>(); }
+Look newLook() { return std::make_shared<StepLook>(); }
 
-// The generation the values of this step are checked against: the turn's look while it holds.
-std::uint64_t provenGeneration(const Turn& turn)
+// The generation the values of this step are checked against: the step's look while it holds.
+std::uint64_t provenGeneration(const Look& look)
 {
-    if (turn && turn->holds())
-        return *turn->generation;
+    if (look && look->holds())
+        return *look->generation;
     const std::uint64_t generation = currentKeyGeneration();
-    if (turn)
-        turn->lookedAt(generation);
+    if (look)
+        look->lookedAt(generation);
     return generation;
 }
 
@@ -171,7 +186,7 @@ std::optional<qint64> knownVersion(const QString& key, std::uint64_t generation)
 // the read no longer knows that version and looks at the row again itself. A look that fails
 // leaves every read to itself, so that each fails, or not, where it did before (a redeem whose copy
 // cannot be read is still queued, and its mark refused).
-void lookAtRows(const Turn& turn, std::initializer_list<QString> keys)
+void lookAtRows(const Look& look, std::initializer_list<QString> keys)
 {
     std::vector<platform::VersionedKey> asked;
     asked.reserve(keys.size() + 1);
@@ -187,10 +202,10 @@ void lookAtRows(const Turn& turn, std::initializer_list<QString> keys)
     } catch (const std::exception&) {
         return;
     }
-    turn->lookedAt(settleGeneration(stamp ? codec().keyGeneration(reads.back()) : codec().keyGeneration()));
-    turn->looked.clear();
+    look->lookedAt(settleGeneration(stamp ? codec().keyGeneration(reads.back()) : codec().keyGeneration()));
+    look->looked.clear();
     for (std::size_t i = 0; i < keys.size(); ++i)
-        turn->looked.insert(asked[i].key, KeyTurn::Looked{asked[i].knownVersion, std::move(reads[i])});
+        look->looked.insert(asked[i].key, StepLook::Looked{asked[i].knownVersion, std::move(reads[i])});
 }
 
 enum class Shape { List, Object };
@@ -213,16 +228,16 @@ struct StoredRead {
 enum class ReadFor { Showing, Change };
 
 // The stored list or object; decoded only when the row changed since it was last seen.
-QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
+QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadFor::Showing, Look look = nullptr)
 {
-    const std::uint64_t generation = provenGeneration(turn);
+    const std::uint64_t generation = provenGeneration(look);
     const std::optional<qint64> known = knownVersion(key, generation);
     std::optional<platform::VersionedString> looked;
-    if (turn) {
-        if (const auto found = turn->looked.find(key); found != turn->looked.end()) {
+    if (look) {
+        if (const auto found = look->looked.find(key); found != look->looked.end()) {
             if (found->known == known)
                 looked = std::move(found->read);
-            turn->looked.erase(found);
+            look->looked.erase(found);
         }
     }
     platform::VersionedString read = looked ? std::move(*looked) : Platform::preferences().getStringIfChanged(key, known);
@@ -246,16 +261,16 @@ QCoro::Task<StoredRead> readStored(QString key, Shape shape, ReadFor use = ReadF
     result.entry.value = std::make_shared<Json>(coerce(std::move(decoded), shape));
     if (keep) {
         const std::uint64_t now = currentKeyGeneration();
-        if (turn)
-            turn->lookedAt(now);
+        if (look)
+            look->lookedAt(now);
         if (now == generation) {
             result.entry.version = *read.version;
             result.entry.keyGeneration = generation;
             remembered().insert(key, result.entry);
         }
-    } else if (turn && read.text) {
+    } else if (look && read.text) {
         // The decryption may have waited on the keyring: the next step looks at the stamp again.
-        turn->generation.reset();
+        look->generation.reset();
     }
     co_return result;
 }
@@ -268,84 +283,75 @@ QCoro::Task<Json> readList(QString key, ReadFor use = ReadFor::Showing)
     co_return Json(*read.entry.value);
 }
 
-// The stored list for reading only: no copy is made.
-QCoro::Task<std::shared_ptr<const Json>> readSharedList(QString key, Turn turn = nullptr)
-{
-    const StoredRead read = co_await readStored(std::move(key), Shape::List, ReadFor::Showing, std::move(turn));
-    co_return read.entry.value;
-}
-
 // The stored object, always an object.
-QCoro::Task<Json> readObject(QString key, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
+QCoro::Task<Json> readObject(QString key, ReadFor use = ReadFor::Showing, Look look = nullptr)
 {
-    const StoredRead read = co_await readStored(std::move(key), Shape::Object, use, std::move(turn));
+    const StoredRead read = co_await readStored(std::move(key), Shape::Object, use, std::move(look));
     // A copy: co_return moves from a plain lvalue, and this one is still remembered.
     co_return Json(*read.entry.value);
 }
 
-// The key to seal with and its generation: the turn's while it holds, else the codec's (made when
-// missing, as any write does).
+// The key to seal with and its generation: the one of the step's look while it holds, else the
+// codec's (made when missing, as any write does).
 struct SealingKey {
     QByteArray key;
     std::uint64_t generation = 0;
 };
 
-QCoro::Task<SealingKey> sealingKey(Turn turn)
+QCoro::Task<SealingKey> sealingKey(Look look)
 {
-    if (turn && turn->holds()) {
+    if (look && look->holds()) {
         // The key the step's look at the stamp vouched for, kept since.
-        if (turn->key.isEmpty()) {
-            if (std::optional<QByteArray> kept = codec().keyKeptSinceLook(*turn->generation))
-                turn->key = std::move(*kept);
+        if (look->key.isEmpty()) {
+            if (std::optional<QByteArray> kept = codec().keyKeptSinceLook(*look->generation))
+                look->key = std::move(*kept);
         }
-        if (!turn->key.isEmpty())
-            co_return SealingKey{turn->key, *turn->generation};
+        if (!look->key.isEmpty())
+            co_return SealingKey{look->key, *look->generation};
     }
     SealingKey sealing;
     sealing.key = co_await codec().getOrCreateSecretKey();
     // Read right after the key was had, nothing run between: the generation of this very key.
     sealing.generation = settleGeneration(generationAsItStands());
-    if (turn) {
-        turn->lookedAt(sealing.generation);
-        turn->key = sealing.key;
+    if (look) {
+        look->lookedAt(sealing.generation);
+        look->key = sealing.key;
     }
     co_return sealing;
 }
 
 // The preference is only set once the envelope exists, so a failed write leaves the old value.
 // What was written (`written`, the value and its derived forms) is remembered under the version of
-// this very write and the generation of the key that sealed it.
-void storeSealed(const QString& key, const QByteArray& text, Remembered written, const SealingKey& sealing)
+// this very write and the generation of the key that sealed it. A large text (a copy of thousands
+// of cards) is written on a worker thread, as the store's other large writes are, so that the
+// window stays live; the caller still holds the user's lock until it is written.
+QCoro::Task<void> storeSealed(QString key, QByteArray text, Remembered written, SealingKey sealing)
 {
     remembered().remove(key);
-    const std::optional<qint64> version = Platform::preferences().setUtf8Versioned(key, text);
-    if (version) {
+    const quint64 store = Platform::preferences().instanceId();
+    const std::optional<qint64> version = co_await Platform::preferences().setUtf8VersionedOffThread(key, std::move(text));
+    if (version && Platform::preferences().instanceId() == store) {
         written.version = *version;
         written.keyGeneration = sealing.generation;
         remembered().insert(key, std::move(written));
     }
 }
 
-void sealAndStore(const QString& key, std::string_view compactText, Remembered written, const SealingKey& sealing)
+QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written, Look look = nullptr)
 {
-    const QByteArray text = EncryptedValueEnvelope::sealToBytes(
+    const SealingKey sealing = co_await sealingKey(std::move(look));
+    QByteArray text = EncryptedValueEnvelope::sealToBytes(
         QByteArrayView(compactText.data(), qsizetype(compactText.size())), sealing.key, codec().writesAlg());
-    storeSealed(key, text, std::move(written), sealing);
-}
-
-QCoro::Task<void> writeCompact(QString key, std::string compactText, Remembered written, Turn turn = nullptr)
-{
-    const SealingKey sealing = co_await sealingKey(std::move(turn));
-    sealAndStore(key, compactText, std::move(written), sealing);
+    co_await storeSealed(std::move(key), std::move(text), std::move(written), sealing);
 }
 
 // `derived` hands on forms of the card list that are still right for `value`.
-QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remembered(), Turn turn = nullptr)
+QCoro::Task<void> writeValue(QString key, Json value, Remembered derived = Remembered(), Look look = nullptr)
 {
     // The project's one compact writer, so reals inside the cipher text follow the number rule.
     std::string compactText = json::compact(value);
     derived.value = std::make_shared<Json>(std::move(value));
-    co_await writeCompact(std::move(key), std::move(compactText), std::move(derived), std::move(turn));
+    co_await writeCompact(std::move(key), std::move(compactText), std::move(derived), std::move(look));
 }
 
 // Every value or none (one transaction of the store). The versions of these writes are not
@@ -441,26 +447,19 @@ OwnedList ownedList(const QString& key, Remembered& entry)
     return owned;
 }
 
-// The stored list to change and write back (under the user's lock).
-QCoro::Task<OwnedList> takeList(QString key, Turn turn = nullptr)
-{
-    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change, std::move(turn));
-    co_return ownedList(key, read.entry);
-}
-
 // Writes the list from its elements' texts, so the unchanged elements are not written again. The
 // list's text is sealed as it is put together from them, never copied whole into one buffer (a copy
 // of 10,000 cards is megabytes).
-QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derived = Remembered(), Turn turn = nullptr)
+QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derived = Remembered(), Look look = nullptr)
 {
-    const SealingKey sealing = co_await sealingKey(std::move(turn));
+    const SealingKey sealing = co_await sealingKey(std::move(look));
     qsizetype length = 2 + qsizetype(owned.texts.size());
     if (!owned.texts.empty())
         length -= 1;
     for (const std::string& text : owned.texts)
         length += qsizetype(text.size());
     const std::vector<std::string>& texts = owned.texts;
-    const QByteArray text = EncryptedValueEnvelope::sealPartsToBytes(
+    QByteArray text = EncryptedValueEnvelope::sealPartsToBytes(
         length,
         [&](const std::function<void(QByteArrayView)>& part) {
             part("[");
@@ -475,7 +474,7 @@ QCoro::Task<void> writeOwnedList(QString key, OwnedList owned, Remembered derive
 
     derived.value = std::make_shared<Json>(std::move(owned.list));
     derived.elementTexts = std::make_shared<std::vector<std::string>>(std::move(owned.texts));
-    storeSealed(key, text, std::move(derived), sealing);
+    co_await storeSealed(std::move(key), std::move(text), std::move(derived), sealing);
 }
 
 // ---- small readers ----------------------------------------------------------------------------
@@ -558,6 +557,7 @@ void attachDerived(const QString& key, const Remembered& entry)
         found->cards = entry.cards;
         found->barcodes = entry.barcodes;
         found->settings = entry.settings;
+        found->queue = entry.queue;
     }
 }
 
@@ -593,15 +593,15 @@ const BarcodeIndex& barcodeIndexOf(const QString& key, Remembered& entry)
 }
 
 // The copy as stored; a legacy plain value is written back as an envelope. Runs under the lock.
-QCoro::Task<Remembered> loadStoredCards(QString userId, Turn turn = nullptr)
+QCoro::Task<Remembered> loadStoredCards(QString userId, Look look = nullptr)
 {
     const QString key = cacheKey(userId);
-    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change, turn);
+    StoredRead read = co_await readStored(key, Shape::List, ReadFor::Change, look);
     if (read.legacy) {
         // The rewrite is only an upgrade of what was read; when the key store fails it is tried
         // again at the next read rather than failing this one.
         try {
-            co_await writeValue(key, *read.entry.value, Remembered(), turn);
+            co_await writeValue(key, *read.entry.value, Remembered(), look);
         } catch (...) {
         }
     }
@@ -615,30 +615,54 @@ QCoro::Task<QList<VirtualCard>> loadCards(QString userId)
 }
 
 // A read outside the lock: only the rare legacy upgrade (a write) waits for the user's turn.
-QCoro::Task<Remembered> storedCardsForRead(QString userId, ReadFor use = ReadFor::Showing, Turn turn = nullptr)
+QCoro::Task<Remembered> storedCardsForRead(QString userId, ReadFor use = ReadFor::Showing, Look look = nullptr)
 {
-    StoredRead read = co_await readStored(cacheKey(userId), Shape::List, use, std::move(turn));
+    StoredRead read = co_await readStored(cacheKey(userId), Shape::List, use, std::move(look));
     if (!read.legacy)
         co_return read.entry;
     std::function<QCoro::Task<Remembered>()> action = [userId] { return loadStoredCards(userId); };
     co_return co_await OfflineCardService::userLock().run<Remembered>(userId, std::move(action));
 }
 
-// The first queued redeem of the barcode (not blank), for the card's state. A barcode stored as a
-// string is compared as its bytes, without a QString made of every entry's.
-const Json* queuedRedeemOf(const Json& queue, const QString& barcode)
+void QueueSummary::add(const Json& entry, qsizetype at)
+{
+    pending += memberNumber(entry, "value");
+    const QString barcode = memberText(entry, "barcode");
+    if (!barcode.isEmpty() && !firstOf.contains(barcode))
+        firstOf.insert(barcode, at);
+}
+
+// The queue's summary, made once per stored version.
+QueueSummary& queueSummaryOf(const QString& key, Remembered& entry)
+{
+    if (!entry.queue) {
+        auto summary = std::make_shared<QueueSummary>();
+        const Json& queue = *entry.value;
+        summary->firstOf.reserve(qsizetype(queue.size()));
+        for (std::size_t i = 0; i < queue.size(); ++i)
+            summary->add(queue[i], qsizetype(i));
+        entry.queue = std::move(summary);
+        attachDerived(key, entry);
+    }
+    return *entry.queue;
+}
+
+// The summary of the queue just taken from `entry` (ownedList; queueSummaryOf made it before), to
+// change with it: taken over when nothing else holds it, else copied.
+QueueSummary ownedSummary(Remembered& entry)
+{
+    std::shared_ptr<QueueSummary> summary = std::move(entry.queue);
+    return summary.use_count() == 1 ? std::move(*summary) : *summary;
+}
+
+// The first queued redeem of the barcode (not blank), for the card's state.
+const Json* queuedRedeemOf(const QString& key, Remembered& queue, const QString& barcode)
 {
     if (barcode.isEmpty())
         return nullptr;
-    const std::string wanted = barcode.toStdString();
-    for (const Json& entry : queue) {
-        const Json* value = json::find(entry, "barcode");
-        const bool same = value && value->is_string() ? value->get_ref<const std::string&>() == wanted
-                                                      : memberText(entry, "barcode") == barcode;
-        if (same)
-            return &entry;
-    }
-    return nullptr;
+    const QHash<QString, qsizetype>& firstOf = queueSummaryOf(key, queue).firstOf;
+    const auto found = firstOf.constFind(barcode);
+    return found == firstOf.cend() ? nullptr : &(*queue.value)[std::size_t(*found)];
 }
 
 // A redeem is two writes, the queue entry and then the card's mark: a card whose redeem is queued
@@ -783,10 +807,10 @@ QCoro::Task<void> removeCardsNow(QSet<QString> barcodes, QString userId)
 // Only the marked cards are converted; the other maps are written back as they were stored, and
 // the card records and the barcode index already made for the list carry over to the new one.
 QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::optional<QString> usedBy,
-                                  QString userId, Turn turn, std::optional<DateTime> at = std::nullopt)
+                                  QString userId, Look look, std::optional<DateTime> at = std::nullopt)
 {
     const QString key = cacheKey(userId);
-    Remembered entry = co_await loadStoredCards(userId, turn);
+    Remembered entry = co_await loadStoredCards(userId, look);
     barcodeIndexOf(key, entry);
     const std::shared_ptr<const BarcodeIndex> index = entry.barcodes;
     // Taken over with the list when nothing else holds them, so neither is copied whole.
@@ -826,7 +850,7 @@ QCoro::Task<void> markCardUsedNow(QString barcode, QString customerName, std::op
     Remembered derived;
     derived.cards = std::make_shared<const QList<VirtualCard>>(std::move(updated));
     derived.barcodes = index;
-    co_await writeOwnedList(key, std::move(list), std::move(derived), std::move(turn));
+    co_await writeOwnedList(key, std::move(list), std::move(derived), std::move(look));
 }
 
 QCoro::Task<void> clearCardsNow(QString userId)
@@ -838,10 +862,10 @@ QCoro::Task<void> clearCardsNow(QString userId)
 // ---- settings ---------------------------------------------------------------------------------
 
 // The settings with their defaults, made once per stored version.
-QCoro::Task<std::shared_ptr<const OfflineCardSettings>> sharedSettings(QString userId, ReadFor use, Turn turn)
+QCoro::Task<std::shared_ptr<const OfflineCardSettings>> sharedSettings(QString userId, ReadFor use, Look look)
 {
     const QString key = settingsKey(userId);
-    StoredRead read = co_await readStored(key, Shape::Object, use, std::move(turn));
+    StoredRead read = co_await readStored(key, Shape::Object, use, std::move(look));
     if (!read.entry.settings) {
         read.entry.settings =
             std::make_shared<const OfflineCardSettings>(OfflineCardSettings::withDefaults(*read.entry.value));
@@ -882,48 +906,58 @@ QCoro::Task<bool> clearCardsIfExpiredNow(QString userId, std::function<bool(cons
 
 // The key of the limit that queueing `value` would break, or none. Reaching a limit exactly is
 // allowed.
-std::optional<QString> brokenLimit(const OfflineCardSettings& settings, const Json& queue, double value)
+std::optional<QString> brokenLimit(const OfflineCardSettings& settings, std::size_t count, const QueueSummary& queue,
+                                   double value)
 {
-    double pending = 0;
-    for (const Json& entry : queue)
-        pending += memberNumber(entry, "value");
-    if (std::int64_t(queue.size()) >= settings.maxPendingCount())
+    if (std::int64_t(count) >= settings.maxPendingCount())
         return OfflineCardService::kMaxCountReachedKey;
-    if (pending + value > settings.maxPendingAmount())
+    if (queue.pending + value > settings.maxPendingAmount())
         return OfflineCardService::kMaxAmountReachedKey;
     return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> validateNow(QString userId, double value)
 {
-    const Turn turn = newTurn();
-    lookAtRows(turn, {settingsKey(userId), queueKey(userId)});
-    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Showing, turn);
-    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId), turn);
-    const std::optional<QString> key = brokenLimit(*settings, *queue, value);
-    if (!key)
+    const Look look = newLook();
+    lookAtRows(look, {settingsKey(userId), queueKey(userId)});
+    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Showing, look);
+    const QString key = queueKey(userId);
+    StoredRead queue = co_await readStored(key, Shape::List, ReadFor::Showing, look);
+    const std::optional<QString> broken =
+        brokenLimit(*settings, queue.entry.value->size(), queueSummaryOf(key, queue.entry), value);
+    if (!broken)
         co_return std::nullopt;
-    co_return tr(*key);
+    co_return tr(*broken);
 }
 
-// The entry joins the queue, limits checked again here and an id given where it has none.
+// The entry joins the queue, limits checked again here and an id given where it has none. The
+// queue's summary, with the entry added, is handed on to the queue written.
 QCoro::Task<void> appendWithinLimits(QString userId, std::shared_ptr<const OfflineCardSettings> settings,
-                                     OwnedList queue, Json entry, Turn turn)
+                                     Remembered stored, Json entry, Look look)
 {
-    if (const std::optional<QString> key = brokenLimit(*settings, queue.list, memberNumber(entry, "value")))
-        throw OfflineQueueLimitError(*key, tr(*key));
+    const QString key = queueKey(userId);
+    // Made from the queue before the queue is taken.
+    queueSummaryOf(key, stored);
+    OwnedList queue = ownedList(key, stored);
+    QueueSummary summary = ownedSummary(stored);
+    if (const std::optional<QString> broken =
+            brokenLimit(*settings, queue.list.size(), summary, memberNumber(entry, "value")))
+        throw OfflineQueueLimitError(*broken, tr(*broken));
     if (memberText(entry, "queueId").isEmpty())
         entry["queueId"] = uuid::v4().toStdString();
+    summary.add(entry, qsizetype(queue.list.size()));
     queue.append(std::move(entry));
-    co_await writeOwnedList(queueKey(userId), std::move(queue), Remembered(), std::move(turn));
+    Remembered derived;
+    derived.queue = std::make_shared<QueueSummary>(std::move(summary));
+    co_await writeOwnedList(key, std::move(queue), std::move(derived), std::move(look));
 }
 
 QCoro::Task<void> enqueueNow(QString userId, Json entry)
 {
-    const Turn turn = newTurn();
-    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, turn);
-    OwnedList queue = co_await takeList(queueKey(userId), turn);
-    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry), turn);
+    const Look look = newLook();
+    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, look);
+    StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change, look);
+    co_await appendWithinLimits(userId, settings, std::move(stored.entry), std::move(entry), look);
 }
 
 // The queue entry and the card's mark, in this order: a crash between them leaves the redeem
@@ -933,13 +967,13 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
 {
     const QString barcode = memberText(entry, "barcode");
     const QString customerName = memberText(entry, "customerName");
-    const Turn turn = newTurn();
-    lookAtRows(turn, {settingsKey(userId), queueKey(userId), cacheKey(userId)});
-    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, turn);
-    StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change, turn);
-    if (const Json* earlier = queuedRedeemOf(*stored.entry.value, barcode)) {
+    const Look look = newLook();
+    lookAtRows(look, {settingsKey(userId), queueKey(userId), cacheKey(userId)});
+    const std::shared_ptr<const OfflineCardSettings> settings = co_await sharedSettings(userId, ReadFor::Change, look);
+    StoredRead stored = co_await readStored(queueKey(userId), Shape::List, ReadFor::Change, look);
+    if (const Json* earlier = queuedRedeemOf(queueKey(userId), stored.entry, barcode)) {
         const Json redeemed = *earlier;
-        Remembered cards = co_await loadStoredCards(userId, turn);
+        Remembered cards = co_await loadStoredCards(userId, look);
         const QList<VirtualCard>& list = cardsOf(cacheKey(userId), cards);
         const bool unmarked = std::any_of(list.cbegin(), list.cend(), [&](const VirtualCard& card) {
             return card.barcode == barcode && card.status != CardStatus::used;
@@ -948,18 +982,17 @@ QCoro::Task<bool> redeemNow(QString userId, Json entry, std::optional<QString> u
         // stored, so a refused mark is tried again by the next redeem of the card.
         try {
             if (unmarked)
-                co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId, turn,
+                co_await markCardUsedNow(barcode, memberText(redeemed, "customerName"), usedBy, userId, look,
                                          parseIso(memberText(redeemed, "queuedAt")));
         } catch (const std::exception&) {
         }
         co_return false;
     }
-    OwnedList queue = ownedList(queueKey(userId), stored.entry);
-    co_await appendWithinLimits(userId, settings, std::move(queue), std::move(entry), turn);
+    co_await appendWithinLimits(userId, settings, std::move(stored.entry), std::move(entry), look);
     // From here the redeem is queued whatever happens to its mark: the caller is told which.
     std::exception_ptr markRefused;
     try {
-        co_await markCardUsedNow(barcode, customerName, usedBy, userId, turn);
+        co_await markCardUsedNow(barcode, customerName, usedBy, userId, look);
     } catch (...) {
         markRefused = std::current_exception();
     }
@@ -1205,9 +1238,9 @@ QCoro::Task<QList<VirtualCard>> OfflineCardService::getCachedCards(QString userI
 
 QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QString userId, QString barcode) const
 {
-    const Turn turn = newTurn();
-    lookAtRows(turn, {cacheKey(userId), queueKey(userId)});
-    Remembered entry = co_await storedCardsForRead(userId, ReadFor::Showing, turn);
+    const Look look = newLook();
+    lookAtRows(look, {cacheKey(userId), queueKey(userId)});
+    Remembered entry = co_await storedCardsForRead(userId, ReadFor::Showing, look);
     if (barcode.isEmpty())
         co_return std::nullopt;
     const QString key = cacheKey(userId);
@@ -1218,8 +1251,8 @@ QCoro::Task<std::optional<VirtualCard>> OfflineCardService::findCachedCard(QStri
     const VirtualCard card = cardsOf(key, entry).at(*found);
     if (card.status == CardStatus::used)
         co_return card;
-    const std::shared_ptr<const Json> queue = co_await readSharedList(queueKey(userId), turn);
-    if (const Json* redeemed = queuedRedeemOf(*queue, barcode))
+    StoredRead queue = co_await readStored(queueKey(userId), Shape::List, ReadFor::Showing, look);
+    if (const Json* redeemed = queuedRedeemOf(queueKey(userId), queue.entry, barcode))
         co_return usedByQueuedRedeem(card, *redeemed);
     co_return card;
 }
@@ -1251,7 +1284,7 @@ QCoro::Task<void> OfflineCardService::removeCardsByBarcode(QSet<QString> barcode
 QCoro::Task<void> OfflineCardService::markCardUsed(QString barcode, QString customerName,
                                                    std::optional<QString> usedBy, QString userId) const
 {
-    return locked<void>(userId, [=] { return markCardUsedNow(barcode, customerName, usedBy, userId, newTurn()); });
+    return locked<void>(userId, [=] { return markCardUsedNow(barcode, customerName, usedBy, userId, newLook()); });
 }
 
 QCoro::Task<void> OfflineCardService::clearCachedCards(QString userId) const
