@@ -1,6 +1,7 @@
 #include "app/platform/desktop_services.h"
 
 #include "app/base/clock_timer.h"
+#include "app/platform/log_copy_plan.h"
 #include "app/platform/product_version.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -117,6 +119,39 @@ void carryOver(QSqlDatabase& handle, QSettings& legacy)
 
 namespace {
 
+// Told by SQLite after each commit of a connection of this instance: how many frames the log holds
+// after it, fewer than before when the commit started the log again (after a copy of the whole
+// log, this instance's or another's). -1 while nothing was told since the last look.
+using LogFrames = std::atomic<qint64>;
+
+int toldLogFrames(void* frames, sqlite3*, const char*, int count)
+{
+    static_cast<LogFrames*>(frames)->store(count);
+    return SQLITE_OK;
+}
+
+// The SQLite connection under the one Qt opened, none for another driver.
+sqlite3* connectionOf(const QSqlDatabase& on)
+{
+    const QVariant driverHandle = on.driver()->handle();
+    return qstrcmp(driverHandle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(driverHandle.constData())
+                                                              : nullptr;
+}
+
+// Set after the connection's settings: its own copies' setting (wal_autocheckpoint) takes the same
+// place.
+void watchLog(const QSqlDatabase& handle, LogFrames& frames)
+{
+    if (sqlite3* const connection = connectionOf(handle))
+        sqlite3_wal_hook(connection, toldLogFrames, &frames);
+}
+
+// How long a write near the bound waits at most for the round of the copy running to end: a run of
+// large writes that the disk cannot copy as fast as they come is slowed a little at every write,
+// rather than stopped once for the whole backlog at the bound, and each round then has about one
+// write to copy, so that the copy ends with little left.
+constexpr auto briefWait = std::chrono::milliseconds(40);
+
 // Copies the log back into the file on a connection of its own, on its own thread: the copy ends in
 // a flush to disk that, made by the writer, stalled an offline shift for as long as its writes took.
 // Every copy is passive: it never takes the lock that writers wait for, nor waits for a reader or a
@@ -132,27 +167,19 @@ namespace {
 // The log's file is never cut while writes go on (cutting a few hundred megabytes off a file takes
 // the file system a tenth of a second and more, and the write that cut it waited for that): after a
 // pause, once the whole log is copied, a file grown past `cutPast` is emptied.
-enum class CopyWait { No, Briefly, UntilCopied };
-
-// How long a write near the bound waits at most for the round of the copy running to end: a run of
-// large writes that the disk cannot copy as fast as they come is slowed a little at every write,
-// rather than stopped once for the whole backlog at the bound, and each round then has about one
-// write to copy, so that the copy ends with little left.
-constexpr auto briefWait = std::chrono::milliseconds(40);
-
-// The most this instance may have written since the last round began for the thread to hold its
-// writes while it copies that and starts the log again: a queue entry, not a card copy, whose flush
-// to disk and copy into the file held the next write for tens of milliseconds.
-constexpr qint64 heldCopyBytesAtMost = 1024 * 1024;
-
+// This class is the copier: the thread, its connection and the waits. What it does when is its
+// plan's (LogCopyPlan), kept under its lock.
 class Checkpointer {
 public:
-    Checkpointer(QString path, qint64 cutPast) : path(std::move(path)), logPath(this->path + QStringLiteral("-wal")), cutPast(cutPast) {}
+    Checkpointer(QString path, qint64 cutPast, LogFrames& logFrames)
+        : path(std::move(path)), logPath(this->path + QStringLiteral("-wal")), logFrames(logFrames), plan(cutPast)
+    {
+    }
     ~Checkpointer()
     {
         {
             std::lock_guard lock(mutex);
-            stopping = true;
+            plan.stop();
         }
         wake.notify_one();
         done.notify_all();
@@ -168,8 +195,7 @@ public:
     {
         {
             std::lock_guard lock(mutex);
-            requested = true;
-            cutAsked = cutAsked || afterPause;
+            plan.request(afterPause);
             startWorker();
         }
         wake.notify_one();
@@ -178,14 +204,14 @@ public:
     void setCutPast(qint64 bytes)
     {
         std::lock_guard lock(mutex);
-        cutPast = bytes;
+        plan.setCutPast(bytes);
     }
 
     // How many copies of the whole log were asked for by a write and tried, made or not.
     std::uint64_t fullCopiesTried()
     {
         std::lock_guard hold(mutex);
-        return fullCopies;
+        return plan.wholeCopiesTried();
     }
 
     // A copy asked for by a write past half the bound, waited for as long as `wait` says. True when
@@ -194,20 +220,17 @@ public:
     {
         std::unique_lock lock(mutex);
         startWorker();
-        if (fullAsked == fullDone || wait == CopyWait::UntilCopied)
-            fullAsked = fullDone + 1 + (fullRunning ? 1 : 0);
-        const std::uint64_t ticket = fullAsked;
+        const std::uint64_t ticket = plan.askWholeCopy(wait);
         wake.notify_one();
-        const auto copied = [&] { return fullDone >= ticket || stopping; };
         if (wait == CopyWait::No)
             return false;
         if (wait == CopyWait::Briefly) {
-            const std::uint64_t round = roundsEnded;
-            done.wait_for(lock, briefWait, [&] { return copied() || roundsEnded != round; });
+            const std::uint64_t round = plan.roundsEnded();
+            done.wait_for(lock, briefWait, [&] { return plan.endedFor(ticket) || plan.roundsEnded() != round; });
         } else {
-            done.wait(lock, copied);
+            done.wait(lock, [&] { return plan.endedFor(ticket); });
         }
-        return fullDone >= ticket && fullCopied;
+        return plan.copiedFor(ticket);
     }
 
     // Around each write transaction of this instance, outside any wait for a copy: a write that
@@ -216,24 +239,19 @@ public:
     void beginWrite(qint64 added)
     {
         std::unique_lock lock(mutex);
-        writable.wait(lock, [this] { return !held || stopping; });
-        ++writing;
-        addingBytes += added;
+        writable.wait(lock, [this] { return plan.writeMayBegin(); });
+        plan.writeBegins(added);
     }
     void endWrite(qint64 added)
     {
         {
             std::lock_guard lock(mutex);
-            --writing;
-            addingBytes -= added;
-            writtenBytes += added;
+            plan.writeEnds(added);
         }
         quiet.notify_all();
     }
 
 private:
-    enum class Copied { Whole, Part, OtherCopyRunning, Failed };
-
     void startWorker()
     {
         if (!worker.joinable())
@@ -258,7 +276,7 @@ private:
         for (;;) {
             {
                 std::lock_guard lock(mutex);
-                writtenBefore = writtenBytes;
+                writtenBefore = plan.written();
             }
             bool otherCopyRunning = false;
             const auto frames = round(handle, otherCopyRunning);
@@ -270,7 +288,7 @@ private:
             std::tie(inLog, copied) = *frames;
             {
                 std::lock_guard lock(mutex);
-                ++roundsEnded;
+                plan.roundEnded();
             }
             done.notify_all();
             if (copied >= inLog)
@@ -279,7 +297,7 @@ private:
                 return Copied::Part;
             copiedBefore = copied;
             std::lock_guard lock(mutex);
-            if (stopping)
+            if (plan.stopped())
                 return Copied::Part;
         }
     }
@@ -299,50 +317,42 @@ private:
                 // store's own writes do; the copies flush as before.
                 QSqlQuery(handle).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
                 QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+                // Its start of the log again is told to the instance's count, as its writes are.
+                watchLog(handle, logFrames);
             }
-            // Another instance's copy of the same log: asked again after a short pause, a few times
-            // over, so that a copy is not lost while both run.
-            constexpr int retriesAtMost = 20;
             constexpr auto retryPause = std::chrono::milliseconds(50);
             int retriesLeft = 0;
             std::unique_lock lock(mutex);
             for (;;) {
-                const auto asked = [this] { return requested || fullAsked > fullDone || stopping; };
+                const auto asked = [this] { return plan.asked(); };
                 if (retriesLeft > 0)
                     wake.wait_for(lock, retryPause, asked);
                 else
                     wake.wait(lock, asked);
-                if (stopping)
+                if (plan.stopped())
                     break;
-                const bool full = fullAsked > fullDone;
-                const std::uint64_t ticket = fullAsked;
-                if (!requested && !full && retriesLeft == 0)
+                const std::optional<LogCopyPlan::Job> job = plan.takeJob(retriesLeft > 0);
+                if (!job)
                     continue;
-                requested = false;
-                const bool cut = std::exchange(cutAsked, false);
-                const qint64 cutWhenPast = cutPast;
-                fullRunning = full;
                 lock.unlock();
                 qint64 inLog = 0;
                 qint64 writtenBefore = 0;
                 Copied result = open ? copy(handle, inLog, writtenBefore) : Copied::Failed;
-                if (cut && result == Copied::Whole && QFileInfo(logPath).size() > cutWhenPast)
+                const qint64 fileBytes = job->cut && result == Copied::Whole ? QFileInfo(logPath).size() : 0;
+                switch (LogCopyPlan::after(*job, result, fileBytes, inLog)) {
+                case LogCopyPlan::Then::Cut:
                     QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-                else if ((full || cut) && result == Copied::Whole && inLog > 0)
+                    break;
+                case LogCopyPlan::Then::StartAgain:
                     result = copyRestAndStartAgain(handle, inLog, writtenBefore);
-                lock.lock();
-                if (full) {
-                    fullRunning = false;
-                    fullDone = ticket;
-                    fullCopied = result == Copied::Whole;
-                    ++fullCopies;
-                    done.notify_all();
+                    break;
+                case LogCopyPlan::Then::Nothing:
+                    break;
                 }
-                // A write that waited has its answer already: the retry is the thread's own.
-                if (result == Copied::OtherCopyRunning)
-                    retriesLeft = retriesLeft > 0 ? retriesLeft - 1 : retriesAtMost;
-                else
-                    retriesLeft = 0;
+                lock.lock();
+                retriesLeft = plan.ended(*job, result, retriesLeft);
+                if (job->whole)
+                    done.notify_all();
             }
             lock.unlock();
             handle.close();
@@ -358,15 +368,15 @@ private:
         for (;;) {
             {
                 std::unique_lock lock(mutex);
-                if (stopping)
+                if (plan.stopped())
                     return Copied::Part;
-                if (writtenBytes + addingBytes - writtenBefore <= heldCopyBytesAtMost) {
-                    held = true;
-                    quiet.wait(lock, [this] { return writing == 0 || stopping; });
+                if (plan.mayHoldWrites(writtenBefore)) {
+                    plan.holdWrites(true);
+                    quiet.wait(lock, [this] { return plan.noWriteUnderWay(); });
                     break;
                 }
                 // Only a write under way is more: the next round is for it.
-                quiet.wait(lock, [&] { return writtenBytes != writtenBefore || writing == 0 || stopping; });
+                quiet.wait(lock, [&] { return plan.written() != writtenBefore || plan.noWriteUnderWay(); });
             }
             result = copy(handle, inLog, writtenBefore);
             if (result != Copied::Whole)
@@ -377,7 +387,7 @@ private:
             startAgain(handle);
         {
             std::lock_guard lock(mutex);
-            held = false;
+            plan.holdWrites(false);
         }
         writable.notify_all();
         return result;
@@ -407,27 +417,15 @@ private:
 
     const QString path;
     const QString logPath;
+    LogFrames& logFrames;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    // The thread holds this instance's writes (`held`) once none is under way (`quiet`).
+    // The thread holds this instance's writes once none is under way (`quiet`); they go on at
+    // `writable`.
     std::condition_variable writable;
     std::condition_variable quiet;
-    bool held = false;
-    std::uint64_t roundsEnded = 0;
-    int writing = 0;
-    // What this instance's writes added to the log at most, made and under way.
-    qint64 writtenBytes = 0;
-    qint64 addingBytes = 0;
-    bool requested = false;
-    bool cutAsked = false;
-    qint64 cutPast;
-    bool stopping = false;
-    std::uint64_t fullAsked = 0;
-    std::uint64_t fullDone = 0;
-    std::uint64_t fullCopies = 0; // full copies tried, made or not
-    bool fullCopied = false;
-    bool fullRunning = false;
+    LogCopyPlan plan;
     std::thread worker;
 };
 
@@ -451,20 +449,6 @@ constexpr qint64 checkpointEveryBytes = 32 * 1024 * 1024;
 constexpr qint64 defaultLogLimitBytes = 256 * 1024 * 1024;
 // Past a quarter of the bound, the log's file is emptied after a pause.
 qint64 cutPastFor(qint64 bound) { return bound > 0 ? bound / 4 : defaultLogLimitBytes / 4; }
-
-// What tells one start of the log from the next: its header's checkpoint sequence number and salts
-// (bytes 12 to 23 of the log file, renewed whenever the log starts again from its beginning); empty
-// while there is no log.
-QByteArray logStartOf(const QString& logPath)
-{
-    // Read after every write: unbuffered, so that the 24 bytes are all that is read (a buffered
-    // read takes 16 KB of the log).
-    QFile log(logPath);
-    if (!log.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QByteArray();
-    const QByteArray header = log.read(24);
-    return header.size() == 24 ? header.sliced(12) : QByteArray();
-}
 
 // What a write of `bytes` of value adds to the log at most: its pages (16 KiB, each with its frame
 // header) and a few more for the row's leaf, the key index and the file header.
@@ -541,13 +525,6 @@ struct Statements {
         const QString text =
             connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("not a SQLite connection");
         return QSqlError(QString(), text, QSqlError::StatementError);
-    }
-
-    static sqlite3* connectionOf(const QSqlDatabase& on)
-    {
-        const QVariant driverHandle = on.driver()->handle();
-        return qstrcmp(driverHandle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(driverHandle.constData())
-                                                                  : nullptr;
     }
 
     // The connection's data version as it stands, read in a transaction of its own. Prepared on
@@ -682,7 +659,9 @@ struct SqlitePreferences::Database {
     // What the log holds as far as this instance wrote it: its writes since the log last started
     // again. Not the file's size, which is the most the log held since the file was last cut.
     qint64 logBytes = 0;
-    QByteArray logStart;
+    LogFrames logFrames{-1};
+    // A frame of the log: a page and its header.
+    qint64 frameBytes = 16384 + 24;
 
     Database(const QString& path, QSettings* legacy);
     ~Database();
@@ -692,9 +671,10 @@ struct SqlitePreferences::Database {
     void makeRoom(const Statements& on, qint64 added);
     // After a write (a whole transaction) of `bytes` of values that added at most `added` to the log.
     void wrote(qint64 bytes, qint64 added);
-    // With `counting` held: a log started again since (by the copy thread or by a write) holds
-    // none of this instance's writes yet.
-    void followLogStart();
+    // With `counting` held: what the log holds as the last commit of this instance told it (a log
+    // started again since, by the copy thread or by a write, holds none of the writes before); true
+    // when a commit told it since the last look.
+    bool followLog();
 
     struct Row {
         QString type;
@@ -713,7 +693,7 @@ namespace {
 // the calling thread for this call and closed at its end.
 class StatementsHere {
 public:
-    StatementsHere(const QString& path, QThread* owner, Statements& own)
+    StatementsHere(const QString& path, QThread* owner, Statements& own, LogFrames& logFrames)
         : statements(QThread::currentThread() == owner ? &own : nullptr)
     {
         if (statements)
@@ -725,6 +705,7 @@ public:
             if (!handle.open())
                 fail(QStringLiteral("open of %1").arg(path), handle.lastError());
             configure(handle);
+            watchLog(handle, logFrames);
             local.emplace().prepare(handle);
         } catch (...) {
             close();
@@ -816,11 +797,16 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
         throw;
     }
 
-    checkpointer = std::make_unique<Checkpointer>(path, cutPastFor(logLimit));
+    checkpointer = std::make_unique<Checkpointer>(path, cutPastFor(logLimit), logFrames);
     logPath = path + QStringLiteral("-wal");
-    // A log left by an earlier run counts as full until it starts again.
+    // A log left by an earlier run counts as full until a commit tells what it holds.
     logBytes = QFileInfo(logPath).size();
-    logStart = logStartOf(logPath);
+    {
+        QSqlQuery page(handle);
+        if (page.exec(QStringLiteral("PRAGMA page_size")) && page.next())
+            frameBytes = page.value(0).toLongLong() + 24;
+    }
+    watchLog(handle, logFrames);
     idle.setSingleShot(true);
     idle.setInterval(std::chrono::seconds(2));
     QObject::connect(&idle, &ClockTimer::timeout, &idle, [this] {
@@ -843,10 +829,7 @@ void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
     {
         std::lock_guard hold(counting);
         limit = logLimit;
-        // A log started again only lowers the count: its header is read only when the count
-        // alone would make the write ask for a copy.
-        if (limit > 0 && logBytes + added > limit / 2)
-            followLogStart();
+        followLog();
         size = logBytes + added;
     }
     // Past half the bound the thread is asked for a full copy without waiting for it, past five
@@ -868,8 +851,8 @@ void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
     bool copyNow = false;
     {
         std::lock_guard hold(counting);
-        followLogStart();
-        logBytes += added;
+        if (!followLog())
+            logBytes += added;
         unsavedBytes += bytes;
         if (unsavedBytes >= checkpointEveryBytes) {
             unsavedBytes = 0;
@@ -885,13 +868,13 @@ void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
         QMetaObject::invokeMethod(&idle, [this] { idle.start(); }, Qt::QueuedConnection);
 }
 
-void SqlitePreferences::Database::followLogStart()
+bool SqlitePreferences::Database::followLog()
 {
-    QByteArray start = logStartOf(logPath);
-    if (start != logStart) {
-        logStart = std::move(start);
-        logBytes = 0;
-    }
+    const qint64 frames = logFrames.exchange(-1);
+    if (frames < 0)
+        return false;
+    logBytes = frames * frameBytes;
+    return true;
 }
 
 SqlitePreferences::Database::~Database()
@@ -947,13 +930,13 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
 
 std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row(const QString& key)
 {
-    StatementsHere on(path, owner, own);
+    StatementsHere on(path, owner, own, logFrames);
     return row(*on, key);
 }
 
 qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type, const QVariant& value)
 {
-    StatementsHere on(path, owner, own);
+    StatementsHere on(path, owner, own, logFrames);
     return store(*on, key, type, value);
 }
 
@@ -1063,7 +1046,7 @@ std::optional<qint64> SqlitePreferences::setUtf8Versioned(const QString& key, co
 
 void SqlitePreferences::remove(const QString& key)
 {
-    StatementsHere on(db->path, db->owner, db->own);
+    StatementsHere on(db->path, db->owner, db->own, db->logFrames);
     db->erase(*on, key);
 }
 
@@ -1081,7 +1064,7 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
         bytes += values.back().toByteArray().size();
         added += logBytesOf(values.back().toByteArray().size());
     }
-    StatementsHere on(db->path, db->owner, db->own);
+    StatementsHere on(db->path, db->owner, db->own, db->logFrames);
     // Room for the whole transaction now: the log cannot be copied while it holds the write lock.
     db->makeRoom(*on, added);
     const Writing writing(*db->checkpointer, added);
@@ -1124,7 +1107,7 @@ void SqlitePreferences::setLogLimitForTesting(qint64 bytes)
 
 VersionedString SqlitePreferences::getStringIfChanged(const QString& key, std::optional<qint64> knownVersion) const
 {
-    StatementsHere on(db->path, db->owner, db->own);
+    StatementsHere on(db->path, db->owner, db->own, db->logFrames);
     QSqlQuery& query = on->selectIfChanged;
     query.bindValue(0, knownVersion ? QVariant(*knownVersion) : QVariant(QMetaType(QMetaType::LongLong)));
     query.bindValue(1, key);
@@ -1146,7 +1129,7 @@ std::vector<VersionedString> SqlitePreferences::getStringsIfChanged(const std::v
     std::vector<VersionedString> results(keys.size());
     if (keys.empty())
         return results;
-    StatementsHere on(db->path, db->owner, db->own);
+    StatementsHere on(db->path, db->owner, db->own, db->logFrames);
     // Taken before any row is read: a commit of another connection after it moves the version.
     const bool remembering = on->remembers;
     const qint64 dataVersion = remembering ? on->currentDataVersion() : 0;

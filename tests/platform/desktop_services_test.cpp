@@ -1,4 +1,5 @@
 #include "app/platform/desktop_services.h"
+#include "app/platform/log_copy_plan.h"
 
 #include "app/base/clock.h"
 #include "tests/support/async.h"
@@ -925,6 +926,86 @@ TEST(SqlitePreferences, ACopyThatCannotBeMadeHoldsNoWrite)
 
 // An existing install keeps its values: the settings file of earlier versions is carried over on
 // the first open only, and left where it is.
+// What the copy thread does after a copy: the log's file is cut only after a pause and past its
+// size, the log is started again after a whole copy (or a pause) that left something in it, and
+// nothing follows a copy that did not take the whole log.
+TEST(LogCopyPlan, AfterACopyTheFileIsCutOrTheLogStartedAgainOnlyWhenAllOfItWasCopied)
+{
+    using Then = LogCopyPlan::Then;
+    const struct {
+        const char* name;
+        bool whole;
+        bool cut;
+        Copied result;
+        qint64 fileBytes;
+        qint64 inLog;
+        Then then;
+    } cases[] = {
+        {"a whole copy", true, false, Copied::Whole, 500, 10, Then::StartAgain},
+        {"a whole copy of an empty log", true, false, Copied::Whole, 500, 0, Then::Nothing},
+        {"a copy asked without waiting", false, false, Copied::Whole, 500, 10, Then::Nothing},
+        {"after a pause, a large file", false, true, Copied::Whole, 101, 10, Then::Cut},
+        {"after a pause, a small file", false, true, Copied::Whole, 100, 10, Then::StartAgain},
+        {"a part copied", true, true, Copied::Part, 500, 10, Then::Nothing},
+        {"another copy running", true, false, Copied::OtherCopyRunning, 500, 10, Then::Nothing},
+        {"a failed copy", true, true, Copied::Failed, 500, 10, Then::Nothing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LogCopyPlan::after(LogCopyPlan::Job{c.whole, 1, c.cut, 100}, c.result, c.fileBytes, c.inLog), c.then);
+    }
+}
+
+// A write that waits until the whole log is copied waits for a copy that begins after it; one that
+// waits briefly shares the copy running. Writes are held only once little was written since the
+// last round, and another instance's copy is tried again so many times, then given up.
+TEST(LogCopyPlan, WholeCopiesHeldWritesAndRetries)
+{
+    LogCopyPlan plan(100);
+    const std::uint64_t first = plan.askWholeCopy(CopyWait::Briefly);
+    EXPECT_EQ(plan.askWholeCopy(CopyWait::No), first) << "asked again before it ran";
+    const std::optional<LogCopyPlan::Job> job = plan.takeJob(false);
+    ASSERT_TRUE(job && job->whole);
+    EXPECT_EQ(plan.askWholeCopy(CopyWait::Briefly), first) << "the copy running";
+    const std::uint64_t later = plan.askWholeCopy(CopyWait::UntilCopied);
+    EXPECT_GT(later, first) << "a copy that begins after the one running";
+    EXPECT_EQ(plan.ended(*job, Copied::Whole, 0), 0);
+    EXPECT_TRUE(plan.endedFor(first) && plan.copiedFor(first));
+    EXPECT_FALSE(plan.endedFor(later));
+    const std::optional<LogCopyPlan::Job> next = plan.takeJob(false);
+    ASSERT_TRUE(next && next->whole && next->ticket == later);
+    plan.ended(*next, Copied::Part, 0);
+    EXPECT_TRUE(plan.endedFor(later) && !plan.copiedFor(later)) << "ended without the whole log";
+    EXPECT_FALSE(plan.takeJob(false).has_value()) << "nothing more asked";
+
+    plan.writeBegins(LogCopyPlan::heldCopyBytesAtMost);
+    EXPECT_TRUE(plan.mayHoldWrites(0)) << "a write of the most held";
+    plan.writeEnds(LogCopyPlan::heldCopyBytesAtMost);
+    plan.writeBegins(1);
+    EXPECT_FALSE(plan.mayHoldWrites(0)) << "more under way";
+    EXPECT_FALSE(plan.noWriteUnderWay());
+    plan.writeEnds(1);
+    EXPECT_TRUE(plan.mayHoldWrites(plan.written()));
+    plan.holdWrites(true);
+    EXPECT_FALSE(plan.writeMayBegin());
+    plan.holdWrites(false);
+    EXPECT_TRUE(plan.writeMayBegin());
+
+    plan.request(false);
+    const std::optional<LogCopyPlan::Job> asked = plan.takeJob(false);
+    ASSERT_TRUE(asked.has_value());
+    int retries = plan.ended(*asked, Copied::OtherCopyRunning, 0);
+    EXPECT_EQ(retries, LogCopyPlan::retriesAtMost);
+    int tries = 0;
+    while (retries > 0 && tries < 100) {
+        const std::optional<LogCopyPlan::Job> again = plan.takeJob(true);
+        ASSERT_TRUE(again.has_value()) << "a retry that is due runs without being asked";
+        retries = plan.ended(*again, Copied::OtherCopyRunning, retries);
+        ++tries;
+    }
+    EXPECT_EQ(tries, LogCopyPlan::retriesAtMost);
+}
+
 TEST(SqlitePreferences, TheOldSettingsFileIsCarriedOverOnce)
 {
     QTemporaryDir dir;
