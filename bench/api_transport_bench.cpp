@@ -90,6 +90,7 @@ void printSummary(const bench::SummaryReporter& reporter)
         return;
     std::printf("per request: ApiService %.1f us, bare QNetworkAccessManager %.1f us, ratio %.2f (goal <= 1.20)\n",
                 paired->counter("api_us"), paired->counter("bare_us"), paired->counter("ratio"));
+    bench::goalAtMost(paired->counter("ratio"), 1.20, "a request through ApiService beside a bare one, ratio");
     // The counters are in milliseconds; a request takes microseconds.
     const double bareMedian = paired->counter("bare_median_ms");
     std::printf("  ApiService median %.1f us, worst %.1f us; bare median %.1f us, worst %.1f us; ratio of medians %.2f\n",

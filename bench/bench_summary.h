@@ -31,6 +31,21 @@ inline double millis(SteadyClock::duration d) { return std::chrono::duration<dou
 // `figure` as a multiple of `baseline`; 0 when the baseline has no figure.
 inline double ratio(double figure, double baseline) { return baseline > 0 ? figure / baseline : 0.0; }
 
+// Prints whether a goal is met, on a line of its own: scripts/bench lists the lines of the goals
+// missed at its end, and ends non-zero when there is one.
+inline void goal(bool met, const std::string& what)
+{
+    std::printf("%s: %s\n", met ? "goal met" : "GOAL MISSED", what.c_str());
+}
+
+// The same, with the figure and its bound in the line: met when `figure` is at most `bound`.
+inline void goalAtMost(double figure, double bound, const std::string& what)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, " %.2f (goal <= %.2f)", figure, bound);
+    goal(figure > 0 && figure <= bound, what + text);
+}
+
 // The processor time of the calling thread: what a step cost apart from its waits (on the disk,
 // on another thread).
 inline double threadCpuMillis()

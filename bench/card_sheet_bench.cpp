@@ -136,6 +136,8 @@ void printSummary(const bench::SummaryReporter& reporter)
     std::printf("350-card sheet %.1f ms (goal < 1000 ms), bare drawing of as many texts, boxes, images and bars %.1f ms, "
                 "ratio %.2f (goal <= 3)\n",
                 sheet->realTime, bare->realTime, sheet->realTime / bare->realTime);
+    bench::goalAtMost(sheet->realTime, 1000, "the 350-card sheet, in ms");
+    bench::goalAtMost(sheet->realTime / bare->realTime, 3, "the 350-card sheet beside the bare drawing, ratio");
     const double bareMedian = bare->counter("bare_median_ms");
     std::printf("  sheet median %.1f ms, worst %.1f ms; bare drawing median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
                 sheet->counter("sheet_median_ms"), sheet->counter("sheet_worst_ms"), bareMedian,

@@ -1,6 +1,6 @@
 // Sealing and opening a large offline snapshot through the envelope, against the least any
 // implementation must do: dump the JSON, AES-256-GCM it with OpenSSL, write the stored text with
-// its byte fields in base64 (OpenSSL's), and back. The envelope's key and its stamp are on the
+// its byte fields in base64 (OpenSSL's), as bytes with no text between, and back. The envelope's key and its stamp are on the
 // program's own backends: the session keyring (under a service name of its own, emptied at the
 // end) and the SQLite preferences in a temporary folder.
 #include "app/auth/encrypted_value_envelope.h"
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 using namespace pelvora;
 
@@ -123,8 +124,9 @@ QByteArray rawUnbase64(QByteArrayView text)
     return bytes;
 }
 
-// The text as it is stored: the compact JSON object, its byte fields in base64.
-QString rawText(const RawSealed& sealed)
+// The text as it is stored, as its bytes (no UTF-16 copy between): the compact JSON object, its
+// byte fields in base64.
+QByteArray rawText(const RawSealed& sealed)
 {
     const QByteArray nonce = rawBase64(sealed.nonce);
     const QByteArray cipherText = rawBase64(sealed.cipherText);
@@ -134,13 +136,12 @@ QString rawText(const RawSealed& sealed)
     text.append("{\"v\":1,\"alg\":\"AES-256-GCM\",\"nonce\":\"").append(nonce);
     text.append("\",\"cipherText\":\"").append(cipherText);
     text.append("\",\"mac\":\"").append(tag).append("\"}");
-    return QString::fromLatin1(text);
+    return text;
 }
 
 // The fields back from the stored text, found by their names.
-RawSealed rawFields(const QString& stored)
+RawSealed rawFields(const QByteArray& text)
 {
-    const QByteArray text = stored.toLatin1();
     const auto field = [&](QByteArrayView name) {
         const qsizetype start = text.indexOf(name);
         if (start < 0)
@@ -192,7 +193,7 @@ void RawGcmDumpParse(benchmark::State& state)
 {
     const Json& value = snapshot();
     timeEach(state, [&] {
-        const QString text = rawText(rawSeal(value.dump()));
+        const QByteArray text = rawText(rawSeal(value.dump()));
         const QByteArray plain = rawOpen(rawFields(text));
         Json back = Json::parse(plain.cbegin(), plain.cend());
         benchmark::DoNotOptimize(back);
@@ -211,7 +212,7 @@ void EnvelopeSeal(benchmark::State& state)
 void RawSeal(benchmark::State& state)
 {
     timeEach(state, [] {
-        QString text = rawText(rawSeal(snapshot().dump()));
+        QByteArray text = rawText(rawSeal(snapshot().dump()));
         benchmark::DoNotOptimize(text);
     });
 }
@@ -227,7 +228,7 @@ void EnvelopeOpen(benchmark::State& state)
 
 void RawOpen(benchmark::State& state)
 {
-    const QString text = rawText(rawSeal(snapshot().dump()));
+    const QByteArray text = rawText(rawSeal(snapshot().dump()));
     timeEach(state, [&] {
         const QByteArray plain = rawOpen(rawFields(text));
         Json back = Json::parse(plain.cbegin(), plain.cend());
@@ -251,7 +252,7 @@ void PairedRatio(benchmark::State& state)
         }
         const auto middle = Clock::now();
         {
-            const QString text = rawText(rawSeal(value.dump()));
+            const QByteArray text = rawText(rawSeal(value.dump()));
             const QByteArray plain = rawOpen(rawFields(text));
             Json back = Json::parse(plain.cbegin(), plain.cend());
             benchmark::DoNotOptimize(back);
@@ -283,12 +284,14 @@ BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond);
 void printRatios(const bench::SummaryReporter& reporter)
 {
     if (const auto paired = reporter.find("PairedRatio")) {
-        std::printf("paired run: envelope seal+open %.3f ms, raw GCM + base64 text + dump/parse %.3f ms, ratio %.2f (goal <= 1.30)\n",
+        std::printf("paired run: envelope seal+open %.3f ms, raw GCM + base64 text + dump/parse %.3f ms, ratio %.2f\n",
                     paired->counter("envelope_ms"), paired->counter("raw_ms"), paired->counter("ratio"));
         std::printf("  envelope median %.3f ms, worst %.3f ms; raw median %.3f ms, worst %.3f ms; ratio of medians %.2f\n",
                     paired->counter("envelope_median_ms"), paired->counter("envelope_worst_ms"),
                     paired->counter("raw_median_ms"), paired->counter("raw_worst_ms"),
                     bench::ratio(paired->counter("envelope_median_ms"), paired->counter("raw_median_ms")));
+        bench::goalAtMost(bench::ratio(paired->counter("envelope_median_ms"), paired->counter("raw_median_ms")), 1.30,
+                          "the envelope's seal and open beside the raw pair, ratio of medians");
     }
     const std::pair<const char*, const char*> pairs[] = {
         {"EnvelopeSealOpen", "RawGcmDumpParse"}, {"EnvelopeSeal", "RawSeal"}, {"EnvelopeOpen", "RawOpen"}};
@@ -297,11 +300,13 @@ void printRatios(const bench::SummaryReporter& reporter)
         const auto r = reporter.find(raw);
         if (!e || !r || r->realTime <= 0)
             continue;
-        std::printf("%-16s %8.3f ms  vs %-16s %8.3f ms  ratio %.2f (goal <= 1.30)\n", envelope, e->realTime, raw,
+        std::printf("%-16s %8.3f ms  vs %-16s %8.3f ms  ratio %.2f\n", envelope, e->realTime, raw,
                     r->realTime, e->realTime / r->realTime);
         std::printf("  median %.3f ms, worst %.3f ms  vs  median %.3f ms, worst %.3f ms; ratio of medians %.2f\n",
                     e->counter("step_median_ms"), e->counter("step_worst_ms"), r->counter("step_median_ms"),
                     r->counter("step_worst_ms"), bench::ratio(e->counter("step_median_ms"), r->counter("step_median_ms")));
+        bench::goalAtMost(bench::ratio(e->counter("step_median_ms"), r->counter("step_median_ms")), 1.30,
+                          std::string(envelope) + " beside " + raw + ", ratio of medians");
     }
 }
 

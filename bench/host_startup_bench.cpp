@@ -134,6 +134,7 @@ void printSummary(const pelvora::bench::SummaryReporter& reporter)
                     run->counter("program_idle_MB"), run->counter("bare_ms"), bareMedian,
                     run->counter("bare_worst_ms"), run->counter("bare_idle_MB"), run->counter("ratio"),
                     pelvora::bench::ratio(run->counter("program_median_ms"), bareMedian));
+        pelvora::bench::goalAtMost(run->counter("program_median_ms"), 1000, "start-up until the window is shown, median in ms");
     }
 }
 

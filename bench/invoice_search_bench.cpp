@@ -355,6 +355,7 @@ void printSummary(const bench::SummaryReporter& reporter)
         if (result) {
             std::printf("%s: mean %.2f ms, median %.2f ms, worst %.2f ms per keystroke (goal: under 16 ms)\n", name,
                         result->realTime, result->counter("keystroke_median_ms"), result->counter("keystroke_worst_ms"));
+            bench::goal(result->counter("keystroke_median_ms") < 16, std::string(name) + ": a keystroke under 16 ms, median");
             printPlain(*result, "a plain scan into a bare list", result->counter("keystroke_median_ms"));
         }
     }

@@ -2,10 +2,15 @@
 // folder and the session keyring (under a service name of its own, emptied at the end). Each
 // figure is printed beside its baseline, measured in the same run:
 // - one offline redeem (limit check, enqueue, mark used) against the two writes it makes at the
-//   least: the queue and the card list, each a ready compact text sealed and written (the redeem
-//   path keeps each entry's and card's text and compacts nothing whole), the same bytes as the
-//   redeem's, in a store of their own so that neither side's log copies fall in the other's time,
-//   at 100, 1,000 and 10,000 cards; goal: at most 1.2 times it, by the iterations' medians;
+//   least, made apart from the program's code: the queue and the card list, each a ready compact
+//   text sealed with OpenSSL's AES-256-GCM into the same envelope and written with INSERT OR
+//   REPLACE through the SQLite C API at the store's settings (the same rows, the same bytes but
+//   for the nonce), in a file of its own, at 100, 1,000 and 10,000 cards; goal, by the iterations'
+//   medians: at most 1.25 times it at 100 cards, 1.15 at 1,000, 1.10 at 10,000;
+// - the same pairs over a shift of 5,000 redeems at 500 cards: a redeem's growth from the first
+//   hundred to the last beside the floor's; goal: within 1.3 times it;
+// - how long a redeem holds the window at 10,000 cards, the first after the copy was stored (it
+//   reads the copy) and the worst of the rest; goal: never over 100 ms;
 // - applying a synchronisation answer to 500 and to 5,000 uploaded entries (every one accepted,
 //   each card leaving a copy of as many cards); goal: 10 times the entries take about 10 times as
 //   long, at most 15 (a scan of every result per entry took 52 times);
@@ -29,19 +34,26 @@
 #include "app/core/foundation_testing.h"
 #include "app/platform/desktop_services.h"
 #include "bench/bench_summary.h"
+#include "bench/gui_hold.h"
 #include "plugins/secure_storage/secure_storage_service.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -187,14 +199,118 @@ QCoro::Task<void> synchronise(int expected)
         throw std::runtime_error("the queue was not drained");
 }
 
-// The least a change of a stored list costs: its compact text, ready, sealed once into its stored
-// bytes and written once.
-void sealAndWrite(platform::Preferences& preferences, const QString& key, const std::string& plain,
-                  const QByteArray& secret)
-{
-    preferences.setUtf8Versioned(
-        key, EncryptedValueEnvelope::sealToBytes(QByteArrayView(plain.data(), qsizetype(plain.size())), secret, true));
-}
+// The least a change of a stored list costs, apart from the program's code: its compact text,
+// ready, sealed with OpenSSL into the envelope text the store keeps ({"v":1,"alg":"AES-256-GCM",
+// "nonce":…,"cipherText":…,"mac":…}, base64 fields) and written as the store writes a row, with
+// INSERT OR REPLACE through the SQLite C API, at the store's settings. Its log is copied into the
+// file and emptied between iterations, untimed, as the program's thread copies its own.
+class RawStore {
+public:
+    explicit RawStore(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("the floor's file cannot be opened");
+        for (const char* statement :
+             {"PRAGMA page_size = 16384", "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000",
+              "PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0", "PRAGMA journal_size_limit = -1",
+              "PRAGMA secure_delete = FAST",
+              "CREATE TABLE IF NOT EXISTS preferences (version INTEGER PRIMARY KEY AUTOINCREMENT, "
+              "key TEXT NOT NULL UNIQUE, type TEXT NOT NULL, value)"})
+            run(statement);
+        if (sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, 'string', ?)", -1,
+                               SQLITE_PREPARE_PERSISTENT, &insert, nullptr)
+            != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        cipher = EVP_CIPHER_CTX_new();
+    }
+    ~RawStore()
+    {
+        EVP_CIPHER_CTX_free(cipher);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    void sealAndWrite(const char* key, const std::string& plain, const QByteArray& secret)
+    {
+        seal(plain, secret);
+        sqlite3_bind_text(insert, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 2, text.data(), int(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+
+    // The log copied into the file and started again, its new header written by a write that
+    // changes nothing, as the program's thread does (the first write into a log started again
+    // flushes its header to disk).
+    void copyLog()
+    {
+        run("PRAGMA wal_checkpoint(RESTART)");
+        run("BEGIN IMMEDIATE");
+        run("PRAGMA user_version = 0");
+        run("COMMIT");
+    }
+
+private:
+    void run(const char* statement)
+    {
+        if (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+
+    static std::size_t base64Size(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+
+    void put(const char* part)
+    {
+        const std::size_t size = std::strlen(part);
+        std::memcpy(text.data() + at, part, size);
+        at += size;
+    }
+    void putBase64(const unsigned char* bytes, std::size_t size)
+    {
+        at += std::size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + at), bytes, int(size)));
+    }
+
+    void seal(const std::string& plain, const QByteArray& secret)
+    {
+        unsigned char nonce[12];
+        unsigned char tag[16];
+        RAND_bytes(nonce, sizeof nonce);
+        sealed.resize(plain.size() + 16);
+        int written = 0;
+        int last = 0;
+        if (EVP_EncryptInit_ex(cipher, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+            || EVP_CIPHER_CTX_ctrl(cipher, EVP_CTRL_GCM_SET_IVLEN, sizeof nonce, nullptr) != 1
+            || EVP_EncryptInit_ex(cipher, nullptr, nullptr, reinterpret_cast<const unsigned char*>(secret.constData()), nonce) != 1
+            || EVP_EncryptUpdate(cipher, sealed.data(), &written, reinterpret_cast<const unsigned char*>(plain.data()),
+                                 int(plain.size()))
+                   != 1
+            || EVP_EncryptFinal_ex(cipher, sealed.data() + written, &last) != 1
+            || EVP_CIPHER_CTX_ctrl(cipher, EVP_CTRL_GCM_GET_TAG, sizeof tag, tag) != 1)
+            throw std::runtime_error("the floor's seal failed");
+        const std::size_t cipherSize = std::size_t(written + last);
+        // EVP_EncodeBlock ends each block with a zero byte: one more byte of room.
+        text.resize(64 + base64Size(sizeof nonce) + base64Size(cipherSize) + base64Size(sizeof tag) + 1);
+        at = 0;
+        put("{\"v\":1,\"alg\":\"AES-256-GCM\",\"nonce\":\"");
+        putBase64(nonce, sizeof nonce);
+        put("\",\"cipherText\":\"");
+        putBase64(sealed.data(), cipherSize);
+        put("\",\"mac\":\"");
+        putBase64(tag, sizeof tag);
+        put("\"}");
+        text.resize(at);
+    }
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    EVP_CIPHER_CTX* cipher = nullptr;
+    std::vector<unsigned char> sealed;
+    std::vector<char> text;
+    std::size_t at = 0;
+};
 
 Json mapsOf(const QList<VirtualCard>& list)
 {
@@ -215,7 +331,7 @@ public:
     {
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder");
-        preferences = std::make_unique<platform::SqlitePreferences>(dir.filePath("floor.sqlite"));
+        store = std::make_unique<RawStore>(dir.filePath("floor.sqlite"));
         std::size_t at = 1;
         for (const VirtualCard& card : copy) {
             Json entry = entryOf(card);
@@ -231,7 +347,7 @@ public:
         }
         // The copy as the program's store holds it before its first redeem, so that the two logs
         // grow in step and reach the bound's brief waits at the same redeem.
-        sealAndWrite(*preferences, QStringLiteral("floor_copy"), copyText, this->secret);
+        store->sealAndWrite("floor_copy", copyText, this->secret);
     }
 
     // The next card of the copy marked used in the list's text, as the next redeem marks it.
@@ -251,13 +367,17 @@ public:
             queueText += ',';
         queueText += entryTexts[next++ % entryTexts.size()];
         queueText += ']';
-        sealAndWrite(*preferences, QStringLiteral("floor_queue"), queueText, secret);
-        sealAndWrite(*preferences, QStringLiteral("floor_copy"), copyText, secret);
+        store->sealAndWrite("floor_queue", queueText, secret);
+        store->sealAndWrite("floor_copy", copyText, secret);
     }
+
+    // Untimed, between iterations: the log copied and started again, as the program's thread
+    // does with its own.
+    void copyLog() { store->copyLog(); }
 
 private:
     QTemporaryDir dir;
-    std::unique_ptr<platform::SqlitePreferences> preferences;
+    std::unique_ptr<RawStore> store;
     // A card's text at its place in the list's text as first written, and its text once marked.
     struct Card {
         std::size_t at;
@@ -334,7 +454,85 @@ void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
     int next = 1;
     pairedRuns(
         state, [&] { test::await(redeem(copy[next++ % size])); }, [&] { floor.redeem(); }, "redeem",
-        "seal_write", [&] { floor.markNext(); });
+        "seal_write", [&] {
+            floor.markNext();
+            floor.copyLog();
+        });
+}
+
+// A shift of 5,000 redeems at 500 cards, each beside its floor: past the copy's cards, fresh ones
+// it does not hold, so each redeem still writes the queue (one entry longer each time) and the
+// copy. The medians of the first hundred pairs and of the last hundred.
+void BM_RedeemShiftGrowth(benchmark::State& state)
+{
+    constexpr int cardsHeld = 500;
+    const int redeems = int(state.range(0));
+    const QList<VirtualCard> copy = cards(cardsHeld);
+    for (auto _ : state) {
+        RealStore store;
+        test::await(OfflineCardService().cacheCards(copy, kUser));
+        test::await(redeem(copy[0]));
+        const QByteArray key = test::await(EncryptedValueCodec(OfflineCardService::kKeyEntry).getOrCreateSecretKey());
+        QList<VirtualCard> all = copy;
+        for (int i = cardsHeld; i < redeems; ++i)
+            all.append(cardOf(i));
+        RedeemFloor floor(copy, key);
+        floor.markNext();
+        floor.redeem();
+        bench::IterationTimes firstRedeems, lastRedeems, firstFloors, lastFloors;
+        constexpr int edge = 100;
+        for (int i = 1; i < redeems; ++i) {
+            if (i <= cardsHeld)
+                floor.markNext();
+            if (i % 100 == 0)
+                floor.copyLog();
+            const auto a = SteadyClock::now();
+            test::await(redeem(all[i]));
+            const auto b = SteadyClock::now();
+            floor.redeem();
+            const auto c = SteadyClock::now();
+            if (i <= edge) {
+                firstRedeems.add(millis(b - a));
+                firstFloors.add(millis(c - b));
+            } else if (i >= redeems - edge) {
+                lastRedeems.add(millis(b - a));
+                lastFloors.add(millis(c - b));
+            }
+        }
+        state.counters["redeem_first_ms"] = firstRedeems.median();
+        state.counters["redeem_last_ms"] = lastRedeems.median();
+        state.counters["redeem_last_worst_ms"] = lastRedeems.worst();
+        state.counters["floor_first_ms"] = firstFloors.median();
+        state.counters["floor_last_ms"] = lastFloors.median();
+        state.counters["floor_last_worst_ms"] = lastFloors.worst();
+        platform::Platform::setPreferences(nullptr);
+    }
+}
+
+// How long redeems hold the window at 10,000 cards: the copy stored afresh (as a synchronisation
+// leaves it), then a burst of redeems, each timed by the window's heartbeat. The first reads the
+// stored copy; the rest find it remembered.
+void BM_RedeemWindowHold(benchmark::State& state)
+{
+    const QList<VirtualCard> copy = cards(int(state.range(0)));
+    constexpr int burst = 20;
+    RealStore store;
+    bench::Heartbeat heartbeat;
+    bench::IterationTimes firstHolds, otherHolds;
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::await(OfflineCardService().cacheCards(copy, kUser));
+        store.reopen();
+        state.ResumeTiming();
+        for (int i = 0; i < burst; ++i) {
+            heartbeat.start();
+            test::await(redeem(copy[next++ % copy.size()]));
+            (i == 0 ? firstHolds : otherHolds).add(heartbeat.stop());
+        }
+    }
+    firstHolds.report(state, "first_hold");
+    otherHolds.report(state, "other_hold");
 }
 
 // The uploaded queue of `count` entries (each with its identity), stored as the queue, and the
@@ -494,6 +692,8 @@ void BM_PreferenceWriteBesideCopy(benchmark::State& state)
 // next, with the machine's other work; the median of ten moves less.
 BENCHMARK(BM_RedeemAgainstSealAndWrite)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(10);
+BENCHMARK(BM_RedeemShiftGrowth)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RedeemWindowHold)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ApplyAnswer)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_RedeemBurst)->Args({10000, 200})->Args({500, 5000})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_Redeem500WithCopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -502,21 +702,41 @@ BENCHMARK(BM_PreferenceWriteBesideCopy)->UseManualTime()->Unit(benchmark::kMilli
 
 void printSummary(const bench::SummaryReporter& reporter)
 {
-    for (const char* size : {"100", "1000", "10000"}) {
+    for (const auto& [size, bound] : {std::pair{"100", 1.25}, std::pair{"1000", 1.15}, std::pair{"10000", 1.10}}) {
         if (const auto run = reporter.find(std::string("BM_RedeemAgainstSealAndWrite/") + size)) {
             // The goal is the medians': a mean of 20 redeems at 10,000 cards also holds the bound's
             // brief waits (up to some tens of milliseconds), which fall on either side's writes.
-            std::printf("one redeem at %5s cards: %8.3f ms, its two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f\n",
+            std::printf("one redeem at %5s cards: %8.3f ms, its floor's two seal-and-writes (queue, copy) %8.3f ms, ratio %.2f\n",
                         size, run->counter("redeem_ms"), run->counter("seal_write_ms"),
                         run->counter("redeem_ms") / run->counter("seal_write_ms"));
-            std::printf("    median %.3f ms (worst %.3f) against %.3f ms (worst %.3f), ratio %.2f (goal <= 1.2); on the processor %.3f "
+            std::printf("    median %.3f ms (worst %.3f) against %.3f ms (worst %.3f), ratio %.2f; on the processor %.3f "
                         "against %.3f ms, ratio %.2f\n",
                         run->counter("redeem_median_ms"), run->counter("redeem_worst_ms"),
                         run->counter("seal_write_median_ms"), run->counter("seal_write_worst_ms"),
                         run->counter("redeem_median_ms") / run->counter("seal_write_median_ms"),
                         run->counter("redeem_cpu_ms"), run->counter("seal_write_cpu_ms"),
                         run->counter("redeem_cpu_ms") / run->counter("seal_write_cpu_ms"));
+            bench::goalAtMost(run->counter("redeem_median_ms") / run->counter("seal_write_median_ms"), bound,
+                              std::string("a redeem at ") + size + " cards beside its floor, ratio of medians");
         }
+    }
+    if (const auto run = reporter.find("BM_RedeemShiftGrowth/5000")) {
+        const double grown = bench::ratio(run->counter("redeem_last_ms"), run->counter("redeem_first_ms"));
+        const double floorGrown = bench::ratio(run->counter("floor_last_ms"), run->counter("floor_first_ms"));
+        std::printf("a shift of 5,000 redeems at 500 cards: a redeem %.3f ms at first, %.3f ms at the end (worst %.3f), "
+                    "grown %.2f times; its floor %.3f ms, then %.3f ms (worst %.3f), grown %.2f times\n",
+                    run->counter("redeem_first_ms"), run->counter("redeem_last_ms"), run->counter("redeem_last_worst_ms"),
+                    grown, run->counter("floor_first_ms"), run->counter("floor_last_ms"),
+                    run->counter("floor_last_worst_ms"), floorGrown);
+        bench::goalAtMost(bench::ratio(grown, floorGrown), 1.3, "a redeem's growth over a shift beside its floor's");
+    }
+    if (const auto run = reporter.find("BM_RedeemWindowHold/10000")) {
+        std::printf("the window held by a redeem at 10,000 cards: the first after the copy is stored %.1f ms median "
+                    "(worst %.1f), the others %.1f ms median (worst %.1f)\n",
+                    run->counter("first_hold_median_ms"), run->counter("first_hold_worst_ms"),
+                    run->counter("other_hold_median_ms"), run->counter("other_hold_worst_ms"));
+        bench::goalAtMost(std::max(run->counter("first_hold_worst_ms"), run->counter("other_hold_worst_ms")), 100,
+                          "the longest a redeem held the window, in ms");
     }
     const auto small = reporter.find("BM_ApplyAnswer/500");
     const auto large = reporter.find("BM_ApplyAnswer/5000");
@@ -527,6 +747,8 @@ void printSummary(const bench::SummaryReporter& reporter)
         std::printf("    median %.1f ms (worst %.1f) and %.1f ms (worst %.1f), ratio %.2f\n", small->counter("apply_median_ms"),
                     small->counter("apply_worst_ms"), large->counter("apply_median_ms"), large->counter("apply_worst_ms"),
                     large->counter("apply_median_ms") / small->counter("apply_median_ms"));
+        bench::goalAtMost(large->counter("apply_median_ms") / small->counter("apply_median_ms"), 15,
+                          "an answer applied to 10 times the entries, ratio of medians");
     }
     for (const char* args : {"10000/200", "500/5000"}) {
         if (const auto run = reporter.find(std::string("BM_RedeemBurst/") + args)) {
@@ -538,6 +760,7 @@ void printSummary(const bench::SummaryReporter& reporter)
                         run->counter("bounded_median_ms"), run->counter("bounded_worst_ms"),
                         run->counter("unbounded_median_ms"), run->counter("unbounded_worst_ms"),
                         run->counter("bounded_median_ms") / run->counter("unbounded_median_ms"));
+            bench::goal(run->counter("largest_log_MB") <= 256, std::string("the log within its bound over a burst of ") + args);
         }
     }
     if (const auto run = reporter.find("BM_Redeem500WithCopyAndSync"))
@@ -545,6 +768,8 @@ void printSummary(const bench::SummaryReporter& reporter)
                     "median %.0f ms, worst %.0f ms\n",
                     run->realTime, run->cpuTime, run->realTime / 2000.0, run->counter("shift_median_ms"),
                     run->counter("shift_worst_ms"));
+    if (const auto run = reporter.find("BM_Redeem500WithCopyAndSync"))
+        bench::goal(run->realTime < 2000, "500 redeems over 500 cards and their synchronisation under 2 s");
     if (const auto run = reporter.find("BM_Enqueue500AndSync"))
         std::printf("500 enqueues + sync: %.0f ms; median %.0f ms, worst %.0f ms\n", run->realTime,
                     run->counter("shift_median_ms"), run->counter("shift_worst_ms"));
@@ -555,6 +780,8 @@ void printSummary(const bench::SummaryReporter& reporter)
         std::printf("    median %.3f ms (worst %.3f) against %.3f ms (worst %.3f), ratio %.2f\n",
                     run->counter("with_copy_median_ms"), run->counter("with_copy_worst_ms"), run->counter("empty_median_ms"),
                     run->counter("empty_worst_ms"), run->counter("with_copy_median_ms") / run->counter("empty_median_ms"));
+        bench::goalAtMost(run->counter("with_copy_median_ms") / run->counter("empty_median_ms"), 2,
+                          "a preference write beside a stored copy, ratio of medians");
     }
 }
 

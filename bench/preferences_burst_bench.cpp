@@ -177,6 +177,7 @@ void printSummary(const bench::SummaryReporter& reporter)
                     kRedeems, kCards, run->counter("copy_MB"), run->counter("reads"), run->counter("worst_ms"),
                     run->counter("median_copy_ms"), run->counter("worst_ms") / run->counter("median_copy_ms"),
                     run->counter("writes_over_100ms"), run->counter("largest_log_MB"), run->counter("full_copies"));
+        bench::goal(run->counter("worst_ms") < 100, "the worst write of a burst beside a looping reader under 100 ms");
     }
 }
 

@@ -293,6 +293,7 @@ void printSummary(const bench::SummaryReporter& reporter)
             std::printf("CSV of %d rows (%lld bytes): ours %.1f ms, Python's csv.reader %.1f ms, ratio %.2f (goal >= 2)\n",
                         rows, static_cast<long long>(csvFile(rows).size()), csv->counter("ours_ms"),
                         csv->counter("csv_module_ms"), csv->counter("ratio"));
+            bench::goal(csv->counter("ratio") >= 2, "a CSV read at least twice as fast as Python's csv.reader");
             std::printf("  ours median %.1f ms, worst %.1f ms; csv.reader median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
                         csv->counter("ours_median_ms"), csv->counter("ours_worst_ms"), csv->counter("csv_module_median_ms"),
                         csv->counter("csv_module_worst_ms"),
@@ -311,6 +312,7 @@ void printSummary(const bench::SummaryReporter& reporter)
                         "%.1f ms apart; ratio %.1f (goal >= 10)\n",
                         xlsx->counter("openpyxl_read_ms"), xlsx->counter("openpyxl_import_ms"),
                         xlsx->counter("python_process_ms"), xlsx->counter("ratio"));
+            bench::goal(xlsx->counter("ratio") >= 10, "an XLSX read at least ten times as fast as openpyxl's");
             std::printf("  openpyxl's read median %.1f ms, worst %.1f ms; ratio of medians %.1f\n",
                         xlsx->counter("openpyxl_read_median_ms"), xlsx->counter("openpyxl_read_worst_ms"),
                         bench::ratio(xlsx->counter("openpyxl_read_median_ms"), xlsx->counter("ours_median_ms")));

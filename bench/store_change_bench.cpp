@@ -4,7 +4,8 @@
 // with 50 warehouses through the store's one entry path: each change checks for a duplicate,
 // applies the sale to the working snapshot and re-encrypts and rewrites the whole queue and snapshot.
 // Every 50 changes the floor is measured beside it: the compact texts of the snapshot and the queue
-// the change left, ready, each sealed once and written once. The keyring reads the change makes (the
+// the change left, ready, each sealed once into its stored bytes, both written in one write as the
+// store writes them (bytes, no text between). The keyring reads the change makes (the
 // key is read at every use, so that a key replaced elsewhere is seen) are counted and timed apart;
 // the floor has the key in hand. Goal: a change takes at most 3 times the floor.
 #include "app/base/uuid.h"
@@ -26,6 +27,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 
@@ -70,15 +72,18 @@ std::shared_ptr<CountingKeyring>& keyring()
     return service;
 }
 
-// The floor of one change: the ready texts sealed with the key in hand and written.
+// The floor of one change: the ready texts sealed with the key in hand into their stored bytes and
+// written as the store writes them, both in one write of the preferences store, as bytes (no text
+// between).
 void sealAndWrite(platform::Preferences& preferences, const std::string& snapshot, const std::string& queue,
                   const QByteArray& key)
 {
-    for (const auto& [name, plain] : {std::pair{"bench_snapshot", &snapshot}, std::pair{"bench_queue", &queue}}) {
-        const QString text =
-            EncryptedValueEnvelope::seal(QByteArrayView(plain->data(), qsizetype(plain->size())), key).toText(false);
-        preferences.setStringVersioned(QString::fromLatin1(name), text);
-    }
+    std::vector<platform::StringWrite> writes;
+    for (const auto& [name, plain] : {std::pair{"bench_snapshot", &snapshot}, std::pair{"bench_queue", &queue}})
+        writes.push_back(platform::StringWrite{
+            QString::fromLatin1(name), std::nullopt,
+            EncryptedValueEnvelope::sealToBytes(QByteArrayView(plain->data(), qsizetype(plain->size())), key, false)});
+    preferences.setStrings(writes);
 }
 
 using bench::numbered;
@@ -203,7 +208,7 @@ void printSummary(const bench::SummaryReporter& reporter)
     for (const char* name : {"BM_SaleChange/1000", "BM_SaleChange/10000"}) {
         if (const auto run = reporter.find(name)) {
             std::printf("%s: %.3f ms per change, %.3f ms per seal-and-write of the ready snapshot and queue texts, "
-                        "ratio %.2f (goal <= 3); apart: %.1f keyring reads per change, %.3f ms of the change\n",
+                        "ratio %.2f; apart: %.1f keyring reads per change, %.3f ms of the change\n",
                         name, run->counter("change_ms"), run->counter("seal_write_ms"),
                         run->counter("change_ms") / run->counter("seal_write_ms"), run->counter("keyring_reads"),
                         run->counter("keyring_ms"));
@@ -212,6 +217,8 @@ void printSummary(const bench::SummaryReporter& reporter)
                         run->counter("change_median_ms"), run->counter("change_worst_ms"), kSales,
                         run->counter("seal_write_median_ms"), run->counter("seal_write_worst_ms"), kSales / kBaselineEvery,
                         ratio(run->counter("change_median_ms"), run->counter("seal_write_median_ms")));
+            bench::goalAtMost(ratio(run->counter("change_median_ms"), run->counter("seal_write_median_ms")), 3,
+                              std::string(name) + ": a change beside its floor, ratio of medians");
         }
     }
 }

@@ -303,10 +303,15 @@ void printSummary(const bench::SummaryReporter& reporter)
                     std::max(dialog->counter("key_worst_ms"), dialog->counter("back_worst_ms")), dialog->counter("key_worst_ms"),
                     dialog->counter("key_median_ms"), dialog->counter("back_worst_ms"), dialog->counter("back_median_ms"),
                     dialog->counter("whole_page_worst_ms"), dialog->counter("whole_page_median_ms"));
+    if (dialog)
+        bench::goal(std::max(dialog->counter("key_worst_ms"), dialog->counter("back_worst_ms")) < 16,
+                    "the first keystroke after a change painted under 16 ms");
     if (floor && screen && dialog) {
         std::printf("worst hold of %d changes: %.1f ms with the store screen alone, %.1f ms with the invoice dialog open "
                     "(%.1f ms storing alone, no screen); goal: both under 100 ms\n",
                     kChanges, screen->counter("hold_worst_ms"), dialog->counter("hold_worst_ms"), floor->counter("hold_worst_ms"));
+        bench::goal(std::max(screen->counter("hold_worst_ms"), dialog->counter("hold_worst_ms")) < 100,
+                    "no change holds the window 100 ms, with the store screen or the invoice dialog");
         std::printf("  beside storing alone, ratio of medians of the holds: %.2f with the store screen alone, %.2f with the "
                     "invoice dialog open; of the times until shown: %.2f and %.2f\n",
                     ratio(screen->counter("hold_median_ms"), floor->counter("hold_median_ms")),

@@ -263,9 +263,12 @@ void printSummary(const bench::SummaryReporter& reporter)
         std::printf("  beside the floor, ratio of medians of the times in all: %.2f with the full history, %.2f of the local copy\n",
                     ratio(full->counter("took_median_ms"), fetch->counter("took_median_ms")),
                     ratio(local->counter("took_median_ms"), fetch->counter("took_median_ms")));
-    if (full && local)
+    if (full && local) {
         std::printf("longest hold of the window during an export: %.1f ms (goal: under 100 ms)\n",
                     std::max(full->counter("hold_worst_ms"), local->counter("hold_worst_ms")));
+        bench::goal(std::max(full->counter("hold_worst_ms"), local->counter("hold_worst_ms")) < 100,
+                    "no export holds the window 100 ms");
+    }
 }
 
 } // namespace

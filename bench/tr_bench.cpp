@@ -87,6 +87,7 @@ void printSummary(const bench::SummaryReporter& reporter)
         const double bare = run->counter("bare_median_ms");
         std::printf("%s, a million lookups: median %.1f ms, worst %.1f ms, mean %.1f ms (goal < 500 ms)\n", language,
                     run->counter("tr_median_ms"), run->counter("tr_worst_ms"), run->realTime);
+        bench::goal(run->counter("tr_median_ms") < 500, std::string(language) + ": a million lookups under 500 ms, median");
         std::printf("  bare QHash lookup + two replacements: median %.1f ms, worst %.1f ms; ratio of medians %.2f\n",
                     bare, run->counter("bare_worst_ms"), bench::ratio(run->counter("tr_median_ms"), bare));
     }
