@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -879,6 +880,53 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemBuildsOnAnotherProcessesCopyQueueAndKey)
     EXPECT_EQ(openStored(OfflineCardService::kQueuePrefix, second)->size(), 1u);
     copy = openStored(OfflineCardService::kCachePrefix, second);
     ASSERT_TRUE(copy.has_value()) << "the copy, too, is sealed with their key";
+}
+
+// `task`, then whether `*ran` held when it ended.
+QCoro::Task<void> thenNote(QCoro::Task<void> task, const bool* ran, bool* ranWhenEnded)
+{
+    co_await std::move(task);
+    *ranWhenEnded = *ran;
+}
+
+// A redeem over a large copy writes it, and reads it when another process stored it, away from the
+// window's thread: the window's events run while the redeem is under way. Over a small copy the
+// redeem ends without a turn of the event loop.
+TEST_F(OfflineCardStoreOnSqlite, ARedeemOverALargeCopyLetsTheWindowRun)
+{
+    struct Case {
+        const char* name;
+        int cards;
+        bool storedElsewhere;
+        bool windowRuns;
+    };
+    const Case cases[] = {
+        {"a small copy", 20, false, false},
+        {"a large copy, written", 2000, false, true},
+        {"a large copy stored by another process, read", 2000, true, true},
+    };
+    int next = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<VirtualCard> cards;
+        for (int i = 0; i < c.cards; ++i)
+            cards.append(card(QStringLiteral("K%1-%2").arg(next).arg(i)));
+        await(store.cacheCards(cards, kUser));
+        await(redeem(cards[0].barcode));
+        if (c.storedElsewhere) {
+            Json maps = Json::array();
+            for (const VirtualCard& each : cards)
+                maps.push_back(each.toMap());
+            writeElsewhere(OfflineCardService::kCachePrefix, maps);
+        }
+        bool ran = false;
+        bool ranDuring = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        await(thenNote(redeem(cards[1].barcode), &ran, &ranDuring));
+        EXPECT_EQ(ranDuring, c.windowRuns);
+        EXPECT_EQ(await(store.findCachedCard(kUser, cards[1].barcode))->status, CardStatus::used);
+        ++next;
+    }
 }
 
 // Whether the thread `tid` of this process is asleep in the kernel (Linux).
