@@ -542,29 +542,11 @@ std::optional<Json> openedOrNothing(const EncryptedValueEnvelope& envelope, cons
     }
 }
 
-QCoro::Task<std::optional<Json>> decodeText(KeySource source, std::optional<QString> stored)
+// The key a read of an envelope opens it with, obtained (and made when missing) even for a malformed
+// envelope, as for any read. Without a key the value is not known to be unreadable: the read fails
+// rather than give nothing, so that no change writes over it.
+QCoro::Task<QByteArray> keyToOpen(KeySource source)
 {
-    if (!stored)
-        co_return std::nullopt;
-    const bool offThread = stored->size() >= openOffThreadFrom;
-    std::optional<StoredForm> read;
-    if (offThread) {
-        auto readForm = [text = std::move(*stored)] { return storedFormOf(text); };
-        read = co_await onWorkerThread(std::move(readForm));
-    } else {
-        read = storedFormOf(*stored);
-    }
-    if (!read)
-        co_return std::nullopt;
-    StoredForm form = std::move(*read);
-    if (form.kind == StoredForm::Nothing)
-        co_return std::nullopt;
-    if (form.kind == StoredForm::Legacy)
-        co_return std::move(form.legacy);
-
-    // The key is obtained (and made when missing) even for a malformed envelope, as for any read.
-    // Without a key the value is not known to be unreadable: the read fails rather than give
-    // nothing, so that no change writes over it.
     QByteArray key;
     bool keyless = false;
     try {
@@ -574,12 +556,45 @@ QCoro::Task<std::optional<Json>> decodeText(KeySource source, std::optional<QStr
     }
     if (keyless)
         throwUnavailable();
-    if (!form.envelope)
+    co_return key;
+}
+
+// The value of a stored form, opened with `key` when it is an envelope.
+std::optional<Json> valueOf(std::optional<StoredForm> form, const QByteArray& key)
+{
+    if (!form || form->kind == StoredForm::Nothing)
+        return std::nullopt;
+    if (form->kind == StoredForm::Legacy)
+        return std::move(form->legacy);
+    if (!form->envelope)
+        return std::nullopt;
+    return openedOrNothing(*form->envelope, key);
+}
+
+// How every envelope this codec writes begins (its fields in a fixed order): a large text that
+// begins so has its key had first, so that one trip to a worker reads and opens it.
+bool looksSealed(const QString& text) { return text.startsWith(QLatin1String("{\"v\":1,")); }
+
+QCoro::Task<std::optional<Json>> decodeText(KeySource source, std::optional<QString> stored)
+{
+    if (!stored)
         co_return std::nullopt;
-    if (!offThread)
-        co_return openedOrNothing(*form.envelope, key);
-    auto open = [envelope = std::move(*form.envelope), key] { return openedOrNothing(envelope, key); };
-    co_return co_await onWorkerThread(std::move(open));
+    if (stored->size() >= openOffThreadFrom && looksSealed(*stored)) {
+        const QByteArray key = co_await keyToOpen(std::move(source));
+        auto readAndOpen = [text = std::move(*stored), key] { return valueOf(storedFormOf(text), key); };
+        co_return co_await onWorkerThread(std::move(readAndOpen));
+    }
+    std::optional<StoredForm> form;
+    if (stored->size() >= openOffThreadFrom) {
+        auto read = [text = std::move(*stored)] { return storedFormOf(text); };
+        form = co_await onWorkerThread(std::move(read));
+    } else {
+        form = storedFormOf(*stored);
+    }
+    if (!form || form->kind != StoredForm::Envelope)
+        co_return valueOf(std::move(form), QByteArray());
+    const QByteArray key = co_await keyToOpen(std::move(source));
+    co_return valueOf(std::move(form), key);
 }
 
 QCoro::Task<Json> decodeListText(KeySource source, std::optional<QString> stored)
