@@ -29,6 +29,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -635,6 +637,93 @@ struct Statements {
     }
 };
 
+// The connection for this instance's writes of one value from other threads than its own (a large
+// value taken off the window's thread), kept open on a thread of its own: each such write finds it
+// ready, with the pages it wrote last still in its cache, where a connection opened for the call
+// cost a redeem at 1,000 cards a millisecond and more. One write at a time; the caller waits for
+// its end, and gets its error.
+class OffThreadWriter {
+public:
+    OffThreadWriter(QString path, LogFrames& logFrames) : path(std::move(path)), logFrames(logFrames) {}
+    ~OffThreadWriter()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+    OffThreadWriter(const OffThreadWriter&) = delete;
+    OffThreadWriter& operator=(const OffThreadWriter&) = delete;
+
+    void run(const std::function<void(Statements&)>& job)
+    {
+        const std::lock_guard turn(calls);
+        std::unique_lock lock(mutex);
+        if (!worker.joinable())
+            worker = std::thread([this] { loop(); });
+        pending = &job;
+        error = nullptr;
+        wake.notify_all();
+        ended.wait(lock, [this] { return pending == nullptr; });
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+private:
+    void loop()
+    {
+        const QString name = QStringLiteral("pelvora-preferences-writer-%1").arg(nextConnection.fetchAndAddRelaxed(1));
+        std::optional<Statements> statements;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return pending || stopping; });
+            if (stopping)
+                break;
+            const std::function<void(Statements&)>* job = pending;
+            lock.unlock();
+            std::exception_ptr failed;
+            try {
+                if (!statements) {
+                    QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                    handle.setDatabaseName(path);
+                    if (!handle.open())
+                        fail(QStringLiteral("open of %1").arg(path), handle.lastError());
+                    configure(handle);
+                    watchLog(handle, logFrames);
+                    statements.emplace().prepare(handle);
+                }
+                (*job)(*statements);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            error = failed;
+            pending = nullptr;
+            ended.notify_all();
+        }
+        lock.unlock();
+        if (statements)
+            statements->release();
+        statements.reset();
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    const QString path;
+    LogFrames& logFrames;
+    std::mutex calls;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable ended;
+    const std::function<void(Statements&)>* pending = nullptr;
+    std::exception_ptr error;
+    bool stopping = false;
+    std::thread worker;
+};
+
 } // namespace
 
 struct SqlitePreferences::Database {
@@ -649,6 +738,7 @@ struct SqlitePreferences::Database {
     // The log is copied back into the file away from the writer: once writing has paused, and
     // during a long run of writes (an offline shift) every 32 MB of log.
     std::unique_ptr<Checkpointer> checkpointer;
+    std::unique_ptr<OffThreadWriter> writer;
     ClockTimer idle;
     // What the writes of this instance add up to, whichever thread makes them.
     std::mutex counting;
@@ -798,6 +888,7 @@ void SqlitePreferences::Database::prepare(QSqlDatabase& handle, const QString& p
     }
 
     checkpointer = std::make_unique<Checkpointer>(path, cutPastFor(logLimit), logFrames);
+    writer = std::make_unique<OffThreadWriter>(path, logFrames);
     logPath = path + QStringLiteral("-wal");
     // A log left by an earlier run counts as full until a commit tells what it holds.
     logBytes = QFileInfo(logPath).size();
@@ -880,6 +971,7 @@ bool SqlitePreferences::Database::followLog()
 SqlitePreferences::Database::~Database()
 {
     idle.stop();
+    writer.reset();
     checkpointer.reset();
     own.release();
     QSqlDatabase::database(connection, false).close();
@@ -936,8 +1028,11 @@ std::optional<SqlitePreferences::Database::Row> SqlitePreferences::Database::row
 
 qint64 SqlitePreferences::Database::store(const QString& key, QLatin1String type, const QVariant& value)
 {
-    StatementsHere on(path, owner, own, logFrames);
-    return store(*on, key, type, value);
+    if (QThread::currentThread() == owner)
+        return store(own, key, type, value);
+    qint64 version = 0;
+    writer->run([&](Statements& on) { version = store(on, key, type, value); });
+    return version;
 }
 
 void SqlitePreferences::Database::erase(Statements& on, const QString& key)
