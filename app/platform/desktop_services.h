@@ -56,7 +56,8 @@ public:
     // In one transaction.
     std::vector<std::optional<qint64>> setStrings(const std::vector<StringWrite>& writes) override;
     // A call from another thread than the one that opened the store runs on a connection of its
-    // own, opened for that call.
+    // own, opened for that call; a write of one value, on a connection the instance keeps open on a
+    // thread of its own for such writes.
     bool callableFromAnyThread() const override { return true; }
 
     // Where the program's store lives.

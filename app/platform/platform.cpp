@@ -98,8 +98,13 @@ QCoro::Task<std::vector<std::optional<qint64>>> Preferences::setStringsOffThread
 
 QCoro::Task<std::optional<qint64>> Preferences::setUtf8VersionedOffThread(QString key, QByteArray utf8)
 {
+    // One value goes from a larger size: below it the trips to the worker and back cost a redeem
+    // more than its write holds the window (a redeem at 500 and 1,000 cards, its copy 0.3 and 0.5
+    // MB sealed, took 1 to 3 ms longer on a busy machine with the write on a worker, and a write of
+    // 2 MB holds the window a few milliseconds).
+    constexpr qsizetype oneValueOffThreadFrom = 2 * 1024 * 1024;
     const std::shared_ptr<Preferences> held = weak_from_this().lock();
-    if (!held || !callableFromAnyThread() || utf8.size() < offThreadFrom)
+    if (!held || !callableFromAnyThread() || utf8.size() < oneValueOffThreadFrom)
         co_return setUtf8Versioned(key, utf8);
     Preferences* store = held.get();
     // The bytes are let go on the worker before the caller resumes: a sealed text's buffer is

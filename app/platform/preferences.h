@@ -91,7 +91,7 @@ public:
     // the disk takes them; in place otherwise. It ends as setStrings does: with the versions, or
     // with its PreferencesError before the caller goes on.
     QCoro::Task<std::vector<std::optional<qint64>>> setStringsOffThread(std::vector<StringWrite> writes);
-    // setUtf8Versioned, moved to a worker thread as setStringsOffThread moves its writes.
+    // setUtf8Versioned, moved to a worker thread as setStringsOffThread moves its writes, from 2 MB.
     QCoro::Task<std::optional<qint64>> setUtf8VersionedOffThread(QString key, QByteArray utf8);
 
     // Unique within the process, never reused: what is remembered about one store's versions is

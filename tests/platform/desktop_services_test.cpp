@@ -600,10 +600,10 @@ TEST(Preferences, ALargeWriteIsMadeOnAWorkerWhereTheStoreAllowsIt)
         bool refused;
         bool onWorker;
     } cases[] = {
-        {"a large write to a store of any thread", true, 1024 * 1024, false, true},
+        {"a large write to a store of any thread", true, 4 * 1024 * 1024, false, true},
         {"a small write", true, 1024, false, false},
-        {"a large write to a store of the main thread only", false, 1024 * 1024, false, false},
-        {"a large write refused on the worker", true, 1024 * 1024, true, true},
+        {"a large write to a store of the main thread only", false, 4 * 1024 * 1024, false, false},
+        {"a large write refused on the worker", true, 4 * 1024 * 1024, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -902,7 +902,7 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemOverALargeCopyLetsTheWindowRun)
     };
     const Case cases[] = {
         {"a small copy", 20, false, false},
-        {"a large copy, written", 2000, false, true},
+        {"a large copy, written", 10000, false, true},
         {"a large copy stored by another process, read", 2000, true, true},
     };
     int next = 0;
