@@ -637,6 +637,18 @@ struct Statements {
     }
 };
 
+// Opens `handle` on the store's file as every connection of the instance but its first, its
+// statements prepared into `statements`.
+void openConnection(QSqlDatabase& handle, const QString& path, LogFrames& logFrames, std::optional<Statements>& statements)
+{
+    handle.setDatabaseName(path);
+    if (!handle.open())
+        fail(QStringLiteral("open of %1").arg(path), handle.lastError());
+    configure(handle);
+    watchLog(handle, logFrames);
+    statements.emplace().prepare(handle);
+}
+
 // The connection for this instance's writes of one value from other threads than its own (a large
 // value taken off the window's thread), kept open on a thread of its own: each such write finds it
 // ready, with the pages it wrote last still in its cache, where a connection opened for the call
@@ -688,12 +700,7 @@ private:
             try {
                 if (!statements) {
                     QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                    handle.setDatabaseName(path);
-                    if (!handle.open())
-                        fail(QStringLiteral("open of %1").arg(path), handle.lastError());
-                    configure(handle);
-                    watchLog(handle, logFrames);
-                    statements.emplace().prepare(handle);
+                    openConnection(handle, path, logFrames, statements);
                 }
                 (*job)(*statements);
             } catch (...) {
@@ -791,12 +798,7 @@ public:
         name = QStringLiteral("pelvora-preferences-call-%1").arg(nextConnection.fetchAndAddRelaxed(1));
         QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         try {
-            handle.setDatabaseName(path);
-            if (!handle.open())
-                fail(QStringLiteral("open of %1").arg(path), handle.lastError());
-            configure(handle);
-            watchLog(handle, logFrames);
-            local.emplace().prepare(handle);
+            openConnection(handle, path, logFrames, local);
         } catch (...) {
             close();
             throw;
