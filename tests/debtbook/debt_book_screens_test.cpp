@@ -7,6 +7,7 @@
 #include "app/services/connectivity_service.h"
 #include "app/services/error_hooks.h"
 
+#include "support/held_workers.h"
 #include "support/stored_data_outage.h"
 #include "app/base/work_in_flight.h"
 
@@ -98,6 +99,17 @@ protected:
         EXPECT_TRUE(screen);
         waitUntil([&] { return screen && !screen->isLoading() && !screen->isSyncing(); });
         return screen;
+    }
+
+    // The archive on its summary tab, where its report is printed and exported.
+    QWidget* openArchiveSummary()
+    {
+        auto* archive = openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName);
+        if (!archive)
+            return nullptr;
+        click(archive->findChild<QWidget*>("summaryTab"));
+        drainEvents();
+        return archive;
     }
 
     DebtBookCustomerScreen* openLedger(const QString& ref)
@@ -295,6 +307,41 @@ TEST_F(DebtBookScreensTest, LedgerStatementCopyExportAndPrintFailure)
     waitUntil([&] { return fakes.printing->printed.size() == 1; });
     EXPECT_EQ(ledger->reportFonts().reads(), 2) << "the fonts are read once per screen";
     test::saveScreenshot(window.get(), QStringLiteral("debt_book_ledger_en"));
+}
+
+// A report still being made when its screen closes ends there: no print or save dialog, no message.
+TEST_F(DebtBookScreensTest, ClosedWhileItsReportIsMadeItShowsNothing)
+{
+    storeBook();
+    goOffline();
+    // The page the screens are left for.
+    navigator->pushPage(new QWidget);
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        const char* button;
+    } cases[] = {
+        {"ledger print", [&] { return openLedger(QStringLiteral("17")); }, "printButton"},
+        {"ledger export", [&] { return openLedger(QStringLiteral("17")); }, "exportButton"},
+        {"archive print", [&] { return openArchiveSummary(); }, "printButton"},
+        {"archive export", [&] { return openArchiveSummary(); }, "exportButton"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const QPointer<QWidget> page = one.open();
+        ASSERT_TRUE(page);
+        const qsizetype shown = dialogs.size();
+        test::HeldWorkers workers;
+        click(page->findChild<QWidget*>(QLatin1String(one.button)));
+        ASSERT_TRUE(workers.holding()) << "the report is made on a worker";
+        ASSERT_TRUE(navigator->pop());
+        ASSERT_TRUE(waitUntilGone(page));
+        ASSERT_TRUE(workers.releaseAndSettle());
+        drainEvents();
+        EXPECT_TRUE(fakes.printing->printed.isEmpty());
+        EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+        EXPECT_EQ(dialogs.size(), shown);
+    }
 }
 
 TEST_F(DebtBookScreensTest, LedgerOfAnUnknownCustomerAndDeletingTheCustomerClosesIt)

@@ -1,6 +1,7 @@
 #include "app/store/backoffice/store_spreadsheet_actions.h"
 #include "app/store/spreadsheet/xlsx_reader.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
+#include "tests/support/held_workers.h"
 
 #include "app/base/clock.h"
 #include "app/core/widgets/file_preparation.h"
@@ -190,6 +191,38 @@ TEST_F(StoreExportTest, AFailedSaveOfAWorkbookOrTemplateIsShownWithTheSaversText
         }
     }
     AlertHost::clearTestHook();
+}
+
+// A workbook still being made when the store closes is not saved: no save dialog over another page,
+// no message.
+TEST_F(StoreExportTest, ClosedWhileItsWorkbookIsMadeItShowsNothing)
+{
+    const struct {
+        const char* name;
+        void (StoreManagementScreen::*save)();
+    } saves[] = {
+        {"the store workbook", &StoreManagementScreen::exportWorkspaceExcel},
+        {"the items workbook", &StoreManagementScreen::exportProductsExcel},
+        {"the items template", &StoreManagementScreen::downloadProductsTemplate},
+    };
+    // The page the store is left for.
+    navigator.pushPage(new QWidget);
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+        const QPointer<StoreManagementScreen> store = screen;
+        ASSERT_TRUE(store);
+        const qsizetype shown = snacks.size();
+        HeldWorkers workers;
+        (store.data()->*save.save)();
+        ASSERT_TRUE(workers.holding()) << "the workbook is made on a worker";
+        ASSERT_TRUE(navigator.pop());
+        ASSERT_TRUE(waitUntil([&] { return store.isNull(); }));
+        ASSERT_TRUE(workers.releaseAndSettle());
+        drainEvents();
+        EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+        EXPECT_EQ(snacks.size(), shown);
+    }
 }
 
 } // namespace
