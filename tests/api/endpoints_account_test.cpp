@@ -3,6 +3,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "tests/support/held_answer.h"
+#include "tests/support/time_limit.h"
 
 #include <functional>
 
@@ -12,7 +13,6 @@ namespace {
 using test::await;
 using test::EndpointCase;
 using test::FakeResponse;
-using namespace std::chrono_literals;
 
 class AccountEndpointsTest : public test::EndpointsTest {};
 
@@ -146,11 +146,7 @@ TEST_F(AccountEndpointsTest, StoreCallsGiveUpAfterTheirLimitAndTheDebtBookWaits)
         server->on(store.method, store.path, held.handler());
         test::Pending<Json> call(store.call());
         ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
-        Clock::advance(limit - 1ms);
-        test::drainEvents();
-        EXPECT_FALSE(call.ended()) << "a millisecond short of the limit";
-        Clock::advance(1ms);
-        ASSERT_TRUE(test::waitUntil([&] { return call.ended(); }));
+        ASSERT_TRUE(test::endsAtItsLimit(call, limit));
         EXPECT_THROW(call.result(), TimeoutError);
         // The abandoned answer goes out before the fake is reused.
         EXPECT_TRUE(held.deliver(store.path));

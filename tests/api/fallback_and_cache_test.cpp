@@ -3,6 +3,7 @@
 #include "app/base/async.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/held_answer.h"
+#include "tests/support/time_limit.h"
 
 namespace pelvora {
 namespace {
@@ -34,11 +35,7 @@ TEST_F(FallbackTest, ATryThatHangsPastItsLimitRaisesTheTimeout)
     ApiService api;
     test::Pending<HttpResponse> call(api.authenticatedGetWithFallback("admin/support-tickets"));
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
-    Clock::advance(TimeLimits::fallbackTry() - 1ms);
-    test::drainEvents();
-    EXPECT_FALSE(call.ended()) << "a millisecond short of the limit";
-    Clock::advance(1ms);
-    ASSERT_TRUE(test::waitUntil([&] { return call.ended(); }));
+    ASSERT_TRUE(test::endsAtItsLimit(call, TimeLimits::fallbackTry()));
     EXPECT_THROW(call.result(), TimeoutError);
     EXPECT_EQ(server->requestsTo("GET", "/admin/support-tickets").size(), 1);
     EXPECT_TRUE(held.deliver("/admin/support-tickets"));

@@ -4,6 +4,7 @@
 #include "app/core/error_message_service.h"
 #include "tests/api/service_test_fixture.h"
 #include "support/held_answer.h"
+#include "support/time_limit.h"
 #include "support/wait.h"
 
 namespace pelvora {
@@ -279,11 +280,7 @@ TEST_F(AuthServiceTest, LogoutWithoutTokenSendsNothingAndAHangingServiceIsNotWai
     Clock::set(Clock::now());
     test::Pending<void> logout(auth.logout());
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
-    Clock::advance(TimeLimits::logout() - 1ms);
-    test::drainEvents();
-    EXPECT_FALSE(logout.ended()) << "a millisecond short of the limit";
-    Clock::advance(1ms);
-    ASSERT_TRUE(test::waitUntil([&] { return logout.ended(); }));
+    ASSERT_TRUE(test::endsAtItsLimit(logout, TimeLimits::logout()));
     logout.result();
     EXPECT_EQ(await(auth.token()), std::nullopt);
     EXPECT_TRUE(held.deliver("/auth/logout"));
