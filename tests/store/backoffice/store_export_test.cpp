@@ -23,6 +23,19 @@ Json shop(const char* name)
                 {"paymentMethods", Json::array()}};
 }
 
+// Every workbook the store saves, by the screen's action that saves it.
+struct WorkbookSave {
+    const char* name;
+    void (StoreManagementScreen::*save)();
+};
+const WorkbookSave kWorkbookSaves[] = {
+    {"the store workbook", &StoreManagementScreen::exportWorkspaceExcel},
+    {"the items workbook", &StoreManagementScreen::exportProductsExcel},
+    {"the items template", &StoreManagementScreen::downloadProductsTemplate},
+    {"the accounts template", &StoreManagementScreen::downloadAccountsTemplate},
+    {"the invoices template", &StoreManagementScreen::downloadInvoiceTemplate},
+};
+
 // The store screen's fixture over a one-item shop, the snack bars recorded.
 class StoreExportTest : public StoreScreenTest {
 protected:
@@ -164,17 +177,7 @@ TEST_F(StoreExportTest, AFailedSaveOfAWorkbookOrTemplateIsShownWithTheSaversText
         dialog->reject();
     };
     AlertHost::setTestHook(hook);
-    const struct {
-        const char* name;
-        void (StoreManagementScreen::*save)();
-    } saves[] = {
-        {"the store workbook", &StoreManagementScreen::exportWorkspaceExcel},
-        {"the items workbook", &StoreManagementScreen::exportProductsExcel},
-        {"the items template", &StoreManagementScreen::downloadProductsTemplate},
-        {"the accounts template", &StoreManagementScreen::downloadAccountsTemplate},
-        {"the invoices template", &StoreManagementScreen::downloadInvoiceTemplate},
-    };
-    for (const auto& save : saves) {
+    for (const WorkbookSave& save : kWorkbookSaves) {
         for (const Status answer : {Status::Saved, Status::Cancelled, Status::Failed}) {
             SCOPED_TRACE(std::string(save.name) + " " + std::to_string(int(answer)));
             shown.clear();
@@ -197,17 +200,9 @@ TEST_F(StoreExportTest, AFailedSaveOfAWorkbookOrTemplateIsShownWithTheSaversText
 // no message.
 TEST_F(StoreExportTest, ClosedWhileItsWorkbookIsMadeItShowsNothing)
 {
-    const struct {
-        const char* name;
-        void (StoreManagementScreen::*save)();
-    } saves[] = {
-        {"the store workbook", &StoreManagementScreen::exportWorkspaceExcel},
-        {"the items workbook", &StoreManagementScreen::exportProductsExcel},
-        {"the items template", &StoreManagementScreen::downloadProductsTemplate},
-    };
     // The page the store is left for.
     navigator.pushPage(new QWidget);
-    for (const auto& save : saves) {
+    for (const WorkbookSave& save : kWorkbookSaves) {
         SCOPED_TRACE(save.name);
         openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
         const QPointer<StoreManagementScreen> store = screen;
