@@ -8,6 +8,7 @@
 #include "app/core/app_localizer.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
+#include "app/base/work_in_flight.h"
 #include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -78,6 +79,7 @@ struct MultipartReplyDeleter {
 QCoro::Task<HttpResponse> sendMultipartOnce(QUrl url, HttpHeaders headers, QByteArray bytes, QString fileName,
                                             QString contentType)
 {
+    const WorkInFlight::Scope counted;
     const auto manager = std::make_unique<QNetworkAccessManager>();
     HttpRequest sent;
     sent.method = "POST";

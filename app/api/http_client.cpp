@@ -1,5 +1,7 @@
 #include "app/api/http_client.h"
 
+#include "app/base/work_in_flight.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -170,6 +172,7 @@ NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager* manager) : manager(m
 
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
 {
+    const WorkInFlight::Scope counted;
     HttpRequest current = std::move(request);
     int redirects = 0;
     for (;;) {

@@ -790,6 +790,9 @@ QCoro::Task<void> printDebtReport(QPointer<QWidget> context, std::function<DebtR
     std::exception_ptr failure;
     try {
         const QByteArray pdf = co_await prepareFileOffThread(context, prepare());
+        // Closed meanwhile: no print dialog over another page.
+        if (!context)
+            co_return;
         co_await platform::Platform::printing().printPdf(pdf);
     } catch (...) {
         failure = std::current_exception();
@@ -804,6 +807,8 @@ QCoro::Task<void> exportDebtReport(QPointer<QWidget> context, std::function<Debt
     std::optional<QString> failure;
     try {
         const QByteArray pdf = co_await prepareFileOffThread(context, prepare());
+        if (!context)
+            co_return;
         const platform::FileSaveResult saved =
             co_await platform::Platform::fileSaver().saveFile(fileName, pdf, QStringLiteral("pdf"), platform::MimeType::pdf);
         if (saved.isFailed())

@@ -546,6 +546,9 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::exportWorkbook()
         // answering meanwhile.
         const auto make = [rows = visibleRows()] { return exportSheet(rows).encode(); };
         const QByteArray bytes = co_await prepareFileOffThread(QPointer<QWidget>(this), make);
+        // Closed meanwhile: no save dialog over another page.
+        if (!self)
+            co_return;
         const platform::FileSaveResult saved = co_await platform::Platform::fileSaver().saveFile(
             exportFileName(QDate::currentDate()), bytes, QStringLiteral("xlsx"), platform::MimeType::xlsx);
         if (saved.isFailed())

@@ -578,10 +578,14 @@ QCoro::Task<void> QuickTransferScreen::showReport(Json shown)
 
 QCoro::Task<void> QuickTransferScreen::shareReportPdf(Json shown)
 {
+    LiveGuard self(this);
     // The print faces are registered here, before the worker draws with them.
     PrintFonts::family();
     auto draw = [shown = std::move(shown)] { return quick_transfer::reportPdf(shown); };
     const QByteArray pdf = co_await prepareFileOffThread(this, std::move(draw));
+    // Closed meanwhile: no dialog over another page.
+    if (!self)
+        co_return;
     const platform::FileSaveResult shared = co_await platform::Platform::printing().sharePdf(pdf, reportFileName);
     // The screen says nothing either way; a failed share goes on as any failure of sharing would.
     if (shared.isFailed())

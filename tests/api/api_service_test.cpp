@@ -6,6 +6,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/telemetry_redaction_service.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/held_workers.h"
 
 #include <QStringList>
 
@@ -222,6 +223,27 @@ TEST_F(ApiServiceTest, ALargeAnswerDecodesAndFailsAsASmallOne)
     server->on("GET", "/history", FakeResponse::jsonText(text).withHeader("x-auth-token", "tok-2"));
     EXPECT_EQ(await(api.getObject("history")), history);
     ASSERT_TRUE(test::waitUntil([] { return SessionStore::cachedToken() == QStringLiteral("tok-2"); }));
+}
+
+// A large answer is decoded on a worker; the token it brings is taken before that, so a request
+// made while it is decoded already carries the new one.
+TEST_F(ApiServiceTest, ARequestMadeWhileALargeAnswerIsDecodedCarriesItsToken)
+{
+    signIn("tok-1");
+    const QByteArray large = json::compactBytes(Json{{"rows", Json::array({1, 2})}}) + QByteArray(1024 * 1024, ' ');
+    server->on("GET", "/history", FakeResponse::jsonText(large).withHeader("x-auth-token", "tok-2"));
+    server->on("GET", "/items", FakeResponse::json(Json::object()));
+    ApiService api;
+    test::HeldWorkers workers;
+    test::Pending<Json> history(api.getObject("history"));
+    ASSERT_TRUE(workers.holding()) << "the answer is decoded on a worker";
+    test::Pending<Json> during(api.getObject("items"));
+    ASSERT_TRUE(test::waitUntil([&] { return during.ended(); }));
+    EXPECT_EQ(server->lastRequest().header("Authorization"), "Bearer tok-2");
+    EXPECT_FALSE(history.ended());
+    ASSERT_TRUE(workers.releaseAndSettle());
+    ASSERT_TRUE(history.ended());
+    EXPECT_EQ(history.result(), (Json{{"rows", Json::array({1, 2})}}));
 }
 
 // Every answer that may come large (a list of every ticket, a card with its details) is decoded

@@ -1,6 +1,11 @@
 #include "tests/api/endpoints_fixture.h"
 
 #include "app/base/async.h"
+#include "app/base/clock.h"
+#include "tests/support/held_answer.h"
+#include "tests/support/time_limit.h"
+
+#include <functional>
 
 namespace pelvora {
 namespace {
@@ -123,21 +128,40 @@ TEST_F(AccountEndpointsTest, VerificationPatchesTheStatusItAnswers)
 
 TEST_F(AccountEndpointsTest, StoreCallsGiveUpAfterTheirLimitAndTheDebtBookWaits)
 {
-    // The limits are a fiftieth here: 6 s is 120 ms.
-    TimeLimits::setScaleForTesting(0.02);
-    const FakeResponse late = FakeResponse::json({{"ok", true}}).withDelay(std::chrono::milliseconds(400));
-    server->on("GET", "/store-management/snapshot", late);
-    server->on("POST", "/store-management/sync", late);
-    server->on("GET", "/maintenance-management/snapshot", late);
-    server->on("GET", "/debt-book/snapshot", late);
+    const std::chrono::milliseconds limit = TimeLimits::fallbackTry() / 2;
+    Clock::set(Clock::now());
     ApiService api;
-    EXPECT_THROW(await(api.getStoreManagementSnapshot()), TimeoutError);
-    EXPECT_THROW(await(api.syncStoreManagement(Json::array())), TimeoutError);
-    EXPECT_THROW(await(api.getMaintenanceSnapshot()), TimeoutError);
-    EXPECT_EQ(await(api.getDebtBookSnapshot()), (Json{{"ok", true}}));
-    // Let the abandoned answers go out before the fake is reused.
-    ASSERT_TRUE(test::waitUntil([&] { return server->answersHeldBack() == 0; }));
+    const struct {
+        const char* method;
+        const char* path;
+        std::function<QCoro::Task<Json>()> call;
+    } storeCalls[] = {
+        {"GET", "/store-management/snapshot", [&] { return api.getStoreManagementSnapshot(); }},
+        {"POST", "/store-management/sync", [&] { return api.syncStoreManagement(Json::array()); }},
+        {"GET", "/maintenance-management/snapshot", [&] { return api.getMaintenanceSnapshot(); }},
+    };
+    for (const auto& store : storeCalls) {
+        SCOPED_TRACE(store.path);
+        test::HeldAnswer held(FakeResponse::json({{"ok", true}}));
+        server->on(store.method, store.path, held.handler());
+        test::Pending<Json> call(store.call());
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
+        ASSERT_TRUE(test::endsAtItsLimit(call, limit));
+        EXPECT_THROW(call.result(), TimeoutError);
+        // The abandoned answer goes out before the fake is reused.
+        EXPECT_TRUE(held.deliver(store.path));
+    }
+
+    test::HeldAnswer book(FakeResponse::json({{"ok", true}}));
+    server->on("GET", "/debt-book/snapshot", book.handler());
+    test::Pending<Json> call(api.getDebtBookSnapshot());
+    ASSERT_TRUE(test::waitUntil([&] { return book.arrived(); }));
+    Clock::advance(10 * limit);
     test::drainEvents();
+    EXPECT_FALSE(call.ended()) << "the debt book waits for its answer";
+    ASSERT_TRUE(book.deliver("/debt-book/snapshot"));
+    ASSERT_TRUE(test::waitUntil([&] { return call.ended(); }));
+    EXPECT_EQ(call.result(), (Json{{"ok", true}}));
 }
 
 TEST_F(AccountEndpointsTest, MembersOfTheWrongTypeFailWithATypeError)

@@ -2,6 +2,8 @@
 
 #include "app/base/async.h"
 #include "tests/api/service_test_fixture.h"
+#include "tests/support/held_answer.h"
+#include "tests/support/time_limit.h"
 
 namespace pelvora {
 namespace {
@@ -27,11 +29,16 @@ TEST_F(FallbackTest, AnswersOfAnyStatusComeBackUndecodedAndRotateTheToken)
 
 TEST_F(FallbackTest, ATryThatHangsPastItsLimitRaisesTheTimeout)
 {
-    server->on("GET", "/admin/support-tickets", FakeResponse::json(Json::object()).withDelay(2s));
+    test::HeldAnswer held(FakeResponse::json(Json::object()));
+    server->on("GET", "/admin/support-tickets", held.handler());
+    Clock::set(Clock::now());
     ApiService api;
-    // 12 s at the tests' scale.
-    EXPECT_THROW(await(api.authenticatedGetWithFallback("admin/support-tickets")), TimeoutError);
+    test::Pending<HttpResponse> call(api.authenticatedGetWithFallback("admin/support-tickets"));
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
+    ASSERT_TRUE(test::endsAtItsLimit(call, TimeLimits::fallbackTry()));
+    EXPECT_THROW(call.result(), TimeoutError);
     EXPECT_EQ(server->requestsTo("GET", "/admin/support-tickets").size(), 1);
+    EXPECT_TRUE(held.deliver("/admin/support-tickets"));
 }
 
 TEST_F(FallbackTest, AConnectionFailureIsRaisedAsItCame)

@@ -3,9 +3,9 @@
 #include "app/core/app_version_service.h"
 #include "app/core/error_message_service.h"
 #include "tests/api/service_test_fixture.h"
+#include "support/held_answer.h"
+#include "support/time_limit.h"
 #include "support/wait.h"
-
-#include <QElapsedTimer>
 
 namespace pelvora {
 namespace {
@@ -275,12 +275,15 @@ TEST_F(AuthServiceTest, LogoutWithoutTokenSendsNothingAndAHangingServiceIsNotWai
     EXPECT_TRUE(server->requestsTo("POST", "/auth/logout").isEmpty());
 
     signIn("tok-1");
-    server->on("POST", "/auth/logout", FakeResponse::json(Json::object()).withDelay(3s));
-    QElapsedTimer timer;
-    timer.start();
-    await(auth.logout()); // 4 s at the tests' scale: 80 ms
-    EXPECT_LT(timer.elapsed(), 2000);
+    test::HeldAnswer held(FakeResponse::json(Json::object()));
+    server->on("POST", "/auth/logout", held.handler());
+    Clock::set(Clock::now());
+    test::Pending<void> logout(auth.logout());
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived(); }));
+    ASSERT_TRUE(test::endsAtItsLimit(logout, TimeLimits::logout()));
+    logout.result();
     EXPECT_EQ(await(auth.token()), std::nullopt);
+    EXPECT_TRUE(held.deliver("/auth/logout"));
 }
 
 // Keeps the requests as AuthService built them (the fake service sorts headers by name).

@@ -79,6 +79,32 @@ QCoro::Task<std::vector<Ended>> allOf(std::vector<QCoro::Task<int>> tasks)
     co_return results;
 }
 
+// A task that ends only when the test opens its gate: no real time passes in these tests.
+QCoro::Task<int> gated(std::shared_ptr<pelvora::detail::Event> gate, int value)
+{
+    co_await gate->wait();
+    co_return value;
+}
+
+// Keeps what the task ended with in `out`, so the test can check it while the loop runs.
+QCoro::Task<void> keep(QCoro::Task<int> task, std::optional<Ended>* out) { *out = co_await ended(std::move(task)); }
+
+struct SetClock {
+    SetClock() { pelvora::Clock::set(std::chrono::sys_days(std::chrono::year(2026) / 3 / 1)); }
+    ~SetClock() { pelvora::Clock::reset(); }
+};
+
+// Like gated, counting its start and its end; with `fails`, a failure once the gate opens.
+QCoro::Task<int> gatedProbe(std::shared_ptr<Probe> probe, std::shared_ptr<pelvora::detail::Event> gate, int value, bool fails)
+{
+    ++probe->starts;
+    co_await gate->wait();
+    ++probe->finishes;
+    if (fails)
+        throw std::runtime_error("service unreachable");
+    co_return value;
+}
+
 // Brace-initialised so the calls start left to right (a function's arguments may start in any order).
 struct AwaitAll {
     template <typename... Tasks>
@@ -106,18 +132,32 @@ TEST(WithTimeout, AnswerOrErrorWithinTheLimitPassThrough)
 
 TEST(WithTimeout, GivesUpWaitingButTheTaskRunsToItsEnd)
 {
+    SetClock clock;
     auto probe = std::make_shared<Probe>();
-    const Ended result = pelvora::test::await(ended(withTimeout(slowValue(probe, 7, 300ms), 30ms)));
-    EXPECT_EQ(result, Ended(std::string("timeout: The operation timed out after 30 ms")));
+    auto gate = std::make_shared<pelvora::detail::Event>();
+    std::optional<Ended> result;
+    auto waiting = keep(withTimeout(gatedProbe(probe, gate, 7, false), 30ms), &result);
+    pelvora::Clock::advance(30ms);
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, Ended(std::string("timeout: The operation timed out after 30 ms")));
     EXPECT_EQ(probe->starts, 1);
     EXPECT_EQ(probe->finishes, 0); // still running when the wait ended
-
-    EXPECT_TRUE(pelvora::test::waitUntil([&] { return probe->finishes == 1; })); // not cancelled
+    gate->fire();
+    EXPECT_EQ(probe->finishes, 1); // not cancelled
+    pelvora::test::await(std::move(waiting));
 
     // A task that fails after the time-out fails quietly.
-    const Ended late = pelvora::test::await(ended(withTimeout(slowFailure(probe, 100ms), 10ms)));
-    EXPECT_TRUE(std::get<std::string>(late).starts_with("timeout:"));
-    EXPECT_TRUE(pelvora::test::waitUntil([&] { return probe->finishes == 2; }));
+    auto late = std::make_shared<pelvora::detail::Event>();
+    result.reset();
+    auto failing = keep(withTimeout(gatedProbe(probe, late, 0, true), 10ms), &result);
+    pelvora::Clock::advance(10ms);
+    ASSERT_TRUE(pelvora::test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(std::get<std::string>(*result).starts_with("timeout:"));
+    late->fire();
+    EXPECT_EQ(probe->finishes, 2);
+    pelvora::test::await(std::move(failing));
+    pelvora::test::drainEvents();
+    EXPECT_TRUE(std::get<std::string>(*result).starts_with("timeout:"));
 }
 
 TEST(SharedInFlight, ConcurrentCallersShareOneCallAndTheNextCallStartsAnew)
@@ -152,32 +192,44 @@ TEST(SharedInFlight, AFailureReachesEveryWaiterAndIsNotKept)
 
 TEST(SharedInFlight, KeysRestartAndForgetDecideWhatIsJoined)
 {
+    using pelvora::detail::Event;
     SharedInFlight<int> inFlight;
     auto probe = std::make_shared<Probe>();
 
     // Another key starts its own call, which becomes the one in flight.
-    auto results = AwaitAll{inFlight.runFor("user-1", slowValue, probe, 1, 40ms),
-                            inFlight.runFor("user-2", slowValue, probe, 2, 40ms),
-                            inFlight.runFor("user-2", slowValue, probe, 3, 40ms)}.results;
+    auto gate = std::make_shared<Event>();
+    auto one = inFlight.runFor("user-1", gatedProbe, probe, gate, 1, false);
+    auto two = inFlight.runFor("user-2", gatedProbe, probe, gate, 2, false);
+    auto three = inFlight.runFor("user-2", gatedProbe, probe, gate, 3, false);
+    gate->fire();
+    auto results = AwaitAll{std::move(one), std::move(two), std::move(three)}.results;
     EXPECT_EQ(results, (std::vector<Ended>{1, 2, 2}));
     EXPECT_EQ(probe->starts, 2);
 
     // A restart replaces the call in flight; the older one ends for its own caller and, ending
     // first, does not clear the newer one.
     probe = std::make_shared<Probe>();
-    auto first = inFlight.run(slowValue, probe, 1, 20ms);
-    auto second = inFlight.restart(slowValue, probe, 2, 120ms);
+    auto older = std::make_shared<Event>();
+    auto newer = std::make_shared<Event>();
+    auto first = inFlight.run(gatedProbe, probe, older, 1, false);
+    auto second = inFlight.restart(gatedProbe, probe, newer, 2, false);
+    older->fire();
     EXPECT_EQ((AwaitAll{std::move(first)}.results), (std::vector<Ended>{1}));
     EXPECT_TRUE(inFlight.inFlight());
-    results = AwaitAll{inFlight.run(slowValue, probe, 3, 10ms), std::move(second)}.results;
+    auto joined = inFlight.run(gatedProbe, probe, std::make_shared<Event>(), 3, false);
+    newer->fire();
+    results = AwaitAll{std::move(joined), std::move(second)}.results;
     EXPECT_EQ(results, (std::vector<Ended>{2, 2}));
     EXPECT_EQ(probe->starts, 2);
 
     // Forgetting makes the next caller start anew; the earlier caller keeps its result.
     probe = std::make_shared<Probe>();
-    auto before = inFlight.run(slowValue, probe, 1, 30ms);
+    gate = std::make_shared<Event>();
+    auto before = inFlight.run(gatedProbe, probe, gate, 1, false);
     inFlight.forget();
-    results = AwaitAll{std::move(before), inFlight.run(slowValue, probe, 2, 30ms)}.results;
+    auto after = inFlight.run(gatedProbe, probe, gate, 2, false);
+    gate->fire();
+    results = AwaitAll{std::move(before), std::move(after)}.results;
     EXPECT_EQ(results, (std::vector<Ended>{1, 2}));
     EXPECT_EQ(probe->starts, 2);
 }
@@ -253,24 +305,6 @@ TEST(SharedInFlight, EveryWaiterGetsTheWholeValue)
     EXPECT_EQ(pelvora::test::await(bothTexts(&inFlight)), (QStringList{"shared value", "shared value"}));
 }
 
-namespace {
-
-// A task that ends only when the test opens its gate: no real time passes in these tests.
-QCoro::Task<int> gated(std::shared_ptr<pelvora::detail::Event> gate, int value)
-{
-    co_await gate->wait();
-    co_return value;
-}
-
-// Keeps what the task ended with in `out`, so the test can check it while the loop runs.
-QCoro::Task<void> keep(QCoro::Task<int> task, std::optional<Ended>* out) { *out = co_await ended(std::move(task)); }
-
-struct SetClock {
-    SetClock() { pelvora::Clock::set(std::chrono::sys_days(std::chrono::year(2026) / 3 / 1)); }
-    ~SetClock() { pelvora::Clock::reset(); }
-};
-
-} // namespace
 
 TEST(WithTimeout, OnTheSetClockTheCapEndsExactlyWhenTheClockReachesIt)
 {

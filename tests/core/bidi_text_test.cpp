@@ -54,7 +54,10 @@ TEST(BidiText, NumberRunsReadInTheirOwnOrderInARightToLeftLine)
         {QStringLiteral("+970 59 123 4567"), {QStringLiteral("+"), QStringLiteral("970"), QStringLiteral("59"), QStringLiteral("123"), QStringLiteral("4567")}},
         {QStringLiteral("+970599000100"), {QStringLiteral("+"), QStringLiteral("970599000100")}},
         {QStringLiteral("الهاتف 0599 123 456"), {QStringLiteral("0599"), QStringLiteral("123"), QStringLiteral("456"), QStringLiteral("الهاتف")}},
-        {QStringLiteral("18/12/2026 10:00"), {QStringLiteral("18/12/2026"), QStringLiteral("10:00")}},
+        // Each group of a date with its time, the minutes too: a run cut short at the colon would put them first.
+        {QStringLiteral("18/12/2026 10:00"), {QStringLiteral("18"), QStringLiteral("12"), QStringLiteral("2026"), QStringLiteral("10"), QStringLiteral("00")}},
+        {QStringLiteral("الموعد 18/12/2026 10:45"),
+         {QStringLiteral("18"), QStringLiteral("12"), QStringLiteral("2026"), QStringLiteral("10"), QStringLiteral("45"), QStringLiteral("الموعد")}},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.plain.toStdString());

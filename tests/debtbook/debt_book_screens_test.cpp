@@ -7,7 +7,9 @@
 #include "app/services/connectivity_service.h"
 #include "app/services/error_hooks.h"
 
+#include "support/held_workers.h"
 #include "support/stored_data_outage.h"
+#include "app/base/work_in_flight.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -97,6 +99,17 @@ protected:
         EXPECT_TRUE(screen);
         waitUntil([&] { return screen && !screen->isLoading() && !screen->isSyncing(); });
         return screen;
+    }
+
+    // The archive on its summary tab, where its report is printed and exported.
+    QWidget* openArchiveSummary()
+    {
+        auto* archive = openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName);
+        if (!archive)
+            return nullptr;
+        click(archive->findChild<QWidget*>("summaryTab"));
+        drainEvents();
+        return archive;
     }
 
     DebtBookCustomerScreen* openLedger(const QString& ref)
@@ -296,6 +309,41 @@ TEST_F(DebtBookScreensTest, LedgerStatementCopyExportAndPrintFailure)
     test::saveScreenshot(window.get(), QStringLiteral("debt_book_ledger_en"));
 }
 
+// A report still being made when its screen closes ends there: no print or save dialog, no message.
+TEST_F(DebtBookScreensTest, ClosedWhileItsReportIsMadeItShowsNothing)
+{
+    storeBook();
+    goOffline();
+    // The page the screens are left for.
+    navigator->pushPage(new QWidget);
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        const char* button;
+    } cases[] = {
+        {"ledger print", [&] { return openLedger(QStringLiteral("17")); }, "printButton"},
+        {"ledger export", [&] { return openLedger(QStringLiteral("17")); }, "exportButton"},
+        {"archive print", [&] { return openArchiveSummary(); }, "printButton"},
+        {"archive export", [&] { return openArchiveSummary(); }, "exportButton"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const QPointer<QWidget> page = one.open();
+        ASSERT_TRUE(page);
+        const qsizetype shown = dialogs.size();
+        test::HeldWorkers workers;
+        click(page->findChild<QWidget*>(QLatin1String(one.button)));
+        ASSERT_TRUE(workers.holding()) << "the report is made on a worker";
+        ASSERT_TRUE(navigator->pop());
+        ASSERT_TRUE(waitUntilGone(page));
+        ASSERT_TRUE(workers.releaseAndSettle());
+        drainEvents();
+        EXPECT_TRUE(fakes.printing->printed.isEmpty());
+        EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+        EXPECT_EQ(dialogs.size(), shown);
+    }
+}
+
 TEST_F(DebtBookScreensTest, LedgerOfAnUnknownCustomerAndDeletingTheCustomerClosesIt)
 {
     storeBook();
@@ -397,6 +445,62 @@ TEST_F(DebtBookScreensTest, ABookThatCannotBeReadNowIsSaidSoAndShownAfterRetry)
     }
     // The outage wrote nothing over the book.
     EXPECT_EQ(storedBook()["customers"].size(), 2u);
+}
+
+// Online, a book that cannot be read is not synchronised: nothing goes to the service while the
+// local book cannot be opened, and once it can, the retry synchronises it.
+TEST_F(DebtBookScreensTest, ABookThatCannotBeReadIsNotSynchronised)
+{
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<bool(QWidget*)> unavailable;
+        std::function<bool(QWidget*)> syncing;
+    };
+    const QList<Screen> screens{
+        {"book", [&] { return openLoaded<DebtBookScreen>(DebtBookScreen::routeName); },
+         [](QWidget* page) { return qobject_cast<DebtBookScreen*>(page)->isUnavailable(); },
+         [](QWidget* page) { return qobject_cast<DebtBookScreen*>(page)->isSyncing(); }},
+        {"archive", [&] { return openLoaded<AdminDebtBookScreen>(AdminDebtBookScreen::routeName); },
+         [](QWidget* page) { return qobject_cast<AdminDebtBookScreen*>(page)->isUnavailable(); },
+         [](QWidget* page) { return qobject_cast<AdminDebtBookScreen*>(page)->isSyncing(); }},
+        {"ledger", [&] { return openLedger(QStringLiteral("17")); },
+         [](QWidget* page) { return qobject_cast<DebtBookCustomerScreen*>(page)->isUnavailable(); },
+         [](QWidget* page) { return qobject_cast<DebtBookCustomerScreen*>(page)->isSyncing(); }},
+    };
+    // The keyring that does not answer: the empty queue needs no key, so only the guard keeps a
+    // synchronisation from asking the service for its book.
+    const test::StoredDataOutage outage =
+        test::storedDataOutages(fakes, DebtBookService::kKeyEntry, QStringLiteral("debt_book_")).front();
+    storeBook();
+    ASSERT_TRUE(ConnectivityService::instance().isOnline() || await(ConnectivityService::instance().checkNow()));
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        server->clear();
+        outage.begin();
+        QWidget* page = screen.open();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(screen.unavailable(page));
+        // Whatever the load went on to do has ended.
+        drainEvents();
+        ASSERT_TRUE(test::waitUntil([&] { return WorkInFlight::count() == 0 && !screen.syncing(page); }));
+        EXPECT_TRUE(server->requestsTo("GET", "/debt-book/snapshot").isEmpty());
+        EXPECT_TRUE(server->requestsTo("POST", "/debt-book/sync").isEmpty());
+
+        outage.end();
+        QWidget* retry = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            auto* card = page->findChild<QWidget*>("loadErrorCard");
+            retry = card ? card->findChild<QWidget*>("retryButton") : nullptr;
+            return retry && retry->isVisible();
+        }));
+        click(retry);
+        EXPECT_TRUE(test::waitUntil([&] { return server->requestsTo("GET", "/debt-book/snapshot").size() == 1 && !screen.syncing(page); }))
+            << "read again, the book synchronises";
+        EXPECT_FALSE(screen.unavailable(page));
+        navigator->pop();
+        drainEvents();
+    }
 }
 
 TEST_F(DebtBookScreensTest, ArchiveListsByRemainingAmountAndReports)

@@ -6,6 +6,7 @@
 #include "app/core/widgets/pelvera_button.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "tests/support/held_answer.h"
+#include "tests/support/held_workers.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -313,6 +314,25 @@ TEST_F(FollowupsScreenTest, ReviewSendsTheStatusUnlessTheTransferHasArrived)
     await(screen->setReview(screen->rows()[1], QStringLiteral("pending")));
     EXPECT_TRUE(dialogs.snacks.contains(QStringLiteral("لا يمكن تغيير حالة حركة بعد تأكيد وصولها.")));
     EXPECT_TRUE(server->requestsTo("PUT", "/external-transfers/2").isEmpty());
+}
+
+// A workbook still being made when the screen closes is not saved: no save dialog over another
+// page, no message.
+TEST_F(FollowupsScreenTest, ClosedWhileItsWorkbookIsMadeItShowsNothing)
+{
+    open();
+    const qsizetype shownDialogs = dialogs.dialogs.size();
+    const qsizetype shownSnacks = dialogs.snacks.size();
+    HeldWorkers workers;
+    Pending<void> exporting(screen->exportWorkbook());
+    ASSERT_TRUE(workers.holding()) << "the workbook is made on a worker";
+    screen.reset();
+    ASSERT_TRUE(workers.releaseAndSettle());
+    drainEvents();
+    EXPECT_TRUE(exporting.ended());
+    EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+    EXPECT_EQ(dialogs.dialogs.size(), shownDialogs);
+    EXPECT_EQ(dialogs.snacks.size(), shownSnacks);
 }
 
 TEST_F(FollowupsScreenTest, WorkbookHoldsTheVisibleRowsReadBackWithOpenpyxl)

@@ -254,8 +254,8 @@ TEST_F(NotificationsScreenTest, AFailedLoadIsReportedWithCopyableDetails)
     server->on("GET", "/notifications", FakeResponse::json({{"pagination", "broken"}}));
     NotificationsScreen* screen = openCentre();
     ASSERT_TRUE(screen->loadError());
-    EXPECT_TRUE(find(QStringLiteral("notificationsLoadError")));
-    EXPECT_TRUE(find(QStringLiteral("errorRefresh")));
+    // The page that shows the error is drawn a turn after the load ended.
+    ASSERT_TRUE(test::waitUntil([&] { return find(QStringLiteral("notificationsLoadError")) && find(QStringLiteral("errorRefresh")); }));
     auto* copy = find<PelveraButton>(QStringLiteral("copyLoadFailure"));
     ASSERT_TRUE(copy);
     click(copy);
@@ -281,6 +281,11 @@ TEST_F(NotificationsScreenTest, AFailedLoadIsReportedWithCopyableDetails)
     settle(screen);
     EXPECT_EQ(screen->items().size(), 1);
     EXPECT_TRUE(screen->loadError());
+    // Looked at once the page after the failure is drawn: the refresh spinner it hid, the item kept.
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* spinner = find(QStringLiteral("refreshSpinner"));
+        return spinner && !spinner->isVisible() && find<NotificationCard>(QString());
+    }));
     EXPECT_FALSE(find(QStringLiteral("notificationsLoadError")));
     EXPECT_TRUE(dialogs.isEmpty());
 }

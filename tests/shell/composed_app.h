@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/base/work_in_flight.h"
 #include "app/core/alert_host.h"
 #include "app/core/app_locale_service.h"
 #include "app/core/widgets/spinner.h"
@@ -23,21 +24,19 @@
 
 namespace pelvora::test {
 
-// Waits until what `pane` loads has come back: no spinner in it is shown, on three looks in a row
-// with a turn of the event loop between them. A page drawn anew while loading (a language change,
-// a reload) shows its spinner only on a later turn, once the events its layout queued have run.
+// Waits until what `pane` loads has come back: no request to the service and no job on a worker is
+// under way, and no spinner of the pane is shown. The events already queued run first: a page
+// drawn anew (a language change, a reload) starts its loads only once they have.
 inline bool loadsEnded(const QPointer<QWidget>& pane)
 {
-    int quietLooks = 0;
+    drainEvents();
     return waitUntil([&] {
-        if (pane) {
-            const QList<PelveraSpinner*> spinners = pane->findChildren<PelveraSpinner*>();
-            if (std::any_of(spinners.begin(), spinners.end(), [&](const PelveraSpinner* spinner) { return spinner->isVisibleTo(pane); })) {
-                quietLooks = 0;
-                return false;
-            }
-        }
-        return ++quietLooks >= 3;
+        if (WorkInFlight::count() != 0)
+            return false;
+        if (!pane)
+            return true;
+        const QList<PelveraSpinner*> spinners = pane->findChildren<PelveraSpinner*>();
+        return std::none_of(spinners.begin(), spinners.end(), [&](const PelveraSpinner* spinner) { return spinner->isVisibleTo(pane); });
     });
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/app_localizer.h"
 #include "app/services/error_hooks.h"
 #include "tests/support/cut_texts.h"
+#include "tests/support/held_workers.h"
 #include "tests/support/keys.h"
 #include "wallet/wallet_fixture.h"
 
@@ -179,6 +180,33 @@ TEST_F(QuickTransferScreenTest, AFailedShareOfTheReportIsToldAndACancelledOneSay
         else
             EXPECT_FALSE(toldOfIt());
     }
+}
+
+// A report still being drawn when the screen closes is not shared: no dialog over another page.
+TEST_F(QuickTransferScreenTest, ClosedWhileItsReportIsDrawnItSharesNothing)
+{
+    approveConfirmations();
+    server->on("GET", "/users/lookup-by-phone", FakeResponse::json(Json{{"exists", true}, {"user", kRecipient}}));
+    server->on("POST", "/wallet/transfer", FakeResponse::json(Json{{"balance", 400}}));
+    // The page the screen is left for.
+    navigator.pushPage(new QWidget);
+    const QPointer<QuickTransferScreen> screen = open(kSender);
+    // The notice of a file being made waits on the clock: a slow turn shows none over the screen.
+    Clock::set(Clock::now());
+    fill(screen, QStringLiteral("0599111222"), QStringLiteral("10"));
+    when(QStringLiteral("quickTransferConfirmDialog"), [](QDialog* dialog) { click(dialog, "confirmButton"); });
+    when(QStringLiteral("transferReportDialog"), [](QDialog* dialog) { click(dialog, "downloadButton"); });
+    test::HeldWorkers workers;
+    ErrorHooks::detach(screen->lookupRecipient());
+    ASSERT_TRUE(workers.holding());
+    ASSERT_EQ(transfers().size(), 1) << "what is held is the report of the transfer";
+    const qsizetype shown = dialogs.size();
+    ASSERT_TRUE(navigator.pop());
+    ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+    ASSERT_TRUE(workers.releaseAndSettle());
+    drainEvents();
+    EXPECT_TRUE(fakes.printing->shared.isEmpty());
+    EXPECT_EQ(dialogs.size(), shown);
 }
 
 TEST_F(QuickTransferScreenTest, PostsTheTransferKeepsItsReportAndSharesItAsAPdf)

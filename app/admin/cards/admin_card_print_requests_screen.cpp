@@ -409,6 +409,9 @@ QCoro::Task<void> AdminCardPrintRequestsScreen::outputCards(Json request, Output
                 co_return;
         } else {
             const QByteArray document = co_await pdf.createMultiCardPDF(cards, issuer, this);
+            // Closed meanwhile: no save dialog over another page.
+            if (!self)
+                co_return;
             const QString name = QStringLiteral("card_print_request_") +
                                  (id.isEmpty() ? QString::number(toQDateTime(Clock::nowUtc()).toMSecsSinceEpoch()) : id);
             const PdfSaveResult saved = co_await pdf.savePDF(document, name);

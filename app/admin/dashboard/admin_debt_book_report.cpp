@@ -281,6 +281,8 @@ QCoro::Task<void> AdminDashboardScreen::printDebtBookReport()
     std::exception_ptr failure;
     try {
         const QByteArray pdf = co_await prepareFileOffThread(this, debtBookReportDrawing());
+        if (!self)
+            co_return;
         co_await platform::Platform::printing().printPdf(pdf);
     } catch (...) {
         failure = std::current_exception();
@@ -298,6 +300,8 @@ QCoro::Task<void> AdminDashboardScreen::shareDebtBookReportPdf()
     std::exception_ptr failure;
     try {
         const QByteArray pdf = co_await prepareFileOffThread(this, debtBookReportDrawing());
+        if (!self)
+            co_return;
         // On this desktop sharing is the file saver's dialog under the report's file name.
         const platform::FileSaveResult saved = co_await platform::Platform::printing().sharePdf(pdf, kPdfFileName);
         if (saved.isFailed())

@@ -1616,6 +1616,9 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
     try {
         const QList<VirtualCard> completed = state.cardsWithPrintFallbacks(cards);
         const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer, this);
+        // Closed meanwhile: no print dialog over another page.
+        if (!self)
+            co_return;
         if (pdf.isEmpty())
             throw std::runtime_error("تعذر توليد ملف الطباعة.");
         // Probe the document before the print dialog opens: an unreadable sheet fails here.
@@ -1650,6 +1653,8 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
     try {
         const QList<VirtualCard> completed = state.cardsWithPrintFallbacks(cards);
         const QByteArray pdf = co_await PDFService::instance().createMultiCardPDF(completed, issuer, this);
+        if (!self)
+            co_return;
         const QString fileName = CardIssueForm::pdfFileName(Clock::now());
         const PdfSaveResult saved = co_await PDFService::instance().savePDF(pdf, fileName);
         path = saved.path;

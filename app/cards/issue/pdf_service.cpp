@@ -244,7 +244,11 @@ QCoro::Task<QByteArray> PDFService::createSmallCardSheetPreviewPDF(VirtualCard c
 
 QCoro::Task<bool> PDFService::printCards(QList<VirtualCard> cards, QString issuerName, QPointer<QWidget> context)
 {
-    const QByteArray pdf = co_await createMultiCardPDF(std::move(cards), std::move(issuerName), std::move(context));
+    const bool forScreen = !context.isNull();
+    const QByteArray pdf = co_await createMultiCardPDF(std::move(cards), std::move(issuerName), context);
+    // The screen that asked was closed while the sheet was drawn: no print dialog over another page.
+    if (forScreen && !context)
+        co_return false;
     const bool printed = co_await printPdfBytes(pdf);
     co_return printed;
 }

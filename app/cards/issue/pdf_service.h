@@ -44,7 +44,8 @@ public:
     // One card on a page of one cell, drawn with the same face as the sheet.
     QCoro::Task<QByteArray> createSmallCardSheetPreviewPDF(VirtualCard card, QString issuerName,
                                                            QPointer<QWidget> context = {});
-    // Both say whether the sheet went to the printer: false when the print dialog was cancelled.
+    // Both say whether the sheet went to the printer: false when the print dialog was cancelled (and
+    // from printCards when `context` was closed before the sheet was ready: no dialog opens then).
     QCoro::Task<bool> printCards(QList<VirtualCard> cards, QString issuerName, QPointer<QWidget> context = {});
     // The system print dialog with these bytes; whether the user printed is not reported.
     QCoro::Task<bool> printPdfBytes(QByteArray pdf);

@@ -52,6 +52,9 @@ QCoro::Task<std::optional<Json>> fetchFullHistory()
 // saver's text. True when the file was written.
 QCoro::Task<bool> saveXlsxBytes(QPointer<QWidget> screen, QByteArray bytes, QString name)
 {
+    // The screen was closed while the workbook was made: no save dialog over another page.
+    if (!screen)
+        co_return false;
     bool saved = false;
     std::exception_ptr failure;
     try {

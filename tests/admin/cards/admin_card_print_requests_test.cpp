@@ -12,6 +12,7 @@
 #include "app/services/error_hooks.h"
 
 #include "admin/dashboard/admin_screen_fixture.h"
+#include "support/held_workers.h"
 #include "tests/support/biometrics.h"
 
 #include <QComboBox>
@@ -309,6 +310,35 @@ TEST_F(AdminCardPrintRequestsTest, PrintingMarksTheRequestOnlyOnceThePrintWasSen
     ASSERT_TRUE(waitUntil([&] { return server->requestsTo("POST", "/admin/card-print-requests/12/printed").size() == 2; }));
     drainEvents();
     EXPECT_EQ(listRequests().size(), 2);
+}
+
+// Cards whose sheet is still being drawn when the screen closes are neither printed nor saved, and
+// the request is not marked: no dialog over another page.
+TEST_F(AdminCardPrintRequestsTest, ClosedWhileItsSheetIsDrawnNothingIsShownOrMarked)
+{
+    server->on("POST", "/admin/card-print-requests/12/printed", FakeResponse::json(Json::object()));
+    for (const char* action : {"print", "export"}) {
+        SCOPED_TRACE(action);
+        const QPointer<AdminCardPrintRequestsScreen> screen = openScreen();
+        ASSERT_TRUE(screen);
+        // The notice of a file being made waits on the clock: a slow turn shows none over the screen.
+        Clock::set(Clock::now());
+        const qsizetype shownDialogs = dialogs.size();
+        const qsizetype shownSnacks = snacks.size();
+        test::HeldWorkers workers;
+        click(button(screen, "12", QLatin1String(action)));
+        ASSERT_TRUE(workers.holding()) << "the sheet is drawn on a worker";
+        navigator.pushReplacement(QStringLiteral("/elsewhere"));
+        ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+        ASSERT_TRUE(workers.releaseAndSettle());
+        drainEvents();
+        EXPECT_TRUE(fakes.printing->printed.isEmpty());
+        EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+        EXPECT_EQ(dialogs.size(), shownDialogs);
+        EXPECT_EQ(snacks.size(), shownSnacks);
+        EXPECT_TRUE(server->requestsTo("POST", "/admin/card-print-requests/12/printed").isEmpty());
+        Clock::reset();
+    }
 }
 
 TEST_F(AdminCardPrintRequestsTest, SavingNamesTheFileAndMarksOnlyASavedRequestWithAnId)

@@ -6,6 +6,7 @@
 #include "app/debtbook/debt_book_service.h"
 
 #include "admin_screen_fixture.h"
+#include "support/held_workers.h"
 #include "support/missing_once_keyring.h"
 #include "support/pdf_pages.h"
 #include "support/stored_data_outage.h"
@@ -248,6 +249,32 @@ TEST_F(AdminDebtBookReportTest, PdfIsOneA4PageWithTheTableOrTheNoDebtLine)
     EXPECT_FALSE(emptyText.contains(QStringLiteral("Remaining")));
     EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("adminDebtSubtitle"))->text(), QStringLiteral("There are no open debts right now."));
     EXPECT_NE(empty->findChild<QLabel*>(QStringLiteral("adminNoDebtors")), nullptr);
+}
+
+// A report still being made when the dashboard closes ends there: no print or share dialog, no message.
+TEST_F(AdminDebtBookReportTest, ClosedWhileItsReportIsMadeItShowsNothing)
+{
+    for (const char* button : {"debtReportPdf", "debtReportPrint"}) {
+        SCOPED_TRACE(button);
+        const QPointer<AdminDashboardScreen> screen = openWithBook(book(fiveDebtors()));
+        ASSERT_TRUE(screen);
+        // The notice of a file being made waits on the clock: a slow turn shows none over the screen.
+        Clock::set(Clock::now());
+        const qsizetype shownDialogs = dialogs.size();
+        const qsizetype shownSnacks = snacks.size();
+        test::HeldWorkers workers;
+        click(screen->findChild<PelveraButton*>(QLatin1String(button)));
+        ASSERT_TRUE(workers.holding()) << "the report is made on a worker";
+        navigator.pushNamedAndRemoveUntil(QStringLiteral("/elsewhere"));
+        ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+        ASSERT_TRUE(workers.releaseAndSettle());
+        test::drainEvents();
+        EXPECT_TRUE(fakes.printing->printed.isEmpty());
+        EXPECT_TRUE(fakes.printing->shared.isEmpty());
+        EXPECT_EQ(dialogs.size(), shownDialogs);
+        EXPECT_EQ(snacks.size(), shownSnacks);
+        Clock::reset();
+    }
 }
 
 TEST_F(AdminDebtBookReportTest, PdfEmbedsOnlyTheTwoCarriedFacesInEitherLanguage)

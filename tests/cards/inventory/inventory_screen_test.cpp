@@ -19,6 +19,7 @@
 #include "tests/cards/loaded_screen.h"
 #include "tests/cards/card_screen_fixture.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/held_workers.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -285,6 +286,25 @@ TEST_F(InventoryScreenTest, MerchantPrintsTheUnusedCardsOfThePageAndDeletesWithR
     };
     run(page->deleteCard(QStringLiteral("1")));
     EXPECT_EQ(server->requestsTo("DELETE", QStringLiteral("/cards/1")).size(), 1);
+}
+
+// A print whose sheet is still being drawn when its screen closes ends there: no print dialog, no
+// message.
+TEST_F(InventoryScreenTest, ClosedWhileItsSheetIsDrawnItShowsNothing)
+{
+    signInWith(merchant);
+    QPointer<InventoryScreen> page = open();
+    test::HeldWorkers workers;
+    test::Pending<void> printing(page->reprint(page->model().cards[0]));
+    ASSERT_TRUE(workers.holding());
+    ASSERT_TRUE(page->isBusy()) << "what is held is the sheet";
+    const qsizetype shown = dialogs.size();
+    screen.reset();
+    ASSERT_TRUE(workers.releaseAndSettle());
+    test::drainEvents();
+    EXPECT_TRUE(printing.ended());
+    EXPECT_TRUE(fakes.printing->printed.isEmpty());
+    EXPECT_EQ(dialogs.size(), shown);
 }
 
 TEST_F(InventoryScreenTest, AdministratorFiltersBecomeTheQuery)

@@ -15,6 +15,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/core/widgets/qr_code_view.h"
 #include "app/shell/route_table.h"
+#include "tests/support/held_workers.h"
 #include "tests/support/biometrics.h"
 #include "tests/support/keys.h"
 #include "tests/support/screenshot.h"
@@ -538,6 +539,40 @@ TEST_F(CreateCardScreenTest, SavingAndPrintingUseTheCurrentDesign)
     EXPECT_EQ(fakes.printing->printed.size(), 1);
     ASSERT_FALSE(dialogs.isEmpty());
     EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تعذر تجهيز معاينة الطباعة"))) << dialogs.last().toStdString();
+}
+
+// Cards whose sheet is still being drawn when the screen closes are neither saved nor printed:
+// no dialog over another page.
+TEST_F(CreateCardScreenTest, ClosedWhileItsSheetIsDrawnItShowsNothing)
+{
+    signInIssuer();
+    const QList<VirtualCard> cards{VirtualCard::fromMap(issuedCard("c1", "1111222233334444"))};
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(CreateCardScreen*)> output;
+    } outputs[] = {
+        {"save", [&](CreateCardScreen* screen) { return screen->saveCardsPdf(cards); }},
+        {"print", [&](CreateCardScreen* screen) { return screen->printCards(cards); }},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        std::unique_ptr<CreateCardScreen> screen = open({{QStringLiteral("cardType"), QStringLiteral("queue")}});
+        // The notice of a file being made waits on the clock: a slow turn shows none over the screen.
+        Clock::set(Clock::now());
+        const qsizetype shown = dialogs.size();
+        test::HeldWorkers workers;
+        test::Pending<void> made(output.output(screen.get()));
+        ASSERT_TRUE(workers.holding());
+        ASSERT_EQ(dialogs.size(), shown) << "what is held is the sheet";
+        screen.reset();
+        ASSERT_TRUE(workers.releaseAndSettle());
+        test::drainEvents();
+        EXPECT_TRUE(made.ended());
+        EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+        EXPECT_TRUE(fakes.printing->printed.isEmpty());
+        EXPECT_TRUE(fakes.printing->rasters.isEmpty());
+        EXPECT_EQ(dialogs.size(), shown);
+    }
 }
 
 TEST_F(CreateCardScreenTest, ACancelledPdfSaveIsToldAndNeverReported)

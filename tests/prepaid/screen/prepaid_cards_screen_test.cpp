@@ -13,6 +13,7 @@
 #include "app/prepaid/prepaid_screen_parts.h"
 #include "tests/support/biometrics.h"
 #include "tests/support/held_answer.h"
+#include "tests/support/held_workers.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -758,6 +759,52 @@ TEST_F(PrepaidCardsScreenTest, PrintingRevealsOnceAndSkipsCardsWithoutNumbers)
     EXPECT_EQ(fakes.printing->printed.size(), 3) << "refused confirmation prints nothing";
     ASSERT_TRUE(waitUntil([&] { return codeSent.arrived(); }));
     EXPECT_TRUE(codeSent.deliver(QStringLiteral("/auth/transfer-security/request-otp")));
+}
+
+// A print whose file is still being made when its screen closes ends there: no print dialog, no
+// message, for one card as for the sheet.
+TEST_F(PrepaidCardsScreenTest, ClosedWhileItsPrintIsMadeItShowsNothing)
+{
+    Json answerJson = cardsAnswer();
+    answerJson["cards"][1]["rawCardNumber"] = "6000123412340002";
+    server->on("GET", kCards, FakeResponse::json(answerJson));
+    // The notice of a file being made waits on the clock: a slow turn shows none over the screen.
+    Clock::set(Clock::now());
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(PrepaidMultipayCardsScreen*)> print;
+    } prints[] = {
+        {"one card", [](PrepaidMultipayCardsScreen* screen) { return screen->printPrepaidCard(activeCard()); }},
+        {"the sheet",
+         [](PrepaidMultipayCardsScreen* screen) {
+             screen->selectPrintable();
+             return screen->printSelectedPrepaidCards();
+         }},
+    };
+    for (const auto& print : prints) {
+        SCOPED_TRACE(print.name);
+        QPointer<PrepaidMultipayCardsScreen> screen = openScreen();
+        ASSERT_TRUE(screen);
+        // Printed once first, so that the card is revealed and the file is all that is left to wait for.
+        test::await(print.print(screen));
+        const qsizetype printed = fakes.printing->printed.size();
+        ASSERT_GE(printed, 1);
+        const qsizetype shownDialogs = dialogs.size();
+        const qsizetype shownSnacks = snacks.size();
+
+        test::HeldWorkers workers;
+        test::Pending<void> printing(print.print(screen));
+        ASSERT_TRUE(workers.holding()) << "the file is made on a worker";
+        // Left for another page, as the sidebar leaves it.
+        navigator.pushNamedAndRemoveUntil(QStringLiteral("/home"));
+        ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+        ASSERT_TRUE(workers.releaseAndSettle());
+        test::drainEvents();
+        EXPECT_TRUE(printing.ended());
+        EXPECT_EQ(fakes.printing->printed.size(), printed);
+        EXPECT_EQ(dialogs.size(), shownDialogs);
+        EXPECT_EQ(snacks.size(), shownSnacks);
+    }
 }
 
 } // namespace

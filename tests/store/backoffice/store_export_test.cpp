@@ -1,6 +1,7 @@
 #include "app/store/backoffice/store_spreadsheet_actions.h"
 #include "app/store/spreadsheet/xlsx_reader.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
+#include "tests/support/held_workers.h"
 
 #include "app/base/clock.h"
 #include "app/core/widgets/file_preparation.h"
@@ -21,6 +22,19 @@ Json shop(const char* name)
                 {"invoices", Json::array()}, {"payments", Json::array()}, {"warehouses", Json::array()},
                 {"paymentMethods", Json::array()}};
 }
+
+// Every workbook the store saves, by the screen's action that saves it.
+struct WorkbookSave {
+    const char* name;
+    void (StoreManagementScreen::*save)();
+};
+const WorkbookSave kWorkbookSaves[] = {
+    {"the store workbook", &StoreManagementScreen::exportWorkspaceExcel},
+    {"the items workbook", &StoreManagementScreen::exportProductsExcel},
+    {"the items template", &StoreManagementScreen::downloadProductsTemplate},
+    {"the accounts template", &StoreManagementScreen::downloadAccountsTemplate},
+    {"the invoices template", &StoreManagementScreen::downloadInvoiceTemplate},
+};
 
 // The store screen's fixture over a one-item shop, the snack bars recorded.
 class StoreExportTest : public StoreScreenTest {
@@ -163,17 +177,7 @@ TEST_F(StoreExportTest, AFailedSaveOfAWorkbookOrTemplateIsShownWithTheSaversText
         dialog->reject();
     };
     AlertHost::setTestHook(hook);
-    const struct {
-        const char* name;
-        void (StoreManagementScreen::*save)();
-    } saves[] = {
-        {"the store workbook", &StoreManagementScreen::exportWorkspaceExcel},
-        {"the items workbook", &StoreManagementScreen::exportProductsExcel},
-        {"the items template", &StoreManagementScreen::downloadProductsTemplate},
-        {"the accounts template", &StoreManagementScreen::downloadAccountsTemplate},
-        {"the invoices template", &StoreManagementScreen::downloadInvoiceTemplate},
-    };
-    for (const auto& save : saves) {
+    for (const WorkbookSave& save : kWorkbookSaves) {
         for (const Status answer : {Status::Saved, Status::Cancelled, Status::Failed}) {
             SCOPED_TRACE(std::string(save.name) + " " + std::to_string(int(answer)));
             shown.clear();
@@ -190,6 +194,30 @@ TEST_F(StoreExportTest, AFailedSaveOfAWorkbookOrTemplateIsShownWithTheSaversText
         }
     }
     AlertHost::clearTestHook();
+}
+
+// A workbook still being made when the store closes is not saved: no save dialog over another page,
+// no message.
+TEST_F(StoreExportTest, ClosedWhileItsWorkbookIsMadeItShowsNothing)
+{
+    // The page the store is left for.
+    navigator.pushPage(new QWidget);
+    for (const WorkbookSave& save : kWorkbookSaves) {
+        SCOPED_TRACE(save.name);
+        openAs(Json{{"id", 7}, {"username", "owner"}, {"name", "Sami"}});
+        const QPointer<StoreManagementScreen> store = screen;
+        ASSERT_TRUE(store);
+        const qsizetype shown = snacks.size();
+        HeldWorkers workers;
+        (store.data()->*save.save)();
+        ASSERT_TRUE(workers.holding()) << "the workbook is made on a worker";
+        ASSERT_TRUE(navigator.pop());
+        ASSERT_TRUE(waitUntil([&] { return store.isNull(); }));
+        ASSERT_TRUE(workers.releaseAndSettle());
+        drainEvents();
+        EXPECT_TRUE(fakes.fileSaver->saves.isEmpty());
+        EXPECT_EQ(snacks.size(), shown);
+    }
 }
 
 } // namespace
