@@ -7,6 +7,7 @@
 #include "app/services/connectivity_service.h"
 #include "app/services/error_hooks.h"
 
+#include "support/long_list_checks.h"
 #include "support/stored_data_outage.h"
 
 #include <QPlainTextEdit>
@@ -144,9 +145,10 @@ TEST_F(DebtBookScreensTest, OfflineTheBookWorksLocallyAndSaysSo)
     waitUntil([&] { return screen->visibleCustomers().size() == 1; });
     EXPECT_EQ(queue().size(), 1u);
     EXPECT_TRUE(server->requestsTo("POST", "/debt-book/sync").isEmpty());
-    auto* card = find<QWidget>("customerCard");
-    ASSERT_TRUE(card);
-    EXPECT_TRUE(card->findChild<QWidget*>("debtPill")) << "the pending badge";
+    auto* list = find<RecordList>("customerList");
+    ASSERT_TRUE(list && list->shownCount() == 1);
+    EXPECT_EQ(list->shownRow(0)->card.title, QStringLiteral("Lina"));
+    EXPECT_EQ(list->shownRow(0)->card.chip, test::arText("screens_debt_book_screen.046")) << "the pending badge";
 
     click(find<QWidget>("statusToggle"));
     test::saveScreenshot(window.get(), QStringLiteral("debt_book_offline_ar"));
@@ -321,7 +323,7 @@ TEST_F(DebtBookScreensTest, ReturningFromTheLedgerReloadsTheBook)
     goOffline();
     auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
     ASSERT_EQ(screen->visibleCustomers().size(), 2u);
-    click(find<QWidget>("customerCard"));
+    ASSERT_TRUE(test::activateByKeyboard(find<RecordList>("customerList"), 0));
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage()); }));
     auto* ledger = qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage());
     waitUntil([&] { return ledger->customer().has_value(); });
