@@ -3,6 +3,7 @@
 // What the tests of a long list look at: how many widgets it made, the rows as the view reads them,
 // the model's changes, and a row's actions reached by the keyboard.
 
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/record_list.h"
 
 #include "support/fake_service.h"
@@ -53,6 +54,19 @@ inline QString viewText(RecordList* list, int row, int column = 0)
 {
     QAbstractItemView* view = shownView(list);
     return view ? view->model()->index(row, list->showsCards() ? 0 : column).data(Qt::DisplayRole).toString() : QString();
+}
+
+// Every text the rows' cards show (title, lines, chip and figure), isolates taken out, in row order.
+inline QStringList cardTexts(RecordList* list)
+{
+    QStringList texts;
+    for (int row = 0; list && row < list->shownCount(); ++row) {
+        const ListCard& card = list->shownRow(row)->card;
+        for (const QString& text : QStringList{card.title} + card.lines + QStringList{card.chip, card.figure})
+            if (!text.isEmpty())
+                texts.append(stripIsolates(text));
+    }
+    return texts;
 }
 
 // Counts what a model announces: a refresh that brings the same rows announces nothing.
