@@ -81,7 +81,10 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
     });
     customersColumn->addWidget(filterPanel);
     customers = addDebtCustomerList(customersColumn, QStringLiteral("noResultsCard"),
-                                    [this](const Json& customer) { ErrorHooks::detach(openCustomer(customer)); });
+                                    [this](const ListRow& row) {
+                                        if (const Json* customer = customerRows.recordOf(row.id))
+                                            ErrorHooks::detach(openCustomer(*customer));
+                                    });
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));
@@ -312,7 +315,7 @@ void AdminDebtBookScreen::rebuildCustomers()
         return DebtCustomerList::row(customer, cardTexts,
                                      {t("040") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalDebt")),
                                       t("041") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalPaid"))});
-    });
+    }, *customers.list->model());
     customers.show(std::move(rows), filterPanel->search(), filterPanel->filter(), t("037"));
 }
 

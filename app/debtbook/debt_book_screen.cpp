@@ -99,7 +99,10 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     customersColumn->addWidget(statusBox);
     customers = addDebtCustomerList(customersColumn, QStringLiteral("emptyBookCard"),
-                                    [this](const Json& customer) { ErrorHooks::detach(openCustomer(customer)); });
+                                    [this](const ListRow& row) {
+                                        if (const Json* customer = customerRows.recordOf(row.id))
+                                            ErrorHooks::detach(openCustomer(*customer));
+                                    });
     customers.list->setRowActions([this](const ListRow& row) { return customerActions(row); });
     summaryLayout = pages->summaryPage();
 
@@ -453,13 +456,16 @@ void DebtBookScreen::rebuildCustomers()
         return DebtCustomerList::row(customer, DebtCustomerCardTexts{t("041"), t("035"), t("044"),
                                                                      t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
                                                                      changed ? t("046") : QString()});
-    });
+    }, *customers.list->model());
     customers.show(std::move(rows), filterPanel->search(), filterPanel->filter(), t("040"));
 }
 
 QList<RowAction> DebtBookScreen::customerActions(const ListRow& row)
 {
-    const Json customer = row.record;
+    const Json* record = customerRows.recordOf(row.id);
+    if (!record)
+        return {};
+    const Json customer = *record;
     return {{QStringLiteral("editCustomerButton"), t("042"), [this, customer] { ErrorHooks::detach(showCustomerDialog(customer)); }},
             {QStringLiteral("deleteCustomerButton"), t("014"), [this, customer] { ErrorHooks::detach(deleteCustomer(customer)); }}};
 }

@@ -565,7 +565,6 @@ ListRow DebtCustomerList::row(const Json& customer, const DebtCustomerCardTexts&
     const QString amount = CurrencyFormatter::ils(remaining);
     ListRow row;
     row.id = DebtBookService::referenceOf(customer);
-    row.record = customer;
     QStringList shown{phone.isEmpty() ? texts.noPhone : phone};
     if (!texts.remainingLabel.isEmpty())
         shown.append(texts.remainingLabel + QStringLiteral(": ") + amount);
@@ -583,10 +582,13 @@ ListRow DebtCustomerList::row(const Json& customer, const DebtCustomerCardTexts&
 void DebtCustomerList::show(QList<ListRow> rows, const QString& search, DebtCustomerFilter filter, const QString& emptyText)
 {
     list->filter()->setQuery(search.trimmed().toLower());
-    list->filter()->setRule([filter](const ListRow& row) {
-        return row.record.is_object() &&
-            (filter == DebtCustomerFilter::all || (DebtBookService::remainingAmount(row.record) > 0) == (filter == DebtCustomerFilter::debtors));
-    });
+    // The remaining amount is the third cell's sort key.
+    if (filter == DebtCustomerFilter::all)
+        list->filter()->setRule({});
+    else
+        list->filter()->setRule([filter](const ListRow& row) {
+            return (row.cells.value(2).sortKey.toDouble() > 0) == (filter == DebtCustomerFilter::debtors);
+        });
     list->setRows(std::move(rows));
     const bool none = list->shownCount() == 0;
     setDebtMessageText(empty, emptyText);
@@ -594,7 +596,7 @@ void DebtCustomerList::show(QList<ListRow> rows, const QString& search, DebtCust
     list->setVisible(!none);
 }
 
-DebtCustomerList addDebtCustomerList(QVBoxLayout* page, const QString& emptyName, std::function<void(const Json&)> open)
+DebtCustomerList addDebtCustomerList(QVBoxLayout* page, const QString& emptyName, std::function<void(const ListRow&)> open)
 {
     DebtCustomerList parts;
     QWidget* owner = page->parentWidget();
@@ -605,7 +607,7 @@ DebtCustomerList addDebtCustomerList(QVBoxLayout* page, const QString& emptyName
     // Cards at every width, as the book has always shown its customers.
     parts.list->setCardsBelow(QWIDGETSIZE_MAX);
     parts.list->setColumns({{QString(), CellKind::Name}, {QString(), CellKind::Line}, {QString(), CellKind::Amount}});
-    parts.list->setActivation([open = std::move(open)](const ListRow& row) { open(row.record); });
+    parts.list->setActivation(std::move(open));
     // The list takes the page's height and scrolls its own rows; with few it ends at its last one.
     page->addWidget(parts.list, 1);
     page->addStretch(0);

@@ -198,7 +198,7 @@ struct DebtCustomerList {
 };
 // The list under what `page` shows above it, taking the rest of it; its message card named
 // `emptyName`, a click or Enter on a customer runs `open`.
-DebtCustomerList addDebtCustomerList(QVBoxLayout* page, const QString& emptyName, std::function<void(const Json&)> open);
+DebtCustomerList addDebtCustomerList(QVBoxLayout* page, const QString& emptyName, std::function<void(const ListRow&)> open);
 
 // The page frame that fills the screen.
 PageScaffold* addDebtScaffold(QWidget* screen);

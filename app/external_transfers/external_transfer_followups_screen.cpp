@@ -192,16 +192,20 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     } catch (...) {
         fetchError = std::current_exception();
     }
+    // Kept shared: the snapshot's text is written from it on a worker while the rows are read here.
+    std::shared_ptr<const Json> answer;
     if (reply) {
+        answer = std::make_shared<const Json>(std::move(*reply));
+        reply.reset();
         // A keyring that does not answer must not cost the user the fresh rows just fetched.
         try {
-            co_await offline.saveSnapshot(account, *reply, fullFilter);
+            co_await offline.saveSnapshot(account, answer, fullFilter);
         } catch (...) {
         }
     }
     if (!self)
         co_return;
-    if (!reply) {
+    if (!answer) {
         const bool reachable = co_await ConnectivityService::instance().checkNow();
         if (!self)
             co_return;
@@ -215,8 +219,7 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
             if (!self)
                 co_return;
         }
-        if (!reply)
-            reply = emptyReply();
+        answer = std::make_shared<const Json>(reply ? std::move(*reply) : emptyReply());
     }
 
     const QList<Json> pending = co_await offline.getPending(account);
@@ -228,8 +231,9 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
         if (passesLocalFilter(row, filters, account))
             rowsShown.append(std::move(row));
     }
-    rowsShown.append(objectList(*reply, "transfers"));
-    apply(*reply, std::move(rowsShown));
+    rowsShown.append(objectList(*answer, "transfers"));
+    apply(*answer, std::move(rowsShown));
+    destroyOnWorkerThread(std::move(answer));
     if (silent && loadedOnce && anyStatusChanged(before, shownRows))
         AlertHost::showSnack(this, QStringLiteral("تم تحديث حالة إحدى التحويلات الخارجية."));
     loadedOnce = true;
@@ -250,7 +254,8 @@ Json ExternalTransferFollowupsScreen::emptyReply() const
 
 void ExternalTransferFollowupsScreen::apply(const Json& reply, QList<Json> rowsShown)
 {
-    shownRows = std::move(rowsShown);
+    // The rows shown before are freed on a worker: thousands of them take the window a while.
+    destroyOnWorkerThread(std::exchange(shownRows, std::move(rowsShown)));
     employeeList = objectList(reply, "employees");
     const Json* delivery = json::find(reply, "deliveryStats");
     stats = delivery && delivery->is_object() ? *delivery : Json::object();
@@ -761,7 +766,6 @@ ListRow ExternalTransferFollowupsScreen::listRowOf(const Json& row) const
     const ListLine line = listLine(row, rights());
     ListRow shown;
     shown.id = line.key;
-    shown.record = row;
     const QString who = line.under.isEmpty() ? line.title : line.title + QLatin1Char('\n') + line.under;
     const QString status = statusLabel(line.status);
     const QString waiting = line.queued ? QStringLiteral("بانتظار المزامنة") : QString();
@@ -793,7 +797,10 @@ ListRow ExternalTransferFollowupsScreen::listRowOf(const Json& row) const
 
 QList<RowAction> ExternalTransferFollowupsScreen::actionsOf(const ListRow& shown)
 {
-    const Json row = shown.record;
+    const Json* record = madeRows.recordOf(shown.id);
+    if (!record)
+        return {};
+    const Json row = *record;
     QList<RowAction> actions;
     for (const QString& action : listLine(row, rights()).actions) {
         if (action == QLatin1String("edit"))
@@ -825,7 +832,7 @@ void ExternalTransferFollowupsScreen::showRows()
     if (madeWith != rights())
         madeRows.forget();
     madeWith = rights();
-    QList<ListRow> rows = madeRows.rowsOf(shownRows, rowKey, [this](const Json& row) { return listRowOf(row); });
+    QList<ListRow> rows = madeRows.rowsOf(shownRows, rowKey, [this](const Json& row) { return listRowOf(row); }, *list->model());
     list->setRows(std::move(rows));
     showEmptyState();
 }

@@ -37,6 +37,13 @@ constexpr int kDashboardOrders = 8;
 
 Json copyOf(const Json* value) { return value ? *value : Json(); }
 
+// An order's row in the list: its id, else its client reference before the service gave it one.
+QString orderId(const Json& order)
+{
+    const QString id = textOf(order, "id");
+    return id.isEmpty() ? QStringLiteral("ref:") + textOf(order, "clientRef") : id;
+}
+
 // A tab's scrolling column.
 QWidget* scrollingColumn(QVBoxLayout** column)
 {
@@ -139,9 +146,10 @@ QWidget* MaintenanceManagementScreen::ordersView()
     // Cards at every width, as the orders have always been shown.
     orders->setCardsBelow(QWIDGETSIZE_MAX);
     orders->setColumns({{QString(), CellKind::Name}, {QString(), CellKind::Chip}, {QString(), CellKind::Amount}});
-    orders->setActivation([this](const ListRow& row) { ErrorHooks::detach(details(row.record)); });
-    // Only orders that are records are shown, as the section's rule reads them.
-    orders->filter()->setRule([](const ListRow& row) { return row.record.is_object(); });
+    orders->setActivation([this](const ListRow& row) {
+        if (const Json* order = orderRows.recordOf(row.id))
+            ErrorHooks::detach(details(*order));
+    });
     // The list takes the tab's height and scrolls its own rows; with few it ends at its last one.
     column->addWidget(orders, 1);
     column->addStretch(0);
@@ -159,10 +167,7 @@ ListRow MaintenanceManagementScreen::orderRow(const Json& order, const AppLocali
     const QString total = money(json::find(order, "total"), words.isArabic());
     const QString title = isolate(textOf(order, "orderNumber")) + QStringLiteral(" • ") + isolate(textOf(order, "deviceType"));
     ListRow row;
-    row.id = textOf(order, "id");
-    if (row.id.isEmpty())
-        row.id = QStringLiteral("ref:") + textOf(order, "clientRef");
-    row.record = order;
+    row.id = orderId(order);
     row.cells = {{title, {}, {}, {}}, {MaintenanceOrders::statusLabel(status), {}, AppTheme::primaryTeal, {}},
                  {total, json::toDouble(json::find(order, "total")).value_or(0.0), {}, {}}};
     row.card = ListCard{"home-repair"_icon,
@@ -189,8 +194,8 @@ void MaintenanceManagementScreen::showOrders()
     static const Json none = Json::array();
     const Json& list = all && all->is_array() ? *all : none;
     QList<ListRow> rows = orderRows.rowsOf(
-        list, [](const Json& order) { return textOf(order, "id").isEmpty() ? QStringLiteral("ref:") + textOf(order, "clientRef") : textOf(order, "id"); },
-        [this, &words](const Json& order) { return orderRow(order, words); });
+        list, orderId,
+        [this, &words](const Json& order) { return orderRow(order, words); }, *orders->model());
     orders->setRows(std::move(rows));
     noOrders->setVisible(orders->shownCount() == 0);
     orders->setVisible(orders->shownCount() > 0);

@@ -215,7 +215,9 @@ TEST_F(DebtBookScreensTest, LedgerAddsEntriesOfflineAndRefusesBadAmounts)
     waitUntil([&] { return ledger->entries().size() == 2; });
     EXPECT_EQ(ledger->entries()[0]["amount"], 12.5);
     EXPECT_EQ(ledger->entries()[0]["type"], "payment");
-    EXPECT_TRUE(ledger->findChild<QWidget*>("entryPending"));
+    auto* entries = ledger->findChild<RecordList*>("entryList");
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->shownRow(0)->card.chip, test::arText("screens_debt_book_customer_screen.066")) << "the pending badge";
     EXPECT_EQ(ledger->customer()->value("remainingAmount", 0.0), 1487.5);
 
     // Editing the entry of 1500 opens with 1500 and keeps its type.
@@ -224,9 +226,8 @@ TEST_F(DebtBookScreensTest, LedgerAddsEntriesOfflineAndRefusesBadAmounts)
         prefilled = dialog->findChild<QWidget*>("amountField")->findChild<QLineEdit*>()->text();
         pressButton(dialog, QStringLiteral("confirmButton"));
     }};
-    const QList<QWidget*> edits = ledger->findChildren<QWidget*>("editEntryButton");
-    ASSERT_EQ(edits.size(), 2);
-    click(edits[1]);
+    ASSERT_EQ(entries->shownCount(), 2);
+    ASSERT_TRUE(test::chooseByKeyboard(test::openActionsByKeyboard(entries, 1), QStringLiteral("editEntryButton")));
     expectDialogs(6);
     EXPECT_EQ(prefilled, "1500");
     EXPECT_EQ(queue().back()["entryType"], "debt");

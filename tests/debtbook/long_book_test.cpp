@@ -146,5 +146,51 @@ INSTANTIATE_TEST_SUITE_P(Routes, LongBookTest,
                                            BookCase{"archive", AdminDebtBookScreen::routeName, true, {}}),
                          [](const ::testing::TestParamInfo<BookCase>& info) { return std::string(info.param.name); });
 
+class LongLedgerTest : public test::ComposedAppTest {};
+
+// A customer with ten thousand entries: its ledger shows them as the rows of one view, few widgets,
+// in the book's order, and an entry's actions by the menu key reach their dialog.
+TEST_F(LongLedgerTest, TenThousandEntriesReadAsTheLedgerWithFewWidgets)
+{
+    constexpr int kEntries = 10000;
+    onboardingSeen();
+    signIn(user());
+    setPin(true);
+    service.on("GET", QStringLiteral("/debt-book/snapshot"), test::longAnswer(test::longBook(3, kEntries)));
+    ASSERT_TRUE(startApplication());
+    QPointer<QWidget> book = open(DebtBookScreen::routeName);
+    ASSERT_TRUE(book && waitUntil([&] { return book && settled(book); }, std::chrono::minutes(2)));
+    ASSERT_TRUE(test::activateByKeyboard(book->findChild<RecordList*>(QStringLiteral("customerList")), 0));
+    QPointer<DebtBookCustomerScreen> ledger;
+    ASSERT_TRUE(waitUntil([&] {
+        ledger = qobject_cast<DebtBookCustomerScreen*>(navigator()->currentPage());
+        return ledger && !ledger->isLoading() && !ledger->isSyncing() && ledger->entries().size() == size_t(kEntries);
+    }, std::chrono::minutes(2)));
+    test::drainEvents();
+    auto* entries = ledger->findChild<RecordList*>(QStringLiteral("entryList"));
+    ASSERT_TRUE(entries && entries->isVisible());
+    EXPECT_LT(test::widgetsUnder(ledger), 400) << "nothing is made per entry";
+    ASSERT_EQ(entries->shownCount(), kEntries);
+    EXPECT_EQ(test::shownIds(entries).first(), QStringLiteral("100001"));
+    EXPECT_EQ(test::shownIds(entries).last(), QStringLiteral("110000"));
+    EXPECT_EQ(entries->shownRow(0)->card.lines.first(), QStringLiteral("دقيق وسكر وزيت للمحل 1"));
+
+    QStringList opened;
+    QPointer<QDialog> last;
+    AlertHost::setTestHook({[&](QDialog* dialog) {
+                                opened.append(dialog->objectName());
+                                last = dialog;
+                                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+                            },
+                            {}});
+    QMenu* menu = test::openActionsByKeyboard(entries, kEntries - 1);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(test::actionNames(menu), (QStringList{"editEntryButton", "deleteEntryButton"}));
+    ASSERT_TRUE(test::chooseByKeyboard(menu, QStringLiteral("editEntryButton")));
+    ASSERT_TRUE(waitUntil([&] { return opened.contains(QStringLiteral("debtEntryDialog")) && !last; }));
+    AlertHost::clearTestHook();
+    test::saveScreenshot(root.get(), QStringLiteral("debt_book_long_ledger_ar"));
+}
+
 } // namespace
 } // namespace pelvora

@@ -6,7 +6,7 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/record_list.h"
 
-#include "support/fake_service.h"
+#include "support/long_answer.h"
 #include "support/wait.h"
 
 #include <QAbstractItemModel>
@@ -19,13 +19,6 @@
 #include <QTest>
 
 namespace pelvora::test {
-
-// A long answer as the service sends it, but not compressed: the fake service would spend seconds
-// of the test squeezing megabytes (it compresses only a bare "application/json").
-inline FakeResponse longAnswer(const Json& body)
-{
-    return FakeResponse::bytes(QByteArray::fromStdString(json::compact(body)), "application/json; charset=utf-8");
-}
 
 // Every widget under `root`: a list that made a widget per row has thousands.
 inline qsizetype widgetsUnder(const QWidget* root) { return root ? root->findChildren<QWidget*>().size() : 0; }
