@@ -128,12 +128,4 @@ QColor statusColor(const QString& status)
     return QColor(0x25, 0x63, 0xEB);
 }
 
-QWidget* statusBadge(const QString& status, QWidget* parent)
-{
-    const QString icon = status == QLatin1String("arrived")       ? "check-circle"_icon
-                         : status == QLatin1String("not_arrived") ? "cancel-circle"_icon
-                                                                  : "clock"_icon;
-    return chip(statusLabel(status), icon, statusColor(status), parent);
-}
-
 } // namespace pelvora::external_transfers

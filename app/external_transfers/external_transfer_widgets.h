@@ -36,7 +36,5 @@ QToolButton* barButton(const QString& icon, const QString& tip, const char* obje
 QWidget* chip(const QString& text, const QString& icon, const QColor& color, QWidget* parent);
 // The delivery status's colour: green arrived, red not arrived, blue otherwise.
 QColor statusColor(const QString& status);
-// The delivery status badge in its colour.
-QWidget* statusBadge(const QString& status, QWidget* parent);
 
 } // namespace pelvora::external_transfers

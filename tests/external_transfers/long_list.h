@@ -53,4 +53,32 @@ inline Json longTransferReply(int count, bool rights = true)
                 {"isSubUser", false}};
 }
 
+// The settlement screen's answer with `count` daily rows and as many closed periods.
+inline Json longAccountingReply(int count)
+{
+    Json daily = Json::array();
+    Json closed = Json::array();
+    for (int n = 1; n <= count; ++n) {
+        const std::string number = std::to_string(n);
+        const int day = 1 + n % 28;
+        daily.push_back(Json{{"day", std::string(day < 10 ? "2026-03-0" : "2026-03-") + std::to_string(day)},
+                             {"employeeName", "سامي عبد الكريم أبو الخير " + number},
+                             {"transfers", n % 30},
+                             {"totalAmount", 40 + n % 900},
+                             {"openTransfers", n % 7}});
+        closed.push_back(Json{{"id", n},
+                              {"employee_name", "Lina Abdelrahman Suleiman " + number},
+                              {"transfer_count", n % 40},
+                              {"total_amount", 250.5 + n % 100},
+                              {"period_end", "2026-03-04T10:20:30.000Z"},
+                              {"closed_by_name", "محمود الخطيب"}});
+    }
+    return Json{{"employees", Json::array({Json{{"id", 5}, {"name", "Lina"}}, Json{{"id", 6}, {"name", "Omar"}}})},
+                {"summary", Json::array({Json{{"employeeId", 5}, {"employeeName", "Lina"}, {"openTransfers", 4}, {"openAmount", 300},
+                                              {"openProfit", 12}, {"settleableTransfers", 3}, {"settleableAmount", 250.5}}})},
+                {"dailyRows", std::move(daily)},
+                {"dailyTotals", Json{{"transfers", 12}, {"amount", 240}, {"profit", 1.5}}},
+                {"settlements", std::move(closed)}};
+}
+
 } // namespace pelvora::test

@@ -1,5 +1,6 @@
 #include "app/base/clock.h"
 #include "app/core/alert_host.h"
+#include "app/external_transfers/external_transfer_accounting_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
@@ -171,6 +172,37 @@ print(json.dumps({"count": len(rows), "first": rows[1], "last": rows[-1], "notic
                                           "2026-03-04T10:20:30.000Z", "تمت"}));
     EXPECT_EQ(book["last"][0], "عبد الرحمن محمد سليمان أبو الخير الفلسطيني 10000");
     EXPECT_EQ(book["notice"][3], "إشعار: PalPay 7");
+}
+
+// The settlement screen's ten thousand days and closings open as the rows of two views: few widgets,
+// the rows as sent, and the same answer again changes nothing.
+TEST_F(TransferLongListTest, TheSettlementsDaysAndClosingsAtTenThousandRows)
+{
+    service.on("GET", QStringLiteral("/external-transfers/accounting"), test::longAnswer(test::longAccountingReply(kRows)));
+    ASSERT_TRUE(startApplication(QSize(1280, 800)));
+    QPointer<ExternalTransferAccountingScreen> screen = open<ExternalTransferAccountingScreen>(ExternalTransferAccountingScreen::routeName);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen && screen->completedLoads() >= 1 && !screen->isLoading(); }, std::chrono::minutes(2)));
+    test::drainEvents();
+    EXPECT_LT(test::widgetsUnder(screen), 400) << "nothing is made per row";
+    RecordList* days = screen->dailyList();
+    RecordList* closings = screen->settlementList();
+    ASSERT_EQ(days->shownCount(), kRows);
+    ASSERT_EQ(closings->shownCount(), kRows);
+    EXPECT_EQ(days->shownRow(0)->card.title, QStringLiteral("2026-03-02"));
+    EXPECT_EQ(days->shownRow(kRows - 1)->card.lines.first(), QStringLiteral("سامي عبد الكريم أبو الخير 10000"));
+    EXPECT_EQ(closings->shownRow(kRows - 1)->card.title, QStringLiteral("Lina Abdelrahman Suleiman 10000"));
+    EXPECT_EQ(closings->shownRow(0)->id, QStringLiteral("1"));
+
+    test::ModelChanges dayChanges(days->model());
+    test::ModelChanges closingChanges(closings->model());
+    const int loads = screen->completedLoads();
+    screen->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return screen && screen->completedLoads() > loads && !screen->isLoading(); }, std::chrono::minutes(2)));
+    test::drainEvents();
+    EXPECT_EQ(dayChanges.total() + closingChanges.total(), 0);
+    EXPECT_LT(test::widgetsUnder(screen), 400);
+    test::saveScreenshot(root.get(), QStringLiteral("external_transfer_accounting_long_ar"), QSize(1280, 800));
 }
 
 // The list at the three widths, in both languages, with long names: cards below the table's width.
