@@ -100,17 +100,9 @@ TEST_P(LongBookTest, TenThousandCustomersReadAsTheBookWithFewWidgets)
         QMenu* menu = test::openActionsByKeyboard(list, 0);
         ASSERT_TRUE(menu);
         EXPECT_EQ(test::actionNames(menu), GetParam().actions);
-        QStringList opened;
-        QPointer<QDialog> last;
-        AlertHost::setTestHook({[&](QDialog* dialog) {
-                                    opened.append(dialog->objectName());
-                                    last = dialog;
-                                    QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-                                },
-                                {}});
+        const test::DialogsClosedAsOpened dialogs;
         ASSERT_TRUE(test::chooseByKeyboard(menu, GetParam().actions.first()));
-        ASSERT_TRUE(waitUntil([&] { return opened.contains(QStringLiteral("debtCustomerDialog")) && !last; }));
-        AlertHost::clearTestHook();
+        ASSERT_TRUE(waitUntil([&] { return dialogs.openedAndClosed(QStringLiteral("debtCustomerDialog")); }));
     }
 
     // Enter on the customer opens its ledger.
@@ -129,13 +121,8 @@ TEST_P(LongBookTest, ScreenshotsAtThreeWidthsInBothLanguages)
         if (QLatin1String(language) == QLatin1String("en")) {
             ASSERT_TRUE(switchLanguage("en"));
         }
-        for (const int width : {1024, 1280, 1920}) {
-            root->resize(width, 800);
-            test::drainEvents();
-            EXPECT_LT(test::widgetsUnder(screen), 400);
-            test::saveScreenshot(root.get(), QStringLiteral("debt_book_%1_%2_%3").arg(QLatin1String(GetParam().name)).arg(width).arg(QLatin1String(language)),
-                                 QSize(width, 800));
-        }
+        test::saveAtThreeWidths(root.get(), screen, QStringLiteral("debt_book_") + QLatin1String(GetParam().name),
+                                QLatin1String(language));
     }
     ASSERT_TRUE(switchLanguage("ar"));
 }
@@ -175,20 +162,12 @@ TEST_F(LongLedgerTest, TenThousandEntriesReadAsTheLedgerWithFewWidgets)
     EXPECT_EQ(test::shownIds(entries).last(), QStringLiteral("110000"));
     EXPECT_EQ(entries->shownRow(0)->card.lines.first(), QStringLiteral("دقيق وسكر وزيت للمحل 1"));
 
-    QStringList opened;
-    QPointer<QDialog> last;
-    AlertHost::setTestHook({[&](QDialog* dialog) {
-                                opened.append(dialog->objectName());
-                                last = dialog;
-                                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-                            },
-                            {}});
+    const test::DialogsClosedAsOpened dialogs;
     QMenu* menu = test::openActionsByKeyboard(entries, kEntries - 1);
     ASSERT_TRUE(menu);
     EXPECT_EQ(test::actionNames(menu), (QStringList{"editEntryButton", "deleteEntryButton"}));
     ASSERT_TRUE(test::chooseByKeyboard(menu, QStringLiteral("editEntryButton")));
-    ASSERT_TRUE(waitUntil([&] { return opened.contains(QStringLiteral("debtEntryDialog")) && !last; }));
-    AlertHost::clearTestHook();
+    ASSERT_TRUE(waitUntil([&] { return dialogs.openedAndClosed(QStringLiteral("debtEntryDialog")); }));
     test::saveScreenshot(root.get(), QStringLiteral("debt_book_long_ledger_ar"));
 }
 

@@ -88,18 +88,13 @@ TEST_F(TransferLongListTest, TenThousandRowsReadAsTheDataWithFewWidgets)
 
     // A row near the end (a pending transfer): its actions by the menu key, its delete by Enter; the
     // question is asked.
-    QStringList asked;
-    AlertHost::setTestHook({[&](QDialog* dialog) {
-                                asked.append(dialog->objectName());
-                                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-                            },
-                            {}});
+    const test::DialogsClosedAsOpened dialogs;
     QMenu* menu = test::openActionsByKeyboard(list, kRows - 2);
     ASSERT_TRUE(menu);
     EXPECT_EQ(test::actionNames(menu), (QStringList{"editButton", "deleteButton", "changeTimeButton", "status:pending",
                                                     "status:arrived", "status:not_arrived"}));
     ASSERT_TRUE(test::chooseByKeyboard(menu, QStringLiteral("deleteButton")));
-    ASSERT_TRUE(waitUntil([&] { return asked.contains(QStringLiteral("confirmDialog")); }));
+    ASSERT_TRUE(waitUntil([&] { return dialogs.openedAndClosed(QStringLiteral("confirmDialog")); }));
     EXPECT_TRUE(service.requestsTo("DELETE", QStringLiteral("/external-transfers/9999")).isEmpty()) << "declined";
 }
 
@@ -217,13 +212,7 @@ TEST_F(TransferLongListTest, ScreenshotsAtThreeWidthsInBothLanguages)
         QPointer<Screen> screen = open<Screen>(Screen::routeName);
         ASSERT_TRUE(screen);
         ASSERT_TRUE(waitUntil([&] { return screen && screen->completedLoads() >= 1; }, std::chrono::minutes(2)));
-        for (const int width : {1024, 1280, 1920}) {
-            root->resize(width, 800);
-            test::drainEvents();
-            EXPECT_LT(test::widgetsUnder(screen), 400);
-            test::saveScreenshot(root.get(), QStringLiteral("external_transfers_list_%1_%2").arg(width).arg(QLatin1String(language)),
-                                 QSize(width, 800));
-        }
+        test::saveAtThreeWidths(root.get(), screen, QStringLiteral("external_transfers_list"), QLatin1String(language));
     }
     ASSERT_TRUE(switchLanguage("ar"));
 }

@@ -60,17 +60,11 @@ TEST_F(LongOrdersTest, TenThousandOrdersReadAsTheSectionWithFewWidgets)
               QStringLiteral("عبد الرحمن محمد سليمان أبو الخير الفلسطيني 10000"));
 
     // The last order's details by Enter.
-    QStringList opened;
-    QPointer<QDialog> sheet;
-    AlertHost::setTestHook({[&](QDialog* dialog) {
-                                opened.append(dialog->objectName());
-                                sheet = dialog;
-                                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-                            },
-                            {}});
-    ASSERT_TRUE(test::activateByKeyboard(list, kOrders - 1));
-    ASSERT_TRUE(waitUntil([&] { return opened.contains(QStringLiteral("orderDetailsSheet")) && !sheet; }));
-    AlertHost::clearTestHook();
+    {
+        const test::DialogsClosedAsOpened dialogs;
+        ASSERT_TRUE(test::activateByKeyboard(list, kOrders - 1));
+        ASSERT_TRUE(waitUntil([&] { return dialogs.openedAndClosed(QStringLiteral("orderDetailsSheet")); }));
+    }
 
     // The same orders again: the model announces nothing.
     test::ModelChanges changes(list->model());
@@ -105,13 +99,7 @@ TEST_F(LongOrdersTest, ScreenshotsAtThreeWidthsInBothLanguages)
         if (QLatin1String(language) == QLatin1String("en")) {
             ASSERT_TRUE(switchLanguage("en"));
         }
-        for (const int width : {1024, 1280, 1920}) {
-            root->resize(width, 800);
-            test::drainEvents();
-            EXPECT_LT(test::widgetsUnder(screen), 400);
-            test::saveScreenshot(root.get(), QStringLiteral("maintenance_orders_%1_%2").arg(width).arg(QLatin1String(language)),
-                                 QSize(width, 800));
-        }
+        test::saveAtThreeWidths(root.get(), screen, QStringLiteral("maintenance_orders"), QLatin1String(language));
     }
     ASSERT_TRUE(switchLanguage("ar"));
 }

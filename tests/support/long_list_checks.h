@@ -3,20 +3,26 @@
 // What the tests of a long list look at: how many widgets it made, the rows as the view reads them,
 // the model's changes, and a row's actions reached by the keyboard.
 
+#include "app/core/alert_host.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/record_list.h"
 
 #include "support/long_answer.h"
+#include "support/screenshot.h"
 #include "support/wait.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QListView>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace pelvora::test {
 
@@ -143,6 +149,43 @@ inline QStringList actionNames(const QMenu* menu)
         if (!action->isSeparator())
             names.append(action->objectName());
     return names;
+}
+
+// Closes every dialog the program opens as it opens, noting its object name, for as long as it lives.
+class DialogsClosedAsOpened {
+public:
+    DialogsClosedAsOpened()
+    {
+        AlertHost::setTestHook({[this](QDialog* dialog) {
+                                    opened.append(dialog->objectName());
+                                    last = dialog;
+                                    QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+                                },
+                                {}});
+    }
+    ~DialogsClosedAsOpened() { AlertHost::clearTestHook(); }
+    DialogsClosedAsOpened(const DialogsClosedAsOpened&) = delete;
+    DialogsClosedAsOpened& operator=(const DialogsClosedAsOpened&) = delete;
+
+    // A dialog of that name opened and has gone again (the keyboard is the page's again).
+    bool openedAndClosed(const QString& name) const { return opened.contains(name) && !last; }
+
+    QStringList opened;
+
+private:
+    QPointer<QDialog> last;
+};
+
+// Pictures of `window` 1024, 1280 and 1920 wide, "<name>_<width>_<language>"; at each width the
+// widgets under `screen` stay few.
+inline void saveAtThreeWidths(QWidget* window, QWidget* screen, const QString& name, const QString& language)
+{
+    for (const int width : {1024, 1280, 1920}) {
+        window->resize(width, 800);
+        drainEvents();
+        EXPECT_LT(widgetsUnder(screen), 400) << width;
+        saveScreenshot(window, QStringLiteral("%1_%2_%3").arg(name).arg(width).arg(language), QSize(width, 800));
+    }
 }
 
 } // namespace pelvora::test
