@@ -80,13 +80,22 @@ AdminDebtBookScreen::AdminDebtBookScreen(QWidget* parent) : QWidget(parent)
         refresh();
     });
     customersColumn->addWidget(filterPanel);
-    listLayout = addDebtCustomerList(customersColumn);
+    customers = addDebtCustomerList(customersColumn, QStringLiteral("noResultsCard"),
+                                    [this](const ListRow& row) {
+                                        if (const Json* customer = customerRows.recordOf(row.id))
+                                            ErrorHooks::detach(openCustomer(*customer));
+                                    });
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));
     scaffold->setBody(states);
     texts = new LanguageTexts(this);
-    texts->alsoOnChange([this](const AppLocalizer&) { retranslate(); });
+    texts->alsoOnChange([this](const AppLocalizer&) {
+        retranslate();
+        // The rows are worded when made: made again in the new language, in place.
+        if (customers.list->isVisibleTo(this) || customers.empty->isVisibleTo(this))
+            rebuildCustomers();
+    });
     refresh();
 }
 
@@ -124,8 +133,8 @@ Json AdminDebtBookScreen::sortedCustomers(const Json& customers)
 
 void AdminDebtBookScreen::recompute()
 {
-    visible = visibleDebtCustomers(sortedCustomers(snapshot.value("customers", Json::array())), filterPanel->search(),
-                                   filterPanel->filter());
+    sorted = sortedCustomers(snapshot.value("customers", Json::array()));
+    visible = visibleDebtCustomers(sorted, filterPanel->search(), filterPanel->filter());
 }
 
 QCoro::Task<void> AdminDebtBookScreen::load(bool syncIfPossible)
@@ -294,34 +303,20 @@ void AdminDebtBookScreen::refresh()
 
 void AdminDebtBookScreen::rebuildCustomers()
 {
-    QWidget* empty = fillDebtCustomerList(listLayout, visible, t("037"), QStringLiteral("noResultsCard"), [this](const Json& customer, QWidget* list) {
-        const auto cardTexts = [this, customer] {
-            return DebtCustomerCardTexts{t("038"), t("039"), QString(),
-                                         loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
-                                                      {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
-                                         QString()};
-        };
-        auto* tiles = new QWidget(list);
-        auto* tileRow = new QHBoxLayout(tiles);
-        tileRow->setContentsMargins(0, 0, 0, 0);
-        tileRow->setSpacing(8);
-        const auto tile = [&](const char* key, const char* amountKey, const QColor& color) {
-            const QString amount = CurrencyFormatter::ils(amountOf(customer, amountKey));
-            QWidget* pill = debtPill(QString(), color, {}, tiles);
-            texts->add(pill, [this, pill, key, amount](const AppLocalizer&) {
-                setDebtPillText(pill, t(key) + QStringLiteral(": ") + amount);
-            });
-            tileRow->addWidget(pill);
-        };
-        tile("040", "totalDebt", AppTheme::danger);
-        tile("041", "totalPaid", AppTheme::success);
-        tileRow->addStretch(1);
-        QWidget* card = debtCustomerCard(customer, cardTexts(), tiles, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
-        texts->add(card, [card, customer, cardTexts](const AppLocalizer&) { setDebtCustomerCardTexts(card, customer, cardTexts()); });
-        return card;
-    });
-    if (empty)
-        texts->add(empty, [this, empty](const AppLocalizer&) { setDebtMessageText(empty, t("037")); });
+    const QString language = loc(this).isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    if (rowsLanguage != language)
+        customerRows.forget();
+    rowsLanguage = language;
+    QList<ListRow> rows = customerRows.rowsOf(sorted, DebtBookService::referenceOf, [this](const Json& customer) {
+        const DebtCustomerCardTexts cardTexts{t("038"), t("039"), QString(),
+                                              loc(this).tr(QStringLiteral("screens_debt_book_screen.045"),
+                                                           {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
+                                              QString()};
+        return DebtCustomerList::row(customer, cardTexts,
+                                     {t("040") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalDebt")),
+                                      t("041") + QStringLiteral(": ") + CurrencyFormatter::ils(amountOf(customer, "totalPaid"))});
+    }, *customers.list->model());
+    customers.show(std::move(rows), filterPanel->search(), filterPanel->filter(), t("037"));
 }
 
 void AdminDebtBookScreen::rebuildSummary()

@@ -2,6 +2,7 @@
 
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
+#include "app/core/widgets/made_rows.h"
 #include "app/debtbook/debt_book_reports.h"
 #include "app/debtbook/debt_book_service.h"
 #include "app/debtbook/debt_book_widgets.h"
@@ -94,7 +95,11 @@ private:
     DebtSyncAction* syncAction = nullptr;
     DebtTabbedPages* pages = nullptr;
     DebtCustomerFilterPanel* filterPanel = nullptr;
-    QVBoxLayout* listLayout = nullptr;
+    DebtCustomerList customers;
+    // The book's customers, most owing first, as the list shows them.
+    Json sorted = Json::array();
+    MadeRows customerRows;
+    QString rowsLanguage;
     QVBoxLayout* summaryLayout = nullptr;
     QVBoxLayout* errorLayout = nullptr;
     QPointer<QWidget> errorCard;

@@ -14,6 +14,7 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/record_list.h"
 #include "app/debtbook/debt_book_widgets.h"
 #include "app/platform/platform.h"
 #include "app/services/error_hooks.h"
@@ -410,8 +411,21 @@ void DebtBookCustomerScreen::refresh()
             nullptr));
     else if (!current)
         scaffold->setBody(centredText(t("051"), "notFoundText", nullptr));
-    else
-        scaffold->setBody(debtScrollPage(buildContent(), nullptr));
+    else if (contentPage && scaffold->body() == contentPage) {
+        // The page already shown: its header drawn again, its entries in place.
+        while (QLayoutItem* item = headerSlot->takeAt(0)) {
+            if (QWidget* old = item->widget())
+                old->deleteLater();
+            delete item;
+        }
+        headerSlot->addWidget(buildHeader());
+        entriesHeading->setText(t("062"));
+        noEntries->setText(t("018"));
+        showEntries();
+    } else {
+        contentPage = debtScrollPage(buildContent(), nullptr);
+        scaffold->setBody(contentPage);
+    }
 }
 
 QWidget* DebtBookCustomerScreen::buildContent()
@@ -420,15 +434,68 @@ QWidget* DebtBookCustomerScreen::buildContent()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(buildHeader());
-    QLabel* heading = AppTheme::label(t("062"), AppTheme::sectionTitle(), content);
-    column->addWidget(heading);
-    if (entryList.empty())
-        column->addWidget(centredText(t("018"), "noEntriesText", content));
-    for (const Json& entry : entryList)
-        column->addWidget(buildEntryCard(entry));
-    column->addStretch(1);
+    headerSlot = new QVBoxLayout;
+    headerSlot->setContentsMargins(0, 0, 0, 0);
+    headerSlot->addWidget(buildHeader());
+    column->addLayout(headerSlot);
+    entriesHeading = AppTheme::label(t("062"), AppTheme::sectionTitle(), content);
+    column->addWidget(entriesHeading);
+    noEntries = static_cast<QLabel*>(centredText(t("018"), "noEntriesText", content));
+    column->addWidget(noEntries);
+    entriesList = new RecordList(QStringLiteral("entryList"), content);
+    // Cards at every width, as the ledger has always shown its entries.
+    entriesList->setCardsBelow(QWIDGETSIZE_MAX);
+    entriesList->setColumns({{QString(), CellKind::Name}, {QString(), CellKind::Amount}, {QString(), CellKind::Line}});
+    entriesList->setRowActions([this](const ListRow& row) { return entryActions(row); });
+    entryRows.forget();
+    // The list takes the page's height and scrolls its own rows; with few it ends at its last one.
+    column->addWidget(entriesList, 1);
+    column->addStretch(0);
+    showEntries();
     return content;
+}
+
+ListRow DebtBookCustomerScreen::entryRow(const Json& entry) const
+{
+    const bool debt = textOf(entry, "type") == u"debt";
+    const QString amount = CurrencyFormatter::ils(amountOf(entry, "amount"));
+    const QString note = textOf(entry, "note");
+    const QString title = t(debt ? "063" : "064");
+    ListRow row;
+    row.id = DebtBookService::referenceOf(entry);
+    row.cells = {{title, {}, {}, {}}, {amount, amountOf(entry, "amount"), {}, {}}, {dateText(json::find(entry, "occurredAt")), {}, {}, {}}};
+    row.card = ListCard{debt ? "chevron-up"_icon : "download-done"_icon,
+                        title,
+                        {note.trimmed().isEmpty() ? t("015") : note, dateText(json::find(entry, "occurredAt"))},
+                        debtEntryHasPendingChanges(entry, pending) ? t("066") : QString(),
+                        kDebtWarning,
+                        amount,
+                        {}};
+    return row;
+}
+
+void DebtBookCustomerScreen::showEntries()
+{
+    const QString language = loc(this).isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    if (rowsPending != pending || rowsLanguage != language)
+        entryRows.forget();
+    rowsPending = pending;
+    rowsLanguage = language;
+    entriesList->setRows(entryRows.rowsOf(entryList, DebtBookService::referenceOf,
+                                          [this](const Json& entry) { return entryRow(entry); }, *entriesList->model()));
+    noEntries->setVisible(entriesList->shownCount() == 0);
+    entriesList->setVisible(entriesList->shownCount() > 0);
+}
+
+QList<RowAction> DebtBookCustomerScreen::entryActions(const ListRow& row)
+{
+    const Json* found = entryRows.recordOf(row.id);
+    if (!found)
+        return {};
+    const Json entry = *found;
+    const QString type = json::hasValue(json::find(entry, "type")) ? textOf(entry, "type") : QStringLiteral("debt");
+    return {{QStringLiteral("editEntryButton"), t("065"), [this, type, entry] { ErrorHooks::detach(showEntryDialog(type, entry)); }},
+            {QStringLiteral("deleteEntryButton"), t("045"), [this, entry] { ErrorHooks::detach(deleteEntry(entry)); }}};
 }
 
 QWidget* DebtBookCustomerScreen::buildHeader()
@@ -492,63 +559,6 @@ QWidget* DebtBookCustomerScreen::buildHeader()
         buttons->add(button);
     }
     column->addWidget(buttons);
-    return card;
-}
-
-QWidget* DebtBookCustomerScreen::buildEntryCard(const Json& entry)
-{
-    const bool debt = textOf(entry, "type") == u"debt";
-    const QColor color = debt ? AppTheme::danger : AppTheme::success;
-    auto* card = new PelveraCard;
-    card->setObjectName(QStringLiteral("entryCard"));
-    card->setPadding(QMargins(16, 14, 16, 14));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto* tile = new QLabel(card);
-    tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(AppTheme::withAlpha(color, 0.12).name(QColor::HexArgb)));
-    tile->setPixmap(icons().pixmap(debt ? "chevron-up"_icon : "download-done"_icon, QSize(22, 22), color,
-                                   layoutDirection(), devicePixelRatioF()));
-    row->addWidget(tile, 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    QLabel* title = AppTheme::label(t(debt ? "063" : "064"), AppTheme::sectionTitle(), card);
-    title->setObjectName(QStringLiteral("entryTitle"));
-    titleRow->addWidget(title);
-    if (debtEntryHasPendingChanges(entry, pending)) {
-        QWidget* badge = debtPill(t("066"), kDebtWarning, "sync"_icon, card);
-        badge->setObjectName(QStringLiteral("entryPending"));
-        titleRow->addWidget(badge);
-    }
-    titleRow->addStretch(1);
-    column->addLayout(titleRow);
-    QLabel* amount = AppTheme::label(CurrencyFormatter::ils(amountOf(entry, "amount")), {17, 800, color, 0}, card);
-    amount->setObjectName(QStringLiteral("entryAmount"));
-    column->addWidget(amount);
-    const QString note = textOf(entry, "note");
-    QLabel* noteLabel = AppTheme::label(note.trimmed().isEmpty() ? t("015") : note, AppTheme::body(), card);
-    noteLabel->setObjectName(QStringLiteral("entryNote"));
-    noteLabel->setWordWrap(true);
-    column->addWidget(noteLabel);
-    QLabel* date = AppTheme::label(dateText(json::find(entry, "occurredAt")), AppTheme::caption(), card);
-    date->setObjectName(QStringLiteral("entryDate"));
-    column->addWidget(date);
-    row->addLayout(column, 1);
-
-    auto* edit = debtIconButton("tune"_icon, t("065"), AppTheme::ink, card);
-    edit->setObjectName(QStringLiteral("editEntryButton"));
-    auto* remove = debtIconButton("delete"_icon, t("045"), AppTheme::danger, card);
-    remove->setObjectName(QStringLiteral("deleteEntryButton"));
-    const QString type = json::hasValue(json::find(entry, "type")) ? textOf(entry, "type") : QStringLiteral("debt");
-    connect(edit, &QToolButton::clicked, this, [this, type, entry] { ErrorHooks::detach(showEntryDialog(type, entry)); });
-    connect(remove, &QToolButton::clicked, this, [this, entry] { ErrorHooks::detach(deleteEntry(entry)); });
-    row->addWidget(edit, 0, Qt::AlignTop);
-    row->addWidget(remove, 0, Qt::AlignTop);
-    card->contentLayout()->addLayout(row);
     return card;
 }
 

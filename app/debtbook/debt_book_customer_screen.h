@@ -6,6 +6,7 @@
 #include "app/debtbook/debt_book_reports.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/debtbook/debt_book_service.h"
+#include "app/core/widgets/made_rows.h"
 #include "app/debtbook/debt_book_widgets.h"
 
 #include <QCoro/QCoroTask>
@@ -14,6 +15,9 @@
 #include <optional>
 
 class QToolButton;
+
+class QLabel;
+class QVBoxLayout;
 
 namespace pelvora {
 
@@ -69,7 +73,10 @@ private:
     void refresh();
     QWidget* buildContent();
     QWidget* buildHeader();
-    QWidget* buildEntryCard(const Json& entry);
+    // The entries shown again in place: only the rows that differ move.
+    void showEntries();
+    ListRow entryRow(const Json& entry) const;
+    QList<RowAction> entryActions(const ListRow& row);
     void closeScreen();
     DebtReportDrawing statementPdfDrawing();
 
@@ -90,6 +97,15 @@ private:
     DebtReportFonts fonts;
 
     PageScaffold* scaffold = nullptr;
+    // The customer's page while it is shown: its header is drawn again, its entries change in place.
+    QPointer<QWidget> contentPage;
+    QVBoxLayout* headerSlot = nullptr;
+    QLabel* entriesHeading = nullptr;
+    QLabel* noEntries = nullptr;
+    RecordList* entriesList = nullptr;
+    MadeRows entryRows;
+    Json rowsPending;
+    QString rowsLanguage;
     QToolButton* editButton = nullptr;
     QToolButton* deleteButton = nullptr;
     QToolButton* refreshButton = nullptr;

@@ -98,7 +98,12 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     statusLayout = new QVBoxLayout(statusBox);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     customersColumn->addWidget(statusBox);
-    listLayout = addDebtCustomerList(customersColumn);
+    customers = addDebtCustomerList(customersColumn, QStringLiteral("emptyBookCard"),
+                                    [this](const ListRow& row) {
+                                        if (const Json* customer = customerRows.recordOf(row.id))
+                                            ErrorHooks::detach(openCustomer(*customer));
+                                    });
+    customers.list->setRowActions([this](const ListRow& row) { return customerActions(row); });
     summaryLayout = pages->summaryPage();
 
     states->addWidget(debtScrollPage(pages, nullptr));
@@ -120,7 +125,12 @@ DebtBookScreen::DebtBookScreen(QWidget* parent) : QWidget(parent)
     addButton->setOnPressed([this] { ErrorHooks::detach(showCustomerDialog()); });
 
     texts = new LanguageTexts(this);
-    texts->alsoOnChange([this](const AppLocalizer&) { retranslate(); });
+    texts->alsoOnChange([this](const AppLocalizer&) {
+        retranslate();
+        // The rows are worded when made: made again in the new language, in place.
+        if (customers.list->isVisibleTo(this) || customers.empty->isVisibleTo(this))
+            rebuildCustomers();
+    });
     refresh();
 }
 
@@ -434,35 +444,30 @@ void DebtBookScreen::rebuildCustomers()
         statusLayout->addWidget(card);
     }
 
-    QWidget* empty = fillDebtCustomerList(listLayout, visible, t("040"), QStringLiteral("emptyBookCard"), [this](const Json& customer, QWidget* list) {
+    const QString language = loc(this).isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    if (rowsPending != pending || rowsLanguage != language)
+        customerRows.forget();
+    rowsPending = pending;
+    rowsLanguage = language;
+    const Json* all = json::find(snapshot, "customers");
+    static const Json none = Json::array();
+    QList<ListRow> rows = customerRows.rowsOf(all && all->is_array() ? *all : none, DebtBookService::referenceOf, [this](const Json& customer) {
         const bool changed = debtCustomerHasPendingChanges(customer, pending);
-        const auto cardTexts = [this, customer, changed] {
-            return DebtCustomerCardTexts{t("041"), t("035"), t("044"),
-                                         t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
-                                         changed ? t("046") : QString()};
-        };
-        auto* menu = new QWidget(list);
-        auto* menuRow = new QHBoxLayout(menu);
-        menuRow->setContentsMargins(0, 0, 0, 0);
-        QToolButton* edit = debtIconButton("tune"_icon, QString(), AppTheme::ink, menu);
-        edit->setObjectName(QStringLiteral("editCustomerButton"));
-        QToolButton* remove = debtIconButton("delete"_icon, QString(), AppTheme::danger, menu);
-        remove->setObjectName(QStringLiteral("deleteCustomerButton"));
-        texts->add(menu, [this, edit, remove](const AppLocalizer&) {
-            setDebtToolTip(edit, t("042"));
-            setDebtToolTip(remove, t("014"));
-        });
-        connect(edit, &QToolButton::clicked, this, [this, customer] { ErrorHooks::detach(showCustomerDialog(customer)); });
-        connect(remove, &QToolButton::clicked, this, [this, customer] { ErrorHooks::detach(deleteCustomer(customer)); });
-        menuRow->addWidget(edit);
-        menuRow->addWidget(remove);
-        menuRow->addStretch(1);
-        QWidget* card = debtCustomerCard(customer, cardTexts(), menu, [this, customer] { ErrorHooks::detach(openCustomer(customer)); }, list);
-        texts->add(card, [card, customer, cardTexts](const AppLocalizer&) { setDebtCustomerCardTexts(card, customer, cardTexts()); });
-        return card;
-    });
-    if (empty)
-        texts->add(empty, [this, empty](const AppLocalizer&) { setDebtMessageText(empty, t("040")); });
+        return DebtCustomerList::row(customer, DebtCustomerCardTexts{t("041"), t("035"), t("044"),
+                                                                     t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
+                                                                     changed ? t("046") : QString()});
+    }, *customers.list->model());
+    customers.show(std::move(rows), filterPanel->search(), filterPanel->filter(), t("040"));
+}
+
+QList<RowAction> DebtBookScreen::customerActions(const ListRow& row)
+{
+    const Json* record = customerRows.recordOf(row.id);
+    if (!record)
+        return {};
+    const Json customer = *record;
+    return {{QStringLiteral("editCustomerButton"), t("042"), [this, customer] { ErrorHooks::detach(showCustomerDialog(customer)); }},
+            {QStringLiteral("deleteCustomerButton"), t("014"), [this, customer] { ErrorHooks::detach(deleteCustomer(customer)); }}};
 }
 
 void DebtBookScreen::rebuildSummary()

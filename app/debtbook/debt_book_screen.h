@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/auth/auth_service.h"
 #include "app/debtbook/debt_book_service.h"
+#include "app/core/widgets/made_rows.h"
 #include "app/debtbook/debt_book_widgets.h"
 
 #include <QCoro/QCoroTask>
@@ -66,6 +67,7 @@ private:
     void drawToggles();
     void refresh();
     void rebuildCustomers();
+    QList<RowAction> customerActions(const ListRow& row);
     void rebuildSummary();
     QWidget* statusPills(QWidget* parent);
     void placeAddButton();
@@ -104,7 +106,11 @@ private:
     DebtCustomerFilterPanel* filterPanel = nullptr;
     QWidget* statusBox = nullptr;
     QVBoxLayout* statusLayout = nullptr;
-    QVBoxLayout* listLayout = nullptr;
+    DebtCustomerList customers;
+    MadeRows customerRows;
+    // What the rows were worded with: another language or other queued changes word them anew.
+    Json rowsPending;
+    QString rowsLanguage;
     QVBoxLayout* summaryLayout = nullptr;
 };
 

@@ -557,30 +557,61 @@ QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText)
     return noAccess;
 }
 
-QVBoxLayout* addDebtCustomerList(QVBoxLayout* page)
+ListRow DebtCustomerList::row(const Json& customer, const DebtCustomerCardTexts& texts, const QStringList& lines)
 {
-    auto* list = new QWidget(page->parentWidget());
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    page->addWidget(list);
-    page->addStretch(1);
-    return layout;
+    const QString name = UserDisplayName::fromMap(customer, QStringLiteral("-"));
+    const QString phone = textOf(customer, "phone").trimmed();
+    const double remaining = DebtBookService::remainingAmount(customer);
+    const QString amount = CurrencyFormatter::ils(remaining);
+    ListRow row;
+    row.id = DebtBookService::referenceOf(customer);
+    QStringList shown{phone.isEmpty() ? texts.noPhone : phone};
+    if (!texts.remainingLabel.isEmpty())
+        shown.append(texts.remainingLabel + QStringLiteral(": ") + amount);
+    shown.append(lines);
+    if (!texts.lastEntry.isEmpty())
+        shown.append(texts.lastEntry);
+    row.cells = {{name, {}, {}, {}}, {phone.isEmpty() ? texts.noPhone : phone, {}, {}, {}}, {amount, remaining, {}, {}}};
+    row.card = ListCard{"person"_icon, name, shown, texts.pendingBadge, kDebtWarning,
+                        texts.remainingLabel.isEmpty() ? amount : QString(), {}};
+    // The name and the phone apart: a search never matches across the two.
+    row.searchText = UserDisplayName::fromMap(customer).toLower() + QLatin1Char('\n') + textOf(customer, "phone").toLower();
+    return row;
 }
 
-QWidget* fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
-                              const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf)
+void DebtCustomerList::show(QList<ListRow> rows, const QString& search, DebtCustomerFilter filter, const QString& emptyText)
 {
-    clearDebtLayout(list);
-    QWidget* owner = list->parentWidget();
-    if (customers.empty()) {
-        QWidget* empty = debtMessageCard(emptyText, emptyName, owner);
-        list->addWidget(empty);
-        return empty;
-    }
-    for (const Json& customer : customers)
-        list->addWidget(cardOf(customer, owner));
-    return nullptr;
+    list->filter()->setQuery(search.trimmed().toLower());
+    // The remaining amount is the third cell's sort key.
+    if (filter == DebtCustomerFilter::all)
+        list->filter()->setRule({});
+    else
+        list->filter()->setRule([filter](const ListRow& row) {
+            return (row.cells.value(2).sortKey.toDouble() > 0) == (filter == DebtCustomerFilter::debtors);
+        });
+    list->setRows(std::move(rows));
+    const bool none = list->shownCount() == 0;
+    setDebtMessageText(empty, emptyText);
+    empty->setVisible(none);
+    list->setVisible(!none);
+}
+
+DebtCustomerList addDebtCustomerList(QVBoxLayout* page, const QString& emptyName, std::function<void(const ListRow&)> open)
+{
+    DebtCustomerList parts;
+    QWidget* owner = page->parentWidget();
+    parts.empty = debtMessageCard(QString(), emptyName, owner);
+    parts.empty->hide();
+    page->addWidget(parts.empty);
+    parts.list = new RecordList(QStringLiteral("customerList"), owner);
+    // Cards at every width, as the book has always shown its customers.
+    parts.list->setCardsBelow(QWIDGETSIZE_MAX);
+    parts.list->setColumns({{QString(), CellKind::Name}, {QString(), CellKind::Line}, {QString(), CellKind::Amount}});
+    parts.list->setActivation(std::move(open));
+    // The list takes the page's height and scrolls its own rows; with few it ends at its last one.
+    page->addWidget(parts.list, 1);
+    page->addStretch(0);
+    return parts;
 }
 
 PageScaffold* addDebtScaffold(QWidget* screen)

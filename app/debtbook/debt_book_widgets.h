@@ -5,6 +5,7 @@
 #include "app/core/app_localizer.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/record_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
@@ -183,13 +184,21 @@ private:
 // The first two states of a list screen: loading, then the centred refusal ("noAccessText").
 QLabel* addDebtListStates(QStackedWidget* states, const QString& noAccessText);
 
-// The list of a customers page, under what the page shows above it and taking the rest of it.
-QVBoxLayout* addDebtCustomerList(QVBoxLayout* page);
-
-// Draws the customers into a list's layout again, a card each from `cardOf` (given the list as
-// parent); no customers show the message card `emptyText` named `emptyName`, which is returned.
-QWidget* fillDebtCustomerList(QVBoxLayout* list, const Json& customers, const QString& emptyText, const QString& emptyName,
-                          const std::function<QWidget*(const Json& customer, QWidget* parent)>& cardOf);
+// The customers of a list screen: a card each, drawn as it comes into view, and the message card
+// when none is shown. The search and the filter narrow the rows the list holds.
+struct DebtCustomerList {
+    RecordList* list = nullptr;
+    QWidget* empty = nullptr;
+    // A customer's row: its card from `texts`, with `lines` added under the phone and the remaining
+    // amount as the card's figure when the texts give no label for it.
+    static ListRow row(const Json& customer, const DebtCustomerCardTexts& texts, const QStringList& lines = {});
+    // Shows `rows`, narrowed to those the search and the filter leave; with none left, the message
+    // card with `emptyText`.
+    void show(QList<ListRow> rows, const QString& search, DebtCustomerFilter filter, const QString& emptyText);
+};
+// The list under what `page` shows above it, taking the rest of it; its message card named
+// `emptyName`, a click or Enter on a customer runs `open`.
+DebtCustomerList addDebtCustomerList(QVBoxLayout* page, const QString& emptyName, std::function<void(const ListRow&)> open);
 
 // The page frame that fills the screen.
 PageScaffold* addDebtScaffold(QWidget* screen);

@@ -14,12 +14,14 @@
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/pelvera_button.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/record_list.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/external_transfers/external_transfer_rows.h"
 #include "app/external_transfers/external_transfer_widgets.h"
 #include "app/services/error_hooks.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +29,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace pelvora {
 
@@ -121,6 +125,43 @@ QString shownCount(const Json& row, std::string_view key)
 }
 
 QString shownMoney(const Json& row, std::string_view key) { return money(external_transfers::amountOf(json::find(row, key))); }
+
+QWidget* messageCard(const QString& text, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("emptyCard"));
+    card->contentLayout()->addWidget(line(text, AppTheme::mutedLabel(), card));
+    return card;
+}
+
+QWidget* simpleCard(const char* name, const QStringList& lines, QWidget* parent)
+{
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QLatin1String(name));
+    for (int i = 0; i < lines.size(); ++i)
+        card->contentLayout()->addWidget(line(lines[i], i == 0 ? AppTheme::sectionTitle() : AppTheme::body(), card));
+    return card;
+}
+
+// A row of one of the screen's lists: the first line the card's title, the others under it.
+ListRow cardRow(const QString& id, const QStringList& lines)
+{
+    ListRow row;
+    row.id = id;
+    row.cells = {{lines.join(QStringLiteral(" • ")), {}, {}, {}}};
+    row.card.title = lines.value(0);
+    row.card.lines = lines.mid(1);
+    return row;
+}
+
+// A list of cards at every width, as the screen has always shown these.
+RecordList* cardList(const QString& name, QWidget* parent)
+{
+    auto* list = new RecordList(name, parent);
+    list->setCardsBelow(QWIDGETSIZE_MAX);
+    list->setColumns({{QString(), CellKind::Name}});
+    return list;
+}
 
 // A card that lays its texts and its button side by side from 560 wide, else the button under them.
 class EmployeeCard : public PelveraCard {
@@ -323,6 +364,22 @@ void ExternalTransferAccountingScreen::buildFrame()
     listLayout = new QVBoxLayout(listContent);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(14);
+    topLayout = new QVBoxLayout;
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(14);
+    listLayout->addLayout(topLayout);
+    // Each list takes a share of the page's height and scrolls its own rows; with few it ends at
+    // its last one.
+    noDailies = messageCard(QStringLiteral("لا توجد حركات ضمن الفترة المحددة."), listContent);
+    listLayout->addWidget(noDailies);
+    dailies = cardList(QStringLiteral("dailyList"), listContent);
+    listLayout->addWidget(dailies, 1);
+    listLayout->addWidget(line(QStringLiteral("سجل الإغلاقات"), AppTheme::sectionTitle(), listContent));
+    noClosings = messageCard(QStringLiteral("لم تُغلق فترات محاسبية بعد."), listContent);
+    listLayout->addWidget(noClosings);
+    closings = cardList(QStringLiteral("settlementList"), listContent);
+    listLayout->addWidget(closings, 1);
+    listLayout->addStretch(0);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -338,55 +395,62 @@ void ExternalTransferAccountingScreen::rebuild()
 {
     refreshButton->setEnabled(!loading);
     stack->setCurrentIndex(loading ? 0 : 1);
-    while (QLayoutItem* item = listLayout->takeAt(0)) {
+    while (QLayoutItem* item = topLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    listLayout->addWidget(headerCard(listContent));
-
-    const auto section = [&](const QString& title) {
-        listLayout->addWidget(line(title, AppTheme::sectionTitle(), listContent));
-    };
-    const auto emptyCard = [&](const QString& text) {
-        auto* card = new PelveraCard(listContent);
-        card->setObjectName(QStringLiteral("emptyCard"));
-        card->contentLayout()->addWidget(line(text, AppTheme::mutedLabel(), card));
-        listLayout->addWidget(card);
-    };
-    const auto simpleCard = [&](const char* name, const QStringList& lines) {
-        auto* card = new PelveraCard(listContent);
-        card->setObjectName(QLatin1String(name));
-        for (int i = 0; i < lines.size(); ++i)
-            card->contentLayout()->addWidget(line(lines[i], i == 0 ? AppTheme::sectionTitle() : AppTheme::body(), card));
-        listLayout->addWidget(card);
-    };
-
-    section(QStringLiteral("الحسابات المفتوحة"));
+    topLayout->addWidget(headerCard(listContent));
+    topLayout->addWidget(line(QStringLiteral("الحسابات المفتوحة"), AppTheme::sectionTitle(), listContent));
     for (const Json& row : summary)
-        listLayout->addWidget(employeeCard(row, listContent));
+        topLayout->addWidget(employeeCard(row, listContent));
     if (summary.isEmpty())
-        emptyCard(QStringLiteral("لا توجد حسابات تابعة مرتبطة بهذا التاجر."));
+        topLayout->addWidget(messageCard(QStringLiteral("لا توجد حسابات تابعة مرتبطة بهذا التاجر."), listContent));
+    topLayout->addWidget(line(QStringLiteral("الحركات اليومية"), AppTheme::sectionTitle(), listContent));
+    topLayout->addWidget(simpleCard("totalsCard",
+                                    {QStringLiteral("الحركات: ") + shownCount(dailyTotals, "transfers"),
+                                     QStringLiteral("الإجمالي: ") + shownMoney(dailyTotals, "amount"),
+                                     QStringLiteral("الربح: ") + shownMoney(dailyTotals, "profit")},
+                                    listContent));
+    showLists();
+}
 
-    section(QStringLiteral("الحركات اليومية"));
-    simpleCard("totalsCard", {QStringLiteral("الحركات: ") + shownCount(dailyTotals, "transfers"),
-                              QStringLiteral("الإجمالي: ") + shownMoney(dailyTotals, "amount"),
-                              QStringLiteral("الربح: ") + shownMoney(dailyTotals, "profit")});
-    for (const Json& row : dailyRows)
-        simpleCard("dailyCard", {textOf(row, "day"), textOf(row, "employeeName"),
-                                 shownCount(row, "transfers") + QStringLiteral(" حركة"), shownMoney(row, "totalAmount"),
-                                 QStringLiteral("مفتوح: ") + shownCount(row, "openTransfers")});
-    if (dailyRows.isEmpty())
-        emptyCard(QStringLiteral("لا توجد حركات ضمن الفترة المحددة."));
-
-    section(QStringLiteral("سجل الإغلاقات"));
-    for (const Json& row : settlements)
-        simpleCard("settlementCard", {textOf(row, "employee_name"), shownCount(row, "transfer_count") + QStringLiteral(" حركة"),
-                                      shownMoney(row, "total_amount"), QStringLiteral("أُغلق: ") + textOf(row, "period_end"),
-                                      QStringLiteral("بواسطة: ") + textOf(row, "closed_by_name")});
-    if (settlements.isEmpty())
-        emptyCard(QStringLiteral("لم تُغلق فترات محاسبية بعد."));
-    listLayout->addStretch(1);
+void ExternalTransferAccountingScreen::showLists()
+{
+    // The daily movements and the closings change in place: only the rows that differ move.
+    // A row keeps its place by what it is (a closing by its id, a day by its date and employee),
+    // the same key met again counted apart.
+    const auto keyed = [](const QList<Json>& records, const std::function<QString(const Json&)>& natural) {
+        QList<Json> rows;
+        rows.reserve(records.size());
+        QHash<QString, int> seen;
+        for (const Json& record : records) {
+            const QString key = natural(record);
+            const int repeat = seen[key]++;
+            Json row = record;
+            row["_key"] = (repeat == 0 ? key : key + QLatin1Char('#') + QString::number(repeat)).toStdString();
+            rows.append(std::move(row));
+        }
+        return rows;
+    };
+    const auto keyOf = [](const Json& record) { return textOf(record, "_key"); };
+    const QList<Json> days = keyed(dailyRows, [](const Json& row) { return textOf(row, "day") + QLatin1Char('|') + textOf(row, "employeeName"); });
+    const QList<Json> closed = keyed(settlements, [](const Json& row) { return textOf(row, "id"); });
+    dailies->setRows(dailyRowsMade.rowsOf(days, keyOf, [](const Json& row) {
+        const QStringList lines{textOf(row, "day"), textOf(row, "employeeName"), shownCount(row, "transfers") + QStringLiteral(" حركة"),
+                                shownMoney(row, "totalAmount"), QStringLiteral("مفتوح: ") + shownCount(row, "openTransfers")};
+        return cardRow(textOf(row, "_key"), lines);
+    }, *dailies->model()));
+    noDailies->setVisible(dailyRows.isEmpty());
+    dailies->setVisible(!dailyRows.isEmpty());
+    closings->setRows(closingRowsMade.rowsOf(closed, keyOf, [](const Json& row) {
+        const QStringList lines{textOf(row, "employee_name"), shownCount(row, "transfer_count") + QStringLiteral(" حركة"),
+                                shownMoney(row, "total_amount"), QStringLiteral("أُغلق: ") + textOf(row, "period_end"),
+                                QStringLiteral("بواسطة: ") + textOf(row, "closed_by_name")};
+        return cardRow(textOf(row, "_key"), lines);
+    }, *closings->model()));
+    noClosings->setVisible(settlements.isEmpty());
+    closings->setVisible(!settlements.isEmpty());
 }
 
 QWidget* ExternalTransferAccountingScreen::headerCard(QWidget* parent)

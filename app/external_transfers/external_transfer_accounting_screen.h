@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/made_rows.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -58,6 +59,9 @@ public:
     bool isLoading() const { return loading; }
     int completedLoads() const { return loadsDone; }
     const external_transfer_accounting::Filters& filters() const { return filter; }
+    // The daily movements and the log of closed periods, a row each.
+    RecordList* dailyList() const { return dailies; }
+    RecordList* settlementList() const { return closings; }
     std::optional<int> closingEmployee() const { return closing; }
 
     QCoro::Task<void> load();
@@ -77,6 +81,7 @@ private:
     void rebuild();
     QWidget* headerCard(QWidget* parent);
     QWidget* employeeCard(const Json& row, QWidget* parent);
+    void showLists();
     void detach(QCoro::Task<void> task);
 
     std::shared_ptr<ApiService> api;
@@ -96,6 +101,14 @@ private:
     QToolButton* refreshButton = nullptr;
     QVBoxLayout* listLayout = nullptr;
     QWidget* listContent = nullptr;
+    // Drawn again with every answer: the header, the open accounts and the day's totals.
+    QVBoxLayout* topLayout = nullptr;
+    RecordList* dailies = nullptr;
+    QWidget* noDailies = nullptr;
+    RecordList* closings = nullptr;
+    QWidget* noClosings = nullptr;
+    MadeRows dailyRowsMade;
+    MadeRows closingRowsMade;
 };
 
 } // namespace pelvora

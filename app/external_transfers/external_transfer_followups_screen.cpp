@@ -48,43 +48,11 @@ namespace {
 
 const QString noAccountText = QStringLiteral("تعذر تحديد الحساب الحالي.");
 
-QString plainStatusName(const QString& status)
-{
-    if (status == QLatin1String("arrived"))
-        return QStringLiteral("وصلت");
-    if (status == QLatin1String("not_arrived"))
-        return QStringLiteral("لم تصل");
-    return QStringLiteral("قيد المتابعة");
-}
-
-const QStringList reviewStatuses{QStringLiteral("pending"), QStringLiteral("arrived"), QStringLiteral("not_arrived")};
-
 QLabel* text(const QString& value, const TextStyle& style, QWidget* parent, bool wrap = true)
 {
     QLabel* label = AppTheme::label(value, style, parent);
     label->setWordWrap(wrap);
     return label;
-}
-
-QString joined(const QStringList& parts, const QString& separator)
-{
-    QStringList kept;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            kept.append(part);
-    return kept.join(separator);
-}
-
-QString forPart(const Json& row)
-{
-    const QString name = textOf(row, "assigned_to_name").trimmed();
-    return name.isEmpty() ? QString() : QStringLiteral("لـ: ") + isolate(name);
-}
-
-QString addedByPart(const Json& row)
-{
-    const QString name = textOf(row, "created_by_name").trimmed();
-    return name.isEmpty() ? QString() : QStringLiteral("أضافها: ") + isolate(name);
 }
 
 } // namespace
@@ -135,8 +103,7 @@ void ExternalTransferFollowupsScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int available = qMin(width(), 1200) - 48;
-    if ((available >= 1000) != tableMode || (available >= 600) != wideTiles)
-        rebuildList();
+    statsLayout->setDirection(available >= 600 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 // ---- Loading ----
@@ -225,16 +192,20 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     } catch (...) {
         fetchError = std::current_exception();
     }
+    // Kept shared: the snapshot's text is written from it on a worker while the rows are read here.
+    std::shared_ptr<const Json> answer;
     if (reply) {
+        answer = std::make_shared<const Json>(std::move(*reply));
+        reply.reset();
         // A keyring that does not answer must not cost the user the fresh rows just fetched.
         try {
-            co_await offline.saveSnapshot(account, *reply, fullFilter);
+            co_await offline.saveSnapshot(account, answer, fullFilter);
         } catch (...) {
         }
     }
     if (!self)
         co_return;
-    if (!reply) {
+    if (!answer) {
         const bool reachable = co_await ConnectivityService::instance().checkNow();
         if (!self)
             co_return;
@@ -248,8 +219,7 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
             if (!self)
                 co_return;
         }
-        if (!reply)
-            reply = emptyReply();
+        answer = std::make_shared<const Json>(reply ? std::move(*reply) : emptyReply());
     }
 
     const QList<Json> pending = co_await offline.getPending(account);
@@ -261,8 +231,9 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
         if (passesLocalFilter(row, filters, account))
             rowsShown.append(std::move(row));
     }
-    rowsShown.append(objectList(*reply, "transfers"));
-    apply(*reply, std::move(rowsShown));
+    rowsShown.append(objectList(*answer, "transfers"));
+    apply(*answer, std::move(rowsShown));
+    destroyOnWorkerThread(std::move(answer));
     if (silent && loadedOnce && anyStatusChanged(before, shownRows))
         AlertHost::showSnack(this, QStringLiteral("تم تحديث حالة إحدى التحويلات الخارجية."));
     loadedOnce = true;
@@ -283,7 +254,8 @@ Json ExternalTransferFollowupsScreen::emptyReply() const
 
 void ExternalTransferFollowupsScreen::apply(const Json& reply, QList<Json> rowsShown)
 {
-    shownRows = std::move(rowsShown);
+    // The rows shown before are freed on a worker: thousands of them take the window a while.
+    destroyOnWorkerThread(std::exchange(shownRows, std::move(rowsShown)));
     employeeList = objectList(reply, "employees");
     const Json* delivery = json::find(reply, "deliveryStats");
     stats = delivery && delivery->is_object() ? *delivery : Json::object();
@@ -292,8 +264,8 @@ void ExternalTransferFollowupsScreen::apply(const Json& reply, QList<Json> rowsS
     allowManage = flag(reply, "canManage");
     allowReview = flag(reply, "canReview");
     loading = false;
+    showRows();
     refreshHeader();
-    rebuildList();
     stack->setCurrentIndex(1);
 }
 
@@ -321,8 +293,10 @@ void ExternalTransferFollowupsScreen::setSearchText(const QString& value)
 void ExternalTransferFollowupsScreen::onNameSearchChanged(const QString& value)
 {
     filter.search = value;
+    // The rows shown narrow at once over what the list holds; the service is asked after a pause.
+    list->filter()->setQuery(value.trimmed().toLower());
+    showEmptyState();
     refreshHeader();
-    rebuildList();
     searchTimer.stop();
     searchTimer.start(searchDelay);
 }
@@ -667,8 +641,8 @@ void ExternalTransferFollowupsScreen::buildFrame()
     statusBox = new QComboBox(filterBar);
     statusBox->setObjectName(QStringLiteral("statusFilter"));
     statusBox->addItem(QStringLiteral("كل الحالات"), QStringLiteral("all"));
-    for (const QString& status : reviewStatuses)
-        statusBox->addItem(plainStatusName(status), status);
+    for (const QString& status : reviewStatuses())
+        statusBox->addItem(reviewChoiceLabel(status), status);
     connect(statusBox, &QComboBox::activated, this, [this] { setStatusFilter(statusBox->currentData().toString()); });
     filters->addWidget(statusBox);
     employeeBox = new QComboBox(filterBar);
@@ -680,12 +654,27 @@ void ExternalTransferFollowupsScreen::buildFrame()
     header->contentLayout()->addWidget(filterBar);
     column->addWidget(header);
 
-    listSection = new QWidget(content);
-    listLayout = new QVBoxLayout(listSection);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(12);
-    column->addWidget(listSection);
-    column->addStretch(1);
+    column->addWidget(buildStats(content));
+    emptyCard = new PelveraCard(content);
+    emptyCard->setObjectName(QStringLiteral("emptyCard"));
+    emptyText = text(QString(), AppTheme::mutedLabel(), emptyCard);
+    emptyCard->contentLayout()->addWidget(emptyText);
+    column->addWidget(emptyCard);
+    list = new RecordList(QStringLiteral("transferList"), content);
+    list->setListName(QStringLiteral("التحويلات الخارجية"));
+    list->setColumns({{QStringLiteral("المستفيد / الإشعار"), CellKind::Name},
+                      {QStringLiteral("القيمة"), CellKind::Amount},
+                      {QStringLiteral("الجهة والحساب"), CellKind::Name},
+                      {QStringLiteral("الحالة"), CellKind::Chip},
+                      {QStringLiteral("التابع / أضيف بواسطة"), CellKind::Name},
+                      {QStringLiteral("التاريخ"), CellKind::Line},
+                      {QStringLiteral("إجراءات"), CellKind::Action}});
+    list->setCardsBelow(1000);
+    list->setRowActions([this](const ListRow& row) { return actionsOf(row); });
+    // The list takes the page's height and scrolls its own rows; with few it ends at its last one.
+    column->addWidget(list, 1);
+    column->addStretch(0);
+    showEmptyState();
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -710,7 +699,7 @@ void ExternalTransferFollowupsScreen::refreshHeader()
     filterToggle->setIcon(icons().icon(filtersVisible ? "close"_icon : "tune"_icon, AppTheme::ink));
     settingsButton->setVisible(allowManage);
     addButton->setVisible(allowCreate);
-    const bool anyVisible = !visibleRows().isEmpty();
+    const bool anyVisible = list->shownCount() > 0;
     if (anyVisible)
         exportButton->setOnPressed([this] { detach(exportWorkbook()); });
     else
@@ -719,60 +708,41 @@ void ExternalTransferFollowupsScreen::refreshHeader()
     fromButton->setText(filter.from ? dateText(*filter.from) : QStringLiteral("من تاريخ"));
     toButton->setText(filter.to ? dateText(*filter.to) : QStringLiteral("إلى تاريخ"));
     clearDatesButton->setVisible(filter.from || filter.to);
-    statusBox->setCurrentIndex(qMax(0, statusBox->findData(filter.status)));
+    if (const int chosen = qMax(0, statusBox->findData(filter.status)); statusBox->currentIndex() != chosen)
+        statusBox->setCurrentIndex(chosen);
 
-    const bool showEmployees = !subUser && employeeList.size() > 1;
-    employeeBox->setVisible(showEmployees);
-    employeeBox->clear();
-    employeeBox->addItem(QStringLiteral("كل التابعين"), QStringLiteral("all"));
-    for (const Json& employee : employeeList) {
-        const QString name = textOf(employee, "name");
-        employeeBox->addItem(name.isEmpty() ? QStringLiteral("مستخدم") : name, textOf(employee, "id"));
+    employeeBox->setVisible(!subUser && employeeList.size() > 1);
+    refreshEmployees();
+}
+
+void ExternalTransferFollowupsScreen::refreshEmployees()
+{
+    // Filled again only when the employees changed: a poll that brings the same ones leaves the
+    // choice, open or not, alone.
+    if (employeeBox->count() == 0 || employeesShown != employeeList) {
+        employeesShown = employeeList;
+        employeeBox->clear();
+        employeeBox->addItem(QStringLiteral("كل التابعين"), QStringLiteral("all"));
+        for (const Json& employee : employeeList) {
+            const QString name = textOf(employee, "name");
+            employeeBox->addItem(name.isEmpty() ? QStringLiteral("مستخدم") : name, textOf(employee, "id"));
+        }
     }
-    employeeBox->setCurrentIndex(qMax(0, employeeBox->findData(filter.employee)));
+    const int chosen = qMax(0, employeeBox->findData(filter.employee));
+    if (employeeBox->currentIndex() != chosen)
+        employeeBox->setCurrentIndex(chosen);
 }
 
 // ---- The list ----
 
-void ExternalTransferFollowupsScreen::rebuildList()
+QWidget* ExternalTransferFollowupsScreen::buildStats(QWidget* parent)
 {
-    const int available = qMin(width(), 1200) - 48;
-    tableMode = available >= 1000;
-    wideTiles = available >= 600;
-    while (QLayoutItem* item = listLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    listLayout->addWidget(statsTiles(listSection));
-    const QList<Json> rows = visibleRows();
-    if (shownRows.isEmpty() || rows.isEmpty()) {
-        auto* empty = new PelveraCard(listSection);
-        empty->setObjectName(QStringLiteral("emptyCard"));
-        empty->contentLayout()->addWidget(text(shownRows.isEmpty() ? QStringLiteral("لا توجد تحويلات خارجية مسجلة.")
-                                                                   : QStringLiteral("لا توجد نتائج مطابقة للبحث."),
-                                               AppTheme::mutedLabel(), empty));
-        listLayout->addWidget(empty);
-        return;
-    }
-    if (tableMode) {
-        listLayout->addWidget(rowTable(rows, listSection));
-        return;
-    }
-    for (const Json& row : rows)
-        listLayout->addWidget(rowCard(row, listSection));
-}
-
-QWidget* ExternalTransferFollowupsScreen::statsTiles(QWidget* parent)
-{
-    const DeliveryStats figures = deliveryStats(shownRows, stats);
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("deliveryStats"));
-    auto* layout = new QBoxLayout(wideTiles ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    const auto tile = [&](const char* name, const QString& title, qint64 count, double amount, const QString& icon,
-                          const QColor& color) {
+    statsLayout = new QBoxLayout(QBoxLayout::TopToBottom, box);
+    statsLayout->setContentsMargins(0, 0, 0, 0);
+    statsLayout->setSpacing(12);
+    const auto tile = [&](const char* name, const QString& title, const QString& icon, const QColor& color) {
         auto* card = new PelveraCard(box);
         card->setObjectName(QLatin1String(name));
         auto* row = new QHBoxLayout;
@@ -781,232 +751,104 @@ QWidget* ExternalTransferFollowupsScreen::statsTiles(QWidget* parent)
         row->addWidget(picture, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->addWidget(text(title, {14, 700, color, 0}, card));
-        QLabel* figure = text(QString::number(count) + QStringLiteral(" حركة • ") + money(amount), AppTheme::sectionTitle(), card);
+        QLabel* figure = text(QString(), AppTheme::sectionTitle(), card);
         figure->setObjectName(QStringLiteral("figure"));
         lines->addWidget(figure);
         row->addLayout(lines, 1);
         card->contentLayout()->addLayout(row);
-        layout->addWidget(card, 1);
+        statsLayout->addWidget(card, 1);
+        return figure;
     };
-    tile("arrivedTile", QStringLiteral("الحركات التي وصلت"), figures.arrivedCount, figures.arrivedAmount,
-         "check-circle"_icon, AppTheme::success);
-    tile("outstandingTile", QStringLiteral("الحركات المعلقة أو التي لم تصل"), figures.outstandingCount,
-         figures.outstandingAmount, "clock"_icon, AppTheme::orange);
+    arrivedFigure = tile("arrivedTile", QStringLiteral("الحركات التي وصلت"), "check-circle"_icon, AppTheme::success);
+    outstandingFigure = tile("outstandingTile", QStringLiteral("الحركات المعلقة أو التي لم تصل"), "clock"_icon, AppTheme::orange);
     return box;
 }
 
-bool ExternalTransferFollowupsScreen::reviewable(const Json& row) const
+ListRow ExternalTransferFollowupsScreen::listRowOf(const Json& row) const
 {
-    return allowReview && !isQueued(row) && !isArrived(row);
-}
-
-QWidget* ExternalTransferFollowupsScreen::statusControl(const Json& row, QWidget* parent)
-{
-    const QString status = deliveryStatus(row);
-    if (!reviewable(row))
-        return statusBadge(status, parent);
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(statusBadge(status, box));
-    auto* more = new QToolButton(box);
-    more->setObjectName(QStringLiteral("statusMenuButton"));
-    more->setToolTip(QStringLiteral("تغيير الحالة"));
-    more->setIcon(icons().icon("chevron-up"_icon, AppTheme::mutedText));
-    more->setAutoRaise(true);
-    auto* menu = new QMenu(more);
-    for (const QString& choice : reviewStatuses) {
-        QAction* action = menu->addAction(plainStatusName(choice));
-        action->setObjectName(QStringLiteral("status:") + choice);
-        connect(action, &QAction::triggered, this, [this, row, choice] { detach(setReview(row, choice)); });
-    }
-    connect(more, &QToolButton::clicked, this, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
-    layout->addWidget(more);
-    layout->addStretch(1);
-    return box;
-}
-
-QWidget* ExternalTransferFollowupsScreen::actionButtons(const Json& row, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    const auto button = [&](const QString& label, const char* name, std::function<QCoro::Task<void>()> run) {
-        QPushButton* b = textButton(label, box);
-        b->setObjectName(QLatin1String(name));
-        connect(b, &QPushButton::clicked, this, [this, run] { detach(run()); });
-        layout->addWidget(b);
+    const ListLine line = listLine(row, rights());
+    ListRow shown;
+    shown.id = line.key;
+    const QString who = line.under.isEmpty() ? line.title : line.title + QLatin1Char('\n') + line.under;
+    const QString status = statusLabel(line.status);
+    const QString waiting = line.queued ? QStringLiteral("بانتظار المزامنة") : QString();
+    const QColor color = statusColor(line.status);
+    shown.cells = {
+        {who, line.title, {}, {}},
+        {line.amount, line.notification ? QVariant() : QVariant(amountOf(json::find(row, "amount"))), {}, {}},
+        {line.where, {}, {}, {}},
+        {status, {}, color, waiting},
+        {line.people, {}, {}, {}},
+        {line.date, textOf(row, "created_at"), {}, {}},
+        {line.actions.isEmpty() ? QString() : QStringLiteral("إجراءات"), {}, AppTheme::ink, {}},
     };
-    if (allowManage && !isNotification(row))
-        button(QStringLiteral("تعديل"), "editButton", [this, row] { return editTransfer(row); });
-    if (allowManage)
-        button(QStringLiteral("حذف"), "deleteButton", [this, row] { return deleteTransfer(row); });
-    if (reviewable(row))
-        button(QStringLiteral("تغيير تاريخ ووقت الحركة"), "changeTimeButton", [this, row] { return changeTime(row); });
-    layout->addStretch(1);
-    return box;
+    QStringList lines;
+    // A card's lines are single lines: the people side by side, as the cards have always shown them.
+    const QString people = line.people == QStringLiteral("—") ? QString() : QString(line.people).replace(QLatin1Char('\n'), QStringLiteral(" • "));
+    for (const QString& part : {line.under, line.where, people, line.date, line.notes, waiting})
+        if (!part.isEmpty())
+            lines.append(part);
+    shown.card = ListCard{line.notification ? "notifications-active"_icon : "bank"_icon, line.title, lines, status, color,
+                          line.amount, {}};
+    QStringList searched;
+    for (std::string_view key : {"beneficiary_name", "beneficiary_mobile", "source_app_name"})
+        if (const std::optional<QString> value = json::qtext(json::find(row, key)))
+            searched.append(*value);
+    shown.searchText = searched.join(QLatin1Char(' ')).toLower();
+    return shown;
 }
 
-QWidget* ExternalTransferFollowupsScreen::rowTable(const QList<Json>& rows, QWidget* parent)
+QList<RowAction> ExternalTransferFollowupsScreen::actionsOf(const ListRow& shown)
 {
-    auto* card = new PelveraCard(parent);
-    card->setObjectName(QStringLiteral("rowTable"));
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(10);
-    const QStringList heads{QStringLiteral("المستفيد / الإشعار"), QStringLiteral("القيمة"),  QStringLiteral("الجهة والحساب"),
-                            QStringLiteral("الحالة"),             QStringLiteral("التابع / أضيف بواسطة"),
-                            QStringLiteral("التاريخ"),             QStringLiteral("إجراءات")};
-    for (int c = 0; c < heads.size(); ++c)
-        grid->addWidget(text(heads[c], {13, 800, AppTheme::mutedText, 0}, card, false), 0, c);
-    int line = 1;
-    for (const Json& row : rows) {
-        const bool notice = isNotification(row);
-        auto* who = new QWidget(card);
-        who->setObjectName(QStringLiteral("transferRow"));
-        auto* whoLines = new QVBoxLayout(who);
-        whoLines->setContentsMargins(0, 0, 0, 0);
-        whoLines->setSpacing(2);
-        QString title = textOf(row, "beneficiary_name");
-        QString under = textOf(row, "beneficiary_mobile");
-        if (notice) {
-            title = textOf(row, "source_app_name");
-            if (title.isEmpty())
-                title = textOf(row, "beneficiary_name");
-            if (title.isEmpty())
-                title = QStringLiteral("إشعار تطبيق");
-            under = textOf(row, "source_notification_title");
-            if (under.isEmpty())
-                under = textOf(row, "source_notification_message");
-            if (under.isEmpty())
-                under = textOf(row, "notes");
+    const Json* record = madeRows.recordOf(shown.id);
+    if (!record)
+        return {};
+    const Json row = *record;
+    QList<RowAction> actions;
+    for (const QString& action : listLine(row, rights()).actions) {
+        if (action == QLatin1String("edit"))
+            actions.append({QStringLiteral("editButton"), QStringLiteral("تعديل"), [this, row] { detach(editTransfer(row)); }});
+        else if (action == QLatin1String("delete"))
+            actions.append({QStringLiteral("deleteButton"), QStringLiteral("حذف"), [this, row] { detach(deleteTransfer(row)); }});
+        else if (action == QLatin1String("changeTime"))
+            actions.append({QStringLiteral("changeTimeButton"), QStringLiteral("تغيير تاريخ ووقت الحركة"),
+                            [this, row] { detach(changeTime(row)); }});
+        else {
+            const QString status = action.mid(action.indexOf(QLatin1Char(':')) + 1);
+            actions.append({action, reviewChoiceLabel(status), [this, row, status] { detach(setReview(row, status)); }});
         }
-        QLabel* titleLabel = text(title, {14, 700, AppTheme::ink, 0}, who);
-        titleLabel->setObjectName(QStringLiteral("rowTitle"));
-        whoLines->addWidget(titleLabel);
-        if (!under.isEmpty())
-            whoLines->addWidget(text(under, AppTheme::mutedLabel(), who));
-        grid->addWidget(who, line, 0);
-        grid->addWidget(text(notice ? QStringLiteral("—") : amountText(row) + QStringLiteral(" ₪"), AppTheme::body(), card, false),
-                        line, 1);
-        const QString where = notice ? QStringLiteral("إشعار: ") + isolate(textOf(row, "source_app_name"))
-                                     : joined({destinationLabel(textOf(row, "destination_type")),
-                                               textOf(row, "destination_name").trimmed(),
-                                               textOf(row, "destination_account").trimmed()},
-                                              QStringLiteral(" • "));
-        grid->addWidget(text(where, AppTheme::body(), card), line, 2);
-        grid->addWidget(statusControl(row, card), line, 3);
-        const QString people = joined({forPart(row), addedByPart(row)}, QStringLiteral("\n"));
-        grid->addWidget(text(people.isEmpty() ? QStringLiteral("—") : people, AppTheme::body(), card), line, 4);
-        grid->addWidget(text(isolate(displayCreatedAt(row)), AppTheme::body(), card, false), line, 5);
-        grid->addWidget(actionButtons(row, card), line, 6);
-        ++line;
     }
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(2, 2);
-    grid->setColumnStretch(4, 2);
-    card->contentLayout()->addLayout(grid);
-    return card;
+    return actions;
 }
 
-QWidget* ExternalTransferFollowupsScreen::rowCard(const Json& row, QWidget* parent)
+void ExternalTransferFollowupsScreen::showRows()
 {
-    const bool notice = isNotification(row);
-    auto* card = new PelveraCard(parent);
-    card->setObjectName(QStringLiteral("transferRow"));
-    auto* column = card->contentLayout();
-    column->setSpacing(8);
+    const DeliveryStats figures = deliveryStats(shownRows, stats);
+    const QString arrived = QString::number(figures.arrivedCount) + QStringLiteral(" حركة • ") + money(figures.arrivedAmount);
+    const QString outstanding =
+        QString::number(figures.outstandingCount) + QStringLiteral(" حركة • ") + money(figures.outstandingAmount);
+    if (arrivedFigure->text() != arrived)
+        arrivedFigure->setText(arrived);
+    if (outstandingFigure->text() != outstanding)
+        outstandingFigure->setText(outstanding);
 
-    auto* first = new QHBoxLayout;
-    auto* names = new QVBoxLayout;
-    QString title = textOf(row, "beneficiary_name");
-    if (notice) {
-        const QString app = textOf(row, "source_app_name");
-        title = !app.isEmpty() ? QStringLiteral("إشعار تطبيق: ") + isolate(app) : textOf(row, "beneficiary_name");
-    }
-    QLabel* titleLabel = text(title, AppTheme::sectionTitle(), card);
-    titleLabel->setObjectName(QStringLiteral("rowTitle"));
-    names->addWidget(titleLabel);
-    if (!notice && !textOf(row, "beneficiary_mobile").isEmpty())
-        names->addWidget(text(textOf(row, "beneficiary_mobile"), AppTheme::mutedLabel(), card));
-    first->addLayout(names, 1);
-    first->addWidget(text(notice ? QStringLiteral("—") : amountText(row) + QStringLiteral(" ₪"),
-                          {16, 800, AppTheme::primaryTeal, 0}, card, false),
-                     0, Qt::AlignTop);
-    column->addLayout(first);
+    if (madeWith != rights())
+        madeRows.forget();
+    madeWith = rights();
+    QList<ListRow> rows = madeRows.rowsOf(shownRows, rowKey, [this](const Json& row) { return listRowOf(row); }, *list->model());
+    list->setRows(std::move(rows));
+    showEmptyState();
+}
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(6);
-    chips->addWidget(statusBadge(deliveryStatus(row), card));
-    if (isQueued(row)) {
-        QWidget* waiting = chip(QStringLiteral("بانتظار المزامنة"), "cloud-sync"_icon, AppTheme::amber, card);
-        waiting->setObjectName(QStringLiteral("awaitingSyncChip"));
-        chips->addWidget(waiting);
-    }
-    std::optional<QDateTime> when = createdAt(row);
-    if (notice) {
-        if (const std::optional<DateTime> at = parseIso(textOf(row, "source_notification_at")))
-            when = toQDateTime(*at);
-    } else {
-        chips->addWidget(chip(destinationLabel(textOf(row, "destination_type")), "bank"_icon, AppTheme::mutedText, card));
-        if (when)
-            chips->addWidget(chip(isolate(displayDateTime(*when)), "calendar"_icon, AppTheme::mutedText, card));
-    }
-    chips->addWidget(actionButtons(row, card), 1);
-    column->addLayout(chips);
-
-    if (notice) {
-        if (const QString heading = textOf(row, "source_notification_title"); !heading.isEmpty())
-            column->addWidget(text(heading, {14, 700, AppTheme::ink, 0}, card));
-        QString message = textOf(row, "source_notification_message");
-        if (message.isEmpty())
-            message = textOf(row, "notes");
-        QLabel* body = text(message, AppTheme::body(), card);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(body);
-        const QString by = textOf(row, "created_by_name");
-        column->addWidget(text(joined({by.isEmpty() ? QString() : QStringLiteral("من ") + isolate(by),
-                                       when ? isolate(displayDateTime(*when)) : QString()},
-                                      QStringLiteral(" • ")),
-                               AppTheme::mutedLabel(), card));
-    } else {
-        const QString where = joined({textOf(row, "destination_name").trimmed(), textOf(row, "destination_account").trimmed()},
-                                     QStringLiteral(" • "));
-        if (!where.isEmpty())
-            column->addWidget(text(where, AppTheme::body(), card));
-        const QString people = joined({forPart(row), addedByPart(row)}, QStringLiteral(" • "));
-        if (!people.isEmpty())
-            column->addWidget(text(people, AppTheme::mutedLabel(), card));
-        if (const QString notes = shownNotes(row); !notes.isEmpty()) {
-            QLabel* label = text(notes, AppTheme::mutedLabel(), card);
-            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 4);
-            column->addWidget(label);
-        }
-    }
-
-    if (reviewable(row)) {
-        auto* divider = new QFrame(card);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::line.name()));
-        column->addWidget(divider);
-        auto* choices = new QHBoxLayout;
-        choices->setSpacing(6);
-        const QString current = deliveryStatus(row);
-        for (const QString& choice : reviewStatuses) {
-            auto* b = new QPushButton(plainStatusName(choice), card);
-            b->setObjectName(QStringLiteral("reviewChip:") + choice);
-            b->setCheckable(true);
-            b->setChecked(choice == current);
-            b->setCursor(Qt::PointingHandCursor);
-            connect(b, &QPushButton::clicked, this, [this, row, choice] { detach(setReview(row, choice)); });
-            choices->addWidget(b);
-        }
-        choices->addStretch(1);
-        column->addLayout(choices);
-    }
-    return card;
+void ExternalTransferFollowupsScreen::showEmptyState()
+{
+    const bool none = shownRows.isEmpty() || list->shownCount() == 0;
+    const QString message = shownRows.isEmpty() ? QStringLiteral("لا توجد تحويلات خارجية مسجلة.")
+                                                : QStringLiteral("لا توجد نتائج مطابقة للبحث.");
+    if (emptyText->text() != message)
+        emptyText->setText(message);
+    emptyCard->setVisible(none);
+    list->setVisible(!none);
 }
 
 } // namespace pelvora

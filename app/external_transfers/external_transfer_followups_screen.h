@@ -2,6 +2,8 @@
 
 #include "app/base/clock_timer.h"
 #include "app/base/json.h"
+#include "app/core/widgets/made_rows.h"
+#include "app/core/widgets/record_list.h"
 #include "app/external_transfers/external_transfer_offline_service.h"
 #include "app/external_transfers/external_transfer_rows.h"
 
@@ -16,7 +18,9 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -28,6 +32,7 @@ namespace pelvora {
 class ApiService;
 class PageScaffold;
 class PelveraButton;
+class PelveraCard;
 
 // The merchant's ledger of transfers made outside the wallet: lists them with filters and a name
 // search, shows delivery statistics, and lets permitted users add, edit, delete, review and re-date
@@ -58,6 +63,7 @@ public:
     bool canManage() const { return allowManage; }
     bool canReview() const { return allowReview; }
     const external_transfers::Filters& filters() const { return filter; }
+    RecordList* transferList() const { return list; }
 
     // ---- What the user does ----
     QCoro::Task<void> load(bool silent = false);
@@ -94,14 +100,14 @@ private:
     void onNameSearchChanged(const QString& text);
 
     void buildFrame();
+    QWidget* buildStats(QWidget* parent);
     void refreshHeader();
-    void rebuildList();
-    QWidget* statsTiles(QWidget* parent);
-    QWidget* rowTable(const QList<Json>& rows, QWidget* parent);
-    QWidget* rowCard(const Json& row, QWidget* parent);
-    QWidget* statusControl(const Json& row, QWidget* parent);
-    QWidget* actionButtons(const Json& row, QWidget* parent);
-    bool reviewable(const Json& row) const;
+    void refreshEmployees();
+    void showRows();
+    void showEmptyState();
+    ListRow listRowOf(const Json& row) const;
+    QList<RowAction> actionsOf(const ListRow& row);
+    external_transfers::Rights rights() const { return {allowManage, allowReview}; }
     void detach(QCoro::Task<void> task);
 
     std::shared_ptr<ApiService> api;
@@ -138,10 +144,15 @@ private:
     QPushButton* clearDatesButton = nullptr;
     QComboBox* statusBox = nullptr;
     QComboBox* employeeBox = nullptr;
-    QWidget* listSection = nullptr;
-    QVBoxLayout* listLayout = nullptr;
-    bool tableMode = false;
-    bool wideTiles = false;
+    QList<Json> employeesShown;
+    QBoxLayout* statsLayout = nullptr;
+    QLabel* arrivedFigure = nullptr;
+    QLabel* outstandingFigure = nullptr;
+    PelveraCard* emptyCard = nullptr;
+    QLabel* emptyText = nullptr;
+    RecordList* list = nullptr;
+    MadeRows madeRows;
+    external_transfers::Rights madeWith;
 };
 
 } // namespace pelvora

@@ -1,6 +1,7 @@
 #include "app/external_transfers/external_transfer_offline_service.h"
 
 #include "app/api/api_service.h"
+#include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/crypto.h"
 #include "app/base/uuid.h"
@@ -154,8 +155,16 @@ QCoro::Task<std::optional<Json>> ExternalTransferOfflineService::getSnapshot(QSt
 
 QCoro::Task<void> ExternalTransferOfflineService::saveSnapshot(QString accountId, Json reply, QString filterText)
 {
-    co_await platform::Platform::secureStorage().write(snapshotKey(accountId, filterText),
-                                                        QString::fromStdString(json::compact(reply)));
+    co_await saveSnapshot(std::move(accountId), std::make_shared<const Json>(std::move(reply)), std::move(filterText));
+}
+
+QCoro::Task<void> ExternalTransferOfflineService::saveSnapshot(QString accountId, std::shared_ptr<const Json> reply,
+                                                               QString filterText)
+{
+    // The reply is only read, and the caller's copy stays alive until the text is made.
+    const auto compact = [reply] { return QString::fromStdString(json::compact(*reply)); };
+    const QString text = co_await onWorkerThread(compact);
+    co_await platform::Platform::secureStorage().write(snapshotKey(accountId, filterText), text);
 }
 
 } // namespace pelvora

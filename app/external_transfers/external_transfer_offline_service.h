@@ -34,6 +34,9 @@ public:
 
     QCoro::Task<std::optional<Json>> getSnapshot(QString accountId, QString filterText);
     QCoro::Task<void> saveSnapshot(QString accountId, Json reply, QString filterText);
+    // The same for a reply the caller keeps reading meanwhile: its text is written on a worker
+    // thread, a long list's megabytes away from the window.
+    QCoro::Task<void> saveSnapshot(QString accountId, std::shared_ptr<const Json> reply, QString filterText);
 
     static QString queueKey(const QString& accountId);
     // The filter text's UTF-8 bytes in padded base64url after "_"; nothing for an empty text.

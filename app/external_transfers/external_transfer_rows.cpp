@@ -3,6 +3,7 @@
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/base/number_text.h"
+#include "app/core/bidi_text.h"
 
 namespace pelvora::external_transfers {
 
@@ -270,6 +271,94 @@ DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats)
 QString twoDecimals(double amount) { return QString::fromStdString(fixedDecimals(amount, 2)); }
 
 QString money(double amount) { return twoDecimals(amount) + QStringLiteral(" ₪"); }
+
+// ---- A row of the follow-up list ----
+
+namespace {
+
+QString joined(const QStringList& parts, const QString& separator)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.isEmpty())
+            kept.append(part);
+    return kept.join(separator);
+}
+
+QString named(const Json& row, std::string_view key, const QString& prefix)
+{
+    const QString name = textOf(row, key).trimmed();
+    return name.isEmpty() ? QString() : prefix + isolate(name);
+}
+
+} // namespace
+
+QString rowKey(const Json& row)
+{
+    return isQueued(row) ? QStringLiteral("queued:") + textOf(row, "client_ref") : textOf(row, "id");
+}
+
+bool reviewable(const Json& row, const Rights& rights) { return rights.review && !isQueued(row) && !isArrived(row); }
+
+const QStringList& reviewStatuses()
+{
+    static const QStringList statuses{QStringLiteral("pending"), QStringLiteral("arrived"), QStringLiteral("not_arrived")};
+    return statuses;
+}
+
+QString reviewChoiceLabel(const QString& status)
+{
+    if (status == QLatin1String("arrived"))
+        return QStringLiteral("وصلت");
+    if (status == QLatin1String("not_arrived"))
+        return QStringLiteral("لم تصل");
+    return QStringLiteral("قيد المتابعة");
+}
+
+ListLine listLine(const Json& row, const Rights& rights)
+{
+    ListLine line;
+    line.key = rowKey(row);
+    line.notification = isNotification(row);
+    line.queued = isQueued(row);
+    line.status = deliveryStatus(row);
+    if (line.notification) {
+        line.title = textOf(row, "source_app_name");
+        if (line.title.isEmpty())
+            line.title = textOf(row, "beneficiary_name");
+        if (line.title.isEmpty())
+            line.title = QStringLiteral("إشعار تطبيق");
+        for (std::string_view key : {"source_notification_title", "source_notification_message", "notes"})
+            if (line.under.isEmpty())
+                line.under = textOf(row, key);
+        line.amount = QStringLiteral("—");
+        line.where = QStringLiteral("إشعار: ") + isolate(textOf(row, "source_app_name"));
+    } else {
+        line.title = textOf(row, "beneficiary_name");
+        line.under = textOf(row, "beneficiary_mobile");
+        line.amount = amountText(row) + QStringLiteral(" ₪");
+        line.where = joined({destinationLabel(textOf(row, "destination_type")), textOf(row, "destination_name").trimmed(),
+                             textOf(row, "destination_account").trimmed()},
+                            QStringLiteral(" • "));
+        line.notes = shownNotes(row);
+    }
+    line.people = joined({named(row, "assigned_to_name", QStringLiteral("لـ: ")),
+                          named(row, "created_by_name", QStringLiteral("أضافها: "))},
+                         QStringLiteral("\n"));
+    if (line.people.isEmpty())
+        line.people = QStringLiteral("—");
+    line.date = isolate(displayCreatedAt(row));
+    if (rights.manage && !line.notification)
+        line.actions.append(QStringLiteral("edit"));
+    if (rights.manage)
+        line.actions.append(QStringLiteral("delete"));
+    if (reviewable(row, rights)) {
+        line.actions.append(QStringLiteral("changeTime"));
+        for (const QString& status : reviewStatuses())
+            line.actions.append(QStringLiteral("status:") + status);
+    }
+    return line;
+}
 
 QList<Json> objectList(const Json& reply, std::string_view key)
 {

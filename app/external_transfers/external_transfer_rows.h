@@ -80,6 +80,43 @@ QString twoDecimals(double amount);
 // Two decimals and " ₪".
 QString money(double amount);
 
+// ---- A row of the follow-up list, worded ----
+// What the user may do with the rows, from the list's reply.
+struct Rights {
+    bool manage = false;
+    bool review = false;
+    friend bool operator==(const Rights&, const Rights&) = default;
+};
+// The row's key in the list: a queued transfer by its client reference (it has no service id yet),
+// a stored one by its id.
+QString rowKey(const Json& row);
+// Whether the delivery status of the row may still be set by a reviewer.
+bool reviewable(const Json& row, const Rights& rights);
+// What one transfer shows and offers. Two rows that read alike are shown alike, so a refresh that
+// brings the same transfers changes nothing.
+struct ListLine {
+    QString key;
+    QString title;  // the beneficiary, or the notifying app
+    QString under;  // the mobile, or the notification's heading or message
+    QString amount; // "120.5 ₪", "—" for a notification
+    QString where;  // destination, its name and account ("إشعار: app" for a notification)
+    QString status; // "pending", "arrived", "not_arrived"
+    QString people; // for whom and who added it, one per line
+    QString date;
+    QString notes;
+    bool queued = false;
+    bool notification = false;
+    // In menu order: "edit", "delete", "changeTime", then "status:<code>" for each status a
+    // reviewer may set.
+    QStringList actions;
+    friend bool operator==(const ListLine&, const ListLine&) = default;
+};
+ListLine listLine(const Json& row, const Rights& rights);
+// The statuses a reviewer chooses from, in the order offered.
+const QStringList& reviewStatuses();
+// The review choice's own text ("قيد المتابعة", "وصلت", "لم تصل").
+QString reviewChoiceLabel(const QString& status);
+
 // The objects of a list member, each copied; anything else reads as empty.
 QList<Json> objectList(const Json& reply, std::string_view key);
 // Only the JSON value true counts.

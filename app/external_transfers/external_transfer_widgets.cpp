@@ -119,13 +119,13 @@ QWidget* chip(const QString& text, const QString& icon, const QColor& color, QWi
     return box;
 }
 
-QWidget* statusBadge(const QString& status, QWidget* parent)
+QColor statusColor(const QString& status)
 {
     if (status == QLatin1String("arrived"))
-        return chip(statusLabel(status), "check-circle"_icon, AppTheme::success, parent);
+        return AppTheme::success;
     if (status == QLatin1String("not_arrived"))
-        return chip(statusLabel(status), "cancel-circle"_icon, AppTheme::danger, parent);
-    return chip(statusLabel(status), "clock"_icon, QColor(0x25, 0x63, 0xEB), parent);
+        return AppTheme::danger;
+    return QColor(0x25, 0x63, 0xEB);
 }
 
 } // namespace pelvora::external_transfers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QPointer>
@@ -33,7 +34,7 @@ QToolButton* barButton(const QString& icon, const QString& tip, const char* obje
 
 // A rounded status chip: text and icon on a tint of `color`.
 QWidget* chip(const QString& text, const QString& icon, const QColor& color, QWidget* parent);
-// The delivery status badge: green arrived, red not arrived, blue otherwise.
-QWidget* statusBadge(const QString& status, QWidget* parent);
+// The delivery status's colour: green arrived, red not arrived, blue otherwise.
+QColor statusColor(const QString& status);
 
 } // namespace pelvora::external_transfers

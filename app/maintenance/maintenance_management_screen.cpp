@@ -49,7 +49,11 @@ MaintenanceManagementScreen::MaintenanceManagementScreen(QWidget* parent)
             &MaintenanceManagementScreen::handleConnectivity);
     texts = new LanguageTexts(this);
     buildFrame();
-    texts->alsoOnChange([this](const AppLocalizer&) { retranslate(); });
+    texts->alsoOnChange([this](const AppLocalizer&) {
+        retranslate();
+        // The rows are worded when made: made again in the new language, in place.
+        showOrders();
+    });
     render();
 }
 
@@ -157,6 +161,17 @@ void MaintenanceManagementScreen::buildFrame()
     stack->addWidget(new PelveraPageLoadingContent);
     tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("maintenanceTabs"));
+    const auto holder = [] {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return page;
+    };
+    dashboardPage = holder();
+    reportsPage = holder();
+    tabs->addTab(dashboardPage, QString());
+    tabs->addTab(ordersView(), QString());
+    tabs->addTab(reportsPage, QString());
     stack->addWidget(tabs);
     auto* errorBox = new QWidget;
     auto* errorColumn = new QVBoxLayout(errorBox);
@@ -221,16 +236,18 @@ void MaintenanceManagementScreen::render()
         stack->setCurrentIndex(2);
         return;
     }
-    const int current = tabs->currentIndex();
-    while (tabs->count() > 0) {
-        QWidget* view = tabs->widget(0);
-        tabs->removeTab(0);
-        view->deleteLater();
-    }
-    tabs->addTab(dashboardView(), QString());
-    tabs->addTab(ordersView(), QString());
-    tabs->addTab(reportsView(), QString());
-    tabs->setCurrentIndex(qMax(0, current));
+    // The dashboard and the reports are a few cards, drawn again; the orders' rows change in place.
+    const auto redraw = [](QWidget* page, QWidget* view) {
+        while (QLayoutItem* item = page->layout()->takeAt(0)) {
+            if (QWidget* old = item->widget())
+                old->deleteLater();
+            delete item;
+        }
+        page->layout()->addWidget(view);
+    };
+    redraw(dashboardPage, dashboardView());
+    redraw(reportsPage, reportsView());
+    showOrders();
     retranslate();
     stack->setCurrentIndex(1);
 }

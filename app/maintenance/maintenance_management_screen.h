@@ -6,6 +6,7 @@
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/language_texts.h"
+#include "app/core/widgets/made_rows.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -29,6 +30,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class PageScaffold;
+class RecordList;
 struct TextStyle;
 
 // The repair shop's orders: a dashboard of the latest orders, the full (filtered) list and the
@@ -61,6 +63,8 @@ public:
     std::optional<QString> syncErrorText() const { return words(syncError); }
     bool isSyncRetryArmed() const { return syncRetry.isActive(); }
     int completedLoads() const { return loadsDone; }
+    // Every order of the section, a row each.
+    RecordList* orderList() const { return orders; }
 
     // ---- what the user does ----
     QCoro::Task<void> start();
@@ -128,6 +132,8 @@ private:
     QWidget* orderCard(const Json& order, QWidget* parent);
     QWidget* dashboardView();
     QWidget* ordersView();
+    void showOrders();
+    ListRow orderRow(const Json& order, const AppLocalizer& words) const;
     QWidget* reportsView();
     QWidget* periodCard(LanguageTexts::Text title, const Json& period, QWidget* parent);
     QWidget* detailsContent(const Json& order, QDialog* sheet);
@@ -169,6 +175,14 @@ private:
     QTabWidget* tabs = nullptr;
     QLabel* errorLabel = nullptr;
     QLabel* copyNotice = nullptr;
+    // The tabs' pages: the dashboard and the reports are drawn again with the section, the orders
+    // are rows of one list whose changes move only the rows that differ.
+    QWidget* dashboardPage = nullptr;
+    QWidget* reportsPage = nullptr;
+    RecordList* orders = nullptr;
+    QLabel* noOrders = nullptr;
+    MadeRows orderRows;
+    QString rowsLanguage;
 };
 
 } // namespace pelvora

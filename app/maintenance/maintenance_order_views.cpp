@@ -6,7 +6,10 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
+#include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_card.h"
+#include "app/core/widgets/record_list.h"
+#include "app/maintenance/maintenance_orders.h"
 #include "app/maintenance/maintenance_screen_parts.h"
 #include "app/services/error_hooks.h"
 #include "app/store/service/store_local_rules.h"
@@ -33,6 +36,13 @@ namespace {
 constexpr int kDashboardOrders = 8;
 
 Json copyOf(const Json* value) { return value ? *value : Json(); }
+
+// An order's row in the list: its id, else its client reference before the service gave it one.
+QString orderId(const Json& order)
+{
+    const QString id = textOf(order, "id");
+    return id.isEmpty() ? QStringLiteral("ref:") + textOf(order, "clientRef") : id;
+}
 
 // A tab's scrolling column.
 QWidget* scrollingColumn(QVBoxLayout** column)
@@ -125,19 +135,70 @@ QWidget* MaintenanceManagementScreen::dashboardView()
 
 QWidget* MaintenanceManagementScreen::ordersView()
 {
-    QVBoxLayout* column = nullptr;
-    QWidget* view = scrollingColumn(&column);
+    auto* view = new QWidget;
     view->setObjectName(QStringLiteral("ordersView"));
-    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
-    if (orders.empty()) {
-        QLabel* none = ownLabel(both("لا توجد صيانات مطابقة.", "No matching orders."), AppTheme::body(), view);
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
-    }
-    for (const Json& order : orders)
-        column->addWidget(orderCard(order, view));
-    column->addStretch();
+    auto* column = new QVBoxLayout(view);
+    column->setSpacing(10);
+    noOrders = ownLabel(both("لا توجد صيانات مطابقة.", "No matching orders."), AppTheme::body(), view);
+    noOrders->setAlignment(Qt::AlignCenter);
+    column->addWidget(noOrders);
+    orders = new RecordList(QStringLiteral("orderList"), view);
+    // Cards at every width, as the orders have always been shown.
+    orders->setCardsBelow(QWIDGETSIZE_MAX);
+    orders->setColumns({{QString(), CellKind::Name}, {QString(), CellKind::Chip}, {QString(), CellKind::Amount}});
+    orders->setActivation([this](const ListRow& row) {
+        if (const Json* order = orderRows.recordOf(row.id))
+            ErrorHooks::detach(details(*order));
+    });
+    // The list takes the tab's height and scrolls its own rows; with few it ends at its last one.
+    column->addWidget(orders, 1);
+    column->addStretch(0);
     return view;
+}
+
+ListRow MaintenanceManagementScreen::orderRow(const Json& order, const AppLocalizer& words) const
+{
+    const QString status = textOf(order, "status");
+    const Json& assigned = mapOf(json::find(order, "assignedTo"));
+    const QString location = textOf(order, "location");
+    const QString device = isolate(textOf(order, "brand") + QLatin1Char(' ') + textOf(order, "model"));
+    const QString place = location.isEmpty() ? QStringLiteral("-") : isolate(location);
+    const QString technician = assigned.empty() ? QStringLiteral("-") : isolate(textOf(assigned, "name"));
+    const QString total = money(json::find(order, "total"), words.isArabic());
+    const QString title = isolate(textOf(order, "orderNumber")) + QStringLiteral(" • ") + isolate(textOf(order, "deviceType"));
+    ListRow row;
+    row.id = orderId(order);
+    row.cells = {{title, {}, {}, {}}, {MaintenanceOrders::statusLabel(status), {}, AppTheme::primaryTeal, {}},
+                 {total, json::toDouble(json::find(order, "total")).value_or(0.0), {}, {}}};
+    row.card = ListCard{"home-repair"_icon,
+                        title,
+                        {textOf(order, "customerName"), QStringLiteral("☎ ") + isolateLeftToRight(textOf(order, "customerPhone")),
+                         device + QStringLiteral("  •  ") + words.text(QStringLiteral("المكان"), QStringLiteral("Location")) +
+                             QStringLiteral(": ") + place,
+                         words.text(QStringLiteral("الفني"), QStringLiteral("Technician")) + QStringLiteral(": ") + technician},
+                        MaintenanceOrders::statusLabel(status),
+                        AppTheme::primaryTeal,
+                        total,
+                        {}};
+    return row;
+}
+
+void MaintenanceManagementScreen::showOrders()
+{
+    const AppLocalizer words = loc(this);
+    const QString language = words.isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    if (rowsLanguage != language)
+        orderRows.forget();
+    rowsLanguage = language;
+    const Json* all = json::find(shown, "orders");
+    static const Json none = Json::array();
+    const Json& list = all && all->is_array() ? *all : none;
+    QList<ListRow> rows = orderRows.rowsOf(
+        list, orderId,
+        [this, &words](const Json& order) { return orderRow(order, words); }, *orders->model());
+    orders->setRows(std::move(rows));
+    noOrders->setVisible(orders->shownCount() == 0);
+    orders->setVisible(orders->shownCount() > 0);
 }
 
 QWidget* MaintenanceManagementScreen::periodCard(LanguageTexts::Text title, const Json& period, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
 #include "support/keys.h"
+#include "support/long_list_checks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -130,7 +131,7 @@ TEST_P(DebtBookLanguageTest, TheBookFollowsTheLanguageInPlaceWithItsSearchAndIts
     test::pressKey(screen, Qt::Key_Left);
     ASSERT_EQ(field->text(), QStringLiteral("Sar"));
     ASSERT_EQ(field->cursorPosition(), 2);
-    ASSERT_EQ(screen->findChildren<QWidget*>(QStringLiteral("customerCard")).size(), 1);
+    ASSERT_EQ(screen->findChild<RecordList*>(QStringLiteral("customerList"))->shownCount(), 1);
     test::HeldAnswer held(test::FakeResponse::json(book(kHeldSync)));
     service.on("GET", QStringLiteral("/debt-book/snapshot"), held.handler());
     screen->findChild<QToolButton*>(QStringLiteral("syncButton"))->click();
@@ -145,7 +146,7 @@ TEST_P(DebtBookLanguageTest, TheBookFollowsTheLanguageInPlaceWithItsSearchAndIts
         EXPECT_EQ(field->cursorPosition(), 2);
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_TRUE(debtors->isChecked() && debtors->isVisible());
-        EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("customerCard")).size(), 1);
+        EXPECT_EQ(screen->findChild<RecordList*>(QStringLiteral("customerList"))->shownCount(), 1);
         EXPECT_EQ(snapshots(), 2) << "nothing loaded again";
     };
     ASSERT_TRUE(switchLanguage("en"));
@@ -184,9 +185,7 @@ TEST_P(DebtBookLanguageTest, TheLedgerOpenedFromTheBookWorksAfterASwitch)
 {
     QPointer<QWidget> screen = openBook();
     ASSERT_TRUE(screen);
-    QWidget* card = screen->findChild<QWidget*>(QStringLiteral("customerCard"));
-    ASSERT_TRUE(card);
-    QTest::mouseClick(card, Qt::LeftButton);
+    ASSERT_TRUE(test::activateByKeyboard(screen->findChild<RecordList*>(QStringLiteral("customerList")), 0));
     QPointer<DebtBookCustomerScreen> ledger;
     ASSERT_TRUE(waitUntil([&] { return (ledger = qobject_cast<DebtBookCustomerScreen*>(navigator()->currentPage())); }));
     ASSERT_TRUE(waitUntil([&] { return ledger && !ledger->isLoading() && !ledger->isSyncing(); }));

@@ -8,6 +8,7 @@
 #include "app/services/error_hooks.h"
 
 #include "support/held_workers.h"
+#include "support/long_list_checks.h"
 #include "support/stored_data_outage.h"
 #include "app/base/work_in_flight.h"
 
@@ -157,9 +158,10 @@ TEST_F(DebtBookScreensTest, OfflineTheBookWorksLocallyAndSaysSo)
     waitUntil([&] { return screen->visibleCustomers().size() == 1; });
     EXPECT_EQ(queue().size(), 1u);
     EXPECT_TRUE(server->requestsTo("POST", "/debt-book/sync").isEmpty());
-    auto* card = find<QWidget>("customerCard");
-    ASSERT_TRUE(card);
-    EXPECT_TRUE(card->findChild<QWidget*>("debtPill")) << "the pending badge";
+    auto* list = find<RecordList>("customerList");
+    ASSERT_TRUE(list && list->shownCount() == 1);
+    EXPECT_EQ(list->shownRow(0)->card.title, QStringLiteral("Lina"));
+    EXPECT_EQ(list->shownRow(0)->card.chip, test::arText("screens_debt_book_screen.046")) << "the pending badge";
 
     click(find<QWidget>("statusToggle"));
     test::saveScreenshot(window.get(), QStringLiteral("debt_book_offline_ar"));
@@ -226,7 +228,9 @@ TEST_F(DebtBookScreensTest, LedgerAddsEntriesOfflineAndRefusesBadAmounts)
     waitUntil([&] { return ledger->entries().size() == 2; });
     EXPECT_EQ(ledger->entries()[0]["amount"], 12.5);
     EXPECT_EQ(ledger->entries()[0]["type"], "payment");
-    EXPECT_TRUE(ledger->findChild<QWidget*>("entryPending"));
+    auto* entries = ledger->findChild<RecordList*>("entryList");
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->shownRow(0)->card.chip, test::arText("screens_debt_book_customer_screen.066")) << "the pending badge";
     EXPECT_EQ(ledger->customer()->value("remainingAmount", 0.0), 1487.5);
 
     // Editing the entry of 1500 opens with 1500 and keeps its type.
@@ -235,9 +239,8 @@ TEST_F(DebtBookScreensTest, LedgerAddsEntriesOfflineAndRefusesBadAmounts)
         prefilled = dialog->findChild<QWidget*>("amountField")->findChild<QLineEdit*>()->text();
         pressButton(dialog, QStringLiteral("confirmButton"));
     }};
-    const QList<QWidget*> edits = ledger->findChildren<QWidget*>("editEntryButton");
-    ASSERT_EQ(edits.size(), 2);
-    click(edits[1]);
+    ASSERT_EQ(entries->shownCount(), 2);
+    ASSERT_TRUE(test::chooseByKeyboard(test::openActionsByKeyboard(entries, 1), QStringLiteral("editEntryButton")));
     expectDialogs(6);
     EXPECT_EQ(prefilled, "1500");
     EXPECT_EQ(queue().back()["entryType"], "debt");
@@ -369,7 +372,7 @@ TEST_F(DebtBookScreensTest, ReturningFromTheLedgerReloadsTheBook)
     goOffline();
     auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
     ASSERT_EQ(screen->visibleCustomers().size(), 2u);
-    click(find<QWidget>("customerCard"));
+    ASSERT_TRUE(test::activateByKeyboard(find<RecordList>("customerList"), 0));
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage()); }));
     auto* ledger = qobject_cast<DebtBookCustomerScreen*>(navigator->currentPage());
     waitUntil([&] { return ledger->customer().has_value(); });

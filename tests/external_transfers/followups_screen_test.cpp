@@ -7,6 +7,7 @@
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/held_workers.h"
+#include "tests/support/long_list_checks.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -196,14 +197,17 @@ TEST_F(FollowupsScreenTest, QueuedTransfersComeFirstAndStayOnTheDevice)
     ASSERT_EQ(names(screen->rows()), (QStringList{"Queued", "Rami"}));
     EXPECT_EQ(screen->rows()[0]["sync_status"], "failed");
 
-    QList<QWidget*> cards = screen->findChildren<QWidget*>(QStringLiteral("transferRow"));
-    ASSERT_EQ(cards.size(), 2);
-    QWidget* queued = cards[0]->findChild<QWidget*>(QStringLiteral("awaitingSyncChip")) ? cards[0] : cards[1];
-    EXPECT_EQ(queued->findChild<QPushButton*>(QStringLiteral("changeTimeButton")), nullptr);
-    EXPECT_EQ(queued->findChild<QPushButton*>(QStringLiteral("reviewChip:arrived")), nullptr);
+    RecordList* list = screen->transferList();
+    ASSERT_EQ(list->shownCount(), 2);
+    EXPECT_TRUE(list->showsCards());
+    EXPECT_EQ(list->shownRow(0)->cells[3].detail, QStringLiteral("بانتظار المزامنة"));
+    EXPECT_EQ(list->shownRow(1)->cells[3].detail, QString());
+    // A queued transfer cannot be reviewed or re-dated before it is synchronised.
+    QMenu* menu = test::openActionsByKeyboard(list, 0);
+    EXPECT_EQ(test::actionNames(menu), (QStringList{"editButton", "deleteButton"}));
     saveScreenshot(screen.get(), QStringLiteral("external_transfers_cards_ar"));
 
-    queued->findChild<QPushButton*>(QStringLiteral("editButton"))->click();
+    ASSERT_TRUE(test::chooseByKeyboard(menu, QStringLiteral("editButton")));
     EXPECT_TRUE(waitUntil([&] { return dialogs.snacks.contains(QStringLiteral("تعذر تعديل العملية قبل مزامنتها.")); }));
 
     server->clear();
@@ -302,15 +306,19 @@ TEST_F(FollowupsScreenTest, ReviewSendsTheStatusUnlessTheTransferHasArrived)
                FakeResponse::json(listReply(Json::array({serviceRow(1, "Rami"), serviceRow(2, "Done", "arrived")}))));
     server->on("PUT", "/external-transfers/1", FakeResponse::json(Json::object()));
     open(800);
-    QWidget* card = screen->findChildren<QWidget*>(QStringLiteral("transferRow")).first();
-    card->findChild<QPushButton*>(QStringLiteral("reviewChip:not_arrived"))->click();
+    RecordList* list = screen->transferList();
+    QMenu* menu = test::openActionsByKeyboard(list, 0);
+    EXPECT_EQ(test::actionNames(menu), (QStringList{"editButton", "deleteButton", "changeTimeButton", "status:pending",
+                                                    "status:arrived", "status:not_arrived"}));
+    ASSERT_TRUE(test::chooseByKeyboard(menu, QStringLiteral("status:not_arrived")));
     ASSERT_TRUE(waitUntil([&] { return server->requestsTo("PUT", "/external-transfers/1").size() == 1; }));
     EXPECT_EQ(server->requestsTo("PUT", "/external-transfers/1")[0].body, QByteArray(R"({"deliveryStatus":"not_arrived"})"));
 
-    QWidget* arrived = screen->findChildren<QWidget*>(QStringLiteral("transferRow")).value(1);
-    ASSERT_NE(arrived, nullptr);
-    EXPECT_EQ(arrived->findChild<QPushButton*>(QStringLiteral("reviewChip:pending")), nullptr);
-    EXPECT_EQ(arrived->findChild<QPushButton*>(QStringLiteral("changeTimeButton")), nullptr);
+    // Once arrived, the status and the time stay.
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoadInFlight(); }));
+    menu = test::openActionsByKeyboard(list, 1);
+    EXPECT_EQ(test::actionNames(menu), (QStringList{"editButton", "deleteButton"}));
+    menu->close();
     await(screen->setReview(screen->rows()[1], QStringLiteral("pending")));
     EXPECT_TRUE(dialogs.snacks.contains(QStringLiteral("لا يمكن تغيير حالة حركة بعد تأكيد وصولها.")));
     EXPECT_TRUE(server->requestsTo("PUT", "/external-transfers/2").isEmpty());

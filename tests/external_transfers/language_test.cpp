@@ -6,6 +6,7 @@
 
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
+#include "support/long_list_checks.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -168,13 +169,11 @@ TEST_F(TransferLanguageTest, BothScreensStayTheSameThroughASwitchAndFinishTheirA
          },
          "PUT", QStringLiteral("/external-transfers/2"), FakeResponse::json(Json::object(), 500),
          [](QWidget* screen, QWidget*) {
-             // The first row the search leaves ("Rana 2"): its review choice (a chip on a card, a menu
-             // entry in the table).
+             // The first row the search leaves ("Rana 2"): its review choice in its actions.
              test::drainEvents();
-             if (auto* chip = shown<QAbstractButton>(screen, QStringLiteral("reviewChip:not_arrived")))
-                 chip->click();
-             else if (auto* choice = screen->findChild<QAction*>(QStringLiteral("status:not_arrived")))
-                 choice->trigger();
+             auto* followups = qobject_cast<ExternalTransferFollowupsScreen*>(screen);
+             ASSERT_TRUE(test::chooseByKeyboard(test::openActionsByKeyboard(followups->transferList(), 0),
+                                                QStringLiteral("status:not_arrived")));
          },
          QStringLiteral("تعذر التحديث"), true,
          [](FakeService& service) {

@@ -6,6 +6,7 @@
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
 #include "support/keys.h"
+#include "support/long_list_checks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -113,10 +114,7 @@ TEST_F(MaintenanceLanguageTest, TheOrdersFollowTheLanguageInPlaceWithTheSearchAn
     QStringList cards;
     ASSERT_TRUE(search && tabs);
     EXPECT_TRUE(waitUntil([&] {
-        cards.clear();
-        for (QWidget* card : screen->findChild<QWidget*>(QStringLiteral("ordersView"))->findChildren<QWidget*>(QStringLiteral("orderCard")))
-            for (QLabel* label : card->findChildren<QLabel*>())
-                cards.append(stripIsolates(label->text()));
+        cards = test::cardTexts(screen->orderList());
         return cards.contains(QStringLiteral("M-900 • Phone")) && cards.contains(QStringLiteral("Apple A1  •  Location: Shelf 2"));
     })) << cards.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(waitUntil([&] { return screen && (wrong = wrongTexts(screen, true, {})).isEmpty(); })) << wrong.join(QStringLiteral(" | ")).toStdString();

@@ -17,6 +17,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/keys.h"
+#include "tests/support/long_list_checks.h"
 #include "tests/support/refusing_preferences.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/service_suite.h"
@@ -118,7 +119,7 @@ TEST_F(MaintenanceScreenTest, ShowsTheFetchedSectionAndCachesOnlyAnUnfilteredOne
     EXPECT_TRUE(screen->syncErrorText().has_value()) << "the queue's sync failed and the fetch still ran";
     EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u);
     EXPECT_FALSE(chip()->isVisible());
-    const QStringList cards = texts(screen.get(), QStringLiteral("orderCard"));
+    const QStringList cards = test::cardTexts(screen->orderList());
     EXPECT_TRUE(cards.contains(QStringLiteral("M-101 • iPhone 12")));
     EXPECT_TRUE(cards.contains(QStringLiteral("Apple A2403  •  المكان: -"))) << cards.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(cards.contains(QStringLiteral("الفني: -")));
@@ -210,8 +211,8 @@ TEST_F(MaintenanceScreenTest, EnglishLabelsKeepArabicStatuses)
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Orders"));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("dashboardView"))->findChildren<QWidget*>(QStringLiteral("orderCard")).size(), 8);
-    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("ordersView"))->findChildren<QWidget*>(QStringLiteral("orderCard")).size(), 12);
-    const QStringList cards = texts(screen.get(), QStringLiteral("orderCard"));
+    EXPECT_EQ(screen->orderList()->shownCount(), 12);
+    const QStringList cards = test::cardTexts(screen->orderList());
     EXPECT_TRUE(cards.contains(QStringLiteral("بانتظار قطع")));
     EXPECT_TRUE(cards.contains(QStringLiteral("ملغاة")));
     EXPECT_TRUE(cards.contains(QStringLiteral("-")));

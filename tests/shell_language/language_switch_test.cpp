@@ -9,6 +9,7 @@
 
 #include "shell/shell_fixture.h"
 #include "support/language_check.h"
+#include "support/long_list_checks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -307,7 +308,12 @@ TEST_F(LanguageSwitchTest, PagesPushedWithoutARouteFollowTheLanguage)
              return false;
          }},
         {"transaction details", "/transactions", tap("transactionRow"), "detailLabel"},
-        {"debt book customer", "/debt-book", tap("customerCard"), "entryCard"},
+        {"debt book customer", "/debt-book",
+         [](QWidget* screen) {
+             auto* customers = screen->findChild<RecordList*>(QStringLiteral("customerList"));
+             return customers && customers->shownCount() > 0 && test::activateByKeyboard(customers, 0);
+         },
+         "entryList"},
         {"top-up request", "/balance", onBalance("topupRequestAction"), nullptr, "amountField"},
         {"withdrawal request", "/balance", onBalance("withdrawalAction"), nullptr, "accountField"},
         {"transfer", "/balance", onBalance("transferAction"), nullptr, "phoneField"},

@@ -1,0 +1,1048 @@
+#include "app/core/widgets/record_list.h"
+
+#include "app/core/app_theme.h"
+#include "app/core/widgets/app_icons.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHash>
+#include <QMouseEvent>
+#include <QSet>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelvora {
+
+namespace {
+
+// Half the gap between two columns: every cell keeps it on both sides, so the gap is the same
+// whichever way the row reads.
+constexpr int kCellPad = 8;
+constexpr int kCellPadV = 8;
+// A name asks for no more than this on one line, so that the figures beside it keep their room,
+// and never goes narrower than the least.
+constexpr int kNameShare = 260;
+constexpr int kNameLeast = 120;
+constexpr int kNameLines = 3;
+constexpr int kCardTitleLines = 2;
+// Columns are measured on their longest texts only: this many of them.
+constexpr int kSample = 24;
+constexpr int kIconSize = 20;
+constexpr int kActionHeight = 36;
+// The least a list shows before its page scrolls instead.
+constexpr int kLeastRows = 5;
+constexpr int kPreferredRows = 10;
+
+QFont tableFont()
+{
+    TextStyle style = AppTheme::body();
+    style.size -= 1;
+    return style.font();
+}
+
+QFont boldFont(qreal size)
+{
+    return AppTheme::font(size, 700);
+}
+
+int advance(const QFontMetrics& metrics, const QString& text) { return metrics.horizontalAdvance(text) + 1; }
+
+// The text broken at word boundaries into at most `most` lines of `width`; a word wider than the
+// width and the last line when more follows end with "…". `cut` says whether anything was left out.
+QStringList wrapLines(const QString& text, const QFont& font, int width, int most, bool* cut = nullptr)
+{
+    const QFontMetrics metrics(font);
+    width = std::max(1, width);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    bool shortened = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == most - 1) {
+            const QString rest = text.mid(line.textStart()).trimmed();
+            const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            shortened = shortened || shown != rest;
+            lines.append(shown);
+            break;
+        }
+        const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+        const QString shown = metrics.elidedText(part, Qt::ElideRight, width);
+        shortened = shortened || shown != part;
+        lines.append(shown);
+    }
+    layout.endLayout();
+    if (cut)
+        *cut = shortened;
+    return lines;
+}
+
+// The indexes of the rows with the longest texts in a column: what its width is measured on.
+QList<int> longestRows(const QList<ListRow>& rows, int column)
+{
+    QList<std::pair<qsizetype, int>> lengths;
+    lengths.reserve(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const ListCell& cell = rows[r].cells.value(column);
+        lengths.append({cell.text.size() + cell.detail.size(), r});
+    }
+    const qsizetype count = std::min<qsizetype>(kSample, lengths.size());
+    std::partial_sort(lengths.begin(), lengths.begin() + count, lengths.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<int> chosen;
+    for (qsizetype i = 0; i < count; ++i)
+        chosen.append(lengths[i].second);
+    return chosen;
+}
+
+QRect innerRect(const QRect& cell) { return cell.adjusted(kCellPad, kCellPadV, -kCellPad, -kCellPadV); }
+
+void drawLine(QPainter* painter, const QRect& rect, Qt::LayoutDirection direction, const QString& text, int flags = Qt::AlignVCenter)
+{
+    painter->drawText(rect, int(QStyle::visualAlignment(direction, Qt::AlignLeading)) | flags | Qt::TextSingleLine, text);
+}
+
+QSize chipSize(const QString& text)
+{
+    const QFontMetrics metrics(boldFont(12));
+    return {advance(metrics, text) + 20, metrics.height() + 6};
+}
+
+void drawChip(QPainter* painter, const QRect& place, Qt::LayoutDirection direction, const QString& text, const QColor& color)
+{
+    const QSize size = chipSize(text);
+    const QRect chip = QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignTop, size.boundedTo(place.size()), place);
+    painter->setPen(QPen(AppTheme::withAlpha(color, 0.24), 1));
+    painter->setBrush(AppTheme::withAlpha(color, 0.10));
+    painter->drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), chip.height() / 2.0, chip.height() / 2.0);
+    painter->setFont(boldFont(12));
+    painter->setPen(color);
+    painter->drawText(chip, Qt::AlignCenter | Qt::TextSingleLine, QFontMetrics(boldFont(12)).elidedText(text, Qt::ElideRight, chip.width() - 12));
+}
+
+// A table cell of the design system's kinds.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, AppTheme::selectedFill);
+        else if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, AppTheme::withAlpha(AppTheme::softFill, 0.7));
+        painter->setPen(AppTheme::line);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        const Qt::LayoutDirection direction = option.direction;
+        const QRect inner = innerRect(option.rect);
+        const auto kind = CellKind(index.data(RecordListModel::KindRole).toInt());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QFont font = tableFont();
+        painter->setFont(font);
+        painter->setPen(AppTheme::ink);
+        switch (kind) {
+        case CellKind::Name: {
+            const QStringList lines = wrapLines(text, font, inner.width(), kNameLines);
+            const int spacing = QFontMetrics(font).lineSpacing();
+            const int height = int(lines.size()) * spacing;
+            int top = inner.top() + std::max(0, (inner.height() - height) / 2);
+            for (const QString& line : lines) {
+                drawLine(painter, QRect(inner.left(), top, inner.width(), spacing), direction, line);
+                top += spacing;
+            }
+            break;
+        }
+        case CellKind::Line:
+            drawLine(painter, inner, direction, QFontMetrics(font).elidedText(text, Qt::ElideRight, inner.width()));
+            break;
+        case CellKind::Amount:
+            drawLine(painter, inner, direction, text);
+            break;
+        case CellKind::Chip: {
+            const QString caption = index.data(RecordListModel::DetailRole).toString();
+            const QFontMetrics captionMetrics(AppTheme::caption().font());
+            const int height = chipSize(text).height() + (caption.isEmpty() ? 0 : captionMetrics.lineSpacing() + 2);
+            const QRect block(inner.left(), inner.top() + std::max(0, (inner.height() - height) / 2), inner.width(), height);
+            if (!text.isEmpty())
+                drawChip(painter, block, direction, text, index.data(Qt::ForegroundRole).value<QColor>());
+            if (!caption.isEmpty()) {
+                painter->setFont(AppTheme::caption().font());
+                painter->setPen(AppTheme::mutedText);
+                const QRect below(block.left(), block.bottom() - captionMetrics.lineSpacing() + 1, block.width(), captionMetrics.lineSpacing());
+                drawLine(painter, below, direction, captionMetrics.elidedText(caption, Qt::ElideRight, below.width()));
+            }
+            break;
+        }
+        case CellKind::Action: {
+            const QString icon = index.data(RecordListModel::DetailRole).toString();
+            QColor color = index.data(Qt::ForegroundRole).value<QColor>();
+            if (!color.isValid())
+                color = text.isEmpty() ? AppTheme::ink : AppTheme::primaryTeal;
+            const int width = kIconSize + (text.isEmpty() ? 0 : 6 + advance(QFontMetrics(font), text));
+            const QRect button = QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignVCenter,
+                                                     QSize(std::min(width + 12, inner.width()), kActionHeight - 4), inner);
+            if (option.state & QStyle::State_MouseOver) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(AppTheme::softFill);
+                painter->drawRoundedRect(button, 8, 8);
+            }
+            const QRect content = button.adjusted(6, 0, -6, 0);
+            const QRect iconPlace = QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignVCenter, QSize(kIconSize, kIconSize), content);
+            icons().paint(*painter, iconPlace, icon.isEmpty() ? "more-vert"_icon : icon, color, direction);
+            if (!text.isEmpty()) {
+                painter->setPen(color);
+                const QRect rest = QStyle::visualRect(direction, content, content.adjusted(kIconSize + 6, 0, 0, 0));
+                drawLine(painter, rest, direction, text);
+            }
+            break;
+        }
+        }
+        // The keyboard's row is outlined across the whole row while the list has the keyboard.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
+            painter->setPen(QPen(AppTheme::primaryTeal, 2));
+            painter->drawLine(option.rect.topLeft() + QPoint(0, 1), option.rect.topRight() + QPoint(0, 1));
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        }
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString whole = wholeText(option, index);
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        // Plain tooltip text: the theme gives every tooltip its colours.
+        QToolTip::showText(event->globalPos(), whole, view, option.rect);
+        return true;
+    }
+
+    // The whole text when the cell shows it shortened (or, for an action without a text, what it
+    // does); empty when the cell shows all of it.
+    static QString wholeText(const QStyleOptionViewItem& option, const QModelIndex& index)
+    {
+        const auto kind = CellKind(index.data(RecordListModel::KindRole).toInt());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect inner = innerRect(option.rect);
+        bool cut = false;
+        switch (kind) {
+        case CellKind::Name:
+            wrapLines(text, tableFont(), inner.width(), kNameLines, &cut);
+            break;
+        case CellKind::Line:
+        case CellKind::Amount:
+            cut = advance(QFontMetrics(tableFont()), text) > inner.width() + 1;
+            break;
+        case CellKind::Chip: {
+            const QString caption = index.data(RecordListModel::DetailRole).toString();
+            cut = chipSize(text).width() > inner.width() || advance(QFontMetrics(AppTheme::caption().font()), caption) > inner.width() + 1;
+            return cut ? QStringList{text, caption}.join(QLatin1Char('\n')).trimmed() : QString();
+        }
+        case CellKind::Action:
+            return text.isEmpty() ? index.model()->headerData(index.column(), Qt::Horizontal).toString() : QString();
+        }
+        return cut ? text : QString();
+    }
+};
+
+// A row as a card, for the narrow layouts.
+class CardDelegate : public QStyledItemDelegate {
+public:
+    CardDelegate(RecordListModel* model, QObject* parent) : QStyledItemDelegate(parent), source(model) {}
+
+    QSize cardSize;
+    bool withActions = false;
+
+    static QRect cardRect(const QRect& item) { return item.adjusted(0, 4, 0, -4); }
+    static QRect actionRect(const QRect& item, Qt::LayoutDirection direction)
+    {
+        const QRect card = cardRect(item).adjusted(14, 10, -10, -14);
+        return QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignTop, QSize(kActionHeight, kActionHeight), card);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {std::max(1, option.rect.width()), cardSize.height()};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int row = index.data(RecordListModel::IdRole).isValid() ? source->rowOf(index.data(RecordListModel::IdRole).toString()) : -1;
+        if (row < 0)
+            return;
+        const ListCard& card = source->rows()[row].card;
+        const Qt::LayoutDirection direction = option.direction;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect frame = cardRect(option.rect);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(QPen(selected ? AppTheme::primaryTeal : (card.border.isValid() ? card.border : AppTheme::line), selected ? 2 : 1));
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        QRect inner = frame.adjusted(14, 14, -14, -14);
+        if (!card.icon.isEmpty()) {
+            const QRect icon = QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignTop, QSize(26, 26), inner);
+            icons().paint(*painter, icon, card.icon, AppTheme::primaryTeal, direction);
+            inner = QStyle::visualRect(direction, inner, inner.adjusted(26 + 12, 0, 0, 0));
+        }
+        if (withActions) {
+            const QRect action = actionRect(option.rect, direction);
+            icons().paint(*painter, action.adjusted(8, 8, -8, -8), "more-vert"_icon, AppTheme::ink, direction);
+            inner = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(kActionHeight + 4), 0));
+        }
+        QRect texts = inner;
+        if (!card.figure.isEmpty()) {
+            const QFont bold = boldFont(AppTheme::body().size);
+            const int width = std::min(advance(QFontMetrics(bold), card.figure), inner.width() / 2);
+            const QRect figure = QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignTop, QSize(width, QFontMetrics(bold).height()), inner);
+            painter->setFont(bold);
+            painter->setPen(AppTheme::ink);
+            painter->drawText(figure, int(QStyle::visualAlignment(direction, Qt::AlignTrailing)) | Qt::AlignVCenter | Qt::TextSingleLine,
+                              QFontMetrics(bold).elidedText(card.figure, Qt::ElideRight, width));
+            texts = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(width + 10), 0));
+        }
+        const QFont title = boldFont(AppTheme::body().size);
+        const int titleSpacing = QFontMetrics(title).lineSpacing();
+        int top = texts.top();
+        painter->setFont(title);
+        painter->setPen(AppTheme::ink);
+        for (const QString& line : wrapLines(card.title, title, texts.width(), kCardTitleLines)) {
+            drawLine(painter, QRect(texts.left(), top, texts.width(), titleSpacing), direction, line);
+            top += titleSpacing;
+        }
+        const QFont muted = AppTheme::mutedLabel().font();
+        const QFontMetrics mutedMetrics(muted);
+        painter->setFont(muted);
+        painter->setPen(AppTheme::mutedText);
+        for (const QString& line : card.lines) {
+            top += 2;
+            drawLine(painter, QRect(texts.left(), top, texts.width(), mutedMetrics.lineSpacing()), direction,
+                     mutedMetrics.elidedText(line, Qt::ElideRight, texts.width()));
+            top += mutedMetrics.lineSpacing();
+        }
+        if (!card.chip.isEmpty())
+            drawChip(painter, QRect(texts.left(), top + 6, texts.width(), chipSize(card.chip).height()), direction, card.chip, card.chipColor);
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const int row = source->rowOf(index.data(RecordListModel::IdRole).toString());
+        if (row < 0)
+            return false;
+        // The card's texts whole, for the ones its width shortens.
+        const ListCard& card = source->rows()[row].card;
+        QStringList whole{card.title};
+        whole.append(card.lines);
+        QToolTip::showText(event->globalPos(), whole.join(QLatin1Char('\n')), view, option.rect);
+        return true;
+    }
+
+private:
+    RecordListModel* source;
+};
+
+} // namespace
+
+// ---- The model ----
+
+RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RecordListModel::setColumns(const QList<ListColumn>& columns)
+{
+    const auto same = [&] {
+        if (columns.size() != shownColumns.size())
+            return false;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            if (columns[c].title != shownColumns[c].title || columns[c].kind != shownColumns[c].kind)
+                return false;
+        return true;
+    };
+    if (same())
+        return;
+    beginResetModel();
+    shownColumns = columns;
+    endResetModel();
+}
+
+void RecordListModel::reindex()
+{
+    positions.clear();
+    positions.reserve(shownRows.size());
+    for (int r = 0; r < shownRows.size(); ++r)
+        positions.insert(shownRows[r].id, r);
+}
+
+void RecordListModel::setRows(QList<ListRow> rows)
+{
+    // Ids are the rows' keys: a repeated one is told apart by its place among its namesakes.
+    {
+        QHash<QString, int> seen;
+        for (ListRow& row : rows) {
+            const int count = seen[row.id]++;
+            if (count > 0)
+                row.id += QChar(0x1F) + QString::number(count);
+        }
+    }
+    QSet<QString> wanted;
+    wanted.reserve(rows.size());
+    for (const ListRow& row : rows)
+        wanted.insert(row.id);
+
+    // The rows that went, in runs from the end.
+    for (int r = int(shownRows.size()) - 1; r >= 0;) {
+        if (wanted.contains(shownRows[r].id)) {
+            --r;
+            continue;
+        }
+        const int last = r;
+        while (r > 0 && !wanted.contains(shownRows[r - 1].id))
+            --r;
+        beginRemoveRows({}, r, last);
+        shownRows.remove(r, last - r + 1);
+        endRemoveRows();
+        --r;
+    }
+
+    QSet<QString> present;
+    present.reserve(shownRows.size());
+    for (const ListRow& row : shownRows)
+        present.insert(row.id);
+    // Rows that moved are moved one by one; a list reordered through and through is shown anew.
+    constexpr int kMostMoves = 128;
+    int moves = 0;
+    const int last = int(columnCount()) - 1;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i < shownRows.size() && shownRows[i].id == rows[i].id) {
+            if (!shownRows[i].showsAs(rows[i])) {
+                shownRows[i] = std::move(rows[i]);
+                emit dataChanged(index(i, 0), index(i, std::max(0, last)));
+            } else {
+                shownRows[i].record = std::move(rows[i].record);
+            }
+            continue;
+        }
+        if (!present.contains(rows[i].id)) {
+            int end = i;
+            while (end + 1 < rows.size() && !present.contains(rows[end + 1].id))
+                ++end;
+            beginInsertRows({}, i, end);
+            for (int k = i; k <= end; ++k) {
+                present.insert(rows[k].id);
+                shownRows.insert(k, std::move(rows[k]));
+            }
+            endInsertRows();
+            i = end;
+            continue;
+        }
+        if (++moves > kMostMoves) {
+            // Rows before i are in place; the rest comes as given.
+            beginResetModel();
+            QList<ListRow> kept = shownRows.mid(0, i);
+            for (int k = i; k < rows.size(); ++k)
+                kept.append(std::move(rows[k]));
+            shownRows = std::move(kept);
+            endResetModel();
+            reindex();
+            return;
+        }
+        int from = i + 1;
+        while (shownRows[from].id != rows[i].id)
+            ++from;
+        beginMoveRows({}, from, from, {}, i);
+        shownRows.move(from, i);
+        endMoveRows();
+        if (!shownRows[i].showsAs(rows[i])) {
+            shownRows[i] = std::move(rows[i]);
+            emit dataChanged(index(i, 0), index(i, std::max(0, last)));
+        } else {
+            shownRows[i].record = std::move(rows[i].record);
+        }
+    }
+    reindex();
+}
+
+int RecordListModel::rowOf(const QString& id) const { return positions.value(id, -1); }
+
+int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(shownRows.size()); }
+
+int RecordListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(shownColumns.size()); }
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= shownRows.size() || index.column() >= shownColumns.size())
+        return {};
+    const ListRow& row = shownRows[index.row()];
+    const ListCell cell = row.cells.value(index.column());
+    const ListColumn& column = shownColumns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell.text;
+    case Qt::AccessibleTextRole: {
+        QString spoken = cell.text.isEmpty() && column.kind == CellKind::Action ? column.title : cell.text;
+        if (!cell.detail.isEmpty() && column.kind == CellKind::Chip)
+            spoken += QStringLiteral(", ") + cell.detail;
+        return spoken;
+    }
+    case Qt::AccessibleDescriptionRole:
+        return column.title;
+    case Qt::ForegroundRole:
+        return cell.color.isValid() ? QVariant(cell.color) : QVariant();
+    case IdRole:
+        return row.id;
+    case SortRole:
+        return cell.sortKey.isValid() ? cell.sortKey : QVariant(cell.text);
+    case KindRole:
+        return int(column.kind);
+    case DetailRole:
+        return cell.detail;
+    default:
+        return {};
+    }
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= shownColumns.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return shownColumns[section].title;
+    return {};
+}
+
+Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+// ---- Search and sort ----
+
+RecordFilter::RecordFilter(RecordListModel* source, QObject* parent) : QSortFilterProxyModel(parent), model(source)
+{
+    setSourceModel(source);
+    setSortRole(RecordListModel::SortRole);
+    // A change to the rows keeps the order the header chose.
+    setDynamicSortFilter(true);
+}
+
+void RecordFilter::setQuery(const QString& query)
+{
+    if (query == key)
+        return;
+    key = query;
+    invalidateRowsFilter();
+}
+
+void RecordFilter::setRule(std::function<bool(const ListRow&)> rule)
+{
+    extra = std::move(rule);
+    invalidateRowsFilter();
+}
+
+bool RecordFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    const ListRow& row = model->rows()[sourceRow];
+    if (!key.isEmpty() && !row.searchText.contains(key))
+        return false;
+    return !extra || extra(row);
+}
+
+bool RecordFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const QVariant a = left.data(RecordListModel::SortRole);
+    const QVariant b = right.data(RecordListModel::SortRole);
+    const auto numeric = [](const QVariant& value) {
+        const int type = value.typeId();
+        return type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Float;
+    };
+    if (numeric(a) && numeric(b))
+        return a.toDouble() < b.toDouble();
+    return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+}
+
+// ---- The list ----
+
+RecordList::RecordList(const QString& objectName, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    source = new RecordListModel(this);
+    proxy = new RecordFilter(source, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    modes = new QStackedWidget(this);
+    column->addWidget(modes);
+
+    tableView = new QTableView(modes);
+    tableView->setObjectName(objectName + QStringLiteral("Table"));
+    tableView->setModel(proxy);
+    tableView->setItemDelegate(new CellDelegate(tableView));
+    tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView->setShowGrid(false);
+    tableView->setWordWrap(false);
+    tableView->setMouseTracking(true);
+    tableView->setFrameShape(QFrame::NoFrame);
+    tableView->setFocusPolicy(Qt::StrongFocus);
+    tableView->setTabKeyNavigation(false);
+    tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tableView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tableView->verticalHeader()->hide();
+    // One height for every row, worked out from the longest names: nothing measures each row.
+    tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* header = tableView->horizontalHeader();
+    header->setObjectName(objectName + QStringLiteral("Head"));
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    // The columns' widths are the list's own; the style's least would widen narrow ones.
+    header->setMinimumSectionSize(kIconSize + 2 * kCellPad);
+    alignHeader();
+    header->setHighlightSections(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setFont(boldFont(AppTheme::body().size - 1));
+    header->setStyleSheet(QStringLiteral("QHeaderView::section{background:%1;color:%2;border:none;padding:10px %3px;}")
+                              .arg(AppTheme::selectedFill.name(), AppTheme::ink.name())
+                              .arg(kCellPad));
+    // The model's own order until a header is clicked.
+    tableView->setSortingEnabled(true);
+    tableView->setStyleSheet(QStringLiteral("QTableView{background:white;border:1px solid %1;border-radius:12px;}").arg(AppTheme::line.name()));
+    modes->addWidget(tableView);
+
+    cardView = new QListView(modes);
+    cardView->setObjectName(objectName + QStringLiteral("Cards"));
+    cardView->setModel(proxy);
+    cardView->setModelColumn(0);
+    cardView->setItemDelegate(new CardDelegate(source, cardView));
+    cardView->setUniformItemSizes(true);
+    cardView->setSelectionMode(QAbstractItemView::SingleSelection);
+    cardView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cardView->setFrameShape(QFrame::NoFrame);
+    cardView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cardView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cardView->setMouseTracking(true);
+    cardView->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+    modes->addWidget(cardView);
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(tableView), static_cast<QAbstractItemView*>(cardView)}) {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        connect(view, &QAbstractItemView::clicked, this, [this, view](const QModelIndex& index) {
+            const QPoint at = pressedAt;
+            const bool onAction = view == cardView ? CardDelegate::actionRect(view->visualRect(index), view->layoutDirection()).contains(at) &&
+                                                         static_cast<CardDelegate*>(cardView->itemDelegate())->withActions
+                                                   : CellKind(index.data(RecordListModel::KindRole).toInt()) == CellKind::Action;
+            if (onAction) {
+                const ListRow* row = rowAt(index);
+                const QList<RowAction> actions = row && actionsOf ? actionsOf(*row) : QList<RowAction>();
+                // A cell of one action runs it; a menu of several opens.
+                if (actions.size() == 1 && view == tableView)
+                    actions.first().run();
+                else
+                    openMenu(index, view->viewport()->mapToGlobal(view->visualRect(index).bottomLeft()));
+                return;
+            }
+            if (activation)
+                activate(index);
+        });
+    }
+    // Rows that come or go change the list's height; rows that change do not.
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, [this] { fitHeight(); });
+    connect(proxy, &QAbstractItemModel::rowsRemoved, this, [this] { fitHeight(); });
+    connect(proxy, &QAbstractItemModel::modelReset, this, [this] { fitHeight(); });
+    connect(proxy, &QAbstractItemModel::layoutChanged, this, [this] { fitHeight(); });
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+}
+
+void RecordList::setColumns(const QList<ListColumn>& columns)
+{
+    source->setColumns(columns);
+    measured = false;
+    fitColumns();
+}
+
+void RecordList::setRows(QList<ListRow> rows)
+{
+    // The columns are measured again only when a shown text changed.
+    bool changed = rows.size() != source->rows().size();
+    if (!changed)
+        for (qsizetype r = 0; r < rows.size() && !changed; ++r)
+            changed = rows[r].id != source->rows()[r].id || !rows[r].showsAs(source->rows()[r]);
+    source->setRows(std::move(rows));
+    if (changed) {
+        measured = false;
+        fitColumns();
+    }
+}
+
+void RecordList::setCardsBelow(int width)
+{
+    cardWidth = width;
+    chooseMode();
+}
+
+bool RecordList::showsCards() const { return modes->currentWidget() == cardView; }
+
+void RecordList::setListName(const QString& name)
+{
+    tableView->setAccessibleName(name);
+    cardView->setAccessibleName(name);
+}
+
+void RecordList::setRowActions(std::function<QList<RowAction>(const ListRow&)> actions)
+{
+    actionsOf = std::move(actions);
+    static_cast<CardDelegate*>(cardView->itemDelegate())->withActions = bool(actionsOf);
+    cardView->viewport()->update();
+}
+
+void RecordList::setActivation(std::function<void(const ListRow&)> activate)
+{
+    activation = std::move(activate);
+    tableView->setCursor(activation ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    cardView->setCursor(activation ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+int RecordList::shownCount() const { return proxy->rowCount(); }
+
+const ListRow* RecordList::shownRow(int row) const { return rowAt(proxy->index(row, 0)); }
+
+const ListRow* RecordList::rowAt(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    const int row = source->rowOf(index.data(RecordListModel::IdRole).toString());
+    return row < 0 ? nullptr : &source->rows()[row];
+}
+
+void RecordList::activate(const QModelIndex& index)
+{
+    const ListRow* row = rowAt(index);
+    if (!row)
+        return;
+    if (activation) {
+        // Called with a copy: the action may change the rows.
+        const ListRow copy = *row;
+        activation(copy);
+    } else {
+        QAbstractItemView* view = showsCards() ? static_cast<QAbstractItemView*>(cardView) : tableView;
+        openMenu(index, view->viewport()->mapToGlobal(view->visualRect(index).center()));
+    }
+}
+
+bool RecordList::openActions(const QString& id)
+{
+    const int row = source->rowOf(id);
+    if (row < 0 || !actionsOf)
+        return false;
+    const QModelIndex index = proxy->mapFromSource(source->index(row, 0));
+    if (!index.isValid())
+        return false;
+    QAbstractItemView* view = showsCards() ? static_cast<QAbstractItemView*>(cardView) : tableView;
+    openMenu(index, view->viewport()->mapToGlobal(view->visualRect(index).center()));
+    return true;
+}
+
+void RecordList::openMenu(const QModelIndex& index, const QPoint& globalPosition)
+{
+    const ListRow* row = rowAt(index);
+    if (!row || !actionsOf)
+        return;
+    const QList<RowAction> actions = actionsOf(*row);
+    if (actions.isEmpty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(objectName() + QStringLiteral("Actions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const RowAction& action : actions) {
+        QAction* item = menu->addAction(action.text);
+        item->setObjectName(action.name);
+        connect(item, &QAction::triggered, this, action.run);
+    }
+    menu->popup(globalPosition);
+    emit actionsOpened(row->id);
+}
+
+bool RecordList::eventFilter(QObject* watched, QEvent* event)
+{
+    QAbstractItemView* view = watched == tableView || watched == tableView->viewport() ? static_cast<QAbstractItemView*>(tableView)
+                              : watched == cardView || watched == cardView->viewport() ? static_cast<QAbstractItemView*>(cardView)
+                                                                                        : nullptr;
+    if (view && event->type() == QEvent::KeyPress && watched == view) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = view->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
+            activate(current);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() & Qt::ShiftModifier)) && current.isValid()) {
+            openMenu(current, view->viewport()->mapToGlobal(view->visualRect(current).center()));
+            return true;
+        }
+    }
+    if (view && event->type() == QEvent::Resize && watched == view->viewport())
+        // A vertical bar that comes or goes changes the room the columns share.
+        QMetaObject::invokeMethod(this, [this] { fitColumns(); }, Qt::QueuedConnection);
+    if (view && event->type() == QEvent::MouseButtonPress && watched == view->viewport())
+        pressedAt = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (view && event->type() == QEvent::ContextMenu && watched == view->viewport()) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        const QModelIndex index = view->indexAt(menu->pos());
+        if (index.isValid()) {
+            view->setCurrentIndex(index);
+            openMenu(index, menu->globalPos());
+            return true;
+        }
+    }
+    if (view && event->type() == QEvent::FocusIn && watched == view && !view->currentIndex().isValid() && proxy->rowCount() > 0)
+        // The keyboard lands on the first row rather than on nothing.
+        view->setCurrentIndex(proxy->index(0, 0));
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    chooseMode();
+    fitColumns();
+}
+
+void RecordList::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        alignHeader();
+        measured = false;
+        fitColumns();
+    }
+}
+
+void RecordList::alignHeader()
+{
+    // Headings start where their cells' texts start; the header's style does not mirror them.
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    tableView->horizontalHeader()->setDefaultAlignment(Qt::AlignAbsolute | start | Qt::AlignVCenter);
+}
+
+void RecordList::chooseMode()
+{
+    QWidget* wanted = cardWidth > 0 && width() < cardWidth ? static_cast<QWidget*>(cardView) : tableView;
+    if (modes->currentWidget() != wanted) {
+        const bool focused = modes->currentWidget()->hasFocus();
+        modes->setCurrentWidget(wanted);
+        if (focused)
+            wanted->setFocus();
+        fitHeight();
+    }
+}
+
+void RecordList::measure()
+{
+    if (measured)
+        return;
+    const QList<ListColumn>& columns = source->columns();
+    const QList<ListRow>& rows = source->rows();
+    const QFontMetrics metrics(tableFont());
+    const QFontMetrics headMetrics(tableView->horizontalHeader()->font());
+    const QFontMetrics captionMetrics(AppTheme::caption().font());
+    naturalWidths.clear();
+    samples.clear();
+    for (int c = 0; c < columns.size(); ++c) {
+        samples.append(longestRows(rows, c));
+        // The heading whole, with room for the sort arrow.
+        int width = advance(headMetrics, columns[c].title) + 2 * kCellPad + 18;
+        for (int r : samples.last()) {
+            const ListCell& cell = rows[r].cells.value(c);
+            switch (columns[c].kind) {
+            case CellKind::Name:
+                width = std::max(width, std::min(advance(metrics, cell.text), kNameShare) + 2 * kCellPad);
+                break;
+            case CellKind::Line:
+            case CellKind::Amount:
+                width = std::max(width, advance(metrics, cell.text) + 2 * kCellPad);
+                break;
+            case CellKind::Chip:
+                width = std::max({width, chipSize(cell.text).width() + 2 * kCellPad, advance(captionMetrics, cell.detail) + 2 * kCellPad});
+                break;
+            case CellKind::Action:
+                width = std::max(width, kIconSize + 12 + (cell.text.isEmpty() ? 0 : 6 + advance(metrics, cell.text)) + 2 * kCellPad);
+                break;
+            }
+        }
+        naturalWidths.append(width);
+    }
+    cardLines = 0;
+    cardChip = false;
+    QList<std::pair<qsizetype, int>> longest;
+    longest.reserve(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        cardLines = std::max(cardLines, int(rows[r].card.lines.size()));
+        cardChip = cardChip || !rows[r].card.chip.isEmpty();
+        longest.append({rows[r].card.title.size(), r});
+    }
+    const qsizetype count = std::min<qsizetype>(kSample, longest.size());
+    std::partial_sort(longest.begin(), longest.begin() + count, longest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    cardSample.clear();
+    for (qsizetype i = 0; i < count; ++i)
+        cardSample.append(longest[i].second);
+    measured = true;
+}
+
+void RecordList::fitColumns()
+{
+    measure();
+    const QList<ListColumn>& columns = source->columns();
+    QHeaderView* header = tableView->horizontalHeader();
+    // Names share what the other columns leave; below their least the table scrolls sideways.
+    const int room = std::max(0, tableView->viewport()->width());
+    int fixed = 0;
+    int names = 0;
+    int namesNatural = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].kind == CellKind::Name) {
+            ++names;
+            namesNatural += naturalWidths[c];
+        } else {
+            fixed += naturalWidths[c];
+        }
+    }
+    const int spare = room - fixed;
+    QList<int> widths = naturalWidths;
+    if (names > 0) {
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].kind == CellKind::Name)
+                // Each name takes a share of the room in proportion to its natural width.
+                widths[c] = std::max(kNameLeast, int(std::floor(double(spare) * naturalWidths[c] / std::max(1, namesNatural))));
+    } else if (!columns.isEmpty() && spare > 0) {
+        // Without names, the room left goes to the last column so that the rows fill the table.
+        widths.last() += spare;
+    }
+    for (int c = 0; c < columns.size(); ++c)
+        if (header->sectionSize(c) != widths[c])
+            header->resizeSection(c, widths[c]);
+    fitRows();
+}
+
+void RecordList::fitRows()
+{
+    measure();
+    const QList<ListColumn>& columns = source->columns();
+    const QList<ListRow>& rows = source->rows();
+    QHeaderView* header = tableView->horizontalHeader();
+    const QFont font = tableFont();
+    const QFontMetrics metrics(font);
+    int lines = 1;
+    bool chips = false;
+    bool captions = false;
+    bool actions = false;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].kind == CellKind::Name) {
+            const int width = header->sectionSize(c) - 2 * kCellPad;
+            for (int r : samples.value(c))
+                lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kNameLines).size()));
+        } else if (columns[c].kind == CellKind::Chip) {
+            chips = true;
+            for (int r : samples.value(c))
+                captions = captions || !rows[r].cells.value(c).detail.isEmpty();
+        } else if (columns[c].kind == CellKind::Action) {
+            actions = true;
+        }
+    }
+    nameLines = lines;
+    int height = lines * metrics.lineSpacing();
+    if (chips)
+        height = std::max(height, chipSize(QStringLiteral("0")).height() + (captions ? QFontMetrics(AppTheme::caption().font()).lineSpacing() + 2 : 0));
+    if (actions)
+        height = std::max(height, kActionHeight - 2 * kCellPadV + 4);
+    height += 2 * kCellPadV;
+    if (tableView->verticalHeader()->defaultSectionSize() != height) {
+        tableView->verticalHeader()->setMinimumSectionSize(1);
+        tableView->verticalHeader()->setDefaultSectionSize(height);
+    }
+
+    // A card is as tall as the tallest card's parts: a title of up to two lines, its lines, its chip.
+    auto* cards = static_cast<CardDelegate*>(cardView->itemDelegate());
+    const QFont title = boldFont(AppTheme::body().size);
+    const int textWidth = std::max(60, cardView->viewport()->width() - 28 - 38 - (cards->withActions ? kActionHeight + 4 : 0) - 120);
+    int titleLines = 1;
+    for (int r : cardSample)
+        titleLines = std::max(titleLines, int(wrapLines(rows[r].card.title, title, textWidth, kCardTitleLines).size()));
+    const int cardHeight = 8 + 28 + titleLines * QFontMetrics(title).lineSpacing() +
+                           cardLines * (QFontMetrics(AppTheme::mutedLabel().font()).lineSpacing() + 2) +
+                           (cardChip ? chipSize(QStringLiteral("0")).height() + 6 : 0);
+    const QSize size(0, std::max(cardHeight, kActionHeight + 8 + 28));
+    if (cards->cardSize != size) {
+        cards->cardSize = size;
+        // The views read the uniform size again.
+        emit cards->sizeHintChanged(proxy->index(0, 0));
+    }
+    fitHeight();
+}
+
+int RecordList::fullHeight() const
+{
+    const qint64 rows = shownCount();
+    qint64 height = 0;
+    if (showsCards())
+        height = std::max<qint64>(1, rows) * static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height();
+    else
+        height = tableView->horizontalHeader()->sizeHint().height() + std::max<qint64>(1, rows) * tableView->verticalHeader()->defaultSectionSize() +
+                 2 * tableView->frameWidth() + (tableView->horizontalScrollBar()->isVisible() ? tableView->horizontalScrollBar()->height() : 0) + 2;
+    return int(std::min<qint64>(height, QWIDGETSIZE_MAX));
+}
+
+void RecordList::fitHeight()
+{
+    const int height = fullHeight();
+    if (maximumHeight() != height)
+        setMaximumHeight(height);
+    updateGeometry();
+}
+
+QSize RecordList::sizeHint() const
+{
+    const int rows = std::min(shownCount(), kPreferredRows);
+    const int unit = showsCards() ? static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height()
+                                  : tableView->verticalHeader()->defaultSectionSize();
+    const int head = showsCards() ? 0 : tableView->horizontalHeader()->sizeHint().height() + 4;
+    return {QWidget::sizeHint().width(), std::min(fullHeight(), head + std::max(1, rows) * unit)};
+}
+
+QSize RecordList::minimumSizeHint() const
+{
+    const int rows = std::min(shownCount(), kLeastRows);
+    const int unit = showsCards() ? static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height()
+                                  : tableView->verticalHeader()->defaultSectionSize();
+    const int head = showsCards() ? 0 : tableView->horizontalHeader()->sizeHint().height() + 4;
+    return {0, std::min(fullHeight(), head + std::max(1, rows) * unit)};
+}
+
+} // namespace pelvora
