@@ -6,6 +6,7 @@
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/language_texts.h"
+#include "app/core/widgets/shown_catch_up.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -152,6 +153,7 @@ private:
     bool started = false;
     int loadsDone = 0;
     ClockTimer syncRetry;
+    ShownCatchUp* connectivityCatchUp = nullptr;
     AppPermissions appPermissions;
 
     // The screen's own texts, set again in place on a change of language; the views drawn from the
