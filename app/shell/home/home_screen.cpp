@@ -415,6 +415,13 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
     }
     if (!self)
         co_return;
+    // What the failed run could not read (the keyring away, the preferences failing) shows as such,
+    // never as the counts read before.
+    if (failure) {
+        co_await loadUser();
+        if (!self)
+            co_return;
+    }
     if (failure && !triggeredAutomatically)
         AlertHost::showSnack(this,
                                    loc(this).tr(QStringLiteral("screens_home_screen.054")) + QStringLiteral(": ")
@@ -559,7 +566,8 @@ QList<HomeSyncStatusRow> HomeScreen::syncStatusRows() const
     const AppLocalizer l = loc(this);
     const QString unavailable = l.tr(QStringLiteral("shared.local_data_unavailable"));
     QList<HomeSyncStatusRow> rows;
-    rows.append({l.tr(QStringLiteral("screens_home_screen.090")), syncStatusText(statusFixed.syncing, statusFixed.pendingCount, l)});
+    rows.append({l.tr(QStringLiteral("screens_home_screen.090")),
+                 syncStatusText(statusFixed.syncing, statusFixed.pendingCount, l, statusFixed.queueUnknown)});
     rows.append({l.tr(QStringLiteral("screens_home_screen.091")), formatSyncTimestamp(statusFixed.lastSyncAt, l)});
     if (status.cardsUnavailable)
         rows.append({l.tr(QStringLiteral("screens_home_screen.100")), unavailable, true});
@@ -568,7 +576,10 @@ QList<HomeSyncStatusRow> HomeScreen::syncStatusRows() const
                      l.tr(QStringLiteral("screens_home_screen.101"),
                           {{QStringLiteral("available"), QString::number(status.availableCount)},
                            {QStringLiteral("cached"), QString::number(status.cachedCount)}})});
-    rows.append({l.tr(QStringLiteral("screens_home_screen.102")), QString::number(status.pendingCount)});
+    if (status.cardsUnavailable)
+        rows.append({l.tr(QStringLiteral("screens_home_screen.102")), unreadableCountText(l), true});
+    else
+        rows.append({l.tr(QStringLiteral("screens_home_screen.102")), QString::number(status.pendingCount)});
     const QString storeLabel = l.text(QStringLiteral("عمليات إدارة المخزون المعلقة"), QStringLiteral("Pending store operations"));
     if (status.storeUnavailable)
         rows.append({storeLabel, unavailable, true});
@@ -589,7 +600,7 @@ QCoro::Task<void> HomeScreen::showSyncStatusSheet()
     if (statusPage)
         co_return;
     // The first two rows stay as they were when the page opened.
-    statusFixed = {isSyncing(), status.pendingCount, status.lastSyncAt};
+    statusFixed = {isSyncing(), status.pendingCount, status.lastSyncAt, status.cardsUnavailable};
     auto* sheet = new HomeSyncStatusPage(syncStatusRows(),
                                          !isSyncing() && ConnectivityService::instance().isOnline(),
                                          [this] { ErrorHooks::detach(syncOfflineWorkspace(false)); },
@@ -643,7 +654,7 @@ void HomeScreen::updateTopBar()
     syncButton->setVisible(!sessionRecovery && canSyncWorkspace());
     const AppPermissions permissions = AppPermissions::fromUser(currentUser);
     syncButton->setEnabled(offlineWorkspace || permissions.canOpenCardTools());
-    QString tooltip = syncStatusText(isSyncing(), status.pendingCount, loc(this));
+    QString tooltip = syncStatusText(isSyncing(), status.pendingCount, loc(this), status.cardsUnavailable);
     // The count leaves out what cannot be read now: said, never shown as nothing pending.
     if (status.partUnavailable() && !isSyncing())
         tooltip += QLatin1Char('\n') + loc(this).tr(QStringLiteral("shared.local_data_unavailable"));

@@ -164,6 +164,7 @@ private:
         bool syncing = false;
         std::int64_t pendingCount = 0;
         std::optional<QString> lastSyncAt;
+        bool queueUnknown = false;
     } statusFixed;
     QString logoAddress;
     std::optional<QImage> logoImage;
