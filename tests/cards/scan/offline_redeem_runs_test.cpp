@@ -8,6 +8,7 @@
 
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
+#include "support/connectivity_probe.h"
 #include "support/queued_redeem.h"
 
 #include <chrono>
@@ -15,24 +16,12 @@
 namespace pelvora {
 namespace {
 
-using namespace std::chrono_literals;
 using test::FakeResponse;
 using test::waitUntil;
 
 const QString kUser = QStringLiteral("42");
 
-
-class OfflineRedeemRunsTest : public test::ComposedAppTest {
-protected:
-    // The connectivity probe answers `online`, as the service going away or coming back.
-    void probe(bool online)
-    {
-        service.on("GET", QStringLiteral("/health"),
-                   online ? FakeResponse::json(Json{{"ok", true}}) : FakeResponse::json(Json::object(), 503));
-        Clock::advance(5s);
-        test::await(ConnectivityService::instance().checkNow());
-    }
-};
+using OfflineRedeemRunsTest = test::ComposedAppTest;
 
 // The scan screen's upload is held by the service; home, opened over it, runs its synchronisation,
 // which finds the upload in flight and ends at once instead of waiting behind it.
@@ -56,7 +45,7 @@ TEST_F(OfflineRedeemRunsTest, ARunThatFindsTheUploadInFlightEndsAtOnceAndBothScr
     Clock::set(Clock::now());
 
     // Two redeems made offline; the service comes back while the scan screen is shown.
-    probe(false);
+    test::probeConnectivity(service, false);
     ASSERT_FALSE(ConnectivityService::instance().isOnline());
     const Json queue = Json::array({test::queuedRedeem("A"), test::queuedRedeem("B")});
     for (const Json& entry : queue)
@@ -65,7 +54,7 @@ TEST_F(OfflineRedeemRunsTest, ARunThatFindsTheUploadInFlightEndsAtOnceAndBothScr
         {"results", Json::array({Json{{"barcode", "A"}, {"ok", true}}, Json{{"barcode", "B"}, {"ok", true}}})}}));
     service.on("POST", QStringLiteral("/cards/offline-redeem"), answer.handler());
     const auto uploads = [this] { return service.requestsTo("POST", QStringLiteral("/cards/offline-redeem")); };
-    probe(true);
+    test::probeConnectivity(service, true);
     ASSERT_TRUE(waitUntil([&] { return answer.arrived() && offlineRedeemUploadInFlight(kUser); }));
 
     // Home over the scan screen finds both redeems pending and synchronises.

@@ -1,5 +1,5 @@
 // Starts of the real program on one data folder and on two: one program per folder.
-#include "x11_session.h"
+#include "display_test.h"
 
 #include "app/platform/desktop_services.h"
 
@@ -69,16 +69,8 @@ QMap<QString, QString> settledFiles(const QString& folder)
     return last;
 }
 
-class ProgramClaim : public ::testing::Test {
+class ProgramClaim : public PrivateDisplayTest {
 protected:
-    void SetUp() override
-    {
-        if (server_.display().isEmpty())
-            GTEST_FAIL() << "Xvfb did not start";
-        client_ = std::make_unique<XClient>(server_.display());
-        ASSERT_TRUE(client_->ok());
-    }
-
     void TearDown() override
     {
         for (auto& program : programs_) {
@@ -107,8 +99,6 @@ protected:
         return program;
     }
 
-    XvfbServer server_;
-    std::unique_ptr<XClient> client_;
     std::vector<std::unique_ptr<QProcess>> programs_;
 };
 

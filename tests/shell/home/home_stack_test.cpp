@@ -7,6 +7,7 @@
 #include "app/shell/sidebar/app_sidebar.h"
 
 #include "shell/composed_app.h"
+#include "support/connectivity_probe.h"
 #include "support/queued_redeem.h"
 
 #include <QAbstractButton>
@@ -24,14 +25,6 @@ const QString kUser = QStringLiteral("42");
 
 class HomeStackTest : public test::ComposedAppTest {
 protected:
-    void probe(bool online)
-    {
-        service.on("GET", QStringLiteral("/health"),
-                   online ? FakeResponse::json(Json{{"ok", true}}) : FakeResponse::json(Json::object(), 503));
-        Clock::advance(5s);
-        test::await(ConnectivityService::instance().checkNow());
-    }
-
     // The sidebar entry of `route` on the page shown, pressed as the user does.
     bool pressSidebar(const QString& route)
     {
@@ -79,7 +72,7 @@ TEST_F(HomeStackTest, TenStackedHomePagesSynchroniseOnceWhenTheConnectionComesBa
     Clock::set(Clock::now());
 
     // Offline, a redeem queued; then ten home pages, each opened from the sidebar over the last.
-    probe(false);
+    test::probeConnectivity(service, false);
     test::await(store.enqueueRedeem(kUser, test::queuedRedeem("A")));
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(pressSidebar(i % 2 ? QStringLiteral("/home") : QStringLiteral("/offline-sync"))) << "page " << i;
@@ -96,7 +89,7 @@ TEST_F(HomeStackTest, TenStackedHomePagesSynchroniseOnceWhenTheConnectionComesBa
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->offlineStatus().pendingCount, 1);
 
-    probe(true);
+    test::probeConnectivity(service, true);
     ASSERT_TRUE(waitUntil([&] { return calls("POST", "/cards/offline-redeem") == 1; }));
     // Every page's work has ended, whichever started some.
     ASSERT_TRUE(waitUntil([&] {
