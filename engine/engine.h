@@ -51,6 +51,9 @@ struct EngineProject {
     // Empty: the library's default entry point.
     std::string entryPoint;
     std::vector<std::string> entryPointArguments;
+    // Asked once the library is loaded, right before its entry point, which reads the
+    // application's stores: false ends the start there (no engine). Empty: always true.
+    std::function<bool()> mayEnter;
 };
 
 // A top-level window message as the host's window procedure received it.

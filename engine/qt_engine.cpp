@@ -161,6 +161,8 @@ public:
                          name.c_str());
             return;
         }
+        if (project.mayEnter && !project.mayEnter())
+            return;
         engine_ = std::make_unique<QtEngine>();
 
         auto* frame = new FrameWidget;

@@ -122,13 +122,13 @@ struct SharedJson {
 // Cache state shared by all instances.
 struct AuthSettingsCache {
     std::optional<Json> settings;
-    std::optional<TimePoint> cachedAt;
+    std::optional<MonotonicTime> cachedAt;
     SharedInFlight<SharedJson> inFlight;
 };
 
 struct SummaryCache {
     std::optional<Json> summary;
-    std::optional<TimePoint> cachedAt;
+    std::optional<MonotonicTime> cachedAt;
     QString userId;
     SharedInFlight<SharedJson> inFlight;
 };
@@ -156,7 +156,7 @@ QCoro::Task<SharedJson> fetchAuthSettings(SessionRefreshingHttpClient client)
     Json settings = auth && auth->is_object() ? *auth : Json::object();
     AuthSettingsCache& cache = authSettingsCache();
     cache.settings = settings;
-    cache.cachedAt = Clock::now();
+    cache.cachedAt = Clock::monotonicNow();
     co_return SharedJson(std::move(settings));
 }
 
@@ -168,7 +168,7 @@ QCoro::Task<SharedJson> fetchNotificationSummary(ApiService service, QString use
     Json summary = co_await ApiService::decodeObjectAsync(response);
     SummaryCache& cache = summaryCache();
     cache.summary = summary;
-    cache.cachedAt = Clock::now();
+    cache.cachedAt = Clock::monotonicNow();
     cache.userId = userId;
     co_return SharedJson(std::move(summary));
 }
@@ -473,7 +473,7 @@ QCoro::Task<Json> ApiService::supportMultipart(QString path, QByteArray bytes, Q
 QCoro::Task<Json> ApiService::getAuthSettings()
 {
     AuthSettingsCache& cache = authSettingsCache();
-    if (cache.settings && cache.cachedAt && Clock::now() - *cache.cachedAt < std::chrono::minutes(5))
+    if (cache.settings && cache.cachedAt && Clock::monotonicNow() - *cache.cachedAt < std::chrono::minutes(5))
         co_return Json(*cache.settings); // a copy: co_return of an lvalue moves from it
     const SharedJson fetched = co_await cache.inFlight.run(&fetchAuthSettings, http);
     co_return fetched.value;
@@ -484,7 +484,7 @@ void ApiService::replaceCachedAuthSettings(std::optional<Json> auth)
     AuthSettingsCache& cache = authSettingsCache();
     if (auth && auth->is_object()) {
         cache.settings = std::move(auth);
-        cache.cachedAt = Clock::now();
+        cache.cachedAt = Clock::monotonicNow();
     } else {
         cache.settings.reset();
         cache.cachedAt.reset();
@@ -497,7 +497,7 @@ QCoro::Task<Json> ApiService::getNotificationSummary()
     const QString userId = userIdOf(co_await ApiSession::currentUser());
     SummaryCache& cache = summaryCache();
     if (cache.summary && cache.cachedAt && cache.userId == userId
-        && Clock::now() - *cache.cachedAt < std::chrono::seconds(20))
+        && Clock::monotonicNow() - *cache.cachedAt < std::chrono::seconds(20))
         co_return Json(*cache.summary);
     const SharedJson fetched = co_await cache.inFlight.runFor(userId, &fetchNotificationSummary, *this, userId);
     co_return fetched.value;

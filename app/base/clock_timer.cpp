@@ -24,7 +24,7 @@ void forget(ClockTimer* timer)
     timers.erase(std::remove(timers.begin(), timers.end(), timer), timers.end());
 }
 
-std::int64_t setNowUs() { return Clock::now().time_since_epoch().count(); }
+std::int64_t setNowUs() { return Clock::monotonicNow().time_since_epoch().count(); }
 
 } // namespace
 

@@ -60,7 +60,7 @@ private:
     bool manual_ = false;
     bool manualActive_ = false;
     bool deliveryQueued_ = false;
-    std::int64_t deadlineUs_ = 0; // on the set clock, microseconds since the epoch
+    std::int64_t deadlineUs_ = 0; // on the set clock's monotonic reading, in microseconds
     std::uint64_t generation_ = 0; // renewed by every start and stop, so a queued delivery can tell
 };
 

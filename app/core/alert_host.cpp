@@ -36,7 +36,7 @@ AlertHost::TestHook& testHook()
 
 struct SnackState {
     QString fingerprint;
-    std::optional<TimePoint> shownAt;
+    std::optional<MonotonicTime> shownAt;
 };
 
 SnackState& snackState()
@@ -253,7 +253,7 @@ void AlertHost::showSnackBar(QWidget* context, const QString& message, std::chro
     const QString text = ErrorMessageService::sanitize(ErrorValue(message));
     const QString fingerprint = typeName(type) + QLatin1Char('|') + text.trimmed();
     SnackState& state = snackState();
-    const TimePoint now = Clock::now();
+    const MonotonicTime now = Clock::monotonicNow();
     if (state.shownAt && fingerprint == state.fingerprint && now - *state.shownAt < snackSuppression)
         return;
     state.fingerprint = fingerprint;

@@ -2,9 +2,11 @@
 
 #include "app/api/currency_formatter.h"
 #include "app/auth/app_permissions.h"
+#include "app/auth/encrypted_value_envelope.h"
 #include "app/base/async.h"
 #include "app/services/offline_session_service.h"
 #include "app/services/app_alert_service.h"
+#include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/services/connectivity_service.h"
@@ -18,6 +20,7 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "app/debtbook/debt_book_customer_screen.h"
 #include "app/debtbook/debt_book_reports.h"
+#include "app/platform/preferences.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
 
@@ -234,6 +237,26 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
         co_await syncAndRefresh(false);
 }
 
+namespace {
+
+// The storage that failed, where the device's own storage did; empty for any other failure.
+QString storageFailureTitle(const std::exception_ptr& failure, const AppLocalizer& texts)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoredValueUnavailable&) {
+        return texts.text(QStringLiteral("التخزين الآمن على الجهاز لا يستجيب"),
+                          QStringLiteral("The device's secure storage is not answering"));
+    } catch (const platform::PreferencesError&) {
+        return texts.text(QStringLiteral("ملف البيانات على الجهاز لا يُقرأ الآن"),
+                          QStringLiteral("The device's data file cannot be read now"));
+    } catch (...) {
+    }
+    return QString();
+}
+
+} // namespace
+
 QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
 {
     LiveGuard self(this);
@@ -264,9 +287,9 @@ QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
         co_return;
     syncing = false;
     refresh();
-    // Shown without a title.
+    // The service's failures are shown without a title; one of the device's storage names it.
     if (failure && showErrors)
-        co_await showDebtError(this, ErrorValue(failure), QString());
+        co_await showDebtError(this, ErrorValue(failure), storageFailureTitle(failure, AppLocalizer::of(this)));
 }
 
 QCoro::Task<void> DebtBookScreen::showCustomerDialog(std::optional<Json> customer)

@@ -45,6 +45,11 @@ MaintenanceManagementScreen::MaintenanceManagementScreen(QWidget* parent)
         if (ConnectivityService::instance().isOnline())
             ErrorHooks::detach(load());
     });
+    // A covered page loads once it is shown again.
+    connectivityCatchUp = new ShownCatchUp(this, [this] {
+        if (ConnectivityService::instance().isOnline() && pending > 0)
+            ErrorHooks::detach(load());
+    });
     connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
             &MaintenanceManagementScreen::handleConnectivity);
     texts = new LanguageTexts(this);

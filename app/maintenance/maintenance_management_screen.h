@@ -7,6 +7,7 @@
 #include "app/core/error_message_service.h"
 #include "app/core/widgets/language_texts.h"
 #include "app/core/widgets/made_rows.h"
+#include "app/core/widgets/shown_catch_up.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -158,6 +159,7 @@ private:
     bool started = false;
     int loadsDone = 0;
     ClockTimer syncRetry;
+    ShownCatchUp* connectivityCatchUp = nullptr;
     AppPermissions appPermissions;
 
     // The screen's own texts, set again in place on a change of language; the views drawn from the

@@ -199,7 +199,7 @@ void MaintenanceManagementScreen::scheduleSyncRetry()
 void MaintenanceManagementScreen::handleConnectivity(bool online)
 {
     if (online && pending > 0)
-        ErrorHooks::detach(load());
+        connectivityCatchUp->request();
     scheduleSyncRetry();
     render();
 }

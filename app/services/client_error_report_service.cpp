@@ -17,8 +17,8 @@ namespace {
 
 struct SuppressionState {
     QString lastVisibleFingerprint;
-    std::optional<TimePoint> lastVisibleAt;
-    QHash<QString, TimePoint> recentCrashFingerprints;
+    std::optional<MonotonicTime> lastVisibleAt;
+    QHash<QString, MonotonicTime> recentCrashFingerprints;
 };
 
 SuppressionState& suppression()
@@ -122,7 +122,7 @@ bool ClientErrorReportService::shouldReportCrash(const QString& message, const s
                                                  const QString& stackTrace)
 {
     const QString fingerprint = (stackTrace.isEmpty() ? message : stackTrace) + QChar(0x1F) + trimmedRoute(routeName);
-    const TimePoint now = Clock::now();
+    const MonotonicTime now = Clock::monotonicNow();
     auto& recent = suppression().recentCrashFingerprints;
     for (auto it = recent.begin(); it != recent.end();) {
         if (now - it.value() >= std::chrono::minutes(5))
@@ -177,7 +177,7 @@ QCoro::Task<void> ClientErrorReportService::reportVisibleError(std::optional<Jso
     SuppressionState& state = suppression();
     const QString fingerprint = title.trimmed() + QLatin1Char('|') + message.trimmed() + QLatin1Char('|')
         + trimmedRoute(routeName);
-    const TimePoint now = Clock::now();
+    const MonotonicTime now = Clock::monotonicNow();
     if (fingerprint == state.lastVisibleFingerprint && state.lastVisibleAt
         && now - *state.lastVisibleAt < std::chrono::seconds(8))
         co_return;

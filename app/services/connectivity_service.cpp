@@ -142,7 +142,7 @@ QCoro::Task<bool> ConnectivityService::checkNow()
 {
     if (probing)
         co_return online;
-    const TimePoint now = Clock::now();
+    const MonotonicTime now = Clock::monotonicNow();
     if (lastProbeStartedAt && now - *lastProbeStartedAt < std::chrono::seconds(4))
         co_return online;
     probing = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/base/clock.h"
 #include "app/base/clock_timer.h"
 #include "app/base/iso_time.h"
 
@@ -44,7 +45,7 @@ private:
     bool online = true;
     bool probing = false;
     bool monitoring = false;
-    std::optional<TimePoint> lastProbeStartedAt;
+    std::optional<MonotonicTime> lastProbeStartedAt;
     int consecutiveErrors = 0;
     ClockTimer timer; // on the clock, so a test can let the interval pass
 };

@@ -25,7 +25,7 @@ const QStringList contactKeys = {QStringLiteral("title"), QStringLiteral("suppor
 
 struct ContactCache {
     std::optional<ContactInfoService::Contact> contact;
-    std::optional<TimePoint> storedAt;
+    std::optional<MonotonicTime> storedAt;
     // The fetch leaves its result in the cache; every caller takes its own copy from there.
     SharedInFlight<void> inFlight;
     std::unique_ptr<ApiService> api;
@@ -102,7 +102,7 @@ QString ContactInfoService::address(const Contact& contact)
 QCoro::Task<ContactInfoService::Contact> ContactInfoService::getContactInfo(bool refresh)
 {
     ContactCache& state = cache();
-    if (!refresh && state.contact && state.storedAt && Clock::now() - *state.storedAt < cacheLifetime)
+    if (!refresh && state.contact && state.storedAt && Clock::monotonicNow() - *state.storedAt < cacheLifetime)
         co_return Contact(*state.contact);
     if (refresh)
         co_await state.inFlight.restart(&ContactInfoService::fetchContactInfo);
@@ -118,14 +118,14 @@ QCoro::Task<void> ContactInfoService::fetchContactInfo()
         // The service's "contact" map; the request gives up after 8 s.
         const Json answer = co_await api().getContactInfo();
         state.contact = mergedWithFallback(answer);
-        state.storedAt = Clock::now();
+        state.storedAt = Clock::monotonicNow();
     } catch (...) {
         // A first failure serves the built-in contact for the cache's lifetime; an expired cache
         // stays as it was and is tried again next time.
         if (!state.contact)
             state.contact = fallbackContact();
         if (!state.storedAt)
-            state.storedAt = Clock::now();
+            state.storedAt = Clock::monotonicNow();
     }
 }
 

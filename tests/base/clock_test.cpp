@@ -1,4 +1,7 @@
 #include "app/base/clock.h"
+#include "app/base/clock_timer.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +60,31 @@ TEST_F(ClockTest, AdvanceWithoutSetStartsFromRealTime)
     EXPECT_TRUE(Clock::isSet());
     EXPECT_GE(Clock::now(), before + hours(1));
     EXPECT_LE(Clock::now(), floor<microseconds>(system_clock::now()) + hours(1));
+}
+
+// A step of the system clock moves the wall reading only; time passing moves both, and a timer
+// waits on the monotonic one.
+TEST_F(ClockTest, AStepOfTheSystemClockLeavesTheMonotonicReadingAndTheTimersAlone)
+{
+    Clock::set(sys_days(year(2026) / 1 / 2));
+    const auto wall = Clock::now();
+    const auto monotonic = Clock::monotonicNow();
+    pelvora::ClockTimer timer;
+    timer.setSingleShot(true);
+    int fired = 0;
+    QObject::connect(&timer, &pelvora::ClockTimer::timeout, [&] { ++fired; });
+    timer.start(seconds(6));
+
+    Clock::stepWallClock(-hours(1));
+    EXPECT_EQ(Clock::now(), wall - hours(1));
+    EXPECT_EQ(Clock::monotonicNow(), monotonic);
+    Clock::advance(seconds(6));
+    EXPECT_EQ(Clock::now(), wall - hours(1) + seconds(6));
+    EXPECT_EQ(Clock::monotonicNow(), monotonic + seconds(6));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1) << "the timer is due six seconds on, whatever the wall clock says";
+
+    Clock::stepWallClock(hours(2));
+    EXPECT_EQ(Clock::now(), wall + hours(1) + seconds(6));
+    EXPECT_EQ(Clock::monotonicNow(), monotonic + seconds(6));
 }

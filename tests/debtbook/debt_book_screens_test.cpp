@@ -506,6 +506,31 @@ TEST_F(DebtBookScreensTest, ABookThatCannotBeReadIsNotSynchronised)
     }
 }
 
+// The sync button's failure while the book cannot be read is titled with the storage that failed,
+// not with the generic words of an unexpected failure.
+TEST_F(DebtBookScreensTest, TheSyncButtonNamesTheStorageThatCannotBeReadNow)
+{
+    const QList<test::StoredDataOutage> outages = test::storedDataOutages(fakes, DebtBookService::kKeyEntry, QStringLiteral("debt_book_"));
+    const QString titles[] = {QStringLiteral("التخزين الآمن على الجهاز لا يستجيب"), QStringLiteral("ملف البيانات على الجهاز لا يُقرأ الآن")};
+    ASSERT_EQ(outages.size(), 2);
+    storeBook();
+    await(DebtBookService().upsertCustomerLocally(kUser, QStringLiteral("18"), QStringLiteral("Omar N"), {}, {}));
+    auto* screen = openLoaded<DebtBookScreen>(DebtBookScreen::routeName);
+    ASSERT_TRUE(screen);
+    for (int i = 0; i < outages.size(); ++i) {
+        SCOPED_TRACE(outages[i].name);
+        const int before = int(dialogs.size());
+        outages[i].begin();
+        click(find<QWidget>("syncButton"));
+        expectDialogs(before + 1);
+        EXPECT_EQ(dialogs.last().title, titles[i]);
+        EXPECT_FALSE(dialogs.last().message.isEmpty());
+        EXPECT_NE(dialogs.last().title, test::arText("services_error_message_service.001"));
+        outages[i].end();
+        waitUntil([&] { return !screen->isSyncing(); });
+    }
+}
+
 TEST_F(DebtBookScreensTest, ArchiveListsByRemainingAmountAndReports)
 {
     Json archive = book();

@@ -132,5 +132,30 @@ TEST_F(ConnectivityTest, MonitoringStartsOnceAndProbesOnEveryTick)
     EXPECT_EQ(probes(), 4);
 }
 
+TEST_F(ConnectivityTest, ProbesGoOnEverySixSecondsWhenTheSystemClockIsSetBackOrForward)
+{
+    server->on("GET", "/health", FakeResponse::json(Json::object()));
+    ConnectivityService& connectivity = ConnectivityService::instance();
+    connectivity.startMonitoring();
+    const auto probed = [&](int count) { return probes() == count && !connectivity.isProbing(); };
+    ASSERT_TRUE(test::waitUntil([&] { return probed(1); }));
+    int expected = 1;
+    for (const std::chrono::microseconds step : {std::chrono::microseconds(-1h), std::chrono::microseconds(2h)}) {
+        SCOPED_TRACE(std::chrono::duration_cast<std::chrono::minutes>(step).count());
+        Clock::stepWallClock(step);
+        test::drainEvents();
+        EXPECT_EQ(probes(), expected) << "the step itself probes nothing";
+        for (int tick = 0; tick < 2; ++tick) {
+            Clock::advance(5999ms);
+            test::drainEvents();
+            EXPECT_EQ(probes(), expected);
+            Clock::advance(1ms);
+            ++expected;
+            ASSERT_TRUE(test::waitUntil([&] { return probed(expected); }));
+        }
+    }
+    EXPECT_TRUE(connectivity.isOnline());
+}
+
 } // namespace
 } // namespace pelvora

@@ -5,12 +5,12 @@
 #include "app/cards/scan/offline_card_service.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
-#include "app/base/keyed_serial_lock.h"
+#include "app/base/async.h"
 
 #include <QHash>
+#include <QTimer>
 
-#include <functional>
-
+#include <memory>
 #include <utility>
 
 namespace pelvora {
@@ -26,37 +26,36 @@ bool isAccepted(const Json& result)
     return ok && ok->is_boolean() && ok->get<bool>();
 }
 
-// The turn of one user's upload, shared by every run of the program. Apart from the store's own
-// lock, which a redeem made during the upload needs.
-KeyedSerialLock& uploadTurns()
+// The users whose queue is being uploaded, each with what its end fires. Apart from the store's
+// own lock, which a redeem made during the upload needs.
+QHash<QString, std::shared_ptr<detail::Event>>& uploadsInFlight()
 {
-    static KeyedSerialLock lock;
-    return lock;
+    static QHash<QString, std::shared_ptr<detail::Event>> uploads;
+    return uploads;
 }
 
-QHash<QString, int>& pendingUploads()
-{
-    static QHash<QString, int> counts;
-    return counts;
-}
-
-// Counts a run from the moment it asks for the turn until its upload has ended, on every path.
-class PendingUpload {
+// Marks the user's upload in flight for as long as it lives, on every path.
+class UploadInFlight {
 public:
-    explicit PendingUpload(QString userId) : userId(std::move(userId)) { ++pendingUploads()[this->userId]; }
-    ~PendingUpload()
+    explicit UploadInFlight(QString userId) : userId(std::move(userId))
     {
-        if (--pendingUploads()[userId] <= 0)
-            pendingUploads().remove(userId);
+        uploadsInFlight().insert(this->userId, ended);
     }
-    PendingUpload(const PendingUpload&) = delete;
-    PendingUpload& operator=(const PendingUpload&) = delete;
+    ~UploadInFlight()
+    {
+        uploadsInFlight().remove(userId);
+        // Those waiting go on from the event loop, not from inside the upload's end.
+        QTimer::singleShot(0, [ended = ended] { ended->fire(); });
+    }
+    UploadInFlight(const UploadInFlight&) = delete;
+    UploadInFlight& operator=(const UploadInFlight&) = delete;
 
 private:
     QString userId;
+    std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
 };
 
-QCoro::Task<OfflineRedeemSyncResult> uploadInTurn(ApiService api, QString userId, Json snapshot)
+QCoro::Task<OfflineRedeemSyncResult> upload(ApiService api, QString userId, Json snapshot)
 {
     const Json stored = co_await OfflineCardService().getRedeemQueue(userId, OfflineCardService::ReadMode::Strict);
     QSet<QString> queued;
@@ -75,7 +74,14 @@ QCoro::Task<OfflineRedeemSyncResult> uploadInTurn(ApiService api, QString userId
 
 } // namespace
 
-int offlineRedeemUploadsPending(const QString& userId) { return pendingUploads().value(userId); }
+bool offlineRedeemUploadInFlight(const QString& userId) { return uploadsInFlight().contains(userId); }
+
+QCoro::Task<void> offlineRedeemUploadEnded(QString userId)
+{
+    const std::shared_ptr<detail::Event> ended = uploadsInFlight().value(userId);
+    if (ended)
+        co_await ended->wait();
+}
 
 std::int64_t OfflineRedeemSyncResult::rejectedCount() const
 {
@@ -97,11 +103,13 @@ QCoro::Task<OfflineRedeemSyncResult> syncOfflineRedeemQueue(ApiService api, QStr
 {
     if (!queue.is_array() || queue.empty())
         co_return OfflineRedeemSyncResult();
-    const PendingUpload pending(userId);
-    std::function<QCoro::Task<OfflineRedeemSyncResult>()> upload = [api, userId, queue] {
-        return uploadInTurn(api, userId, queue);
-    };
-    co_return co_await uploadTurns().run<OfflineRedeemSyncResult>(userId, std::move(upload));
+    if (offlineRedeemUploadInFlight(userId)) {
+        OfflineRedeemSyncResult running;
+        running.alreadyRunning = true;
+        co_return running;
+    }
+    const UploadInFlight inFlight(userId);
+    co_return co_await upload(std::move(api), std::move(userId), std::move(queue));
 }
 
 QCoro::Task<OfflineRedeemSyncResult> applyOfflineRedeemAnswer(QString userId, Json uploaded, Json answer)

@@ -22,6 +22,9 @@ struct OfflineRedeemSyncResult {
     QSet<QString> acceptedBarcodes;
     // One history entry per answered queue entry, in queue order.
     Json outcomes = Json::array();
+    // The user's queue was already being uploaded by another run: this one sent nothing and ended
+    // at once (offlineRedeemUploadEnded tells when the other has).
+    bool alreadyRunning = false;
 
     std::int64_t rejectedCount() const;
 };
@@ -35,17 +38,22 @@ QCoro::Task<void> downloadOfflineCardCopy(ApiService api, QString userId);
 // sends nothing. Used by the scan screen's synchronisation and the home screen's background run.
 //
 // One upload of a user's queue at a time within the program: a call made while another is in
-// flight waits for it to end. In its turn the snapshot is narrowed to the entries still queued
-// (read strictly), so an entry another run has sent and had acknowledged meanwhile is not sent
-// again; when none is left, nothing is sent. An entry still queued after an answer (a rejected one)
-// goes again, as with any later run.
+// flight ends at once as already running (alreadyRunning), never waiting behind a request that may
+// take any time. The snapshot is narrowed to the entries still queued (read strictly), so an entry
+// another run has sent and had acknowledged meanwhile is not sent again; when none is left, nothing
+// is sent. An entry still queued after an answer (a rejected one) goes again, as with any later run.
 //
 // A failed upload passes to the caller with the store untouched: the queue only changes once the
 // answer has arrived.
 QCoro::Task<OfflineRedeemSyncResult> syncOfflineRedeemQueue(ApiService api, QString userId, Json queue);
 
-// The runs of this user that hold or wait for the upload turn (0 when none is uploading).
-int offlineRedeemUploadsPending(const QString& userId);
+// Whether an upload of this user's queue is in flight.
+bool offlineRedeemUploadInFlight(const QString& userId);
+
+// Ends once no upload of this user's queue is in flight: at once when none is, else after the one
+// in flight has ended, however it ended. For a screen whose run found the upload running and shows
+// its state.
+QCoro::Task<void> offlineRedeemUploadEnded(QString userId);
 
 // Applies the service's answer to the queue snapshot that was uploaded:
 // the entries whose barcode was accepted leave the queue (matched by their identity, so redeems

@@ -6,6 +6,7 @@
 #include "app/cards/scan/offline_status_views.h"
 #include "app/cards/scan/scan_card_presentation.h"
 #include "app/cards/scan/scan_card_presentation_policy.h"
+#include "app/core/widgets/shown_catch_up.h"
 #include "app/core/widgets/scan_widgets.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -195,6 +196,7 @@ ScanCardScreen::ScanCardScreen(Arguments arguments, QWidget* parent) : QWidget(p
     setObjectName(QStringLiteral("scanCardScreen"));
     useReadingOrderFocus(this);
     OfflineSessionService::setOfflineMode(args.offline);
+    connectivityCatchUp = new ShownCatchUp(this, [this] { catchUpWithConnectivity(); });
     connectivityConnection = connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
                                      &ScanCardScreen::handleConnectivityChanged);
     tickTimer.setInterval(std::chrono::milliseconds(tickIntervalMs));
@@ -795,7 +797,7 @@ void ScanCardScreen::refreshView()
     autoButton->setEnabled(!autoRedeemToggling);
     otherButtons->layout()->invalidate();
     if (auto* status = static_cast<OfflineStatusCard*>(offlineStatusCard))
-        status->setStatus(offlineSnapshot, offlineSyncRunning);
+        status->setStatus(offlineSnapshot, isOfflineSyncRunning());
 
     if (countButton) {
         countButton->setLabel(QString::number(offlineSnapshot.availableCount));

@@ -44,6 +44,8 @@ class ScanIconBadge;
 //
 // Every step after a wait first checks that the screen still exists; work still in flight when
 // the screen goes finishes on its own and touches nothing.
+class ShownCatchUp;
+
 class ScanCardScreen : public QWidget, public RouteAware {
     Q_OBJECT
 
@@ -91,7 +93,8 @@ public:
     bool isAutoRedeemToggling() const { return autoRedeemToggling; }
     const std::optional<QString>& autoRedeemedBarcode() const { return autoRedeemedCode; }
     const OfflineStatusSnapshot& offlineStatus() const { return offlineSnapshot; }
-    bool isOfflineSyncRunning() const { return offlineSyncRunning; }
+    // Its own synchronisation, or another screen's upload of the queue that its run found in flight.
+    bool isOfflineSyncRunning() const { return offlineSyncRunning || followingUpload; }
     // Offline and a sync is required: scanning is blocked until the next synchronisation.
     bool isOfflineUseBlocked() const { return args.offline && offlineSnapshot.syncRequired; }
     bool isScannerDialogOpen() const { return scannerDialogOpen; }
@@ -119,6 +122,7 @@ public:
 
     // ---- Offline ----
     QCoro::Task<void> syncOfflineCardsForCurrentUser();
+    QCoro::Task<void> followRedeemUpload(QString userId);
     QCoro::Task<void> refreshOfflineCardStatus();
     QCoro::Task<void> showOfflineStatusSheet();
 
@@ -201,6 +205,7 @@ private:
     QCoro::Task<bool> promptMoveOnlineIfAvailable(QString action);
     QCoro::Task<OfflineStatusSnapshot> resolveOfflineStatusSnapshot(QString userId);
     void handleConnectivityChanged(bool online);
+    void catchUpWithConnectivity();
     bool hasOfflineScanPermission() const;
     QString userId() const;
 
@@ -263,6 +268,7 @@ private:
     bool initialCodeSearched = false;
     OfflineStatusSnapshot offlineSnapshot;
     bool offlineSyncRunning = false;
+    bool followingUpload = false;
     bool expiredCopyCleared = false;
     bool routeSubscribed = false;
     int offlineTransferSlots = 0;
@@ -279,6 +285,7 @@ private:
     // On the settable clock, so tests drive the 25 s tick.
     ClockTimer tickTimer;
     QMetaObject::Connection connectivityConnection;
+    ShownCatchUp* connectivityCatchUp = nullptr;
 
     // ---- Widgets ----
     // The program's own texts of the screen, set again in place on a change of language.

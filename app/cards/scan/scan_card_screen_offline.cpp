@@ -12,6 +12,7 @@
 #include "app/cards/scan/offline_status_views.h"
 #include "app/cards/scan/scan_card_screen_dialogs.h"
 #include "app/services/app_alert_service.h"
+#include "app/core/widgets/shown_catch_up.h"
 #include "app/core/app_localizer.h"
 #include "app/core/bidi_text.h"
 #include "app/base/async.h"
@@ -305,6 +306,13 @@ void ScanCardScreen::handleConnectivityChanged(bool online)
 {
     if (!online)
         autoRedeemedCode.reset();
+    // The loads and the synchronisation wait until the screen is shown.
+    connectivityCatchUp->request();
+}
+
+void ScanCardScreen::catchUpWithConnectivity()
+{
+    const bool online = ConnectivityService::instance().isOnline();
     ErrorHooks::detach(refreshOfflineCardStatus());
     if (online) {
         ErrorHooks::detach(ensureOfflineTemporaryTransferSlots());
@@ -320,7 +328,7 @@ void ScanCardScreen::handleConnectivityChanged(bool online)
 
 QCoro::Task<void> ScanCardScreen::syncOfflineCardsForCurrentUser()
 {
-    if (offlineSyncRunning || !ConnectivityService::instance().isOnline())
+    if (offlineSyncRunning || followingUpload || !ConnectivityService::instance().isOnline())
         co_return;
     LiveGuard self(this);
     std::optional<Json> current = user;
@@ -346,9 +354,16 @@ QCoro::Task<void> ScanCardScreen::syncOfflineCardsForCurrentUser()
     try {
         const Json queue = co_await store.getRedeemQueue(id);
         co_await downloadOfflineCardCopy(ApiService(), id);
+        bool uploadRunning = false;
         if (!queue.empty())
-            co_await syncOfflineRedeemQueue(ApiService(), id, queue);
-        co_await store.recordLastSync(id, QStringLiteral("scan_screen"));
+            uploadRunning = (co_await syncOfflineRedeemQueue(ApiService(), id, queue)).alreadyRunning;
+        // The run that sends the queue records its own synchronisation.
+        if (uploadRunning) {
+            if (self)
+                ErrorHooks::detach(followRedeemUpload(id));
+        } else {
+            co_await store.recordLastSync(id, QStringLiteral("scan_screen"));
+        }
         if (self) {
             expiredCopyCleared = false;
             co_await refreshOfflineCardStatus();
@@ -379,13 +394,30 @@ QCoro::Task<void> ScanCardScreen::syncOfflineCardsForCurrentUser()
     }
 }
 
+QCoro::Task<void> ScanCardScreen::followRedeemUpload(QString userId)
+{
+    if (followingUpload)
+        co_return;
+    LiveGuard self(this);
+    followingUpload = true;
+    refreshView();
+    co_await offlineRedeemUploadEnded(userId);
+    if (!self)
+        co_return;
+    followingUpload = false;
+    // Shows the upload's outcome.
+    co_await refreshOfflineCardStatus();
+    if (self)
+        refreshView();
+}
+
 // ---- Status page ----
 
 QCoro::Task<void> ScanCardScreen::showOfflineStatusSheet()
 {
     OfflineStatusPage::Source source;
     source.snapshot = [this] { return offlineSnapshot; };
-    source.syncRunning = [this] { return offlineSyncRunning; };
+    source.syncRunning = [this] { return isOfflineSyncRunning(); };
     source.online = [] { return ConnectivityService::instance().isOnline(); };
     source.updateNow = [this] { ErrorHooks::detach(syncOfflineCardsForCurrentUser()); };
     auto* page = new OfflineStatusPage(std::move(source), offlineSnapshot, this);

@@ -104,10 +104,18 @@ QString pendingBadgeText(std::int64_t pendingCount)
     return pendingCount > 9 ? QStringLiteral("9+") : QString::number(pendingCount);
 }
 
-QString syncStatusText(bool syncing, std::int64_t pendingCount, const AppLocalizer& loc)
+QString unreadableCountText(const AppLocalizer& loc)
+{
+    return loc.text(QStringLiteral("لا يمكن قراءتها الآن"), QStringLiteral("Cannot be read now"));
+}
+
+QString syncStatusText(bool syncing, std::int64_t pendingCount, const AppLocalizer& loc, bool queueUnknown)
 {
     if (syncing)
         return loc.tr(QStringLiteral("screens_home_screen.064"));
+    // Never "nothing waiting" for a queue that cannot be read.
+    if (queueUnknown)
+        return loc.text(QStringLiteral("العمليات المعلّقة لا يمكن قراءتها الآن"), QStringLiteral("Pending work cannot be read now"));
     if (pendingCount > 0)
         return loc.tr(QStringLiteral("screens_home_screen.077"), {{QStringLiteral("count"), QString::number(pendingCount)}});
     return loc.tr(QStringLiteral("screens_home_screen.053"));

@@ -48,6 +48,9 @@ void dismissAnnouncementForGood(const QString& version);
 // ---- The sync status button ----
 // The pending count on the button's badge: the count, or "9+" above 9.
 QString pendingBadgeText(std::int64_t pendingCount);
-QString syncStatusText(bool syncing, std::int64_t pendingCount, const AppLocalizer& loc);
+QString syncStatusText(bool syncing, std::int64_t pendingCount, const AppLocalizer& loc, bool queueUnknown = false);
+
+// What a count that cannot be read now shows in its place.
+QString unreadableCountText(const AppLocalizer& loc);
 
 } // namespace pelvora

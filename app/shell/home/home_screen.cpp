@@ -22,6 +22,7 @@
 #include "app/shell/home/home_dialogs.h"
 #include "app/shell/home/home_notices.h"
 #include "app/shell/home/home_sync.h"
+#include "app/cards/scan/offline_redeem_sync.h"
 #include "app/shell/home/home_widgets.h"
 #include "app/services/navigator.h"
 
@@ -100,6 +101,7 @@ HomeScreen::HomeScreen(bool openSyncStatus, QWidget* parent)
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { ErrorHooks::detach(loadUser()); });
 
+    connectivityCatchUp = new ShownCatchUp(this, [this] { catchUpWithConnectivity(); });
     connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
             &HomeScreen::handleConnectivityChanged);
     // Offline mode may be switched from inside a signal of this page.
@@ -140,7 +142,7 @@ QList<HomeServiceItem> HomeScreen::serviceItems() const
     HomeServiceState state;
     state.offlineMode = OfflineSessionService::isOfflineMode();
     state.online = ConnectivityService::instance().isOnline();
-    state.syncing = syncing;
+    state.syncing = isSyncing();
     state.expired = status.expired;
     state.offlineWorkspace = offlineWorkspace;
     state.pendingCount = status.pendingCount;
@@ -193,13 +195,20 @@ void HomeScreen::changeEvent(QEvent* event)
 
 void HomeScreen::handleConnectivityChanged(bool online)
 {
+    // The session leaves offline mode whichever page is shown; the synchronisation and the redraw
+    // wait until this page is.
+    if (online && !lastOnline && OfflineSessionService::isOfflineMode())
+        OfflineSessionService::setOfflineMode(false);
+    connectivityCatchUp->request();
+}
+
+void HomeScreen::catchUpWithConnectivity()
+{
+    const bool online = ConnectivityService::instance().isOnline();
     const bool becameOnline = !lastOnline && online;
     lastOnline = online;
-    if (becameOnline) {
-        if (OfflineSessionService::isOfflineMode())
-            OfflineSessionService::setOfflineMode(false);
+    if (becameOnline)
         maybeSyncOfflineWorkspaceInBackground();
-    }
     redraw.now();
 }
 
@@ -355,7 +364,8 @@ void HomeScreen::loadLogo()
 
 void HomeScreen::maybeSyncOfflineWorkspaceInBackground()
 {
-    if (!canSyncWorkspace() || !ConnectivityService::instance().isOnline() || syncing)
+    // While another screen's upload of the queue runs, its end brings the page up to date.
+    if (!canSyncWorkspace() || !ConnectivityService::instance().isOnline() || syncing || followingUpload)
         return;
     if (status.pendingCount > 0 || status.storePendingCount > 0 || status.expired)
         ErrorHooks::detach(syncOfflineWorkspace(true));
@@ -384,6 +394,8 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
         const HomeSyncRun run = co_await runHomeSync(api, *user);
         if (!self)
             co_return;
+        if (run.redeemUploadRunning)
+            ErrorHooks::detach(followRedeemUpload(run.userId));
         co_await loadUser();
         if (!self)
             co_return;
@@ -403,6 +415,13 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
     }
     if (!self)
         co_return;
+    // What the failed run could not read (the keyring away, the preferences failing) shows as such,
+    // never as the counts read before.
+    if (failure) {
+        co_await loadUser();
+        if (!self)
+            co_return;
+    }
     if (failure && !triggeredAutomatically)
         AlertHost::showSnack(this,
                                    loc(this).tr(QStringLiteral("screens_home_screen.054")) + QStringLiteral(": ")
@@ -410,6 +429,23 @@ QCoro::Task<void> HomeScreen::syncOfflineWorkspace(bool triggeredAutomatically)
                                    std::chrono::seconds(4), AppAlertType::error);
     syncing = false;
     redraw.now();
+}
+
+QCoro::Task<void> HomeScreen::followRedeemUpload(QString userId)
+{
+    if (followingUpload)
+        co_return;
+    LiveGuard self(this);
+    followingUpload = true;
+    redraw.request();
+    co_await offlineRedeemUploadEnded(userId);
+    if (!self)
+        co_return;
+    followingUpload = false;
+    // Shows the upload's outcome.
+    co_await loadUser();
+    if (self)
+        redraw.now();
 }
 
 // ---- Navigation -----------------------------------------------------------------------------------
@@ -530,7 +566,8 @@ QList<HomeSyncStatusRow> HomeScreen::syncStatusRows() const
     const AppLocalizer l = loc(this);
     const QString unavailable = l.tr(QStringLiteral("shared.local_data_unavailable"));
     QList<HomeSyncStatusRow> rows;
-    rows.append({l.tr(QStringLiteral("screens_home_screen.090")), syncStatusText(statusFixed.syncing, statusFixed.pendingCount, l)});
+    rows.append({l.tr(QStringLiteral("screens_home_screen.090")),
+                 syncStatusText(statusFixed.syncing, statusFixed.pendingCount, l, statusFixed.queueUnknown)});
     rows.append({l.tr(QStringLiteral("screens_home_screen.091")), formatSyncTimestamp(statusFixed.lastSyncAt, l)});
     if (status.cardsUnavailable)
         rows.append({l.tr(QStringLiteral("screens_home_screen.100")), unavailable, true});
@@ -539,7 +576,10 @@ QList<HomeSyncStatusRow> HomeScreen::syncStatusRows() const
                      l.tr(QStringLiteral("screens_home_screen.101"),
                           {{QStringLiteral("available"), QString::number(status.availableCount)},
                            {QStringLiteral("cached"), QString::number(status.cachedCount)}})});
-    rows.append({l.tr(QStringLiteral("screens_home_screen.102")), QString::number(status.pendingCount)});
+    if (status.cardsUnavailable)
+        rows.append({l.tr(QStringLiteral("screens_home_screen.102")), unreadableCountText(l), true});
+    else
+        rows.append({l.tr(QStringLiteral("screens_home_screen.102")), QString::number(status.pendingCount)});
     const QString storeLabel = l.text(QStringLiteral("عمليات إدارة المخزون المعلقة"), QStringLiteral("Pending store operations"));
     if (status.storeUnavailable)
         rows.append({storeLabel, unavailable, true});
@@ -560,9 +600,9 @@ QCoro::Task<void> HomeScreen::showSyncStatusSheet()
     if (statusPage)
         co_return;
     // The first two rows stay as they were when the page opened.
-    statusFixed = {syncing, status.pendingCount, status.lastSyncAt};
+    statusFixed = {isSyncing(), status.pendingCount, status.lastSyncAt, status.cardsUnavailable};
     auto* sheet = new HomeSyncStatusPage(syncStatusRows(),
-                                         !syncing && ConnectivityService::instance().isOnline(),
+                                         !isSyncing() && ConnectivityService::instance().isOnline(),
                                          [this] { ErrorHooks::detach(syncOfflineWorkspace(false)); },
                                          [this] { ErrorHooks::detach(loadUser()); }, this);
     statusPage = sheet;
@@ -614,11 +654,11 @@ void HomeScreen::updateTopBar()
     syncButton->setVisible(!sessionRecovery && canSyncWorkspace());
     const AppPermissions permissions = AppPermissions::fromUser(currentUser);
     syncButton->setEnabled(offlineWorkspace || permissions.canOpenCardTools());
-    QString tooltip = syncStatusText(syncing, status.pendingCount, loc(this));
+    QString tooltip = syncStatusText(isSyncing(), status.pendingCount, loc(this), status.cardsUnavailable);
     // The count leaves out what cannot be read now: said, never shown as nothing pending.
-    if (status.partUnavailable() && !syncing)
+    if (status.partUnavailable() && !isSyncing())
         tooltip += QLatin1Char('\n') + loc(this).tr(QStringLiteral("shared.local_data_unavailable"));
-    syncButton->setState(syncing, status.pendingCount, status.partUnavailable(), tooltip);
+    syncButton->setState(isSyncing(), status.pendingCount, status.partUnavailable(), tooltip);
     const bool offline = OfflineSessionService::isOfflineMode();
     for (AppNotificationAction* bell : page->appBar()->findChildren<AppNotificationAction*>())
         bell->setVisible(!offline);
@@ -687,7 +727,7 @@ void HomeScreen::rebuild()
     updateTopBar();
     if (statusPage)
         statusPage->setContent(syncStatusRows(),
-                               !syncing && ConnectivityService::instance().isOnline());
+                               !isSyncing() && ConnectivityService::instance().isOnline());
     emit rebuilt();
 }
 

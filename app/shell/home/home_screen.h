@@ -6,6 +6,7 @@
 #include "app/base/async.h"
 #include "app/base/clock_timer.h"
 #include "app/core/widgets/page_redraw.h"
+#include "app/core/widgets/shown_catch_up.h"
 #include "app/platform/subscription.h"
 #include "app/services/app_route_observer.h"
 #include "app/shell/home/home_offline_status.h"
@@ -58,7 +59,10 @@ public:
     // A load of the user (the first one or a later refresh) is running.
     bool isLoadRunning() const { return loadInFlight.inFlight(); }
     bool isSessionRecovery() const { return sessionRecovery; }
-    bool isSyncing() const { return syncing; }
+    // Its own run, or another screen's upload of the queue that its run found in flight.
+    bool isSyncing() const { return syncing || followingUpload; }
+    // Its own run of the synchronisation.
+    bool isSyncRunning() const { return syncing; }
     bool hasOfflineWorkspace() const { return offlineWorkspace; }
     bool isBalanceVisible() const { return balanceVisible; }
     const HomeOfflineStatus& offlineStatus() const { return status; }
@@ -94,6 +98,7 @@ private:
     void maybeSyncOfflineWorkspaceInBackground();
     QCoro::Task<void> syncOfflineWorkspace(bool triggeredAutomatically = false);
     bool canSyncWorkspace() const;
+    QCoro::Task<void> followRedeemUpload(QString userId);
 
     // ---- Navigation ----
     void openRoute(const QString& route, bool allowOffline = false, const QVariantMap& arguments = {});
@@ -116,6 +121,7 @@ private:
     QWidget* buildContent();
     void updateTopBar();
     void handleConnectivityChanged(bool online);
+    void catchUpWithConnectivity();
     void loadLogo();
     QString currentRouteName() const;
 
@@ -126,6 +132,7 @@ private:
     SharedInFlight<void> loadInFlight;
     bool offlineWorkspace = false;
     bool syncing = false;
+    bool followingUpload = false;
     bool securityPromptShown = false;
     bool securityPromptChecking = false;
     bool balanceVisible = true;
@@ -138,6 +145,7 @@ private:
     AuthService auth;
     platform::Subscription balanceSubscription;
     ClockTimer tick;
+    ShownCatchUp* connectivityCatchUp = nullptr;
     bool subscribedToRouteObserver = false;
     // Before the redraw helper: making it may announce the locale, and changeEvent reads this.
     bool started = false;
@@ -156,6 +164,7 @@ private:
         bool syncing = false;
         std::int64_t pendingCount = 0;
         std::optional<QString> lastSyncAt;
+        bool queueUnknown = false;
     } statusFixed;
     QString logoAddress;
     std::optional<QImage> logoImage;

@@ -55,6 +55,7 @@ QCoro::Task<void> sendRedeemQueue(std::shared_ptr<HomeSyncRun> run)
     const OfflineRedeemSyncResult result = co_await syncOfflineRedeemQueue(run->api, run->userId, run->queue);
     run->sentCount = result.sentCount;
     run->rejectedCount = result.rejectedCount();
+    run->redeemUploadRunning = result.alreadyRunning;
 }
 
 // The user's record follows what the run changed on the service; a failure here is not the run's.
@@ -71,7 +72,8 @@ QCoro::Task<void> recordSync(std::shared_ptr<HomeSyncRun> run)
 {
     if (!run->offlineScan)
         co_return;
-    const bool sentQueue = run->queue.is_array() && !run->queue.empty();
+    // The run that sends the queue records its own synchronisation.
+    const bool sentQueue = run->queue.is_array() && !run->queue.empty() && !run->redeemUploadRunning;
     co_await OfflineCardService().recordLastSync(run->userId,
                                                  sentQueue ? QStringLiteral("queue") : QStringLiteral("inventory"));
 }

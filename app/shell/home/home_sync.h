@@ -26,6 +26,8 @@ struct HomeSyncRun {
     // Set when the queue was sent.
     std::int64_t sentCount = 0;
     std::int64_t rejectedCount = 0;
+    // The queue was being uploaded by another run already: this one did not send it.
+    bool redeemUploadRunning = false;
 
     bool mayRun() const { return offlineScan || debtBook || store; }
 };

@@ -595,7 +595,7 @@ QCoro::Task<void> AppSidebar::loadUser()
     LiveGuard self(this);
     // A copy: the sidebar may be gone when the answers arrive.
     AuthService service = auth;
-    const TimePoint now = Clock::now();
+    const MonotonicTime now = Clock::monotonicNow();
     if (!lastUserRefresh || now - *lastUserRefresh >= std::chrono::seconds(userRefreshSeconds)) {
         lastUserRefresh = now;
         try {

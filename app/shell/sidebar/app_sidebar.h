@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/auth/auth_service.h"
-#include "app/base/iso_time.h"
+#include "app/base/clock.h"
 #include "app/base/json.h"
 
 #include <QCoro/QCoroTask>
@@ -129,7 +129,7 @@ private:
     bool rebuilding = false;
     bool rebuildPending = false;
 
-    static inline std::optional<TimePoint> lastUserRefresh;
+    static inline std::optional<MonotonicTime> lastUserRefresh;
 };
 
 } // namespace pelvora

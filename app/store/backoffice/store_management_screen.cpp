@@ -11,6 +11,7 @@
 #include "app/core/bidi_text.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/shown_catch_up.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
 #include "app/core/widgets/page_redraw.h"
@@ -175,6 +176,11 @@ StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
     stack->addWidget(new ResponsiveScaffoldContainer(main, 1200, QMargins(16, 16, 16, 16), false));
     page->setBody(stack);
 
+    // A covered page sends its queue once it is shown again.
+    connectivityCatchUp = new ShownCatchUp(this, [this] {
+        if (ConnectivityService::instance().isOnline() && !pending.empty())
+            ErrorHooks::detach(sync());
+    });
     connect(&ConnectivityService::instance(), &ConnectivityService::isOnlineChanged, this,
             &StoreManagementScreen::handleConnectivity);
     bindKeys();
@@ -432,7 +438,7 @@ QCoro::Task<void> StoreManagementScreen::showLocalThenSync(bool withSync)
 void StoreManagementScreen::handleConnectivity(bool online)
 {
     if (online && !pending.empty())
-        ErrorHooks::detach(sync());
+        connectivityCatchUp->request();
     rebuild();
 }
 

@@ -27,6 +27,7 @@ namespace pelvora {
 class AppPermissions;
 class PageRedraw;
 class PageScaffold;
+class ShownCatchUp;
 class PelveraButton;
 class PelveraSpinner;
 
@@ -235,6 +236,7 @@ private:
 
     PageScaffold* page = nullptr;
     PageRedraw* redraw = nullptr;
+    ShownCatchUp* connectivityCatchUp = nullptr;
     QStackedWidget* stack = nullptr;
     QToolButton* syncButton = nullptr;
     PelveraSpinner* syncSpinner = nullptr;

@@ -1,5 +1,5 @@
 // The scan screen's and home's synchronisation runs in the composed program: the scan screen stays
-// alive under a pushed home, and both start when the connection comes back.
+// alive under a pushed home while its upload is in flight.
 
 #include "app/cards/scan/offline_card_service.h"
 #include "app/cards/scan/offline_redeem_sync.h"
@@ -8,6 +8,7 @@
 
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
+#include "support/connectivity_probe.h"
 #include "support/queued_redeem.h"
 
 #include <chrono>
@@ -15,26 +16,16 @@
 namespace pelvora {
 namespace {
 
-using namespace std::chrono_literals;
 using test::FakeResponse;
 using test::waitUntil;
 
 const QString kUser = QStringLiteral("42");
 
+using OfflineRedeemRunsTest = test::ComposedAppTest;
 
-class OfflineRedeemRunsTest : public test::ComposedAppTest {
-protected:
-    // The connectivity probe answers `online`, as the service going away or coming back.
-    void probe(bool online)
-    {
-        service.on("GET", QStringLiteral("/health"),
-                   online ? FakeResponse::json(Json{{"ok", true}}) : FakeResponse::json(Json::object(), 503));
-        Clock::advance(5s);
-        test::await(ConnectivityService::instance().checkNow());
-    }
-};
-
-TEST_F(OfflineRedeemRunsTest, BothRunsStartedTogetherSendEachQueuedRedeemOnce)
+// The scan screen's upload is held by the service; home, opened over it, runs its synchronisation,
+// which finds the upload in flight and ends at once instead of waiting behind it.
+TEST_F(OfflineRedeemRunsTest, ARunThatFindsTheUploadInFlightEndsAtOnceAndBothScreensShowItsOutcome)
 {
     onboardingSeen();
     signIn(user(Json{{"canScanCards", true}, {"canRedeemCards", true}, {"canOfflineCardScan", true}}));
@@ -53,35 +44,36 @@ TEST_F(OfflineRedeemRunsTest, BothRunsStartedTogetherSendEachQueuedRedeemOnce)
     ASSERT_TRUE(scan && waitUntil([&] { return !scan->isLoading(); }));
     Clock::set(Clock::now());
 
-    // Two redeems made offline, then home over the scan screen.
-    probe(false);
+    // Two redeems made offline; the service comes back while the scan screen is shown.
+    test::probeConnectivity(service, false);
     ASSERT_FALSE(ConnectivityService::instance().isOnline());
     const Json queue = Json::array({test::queuedRedeem("A"), test::queuedRedeem("B")});
     for (const Json& entry : queue)
         test::await(store.enqueueRedeem(kUser, entry));
-    const QPointer<HomeScreen> home = open<HomeScreen>(QStringLiteral("/home"), {}, true);
-    ASSERT_TRUE(home);
-    ASSERT_TRUE(scan) << "the scan screen stays under home";
-    ASSERT_TRUE(waitUntil([&] { return home && !home->isLoadRunning() && home->offlineStatus().pendingCount == 2; }));
-
     test::HeldAnswer answer(FakeResponse::json(Json{
         {"results", Json::array({Json{{"barcode", "A"}, {"ok", true}}, Json{{"barcode", "B"}, {"ok", true}}})}}));
     service.on("POST", QStringLiteral("/cards/offline-redeem"), answer.handler());
     const auto uploads = [this] { return service.requestsTo("POST", QStringLiteral("/cards/offline-redeem")); };
+    test::probeConnectivity(service, true);
+    ASSERT_TRUE(waitUntil([&] { return answer.arrived() && offlineRedeemUploadInFlight(kUser); }));
 
-    // The service comes back: both runs start; the second finds the first's upload in flight.
-    probe(true);
-    ASSERT_TRUE(waitUntil([&] { return answer.arrived() && offlineRedeemUploadsPending(kUser) == 2; }))
-        << "uploads pending: " << offlineRedeemUploadsPending(kUser);
-    ASSERT_TRUE(scan && home);
+    // Home over the scan screen finds both redeems pending and synchronises.
+    const QPointer<HomeScreen> home = open<HomeScreen>(QStringLiteral("/home"), {}, true);
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(waitUntil([&] { return home && !home->isLoadRunning() && home->isSyncing() && !home->isSyncRunning(); }))
+        << "home's run did not end at once";
+    ASSERT_TRUE(scan) << "the scan screen stays under home";
     EXPECT_TRUE(scan->isOfflineSyncRunning());
-    EXPECT_TRUE(home->isSyncing());
+    EXPECT_TRUE(home->isSyncing()) << "home shows the upload in flight";
     test::drainEvents();
     EXPECT_EQ(uploads().size(), 1);
 
     ASSERT_TRUE(answer.deliver(QStringLiteral("/cards/offline-redeem")));
-    ASSERT_TRUE(waitUntil([&] { return offlineRedeemUploadsPending(kUser) == 0 && scan && !scan->isOfflineSyncRunning() &&
-                                       home && !home->isSyncing(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !offlineRedeemUploadInFlight(kUser) && scan && !scan->isOfflineSyncRunning() && home && !home->isSyncing()
+            && !home->isLoadRunning() && home->offlineStatus().pendingCount == 0;
+    })) << "home shows the upload's outcome";
+    EXPECT_TRUE(scan->offlineStatus().lastSyncAt) << "the scan screen shows its synchronisation";
 
     ASSERT_EQ(uploads().size(), 1) << "each queued redeem is posted once";
     EXPECT_EQ(uploads()[0].json()["items"], queue);

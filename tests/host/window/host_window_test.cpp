@@ -1,5 +1,5 @@
 // Starts the real program on a private X server and treats it as a user would.
-#include "x11_session.h"
+#include "display_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +12,13 @@ namespace {
 
 const std::string kTitle = "Pelvora | بيلفورا";
 
-class HostProgram : public ::testing::Test {
+class HostProgram : public PrivateDisplayTest {
 protected:
     void SetUp() override
     {
-        if (server_.display().isEmpty())
-            GTEST_FAIL() << "Xvfb did not start";
-        client_ = std::make_unique<XClient>(server_.display());
-        ASSERT_TRUE(client_->ok());
+        PrivateDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(dataFolder_.isValid());
         program_.setProcessEnvironment(programEnvironment(server_.display(), dataFolder_.path()));
         program_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -35,9 +34,7 @@ protected:
         }
     }
 
-    XvfbServer server_;
     QTemporaryDir dataFolder_;
-    std::unique_ptr<XClient> client_;
     QProcess program_;
 };
 

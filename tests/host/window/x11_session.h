@@ -141,6 +141,59 @@ public:
         return found;
     }
 
+    // The title of the viewable top-level window on top of all others; empty when none is shown.
+    std::optional<std::string> topmostTitle()
+    {
+        auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree)
+            return std::nullopt;
+        std::optional<std::string> found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        // Children come bottom first.
+        for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                found = title(children[i]);
+            std::free(attributes);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    // The viewable top-level windows with this title.
+    int countWindows(const std::string& wanted)
+    {
+        auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree)
+            return 0;
+        int count = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && title(children[i]) == wanted)
+                ++count;
+            std::free(attributes);
+        }
+        std::free(tree);
+        return count;
+    }
+
+    // A plain window of this client's, titled `name`, covering the screen's top left; shown on top.
+    xcb_window_t showCover(const std::string& name)
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1600, 900, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, netWmName_, utf8String_, 8,
+                            uint32_t(name.size()), name.data());
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return window;
+    }
+
     // What a window manager sends when the user clicks the close button.
     void requestClose(xcb_window_t window)
     {

@@ -103,6 +103,9 @@ TEST_F(HomeNoticesTest, SyncStatusButtonTexts)
               QStringLiteral("You have 4 pending cards to sync, and new offline cards will also be downloaded."));
     EXPECT_EQ(syncStatusText(false, 0, english),
               QStringLiteral("The latest offline cards were downloaded and the local workspace was updated."));
+    // A queue that cannot be read is neither some nor none.
+    EXPECT_EQ(syncStatusText(false, 0, english, true), QStringLiteral("Pending work cannot be read now"));
+    EXPECT_EQ(unreadableCountText(english), QStringLiteral("Cannot be read now"));
 }
 
 } // namespace

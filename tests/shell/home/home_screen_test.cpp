@@ -443,6 +443,50 @@ TEST_F(HomeScreenTest, AStoreQueueThatCannotBeReadNowIsSaidSoOnTheBadgeAndReadAg
     }
 }
 
+// The redeem queue stops being readable while home shows its count: the next run fails, and home
+// then shows the queue as unknown, never the count from before; once readable, the count is back.
+TEST_F(HomeScreenTest, AQueueThatCannotBeReadNowIsShownAsUnknownNotAsTheCountFromBefore)
+{
+    Clock::set(Clock::now());
+    await(store.recordLastSync("7", "queue"));
+    for (const char* barcode : {"A", "B"})
+        await(store.enqueueRedeem("7", queued(barcode)));
+    server->on("GET", "/cards/offline-cache", FakeResponse::json(Json{{"cards", Json::array()}, {"settings", Json::object()}}));
+    server->on("POST", "/cards/offline-redeem", FakeResponse::json(Json{{"message", "down"}}, 503));
+    // The preferences failing the queue's reads; the keyring going away after the store's key was
+    // read leaves the queue readable, and its count true.
+    const test::StoredDataOutage outage =
+        test::storedDataOutages(fakes, OfflineCardService::kKeyEntry, OfflineCardService::kQueuePrefix)[1];
+    const QString unknown = QStringLiteral("العمليات المعلّقة لا يمكن قراءتها الآن");
+    HomeScreen* home = openHome(kDriver);
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return HomeScreenProbe::idle(*home); }));
+    HomeSyncStatusButton* button = HomeScreenProbe::syncButton(*home);
+    ASSERT_EQ(button->badgeText(), QStringLiteral("2"));
+    outage.begin();
+    Clock::advance(std::chrono::milliseconds(HomeScreen::tickMilliseconds));
+    ASSERT_TRUE(waitUntil([&] { return home->offlineStatus().cardsUnavailable && HomeScreenProbe::idle(*home); }));
+    EXPECT_EQ(button->badgeText(), QStringLiteral("!"));
+    EXPECT_TRUE(button->toolTip().startsWith(unknown)) << button->toolTip().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    HomeSyncStatusPage* page = home->syncStatusPage();
+    ASSERT_NE(page, nullptr);
+    const QString waitingLabel = AppLocalizer(QLocale(QLocale::Arabic)).tr(QStringLiteral("screens_home_screen.102"));
+    const QList<HomeSyncStatusRow> rows = page->rows();
+    const auto waiting =
+        std::find_if(rows.begin(), rows.end(), [&](const HomeSyncStatusRow& row) { return row.label == waitingLabel; });
+    ASSERT_NE(waiting, rows.end());
+    EXPECT_EQ(waiting->value, QStringLiteral("لا يمكن قراءتها الآن"));
+    EXPECT_EQ(rows.first().value, unknown);
+    QTest::keyClick(page, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return home->syncStatusPage() == nullptr; }));
+    outage.end();
+    await(HomeScreenProbe::load(*home));
+    ASSERT_TRUE(waitUntil([&] { return !home->offlineStatus().cardsUnavailable && HomeScreenProbe::idle(*home); }));
+    EXPECT_EQ(button->badgeText(), QStringLiteral("2"));
+    EXPECT_TRUE(snacks.isEmpty()) << "background runs are silent";
+}
+
 TEST_F(HomeScreenTest, ExpiredOfflineAccessStopsTheScanAndStartsABackgroundRun)
 {
     Clock::set(Clock::now());

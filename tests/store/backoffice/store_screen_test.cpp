@@ -308,7 +308,8 @@ TEST_F(StoreScreenTest, TheConnectionReturningSynchronisesOnlyWithWorkPending)
     ASSERT_EQ(labelTexts(QStringLiteral("pendingSyncNoticeText")).size(), 1);
     const int posts = int(server->requestsTo("POST", "/store-management/sync").size());
     emit ConnectivityService::instance().isOnlineChanged(true);
-    EXPECT_TRUE(screen->isSyncing());
+    // Started from the event loop, once the change has been told to every page.
+    EXPECT_TRUE(waitUntil([&] { return int(server->requestsTo("POST", "/store-management/sync").size()) > posts; }));
     waitIdle();
     EXPECT_GT(int(server->requestsTo("POST", "/store-management/sync").size()), posts);
 }
