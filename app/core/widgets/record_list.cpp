@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -44,6 +46,7 @@ constexpr int kCardTitleLines = 2;
 // Columns are measured on their longest texts only: this many of them.
 constexpr int kSample = 24;
 constexpr int kIconSize = 20;
+constexpr int kSortArrow = 18;
 constexpr int kActionHeight = 36;
 // The least a list shows before its page scrolls instead.
 constexpr int kLeastRows = 5;
@@ -155,6 +158,8 @@ public:
         painter->setPen(AppTheme::line);
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         const Qt::LayoutDirection direction = option.direction;
+        // Texts read in the list's direction: an amount's sign after its figure in either language.
+        painter->setLayoutDirection(direction);
         const QRect inner = innerRect(option.rect);
         const auto kind = CellKind(index.data(RecordListModel::KindRole).toInt());
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -300,6 +305,7 @@ public:
         const Qt::LayoutDirection direction = option.direction;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        painter->setLayoutDirection(direction);
         const QRect frame = cardRect(option.rect);
         const bool selected = option.state & QStyle::State_Selected;
         painter->setPen(QPen(selected ? AppTheme::primaryTeal : (card.border.isValid() ? card.border : AppTheme::line), selected ? 2 : 1));
@@ -315,6 +321,11 @@ public:
             const QRect action = actionRect(option.rect, direction);
             icons().paint(*painter, action.adjusted(8, 8, -8, -8), "more-vert"_icon, AppTheme::ink, direction);
             inner = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(kActionHeight + 4), 0));
+        }
+        if (!card.mark.isEmpty()) {
+            const QRect mark = QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignVCenter, QSize(kIconSize, kIconSize), inner);
+            icons().paint(*painter, mark, card.mark, AppTheme::mutedText, direction);
+            inner = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(kIconSize + 10), 0));
         }
         QRect texts = inner;
         if (!card.figure.isEmpty()) {
@@ -634,6 +645,8 @@ RecordList::RecordList(const QString& objectName, QWidget* parent) : QWidget(par
                               .arg(kCellPad));
     // The model's own order until a header is clicked.
     tableView->setSortingEnabled(true);
+    // The sorted column makes room for its arrow.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { fitColumns(); });
     tableView->setStyleSheet(QStringLiteral("QTableView{background:white;border:1px solid %1;border-radius:12px;}").arg(AppTheme::line.name()));
     modes->addWidget(tableView);
 
@@ -808,6 +821,19 @@ bool RecordList::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (view && event->type() == QEvent::Wheel && watched == view->viewport() && page) {
+        // The page moves first: its blocks above the list scroll away before the rows do, and the
+        // page comes back down only once the rows are at their top.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* pageBar = page->verticalScrollBar();
+        const int delta = wheel->angleDelta().y();
+        if ((delta < 0 && pageBar->value() < pageBar->maximum()) || (delta > 0 && view->verticalScrollBar()->value() == 0 && pageBar->value() > 0)) {
+            QApplication::sendEvent(page->viewport(), event);
+            return true;
+        }
+    }
+    if (page && watched == page->viewport() && event->type() == QEvent::Resize)
+        updateGeometry();
     if (view && event->type() == QEvent::Resize && watched == view->viewport())
         // A vertical bar that comes or goes changes the room the columns share.
         QMetaObject::invokeMethod(this, [this] { fitColumns(); }, Qt::QueuedConnection);
@@ -826,6 +852,23 @@ bool RecordList::eventFilter(QObject* watched, QEvent* event)
         // The keyboard lands on the first row rather than on nothing.
         view->setCurrentIndex(proxy->index(0, 0));
     return QWidget::eventFilter(watched, event);
+}
+
+void RecordList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The page the list scrolls in, if any: the list may take a whole screen of it.
+    QScrollArea* found = nullptr;
+    for (QWidget* up = parentWidget(); up && !found; up = up->parentWidget())
+        found = qobject_cast<QScrollArea*>(up);
+    if (found != page) {
+        if (page)
+            page->viewport()->removeEventFilter(this);
+        page = found;
+        if (page)
+            page->viewport()->installEventFilter(this);
+        updateGeometry();
+    }
 }
 
 void RecordList::resizeEvent(QResizeEvent* event)
@@ -874,11 +917,13 @@ void RecordList::measure()
     const QFontMetrics headMetrics(tableView->horizontalHeader()->font());
     const QFontMetrics captionMetrics(AppTheme::caption().font());
     naturalWidths.clear();
+    headWidths.clear();
     samples.clear();
     for (int c = 0; c < columns.size(); ++c) {
         samples.append(longestRows(rows, c));
-        // The heading whole, with room for the sort arrow.
-        int width = advance(headMetrics, columns[c].title) + 2 * kCellPad + 18;
+        // The heading whole; the sorted column gets room for its arrow when it is fitted.
+        int width = advance(headMetrics, columns[c].title) + 2 * kCellPad;
+        headWidths.append(width);
         for (int r : samples.last()) {
             const ListCell& cell = rows[r].cells.value(c);
             switch (columns[c].kind) {
@@ -921,29 +966,77 @@ void RecordList::fitColumns()
     measure();
     const QList<ListColumn>& columns = source->columns();
     QHeaderView* header = tableView->horizontalHeader();
-    // Names share what the other columns leave; below their least the table scrolls sideways.
     const int room = std::max(0, tableView->viewport()->width());
-    int fixed = 0;
-    int names = 0;
-    int namesNatural = 0;
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns[c].kind == CellKind::Name) {
-            ++names;
-            namesNatural += naturalWidths[c];
-        } else {
-            fixed += naturalWidths[c];
-        }
-    }
-    const int spare = room - fixed;
+    const int sorted = header->sortIndicatorSection();
     QList<int> widths = naturalWidths;
-    if (names > 0) {
+    // What each column may go down to: a name to its least, a code to its heading (its end then
+    // shortened, the whole in its tooltip); an amount, a chip and an action keep their width.
+    QList<int> least = widths;
+    for (int c = 0; c < columns.size(); ++c) {
+        const int head = headWidths[c] + (c == sorted ? kSortArrow : 0);
+        widths[c] = std::max(widths[c], head);
+        if (columns[c].kind == CellKind::Name)
+            least[c] = std::max(kNameLeast, head);
+        else if (columns[c].kind == CellKind::Line)
+            least[c] = std::min(widths[c], head);
+        else
+            least[c] = widths[c];
+    }
+    int excess = -room;
+    for (int width : widths)
+        excess += width;
+    const auto narrow = [&](CellKind kind) {
+        // The widest of the kind give way first, down to one level, none below its least.
+        if (excess <= 0)
+            return;
+        const auto takenAt = [&](int level) {
+            int taken = 0;
+            for (int c = 0; c < columns.size(); ++c)
+                if (columns[c].kind == kind)
+                    taken += widths[c] - std::max(least[c], std::min(widths[c], level));
+            return taken;
+        };
+        int low = 0;
+        int high = 0;
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].kind == kind)
+                high = std::max(high, widths[c]);
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (takenAt(middle) >= excess)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        excess -= takenAt(low);
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].kind == kind)
+                widths[c] = std::max(least[c], std::min(widths[c], low));
+    };
+    narrow(CellKind::Name);
+    narrow(CellKind::Line);
+    // Width to spare goes to the names, in proportion to their widths; without names, to the last
+    // column, so that the rows fill the table. Beyond the least, the table scrolls sideways.
+    if (excess < 0 && !columns.isEmpty()) {
+        int namesWidth = 0;
         for (int c = 0; c < columns.size(); ++c)
             if (columns[c].kind == CellKind::Name)
-                // Each name takes a share of the room in proportion to its natural width.
-                widths[c] = std::max(kNameLeast, int(std::floor(double(spare) * naturalWidths[c] / std::max(1, namesNatural))));
-    } else if (!columns.isEmpty() && spare > 0) {
-        // Without names, the room left goes to the last column so that the rows fill the table.
-        widths.last() += spare;
+                namesWidth += widths[c];
+        int left = -excess;
+        if (namesWidth > 0) {
+            int lastName = -1;
+            const int spare = left;
+            for (int c = 0; c < columns.size(); ++c)
+                if (columns[c].kind == CellKind::Name) {
+                    const int share = int(std::floor(double(spare) * widths[c] / namesWidth));
+                    widths[c] += share;
+                    left -= share;
+                    lastName = c;
+                }
+            widths[lastName] += left;
+        } else {
+            widths.last() += left;
+        }
     }
     for (int c = 0; c < columns.size(); ++c)
         if (header->sectionSize(c) != widths[c])
@@ -1014,7 +1107,7 @@ int RecordList::fullHeight() const
     if (showsCards())
         height = std::max<qint64>(1, rows) * static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height();
     else
-        height = tableView->horizontalHeader()->sizeHint().height() + std::max<qint64>(1, rows) * tableView->verticalHeader()->defaultSectionSize() +
+        height = std::max(0, tableView->horizontalHeader()->sizeHint().height()) + std::max<qint64>(1, rows) * tableView->verticalHeader()->defaultSectionSize() +
                  2 * tableView->frameWidth() + (tableView->horizontalScrollBar()->isVisible() ? tableView->horizontalScrollBar()->height() : 0) + 2;
     return int(std::min<qint64>(height, QWIDGETSIZE_MAX));
 }
@@ -1032,7 +1125,7 @@ QSize RecordList::sizeHint() const
     const int rows = std::min(shownCount(), kPreferredRows);
     const int unit = showsCards() ? static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height()
                                   : tableView->verticalHeader()->defaultSectionSize();
-    const int head = showsCards() ? 0 : tableView->horizontalHeader()->sizeHint().height() + 4;
+    const int head = showsCards() ? 0 : std::max(0, tableView->horizontalHeader()->sizeHint().height()) + 4;
     return {QWidget::sizeHint().width(), std::min(fullHeight(), head + std::max(1, rows) * unit)};
 }
 
@@ -1041,8 +1134,11 @@ QSize RecordList::minimumSizeHint() const
     const int rows = std::min(shownCount(), kLeastRows);
     const int unit = showsCards() ? static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height()
                                   : tableView->verticalHeader()->defaultSectionSize();
-    const int head = showsCards() ? 0 : tableView->horizontalHeader()->sizeHint().height() + 4;
-    return {0, std::min(fullHeight(), head + std::max(1, rows) * unit)};
+    const int head = showsCards() ? 0 : std::max(0, tableView->horizontalHeader()->sizeHint().height()) + 4;
+    // In a scrolling page the rows take up to a whole screen of it, once the blocks above them
+    // have scrolled away.
+    const int screen = page ? page->viewport()->height() : 0;
+    return {0, std::min(fullHeight(), std::max(head + std::max(1, rows) * unit, screen))};
 }
 
 } // namespace pelvora

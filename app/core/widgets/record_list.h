@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariant>
@@ -13,6 +14,7 @@
 #include <functional>
 
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QTableView;
 
@@ -67,6 +69,8 @@ struct ListCard {
     QString figure;
     // A tinted border (an alert); none: the theme's line.
     QColor border;
+    // An icon at the card's end, muted (a paused warehouse).
+    QString mark;
 
     bool operator==(const ListCard&) const = default;
 };
@@ -199,6 +203,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -226,6 +231,7 @@ private:
     std::function<void(const ListRow&)> activation;
     // Measured once per set of rows: each column's widest text (of a sample of the longest).
     QList<int> naturalWidths;
+    QList<int> headWidths;
     QList<QList<int>> samples;
     QList<int> cardSample;
     int cardLines = 0;
@@ -233,6 +239,7 @@ private:
     bool measured = false;
     int nameLines = 1;
     QPoint pressedAt;
+    QPointer<QScrollArea> page;
 };
 
 } // namespace pelvora
