@@ -40,8 +40,11 @@ constexpr int kCellPadV = 8;
 // A name asks for no more than this on one line, so that the figures beside it keep their room,
 // and never goes narrower than the least.
 constexpr int kNameShare = 260;
-constexpr int kNameLeast = 120;
+constexpr int kNameLeast = 64;
 constexpr int kNameLines = 3;
+constexpr int kAmountLines = 2;
+// A name keeps a readable width until the amounts and codes beside it have given way.
+constexpr int kNameReadable = 100;
 constexpr int kCardTitleLines = 2;
 // Columns are measured on their longest texts only: this many of them.
 constexpr int kSample = 24;
@@ -181,9 +184,18 @@ public:
         case CellKind::Line:
             drawLine(painter, inner, direction, QFontMetrics(font).elidedText(text, Qt::ElideRight, inner.width()));
             break;
-        case CellKind::Amount:
-            drawLine(painter, inner, direction, text);
+        case CellKind::Amount: {
+            // Whole on one line where it fits; else its sign goes under its figure, never shortened.
+            const QStringList lines = advance(QFontMetrics(font), text) <= inner.width() + 1 ? QStringList{text}
+                                                                                                : wrapLines(text, font, inner.width(), kAmountLines);
+            const int spacing = QFontMetrics(font).lineSpacing();
+            int top = inner.top() + std::max(0, (inner.height() - int(lines.size()) * spacing) / 2);
+            for (const QString& line : lines) {
+                drawLine(painter, QRect(inner.left(), top, inner.width(), spacing), direction, line);
+                top += spacing;
+            }
             break;
+        }
         case CellKind::Chip: {
             const QString caption = index.data(RecordListModel::DetailRole).toString();
             const QFontMetrics captionMetrics(AppTheme::caption().font());
@@ -261,8 +273,10 @@ public:
             wrapLines(text, tableFont(), inner.width(), kNameLines, &cut);
             break;
         case CellKind::Line:
-        case CellKind::Amount:
             cut = advance(QFontMetrics(tableFont()), text) > inner.width() + 1;
+            break;
+        case CellKind::Amount:
+            wrapLines(text, tableFont(), inner.width(), kAmountLines, &cut);
             break;
         case CellKind::Chip: {
             const QString caption = index.data(RecordListModel::DetailRole).toString();
@@ -281,7 +295,7 @@ class CardDelegate : public QStyledItemDelegate {
 public:
     CardDelegate(RecordListModel* model, QObject* parent) : QStyledItemDelegate(parent), source(model) {}
 
-    QSize cardSize;
+    QSize cardSize{0, kActionHeight + 36};
     bool withActions = false;
 
     static QRect cardRect(const QRect& item) { return item.adjusted(0, 4, 0, -4); }
@@ -918,12 +932,14 @@ void RecordList::measure()
     const QFontMetrics captionMetrics(AppTheme::caption().font());
     naturalWidths.clear();
     headWidths.clear();
+    wordWidths.clear();
     samples.clear();
     for (int c = 0; c < columns.size(); ++c) {
         samples.append(longestRows(rows, c));
         // The heading whole; the sorted column gets room for its arrow when it is fitted.
         int width = advance(headMetrics, columns[c].title) + 2 * kCellPad;
         headWidths.append(width);
+        int words = 0;
         for (int r : samples.last()) {
             const ListCell& cell = rows[r].cells.value(c);
             switch (columns[c].kind) {
@@ -933,6 +949,8 @@ void RecordList::measure()
             case CellKind::Line:
             case CellKind::Amount:
                 width = std::max(width, advance(metrics, cell.text) + 2 * kCellPad);
+                for (const QString& word : cell.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    words = std::max(words, advance(metrics, word) + 2 * kCellPad);
                 break;
             case CellKind::Chip:
                 width = std::max({width, chipSize(cell.text).width() + 2 * kCellPad, advance(captionMetrics, cell.detail) + 2 * kCellPad});
@@ -943,6 +961,7 @@ void RecordList::measure()
             }
         }
         naturalWidths.append(width);
+        wordWidths.append(words);
     }
     cardLines = 0;
     cardChip = false;
@@ -972,20 +991,29 @@ void RecordList::fitColumns()
     // What each column may go down to: a name to its least, a code to its heading (its end then
     // shortened, the whole in its tooltip); an amount, a chip and an action keep their width.
     QList<int> least = widths;
+    QList<int> readable = widths;
+    bool firstName = true;
     for (int c = 0; c < columns.size(); ++c) {
         const int head = headWidths[c] + (c == sorted ? kSortArrow : 0);
         widths[c] = std::max(widths[c], head);
-        if (columns[c].kind == CellKind::Name)
-            least[c] = std::max(kNameLeast, head);
-        else if (columns[c].kind == CellKind::Line)
+        if (columns[c].kind == CellKind::Name) {
+            least[c] = std::min(widths[c], std::max(kNameLeast, head));
+            // The row's name keeps a readable width before a code is shortened; the other wrapped
+            // texts give way first.
+            readable[c] = firstName ? std::min(widths[c], std::max(kNameReadable, head)) : least[c];
+            firstName = false;
+        } else if (columns[c].kind == CellKind::Line) {
             least[c] = std::min(widths[c], head);
-        else
+        } else if (columns[c].kind == CellKind::Amount) {
+            least[c] = std::min(widths[c], std::max(head, wordWidths[c]));
+        } else {
             least[c] = widths[c];
+        }
     }
     int excess = -room;
     for (int width : widths)
         excess += width;
-    const auto narrow = [&](CellKind kind) {
+    const auto narrow = [&](CellKind kind, const QList<int>& floor) {
         // The widest of the kind give way first, down to one level, none below its least.
         if (excess <= 0)
             return;
@@ -993,7 +1021,7 @@ void RecordList::fitColumns()
             int taken = 0;
             for (int c = 0; c < columns.size(); ++c)
                 if (columns[c].kind == kind)
-                    taken += widths[c] - std::max(least[c], std::min(widths[c], level));
+                    taken += widths[c] - std::max(floor[c], std::min(widths[c], level));
             return taken;
         };
         int low = 0;
@@ -1011,10 +1039,14 @@ void RecordList::fitColumns()
         excess -= takenAt(low);
         for (int c = 0; c < columns.size(); ++c)
             if (columns[c].kind == kind)
-                widths[c] = std::max(least[c], std::min(widths[c], low));
+                widths[c] = std::max(floor[c], std::min(widths[c], low));
     };
-    narrow(CellKind::Name);
-    narrow(CellKind::Line);
+    // A name first keeps a readable width; amounts take a second line, codes shorten to their
+    // headings, and only then do the names go narrower still.
+    narrow(CellKind::Name, readable);
+    narrow(CellKind::Amount, least);
+    narrow(CellKind::Line, least);
+    narrow(CellKind::Name, least);
     // Width to spare goes to the names, in proportion to their widths; without names, to the last
     // column, so that the rows fill the table. Beyond the least, the table scrolls sideways.
     if (excess < 0 && !columns.isEmpty()) {
@@ -1061,6 +1093,11 @@ void RecordList::fitRows()
             const int width = header->sectionSize(c) - 2 * kCellPad;
             for (int r : samples.value(c))
                 lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kNameLines).size()));
+        } else if (columns[c].kind == CellKind::Amount) {
+            const int width = header->sectionSize(c) - 2 * kCellPad;
+            for (int r : samples.value(c))
+                if (advance(metrics, rows[r].cells.value(c).text) > width + 1)
+                    lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kAmountLines).size()));
         } else if (columns[c].kind == CellKind::Chip) {
             chips = true;
             for (int r : samples.value(c))

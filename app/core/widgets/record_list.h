@@ -32,7 +32,7 @@ namespace pelvora {
 enum class CellKind {
     Name,   // a wrapped text of at most three lines, "…" at the end, the whole text in the tooltip
     Line,   // a code, a phone or a date on one line, shortened at its end with "…"
-    Amount, // an amount, shown whole: the column keeps the width of its widest figure
+    Amount, // an amount, never shortened: on one line, or its sign under its figure when short of room
     Chip,   // a status pill in the cell's colour, an optional caption under it
     Action, // the row's actions: an icon (the cell's, else "more") with an optional text
 };
@@ -232,6 +232,7 @@ private:
     // Measured once per set of rows: each column's widest text (of a sample of the longest).
     QList<int> naturalWidths;
     QList<int> headWidths;
+    QList<int> wordWidths;
     QList<QList<int>> samples;
     QList<int> cardSample;
     int cardLines = 0;

@@ -884,10 +884,11 @@ QList<ListRow> StoreManagementScreen::warehouseRows() const
     const QString stocked = texts.text(QStringLiteral("أصناف برصيد"), QStringLiteral("Stocked items")) + QStringLiteral(": ");
     const QString value = texts.text(QStringLiteral("القيمة"), QStringLiteral("Value")) + QStringLiteral(": ");
     QList<ListRow> rows;
+    const QHash<QString, WarehouseFigures> everyFigure = warehouseFigures(snapshot());
     for (const Json& warehouse : listOf(snapshot(), "warehouses")) {
         const bool isDefault = json::toBool(json::find(warehouse, "isDefault")).value_or(false);
         const bool active = json::toBool(json::find(warehouse, "isActive")).value_or(true);
-        const WarehouseFigures figures = warehouseFigures(snapshot(), textOf(warehouse, "id"));
+        const WarehouseFigures figures = everyFigure.value(textOf(warehouse, "id"));
         ListRow row;
         row.id = textOf(warehouse, "id");
         row.card.icon = isDefault ? "storefront"_icon : "inventory"_icon;
