@@ -1,6 +1,7 @@
 #include "app/core/widgets/record_list.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 
 #include <QAbstractItemView>
@@ -119,6 +120,19 @@ QList<int> longestRows(const QList<ListRow>& rows, int column)
     return chosen;
 }
 
+// What a cell shows of its text: a run of numbers (a phone number, a date with its time) reads
+// in its own order in either direction, and in a name it stays on one line. Worked out only for
+// the cells drawn.
+QString shownText(CellKind kind, const QString& text)
+{
+    if (kind != CellKind::Name && kind != CellKind::Line)
+        return text;
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return text;
+    const QString isolated = isolateNumberRuns(text);
+    return kind == CellKind::Name ? keepIsolatedNumbersWhole(isolated) : isolated;
+}
+
 QRect innerRect(const QRect& cell) { return cell.adjusted(kCellPad, kCellPadV, -kCellPad, -kCellPadV); }
 
 void drawLine(QPainter* painter, const QRect& rect, Qt::LayoutDirection direction, const QString& text, int flags = Qt::AlignVCenter)
@@ -165,7 +179,7 @@ public:
         painter->setLayoutDirection(direction);
         const QRect inner = innerRect(option.rect);
         const auto kind = CellKind(index.data(RecordListModel::KindRole).toInt());
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = shownText(kind, index.data(Qt::DisplayRole).toString());
         const QFont font = tableFont();
         painter->setFont(font);
         painter->setPen(AppTheme::ink);
@@ -265,7 +279,7 @@ public:
     static QString wholeText(const QStyleOptionViewItem& option, const QModelIndex& index)
     {
         const auto kind = CellKind(index.data(RecordListModel::KindRole).toInt());
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = shownText(kind, index.data(Qt::DisplayRole).toString());
         const QRect inner = innerRect(option.rect);
         bool cut = false;
         switch (kind) {
@@ -426,8 +440,9 @@ void RecordListModel::reindex()
         positions.insert(shownRows[r].id, r);
 }
 
-void RecordListModel::setRows(QList<ListRow> rows)
+bool RecordListModel::setRows(QList<ListRow> rows)
 {
+    bool changed = false;
     // Ids are the rows' keys: a repeated one is told apart by its place among its namesakes.
     {
         QHash<QString, int> seen;
@@ -454,6 +469,7 @@ void RecordListModel::setRows(QList<ListRow> rows)
         beginRemoveRows({}, r, last);
         shownRows.remove(r, last - r + 1);
         endRemoveRows();
+        changed = true;
         --r;
     }
 
@@ -470,8 +486,10 @@ void RecordListModel::setRows(QList<ListRow> rows)
             if (!shownRows[i].showsAs(rows[i])) {
                 shownRows[i] = std::move(rows[i]);
                 emit dataChanged(index(i, 0), index(i, std::max(0, last)));
+                changed = true;
             } else {
                 shownRows[i].record = std::move(rows[i].record);
+                shownRows[i].shared = std::move(rows[i].shared);
             }
             continue;
         }
@@ -485,6 +503,7 @@ void RecordListModel::setRows(QList<ListRow> rows)
                 shownRows.insert(k, std::move(rows[k]));
             }
             endInsertRows();
+            changed = true;
             i = end;
             continue;
         }
@@ -497,7 +516,7 @@ void RecordListModel::setRows(QList<ListRow> rows)
             shownRows = std::move(kept);
             endResetModel();
             reindex();
-            return;
+            return true;
         }
         int from = i + 1;
         while (shownRows[from].id != rows[i].id)
@@ -505,14 +524,18 @@ void RecordListModel::setRows(QList<ListRow> rows)
         beginMoveRows({}, from, from, {}, i);
         shownRows.move(from, i);
         endMoveRows();
+        changed = true;
         if (!shownRows[i].showsAs(rows[i])) {
             shownRows[i] = std::move(rows[i]);
             emit dataChanged(index(i, 0), index(i, std::max(0, last)));
         } else {
             shownRows[i].record = std::move(rows[i].record);
+            shownRows[i].shared = std::move(rows[i].shared);
         }
     }
-    reindex();
+    if (changed)
+        reindex();
+    return changed;
 }
 
 int RecordListModel::rowOf(const QString& id) const { return positions.value(id, -1); }
@@ -719,12 +742,7 @@ void RecordList::setColumns(const QList<ListColumn>& columns)
 void RecordList::setRows(QList<ListRow> rows)
 {
     // The columns are measured again only when a shown text changed.
-    bool changed = rows.size() != source->rows().size();
-    if (!changed)
-        for (qsizetype r = 0; r < rows.size() && !changed; ++r)
-            changed = rows[r].id != source->rows()[r].id || !rows[r].showsAs(source->rows()[r]);
-    source->setRows(std::move(rows));
-    if (changed) {
+    if (source->setRows(std::move(rows))) {
         measured = false;
         fitColumns();
     }
@@ -1092,7 +1110,7 @@ void RecordList::fitRows()
         if (columns[c].kind == CellKind::Name) {
             const int width = header->sectionSize(c) - 2 * kCellPad;
             for (int r : samples.value(c))
-                lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kNameLines).size()));
+                lines = std::max(lines, int(wrapLines(shownText(CellKind::Name, rows[r].cells.value(c).text), font, width, kNameLines).size()));
         } else if (columns[c].kind == CellKind::Amount) {
             const int width = header->sectionSize(c) - 2 * kCellPad;
             for (int r : samples.value(c))

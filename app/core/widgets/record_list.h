@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QListView;
 class QScrollArea;
@@ -83,8 +84,12 @@ struct ListRow {
     // What the search looks in, already in the form the screen's search compares (lower case,
     // folded); the query is found in it as a part.
     QString searchText;
-    // The record the row was made from, for the row's actions; not compared.
+    // The record the row was made from, for the row's actions; not compared. Either a copy, or
+    // `shared`: the record inside a snapshot that is never changed, held without copying it
+    // (an aliasing pointer that keeps the snapshot alive).
     Json record;
+    std::shared_ptr<const Json> shared;
+    const Json& data() const { return shared ? *shared : record; }
 
     // Whether the row shows differently.
     bool showsAs(const ListRow& other) const
@@ -114,7 +119,8 @@ public:
 
     void setColumns(const QList<ListColumn>& columns);
     const QList<ListColumn>& columns() const { return shownColumns; }
-    void setRows(QList<ListRow> rows);
+    // True when anything shown changed (a row came, went, moved or shows differently).
+    bool setRows(QList<ListRow> rows);
     const QList<ListRow>& rows() const { return shownRows; }
     // The row of an id; -1 when there is none.
     int rowOf(const QString& id) const;

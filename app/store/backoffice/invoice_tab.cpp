@@ -165,11 +165,10 @@ QList<ListColumn> invoiceColumns(const AppLocalizer& texts)
             {texts.text(QStringLiteral("الحالة"), QStringLiteral("Sync")), CellKind::Name}};
 }
 
-QList<ListRow> invoiceRows(const Json& invoices, const AppPermissions& rights, const AppLocalizer& texts)
+QList<ListRow> invoiceRows(const std::shared_ptr<const Json>& snapshot, const AppPermissions& rights, const AppLocalizer& texts,
+                           const RecordList* shown)
 {
     using store_screen::amountCell;
-    using store_screen::lineCell;
-    using store_screen::nameCell;
     const QString purchase = texts.text(QStringLiteral("شراء"), QStringLiteral("Purchase"));
     const QString sale = texts.text(QStringLiteral("بيع"), QStringLiteral("Sale"));
     const QString quickSale = texts.text(QStringLiteral("بيع سريع يومي"), QStringLiteral("Daily quick sale"));
@@ -178,35 +177,32 @@ QList<ListRow> invoiceRows(const Json& invoices, const AppPermissions& rights, c
                                              QStringLiteral("Purchase prices are private to the primary account"));
     const QString remaining = texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QStringLiteral(": ");
     QList<ListRow> rows;
-    rows.reserve(qsizetype(invoices.size()));
-    for (const Json& invoice : invoices) {
+    for (const Json& invoice : store_screen::recordsOf(*snapshot, "invoices")) {
         const bool hidden = amountsHidden(invoice, rights);
-        ListRow row;
-        row.id = textOf(invoice, "id");
-        if (row.id.isEmpty())
-            row.id = textOf(invoice, "clientRef");
-        const std::optional<DateTime> at = parseIso(textOf(invoice, "occurredAt"));
-        ListCell date = lineCell(invoiceDateText(invoice));
-        date.sortKey = at ? QVariant(double(toQDateTime(*at).toMSecsSinceEpoch())) : QVariant(0.0);
-        row.cells = {lineCell(textOf(invoice, "invoiceNumber")),
-                     date,
-                     lineCell(isPurchase(invoice) ? purchase : sale),
-                     nameCell(textOf(invoice, "partyName")),
-                     nameCell(textOf(invoice, "warehouseName")),
-                     nameCell(textOf(invoice, "cashierName")),
-                     amountCell(json::find(invoice, "total"), hidden),
-                     amountCell(json::find(invoice, "paidAmount"), hidden),
-                     amountCell(json::find(invoice, "dueAmount"), hidden),
-                     nameCell(textOf(invoice, "paymentMethodName")),
-                     nameCell(syncLabel(invoice))};
-        const bool quick = json::toBool(json::find(invoice, "isQuickSale")).value_or(false) && json::find(invoice, "isQuickSale")->is_boolean();
-        row.card.icon = textOf(invoice, "type") == QLatin1String("sale") ? "call-made"_icon : "call-received"_icon;
-        row.card.title = (quick ? quickSale : isolate(textOf(invoice, "invoiceNumber"))) + QStringLiteral(" • ") + isolate(textOf(invoice, "partyName"));
-        row.card.lines = {cashier + isolate(textOf(invoice, "cashierName")),
-                          (hidden ? privatePrices : remaining + money(json::find(invoice, "dueAmount"))) + QStringLiteral(" • ") + syncLabel(invoice)};
-        row.card.figure = shownAmount(invoice, rights, "total");
-        row.record = invoice;
-        rows.append(std::move(row));
+        rows.append(store_screen::rowFor(shown, textOf(invoice, json::hasValue(json::find(invoice, "id")) ? "id" : "clientRef"), snapshot, invoice, [&] {
+            ListRow row;
+            const std::optional<DateTime> at = parseIso(textOf(invoice, "occurredAt"));
+            ListCell date = ListCell(invoiceDateText(invoice));
+            date.sortKey = at ? QVariant(double(toQDateTime(*at).toMSecsSinceEpoch())) : QVariant(0.0);
+            row.cells = {ListCell(textOf(invoice, "invoiceNumber")),
+                         date,
+                         ListCell(isPurchase(invoice) ? purchase : sale),
+                         ListCell(textOf(invoice, "partyName")),
+                         ListCell(textOf(invoice, "warehouseName")),
+                         ListCell(textOf(invoice, "cashierName")),
+                         amountCell(json::find(invoice, "total"), hidden),
+                         amountCell(json::find(invoice, "paidAmount"), hidden),
+                         amountCell(json::find(invoice, "dueAmount"), hidden),
+                         ListCell(textOf(invoice, "paymentMethodName")),
+                         ListCell(syncLabel(invoice))};
+            const bool quick = json::toBool(json::find(invoice, "isQuickSale")).value_or(false) && json::find(invoice, "isQuickSale")->is_boolean();
+            row.card.icon = textOf(invoice, "type") == QLatin1String("sale") ? "call-made"_icon : "call-received"_icon;
+            row.card.title = (quick ? quickSale : isolate(textOf(invoice, "invoiceNumber"))) + QStringLiteral(" • ") + isolate(textOf(invoice, "partyName"));
+            row.card.lines = {cashier + isolate(textOf(invoice, "cashierName")),
+                              (hidden ? privatePrices : remaining + money(json::find(invoice, "dueAmount"))) + QStringLiteral(" • ") + syncLabel(invoice)};
+            row.card.figure = shownAmount(invoice, rights, "total");
+            return row;
+        }));
     }
     return rows;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace pelvora {
@@ -37,7 +38,10 @@ StorePaymentRequest invoicePaymentRequest(const Json& invoice, const Json& snaps
 // something due records its payment.
 QWidget* invoicesToolRow(StoreManagementScreen* screen, QWidget* parent);
 QList<ListColumn> invoiceColumns(const AppLocalizer& texts);
-QList<ListRow> invoiceRows(const Json& invoices, const AppPermissions& rights, const AppLocalizer& texts);
+// The rows of the snapshot's invoices; those of invoices that did not change are taken from
+// `shown`, the list showing them now.
+QList<ListRow> invoiceRows(const std::shared_ptr<const Json>& snapshot, const AppPermissions& rights, const AppLocalizer& texts,
+                           const RecordList* shown = nullptr);
 
 // The payment form of one invoice; queues the payment, then shows the local copy and synchronises.
 QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, Json invoice);

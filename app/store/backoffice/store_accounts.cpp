@@ -75,44 +75,40 @@ QList<ListColumn> partyColumns(AccountsRights rights, const AppLocalizer& texts)
     return columns;
 }
 
-QList<ListRow> partyRows(const Json& parties, AccountsRights rights, const AppLocalizer& texts)
+QList<ListRow> partyRows(const std::shared_ptr<const Json>& snapshot, AccountsRights rights, const AppLocalizer& texts, const RecordList* shown)
 {
     const QString owes = texts.text(QStringLiteral("عليه"), QStringLiteral("Owes")) + QStringLiteral(": ");
     const QString limitWord = texts.text(QStringLiteral("حد الدين"), QStringLiteral("Credit limit")) + QStringLiteral(": ");
     const QString remaining = texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QStringLiteral(": ");
     const QString owed = texts.text(QStringLiteral("له"), QStringLiteral("Owed to him")) + QStringLiteral(": ");
     QList<ListRow> rows;
-    const Json listed = StoreLocalRules::list(parties);
-    rows.reserve(qsizetype(listed.size()));
-    for (const Json& party : listed) {
-        ListRow row;
-        row.id = textOf(party, "id");
-        if (row.id.isEmpty())
-            row.id = textOf(party, "clientRef");
-        row.cells = {nameCell(textOf(party, "name")), lineCell(partyTypeLabel(textOf(party, "type"), texts)), lineCell(textOf(party, "phone"))};
-        if (rights.manageDebts || rights.viewReports)
-            row.cells.append(amountCell(json::find(party, "receivableBalance")));
-        if (rights.viewProfits)
-            row.cells.append(amountCell(json::find(party, "payableBalance")));
-        if (rights.manageDebts)
-            row.cells.append(ListCell(money(json::find(party, "creditLimit")), numberOf(party, "creditLimit"), AppTheme::primaryTeal, "tune"_icon));
-        row.cells.append(nameCell(syncLabel(party)));
-        QStringList parts;
-        if (!textOf(party, "phone").isEmpty())
-            parts.append(textOf(party, "phone"));
-        if (rights.manageDebts || rights.viewReports)
-            parts.append(owes + money(json::find(party, "receivableBalance")));
-        if (rights.manageDebts && numberOf(party, "creditLimit") > 0)
-            parts.append(limitWord + money(json::find(party, "creditLimit")) + QStringLiteral(" • ") + remaining + money(remainingCredit(party)));
-        if (rights.viewProfits)
-            parts.append(owed + money(json::find(party, "payableBalance")));
-        parts.append(syncLabel(party));
-        row.card.icon = "person"_icon;
-        row.card.title = textOf(party, "name");
-        row.card.lines = {parts.join(QStringLiteral(" • "))};
-        row.searchText = partySearchKey(party, texts);
-        row.record = party;
-        rows.append(std::move(row));
+    for (const Json& party : recordsOf(*snapshot, "parties")) {
+        rows.append(rowFor(shown, textOf(party, json::hasValue(json::find(party, "id")) ? "id" : "clientRef"), snapshot, party, [&] {
+            ListRow row;
+            row.cells = {ListCell(textOf(party, "name")), ListCell(partyTypeLabel(textOf(party, "type"), texts)), ListCell(textOf(party, "phone"))};
+            if (rights.manageDebts || rights.viewReports)
+                row.cells.append(amountCell(json::find(party, "receivableBalance")));
+            if (rights.viewProfits)
+                row.cells.append(amountCell(json::find(party, "payableBalance")));
+            if (rights.manageDebts)
+                row.cells.append(ListCell(money(json::find(party, "creditLimit")), numberOf(party, "creditLimit"), AppTheme::primaryTeal, "tune"_icon));
+            row.cells.append(ListCell(syncLabel(party)));
+            QStringList parts;
+            if (!textOf(party, "phone").isEmpty())
+                parts.append(textOf(party, "phone"));
+            if (rights.manageDebts || rights.viewReports)
+                parts.append(owes + money(json::find(party, "receivableBalance")));
+            if (rights.manageDebts && numberOf(party, "creditLimit") > 0)
+                parts.append(limitWord + money(json::find(party, "creditLimit")) + QStringLiteral(" • ") + remaining + money(remainingCredit(party)));
+            if (rights.viewProfits)
+                parts.append(owed + money(json::find(party, "payableBalance")));
+            parts.append(syncLabel(party));
+            row.card.icon = "person"_icon;
+            row.card.title = textOf(party, "name");
+            row.card.lines = {parts.join(QStringLiteral(" • "))};
+            row.searchText = partySearchKey(party, texts);
+            return row;
+        }));
     }
     return rows;
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 
 namespace pelvora {
 
@@ -32,7 +34,10 @@ QString partySearchKey(const Json& party, const AppLocalizer& texts);
 
 // The accounts list: its columns and its rows (in the table and as cards).
 QList<ListColumn> partyColumns(AccountsRights rights, const AppLocalizer& texts);
-QList<ListRow> partyRows(const Json& parties, AccountsRights rights, const AppLocalizer& texts);
+// The rows of the snapshot's accounts, holding their records in it; those of accounts that did not
+// change are taken from `shown`, the list showing them now.
+QList<ListRow> partyRows(const std::shared_ptr<const Json>& snapshot, AccountsRights rights, const AppLocalizer& texts,
+                         const RecordList* shown = nullptr);
 
 } // namespace store_screen
 

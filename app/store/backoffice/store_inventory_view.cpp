@@ -81,7 +81,7 @@ QList<ListColumn> StoreManagementScreen::productColumns() const
     return columns;
 }
 
-QList<ListRow> StoreManagementScreen::productRows() const
+QList<ListRow> StoreManagementScreen::productRows(int* outCount, int* lowCount) const
 {
     const AppLocalizer texts = AppLocalizer::of(this);
     const StoreRights rights = StoreRights::of(permissions());
@@ -89,50 +89,53 @@ QList<ListRow> StoreManagementScreen::productRows() const
     const QString available = texts.text(QStringLiteral("المتوفر"), QStringLiteral("Available")) + QStringLiteral(": ");
     const QString shownPublic = texts.text(QStringLiteral("ظاهر للعامة"), QStringLiteral("Public"));
     const QString onlineSale = texts.text(QStringLiteral("بيع أونلاين"), QStringLiteral("Online sale"));
-    const Json products = listOf(snapshot(), "products");
+    const std::shared_ptr<const Json> shop = sharedSnapshot();
     QList<ListRow> rows;
-    rows.reserve(qsizetype(products.size()));
-    for (const Json& product : products) {
+    *outCount = 0;
+    *lowCount = 0;
+    for (const Json& product : recordsOf(*shop, "products")) {
         const StockHealth health = stockHealth(product);
-        const std::optional<Json> unit = baseUnitOf(product);
-        const QString unitName = StoreLocalRules::unitName(textOf(product, "baseUnit"));
-        const QString stock = storedNumberText(product, "stockQuantity");
-        const Json* salePrice = json::find(product, "defaultSalePrice");
-        ListRow row;
-        row.id = textOf(product, "id");
-        row.cells = {nameCell(textOf(product, "name")),
-                     lineCell(textOf(product, "sku")),
-                     lineCell(unit ? textOf(*unit, "barcode") : QString()),
-                     lineCell(unitName),
-                     ListCell(stock, productStock(product)),
-                     ListCell(storedNumberText(product, "minimumStock"), productMinimumStock(product)),
-                     amountCell(salePrice)};
-        if (rights.profits) {
-            const Json* price = unit ? json::find(*unit, "purchasePrice") : nullptr;
-            row.cells.append(amountCell(json::hasValue(price) ? price : json::find(product, "averagePurchaseCost")));
-        }
-        const QColor color = stockHealthColor(health);
-        row.cells.append(ListCell(stockHealthLabel(health, texts), int(health), color, syncLabel(product)));
-        if (rights.inventory)
-            row.cells.append(ListCell());
-        const bool isPublic = storedTrue(product, "publicVisible");
-        row.card.title = textOf(product, "name");
-        QStringList tags{minimum + decimalText(productMinimumStock(product))};
-        if (isPublic)
-            tags.append(shownPublic);
-        if (storedTrue(product, "publicAllowOnlineSale"))
-            tags.append(onlineSale);
-        tags.append(syncLabel(product));
-        row.card.lines = {available + stock + QLatin1Char(' ') + unitName + QStringLiteral(" • ") + money(salePrice), tags.join(QStringLiteral(" • "))};
-        row.card.chip = stockHealthLabel(health, texts);
-        row.card.chipColor = color;
-        if (health != StockHealth::InStock)
-            row.card.border = AppTheme::withAlpha(color, 0.28);
-        else if (isPublic)
-            row.card.border = AppTheme::withAlpha(AppTheme::success, 0.22);
-        row.searchText = productSearchKey(product);
-        row.record = product;
-        rows.append(std::move(row));
+        *outCount += health == StockHealth::Out;
+        *lowCount += health == StockHealth::Low;
+        rows.append(rowFor(shownList, textOf(product, "id"), shop, product, [&] {
+            const std::optional<Json> unit = baseUnitOf(product);
+            const QString unitName = StoreLocalRules::unitName(textOf(product, "baseUnit"));
+            const QString stock = storedNumberText(product, "stockQuantity");
+            const Json* salePrice = json::find(product, "defaultSalePrice");
+            ListRow row;
+            row.cells = {ListCell(textOf(product, "name")),
+                         ListCell(textOf(product, "sku")),
+                         ListCell(unit ? textOf(*unit, "barcode") : QString()),
+                         ListCell(unitName),
+                         ListCell(stock, productStock(product)),
+                         ListCell(storedNumberText(product, "minimumStock"), productMinimumStock(product)),
+                         amountCell(salePrice)};
+            if (rights.profits) {
+                const Json* price = unit ? json::find(*unit, "purchasePrice") : nullptr;
+                row.cells.append(amountCell(json::hasValue(price) ? price : json::find(product, "averagePurchaseCost")));
+            }
+            const QColor color = stockHealthColor(health);
+            row.cells.append(ListCell(stockHealthLabel(health, texts), int(health), color, syncLabel(product)));
+            if (rights.inventory)
+                row.cells.append(ListCell());
+            const bool isPublic = storedTrue(product, "publicVisible");
+            row.card.title = textOf(product, "name");
+            QStringList tags{minimum + decimalText(productMinimumStock(product))};
+            if (isPublic)
+                tags.append(shownPublic);
+            if (storedTrue(product, "publicAllowOnlineSale"))
+                tags.append(onlineSale);
+            tags.append(syncLabel(product));
+            row.card.lines = {available + stock + QLatin1Char(' ') + unitName + QStringLiteral(" • ") + money(salePrice), tags.join(QStringLiteral(" • "))};
+            row.card.chip = stockHealthLabel(health, texts);
+            row.card.chipColor = color;
+            if (health != StockHealth::InStock)
+                row.card.border = AppTheme::withAlpha(color, 0.28);
+            else if (isPublic)
+                row.card.border = AppTheme::withAlpha(AppTheme::success, 0.22);
+            row.searchText = productSearchKey(product);
+            return row;
+        }));
     }
     return rows;
 }
@@ -208,10 +211,11 @@ QWidget* StoreManagementScreen::productsView()
     chips->addStretch(1);
     list->addLayout(chips);
 
+    ruleApplied.reset();
     shownList = storeList(QStringLiteral("productsTable"), texts.text(QStringLiteral("الأصناف"), QStringLiteral("Items")), box);
     shownList->setColumns(productColumns());
     if (StoreRights::of(permissions()).inventory)
-        shownList->setRowActions([this](const ListRow& row) { return productActions(row.record); });
+        shownList->setRowActions([this](const ListRow& row) { return productActions(row.data()); });
     list->addWidget(shownList, 1);
     shownEmpty = emptyState(QString(), box);
     list->addWidget(shownEmpty);
@@ -223,9 +227,9 @@ QWidget* StoreManagementScreen::productsView()
 void StoreManagementScreen::fillProducts()
 {
     const AppLocalizer texts = AppLocalizer::of(this);
-    shownList->setRows(productRows());
-    const int outCount = int(outOfStockProducts(snapshot()).size());
-    const int lowCount = int(lowStockProducts(snapshot()).size());
+    int outCount = 0;
+    int lowCount = 0;
+    shownList->setRows(productRows(&outCount, &lowCount));
     const QString labels[] = {texts.text(QStringLiteral("تنبيهات المخزون"), QStringLiteral("Stock alerts")) + QStringLiteral(" (%1)").arg(outCount + lowCount),
                               texts.text(QStringLiteral("نافد"), QStringLiteral("Out")) + QStringLiteral(" %1").arg(outCount),
                               texts.text(QStringLiteral("منخفض"), QStringLiteral("Low")) + QStringLiteral(" %1").arg(lowCount)};
@@ -249,9 +253,13 @@ void StoreManagementScreen::applyStockFilter()
     for (int i = 0; i < stockChips.size() && i < 3; ++i)
         if (QToolButton* chip = stockChips[i])
             chip->setChecked(stockFilter == filters[i]);
+    // A rule set again sorts every row through it: only when the chosen chip changed.
     const std::optional<QString> filter = stockFilter;
-    shownList->filter()->setRule(filter ? std::function<bool(const ListRow&)>([filter](const ListRow& row) { return passesStockFilter(row.record, filter); })
-                                        : std::function<bool(const ListRow&)>());
+    if (ruleApplied ? *ruleApplied != filter : filter.has_value()) {
+        shownList->filter()->setRule(filter ? std::function<bool(const ListRow&)>([filter](const ListRow& row) { return passesStockFilter(row.data(), filter); })
+                                            : std::function<bool(const ListRow&)>());
+    }
+    ruleApplied = filter;
     fillInventoryResults();
 }
 

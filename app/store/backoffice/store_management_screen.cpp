@@ -794,7 +794,7 @@ QString StoreManagementScreen::listShape() const
         shape.append(right ? QStringLiteral("1") : QStringLiteral("0"));
     // The transfer button is offered from two warehouses on.
     if (tab == Warehouses)
-        shape.append(QString::number(listOf(snapshot(), "warehouses").size() >= 2));
+        shape.append(QString::number(warehouseCount() >= 2));
     return shape.join(QLatin1Char(' '));
 }
 
@@ -815,13 +815,13 @@ void StoreManagementScreen::fillList()
         break;
     case Accounts: {
         const AppPermissions rights = permissions();
-        shownList->setRows(partyRows(listOf(snapshot(), "parties"), {rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()},
-                                     texts));
+        shownList->setRows(partyRows(sharedSnapshot(), {rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()},
+                                     texts, shownList));
         fillAccountsResults();
         break;
     }
     case Invoices:
-        shownList->setRows(store_invoice::invoiceRows(listOf(snapshot(), "invoices"), permissions(), texts));
+        shownList->setRows(store_invoice::invoiceRows(sharedSnapshot(), permissions(), texts, shownList));
         showListOrEmpty(texts.text(QStringLiteral("لا توجد فواتير بعد"), QStringLiteral("No invoices yet")), QString());
         break;
     case Warehouses:
@@ -845,9 +845,8 @@ QWidget* StoreManagementScreen::warehousesView()
     list->addWidget(line(texts.text(QStringLiteral("كل شراء أو بيع مرتبط بمخزن، والتحويل يحفظ أثرًا تدقيقيًا دون تغيير إجمالي المخزون."),
                                     QStringLiteral("Every purchase and sale is assigned to a warehouse; transfers are fully auditable.")),
                          AppTheme::caption(), box));
-    const Json warehouses = listOf(snapshot(), "warehouses");
     shownList = storeList(QStringLiteral("warehousesList"), texts.text(QStringLiteral("المخازن"), QStringLiteral("Warehouses")), box);
-    // The warehouses are few and read as cards at every width.
+    // The warehouses read as cards at every width, as they always have.
     shownList->setCardsBelow(QWIDGETSIZE_MAX);
     shownList->setColumns({{texts.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")), CellKind::Name}});
     fillList();
@@ -865,7 +864,7 @@ QWidget* StoreManagementScreen::warehousesView()
         auto* transfer = new PelveraButton(texts.text(QStringLiteral("تحويل بضاعة بين المخازن"), QStringLiteral("Transfer stock")), box);
         transfer->setObjectName(QStringLiteral("transferStockButton"));
         transfer->setButtonIcon("sync"_icon);
-        if (warehouses.size() >= 2)
+        if (warehouseCount() >= 2)
             transfer->setOnPressed([this] { ErrorHooks::detach(transferStock()); });
         buttons->addWidget(add);
         buttons->addWidget(import);
@@ -877,6 +876,12 @@ QWidget* StoreManagementScreen::warehousesView()
     return scrolling(box, nullptr);
 }
 
+int StoreManagementScreen::warehouseCount() const
+{
+    const Records warehouses = recordsOf(snapshot(), "warehouses");
+    return int(std::distance(warehouses.begin(), warehouses.end()));
+}
+
 QList<ListRow> StoreManagementScreen::warehouseRows() const
 {
     const AppLocalizer texts = AppLocalizer::of(this);
@@ -884,8 +889,9 @@ QList<ListRow> StoreManagementScreen::warehouseRows() const
     const QString stocked = texts.text(QStringLiteral("أصناف برصيد"), QStringLiteral("Stocked items")) + QStringLiteral(": ");
     const QString value = texts.text(QStringLiteral("القيمة"), QStringLiteral("Value")) + QStringLiteral(": ");
     QList<ListRow> rows;
-    const QHash<QString, WarehouseFigures> everyFigure = warehouseFigures(snapshot());
-    for (const Json& warehouse : listOf(snapshot(), "warehouses")) {
+    const std::shared_ptr<const Json> shop = sharedSnapshot();
+    const QHash<QString, WarehouseFigures> everyFigure = warehouseFigures(*shop);
+    for (const Json& warehouse : recordsOf(*shop, "warehouses")) {
         const bool isDefault = json::toBool(json::find(warehouse, "isDefault")).value_or(false);
         const bool active = json::toBool(json::find(warehouse, "isActive")).value_or(true);
         const WarehouseFigures figures = everyFigure.value(textOf(warehouse, "id"));
@@ -898,7 +904,7 @@ QList<ListRow> StoreManagementScreen::warehouseRows() const
             row.card.mark = "pause"_icon;
         row.cells = {ListCell(row.card.title)};
         row.searchText = normalizeSearch(row.card.title);
-        row.record = warehouse;
+        row.shared = heldIn(shop, warehouse);
         rows.append(std::move(row));
     }
     return rows;
@@ -919,14 +925,14 @@ QWidget* StoreManagementScreen::invoicesView()
     QPointer<StoreManagementScreen> self(this);
     // A row with something due records its payment.
     shownList->setActivation([self](const ListRow& row) {
-        if (self && store_invoice::canRecordPayment(row.record, self->permissions()))
-            ErrorHooks::detach(store_invoice::recordInvoicePayment(self, row.record));
+        if (self && store_invoice::canRecordPayment(row.data(), self->permissions()))
+            ErrorHooks::detach(store_invoice::recordInvoicePayment(self, row.data()));
     });
     shownList->setRowActions([self, texts](const ListRow& row) {
         QList<RowAction> actions;
-        if (self && store_invoice::canRecordPayment(row.record, self->permissions()))
+        if (self && store_invoice::canRecordPayment(row.data(), self->permissions()))
             actions.append({QStringLiteral("recordPaymentAction"), texts.text(QStringLiteral("تسجيل دفعة"), QStringLiteral("Record payment")),
-                            [self, invoice = row.record] {
+                            [self, invoice = row.data()] {
                                 if (self)
                                     ErrorHooks::detach(store_invoice::recordInvoicePayment(self, invoice));
                             }});
@@ -985,7 +991,7 @@ QWidget* StoreManagementScreen::partiesView()
         QPointer<StoreManagementScreen> self(this);
         shownList->setRowActions([self, texts](const ListRow& row) {
             return QList<RowAction>{{QStringLiteral("creditLimitAction"), texts.text(QStringLiteral("تعديل حد الدين"), QStringLiteral("Edit credit limit")),
-                                     [self, party = row.record] {
+                                     [self, party = row.data()] {
                                          if (self)
                                              ErrorHooks::detach(self->editPartyCreditLimit(party));
                                      }}};

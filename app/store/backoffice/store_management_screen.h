@@ -163,7 +163,8 @@ private:
     QWidget* dashboardView();
     QWidget* productsView();
     QList<ListColumn> productColumns() const;
-    QList<ListRow> productRows() const;
+    // The products' rows, with the counts of the out-of-stock and low ones.
+    QList<ListRow> productRows(int* outCount, int* lowCount) const;
     QList<RowAction> productActions(const Json& product);
     // The products' rows from the shown snapshot, and the stock chips' counts.
     void fillProducts();
@@ -203,6 +204,7 @@ private:
     void fillList();
     QWidget* warehousesView();
     QList<ListRow> warehouseRows() const;
+    int warehouseCount() const;
     QWidget* invoicesView();
     QWidget* partiesView();
     QWidget* reportsView();
@@ -260,6 +262,8 @@ private:
     QPointer<RecordList> shownList;
     QPointer<QLabel> shownEmpty;
     QList<QPointer<QToolButton>> stockChips;
+    // The stock filter the shown list's rule follows (none: no rule set yet).
+    std::optional<std::optional<QString>> ruleApplied;
     struct ListDrawn {
         QPointer<QWidget> content;
         QString shape;

@@ -1,6 +1,5 @@
 #include "app/store/backoffice/store_record_table.h"
 
-#include "app/core/bidi_text.h"
 #include "app/store/backoffice/store_screen_rules.h"
 
 namespace pelvora::store_screen {
@@ -14,10 +13,6 @@ RecordList* storeList(const QString& name, const QString& listName, QWidget* par
 }
 
 void searchList(RecordList* list, const QString& query) { list->filter()->setQuery(normalizeSearch(query)); }
-
-ListCell nameCell(const QString& text) { return ListCell(keepIsolatedNumbersWhole(isolateNumberRuns(text))); }
-
-ListCell lineCell(const QString& text) { return ListCell(isolateNumberRuns(text)); }
 
 ListCell amountCell(const Json* value)
 {
