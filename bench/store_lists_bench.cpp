@@ -6,7 +6,7 @@
 // run, the window painted), the worst GUI hold while scrolling the list from its top to its bottom a
 // page at a time (each step painted), one keystroke in the tab's search until painted (the lists
 // that have one), one change arriving (a synchronised shop with one record renamed) until painted,
-// and the program's memory over the screen on its dashboard. Beside them, in the same run, the
+// and the program's memory over the screen on its dashboard (resident, freed memory given back first). Beside them, in the same run, the
 // floor: the same number of rows in a bare QTableView over a plain model (a proxy for its search).
 // Every step runs on the GUI thread from its start to its paint, so its time is the window's hold.
 // Goals at 10,000 rows: first rows painted within 300 ms, no hold over 50 ms (scrolling, the
@@ -45,6 +45,7 @@
 #include <memory>
 #include <stdexcept>
 #include <tuple>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace pelvora;
@@ -52,12 +53,6 @@ using bench::millis;
 using bench::SteadyClock;
 
 namespace {
-
-std::shared_ptr<platform::SecureStorage>& keyring()
-{
-    static std::shared_ptr<platform::SecureStorage> service;
-    return service;
-}
 
 // The resident memory of the program, in megabytes.
 double residentMegabytes()
@@ -178,32 +173,14 @@ void typeKey(QWidget* target, QChar c, int key = 0)
 }
 
 // The store screen of a signed-in owner over the shop, on the real preferences and keyring.
-struct OpenStore : bench::StoreScreenBench {
-    explicit OpenStore(const Json& snapshot)
-    {
-        fakes = test::installFakePlatform();
-        if (!folder.isValid())
-            throw std::runtime_error("no temporary folder");
-        platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(folder.filePath("pelvora.sqlite")));
-        platform::Platform::setSecureStorage(keyring());
-        open(snapshot, QSize(1280, 800));
-    }
-    ~OpenStore()
-    {
-        close();
-        try {
-            test::await(SessionStore::wipe());
-            test::await(keyring()->remove(StoreStorage::kKeyEntry));
-        } catch (const std::exception&) {
-        }
-        SessionStore::resetMemoryForTesting();
-        platform::Platform::setPreferences(nullptr);
-    }
+struct OpenStore : bench::RealStoreScreen {
+    explicit OpenStore(const Json& snapshot) : RealStoreScreen(snapshot, QSize(1280, 800)) {}
 
     Figures measure(List list, int rows)
     {
         Figures figures;
         test::drainEvents();
+        malloc_trim(0);
         const double base = residentMegabytes();
         const auto tab = list == List::Inventory    ? StoreManagementScreen::Inventory
                          : list == List::Warehouses ? StoreManagementScreen::Warehouses
@@ -253,13 +230,12 @@ struct OpenStore : bench::StoreScreenBench {
         test::drainEvents();
         navigator.repaint();
         figures.change = millis(SteadyClock::now() - changed);
+        malloc_trim(0);
         figures.resident = residentMegabytes();
         figures.memory = figures.resident - base;
         return figures;
     }
 
-    QTemporaryDir folder;
-    test::FakePlatform fakes;
 };
 
 // The floor: the same rows as plain texts in a bare table view.
@@ -292,6 +268,7 @@ Figures measureFloor(int rows)
     window.resize(1280, 800);
     window.show();
     test::drainEvents();
+    malloc_trim(0);
     const double base = residentMegabytes();
     const auto start = SteadyClock::now();
     auto* model = new PlainModel(rows);
@@ -322,6 +299,7 @@ Figures measureFloor(int rows)
     test::drainEvents();
     window.repaint();
     figures.change = millis(SteadyClock::now() - changed);
+    malloc_trim(0);
     figures.resident = residentMegabytes();
     figures.memory = figures.resident - base;
     return figures;
@@ -409,15 +387,4 @@ void printSummary(const bench::SummaryReporter& reporter)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    bench::drawOffscreenUnlessAsked();
-    QApplication app(argc, argv);
-    AppTheme::applyLightTheme(app);
-    keyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-") +
-                                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const int status = bench::runBenchmarks(argc, argv, printSummary, " (is a session keyring running? scripts/bench starts one)");
-    platform::Platform::clear();
-    keyring().reset();
-    return status;
-}
+int main(int argc, char** argv) { return bench::runStoreBenchmarks(argc, argv, printSummary); }

@@ -181,9 +181,10 @@ QList<ListRow> invoiceRows(const std::shared_ptr<const Json>& snapshot, const Ap
         const bool hidden = amountsHidden(invoice, rights);
         rows.append(store_screen::rowFor(shown, textOf(invoice, json::hasValue(json::find(invoice, "id")) ? "id" : "clientRef"), snapshot, invoice, [&] {
             ListRow row;
+            // The date read once: its text as invoiceDateText gives it, and its time for the sort.
             const std::optional<DateTime> at = parseIso(textOf(invoice, "occurredAt"));
-            ListCell date = ListCell(invoiceDateText(invoice));
-            date.sortKey = at ? QVariant(double(toQDateTime(*at).toMSecsSinceEpoch())) : QVariant(0.0);
+            const QDateTime local = at ? toQDateTime(*at).toLocalTime() : QDateTime();
+            const ListCell date(at ? local.toString(QStringLiteral("dd/MM/yyyy")) : QString(), double(at ? local.toMSecsSinceEpoch() : 0));
             row.cells = {ListCell(textOf(invoice, "invoiceNumber")),
                          date,
                          ListCell(isPurchase(invoice) ? purchase : sale),
