@@ -65,12 +65,6 @@ constexpr int kProducts = 10000;
 constexpr int kChanges = 20;
 const QString kOwner = QStringLiteral("7");
 
-std::shared_ptr<platform::SecureStorage>& keyring()
-{
-    static std::shared_ptr<platform::SecureStorage> service;
-    return service;
-}
-
 Json shop()
 {
     Json products = Json::array();
@@ -108,28 +102,8 @@ Json adjustment(int n)
 }
 
 // The store screen of a signed-in owner over the shop, on the real preferences and keyring.
-struct OpenStore : bench::StoreScreenBench {
-    OpenStore()
-    {
-        fakes = test::installFakePlatform();
-        if (!folder.isValid())
-            throw std::runtime_error("no temporary folder");
-        platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(folder.filePath("pelvora.sqlite")));
-        platform::Platform::setSecureStorage(keyring());
-        open(shop(), QSize(1280, 720));
-    }
-
-    ~OpenStore()
-    {
-        close();
-        try {
-            test::await(SessionStore::wipe());
-            test::await(keyring()->remove(StoreStorage::kKeyEntry));
-        } catch (const std::exception&) {
-        }
-        SessionStore::resetMemoryForTesting();
-        platform::Platform::setPreferences(nullptr);
-    }
+struct OpenStore : bench::RealStoreScreen {
+    OpenStore() : RealStoreScreen(shop(), QSize(1280, 720)) {}
 
     struct Times {
         double store = 0;
@@ -212,8 +186,6 @@ struct OpenStore : bench::StoreScreenBench {
     static inline const QString kQuery = QStringLiteral("لا يوجد");
 
     Heartbeat heartbeat;
-    QTemporaryDir folder;
-    test::FakePlatform fakes;
 };
 
 enum class Case { Floor, StoreScreen, DialogOpen };
@@ -323,15 +295,4 @@ void printSummary(const bench::SummaryReporter& reporter)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    bench::drawOffscreenUnlessAsked();
-    QApplication app(argc, argv);
-    AppTheme::applyLightTheme(app);
-    keyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-") +
-                                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const int status = bench::runBenchmarks(argc, argv, printSummary, " (is a session keyring running? scripts/bench starts one)");
-    platform::Platform::clear();
-    keyring().reset();
-    return status;
-}
+int main(int argc, char** argv) { return bench::runStoreBenchmarks(argc, argv, printSummary); }

@@ -17,9 +17,21 @@
 #include "support/fake_service.h"
 #include "support/wait.h"
 
+#include "app/core/app_theme.h"
+#include "app/platform/desktop_services.h"
+#include "app/platform/platform.h"
+#include "bench/bench_summary.h"
+#include "plugins/secure_storage/secure_storage_service.h"
+#include "support/fake_platform.h"
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSize>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
 
 #include <chrono>
 #include <stdexcept>
@@ -89,5 +101,55 @@ public:
     Navigator navigator;
     QPointer<StoreManagementScreen> screen;
 };
+
+// The session keyring of a store benchmark program, under a service name of its own.
+inline std::shared_ptr<platform::SecureStorage>& storeKeyring()
+{
+    static std::shared_ptr<platform::SecureStorage> service;
+    return service;
+}
+
+// The store screen of a signed-in owner over `snapshot` on the program's own backends: the SQLite
+// preferences in a temporary folder and the session keyring; emptied again when it goes.
+struct RealStoreScreen : StoreScreenBench {
+    RealStoreScreen(const Json& snapshot, QSize size)
+    {
+        fakes = test::installFakePlatform();
+        if (!folder.isValid())
+            throw std::runtime_error("no temporary folder");
+        platform::Platform::setPreferences(std::make_shared<platform::SqlitePreferences>(folder.filePath("pelvora.sqlite")));
+        platform::Platform::setSecureStorage(storeKeyring());
+        open(snapshot, size);
+    }
+    ~RealStoreScreen()
+    {
+        close();
+        try {
+            test::await(SessionStore::wipe());
+            test::await(storeKeyring()->remove(StoreStorage::kKeyEntry));
+        } catch (const std::exception&) {
+        }
+        SessionStore::resetMemoryForTesting();
+        platform::Platform::setPreferences(nullptr);
+    }
+
+    QTemporaryDir folder;
+    test::FakePlatform fakes;
+};
+
+// A store benchmark program's main: the application, its keyring, the benchmarks, their summary.
+template <typename Summary>
+int runStoreBenchmarks(int argc, char** argv, Summary summary)
+{
+    drawOffscreenUnlessAsked();
+    QApplication app(argc, argv);
+    AppTheme::applyLightTheme(app);
+    storeKeyring() = std::make_shared<plugins::SecureStorageService>(QStringLiteral("pelvora-bench-") +
+                                                                     QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const int status = runBenchmarks(argc, argv, summary, " (is a session keyring running? scripts/bench starts one)");
+    platform::Platform::clear();
+    storeKeyring().reset();
+    return status;
+}
 
 } // namespace pelvora::bench

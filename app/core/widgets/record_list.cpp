@@ -1,6 +1,7 @@
 #include "app/core/widgets/record_list.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 
 #include <QAbstractItemView>
@@ -16,7 +17,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -38,12 +41,16 @@ constexpr int kCellPadV = 8;
 // A name asks for no more than this on one line, so that the figures beside it keep their room,
 // and never goes narrower than the least.
 constexpr int kNameShare = 260;
-constexpr int kNameLeast = 120;
+constexpr int kNameLeast = 64;
 constexpr int kNameLines = 3;
+constexpr int kAmountLines = 2;
+// A name keeps a readable width until the amounts and codes beside it have given way.
+constexpr int kNameReadable = 100;
 constexpr int kCardTitleLines = 2;
 // Columns are measured on their longest texts only: this many of them.
 constexpr int kSample = 24;
 constexpr int kIconSize = 20;
+constexpr int kSortArrow = 18;
 constexpr int kActionHeight = 36;
 // The least a list shows before its page scrolls instead.
 constexpr int kLeastRows = 5;
@@ -113,6 +120,19 @@ QList<int> longestRows(const QList<ListRow>& rows, int column)
     return chosen;
 }
 
+// What a cell shows of its text: a run of numbers (a phone number, a date with its time) reads
+// in its own order in either direction, and in a name it stays on one line. Worked out only for
+// the cells drawn.
+QString shownText(CellKind kind, const QString& text)
+{
+    if (kind != CellKind::Name && kind != CellKind::Line)
+        return text;
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return text;
+    const QString isolated = isolateNumberRuns(text);
+    return kind == CellKind::Name ? keepIsolatedNumbersWhole(isolated) : isolated;
+}
+
 QRect innerRect(const QRect& cell) { return cell.adjusted(kCellPad, kCellPadV, -kCellPad, -kCellPadV); }
 
 void drawLine(QPainter* painter, const QRect& rect, Qt::LayoutDirection direction, const QString& text, int flags = Qt::AlignVCenter)
@@ -155,9 +175,11 @@ public:
         painter->setPen(AppTheme::line);
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         const Qt::LayoutDirection direction = option.direction;
+        // Texts read in the list's direction: an amount's sign after its figure in either language.
+        painter->setLayoutDirection(direction);
         const QRect inner = innerRect(option.rect);
         const auto kind = CellKind(index.data(RecordListModel::KindRole).toInt());
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = shownText(kind, index.data(Qt::DisplayRole).toString());
         const QFont font = tableFont();
         painter->setFont(font);
         painter->setPen(AppTheme::ink);
@@ -176,9 +198,18 @@ public:
         case CellKind::Line:
             drawLine(painter, inner, direction, QFontMetrics(font).elidedText(text, Qt::ElideRight, inner.width()));
             break;
-        case CellKind::Amount:
-            drawLine(painter, inner, direction, text);
+        case CellKind::Amount: {
+            // Whole on one line where it fits; else its sign goes under its figure, never shortened.
+            const QStringList lines = advance(QFontMetrics(font), text) <= inner.width() + 1 ? QStringList{text}
+                                                                                                : wrapLines(text, font, inner.width(), kAmountLines);
+            const int spacing = QFontMetrics(font).lineSpacing();
+            int top = inner.top() + std::max(0, (inner.height() - int(lines.size()) * spacing) / 2);
+            for (const QString& line : lines) {
+                drawLine(painter, QRect(inner.left(), top, inner.width(), spacing), direction, line);
+                top += spacing;
+            }
             break;
+        }
         case CellKind::Chip: {
             const QString caption = index.data(RecordListModel::DetailRole).toString();
             const QFontMetrics captionMetrics(AppTheme::caption().font());
@@ -248,7 +279,7 @@ public:
     static QString wholeText(const QStyleOptionViewItem& option, const QModelIndex& index)
     {
         const auto kind = CellKind(index.data(RecordListModel::KindRole).toInt());
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = shownText(kind, index.data(Qt::DisplayRole).toString());
         const QRect inner = innerRect(option.rect);
         bool cut = false;
         switch (kind) {
@@ -256,8 +287,10 @@ public:
             wrapLines(text, tableFont(), inner.width(), kNameLines, &cut);
             break;
         case CellKind::Line:
-        case CellKind::Amount:
             cut = advance(QFontMetrics(tableFont()), text) > inner.width() + 1;
+            break;
+        case CellKind::Amount:
+            wrapLines(text, tableFont(), inner.width(), kAmountLines, &cut);
             break;
         case CellKind::Chip: {
             const QString caption = index.data(RecordListModel::DetailRole).toString();
@@ -276,7 +309,7 @@ class CardDelegate : public QStyledItemDelegate {
 public:
     CardDelegate(RecordListModel* model, QObject* parent) : QStyledItemDelegate(parent), source(model) {}
 
-    QSize cardSize;
+    QSize cardSize{0, kActionHeight + 36};
     bool withActions = false;
 
     static QRect cardRect(const QRect& item) { return item.adjusted(0, 4, 0, -4); }
@@ -300,6 +333,7 @@ public:
         const Qt::LayoutDirection direction = option.direction;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        painter->setLayoutDirection(direction);
         const QRect frame = cardRect(option.rect);
         const bool selected = option.state & QStyle::State_Selected;
         painter->setPen(QPen(selected ? AppTheme::primaryTeal : (card.border.isValid() ? card.border : AppTheme::line), selected ? 2 : 1));
@@ -315,6 +349,11 @@ public:
             const QRect action = actionRect(option.rect, direction);
             icons().paint(*painter, action.adjusted(8, 8, -8, -8), "more-vert"_icon, AppTheme::ink, direction);
             inner = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(kActionHeight + 4), 0));
+        }
+        if (!card.mark.isEmpty()) {
+            const QRect mark = QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignVCenter, QSize(kIconSize, kIconSize), inner);
+            icons().paint(*painter, mark, card.mark, AppTheme::mutedText, direction);
+            inner = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(kIconSize + 10), 0));
         }
         QRect texts = inner;
         if (!card.figure.isEmpty()) {
@@ -401,8 +440,9 @@ void RecordListModel::reindex()
         positions.insert(shownRows[r].id, r);
 }
 
-void RecordListModel::setRows(QList<ListRow> rows)
+bool RecordListModel::setRows(QList<ListRow> rows)
 {
+    bool changed = false;
     // Ids are the rows' keys: a repeated one is told apart by its place among its namesakes.
     {
         QHash<QString, int> seen;
@@ -429,6 +469,7 @@ void RecordListModel::setRows(QList<ListRow> rows)
         beginRemoveRows({}, r, last);
         shownRows.remove(r, last - r + 1);
         endRemoveRows();
+        changed = true;
         --r;
     }
 
@@ -445,8 +486,10 @@ void RecordListModel::setRows(QList<ListRow> rows)
             if (!shownRows[i].showsAs(rows[i])) {
                 shownRows[i] = std::move(rows[i]);
                 emit dataChanged(index(i, 0), index(i, std::max(0, last)));
+                changed = true;
             } else {
                 shownRows[i].record = std::move(rows[i].record);
+                shownRows[i].shared = std::move(rows[i].shared);
             }
             continue;
         }
@@ -460,6 +503,7 @@ void RecordListModel::setRows(QList<ListRow> rows)
                 shownRows.insert(k, std::move(rows[k]));
             }
             endInsertRows();
+            changed = true;
             i = end;
             continue;
         }
@@ -472,7 +516,7 @@ void RecordListModel::setRows(QList<ListRow> rows)
             shownRows = std::move(kept);
             endResetModel();
             reindex();
-            return;
+            return true;
         }
         int from = i + 1;
         while (shownRows[from].id != rows[i].id)
@@ -480,14 +524,18 @@ void RecordListModel::setRows(QList<ListRow> rows)
         beginMoveRows({}, from, from, {}, i);
         shownRows.move(from, i);
         endMoveRows();
+        changed = true;
         if (!shownRows[i].showsAs(rows[i])) {
             shownRows[i] = std::move(rows[i]);
             emit dataChanged(index(i, 0), index(i, std::max(0, last)));
         } else {
             shownRows[i].record = std::move(rows[i].record);
+            shownRows[i].shared = std::move(rows[i].shared);
         }
     }
-    reindex();
+    if (changed)
+        reindex();
+    return changed;
 }
 
 int RecordListModel::rowOf(const QString& id) const { return positions.value(id, -1); }
@@ -634,6 +682,8 @@ RecordList::RecordList(const QString& objectName, QWidget* parent) : QWidget(par
                               .arg(kCellPad));
     // The model's own order until a header is clicked.
     tableView->setSortingEnabled(true);
+    // The sorted column makes room for its arrow.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { fitColumns(); });
     tableView->setStyleSheet(QStringLiteral("QTableView{background:white;border:1px solid %1;border-radius:12px;}").arg(AppTheme::line.name()));
     modes->addWidget(tableView);
 
@@ -692,12 +742,7 @@ void RecordList::setColumns(const QList<ListColumn>& columns)
 void RecordList::setRows(QList<ListRow> rows)
 {
     // The columns are measured again only when a shown text changed.
-    bool changed = rows.size() != source->rows().size();
-    if (!changed)
-        for (qsizetype r = 0; r < rows.size() && !changed; ++r)
-            changed = rows[r].id != source->rows()[r].id || !rows[r].showsAs(source->rows()[r]);
-    source->setRows(std::move(rows));
-    if (changed) {
+    if (source->setRows(std::move(rows))) {
         measured = false;
         fitColumns();
     }
@@ -808,6 +853,19 @@ bool RecordList::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (view && event->type() == QEvent::Wheel && watched == view->viewport() && page) {
+        // The page moves first: its blocks above the list scroll away before the rows do, and the
+        // page comes back down only once the rows are at their top.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* pageBar = page->verticalScrollBar();
+        const int delta = wheel->angleDelta().y();
+        if ((delta < 0 && pageBar->value() < pageBar->maximum()) || (delta > 0 && view->verticalScrollBar()->value() == 0 && pageBar->value() > 0)) {
+            QApplication::sendEvent(page->viewport(), event);
+            return true;
+        }
+    }
+    if (page && watched == page->viewport() && event->type() == QEvent::Resize)
+        updateGeometry();
     if (view && event->type() == QEvent::Resize && watched == view->viewport())
         // A vertical bar that comes or goes changes the room the columns share.
         QMetaObject::invokeMethod(this, [this] { fitColumns(); }, Qt::QueuedConnection);
@@ -826,6 +884,23 @@ bool RecordList::eventFilter(QObject* watched, QEvent* event)
         // The keyboard lands on the first row rather than on nothing.
         view->setCurrentIndex(proxy->index(0, 0));
     return QWidget::eventFilter(watched, event);
+}
+
+void RecordList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The page the list scrolls in, if any: the list may take a whole screen of it.
+    QScrollArea* found = nullptr;
+    for (QWidget* up = parentWidget(); up && !found; up = up->parentWidget())
+        found = qobject_cast<QScrollArea*>(up);
+    if (found != page) {
+        if (page)
+            page->viewport()->removeEventFilter(this);
+        page = found;
+        if (page)
+            page->viewport()->installEventFilter(this);
+        updateGeometry();
+    }
 }
 
 void RecordList::resizeEvent(QResizeEvent* event)
@@ -874,11 +949,15 @@ void RecordList::measure()
     const QFontMetrics headMetrics(tableView->horizontalHeader()->font());
     const QFontMetrics captionMetrics(AppTheme::caption().font());
     naturalWidths.clear();
+    headWidths.clear();
+    wordWidths.clear();
     samples.clear();
     for (int c = 0; c < columns.size(); ++c) {
         samples.append(longestRows(rows, c));
-        // The heading whole, with room for the sort arrow.
-        int width = advance(headMetrics, columns[c].title) + 2 * kCellPad + 18;
+        // The heading whole; the sorted column gets room for its arrow when it is fitted.
+        int width = advance(headMetrics, columns[c].title) + 2 * kCellPad;
+        headWidths.append(width);
+        int words = 0;
         for (int r : samples.last()) {
             const ListCell& cell = rows[r].cells.value(c);
             switch (columns[c].kind) {
@@ -888,6 +967,8 @@ void RecordList::measure()
             case CellKind::Line:
             case CellKind::Amount:
                 width = std::max(width, advance(metrics, cell.text) + 2 * kCellPad);
+                for (const QString& word : cell.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    words = std::max(words, advance(metrics, word) + 2 * kCellPad);
                 break;
             case CellKind::Chip:
                 width = std::max({width, chipSize(cell.text).width() + 2 * kCellPad, advance(captionMetrics, cell.detail) + 2 * kCellPad});
@@ -898,6 +979,7 @@ void RecordList::measure()
             }
         }
         naturalWidths.append(width);
+        wordWidths.append(words);
     }
     cardLines = 0;
     cardChip = false;
@@ -921,29 +1003,90 @@ void RecordList::fitColumns()
     measure();
     const QList<ListColumn>& columns = source->columns();
     QHeaderView* header = tableView->horizontalHeader();
-    // Names share what the other columns leave; below their least the table scrolls sideways.
     const int room = std::max(0, tableView->viewport()->width());
-    int fixed = 0;
-    int names = 0;
-    int namesNatural = 0;
+    const int sorted = header->sortIndicatorSection();
+    QList<int> widths = naturalWidths;
+    // What each column may go down to: a name to its least, a code to its heading (its end then
+    // shortened, the whole in its tooltip); an amount, a chip and an action keep their width.
+    QList<int> least = widths;
+    QList<int> readable = widths;
+    bool firstName = true;
     for (int c = 0; c < columns.size(); ++c) {
+        const int head = headWidths[c] + (c == sorted ? kSortArrow : 0);
+        widths[c] = std::max(widths[c], head);
         if (columns[c].kind == CellKind::Name) {
-            ++names;
-            namesNatural += naturalWidths[c];
+            least[c] = std::min(widths[c], std::max(kNameLeast, head));
+            // The row's name keeps a readable width before a code is shortened; the other wrapped
+            // texts give way first.
+            readable[c] = firstName ? std::min(widths[c], std::max(kNameReadable, head)) : least[c];
+            firstName = false;
+        } else if (columns[c].kind == CellKind::Line) {
+            least[c] = std::min(widths[c], head);
+        } else if (columns[c].kind == CellKind::Amount) {
+            least[c] = std::min(widths[c], std::max(head, wordWidths[c]));
         } else {
-            fixed += naturalWidths[c];
+            least[c] = widths[c];
         }
     }
-    const int spare = room - fixed;
-    QList<int> widths = naturalWidths;
-    if (names > 0) {
+    int excess = -room;
+    for (int width : widths)
+        excess += width;
+    const auto narrow = [&](CellKind kind, const QList<int>& floor) {
+        // The widest of the kind give way first, down to one level, none below its least.
+        if (excess <= 0)
+            return;
+        const auto takenAt = [&](int level) {
+            int taken = 0;
+            for (int c = 0; c < columns.size(); ++c)
+                if (columns[c].kind == kind)
+                    taken += widths[c] - std::max(floor[c], std::min(widths[c], level));
+            return taken;
+        };
+        int low = 0;
+        int high = 0;
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].kind == kind)
+                high = std::max(high, widths[c]);
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (takenAt(middle) >= excess)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        excess -= takenAt(low);
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].kind == kind)
+                widths[c] = std::max(floor[c], std::min(widths[c], low));
+    };
+    // A name first keeps a readable width; amounts take a second line, codes shorten to their
+    // headings, and only then do the names go narrower still.
+    narrow(CellKind::Name, readable);
+    narrow(CellKind::Amount, least);
+    narrow(CellKind::Line, least);
+    narrow(CellKind::Name, least);
+    // Width to spare goes to the names, in proportion to their widths; without names, to the last
+    // column, so that the rows fill the table. Beyond the least, the table scrolls sideways.
+    if (excess < 0 && !columns.isEmpty()) {
+        int namesWidth = 0;
         for (int c = 0; c < columns.size(); ++c)
             if (columns[c].kind == CellKind::Name)
-                // Each name takes a share of the room in proportion to its natural width.
-                widths[c] = std::max(kNameLeast, int(std::floor(double(spare) * naturalWidths[c] / std::max(1, namesNatural))));
-    } else if (!columns.isEmpty() && spare > 0) {
-        // Without names, the room left goes to the last column so that the rows fill the table.
-        widths.last() += spare;
+                namesWidth += widths[c];
+        int left = -excess;
+        if (namesWidth > 0) {
+            int lastName = -1;
+            const int spare = left;
+            for (int c = 0; c < columns.size(); ++c)
+                if (columns[c].kind == CellKind::Name) {
+                    const int share = int(std::floor(double(spare) * widths[c] / namesWidth));
+                    widths[c] += share;
+                    left -= share;
+                    lastName = c;
+                }
+            widths[lastName] += left;
+        } else {
+            widths.last() += left;
+        }
     }
     for (int c = 0; c < columns.size(); ++c)
         if (header->sectionSize(c) != widths[c])
@@ -967,7 +1110,12 @@ void RecordList::fitRows()
         if (columns[c].kind == CellKind::Name) {
             const int width = header->sectionSize(c) - 2 * kCellPad;
             for (int r : samples.value(c))
-                lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kNameLines).size()));
+                lines = std::max(lines, int(wrapLines(shownText(CellKind::Name, rows[r].cells.value(c).text), font, width, kNameLines).size()));
+        } else if (columns[c].kind == CellKind::Amount) {
+            const int width = header->sectionSize(c) - 2 * kCellPad;
+            for (int r : samples.value(c))
+                if (advance(metrics, rows[r].cells.value(c).text) > width + 1)
+                    lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kAmountLines).size()));
         } else if (columns[c].kind == CellKind::Chip) {
             chips = true;
             for (int r : samples.value(c))
@@ -1014,7 +1162,7 @@ int RecordList::fullHeight() const
     if (showsCards())
         height = std::max<qint64>(1, rows) * static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height();
     else
-        height = tableView->horizontalHeader()->sizeHint().height() + std::max<qint64>(1, rows) * tableView->verticalHeader()->defaultSectionSize() +
+        height = std::max(0, tableView->horizontalHeader()->sizeHint().height()) + std::max<qint64>(1, rows) * tableView->verticalHeader()->defaultSectionSize() +
                  2 * tableView->frameWidth() + (tableView->horizontalScrollBar()->isVisible() ? tableView->horizontalScrollBar()->height() : 0) + 2;
     return int(std::min<qint64>(height, QWIDGETSIZE_MAX));
 }
@@ -1032,7 +1180,7 @@ QSize RecordList::sizeHint() const
     const int rows = std::min(shownCount(), kPreferredRows);
     const int unit = showsCards() ? static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height()
                                   : tableView->verticalHeader()->defaultSectionSize();
-    const int head = showsCards() ? 0 : tableView->horizontalHeader()->sizeHint().height() + 4;
+    const int head = showsCards() ? 0 : std::max(0, tableView->horizontalHeader()->sizeHint().height()) + 4;
     return {QWidget::sizeHint().width(), std::min(fullHeight(), head + std::max(1, rows) * unit)};
 }
 
@@ -1041,8 +1189,11 @@ QSize RecordList::minimumSizeHint() const
     const int rows = std::min(shownCount(), kLeastRows);
     const int unit = showsCards() ? static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height()
                                   : tableView->verticalHeader()->defaultSectionSize();
-    const int head = showsCards() ? 0 : tableView->horizontalHeader()->sizeHint().height() + 4;
-    return {0, std::min(fullHeight(), head + std::max(1, rows) * unit)};
+    const int head = showsCards() ? 0 : std::max(0, tableView->horizontalHeader()->sizeHint().height()) + 4;
+    // In a scrolling page the rows take up to a whole screen of it, once the blocks above them
+    // have scrolled away.
+    const int screen = page ? page->viewport()->height() : 0;
+    return {0, std::min(fullHeight(), std::max(head + std::max(1, rows) * unit, screen))};
 }
 
 } // namespace pelvora

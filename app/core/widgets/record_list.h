@@ -5,14 +5,17 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QTableView;
 
@@ -30,7 +33,7 @@ namespace pelvora {
 enum class CellKind {
     Name,   // a wrapped text of at most three lines, "…" at the end, the whole text in the tooltip
     Line,   // a code, a phone or a date on one line, shortened at its end with "…"
-    Amount, // an amount, shown whole: the column keeps the width of its widest figure
+    Amount, // an amount, never shortened: on one line, or its sign under its figure when short of room
     Chip,   // a status pill in the cell's colour, an optional caption under it
     Action, // the row's actions: an icon (the cell's, else "more") with an optional text
 };
@@ -67,6 +70,8 @@ struct ListCard {
     QString figure;
     // A tinted border (an alert); none: the theme's line.
     QColor border;
+    // An icon at the card's end, muted (a paused warehouse).
+    QString mark;
 
     bool operator==(const ListCard&) const = default;
 };
@@ -79,8 +84,12 @@ struct ListRow {
     // What the search looks in, already in the form the screen's search compares (lower case,
     // folded); the query is found in it as a part.
     QString searchText;
-    // The record the row was made from, for the row's actions; not compared.
+    // The record the row was made from, for the row's actions; not compared. Either a copy, or
+    // `shared`: the record inside a snapshot that is never changed, held without copying it
+    // (an aliasing pointer that keeps the snapshot alive).
     Json record;
+    std::shared_ptr<const Json> shared;
+    const Json& data() const { return shared ? *shared : record; }
 
     // Whether the row shows differently.
     bool showsAs(const ListRow& other) const
@@ -110,7 +119,8 @@ public:
 
     void setColumns(const QList<ListColumn>& columns);
     const QList<ListColumn>& columns() const { return shownColumns; }
-    void setRows(QList<ListRow> rows);
+    // True when anything shown changed (a row came, went, moved or shows differently).
+    bool setRows(QList<ListRow> rows);
     const QList<ListRow>& rows() const { return shownRows; }
     // The row of an id; -1 when there is none.
     int rowOf(const QString& id) const;
@@ -199,6 +209,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -226,6 +237,8 @@ private:
     std::function<void(const ListRow&)> activation;
     // Measured once per set of rows: each column's widest text (of a sample of the longest).
     QList<int> naturalWidths;
+    QList<int> headWidths;
+    QList<int> wordWidths;
     QList<QList<int>> samples;
     QList<int> cardSample;
     int cardLines = 0;
@@ -233,6 +246,7 @@ private:
     bool measured = false;
     int nameLines = 1;
     QPoint pressedAt;
+    QPointer<QScrollArea> page;
 };
 
 } // namespace pelvora

@@ -15,13 +15,9 @@
 #include "app/store/backoffice/store_screen_widgets.h"
 
 #include <QComboBox>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,29 +49,6 @@ QString shownAmount(const Json& invoice, const AppPermissions& rights, const cha
 {
     return amountsHidden(invoice, rights) ? kHidden : money(json::find(invoice, key));
 }
-
-// A card that runs its action when tapped.
-class TapCard : public QFrame {
-public:
-    explicit TapCard(std::function<void()> tapped, QWidget* parent) : QFrame(parent), action(std::move(tapped))
-    {
-        setObjectName(QStringLiteral("invoiceCard"));
-        setStyleSheet(QStringLiteral("#invoiceCard{border:1px solid #E2E8F0;border-radius:16px;background:white;}"));
-        if (action)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (action && rect().contains(event->position().toPoint()))
-            action();
-    }
-
-private:
-    std::function<void()> action;
-};
 
 QWidget* toolRow(StoreManagementScreen* screen, const AppPermissions& rights, const AppLocalizer& texts, QWidget* parent)
 {
@@ -130,96 +103,6 @@ QWidget* toolRow(StoreManagementScreen* screen, const AppPermissions& rights, co
     return box;
 }
 
-std::function<void()> payAction(StoreManagementScreen* screen, const Json& invoice, const AppPermissions& rights)
-{
-    if (!canRecordPayment(invoice, rights))
-        return {};
-    QPointer<StoreManagementScreen> target(screen);
-    return [target, invoice] {
-        if (target)
-            ErrorHooks::detach(recordInvoicePayment(target, invoice));
-    };
-}
-
-QWidget* invoicesTable(StoreManagementScreen* screen, const Json& invoices, const AppPermissions& rights, const AppLocalizer& texts)
-{
-    using store_screen::lineCell;
-    using store_screen::wrapCell;
-    const auto line = [](std::function<QString(const Json&)> value) {
-        return [value](const Json& invoice, QWidget* owner) { return lineCell(value(invoice), owner); };
-    };
-    const auto wrapped = [](std::function<QString(const Json&)> value) {
-        return [value](const Json& invoice, QWidget* owner) { return wrapCell(value(invoice), owner); };
-    };
-    // An amount may go onto two lines, its sign under its figure, rather than be shortened.
-    const auto amount = [&rights](const char* key) {
-        return [&rights, key](const Json& invoice, QWidget* owner) { return store_screen::figureCell(shownAmount(invoice, rights, key), owner); };
-    };
-    const QList<store_screen::TableColumn> columns{
-        {texts.text(QStringLiteral("رقم الفاتورة"), QStringLiteral("Invoice")), line([](const Json& i) { return textOf(i, "invoiceNumber"); })},
-        {texts.text(QStringLiteral("التاريخ"), QStringLiteral("Date")), line([](const Json& i) { return invoiceDateText(i); })},
-        {texts.text(QStringLiteral("النوع"), QStringLiteral("Type")), line([&texts](const Json& i) {
-             return isPurchase(i) ? texts.text(QStringLiteral("شراء"), QStringLiteral("Purchase")) : texts.text(QStringLiteral("بيع"), QStringLiteral("Sale"));
-         })},
-        {texts.text(QStringLiteral("الحساب"), QStringLiteral("Account")), wrapped([](const Json& i) { return textOf(i, "partyName"); }), true},
-        {texts.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")), wrapped([](const Json& i) { return textOf(i, "warehouseName"); }), true},
-        {texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")), wrapped([](const Json& i) { return textOf(i, "cashierName"); }), true},
-        {texts.text(QStringLiteral("الإجمالي"), QStringLiteral("Total")), amount("total"), true},
-        {texts.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")), amount("paidAmount"), true},
-        {texts.text(QStringLiteral("المتبقي"), QStringLiteral("Due")), amount("dueAmount"), true},
-        {texts.text(QStringLiteral("الدفع"), QStringLiteral("Payment")), wrapped([](const Json& i) { return textOf(i, "paymentMethodName"); }), true},
-        {texts.text(QStringLiteral("الحالة"), QStringLiteral("Sync")), wrapped([](const Json& i) { return syncLabel(i); }), true},
-    };
-    // A row with something due opens its payment.
-    return store_screen::recordTable(QStringLiteral("invoicesTable"), invoices, columns, QStringLiteral("invoiceCell"), nullptr,
-                                     [screen, &rights](const Json& invoice) { return payAction(screen, invoice, rights); });
-}
-
-QWidget* invoiceCards(StoreManagementScreen* screen, const Json& invoices, const AppPermissions& rights, const AppLocalizer& texts)
-{
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("invoiceCards"));
-    auto* list = new QVBoxLayout(box);
-    list->setContentsMargins(0, 0, 0, 96);
-    list->setSpacing(8);
-    for (const Json& invoice : invoices) {
-        const bool hidden = amountsHidden(invoice, rights);
-        auto* card = new TapCard(payAction(screen, invoice, rights), box);
-        auto* row = new QHBoxLayout(card);
-        auto* icon = new QLabel(card);
-        icon->setPixmap(icons().pixmap(textOf(invoice, "type") == QLatin1String("sale") ? "call-made"_icon : "call-received"_icon, QSize(24, 24),
-                                       AppTheme::primaryTeal));
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts_ = new QVBoxLayout;
-        const bool quick = json::toBool(json::find(invoice, "isQuickSale")).value_or(false) &&
-                           json::find(invoice, "isQuickSale")->is_boolean();
-        TextStyle bold = AppTheme::body();
-        bold.weight = 700;
-        QLabel* title = AppTheme::label((quick ? texts.text(QStringLiteral("بيع سريع يومي"), QStringLiteral("Daily quick sale")) : isolate(textOf(invoice, "invoiceNumber"))) +
-                                            QStringLiteral(" • ") + isolate(textOf(invoice, "partyName")),
-                                        bold, card);
-        title->setObjectName(QStringLiteral("invoiceCardTitle"));
-        title->setWordWrap(true);
-        QLabel* subtitle = AppTheme::label(
-            texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")) + QStringLiteral(": ") + isolate(textOf(invoice, "cashierName")) + QLatin1Char('\n') +
-                (hidden ? texts.text(QStringLiteral("تفاصيل أسعار الشراء خاصة بالحساب الرئيسي"), QStringLiteral("Purchase prices are private to the primary account"))
-                        : texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QStringLiteral(": ") + money(json::find(invoice, "dueAmount"))) +
-                QStringLiteral(" • ") + syncLabel(invoice),
-            AppTheme::mutedLabel(), card);
-        subtitle->setObjectName(QStringLiteral("invoiceCardSubtitle"));
-        subtitle->setWordWrap(true);
-        texts_->addWidget(title);
-        texts_->addWidget(subtitle);
-        row->addLayout(texts_, 1);
-        QLabel* total = AppTheme::label(shownAmount(invoice, rights, "total"), bold, card);
-        total->setObjectName(QStringLiteral("invoiceCardTotal"));
-        row->addWidget(total);
-        list->addWidget(card);
-    }
-    list->addStretch(1);
-    return box;
-}
-
 } // namespace
 
 bool amountsHidden(const Json& invoice, const AppPermissions& rights) { return isPurchase(invoice) && !rights.canViewStoreProfits(); }
@@ -262,25 +145,67 @@ StorePaymentRequest invoicePaymentRequest(const Json& invoice, const Json& snaps
     return request;
 }
 
-QWidget* invoicesTab(StoreManagementScreen* screen, int width)
+QWidget* invoicesToolRow(StoreManagementScreen* screen, QWidget* parent)
 {
-    const AppLocalizer texts = AppLocalizer::of(screen);
-    const AppPermissions rights = screen->permissions();
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("storeInvoices"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(toolRow(screen, rights, texts, box));
-    const Json invoices = listOf(screen->snapshot(), "invoices");
-    if (invoices.empty())
-        column->addWidget(store_screen::emptyState(texts.text(QStringLiteral("لا توجد فواتير بعد"), QStringLiteral("No invoices yet")), box), 1);
-    else if (width >= 850)
-        column->addWidget(invoicesTable(screen, invoices, rights, texts));
-    else
-        column->addWidget(invoiceCards(screen, invoices, rights, texts));
-    column->addStretch(1);
-    return store_screen::tableScroller(box, nullptr);
+    return toolRow(screen, screen->permissions(), AppLocalizer::of(screen), parent);
+}
+
+QList<ListColumn> invoiceColumns(const AppLocalizer& texts)
+{
+    return {{texts.text(QStringLiteral("رقم الفاتورة"), QStringLiteral("Invoice")), CellKind::Line},
+            {texts.text(QStringLiteral("التاريخ"), QStringLiteral("Date")), CellKind::Line},
+            {texts.text(QStringLiteral("النوع"), QStringLiteral("Type")), CellKind::Line},
+            {texts.text(QStringLiteral("الحساب"), QStringLiteral("Account")), CellKind::Name},
+            {texts.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")), CellKind::Name},
+            {texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")), CellKind::Name},
+            {texts.text(QStringLiteral("الإجمالي"), QStringLiteral("Total")), CellKind::Amount},
+            {texts.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")), CellKind::Amount},
+            {texts.text(QStringLiteral("المتبقي"), QStringLiteral("Due")), CellKind::Amount},
+            {texts.text(QStringLiteral("الدفع"), QStringLiteral("Payment")), CellKind::Name},
+            {texts.text(QStringLiteral("الحالة"), QStringLiteral("Sync")), CellKind::Name}};
+}
+
+QList<ListRow> invoiceRows(const std::shared_ptr<const Json>& snapshot, const AppPermissions& rights, const AppLocalizer& texts,
+                           const RecordList* shown)
+{
+    using store_screen::amountCell;
+    const QString purchase = texts.text(QStringLiteral("شراء"), QStringLiteral("Purchase"));
+    const QString sale = texts.text(QStringLiteral("بيع"), QStringLiteral("Sale"));
+    const QString quickSale = texts.text(QStringLiteral("بيع سريع يومي"), QStringLiteral("Daily quick sale"));
+    const QString cashier = texts.text(QStringLiteral("الكاشير"), QStringLiteral("Cashier")) + QStringLiteral(": ");
+    const QString privatePrices = texts.text(QStringLiteral("تفاصيل أسعار الشراء خاصة بالحساب الرئيسي"),
+                                             QStringLiteral("Purchase prices are private to the primary account"));
+    const QString remaining = texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QStringLiteral(": ");
+    QList<ListRow> rows;
+    for (const Json& invoice : store_screen::recordsOf(*snapshot, "invoices")) {
+        const bool hidden = amountsHidden(invoice, rights);
+        rows.append(store_screen::rowFor(shown, textOf(invoice, json::hasValue(json::find(invoice, "id")) ? "id" : "clientRef"), snapshot, invoice, [&] {
+            ListRow row;
+            // The date read once: its text as invoiceDateText gives it, and its time for the sort.
+            const std::optional<DateTime> at = parseIso(textOf(invoice, "occurredAt"));
+            const QDateTime local = at ? toQDateTime(*at).toLocalTime() : QDateTime();
+            const ListCell date(at ? local.toString(QStringLiteral("dd/MM/yyyy")) : QString(), double(at ? local.toMSecsSinceEpoch() : 0));
+            row.cells = {ListCell(textOf(invoice, "invoiceNumber")),
+                         date,
+                         ListCell(isPurchase(invoice) ? purchase : sale),
+                         ListCell(textOf(invoice, "partyName")),
+                         ListCell(textOf(invoice, "warehouseName")),
+                         ListCell(textOf(invoice, "cashierName")),
+                         amountCell(json::find(invoice, "total"), hidden),
+                         amountCell(json::find(invoice, "paidAmount"), hidden),
+                         amountCell(json::find(invoice, "dueAmount"), hidden),
+                         ListCell(textOf(invoice, "paymentMethodName")),
+                         ListCell(syncLabel(invoice))};
+            const bool quick = json::toBool(json::find(invoice, "isQuickSale")).value_or(false) && json::find(invoice, "isQuickSale")->is_boolean();
+            row.card.icon = textOf(invoice, "type") == QLatin1String("sale") ? "call-made"_icon : "call-received"_icon;
+            row.card.title = (quick ? quickSale : isolate(textOf(invoice, "invoiceNumber"))) + QStringLiteral(" • ") + isolate(textOf(invoice, "partyName"));
+            row.card.lines = {cashier + isolate(textOf(invoice, "cashierName")),
+                              (hidden ? privatePrices : remaining + money(json::find(invoice, "dueAmount"))) + QStringLiteral(" • ") + syncLabel(invoice)};
+            row.card.figure = shownAmount(invoice, rights, "total");
+            return row;
+        }));
+    }
+    return rows;
 }
 
 QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, Json invoice)

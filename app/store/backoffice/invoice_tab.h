@@ -2,6 +2,7 @@
 
 #include "app/auth/app_permissions.h"
 #include "app/base/json.h"
+#include "app/core/widgets/record_list.h"
 #include "app/store/service/store_management_service.h"
 
 #include <QCoro/QCoroTask>
@@ -9,10 +10,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace pelvora {
 
+class AppLocalizer;
 class StoreManagementScreen;
 
 namespace store_invoice {
@@ -30,9 +33,15 @@ QString invoiceDateText(const Json& invoice);
 StorePaymentRequest invoicePaymentRequest(const Json& invoice, const Json& snapshot, const Json& method, double amount,
                                           const QString& userId, const QString& actorName);
 
-// The fourth tab of the store screen: the tool row and every invoice of the snapshot, as a table
-// from 850 px and as cards below.
-QWidget* invoicesTab(StoreManagementScreen* screen, int width);
+// The fourth tab of the store screen: the tool row above the list of every invoice of the
+// snapshot, a table from the store's table width and cards below it. A tap on a row with
+// something due records its payment.
+QWidget* invoicesToolRow(StoreManagementScreen* screen, QWidget* parent);
+QList<ListColumn> invoiceColumns(const AppLocalizer& texts);
+// The rows of the snapshot's invoices; those of invoices that did not change are taken from
+// `shown`, the list showing them now.
+QList<ListRow> invoiceRows(const std::shared_ptr<const Json>& snapshot, const AppPermissions& rights, const AppLocalizer& texts,
+                           const RecordList* shown = nullptr);
 
 // The payment form of one invoice; queues the payment, then shows the local copy and synchronises.
 QCoro::Task<void> recordInvoicePayment(QPointer<StoreManagementScreen> screen, Json invoice);

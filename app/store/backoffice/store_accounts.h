@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/record_list.h"
 #include "app/store/service/store_management_service.h"
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 
-class QWidget;
 
 namespace pelvora {
 
@@ -29,12 +29,15 @@ struct AccountsRights {
     bool viewProfits = false;
 };
 
-// The wide layout (a table with a tinted heading row) and the narrow one (cards).
-static constexpr int kAccountsTableWidth = 850;
-QWidget* partiesTable(const Json& parties, AccountsRights rights, const AppLocalizer& texts,
-                      std::function<void(Json)> editLimit, QWidget* parent);
-QWidget* partyCards(const Json& parties, AccountsRights rights, const AppLocalizer& texts,
-                    std::function<void(Json)> editLimit, QWidget* parent);
+// What the accounts search looks in for an account, normalised as the query is.
+QString partySearchKey(const Json& party, const AppLocalizer& texts);
+
+// The accounts list: its columns and its rows (in the table and as cards).
+QList<ListColumn> partyColumns(AccountsRights rights, const AppLocalizer& texts);
+// The rows of the snapshot's accounts, holding their records in it; those of accounts that did not
+// change are taken from `shown`, the list showing them now.
+QList<ListRow> partyRows(const std::shared_ptr<const Json>& snapshot, AccountsRights rights, const AppLocalizer& texts,
+                         const RecordList* shown = nullptr);
 
 } // namespace store_screen
 

@@ -130,22 +130,27 @@ QString productSearchText(const Json& product)
 
 } // namespace
 
+QString productSearchKey(const Json& product) { return normalizeSearch(productSearchText(product)); }
+
+bool passesStockFilter(const Json& product, const std::optional<QString>& filter)
+{
+    if (!filter)
+        return true;
+    const StockHealth health = stockHealth(product);
+    if (filter == kFilterOut)
+        return health == StockHealth::Out;
+    if (filter == kFilterLow)
+        return health == StockHealth::Low;
+    return filter != kFilterAll || health != StockHealth::InStock;
+}
+
 Json filterProducts(const Json& products, const QString& query, const std::optional<QString>& filter)
 {
     const QString key = normalizeSearch(query);
     Json kept = Json::array();
-    for (const Json& product : products) {
-        if (!key.isEmpty() && !normalizeSearch(productSearchText(product)).contains(key))
-            continue;
-        const StockHealth health = stockHealth(product);
-        if (filter == kFilterOut && health != StockHealth::Out)
-            continue;
-        if (filter == kFilterLow && health != StockHealth::Low)
-            continue;
-        if (filter == kFilterAll && health == StockHealth::InStock)
-            continue;
-        kept.push_back(product);
-    }
+    for (const Json& product : products)
+        if ((key.isEmpty() || productSearchKey(product).contains(key)) && passesStockFilter(product, filter))
+            kept.push_back(product);
     return kept;
 }
 

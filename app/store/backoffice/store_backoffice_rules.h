@@ -52,6 +52,10 @@ QColor stockHealthColor(StockHealth health);
 
 // The products the inventory search and stock filter leave, in snapshot order.
 Json filterProducts(const Json& products, const QString& query, const std::optional<QString>& filter);
+// What the inventory search looks in for a product, normalised as the query is.
+QString productSearchKey(const Json& product);
+// Whether a product passes the stock filter (none: every product).
+bool passesStockFilter(const Json& product, const std::optional<QString>& filter);
 
 // A decimal in its shortest form, always with a fraction part (3 gives "3.0").
 QString decimalText(double value);

@@ -20,7 +20,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -34,8 +33,6 @@ namespace pelvora {
 using namespace store_screen;
 
 namespace {
-
-constexpr int kInventoryTableWidth = 850;
 
 bool storedTrue(const Json& record, const char* key)
 {
@@ -63,142 +60,100 @@ QToolButton* filterChip(const char* name, const QString& text, bool selected, bo
 
 } // namespace
 
-QWidget* StoreManagementScreen::productActionsMenu(const Json& product, QWidget* parent)
-{
-    const AppLocalizer texts = AppLocalizer::of(this);
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("productActionsMenu"));
-    button->setIcon(icons().icon("more-vert"_icon, AppTheme::ink));
-    button->setAutoRaise(true);
-    button->setToolTip(texts.text(QStringLiteral("إجراءات الصنف"), QStringLiteral("Item actions")));
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
-    auto* menu = new QMenu(button);
-    QAction* edit = menu->addAction(texts.text(QStringLiteral("تعديل الصنف"), QStringLiteral("Edit item")));
-    edit->setData(QStringLiteral("edit"));
-    QAction* stock = menu->addAction(texts.text(QStringLiteral("تسوية الرصيد"), QStringLiteral("Adjust stock")));
-    stock->setData(QStringLiteral("stock"));
-    QPointer<StoreManagementScreen> self(this);
-    connect(edit, &QAction::triggered, button, [self, product] {
-        if (self)
-            ErrorHooks::detach(self->editProduct(product));
-    });
-    connect(stock, &QAction::triggered, button, [self, product] {
-        if (self)
-            ErrorHooks::detach(self->adjustProductStock(product));
-    });
-    button->setMenu(menu);
-    return button;
-}
-
-QWidget* StoreManagementScreen::productsTable(const Json& products, QWidget* parent)
+QList<ListColumn> StoreManagementScreen::productColumns() const
 {
     const AppLocalizer texts = AppLocalizer::of(this);
     const StoreRights rights = StoreRights::of(permissions());
-    const auto textCell = [](std::function<QString(const Json&)> value) {
-        return [value](const Json& product, QWidget* owner) { return lineCell(value(product), owner); };
-    };
-    QList<TableColumn> columns{
-        {texts.text(QStringLiteral("الصنف"), QStringLiteral("Item")),
-         [](const Json& p, QWidget* owner) { return wrapCell(textOf(p, "name"), owner); }, true},
-        {texts.text(QStringLiteral("رمز الصنف"), QStringLiteral("SKU")), textCell([](const Json& p) { return textOf(p, "sku"); })},
-        {texts.text(QStringLiteral("الباركود"), QStringLiteral("Barcode")), textCell([](const Json& p) {
-             const std::optional<Json> unit = baseUnitOf(p);
-             return unit ? textOf(*unit, "barcode") : QString();
-         })},
-        {texts.text(QStringLiteral("الوحدة"), QStringLiteral("Unit")),
-         textCell([](const Json& p) { return StoreLocalRules::unitName(textOf(p, "baseUnit")); })},
-        {texts.text(QStringLiteral("الرصيد"), QStringLiteral("Stock")), textCell([](const Json& p) { return storedNumberText(p, "stockQuantity"); })},
-        {texts.text(QStringLiteral("حد التنبيه"), QStringLiteral("Minimum")), textCell([](const Json& p) { return storedNumberText(p, "minimumStock"); })},
-        {texts.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price")),
-         [](const Json& p, QWidget* owner) { return figureCell(money(json::find(p, "defaultSalePrice")), owner); }, true},
+    QList<ListColumn> columns{
+        {texts.text(QStringLiteral("الصنف"), QStringLiteral("Item")), CellKind::Name},
+        {texts.text(QStringLiteral("رمز الصنف"), QStringLiteral("SKU")), CellKind::Line},
+        {texts.text(QStringLiteral("الباركود"), QStringLiteral("Barcode")), CellKind::Line},
+        {texts.text(QStringLiteral("الوحدة"), QStringLiteral("Unit")), CellKind::Line},
+        {texts.text(QStringLiteral("الرصيد"), QStringLiteral("Stock")), CellKind::Line},
+        {texts.text(QStringLiteral("حد التنبيه"), QStringLiteral("Minimum")), CellKind::Line},
+        {texts.text(QStringLiteral("سعر البيع"), QStringLiteral("Sale price")), CellKind::Amount},
     };
     if (rights.profits)
-        columns.append({texts.text(QStringLiteral("سعر الشراء"), QStringLiteral("Cost price")),
-                        [](const Json& p, QWidget* owner) {
-                            const std::optional<Json> unit = baseUnitOf(p);
-                            const Json* price = unit ? json::find(*unit, "purchasePrice") : nullptr;
-                            return figureCell(money(json::hasValue(price) ? price : json::find(p, "averagePurchaseCost")), owner);
-                        },
-                        true});
-    columns.append({texts.text(QStringLiteral("الحالة"), QStringLiteral("Status")), [texts](const Json& p, QWidget* owner) -> QWidget* {
-                        auto* cell = new QWidget(owner);
-                        auto* column = new QVBoxLayout(cell);
-                        column->setContentsMargins(0, 0, 0, 0);
-                        const StockHealth health = stockHealth(p);
-                        column->addWidget(chip(stockHealthLabel(health, texts), stockHealthColor(health), cell), 0, Qt::AlignLeading);
-                        QLabel* sync = textLine(syncLabel(p), AppTheme::caption(), cell);
-                        sync->setObjectName(QStringLiteral("productSyncLabel"));
-                        column->addWidget(sync);
-                        return cell;
-                    }});
+        columns.append({texts.text(QStringLiteral("سعر الشراء"), QStringLiteral("Cost price")), CellKind::Amount});
+    columns.append({texts.text(QStringLiteral("الحالة"), QStringLiteral("Status")), CellKind::Chip});
     if (rights.inventory)
-        columns.append({texts.text(QStringLiteral("إجراءات"), QStringLiteral("Actions")),
-                        [this](const Json& p, QWidget* owner) -> QWidget* { return productActionsMenu(p, owner); }});
-    return recordTable(QStringLiteral("productsTable"), products, columns, QStringLiteral("productCell"), parent);
+        columns.append({texts.text(QStringLiteral("إجراءات"), QStringLiteral("Actions")), CellKind::Action});
+    return columns;
 }
 
-QWidget* StoreManagementScreen::productCards(const Json& products, QWidget* parent)
+QList<ListRow> StoreManagementScreen::productRows(int* outCount, int* lowCount) const
 {
     const AppLocalizer texts = AppLocalizer::of(this);
-    const bool canManage = permissions().canManageStoreInventory();
-    auto* list = new QWidget(parent);
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    TextStyle bold = AppTheme::body();
-    bold.weight = 700;
-    for (const Json& product : products) {
+    const StoreRights rights = StoreRights::of(permissions());
+    const QString minimum = texts.text(QStringLiteral("حد التنبيه"), QStringLiteral("Minimum")) + QStringLiteral(": ");
+    const QString available = texts.text(QStringLiteral("المتوفر"), QStringLiteral("Available")) + QStringLiteral(": ");
+    const QString shownPublic = texts.text(QStringLiteral("ظاهر للعامة"), QStringLiteral("Public"));
+    const QString onlineSale = texts.text(QStringLiteral("بيع أونلاين"), QStringLiteral("Online sale"));
+    const std::shared_ptr<const Json> shop = sharedSnapshot();
+    QList<ListRow> rows;
+    *outCount = 0;
+    *lowCount = 0;
+    for (const Json& product : recordsOf(*shop, "products")) {
         const StockHealth health = stockHealth(product);
-        auto* inside = new QWidget;
-        auto* rows = new QVBoxLayout(inside);
-        rows->setContentsMargins(0, 0, 0, 0);
-        auto* first = new QHBoxLayout;
-        auto* names = new QVBoxLayout;
-        QLabel* name = textLine(textOf(product, "name"), bold, inside);
-        name->setObjectName(QStringLiteral("productName"));
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
-        names->addWidget(name);
-        QLabel* available = AppTheme::label(texts.text(QStringLiteral("المتوفر"), QStringLiteral("Available")) + QStringLiteral(": ") +
-                                                storedNumberText(product, "stockQuantity") + QLatin1Char(' ') +
-                                                StoreLocalRules::unitName(textOf(product, "baseUnit")) + QStringLiteral(" • ") +
-                                                money(json::find(product, "defaultSalePrice")),
-                                            AppTheme::mutedLabel(), inside);
-        available->setObjectName(QStringLiteral("productAvailable"));
-        names->addWidget(available);
-        first->addLayout(names, 1);
-        if (canManage)
-            first->addWidget(productActionsMenu(product, inside), 0, Qt::AlignTop);
-        rows->addLayout(first);
-        auto* second = new QHBoxLayout;
-        second->setSpacing(10);
-        second->addWidget(chip(stockHealthLabel(health, texts), stockHealthColor(health), inside));
-        QStringList tags{texts.text(QStringLiteral("حد التنبيه"), QStringLiteral("Minimum")) + QStringLiteral(": ") +
-                         decimalText(productMinimumStock(product))};
-        const bool isPublic = storedTrue(product, "publicVisible");
-        if (isPublic)
-            tags.append(texts.text(QStringLiteral("ظاهر للعامة"), QStringLiteral("Public")));
-        if (storedTrue(product, "publicAllowOnlineSale"))
-            tags.append(texts.text(QStringLiteral("بيع أونلاين"), QStringLiteral("Online sale")));
-        tags.append(syncLabel(product));
-        for (const QString& tag : tags) {
-            QLabel* label = AppTheme::label(tag, AppTheme::caption(), inside);
-            label->setObjectName(QStringLiteral("productTag"));
-            second->addWidget(label);
-        }
-        second->addStretch(1);
-        rows->addLayout(second);
-        auto* card = new PelveraCard(inside, list);
-        card->setObjectName(QStringLiteral("productCard"));
-        card->setPadding(QMargins(14, 14, 14, 14));
-        if (health != StockHealth::InStock)
-            card->setBorderColor(AppTheme::withAlpha(stockHealthColor(health), 0.28));
-        else if (isPublic)
-            card->setBorderColor(AppTheme::withAlpha(AppTheme::success, 0.22));
-        column->addWidget(card);
+        *outCount += health == StockHealth::Out;
+        *lowCount += health == StockHealth::Low;
+        rows.append(rowFor(shownList, textOf(product, "id"), shop, product, [&] {
+            const std::optional<Json> unit = baseUnitOf(product);
+            const QString unitName = StoreLocalRules::unitName(textOf(product, "baseUnit"));
+            const QString stock = storedNumberText(product, "stockQuantity");
+            const Json* salePrice = json::find(product, "defaultSalePrice");
+            ListRow row;
+            row.cells = {ListCell(textOf(product, "name")),
+                         ListCell(textOf(product, "sku")),
+                         ListCell(unit ? textOf(*unit, "barcode") : QString()),
+                         ListCell(unitName),
+                         ListCell(stock, productStock(product)),
+                         ListCell(storedNumberText(product, "minimumStock"), productMinimumStock(product)),
+                         amountCell(salePrice)};
+            if (rights.profits) {
+                const Json* price = unit ? json::find(*unit, "purchasePrice") : nullptr;
+                row.cells.append(amountCell(json::hasValue(price) ? price : json::find(product, "averagePurchaseCost")));
+            }
+            const QColor color = stockHealthColor(health);
+            row.cells.append(ListCell(stockHealthLabel(health, texts), int(health), color, syncLabel(product)));
+            if (rights.inventory)
+                row.cells.append(ListCell());
+            const bool isPublic = storedTrue(product, "publicVisible");
+            row.card.title = textOf(product, "name");
+            QStringList tags{minimum + decimalText(productMinimumStock(product))};
+            if (isPublic)
+                tags.append(shownPublic);
+            if (storedTrue(product, "publicAllowOnlineSale"))
+                tags.append(onlineSale);
+            tags.append(syncLabel(product));
+            row.card.lines = {available + stock + QLatin1Char(' ') + unitName + QStringLiteral(" • ") + money(salePrice), tags.join(QStringLiteral(" • "))};
+            row.card.chip = stockHealthLabel(health, texts);
+            row.card.chipColor = color;
+            if (health != StockHealth::InStock)
+                row.card.border = AppTheme::withAlpha(color, 0.28);
+            else if (isPublic)
+                row.card.border = AppTheme::withAlpha(AppTheme::success, 0.22);
+            row.searchText = productSearchKey(product);
+            return row;
+        }));
     }
-    column->addSpacing(96);
-    return list;
+    return rows;
+}
+
+QList<RowAction> StoreManagementScreen::productActions(const Json& product)
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    QPointer<StoreManagementScreen> self(this);
+    return {{QStringLiteral("editItemAction"), texts.text(QStringLiteral("تعديل الصنف"), QStringLiteral("Edit item")),
+             [self, product] {
+                 if (self)
+                     ErrorHooks::detach(self->editProduct(product));
+             }},
+            {QStringLiteral("adjustStockAction"), texts.text(QStringLiteral("تسوية الرصيد"), QStringLiteral("Adjust stock")),
+             [self, product] {
+                 if (self)
+                     ErrorHooks::detach(self->adjustProductStock(product));
+             }}};
 }
 
 QWidget* StoreManagementScreen::productsView()
@@ -240,59 +195,82 @@ QWidget* StoreManagementScreen::productsView()
                                  texts.text(QStringLiteral("اسم الصنف أو الباركود أو الوحدة"), QStringLiteral("Item name, barcode, or unit")),
                                  &inventorySearch, &StoreManagementScreen::fillInventoryResults, box);
     list->addWidget(inventoryField);
-
-    const int outCount = int(outOfStockProducts(snapshot()).size());
-    const int lowCount = int(lowStockProducts(snapshot()).size());
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     const auto choose = [this](const QString& filter) {
         return [this, filter](bool on) {
             stockFilter = on ? std::optional<QString>(filter) : std::nullopt;
-            redraw->request();
+            applyStockFilter();
         };
     };
-    chips->addWidget(filterChip("stockAlertsChip",
-                                texts.text(QStringLiteral("تنبيهات المخزون"), QStringLiteral("Stock alerts")) +
-                                    QStringLiteral(" (%1)").arg(outCount + lowCount),
-                                stockFilter == kFilterAll, true, choose(kFilterAll), box));
-    chips->addWidget(filterChip("outOfStockChip", texts.text(QStringLiteral("نافد"), QStringLiteral("Out")) + QStringLiteral(" %1").arg(outCount),
-                                stockFilter == kFilterOut, outCount > 0, choose(kFilterOut), box));
-    chips->addWidget(filterChip("lowStockChip", texts.text(QStringLiteral("منخفض"), QStringLiteral("Low")) + QStringLiteral(" %1").arg(lowCount),
-                                stockFilter == kFilterLow, lowCount > 0, choose(kFilterLow), box));
+    stockChips = {filterChip("stockAlertsChip", QString(), false, true, choose(kFilterAll), box),
+                  filterChip("outOfStockChip", QString(), false, true, choose(kFilterOut), box),
+                  filterChip("lowStockChip", QString(), false, true, choose(kFilterLow), box)};
+    for (QToolButton* chip : stockChips)
+        chips->addWidget(chip);
     chips->addStretch(1);
     list->addLayout(chips);
 
-    inventoryResults = resultsHolder("storeInventoryResults", list, box);
+    ruleApplied.reset();
+    shownList = storeList(QStringLiteral("productsTable"), texts.text(QStringLiteral("الأصناف"), QStringLiteral("Items")), box);
+    shownList->setColumns(productColumns());
+    if (StoreRights::of(permissions()).inventory)
+        shownList->setRowActions([this](const ListRow& row) { return productActions(row.data()); });
+    list->addWidget(shownList, 1);
+    shownEmpty = emptyState(QString(), box);
+    list->addWidget(shownEmpty);
+    list->addStretch(0);
+    fillProducts();
+    return scrolling(box, nullptr);
+}
+
+void StoreManagementScreen::fillProducts()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    int outCount = 0;
+    int lowCount = 0;
+    shownList->setRows(productRows(&outCount, &lowCount));
+    const QString labels[] = {texts.text(QStringLiteral("تنبيهات المخزون"), QStringLiteral("Stock alerts")) + QStringLiteral(" (%1)").arg(outCount + lowCount),
+                              texts.text(QStringLiteral("نافد"), QStringLiteral("Out")) + QStringLiteral(" %1").arg(outCount),
+                              texts.text(QStringLiteral("منخفض"), QStringLiteral("Low")) + QStringLiteral(" %1").arg(lowCount)};
+    const bool enabled[] = {true, outCount > 0, lowCount > 0};
+    for (int i = 0; i < stockChips.size() && i < 3; ++i)
+        if (QToolButton* chip = stockChips[i]) {
+            chip->setText(labels[i]);
+            chip->setEnabled(enabled[i]);
+        }
+    // The stock alerts open the tab with their filter and without a search.
+    if (inventoryField && inventoryField->text() != inventorySearch)
+        inventoryField->setText(inventorySearch);
+    applyStockFilter();
+}
+
+void StoreManagementScreen::applyStockFilter()
+{
+    if (!shownList)
+        return;
+    const QString filters[] = {kFilterAll, kFilterOut, kFilterLow};
+    for (int i = 0; i < stockChips.size() && i < 3; ++i)
+        if (QToolButton* chip = stockChips[i])
+            chip->setChecked(stockFilter == filters[i]);
+    // A rule set again sorts every row through it: only when the chosen chip changed.
+    const std::optional<QString> filter = stockFilter;
+    if (ruleApplied ? *ruleApplied != filter : filter.has_value()) {
+        shownList->filter()->setRule(filter ? std::function<bool(const ListRow&)>([filter](const ListRow& row) { return passesStockFilter(row.data(), filter); })
+                                            : std::function<bool(const ListRow&)>());
+    }
+    ruleApplied = filter;
     fillInventoryResults();
-    list->addStretch(1);
-    return tableScroller(box, nullptr);
 }
 
 void StoreManagementScreen::fillInventoryResults()
 {
-    if (!inventoryResults)
+    if (!shownList || tab != Inventory)
         return;
-    QWidget* holder = inventoryResults;
-    clearResults(holder);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const Json all = listOf(snapshot(), "products");
-    const Json shown = filterProducts(all, inventorySearch, stockFilter);
-    wideTable = tabWidth() >= kInventoryTableWidth;
-    QWidget* results = nullptr;
-    if (all.empty()) {
-        results = emptyState(texts.text(QStringLiteral("لا توجد أصناف بعد"), QStringLiteral("No items yet")), holder);
-    } else if (shown.empty()) {
-        results = emptyState(texts.text(QStringLiteral("لا توجد أصناف مطابقة للبحث"), QStringLiteral("No matching items")), holder);
-    } else if (wideTable) {
-        // The table takes its whole height and the tab scrolls, as the cards do: the blocks above
-        // it scroll away instead of leaving it a few rows of a 720-pixel window.
-        results = productsTable(shown, holder);
-    } else {
-        results = productCards(shown, holder);
-    }
-    holder->layout()->addWidget(results);
-    // Shown now, not after the layout's queued show, so the frame of the keystroke has the list.
-    results->show();
+    searchList(shownList, inventorySearch);
+    showListOrEmpty(texts.text(QStringLiteral("لا توجد أصناف بعد"), QStringLiteral("No items yet")),
+                    texts.text(QStringLiteral("لا توجد أصناف مطابقة للبحث"), QStringLiteral("No matching items")));
 }
 
 } // namespace pelvora

@@ -26,6 +26,7 @@
 #include "app/store/backoffice/store_accounts.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_privacy.h"
+#include "app/store/backoffice/store_record_table.h"
 #include "app/store/backoffice/store_reports.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/invoice_entry_picker.h"
@@ -233,9 +234,8 @@ bool StoreManagementScreen::eventFilter(QObject* watched, QEvent* event)
     // The tab column's own size: the tab beside it has not been laid out yet when it changes.
     if (column && watched == column->parentWidget() && event->type() == QEvent::Resize) {
         const int width = static_cast<QResizeEvent*>(event)->size().width();
-        if ((tab == Accounts || tab == Inventory || tab == Invoices) && (width >= kAccountsTableWidth) != wideTable)
-            redraw->request();
-        else if (tab == Dashboard && dashboardLayoutKey(width) != dashboardLayout)
+        // The lists choose between their table and their cards themselves.
+        if (tab == Dashboard && dashboardLayoutKey(width) != dashboardLayout)
             redraw->request();
     }
     return QWidget::eventFilter(watched, event);
@@ -688,7 +688,7 @@ void StoreManagementScreen::rebuild()
     stack->setCurrentIndex(loading ? 0 : 1);
     refreshNotices();
 
-    if (!refreshDashboardFigures()) {
+    if (!refreshDashboardFigures() && !refreshListTab()) {
         // A redraw while the search of this tab has the keyboard (a synchronisation ending as the user
         // types): the new field takes the keyboard and the cursor over.
         const bool searchFocused = (tab == Inventory && inventoryField && inventoryField->lineEdit()->hasFocus()) ||
@@ -697,7 +697,11 @@ void StoreManagementScreen::rebuild()
         QWidget* oldContent = content;
         // The keys stay with the screen when the focused field goes away with its tab.
         const bool focusLeaves = oldContent->isAncestorOf(QApplication::focusWidget());
+        shownList = nullptr;
+        shownEmpty = nullptr;
+        stockChips.clear();
         content = tabContent();
+        listDrawn = {shownList ? content : nullptr, shownList ? listShape() : QString()};
         delete column->replaceWidget(oldContent, content);
         oldContent->hide();
         oldContent->deleteLater();
@@ -776,24 +780,61 @@ StoreSearchField* StoreManagementScreen::searchField(const QString& name, const 
     return field;
 }
 
-QWidget* StoreManagementScreen::resultsHolder(const char* name, QVBoxLayout* list, QWidget* box)
+void StoreManagementScreen::showListOrEmpty(const QString& none, const QString& noMatch)
 {
-    auto* holder = new QWidget(box);
-    holder->setObjectName(QLatin1String(name));
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    list->addWidget(holder);
-    return holder;
+    if (!shownList || !shownEmpty)
+        return;
+    const bool nothing = shownList->model()->rowCount() == 0;
+    const bool empty = nothing || shownList->shownCount() == 0;
+    shownEmpty->setText(nothing ? none : noMatch);
+    shownEmpty->setVisible(empty);
+    shownList->setVisible(!empty);
 }
 
-void StoreManagementScreen::clearResults(QWidget* holder)
+QString StoreManagementScreen::listShape() const
 {
-    QLayout* column = holder->layout();
-    // Retired, not deleted: Qt may still be inside one of the old rows (an event it is delivering).
-    while (QLayoutItem* item = column->takeAt(0)) {
-        retirePage(item->widget());
-        delete item;
+    const AppPermissions rights = permissions();
+    QStringList shape{QString::number(tab), AppLocalizer::of(this).isArabic() ? QStringLiteral("ar") : QStringLiteral("en")};
+    for (const bool right : {rights.canManageStoreInventory(), rights.canViewStoreProfits(), rights.canManageStoreDebts(),
+                             rights.canViewStoreReports(), rights.canCreateStoreSales(), rights.canCreateStorePurchases()})
+        shape.append(right ? QStringLiteral("1") : QStringLiteral("0"));
+    // The transfer button is offered from two warehouses on.
+    if (tab == Warehouses)
+        shape.append(QString::number(warehouseCount() >= 2));
+    return shape.join(QLatin1Char(' '));
+}
+
+bool StoreManagementScreen::refreshListTab()
+{
+    if (localUnavailable || !shownList || !content || listDrawn.content != content || listDrawn.shape != listShape())
+        return false;
+    fillList();
+    return true;
+}
+
+void StoreManagementScreen::fillList()
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    switch (tab) {
+    case Inventory:
+        fillProducts();
+        break;
+    case Accounts: {
+        const AppPermissions rights = permissions();
+        shownList->setRows(partyRows(sharedSnapshot(), {rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()},
+                                     texts, shownList));
+        fillAccountsResults();
+        break;
+    }
+    case Invoices:
+        shownList->setRows(store_invoice::invoiceRows(sharedSnapshot(), permissions(), texts, shownList));
+        showListOrEmpty(texts.text(QStringLiteral("لا توجد فواتير بعد"), QStringLiteral("No invoices yet")), QString());
+        break;
+    case Warehouses:
+        shownList->setRows(warehouseRows());
+        break;
+    default:
+        break;
     }
 }
 
@@ -810,42 +851,12 @@ QWidget* StoreManagementScreen::warehousesView()
     list->addWidget(line(texts.text(QStringLiteral("كل شراء أو بيع مرتبط بمخزن، والتحويل يحفظ أثرًا تدقيقيًا دون تغيير إجمالي المخزون."),
                                     QStringLiteral("Every purchase and sale is assigned to a warehouse; transfers are fully auditable.")),
                          AppTheme::caption(), box));
-    const Json warehouses = listOf(snapshot(), "warehouses");
-    for (const Json& warehouse : warehouses) {
-        const bool isDefault = json::toBool(json::find(warehouse, "isDefault")).value_or(false);
-        const bool active = json::toBool(json::find(warehouse, "isActive")).value_or(true);
-        const WarehouseFigures figures = warehouseFigures(snapshot(), textOf(warehouse, "id"));
-        auto* inside = new QWidget;
-        auto* row = new QHBoxLayout(inside);
-        auto* icon = new QLabel(inside);
-        icon->setPixmap(icons().pixmap(isDefault ? "storefront"_icon : "inventory"_icon, QSize(26, 26), AppTheme::primaryTeal));
-        row->addWidget(icon);
-        auto* texts_ = new QVBoxLayout;
-        TextStyle bold = AppTheme::body();
-        bold.weight = 700;
-        QLabel* name = line(textOf(warehouse, "name") +
-                                (isDefault ? QStringLiteral(" • ") + texts.text(QStringLiteral("افتراضي"), QStringLiteral("Default")) : QString()),
-                            bold, inside);
-        name->setObjectName(QStringLiteral("warehouseTitle"));
-        QLabel* detail = line(texts.text(QStringLiteral("أصناف برصيد"), QStringLiteral("Stocked items")) + QStringLiteral(": ") +
-                                  QString::number(figures.stockedItems) + QStringLiteral(" • ") +
-                                  texts.text(QStringLiteral("القيمة"), QStringLiteral("Value")) + QStringLiteral(": ") +
-                                  money(figures.stockValue),
-                              AppTheme::mutedLabel(), inside);
-        detail->setObjectName(QStringLiteral("warehouseDetail"));
-        texts_->addWidget(name);
-        texts_->addWidget(detail);
-        row->addLayout(texts_, 1);
-        if (!active) {
-            auto* paused = new QLabel(inside);
-            paused->setObjectName(QStringLiteral("warehousePaused"));
-            paused->setPixmap(icons().pixmap("pause"_icon, QSize(20, 20), AppTheme::mutedText));
-            row->addWidget(paused);
-        }
-        auto* card = new PelveraCard(inside, box);
-        card->setObjectName(QStringLiteral("warehouseCard"));
-        list->addWidget(card);
-    }
+    shownList = storeList(QStringLiteral("warehousesList"), texts.text(QStringLiteral("المخازن"), QStringLiteral("Warehouses")), box);
+    // The warehouses read as cards at every width, as they always have.
+    shownList->setCardsBelow(QWIDGETSIZE_MAX);
+    shownList->setColumns({{texts.text(QStringLiteral("المخزن"), QStringLiteral("Warehouse")), CellKind::Name}});
+    fillList();
+    list->addWidget(shownList, 1);
     if (permissions().canManageStoreInventory()) {
         auto* buttons = new QHBoxLayout;
         auto* add = new PelveraButton(texts.text(QStringLiteral("إضافة مخزن"), QStringLiteral("Add warehouse")), box);
@@ -859,7 +870,7 @@ QWidget* StoreManagementScreen::warehousesView()
         auto* transfer = new PelveraButton(texts.text(QStringLiteral("تحويل بضاعة بين المخازن"), QStringLiteral("Transfer stock")), box);
         transfer->setObjectName(QStringLiteral("transferStockButton"));
         transfer->setButtonIcon("sync"_icon);
-        if (warehouses.size() >= 2)
+        if (warehouseCount() >= 2)
             transfer->setOnPressed([this] { ErrorHooks::detach(transferStock()); });
         buttons->addWidget(add);
         buttons->addWidget(import);
@@ -867,15 +878,78 @@ QWidget* StoreManagementScreen::warehousesView()
         buttons->addStretch(1);
         list->addLayout(buttons);
     }
-    list->addStretch(1);
+    list->addStretch(0);
     return scrolling(box, nullptr);
+}
+
+int StoreManagementScreen::warehouseCount() const
+{
+    const Records warehouses = recordsOf(snapshot(), "warehouses");
+    return int(std::distance(warehouses.begin(), warehouses.end()));
+}
+
+QList<ListRow> StoreManagementScreen::warehouseRows() const
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const QString defaultWord = QStringLiteral(" • ") + texts.text(QStringLiteral("افتراضي"), QStringLiteral("Default"));
+    const QString stocked = texts.text(QStringLiteral("أصناف برصيد"), QStringLiteral("Stocked items")) + QStringLiteral(": ");
+    const QString value = texts.text(QStringLiteral("القيمة"), QStringLiteral("Value")) + QStringLiteral(": ");
+    QList<ListRow> rows;
+    const std::shared_ptr<const Json> shop = sharedSnapshot();
+    const QHash<QString, WarehouseFigures> everyFigure = warehouseFigures(*shop);
+    for (const Json& warehouse : recordsOf(*shop, "warehouses")) {
+        const bool isDefault = json::toBool(json::find(warehouse, "isDefault")).value_or(false);
+        const bool active = json::toBool(json::find(warehouse, "isActive")).value_or(true);
+        const WarehouseFigures figures = everyFigure.value(textOf(warehouse, "id"));
+        ListRow row;
+        row.id = textOf(warehouse, "id");
+        row.card.icon = isDefault ? "storefront"_icon : "inventory"_icon;
+        row.card.title = textOf(warehouse, "name") + (isDefault ? defaultWord : QString());
+        row.card.lines = {stocked + QString::number(figures.stockedItems) + QStringLiteral(" • ") + value + money(figures.stockValue)};
+        if (!active)
+            row.card.mark = "pause"_icon;
+        row.cells = {ListCell(row.card.title)};
+        row.searchText = normalizeSearch(row.card.title);
+        row.shared = heldIn(shop, warehouse);
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 QWidget* StoreManagementScreen::invoicesView()
 {
-    // The column's width, not the shown tab's: a tab built a moment ago has not been laid out yet.
-    wideTable = tabWidth() >= kAccountsTableWidth;
-    return store_invoice::invoicesTab(this, tabWidth());
+    const AppLocalizer texts = AppLocalizer::of(this);
+    const AppPermissions rights = permissions();
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("storeInvoices"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(store_invoice::invoicesToolRow(this, box));
+    shownList = storeList(QStringLiteral("invoicesTable"), texts.text(QStringLiteral("الفواتير"), QStringLiteral("Invoices")), box);
+    shownList->setColumns(store_invoice::invoiceColumns(texts));
+    QPointer<StoreManagementScreen> self(this);
+    // A row with something due records its payment.
+    shownList->setActivation([self](const ListRow& row) {
+        if (self && store_invoice::canRecordPayment(row.data(), self->permissions()))
+            ErrorHooks::detach(store_invoice::recordInvoicePayment(self, row.data()));
+    });
+    shownList->setRowActions([self, texts](const ListRow& row) {
+        QList<RowAction> actions;
+        if (self && store_invoice::canRecordPayment(row.data(), self->permissions()))
+            actions.append({QStringLiteral("recordPaymentAction"), texts.text(QStringLiteral("تسجيل دفعة"), QStringLiteral("Record payment")),
+                            [self, invoice = row.data()] {
+                                if (self)
+                                    ErrorHooks::detach(store_invoice::recordInvoicePayment(self, invoice));
+                            }});
+        return actions;
+    });
+    column->addWidget(shownList, 1);
+    shownEmpty = emptyState(QString(), box);
+    column->addWidget(shownEmpty, 1);
+    column->addStretch(0);
+    fillList();
+    return scrolling(box, nullptr);
 }
 
 QWidget* StoreManagementScreen::partiesView()
@@ -916,46 +990,35 @@ QWidget* StoreManagementScreen::partiesView()
         texts.text(QStringLiteral("الاسم أو الهاتف أو نوع الحساب"), QStringLiteral("Name, phone, or account type")),
         &accountsSearch, &StoreManagementScreen::fillAccountsResults, box);
     list->addWidget(accountsField);
-    accountsResults = resultsHolder("storeAccountsResults", list, box);
-    fillAccountsResults();
+    const AccountsRights shown{rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()};
+    shownList = storeList(QStringLiteral("partiesTable"), texts.text(QStringLiteral("الحسابات"), QStringLiteral("Accounts")), box);
+    shownList->setColumns(partyColumns(shown, texts));
+    if (shown.manageDebts) {
+        QPointer<StoreManagementScreen> self(this);
+        shownList->setRowActions([self, texts](const ListRow& row) {
+            return QList<RowAction>{{QStringLiteral("creditLimitAction"), texts.text(QStringLiteral("تعديل حد الدين"), QStringLiteral("Edit credit limit")),
+                                     [self, party = row.data()] {
+                                         if (self)
+                                             ErrorHooks::detach(self->editPartyCreditLimit(party));
+                                     }}};
+        });
+    }
+    list->addWidget(shownList, 1);
+    shownEmpty = emptyState(QString(), box);
+    list->addWidget(shownEmpty);
     list->addStretch(0);
-    return tableScroller(box, nullptr);
+    fillList();
+    return scrolling(box, nullptr);
 }
 
 void StoreManagementScreen::fillAccountsResults()
 {
-    if (!accountsResults)
+    if (!shownList || tab != Accounts)
         return;
-    QWidget* holder = accountsResults;
-    clearResults(holder);
     const AppLocalizer texts = AppLocalizer::of(this);
-    const AppPermissions rights = permissions();
-    const Json parties = listOf(snapshot(), "parties");
-    const Json matching = filterParties(parties, accountsSearch, texts);
-    const AccountsRights shown{rights.canManageStoreDebts(), rights.canViewStoreReports(), rights.canViewStoreProfits()};
-    const auto edit = [self = QPointer<StoreManagementScreen>(this)](Json party) {
-        if (self)
-            ErrorHooks::detach(self->editPartyCreditLimit(std::move(party)));
-    };
-    wideTable = tabWidth() >= kAccountsTableWidth;
-    QWidget* results = nullptr;
-    int stretch = 1; // a list takes the height the tab leaves; an empty state keeps its own
-    if (parties.empty()) {
-        results = emptyState(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")), holder);
-        stretch = 0;
-    } else if (matching.empty()) {
-        results = emptyState(texts.text(QStringLiteral("لا توجد حسابات مطابقة للبحث"), QStringLiteral("No matching accounts")), holder);
-        stretch = 0;
-    } else if (wideTable) {
-        results = partiesTable(matching, shown, texts, edit, holder);
-    } else {
-        results = partyCards(matching, shown, texts, edit, holder);
-    }
-    holder->layout()->addWidget(results);
-    // Shown now, not after the layout's queued show, so the frame of the keystroke has the list.
-    results->show();
-    if (auto* list = qobject_cast<QBoxLayout*>(holder->parentWidget()->layout()))
-        list->setStretchFactor(holder, stretch);
+    searchList(shownList, accountsSearch);
+    showListOrEmpty(texts.text(QStringLiteral("لا توجد حسابات زبائن أو تجار"), QStringLiteral("No customer or supplier accounts")),
+                    texts.text(QStringLiteral("لا توجد حسابات مطابقة للبحث"), QStringLiteral("No matching accounts")));
 }
 
 QWidget* StoreManagementScreen::reportsView()

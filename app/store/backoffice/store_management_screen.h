@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/record_list.h"
 #include "app/store/service/store_management_service.h"
 
 #include <QCoro/QCoroTask>
@@ -162,9 +163,14 @@ private:
     int tabWidth() const;
     QWidget* dashboardView();
     QWidget* productsView();
-    QWidget* productsTable(const Json& products, QWidget* parent);
-    QWidget* productCards(const Json& products, QWidget* parent);
-    QWidget* productActionsMenu(const Json& product, QWidget* parent);
+    QList<ListColumn> productColumns() const;
+    // The products' rows, with the counts of the out-of-stock and low ones.
+    QList<ListRow> productRows(int* outCount, int* lowCount) const;
+    QList<RowAction> productActions(const Json& product);
+    // The products' rows from the shown snapshot, and the stock chips' counts.
+    void fillProducts();
+    // The chosen stock chip: its rule over the rows.
+    void applyStockFilter();
     QWidget* stockAlertsPanel(const Json& alerts, QWidget* parent);
     // What the dashboard shows apart from its figures: the language, the rights, the layout, the
     // stock alerts, the storefront and the public orders.
@@ -184,15 +190,22 @@ private:
     // `refill`, which draws only what follows the query, so the field stays the same widget.
     store_screen::StoreSearchField* searchField(const QString& name, const QString& label, const QString& hint,
                                                 QString* query, void (StoreManagementScreen::*refill)(), QWidget* parent);
-    // A holder of what follows a tab's search, in `list` after the field; its fill draws into it.
-    static QWidget* resultsHolder(const char* name, QVBoxLayout* list, QWidget* box);
-    // Empties the holder, its old widgets deleted once Qt has left them.
-    static void clearResults(QWidget* holder);
     // What the inventory and accounts tabs show for their search and filter: the list, or its
-    // empty state.
+    // empty state. The list's rows stay; only its search changes.
     void fillInventoryResults();
     void fillAccountsResults();
+    // The tab's list, or its empty state with `none` (no rows at all) or `noMatch` (none found).
+    void showListOrEmpty(const QString& none, const QString& noMatch);
+    // What a list tab's drawing follows apart from its rows: the tab, the language, the rights.
+    QString listShape() const;
+    // A change that leaves a list tab's shape alone gives the list its new rows (only those that
+    // differ move) instead of drawing the tab again. False when the tab must be drawn.
+    bool refreshListTab();
+    // The shown list's rows from the shown snapshot.
+    void fillList();
     QWidget* warehousesView();
+    QList<ListRow> warehouseRows() const;
+    int warehouseCount() const;
     QWidget* invoicesView();
     QWidget* partiesView();
     QWidget* reportsView();
@@ -222,7 +235,6 @@ private:
     bool invoiceDialogOpen = false;
     // A redraw asked for while the screen was hidden under the invoice dialog, made when it shows.
     bool redrawWhenShown = false;
-    bool wideTable = false;
     int dashboardLayout = 0; // what of the dashboard's layout its last drawing followed
     std::optional<QString> stockFilter;
     // Kept as it came and worded when shown; the refusal is the screen's own fixed text.
@@ -248,7 +260,17 @@ private:
     QWidget* actionBox = nullptr;
     QPointer<store_screen::StoreSearchField> inventoryField;
     QPointer<store_screen::StoreSearchField> accountsField;
-    QPointer<QWidget> inventoryResults;
+    // The list of the tab drawn, its empty state, and what its drawing followed.
+    QPointer<RecordList> shownList;
+    QPointer<QLabel> shownEmpty;
+    QList<QPointer<QToolButton>> stockChips;
+    // The stock filter the shown list's rule follows (none: no rule set yet).
+    std::optional<std::optional<QString>> ruleApplied;
+    struct ListDrawn {
+        QPointer<QWidget> content;
+        QString shape;
+    };
+    ListDrawn listDrawn;
     struct DashboardDrawn {
         QPointer<QWidget> content;
         QString shape;
@@ -259,7 +281,6 @@ private:
     QString headerDrawn;
     QString noticesDrawn;
     std::optional<QString> actionDrawn;
-    QPointer<QWidget> accountsResults;
 
 public:
     // ---- For the invoice dialog and the invoices tab ----

@@ -1,38 +1,54 @@
 #pragma once
 
 #include "app/base/json.h"
+#include "app/core/widgets/record_list.h"
 
-#include <QList>
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
 namespace pelvora::store_screen {
 
-// The store's tables share the width of their tab instead of scrolling sideways: columns of codes,
-// figures and dates keep their whole text as long as the wrapped columns (names) can give way,
-// a name takes at most three lines, and only when even that does not fit is a code shortened.
+// The store's lists are the design system's RecordList: a table from `kTableWidth` up, cards
+// below it, both over the rows the tab makes from the shown snapshot.
+constexpr int kTableWidth = 850;
+RecordList* storeList(const QString& name, const QString& listName, QWidget* parent);
+// The list's search: the query normalised as the rows' search texts are.
+void searchList(RecordList* list, const QString& query);
+// A record inside the shown snapshot, held with it rather than copied.
+inline std::shared_ptr<const Json> heldIn(const std::shared_ptr<const Json>& snapshot, const Json& record)
+{
+    return std::shared_ptr<const Json>(snapshot, &record);
+}
 
-// A table of records: a tinted heading row, then one row per record with a cell per column.
-// `name` names the table and its heading cells (name + "Head"). The table has no scroll area of
-// its own: it goes into its tab's (`tableScroller`), whose sideways bar stays at the bottom of the
-// view. `rowAction`, when given, is what a click on a row's cell runs (none: the row does nothing).
-struct TableColumn {
-    QString title;
-    std::function<QWidget*(const Json& record, QWidget* owner)> cell;
-    // The column's cells wrap and give way first.
-    bool wraps = false;
-};
-QWidget* recordTable(const QString& name, const Json& records, const QList<TableColumn>& columns, const QString& cellName,
-                     QWidget* parent, std::function<std::function<void()>(const Json& record)> rowAction = {});
+// An amount cell: the store's money text, sorted by its value.
+ListCell amountCell(const Json* value);
+// An amount the user may not see ("—"), or the amount.
+ListCell amountCell(const Json* value, bool hidden);
 
-// The usual cells: a wrapped text (a name, of three lines at most), a one-line text (a code, a
-// phone or a date) and an amount, whose words are never shortened but which may go onto a second
-// line. A run of numbers in a text cell (a phone number) reads in its own order in either direction.
-QWidget* wrapCell(const QString& text, QWidget* owner);
-QWidget* lineCell(const QString& text, QWidget* owner);
-QWidget* figureCell(const QString& text, QWidget* owner);
+// The row of `record`: the one the list shows for its id when that came from an equal record
+// (held now in the new snapshot), else made anew by `make`. A change to one record then costs one
+// row's making, not every row's. Only for rows made from their record alone (and the tab's
+// language and rights, which a list keeps while it is shown).
+template <typename Make>
+ListRow rowFor(const RecordList* list, const QString& id, const std::shared_ptr<const Json>& snapshot, const Json& record, Make make)
+{
+    if (list) {
+        const int shown = list->model()->rowOf(id);
+        if (shown >= 0) {
+            const ListRow& before = list->model()->rows()[shown];
+            if (&before.data() != &record && before.data() == record) {
+                ListRow row = before;
+                row.shared = heldIn(snapshot, record);
+                row.record = Json();
+                return row;
+            }
+        }
+    }
+    ListRow row = make();
+    row.id = id;
+    row.shared = heldIn(snapshot, record);
+    return row;
+}
 
 } // namespace pelvora::store_screen

@@ -3,6 +3,8 @@
 #include "app/base/number_text.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <vector>
 
@@ -101,18 +103,24 @@ double availableStockForWarehouse(const Json& product, const std::optional<QStri
     return 0;
 }
 
-WarehouseFigures warehouseFigures(const Json& snapshot, const QString& warehouseId)
+QHash<QString, WarehouseFigures> warehouseFigures(const Json& snapshot)
 {
-    WarehouseFigures figures;
+    QHash<QString, WarehouseFigures> figures;
+    QSet<QString> counted;
     for (const Json& product : recordsOf(snapshot, "products")) {
+        counted.clear();
+        const double cost = numberOf(product, "averagePurchaseCost");
         for (const Json& entry : recordsOf(product, "warehouseStocks")) {
-            if (textOf(entry, "warehouseId") != warehouseId)
+            // A product's first entry for a warehouse is its stock there.
+            const QString id = textOf(entry, "warehouseId");
+            if (counted.contains(id))
                 continue;
+            counted.insert(id);
             const double quantity = numberOf(entry, "quantity");
+            WarehouseFigures& shown = figures[id];
             if (quantity != 0)
-                ++figures.stockedItems;
-            figures.stockValue += quantity * numberOf(product, "averagePurchaseCost");
-            break;
+                ++shown.stockedItems;
+            shown.stockValue += quantity * cost;
         }
     }
     return figures;

@@ -3,6 +3,7 @@
 #include "app/base/json.h"
 #include "app/store/service/store_records.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -49,7 +50,8 @@ struct WarehouseFigures {
     int stockedItems = 0; // products with a non-zero entry for the warehouse
     double stockValue = 0; // quantity there times average purchase cost
 };
-WarehouseFigures warehouseFigures(const Json& snapshot, const QString& warehouseId);
+// Every warehouse's figures, by its id, in one pass over the products.
+QHash<QString, WarehouseFigures> warehouseFigures(const Json& snapshot);
 
 // The form's rule of a stock transfer: an item, two different warehouses, a quantity above 0.
 bool transferSubmittable(bool itemChosen, const std::optional<QString>& from, const std::optional<QString>& to,

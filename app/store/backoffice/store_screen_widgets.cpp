@@ -47,14 +47,6 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent)
     return area;
 }
 
-QScrollArea* tableScroller(QWidget* content, QWidget* parent)
-{
-    QScrollArea* area = scrolling(content, parent);
-    area->setObjectName(QStringLiteral("tableScroller"));
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    return area;
-}
-
 QLabel* emptyState(const QString& text, QWidget* parent)
 {
     QLabel* label = AppTheme::label(text, {18, 700, AppTheme::ink, 0}, parent);

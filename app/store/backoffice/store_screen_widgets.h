@@ -36,11 +36,6 @@ namespace store_screen {
 
 // `content` in a vertical scroll area without a frame.
 QScrollArea* scrolling(QWidget* content, QWidget* parent);
-// A tab holding a table: its whole content (the blocks above the table and the table) in one
-// scroll area that scrolls both ways, so that a table wider than the tab shows its sideways bar at
-// the bottom of the view rather than under its last row. Each bar shows whenever there is
-// something to scroll.
-QScrollArea* tableScroller(QWidget* content, QWidget* parent);
 // The empty state of a list: the text centred, bold and large.
 QLabel* emptyState(const QString& text, QWidget* parent);
 // A centred card with a lock, a title and a line: what a user without a right sees.

@@ -1,4 +1,5 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
+#include "tests/support/record_lists.h"
 
 #include "app/cards/scan/barcode_scanner_dialog.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -144,7 +145,9 @@ protected:
         EXPECT_EQ(made["warehouseStocks"][0]["warehouseId"], "w2");
         EXPECT_EQ(made["warehouseStocks"][0]["quantity"], 10.0);
         drainEvents();
-        QStringList labels = labelTexts(QStringLiteral("productSyncLabel"));
+        const RecordList* items = shownRecordList(screen, QStringLiteral("productsTable"));
+        ASSERT_NE(items, nullptr);
+        QStringList labels = chipCaptions(items);
         EXPECT_EQ(labels.count(QStringLiteral("Local - pending sync")), 1) << labels.join(QLatin1Char('|')).toStdString();
         waitForTransition();
         saveScreenshot(&navigator, QStringLiteral("store_inventory_%1").arg(language), QSize(1100, 800));
@@ -597,10 +600,11 @@ TEST_F(StoreBackOfficeTest, StaffEditingAnItemKeepTheStoredUnitCostsTheyCannotSe
     screen->selectTab(Screen::Inventory);
     drainEvents();
     ASSERT_TRUE(screen->snapshot()["products"][0]["units"][0]["purchasePrice"].is_null()) << "the screen's copy is redacted";
-    auto* menu = visible<QToolButton>(screen, QStringLiteral("productActionsMenu"));
+    QMenu* menu = openRowMenu(shownRecordList(screen, QStringLiteral("productsTable")), 0);
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->menu()->actions().size(), 2);
-    menu->menu()->actions()[0]->trigger(); // "Edit item", on the first row
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions()[0]->trigger(); // "Edit item", on the first row
+    menu->close();
     store_screen::StoreFormPage* form = waitForForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(visible<QLineEdit>(form, QStringLiteral("productSalePrice")), nullptr) << "staff may not change prices";
@@ -702,7 +706,7 @@ TEST_F(StoreBackOfficeTest, SpreadsheetEntriesAnnounceThemselvesAndNeedTheInvent
     visible<PelveraButton>(screen, QStringLiteral("importItemsButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return fakes.fileSelector->requests.size() == 1; }));
     EXPECT_TRUE(actions.isEmpty());
-    EXPECT_EQ(labelTexts(QStringLiteral("productsTableHead")).last(), QStringLiteral("Actions"));
+    EXPECT_EQ(headingsOf(shownRecordList(screen, QStringLiteral("productsTable"))).last(), QStringLiteral("Actions"));
     navigator.pop();
     drainEvents();
     SessionStore::resetMemoryForTesting();
@@ -712,8 +716,10 @@ TEST_F(StoreBackOfficeTest, SpreadsheetEntriesAnnounceThemselvesAndNeedTheInvent
     screen->selectTab(Screen::Inventory);
     drainEvents();
     EXPECT_EQ(visible<PelveraButton>(screen, QStringLiteral("exportItemsButton")), nullptr);
-    EXPECT_EQ(visible<QToolButton>(screen, QStringLiteral("productActionsMenu")), nullptr);
-    const QStringList heads = labelTexts(QStringLiteral("productsTableHead"));
+    RecordList* items = shownRecordList(screen, QStringLiteral("productsTable"));
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(items->openActions(items->shownRow(0)->id)) << "no item menu";
+    const QStringList heads = headingsOf(items);
     EXPECT_FALSE(heads.contains(QStringLiteral("Cost price")));
     EXPECT_EQ(heads.last(), QStringLiteral("Status"));
     screen->selectTab(Screen::Dashboard);

@@ -1,4 +1,5 @@
 #include "tests/store/backoffice/store_screen_fixture.h"
+#include "tests/support/record_lists.h"
 
 #include "app/core/app_localizer.h"
 #include "app/core/widgets/pelvera_card.h"
@@ -179,14 +180,15 @@ TEST_F(StoreScreenTest, TypingInASearchNarrowsTheListAndLeavesTheFieldAndTheRest
         int tab;
         const char* field;
         const char* neighbour; // a widget of the tab outside its list
+        const char* list;
         QStringList names;
         QString noMatch;
         QList<Step> steps;
     } cases[] = {
-        {Screen::Inventory, "storeInventorySearch", "stockAlertsChip", items, QStringLiteral("لا توجد أصناف مطابقة للبحث"),
+        {Screen::Inventory, "storeInventorySearch", "stockAlertsChip", "productsTable", items, QStringLiteral("لا توجد أصناف مطابقة للبحث"),
          {{QStringLiteral("r"), {items[1], items[2]}}, {QStringLiteral("I"), {items[1]}}, {QStringLiteral("q"), {}}, {erase, {items[1]}}}},
         // "customer" holds "om" too.
-        {Screen::Accounts, "storeAccountsSearch", "exportDataButton", accounts, QStringLiteral("لا توجد حسابات مطابقة للبحث"),
+        {Screen::Accounts, "storeAccountsSearch", "exportDataButton", "partiesTable", accounts, QStringLiteral("لا توجد حسابات مطابقة للبحث"),
          {{QStringLiteral("O"), accounts}, {QStringLiteral("m"), accounts}, {QStringLiteral("a"), {accounts[1]}},
           {QStringLiteral("z"), {}}, {erase, {accounts[1]}}}},
     };
@@ -198,13 +200,14 @@ TEST_F(StoreScreenTest, TypingInASearchNarrowsTheListAndLeavesTheFieldAndTheRest
         QPointer<QWidget> neighbour = screen->findChild<QWidget*>(QLatin1String(tabCase.neighbour));
         ASSERT_TRUE(field && neighbour);
         const auto shownNames = [&] {
+            QStringList listed;
+            if (const RecordList* list = shownRecordList(screen, QLatin1String(tabCase.list)))
+                for (int row = 0; row < list->shownCount(); ++row)
+                    listed.append(rowTexts(list, row).value(0));
             QStringList shown;
             for (const QString& name : tabCase.names)
-                for (QLabel* label : screen->findChildren<QLabel*>())
-                    if (label->text() == name && label->isVisibleTo(screen)) {
-                        shown.append(name);
-                        break;
-                    }
+                if (listed.contains(name))
+                    shown.append(name);
             return shown;
         };
         const auto checkField = [&](const QString& typed, const QStringList& expected) {

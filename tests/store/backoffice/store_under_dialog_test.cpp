@@ -2,17 +2,15 @@
 // dialog's snapshot at once, and on the screen once the dialog has closed.
 #include "app/store/service/store_management_service.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
+#include "tests/support/record_lists.h"
 
 namespace pelvora::test {
 namespace {
 
 QStringList shownTexts(QWidget* root, const QString& name)
 {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>(name))
-        if (label->isVisibleTo(root))
-            texts.append(label->text());
-    return texts;
+    const RecordList* list = shownRecordList(root, name);
+    return list ? cellTexts(list) : QStringList();
 }
 
 TEST_F(StoreScreenTest, AChangeMadeUnderTheInvoiceDialogIsOnTheScreenWhenTheDialogCloses)
@@ -23,7 +21,7 @@ TEST_F(StoreScreenTest, AChangeMadeUnderTheInvoiceDialogIsOnTheScreenWhenTheDial
     waitIdle();
     screen->selectTab(Screen::Inventory);
     drainEvents();
-    ASSERT_EQ(shownTexts(screen, QStringLiteral("productCell")).count(QStringLiteral("12")), 1) << "the tea's stock";
+    ASSERT_EQ(shownTexts(screen, QStringLiteral("productsTable")).count(QStringLiteral("12")), 1) << "the tea's stock";
 
     screen->createInvoice();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<store_screen::StoreFormPage*>(navigator.currentPage()) != nullptr; }));
@@ -40,7 +38,7 @@ TEST_F(StoreScreenTest, AChangeMadeUnderTheInvoiceDialogIsOnTheScreenWhenTheDial
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == screen && !screen->isInvoiceDialogOpen(); }));
     drainEvents();
     EXPECT_EQ(screen->currentTab(), Screen::Inventory);
-    const QStringList cells = shownTexts(screen, QStringLiteral("productCell"));
+    const QStringList cells = shownTexts(screen, QStringLiteral("productsTable"));
     EXPECT_EQ(cells.count(QStringLiteral("34.0")), 1) << cells.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(cells.count(QStringLiteral("12")), 0);
 }

@@ -3,6 +3,7 @@
 #include "app/store/service/store_management_service.h"
 #include "tests/store/backoffice/store_screen_fixture.h"
 #include "tests/support/keys.h"
+#include "tests/support/record_lists.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,13 +36,8 @@ void typeText(QWidget* target, const QString& text)
     drainEvents();
 }
 
-// The cell of the invoices table at a row (0: the first invoice) and a column.
-QLabel* invoiceCell(QWidget* table, int row, int column)
-{
-    constexpr int columns = 11;
-    const QList<QLabel*> cells = table->findChildren<QLabel*>(QStringLiteral("invoiceCell"), Qt::FindDirectChildrenOnly);
-    return cells.value(row * columns + column);
-}
+// The text of the invoices list at a row (0: the first invoice) and a column.
+QString invoiceCell(const RecordList* list, int row, int column) { return rowTexts(list, row).value(column); }
 
 Json shop()
 {
@@ -225,10 +221,10 @@ TEST_F(InvoiceDialogTest, AQuickSaleByBarcodeAndEnterIsQueuedAndShown)
 
     press(Qt::Key_4, Qt::AltModifier);
     ASSERT_EQ(screen->snapshot()["invoices"].size(), 3u);
-    auto* table = screen->findChild<QWidget*>(QStringLiteral("invoicesTable"));
+    const RecordList* table = shownRecordList(screen, QStringLiteral("invoicesTable"));
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(invoiceCell(table, 0, 10)->text(), QStringLiteral("Local - pending sync")) << "the new invoice first";
-    EXPECT_EQ(invoiceCell(table, 0, 6)->text(), QStringLiteral("7.00 ₪"));
+    EXPECT_EQ(invoiceCell(table, 0, 10), QStringLiteral("Local - pending sync")) << "the new invoice first";
+    EXPECT_EQ(invoiceCell(table, 0, 6), QStringLiteral("7.00 ₪"));
     saveScreenshot(navigator.window(), QStringLiteral("invoice_tab_ar"));
 }
 
@@ -580,17 +576,17 @@ TEST_F(InvoiceDialogTest, APaymentOnAnInvoiceStillDueIsQueued)
     drainEvents();
     screen->resize(700, 800);
     navigator.resize(700, 900);
-    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("invoiceCards")) != nullptr; }));
+    RecordList* table = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (table = shownRecordList(screen, QStringLiteral("invoicesTable"))) && table->showsCards(); }));
     saveScreenshot(navigator.window(), QStringLiteral("invoice_cards_en"));
     navigator.resize(1100, 900);
-    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("invoicesTable")) != nullptr; }));
-    auto* table = screen->findChild<QWidget*>(QStringLiteral("invoicesTable"));
-    EXPECT_EQ(invoiceCell(table, 0, 1)->text(), QStringLiteral("18/12/2026"));
-    EXPECT_EQ(invoiceCell(table, 1, 1)->text(), QString()) << "no date";
-    QTest::mouseClick(invoiceCell(table, 1, 3), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !table->showsCards(); }));
+    EXPECT_EQ(invoiceCell(table, 0, 1), QStringLiteral("18/12/2026"));
+    EXPECT_EQ(invoiceCell(table, 1, 1), QString()) << "no date";
+    clickCell(table, 1, 3);
     drainEvents();
     EXPECT_EQ(dialog(), nullptr) << "nothing due: no payment";
-    QTest::mouseClick(invoiceCell(table, 0, 3), Qt::LeftButton);
+    clickCell(table, 0, 3);
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("paymentAmount"))->text(), QStringLiteral("12.50"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("paymentNote"))->text(), QStringLiteral("Remaining 12.50 ₪"));
