@@ -1,8 +1,11 @@
 // Tooltips read white on the theme's dark colour wherever they are shown, also over widgets with a
-// style sheet of their own (which Qt lets the tip inherit).
+// style sheet of their own (which Qt lets the tip inherit), and a page title too long for its bar
+// is shortened at its end and whole in its tooltip.
 #include "app/core/app_theme.h"
+#include "app/core/widgets/page_scaffold.h"
 
 #include "support/layout_check.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QStandardItemModel>
@@ -41,6 +44,28 @@ TEST(Tooltips, AreWhiteOnTheThemesDarkColourOverAStyledLabelAndATableCell)
     EXPECT_EQ(test::tooltipFault(label, label->rect().center()), std::nullopt) << "over the label";
     const QRect cellRect = table->visualRect(model->index(0, 0));
     EXPECT_EQ(test::tooltipFault(table->viewport(), cellRect.center()), std::nullopt) << "over the table cell";
+}
+
+TEST(PageTitle, TooLongForItsBarIsShortenedAtItsEndAndWholeInItsTooltip)
+{
+    const QString whole = QStringLiteral("متجر النور للمواد الغذائية والتموينية والخضار والفواكه الطازجة – فرع الخليل الرئيسي");
+    PageScaffold page;
+    page.setTitle(whole);
+    page.resize(420, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* title = page.findChild<QLabel*>(QStringLiteral("pageTitle"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(test::waitUntil([&] { return title->text().endsWith(QStringLiteral("…")); })) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+    EXPECT_TRUE(whole.startsWith(title->text().chopped(1)));
+    EXPECT_EQ(title->toolTip(), whole);
+    EXPECT_EQ(page.title(), whole);
+
+    // With room for it, it is whole again and needs no tooltip.
+    page.resize(1600, 300);
+    ASSERT_TRUE(test::waitUntil([&] { return title->text() == whole; })) << title->text().toStdString();
+    EXPECT_TRUE(title->toolTip().isEmpty());
 }
 
 } // namespace
