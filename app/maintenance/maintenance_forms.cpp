@@ -52,6 +52,8 @@ PelveraButton* dialogButtons(QDialog* dialog, QWidget* parent, QVBoxLayout* colu
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), parent);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("text"));
+    cancel->setCursor(Qt::PointingHandCursor);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* button = new PelveraButton(confirm, parent);
     button->setObjectName(QLatin1String(name));
@@ -325,6 +327,8 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
 
     auto* more = new QPushButton(body);
     more->setObjectName(QStringLiteral("moreToggle"));
+    more->setProperty("role", QStringLiteral("text"));
+    more->setCursor(Qt::PointingHandCursor);
     column->addWidget(more, 0, Qt::AlignLeading);
     auto* extra = new QWidget(body);
     auto* extraColumn = new QVBoxLayout(extra);
@@ -502,6 +506,8 @@ QCoro::Task<void> MaintenanceManagementScreen::addPart(Json order)
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("text"));
+    cancel->setCursor(Qt::PointingHandCursor);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* use = new PelveraButton(l.text(QStringLiteral("سحب وإضافة"), QStringLiteral("Use part")), dialog);
     use->setObjectName(QStringLiteral("confirmButton"));
