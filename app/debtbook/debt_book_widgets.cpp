@@ -22,6 +22,7 @@
 
 #include "app/base/async.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -409,7 +410,12 @@ void DebtWrapRow::place()
 {
     const int gap = 12;
     const int available = qMax(1, width());
-    const int w = AppTheme::isPhone(this) ? available : qMin(cardWidth, available);
+    // Buttons as wide as the widest caption asks (in a longer language), at least the set width.
+    int wanted = cardWidth;
+    for (const QWidget* card : cards)
+        if (qobject_cast<const QAbstractButton*>(card))
+            wanted = qMax(wanted, card->sizeHint().width());
+    const int w = AppTheme::isPhone(this) ? available : qMin(wanted, available);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     int x = 0;
     int y = 0;
