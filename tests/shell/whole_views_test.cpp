@@ -11,6 +11,7 @@
 #include "shell/composed_app.h"
 #include "support/cut_texts.h"
 #include "support/fake_platform.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
@@ -332,7 +333,7 @@ TEST_P(WholeViews, NoCaptionIsCutAndNoPartLiesOverAnother)
         root->resize(width, width == 1920 ? 1080 : (width == 1024 ? 640 : 720));
         drainEvents();
         ASSERT_TRUE(pane);
-        QStringList faults = cutTexts(pane);
+        QStringList faults = layoutFaultLines(pane);
         int looked = 0;
         QString name = QStringLiteral("whole_views_%1_%2_%3").arg(QLatin1String(view.name)).arg(width).arg(language);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
