@@ -64,6 +64,23 @@ PelveraButton* dialogButtons(QDialog* dialog, QWidget* parent, QVBoxLayout* colu
     return button;
 }
 
+// The column of a form dialog, in a scroll area that fills the dialog: on a low window the fields
+// keep their height and the buttons at its foot stay reachable.
+QVBoxLayout* scrolledColumn(QDialog* dialog)
+{
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(dialog);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 24);
+    scroller->setWidget(body);
+    outer->addWidget(scroller);
+    return column;
+}
+
 // A typed amount: surrounding blanks allowed, anything unreadable is 0.
 Json amountOf(const QString& text) { return json::parseDouble(text.trimmed()).value_or(0.0); }
 
@@ -121,17 +138,8 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     auto* dialog = new PelveraDialog(true, this);
     dialog->setObjectName(QStringLiteral("editOrderDialog"));
     dialog->setMaximumDialogWidth(600);
-    // Scrolled as the intake is: on a low window the fields keep their height and Save stays reachable.
-    auto* outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new QScrollArea(dialog);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 24, 24, 24);
-    scroller->setWidget(body);
-    outer->addWidget(scroller);
+    QVBoxLayout* column = scrolledColumn(dialog);
+    QWidget* body = column->parentWidget();
     column->addWidget(label(l.text(QStringLiteral("متابعة الصيانة"), QStringLiteral("Update maintenance")), AppTheme::pageTitle(), body));
 
     const auto captioned = [&](QWidget* input, const char* name) -> QLabel* {
@@ -280,16 +288,8 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
     auto* dialog = new PelveraDialog(true, this);
     dialog->setObjectName(QStringLiteral("newOrderDialog"));
     dialog->setMaximumDialogWidth(620);
-    auto* outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new QScrollArea(dialog);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 24, 24, 24);
-    scroller->setWidget(body);
-    outer->addWidget(scroller);
+    QVBoxLayout* column = scrolledColumn(dialog);
+    QWidget* body = column->parentWidget();
     column->addWidget(label(l.text(QStringLiteral("استلام جهاز للصيانة"), QStringLiteral("Receive a device")), AppTheme::pageTitle(), body));
     column->addWidget(label(l.text(QStringLiteral("الحقول المميزة بنجمة (*) إلزامية لضمان استلام واضح وقابل للمتابعة."),
                                    QStringLiteral("Fields marked (*) are required for a clear, traceable receipt.")),
