@@ -4,6 +4,7 @@
 #include "app/core/app_localizer.h"
 #include "scan_screen_fixture.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/refusing_preferences.h"
 
 namespace {
@@ -1040,9 +1041,9 @@ TEST_F(OfflineScanPictures, ScreenshotsOfflineWithTheStatusPanel)
         test::setInterfaceLanguage(host.get(), language);
         ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
         button(screen, "scan-toggle-additional-options")->click();
-        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_") + language, QSize(1100, 900));
         auto task = screen->showOfflineStatusSheet();
-        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_page_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_page_") + language, QSize(1100, 900));
         click(screen->findChild<OfflineStatusPage*>(), "backButton");
         await(std::move(task));
     }

@@ -9,6 +9,7 @@
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 
 #include <QGridLayout>
@@ -103,7 +104,7 @@ TEST(ScreenshotTest, DesignSystemGallery)
     } still;
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         std::unique_ptr<QWidget> page(gallery(language));
-        test::saveScreenshot(page.get(), QStringLiteral("design_system_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(page.get(), QStringLiteral("design_system_") + language, QSize(1100, 900));
     }
 }
 
