@@ -495,8 +495,8 @@ INSTANTIATE_TEST_SUITE_P(Routes, OpeningSize, ::testing::ValuesIn(openings()), c
 
 // The dialogs the card screens open before they act, at each size in both languages: the
 // confirmations (one worded by language, one Arabic in both with a long name) and the system's
-// print dialog, as the program's printing opens it over the window. None has a cut button or text,
-// and each lies within the window.
+// print dialog, as the program's printing opens it over the window. None shows a fault of the
+// layout check, and each lies within the window.
 class OpeningDialogs : public ComposedScreensTest {};
 
 TEST_F(OpeningDialogs, TheConfirmationsAndThePrintDialogAreWholeAtEachSize)
@@ -508,8 +508,8 @@ TEST_F(OpeningDialogs, TheConfirmationsAndThePrintDialogAreWholeAtEachSize)
     QStringList faults;
     QString at;
     const auto look = [&](QWidget* dialog) {
-        for (const CutText& cut : findCutTexts(dialog))
-            faults.append(QStringLiteral("%1: [%2 in %3] cut: %4").arg(at, nameOf(cut.widget), nameOf(dialog), cut.what));
+        for (const LayoutFault& fault : layoutFaults(dialog))
+            faults.append(QStringLiteral("%1: [%2 in %3] %4").arg(at, fault.widget, nameOf(dialog), fault.what));
         if (!QRect(root->mapToGlobal(QPoint(0, 0)), root->size()).contains(dialog->frameGeometry()))
             faults.append(QStringLiteral("%1: %2 reaches past the window").arg(at, nameOf(dialog)));
     };
