@@ -1022,10 +1022,10 @@ TEST_F(ScanCardScreenTest, ScreenshotsOnlineWithACardFound)
         button(screen, "scan-toggle-manual-entry")->click();
         type(screen, kNumber);
         await(screen->search());
-        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_online_card_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_screen_online_card_") + language, QSize(1100, 900));
         ASSERT_TRUE(button(screen, "scan-show-details"));
         auto details = screen->showCardDetails();
-        test::saveScreenshot(host.get(), QStringLiteral("scan_card_details_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_card_details_") + language, QSize(1100, 900));
         click(screen->findChild<QWidget*>(QStringLiteral("cardDetailsPage")), "backButton");
         await(std::move(details));
     }

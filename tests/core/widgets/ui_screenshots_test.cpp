@@ -130,7 +130,7 @@ TEST(ScreenshotTest, AuthScreenShell)
             column->addWidget(submit);
             AuthScreenShell shell(ar ? QStringLiteral("تسجيل الدخول") : QStringLiteral("Sign in"), QString(), form, 520, true);
             test::setInterfaceLanguage(&shell, language);
-            test::saveScreenshot(&shell, QStringLiteral("auth_screen_shell_%1_%2").arg(width).arg(language), QSize(width, 820));
+            test::saveCheckedScreenshot(&shell, QStringLiteral("auth_screen_shell_%1_%2").arg(width).arg(language), QSize(width, 820));
             EXPECT_EQ(shell.isWideLayout(), width >= 828);
         }
     }
