@@ -291,8 +291,14 @@ void tooClose(QWidget* pane, const QList<QWidget*>& shown, QList<LayoutFault>& f
         return nullptr;
     };
     QList<Text> texts;
+    // A caption written to run on into the value beside it ("Duration: " then the value) ends in
+    // a space of its own.
+    const auto runsOn = [](const QWidget* widget) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        return label && (label->text().front().isSpace() || label->text().back().isSpace());
+    };
     for (QWidget* widget : shown)
-        if (holdsText(widget) && !covered(widget, pane))
+        if (holdsText(widget) && !runsOn(widget) && !covered(widget, pane))
             texts.append({widget, drawnText(widget, pane), scrollerOf(widget)});
     std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.drawn.top() < b.drawn.top(); });
     for (int i = 0; i < texts.size(); ++i)
