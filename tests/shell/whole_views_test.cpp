@@ -1,6 +1,7 @@
 // Views that cut their captions or laid their parts over one another, opened as the program opens them
-// with long data, in both languages, at 1024, 1280 and 1920 wide: no button or single-line text is
-// cut, and in the parts looked at no text or button lies over another. A picture of each is saved.
+// with long data, in both languages, at 1024, 1280 and 1920 wide: none shows a fault of the layout
+// check (support/layout_check.h), and in the parts looked at no text or button lies over another.
+// A picture of each is saved.
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/auth/encrypted_value_envelope.h"
