@@ -59,8 +59,25 @@ void HostWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (fittedWithFrame_)
         return;
+    // Fitted as it is shown, and again once the window manager has told its frame.
+    QTimer::singleShot(0, this, [this] { fitOnScreen(); });
+    fitOnceFramed();
+}
+
+void HostWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    fitOnceFramed();
+}
+
+void HostWindow::fitOnceFramed()
+{
+    // The window manager tells the frame only after the window is shown, with a move or a resize
+    // of it; the first time a frame is known the window is fitted with it, so that at a large text
+    // scale its bottom edge is not left off the screen.
+    if (fittedWithFrame_ || !isVisible() || frameGeometry() == geometry())
+        return;
     fittedWithFrame_ = true;
-    // Once the window manager has put its frame around the window.
     QTimer::singleShot(0, this, [this] { fitOnScreen(); });
 }
 
@@ -100,6 +117,7 @@ void HostWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (child_)
         child_->setGeometry(rect());
+    fitOnceFramed();
 }
 
 void HostWindow::changeEvent(QEvent* event)

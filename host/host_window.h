@@ -27,6 +27,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     bool onCreated();
@@ -40,6 +41,7 @@ private:
     QPointer<QWidget> child_;
     bool quitOnClose_ = false;
     bool fittedWithFrame_ = false;
+    void fitOnceFramed();
 };
 
 } // namespace pelvora::host

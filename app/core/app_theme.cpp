@@ -78,6 +78,35 @@ namespace {
 
 double appliedTextScale = 1.0;
 
+// What every tooltip draws with: white on the theme's dark colour.
+QString tooltipLook()
+{
+    return QStringLiteral("color: #ffffff; background: %1; border: none; padding: 6px 10px; border-radius: 8px;").arg(hex(AppTheme::ink));
+}
+
+// Qt lets a tooltip inherit the style sheet of the widget it is shown for, which outranks the
+// application's QToolTip rule: under a label's own "color: ink; background: transparent" the tip
+// would be dark ink on a black box. The tip gets the theme's look as its own sheet, the highest in
+// rank, each time Qt sets the tip's sheet anew (every time it is placed for a widget).
+class ThemedTooltips : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::StyleChange && event->type() != QEvent::Show)
+            return false;
+        auto* tip = qobject_cast<QLabel*>(watched);
+        if (tip && tip->isWindow() && qstrcmp(tip->metaObject()->className(), "QTipLabel") == 0) {
+            const QString look = tooltipLook();
+            if (tip->styleSheet() != look)
+                tip->setStyleSheet(look);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 QFont AppTheme::font(qreal pixelSize, int weight) { return fontAtScale(pixelSize, weight, appliedTextScale); }
@@ -134,7 +163,7 @@ QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle:horizontal { background: %10; border-radius: 3px; min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QToolTip { color: #ffffff; background: %2; border: none; padding: 6px 10px; border-radius: 8px; }
+QToolTip { %14 }
 QFrame[role="divider"] { background: %3; max-height: 1px; min-height: 1px; border: none; }
 QTabWidget::pane { border: none; border-top: 1px solid %7; }
 QTabBar { qproperty-drawBase: 0; }
@@ -152,7 +181,7 @@ QTabBar::tab:pressed { background: %13; }
              hex(linkTeal), rgba(withAlpha(primaryTeal, 0.06)))
         .arg(rgba(withAlpha(hint, 0.6)))
         .arg(qMax(1, qRound(14 * appliedTextScale)))
-        .arg(rgba(withAlpha(primaryTeal, 0.1)), rgba(withAlpha(primaryTeal, 0.05)));
+        .arg(rgba(withAlpha(primaryTeal, 0.1)), rgba(withAlpha(primaryTeal, 0.05)), tooltipLook());
 }
 
 void AppTheme::applyLightTheme(QApplication& app)
@@ -181,6 +210,12 @@ void AppTheme::applyLightTheme(QApplication& app)
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, mutedText);
     app.setPalette(palette);
     app.setStyleSheet(lightThemeStyleSheet());
+    const QString tips = QStringLiteral("themedTooltips");
+    if (!app.findChild<QObject*>(tips, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new ThemedTooltips(&app);
+        filter->setObjectName(tips);
+        app.installEventFilter(filter);
+    }
 }
 
 int AppTheme::windowWidth(const QWidget* context)

@@ -137,6 +137,9 @@ CountrySelectorField::CountrySelectorField(QString selectedDialCode, QString lab
     value->setObjectName(QStringLiteral("countrySelectorValue"));
     value->setReadOnly(true);
     value->setMinimumHeight(50);
+    // It shortens its own text to the room between its icons, so it may be narrower than an entry
+    // that is typed into asks: wide enough for its icons and a dial code.
+    value->setMinimumWidth(120);
     value->setFont(AppTheme::font(15, 600));
     value->setContextMenuPolicy(Qt::NoContextMenu);
     value->setCursor(Qt::PointingHandCursor);

@@ -22,6 +22,7 @@
 
 #include "app/base/async.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -409,7 +410,12 @@ void DebtWrapRow::place()
 {
     const int gap = 12;
     const int available = qMax(1, width());
-    const int w = AppTheme::isPhone(this) ? available : qMin(cardWidth, available);
+    // Buttons as wide as the widest caption asks (in a longer language), at least the set width.
+    int wanted = cardWidth;
+    for (const QWidget* card : cards)
+        if (qobject_cast<const QAbstractButton*>(card))
+            wanted = qMax(wanted, card->sizeHint().width());
+    const int w = AppTheme::isPhone(this) ? available : qMin(wanted, available);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     int x = 0;
     int y = 0;
@@ -505,6 +511,33 @@ void setDebtToggleState(QToolButton* toggle, bool checked, bool attention, const
                                    lit ? AppTheme::selectedFill.name() : QStringLiteral("white"), AppTheme::ink.name()));
 }
 
+namespace {
+
+// A page of the tabbed pages that asks for room only while it is the one shown: a stack takes the
+// height of its tallest page, so a long summary would leave blank screens under a short list of
+// customers.
+class TabPage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void setShown(bool shown)
+    {
+        if (shownNow == shown)
+            return;
+        shownNow = shown;
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return shownNow ? QWidget::sizeHint() : QSize(0, 0); }
+    QSize minimumSizeHint() const override { return shownNow ? QWidget::minimumSizeHint() : QSize(0, 0); }
+    int heightForWidth(int width) const override { return shownNow ? QWidget::heightForWidth(width) : 0; }
+
+private:
+    bool shownNow = false;
+};
+
+} // namespace
+
 DebtTabbedPages::DebtTabbedPages(std::function<void()> switched, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -525,13 +558,19 @@ DebtTabbedPages::DebtTabbedPages(std::function<void()> switched, QWidget* parent
         });
         tabs.append(tab);
         tabRow->addWidget(tab);
-        auto* page = new QWidget(stackBox);
+        auto* page = new TabPage(stackBox);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
         pageLayouts.append(layout);
         pages->addWidget(page);
     }
+    const auto sizeToShown = [this](int current) {
+        for (int i = 0; i < pages->count(); ++i)
+            static_cast<TabPage*>(pages->widget(i))->setShown(i == current);
+    };
+    connect(pages, &QStackedLayout::currentChanged, this, sizeToShown);
+    sizeToShown(pages->currentIndex());
     tabRow->addStretch(1);
     column->addLayout(tabRow);
     column->addWidget(stackBox, 1);

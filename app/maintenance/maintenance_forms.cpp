@@ -52,6 +52,8 @@ PelveraButton* dialogButtons(QDialog* dialog, QWidget* parent, QVBoxLayout* colu
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), parent);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("text"));
+    cancel->setCursor(Qt::PointingHandCursor);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* button = new PelveraButton(confirm, parent);
     button->setObjectName(QLatin1String(name));
@@ -60,6 +62,23 @@ PelveraButton* dialogButtons(QDialog* dialog, QWidget* parent, QVBoxLayout* colu
     buttons->addWidget(button);
     column->addLayout(buttons);
     return button;
+}
+
+// The column of a form dialog, in a scroll area that fills the dialog: on a low window the fields
+// keep their height and the buttons at its foot stay reachable.
+QVBoxLayout* scrolledColumn(QDialog* dialog)
+{
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(dialog);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 24);
+    scroller->setWidget(body);
+    outer->addWidget(scroller);
+    return column;
 }
 
 // A typed amount: surrounding blanks allowed, anything unreadable is 0.
@@ -119,16 +138,16 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     auto* dialog = new PelveraDialog(true, this);
     dialog->setObjectName(QStringLiteral("editOrderDialog"));
     dialog->setMaximumDialogWidth(600);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(label(l.text(QStringLiteral("متابعة الصيانة"), QStringLiteral("Update maintenance")), AppTheme::pageTitle(), dialog));
+    QVBoxLayout* column = scrolledColumn(dialog);
+    QWidget* body = column->parentWidget();
+    column->addWidget(label(l.text(QStringLiteral("متابعة الصيانة"), QStringLiteral("Update maintenance")), AppTheme::pageTitle(), body));
 
     const auto captioned = [&](QWidget* input, const char* name) -> QLabel* {
-        QLabel* caption = label(QString(), AppTheme::mutedLabel(), dialog);
+        QLabel* caption = label(QString(), AppTheme::mutedLabel(), body);
         column->addWidget(caption);
         input->setObjectName(QLatin1String(name));
         column->addWidget(input);
-        QLabel* problem = label(QString(), AppTheme::caption(), dialog);
+        QLabel* problem = label(QString(), AppTheme::caption(), body);
         problem->setObjectName(QLatin1String(name) + QStringLiteral("Error"));
         problem->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::danger.name()));
         problem->hide();
@@ -139,11 +158,11 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
         const Json* value = json::find(order, key);
         return json::hasValue(value) ? json::qtext(*value) : QStringLiteral("0");
     };
-    auto* status = new QComboBox(dialog);
+    auto* status = new QComboBox(body);
     for (const QString& code : allowedNextStatuses(order, shown))
         status->addItem(MaintenanceOrders::statusLabel(code), code);
     captioned(status, "statusField")->setText(l.text(QStringLiteral("الحالة"), QStringLiteral("Status")));
-    auto* technician = new QComboBox(dialog);
+    auto* technician = new QComboBox(body);
     const QString assigned = textOf(mapOf(json::find(order, "assignedTo")), "id");
     technician->addItem(QString(), QVariant());
     for (const Json& employee : StoreLocalRules::list(shown.value("employees", Json())))
@@ -151,35 +170,35 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     const int known = technician->findData(assigned);
     technician->setCurrentIndex(qMax(0, known));
     QLabel* technicianCaption = captioned(technician, "technicianField");
-    auto* diagnosis = new QPlainTextEdit(QString::fromStdString(json::text(order.value("diagnosis", Json()))), dialog);
+    auto* diagnosis = new QPlainTextEdit(QString::fromStdString(json::text(order.value("diagnosis", Json()))), body);
     diagnosis->setFixedHeight(64);
     diagnosis->setTabChangesFocus(true);
     QLabel* diagnosisCaption = captioned(diagnosis, "diagnosisField");
-    auto* notes = new QPlainTextEdit(textOf(order, "workNotes"), dialog);
+    auto* notes = new QPlainTextEdit(textOf(order, "workNotes"), body);
     notes->setFixedHeight(64);
     notes->setTabChangesFocus(true);
     captioned(notes, "workNotesField")->setText(l.text(QStringLiteral("ملاحظات العمل"), QStringLiteral("Work notes")));
-    auto* location = new QLineEdit(textOf(order, "location"), dialog);
+    auto* location = new QLineEdit(textOf(order, "location"), body);
     captioned(location, "locationField")->setText(l.text(QStringLiteral("مكان الجهاز *"), QStringLiteral("Device location *")));
-    auto* labor = new QLineEdit(amountText("laborPrice"), dialog);
+    auto* labor = new QLineEdit(amountText("laborPrice"), body);
     // Labour is sent only with the sales right; without it an edit would be dropped and still say saved.
     labor->setReadOnly(!grants(shown, "canCreateStoreSales"));
     captioned(labor, "laborField")->setText(l.text(QStringLiteral("أجرة العمل"), QStringLiteral("Labor")));
-    auto* other = new QLineEdit(amountText("otherCost"), dialog);
+    auto* other = new QLineEdit(amountText("otherCost"), body);
     QLabel* otherCaption = captioned(other, "otherCostField");
     otherCaption->setText(l.text(QStringLiteral("تكلفة أخرى"), QStringLiteral("Other cost")));
     other->setVisible(canViewProfits());
     otherCaption->setVisible(canViewProfits());
-    auto* discount = new QLineEdit(amountText("discount"), dialog);
+    auto* discount = new QLineEdit(amountText("discount"), body);
     QLabel* discountCaption = captioned(discount, "discountField");
     discountCaption->setText(l.text(QStringLiteral("الخصم"), QStringLiteral("Discount")));
-    auto* paid = new QLineEdit(amountText("paidAmount"), dialog);
+    auto* paid = new QLineEdit(amountText("paidAmount"), body);
     QLabel* paidCaption = captioned(paid, "paidField");
     paidCaption->setText(l.text(QStringLiteral("المدفوع"), QStringLiteral("Paid")));
     for (QWidget* widget : {static_cast<QWidget*>(discount), static_cast<QWidget*>(discountCaption), static_cast<QWidget*>(paid),
                             static_cast<QWidget*>(paidCaption)})
         widget->setVisible(grants(shown, "canCreateStoreSales"));
-    auto* note = new QLineEdit(dialog);
+    auto* note = new QLineEdit(body);
     captioned(note, "noteField")->setText(l.text(QStringLiteral("ملاحظة للسجل"), QStringLiteral("Log note")));
 
     const auto isFinal = [status] {
@@ -195,7 +214,7 @@ QCoro::Task<void> MaintenanceManagementScreen::editOrder(Json order)
     relabel();
     connect(status, &QComboBox::currentIndexChanged, dialog, relabel);
 
-    auto* save = dialogButtons(dialog, dialog, column, l.text(QStringLiteral("حفظ"), QStringLiteral("Save")), "saveButton");
+    auto* save = dialogButtons(dialog, body, column, l.text(QStringLiteral("حفظ"), QStringLiteral("Save")), "saveButton");
     const QString required = l.text(QStringLiteral("هذا الحقل مطلوب."), QStringLiteral("This field is required."));
     const QString needTechnician = l.text(QStringLiteral("حدد الفني المسؤول."), QStringLiteral("Select the technician."));
     const auto form = std::make_shared<EditForm>();
@@ -269,16 +288,8 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
     auto* dialog = new PelveraDialog(true, this);
     dialog->setObjectName(QStringLiteral("newOrderDialog"));
     dialog->setMaximumDialogWidth(620);
-    auto* outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new QScrollArea(dialog);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 24, 24, 24);
-    scroller->setWidget(body);
-    outer->addWidget(scroller);
+    QVBoxLayout* column = scrolledColumn(dialog);
+    QWidget* body = column->parentWidget();
     column->addWidget(label(l.text(QStringLiteral("استلام جهاز للصيانة"), QStringLiteral("Receive a device")), AppTheme::pageTitle(), body));
     column->addWidget(label(l.text(QStringLiteral("الحقول المميزة بنجمة (*) إلزامية لضمان استلام واضح وقابل للمتابعة."),
                                    QStringLiteral("Fields marked (*) are required for a clear, traceable receipt.")),
@@ -316,6 +327,8 @@ QCoro::Task<void> MaintenanceManagementScreen::newOrder()
 
     auto* more = new QPushButton(body);
     more->setObjectName(QStringLiteral("moreToggle"));
+    more->setProperty("role", QStringLiteral("text"));
+    more->setCursor(Qt::PointingHandCursor);
     column->addWidget(more, 0, Qt::AlignLeading);
     auto* extra = new QWidget(body);
     auto* extraColumn = new QVBoxLayout(extra);
@@ -493,6 +506,8 @@ QCoro::Task<void> MaintenanceManagementScreen::addPart(Json order)
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(l.text(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("text"));
+    cancel->setCursor(Qt::PointingHandCursor);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* use = new PelveraButton(l.text(QStringLiteral("سحب وإضافة"), QStringLiteral("Use part")), dialog);
     use->setObjectName(QStringLiteral("confirmButton"));

@@ -444,6 +444,10 @@ void PrepaidMultipayCardsScreen::buildFrame()
                             [this] { ErrorHooks::detach(printSelectedPrepaidCards()); });
     printButton->setObjectName(QStringLiteral("printSelected"));
     printButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // It shows the count of chosen cards beside its icon: as wide as that needs, at least square.
+    printButton->setMinimumWidth(44);
+    printButton->setMaximumWidth(QWIDGETSIZE_MAX);
+    printButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     addButton = barButton("add-card"_icon, [](const AppLocalizer& t) { return t.tr(QStringLiteral("screens_prepaid_multipay_cards_screen.017")); },
                           [this] { ErrorHooks::detach(showCreateCardDialog()); });
     addButton->setObjectName(QStringLiteral("topAddCard"));

@@ -76,7 +76,8 @@ QWidget* detailTile(const QString& label, const QString& value)
     tile->setObjectName(QStringLiteral("detailTile"));
     tile->setAttribute(Qt::WA_StyledBackground);
     tile->setStyleSheet(QStringLiteral("#detailTile { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 14px; }"));
-    tile->setMinimumHeight(76);
+    // Its caption and a line of value inside its padding.
+    tile->setMinimumHeight(80);
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -262,7 +263,7 @@ QWidget* detailsBlock(const Json& card, const PrepaidCardsState& state, const QL
     column->setSpacing(0);
 
     const QString status = statusOf(card);
-    auto* grid = new admin_page::TileGrid([](int width) { return std::pair{detailsColumns(width), 76}; }, 10);
+    auto* grid = new admin_page::TileGrid([](int width) { return std::pair{detailsColumns(width), 80}; }, 10);
     const auto orDash = [&card](const char* key) {
         const QString value = textOf(card, key);
         return value.isEmpty() ? QStringLiteral("-") : isolate(value);

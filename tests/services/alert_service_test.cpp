@@ -15,6 +15,7 @@
 #include "support/async.h"
 #include "support/fake_platform.h"
 #include "support/fake_service.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -527,7 +528,7 @@ TEST_F(AlertServiceTest, Screenshots)
         test::await(AppLocaleService::instance().setLocale(QLocale(language == QLatin1String("en") ? QLocale::English
                                                                                                   : QLocale::Arabic)));
         AlertHost::setTestHook({[&, language](QDialog* dialog) {
-                                          test::saveScreenshot(window.get(), QStringLiteral("alert_error_") + language);
+                                          test::saveCheckedScreenshot(window.get(), QStringLiteral("alert_error_") + language);
                                           dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"))->click();
                                       },
                                       {}});
@@ -544,7 +545,7 @@ TEST_F(AlertServiceTest, Screenshots)
         AlertHost::showSnack(page(), language == QLatin1String("en") ? QStringLiteral("Support number copied")
                                                                            : QStringLiteral("تم نسخ رقم الدعم"),
                                    std::chrono::seconds(3), AppAlertType::success);
-        test::saveScreenshot(window.get(), QStringLiteral("alert_snack_") + language);
+        test::saveCheckedScreenshot(window.get(), QStringLiteral("alert_snack_") + language);
     }
 }
 

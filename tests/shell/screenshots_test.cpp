@@ -8,6 +8,7 @@
 #include "app/shell/splash_screen.h"
 
 #include "shell_fixture.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return root.navigator()->depth() == 1; }));
         root.navigator()->push(QStringLiteral("/security-settings"));
         ASSERT_TRUE(test::waitUntil([&] { return root.sidebarShell()->isPinned(); }));
-        test::saveScreenshot(&root, name(what));
+        test::saveCheckedScreenshot(&root, name(what));
     }
 };
 
@@ -49,7 +50,7 @@ TEST_P(ShellScreenshots, Splash)
     Clock::set(Clock::now()); // its spinner stands still on the first frame
     SplashScreen splash;
     test::setInterfaceLanguage(&splash, language());
-    test::saveScreenshot(&splash, name("splash"), QSize(1280, 720));
+    test::saveCheckedScreenshot(&splash, name("splash"), QSize(1280, 720));
 }
 
 TEST_P(ShellScreenshots, RequiredUpdate)
@@ -59,7 +60,7 @@ TEST_P(ShellScreenshots, RequiredUpdate)
                                                    QStringLiteral("https://example.com/pelvora"), true},
                               [] {});
     test::setInterfaceLanguage(&screen, language());
-    test::saveScreenshot(&screen, name("forced_update"), QSize(1280, 720));
+    test::saveCheckedScreenshot(&screen, name("forced_update"), QSize(1280, 720));
 }
 
 TEST_P(ShellScreenshots, ShellAt1280Wide) { shootShell("at_1280"); }
@@ -94,7 +95,7 @@ TEST_P(ShellScreenshots, TopActionsAndOfflineBanner)
     frame.resize(720, 200);
     frame.show();
     ASSERT_TRUE(test::waitUntil([&] { return bell->unreadCount() == 150 && banner.isBannerVisible(); }));
-    test::saveScreenshot(&frame, name("top_actions_offline_banner"));
+    test::saveCheckedScreenshot(&frame, name("top_actions_offline_banner"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShellScreenshots, ::testing::Values("ar", "en"));

@@ -1,6 +1,7 @@
 // Views that cut their captions or laid their parts over one another, opened as the program opens them
-// with long data, in both languages, at 1024, 1280 and 1920 wide: no button or single-line text is
-// cut, and in the parts looked at no text or button lies over another. A picture of each is saved.
+// with long data, in both languages, at 1024, 1280 and 1920 wide: none shows a fault of the layout
+// check (support/layout_check.h), and in the parts looked at no text or button lies over another.
+// A picture of each is saved.
 #include "app/admin/customers/admin_customer_screen.h"
 #include "app/admin/customers/admin_customers_screen.h"
 #include "app/auth/encrypted_value_envelope.h"
@@ -11,6 +12,7 @@
 #include "shell/composed_app.h"
 #include "support/cut_texts.h"
 #include "support/fake_platform.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
@@ -332,7 +334,7 @@ TEST_P(WholeViews, NoCaptionIsCutAndNoPartLiesOverAnother)
         root->resize(width, width == 1920 ? 1080 : (width == 1024 ? 640 : 720));
         drainEvents();
         ASSERT_TRUE(pane);
-        QStringList faults = cutTexts(pane);
+        QStringList faults = layoutFaultLines(pane);
         int looked = 0;
         QString name = QStringLiteral("whole_views_%1_%2_%3").arg(QLatin1String(view.name)).arg(width).arg(language);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));

@@ -7,6 +7,7 @@
 
 #include "signin/auth_screen_fixture.h"
 #include "tests/support/biometrics.h"
+#include "support/layout_check.h"
 
 #include <QCheckBox>
 
@@ -33,7 +34,7 @@ protected:
 
     void shoot(const QString& name, QSize size = QSize(1180, 800))
     {
-        test::saveScreenshot(window.get(), name + QLatin1Char('_') + language, size);
+        test::saveCheckedScreenshot(window.get(), name + QLatin1Char('_') + language, size);
     }
 
     test::FakePlatform fakesForLocale;

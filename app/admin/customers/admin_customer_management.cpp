@@ -305,7 +305,7 @@ QWidget* AdminCustomerScreen::buildAccountControlsCard()
             line->setContentsMargins(0, 0, 0, 0);
             line->addWidget(edit, 1);
             line->addWidget(suffix);
-            fees->add(captioned(key(labels[i]), holder, phone ? 0 : 140));
+            fees->add(captioned(key(labels[i]), holder, phone ? 0 : 190));
         }
         column->addWidget(fees);
 

@@ -5,6 +5,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/box_shadow.h"
+#include "app/core/widgets/eliding_label.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/window_width_watch.h"
 
@@ -187,7 +188,9 @@ PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent)
     leadingLayout->addStretch();
     connect(menuButton, &QToolButton::clicked, this, &PageScaffold::openDrawer);
 
-    titleLabel = AppTheme::label(QString(), {19, 800, AppTheme::ink, 0}, appBarWidget);
+    // A title longer than the bar leaves is shortened at its end, whole in its tooltip.
+    titleLabel = new ElidingLabel(appBarWidget);
+    AppTheme::styleLabel(titleLabel, {19, 800, AppTheme::ink, 0});
     titleLabel->setObjectName(QStringLiteral("pageTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -378,9 +381,9 @@ void PageScaffold::addPageAction(QWidget* action)
     actionsBox->layout()->addWidget(action);
 }
 
-void PageScaffold::setTitle(const QString& title) { titleLabel->setText(title); }
+void PageScaffold::setTitle(const QString& title) { static_cast<ElidingLabel*>(titleLabel)->setFullText(title); }
 
-QString PageScaffold::title() const { return titleLabel->text(); }
+QString PageScaffold::title() const { return static_cast<const ElidingLabel*>(titleLabel)->fullText(); }
 
 void PageScaffold::setBody(QWidget* body)
 {

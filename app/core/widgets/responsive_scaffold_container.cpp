@@ -12,6 +12,22 @@
 
 namespace pelvora {
 
+namespace {
+
+void followHeightForWidth(QWidget* container)
+{
+    // A scroll area asks the size policy, not hasHeightForWidth(), whether the height follows the
+    // width: without the flag it gives content that wraps (a row of fields that breaks into lines)
+    // only the height of one line and squashes it.
+    QSizePolicy policy = container->sizePolicy();
+    if (policy.hasHeightForWidth() == container->hasHeightForWidth())
+        return;
+    policy.setHeightForWidth(container->hasHeightForWidth());
+    container->setSizePolicy(policy);
+}
+
+} // namespace
+
 ResponsiveScaffoldContainer::ResponsiveScaffoldContainer(QWidget* child, qreal maxWidth, QMargins padding,
                                                          bool decoratedBackground, QWidget* parent)
     : QWidget(parent), childWidget(child), maxWidthValue(maxWidth), paddingValue(padding), decorated(decoratedBackground)
@@ -19,8 +35,10 @@ ResponsiveScaffoldContainer::ResponsiveScaffoldContainer(QWidget* child, qreal m
     if (childWidget)
         childWidget->setParent(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    followHeightForWidth(this);
     ShadowCaster::markExplicitHost(this);
 }
+
 
 int ResponsiveScaffoldContainer::sidePaddingFor(int availableWidth)
 {
@@ -106,8 +124,10 @@ void ResponsiveScaffoldContainer::resizeEvent(QResizeEvent* event)
 
 bool ResponsiveScaffoldContainer::event(QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest) {
+        followHeightForWidth(this);
         updateGeometry();
+    }
     return QWidget::event(event);
 }
 

@@ -61,6 +61,13 @@ public:
     const QString& value() const { return text; }
 
 protected:
+    // Shortened, it shows the whole name in its tooltip.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        setToolTip(fontMetrics().horizontalAdvance(text) > width() ? text : QString());
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);

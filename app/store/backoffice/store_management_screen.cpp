@@ -548,6 +548,9 @@ void StoreManagementScreen::refreshHeader()
     headerDrawn = drawn;
     page->setTitle(shown);
     syncButton->setEnabled(!syncing);
+    const QString syncName = texts.text(QStringLiteral("مزامنة"), QStringLiteral("Sync"));
+    syncButton->setToolTip(syncName);
+    syncButton->setAccessibleName(syncName);
     syncButton->setIcon(syncing ? QIcon() : icons().icon("sync"_icon, AppTheme::ink));
     syncSpinner->setVisible(syncing);
     static const struct {

@@ -3,6 +3,7 @@
 #include "app/admin/components/admin_section_header.h"
 #include "app/core/widgets/pelvera_button.h"
 
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -235,7 +236,7 @@ TEST(AdminComponentsScreenshots, ArabicAndEnglish)
                                             [] {}, host.parent()));
             host.add(new AdminPaginationFooter(2, 7, [](int) {}, host.parent()));
             host.show();
-            test::saveScreenshot(host.window.get(), QStringLiteral("admin_components_%1_%2").arg(width).arg(language),
+            test::saveCheckedScreenshot(host.window.get(), QStringLiteral("admin_components_%1_%2").arg(width).arg(language),
                                  QSize(width, 720));
         }
     }

@@ -13,6 +13,7 @@
 #include "app/shell/sidebar/app_sidebar.h"
 #include "support/held_answer.h"
 #include "support/language_check.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -133,7 +134,7 @@ protected:
         return screen;
     }
 
-    void screenshot(const QString& name, QSize size) { saveScreenshot(&window, name, size); }
+    void screenshot(const QString& name, QSize size) { saveCheckedScreenshot(&window, name, size); }
 
     static void click(QWidget* widget)
     {

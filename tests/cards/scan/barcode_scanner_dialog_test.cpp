@@ -7,6 +7,7 @@
 #include "app/platform/desktop_services.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -398,7 +399,7 @@ TEST_F(BarcodeScannerDialogTest, NoCameraViewScreenshots)
         o.hint = texts.tr(QStringLiteral("screens_scan_card_screen.041"));
         auto task = BarcodeScannerDialog::open(page.get(), std::move(o));
         ASSERT_TRUE(waitFor([this] { return opened && opened->startError().has_value(); }));
-        test::saveScreenshot(page.get(), QStringLiteral("scanner_dialog_no_camera_") + language, QSize(900, 820));
+        test::saveCheckedScreenshot(page.get(), QStringLiteral("scanner_dialog_no_camera_") + language, QSize(900, 820));
         opened->reject();
         await(std::move(task));
     }

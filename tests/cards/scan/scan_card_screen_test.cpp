@@ -4,6 +4,7 @@
 #include "app/core/app_localizer.h"
 #include "scan_screen_fixture.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/refusing_preferences.h"
 
 namespace {
@@ -1021,10 +1022,10 @@ TEST_F(ScanCardScreenTest, ScreenshotsOnlineWithACardFound)
         button(screen, "scan-toggle-manual-entry")->click();
         type(screen, kNumber);
         await(screen->search());
-        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_online_card_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_screen_online_card_") + language, QSize(1100, 900));
         ASSERT_TRUE(button(screen, "scan-show-details"));
         auto details = screen->showCardDetails();
-        test::saveScreenshot(host.get(), QStringLiteral("scan_card_details_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_card_details_") + language, QSize(1100, 900));
         click(screen->findChild<QWidget*>(QStringLiteral("cardDetailsPage")), "backButton");
         await(std::move(details));
     }
@@ -1040,9 +1041,9 @@ TEST_F(OfflineScanPictures, ScreenshotsOfflineWithTheStatusPanel)
         test::setInterfaceLanguage(host.get(), language);
         ScanCardScreen* screen = open(QStringLiteral("/scan-card-offline"));
         button(screen, "scan-toggle-additional-options")->click();
-        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_") + language, QSize(1100, 900));
         auto task = screen->showOfflineStatusSheet();
-        test::saveScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_page_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(host.get(), QStringLiteral("scan_screen_offline_status_page_") + language, QSize(1100, 900));
         click(screen->findChild<OfflineStatusPage*>(), "backButton");
         await(std::move(task));
     }

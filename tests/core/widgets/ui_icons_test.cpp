@@ -3,6 +3,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/widgets/app_icons.h"
 
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 
 #include <QDir>
@@ -195,7 +196,7 @@ TEST(IconSet, Screenshot)
         column->itemAt(1)->setAlignment(Qt::AlignCenter);
         grid->addWidget(cell, i / columns, i % columns);
     }
-    test::saveScreenshot(&sheet, QStringLiteral("icon-set"));
+    test::saveCheckedScreenshot(&sheet, QStringLiteral("icon-set"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/core/widgets/pelvera_logo.h"
 #include "app/core/widgets/responsive_scaffold_container.h"
 
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 
 #include <QGridLayout>
@@ -103,7 +104,7 @@ TEST(ScreenshotTest, DesignSystemGallery)
     } still;
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         std::unique_ptr<QWidget> page(gallery(language));
-        test::saveScreenshot(page.get(), QStringLiteral("design_system_") + language, QSize(1100, 900));
+        test::saveCheckedScreenshot(page.get(), QStringLiteral("design_system_") + language, QSize(1100, 900));
     }
 }
 
@@ -129,7 +130,7 @@ TEST(ScreenshotTest, AuthScreenShell)
             column->addWidget(submit);
             AuthScreenShell shell(ar ? QStringLiteral("تسجيل الدخول") : QStringLiteral("Sign in"), QString(), form, 520, true);
             test::setInterfaceLanguage(&shell, language);
-            test::saveScreenshot(&shell, QStringLiteral("auth_screen_shell_%1_%2").arg(width).arg(language), QSize(width, 820));
+            test::saveCheckedScreenshot(&shell, QStringLiteral("auth_screen_shell_%1_%2").arg(width).arg(language), QSize(width, 820));
             EXPECT_EQ(shell.isWideLayout(), width >= 828);
         }
     }

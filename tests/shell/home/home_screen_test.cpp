@@ -19,6 +19,7 @@
 #include "app/shell/route_table.h"
 #include "app/shell/sidebar/app_sidebar.h"
 #include "app/store/service/store_storage.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 #include "support/text_places.h"
 #include "support/stored_data_outage.h"
@@ -845,18 +846,18 @@ TEST_F(HomeScreenTest, Screenshots)
             layout->insertWidget(0, sidebar);
             window.resize(1280, 860);
             openHome(user, false);
-            test::saveScreenshot(&window, QStringLiteral("home_%1_1280_%2").arg(name, language), QSize(1280, 860));
+            test::saveCheckedScreenshot(&window, QStringLiteral("home_%1_1280_%2").arg(name, language), QSize(1280, 860));
             delete sidebar;
             navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));
             drainEvents();
 
             window.resize(900, 860);
             openHome(user, false);
-            test::saveScreenshot(&window, QStringLiteral("home_%1_900_%2").arg(name, language), QSize(900, 860));
+            test::saveCheckedScreenshot(&window, QStringLiteral("home_%1_900_%2").arg(name, language), QSize(900, 860));
             if (name == QLatin1String("merchant")) {
                 auto* home = qobject_cast<HomeScreen*>(navigator.currentPage());
                 home->scaffold()->openDrawer();
-                test::saveScreenshot(&window, QStringLiteral("home_drawer_900_%1").arg(language), QSize(900, 860));
+                test::saveCheckedScreenshot(&window, QStringLiteral("home_drawer_900_%1").arg(language), QSize(900, 860));
                 home->scaffold()->closeDrawer();
             }
             navigator.pushNamedAndRemoveUntil(QStringLiteral("/blank"));

@@ -7,6 +7,7 @@
 #include "app/core/app_locale_service.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/services/navigator.h"
+#include "support/layout_check.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -300,7 +301,7 @@ TEST_F(AppSidebarTest, Screenshots)
         AppSidebar pinned(true, QStringLiteral("/admin-customers"));
         test::setInterfaceLanguage(&pinned, language);
         waitForLoad(pinned);
-        test::saveScreenshot(&pinned, QStringLiteral("sidebar_pinned_") + language, QSize(340, 900));
+        test::saveCheckedScreenshot(&pinned, QStringLiteral("sidebar_pinned_") + language, QSize(340, 900));
     }
 }
 
