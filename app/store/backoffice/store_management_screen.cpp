@@ -543,6 +543,9 @@ void StoreManagementScreen::refreshHeader()
     page->setTitle(shown);
     syncButton->setEnabled(!syncing);
     syncButton->setIcon(syncing ? QIcon() : icons().icon("sync"_icon, AppTheme::ink));
+    const QString syncName = texts.text(QStringLiteral("مزامنة المتجر"), QStringLiteral("Sync the store"));
+    syncButton->setToolTip(syncName);
+    syncButton->setAccessibleName(syncName);
     syncSpinner->setVisible(syncing);
     static const struct {
         const char* arabic;
