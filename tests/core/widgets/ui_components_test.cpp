@@ -371,6 +371,7 @@ TEST(KeyboardFocusTest, TabReachesActingCardsAndButtonsAndDrawsTheRing)
         ASSERT_TRUE(test::waitUntil([&] { return next->hasFocus(); })) << next->metaObject()->className() << " is the next stop";
         EXPECT_TRUE(focusRingBox(next).isValid()) << next->metaObject()->className() << " shows that it has the keyboard";
     }
+    test::saveScreenshot(window.widget.get(), QStringLiteral("focus_ring_text_button"));
     EXPECT_EQ(card->accessibleName(), QStringLiteral("Visa card, Issue fee: 2"));
     // The ring of a text button goes round its whole caption ("إلغاء والمتابعة" touched it, "إلغاء" lost a letter).
     const QRect ring = focusRingBox(cancel);
