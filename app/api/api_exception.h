@@ -3,24 +3,41 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace pelvora {
 
-// The error of every endpoint for an answer it refuses. It carries only the message the user will
-// see, already cleaned or localised; its text form is "Exception: " and the message, which the
-// error texts strip again when they show it.
+// The error of every endpoint for an answer it refuses. It carries either the words the user will
+// see, already cleaned (the service's own message, or a finished text), or only a kind: the key of
+// the text that words it, with the answer's status. A kind is worded each time it is read, so an
+// error kept on a screen reads in the language it is shown in, not the one it happened in. Its
+// text form is "Exception: " and the words, or the kind's form the error texts word when they show
+// it.
 class ApiException : public std::exception {
 public:
-    explicit ApiException(QString message) : text(std::move(message)), form(("Exception: " + text).toStdString()) {}
+    explicit ApiException(QString message, int status = 0);
+    // A refusal without words of its own: the tables' `textKey` words it when it is shown.
+    static ApiException ofKind(const QString& textKey, int status = 0);
+    // A refusal whose answer carried no message: worded as the error texts word an empty error.
+    static ApiException withoutMessage(int status);
 
-    QString message() const { return text; }
-    QString toString() const { return QStringLiteral("Exception: ") + text; }
+    // The words in the language of this moment.
+    QString message() const;
+    QString toString() const { return QStringLiteral("Exception: ") + message(); }
     const char* what() const noexcept override { return form.c_str(); }
+    // The answer's status, 0 when the failure came before or without one.
+    int status() const { return code; }
+    // The key of the text that words this error, none when it carries words of its own.
+    std::optional<QString> kind() const { return key; }
 
 private:
+    ApiException() = default;
+
     QString text;
+    std::optional<QString> key;
+    int code = 0;
     std::string form;
 };
 

@@ -49,9 +49,14 @@ bool looksLikeHtml(const QString& body)
     return false;
 }
 
-QString messageOf(const Json& object)
+// The refusal an error answer makes: the service's own words, cleaned, or, when it says nothing,
+// only its kind, worded when it is shown.
+ApiException refusalOf(const Json& object, int status)
 {
-    return ErrorMessageService::sanitize(json::qtext(json::find(object, "message")).value_or(QString()));
+    const QString said = json::qtext(json::find(object, "message")).value_or(QString());
+    if (said.trimmed().isEmpty())
+        return ApiException::withoutMessage(status);
+    return ApiException(ErrorMessageService::sanitize(said), status);
 }
 
 // Numeric members are stored as reals.
@@ -258,28 +263,24 @@ QCoro::Task<Json> ApiService::decodeObjectAsync(HttpResponse response)
 Json ApiService::checkedObject(const HttpResponse& response, const QString& contentType, const QString& body, bool html,
                                std::optional<Json> parsed)
 {
-    if (response.statusCode == 413)
-        throw ApiException(tr(kPayloadTooLargeKey));
-    if (!contentType.contains(QLatin1String("application/json")) && html) {
-        const QString message = tr(kInvalidDataKey);
-        reportApiFailure(response, message, body);
-        throw ApiException(message);
-    }
-    if (!parsed) {
-        const QString message = tr(kInvalidDataKey);
-        reportApiFailure(response, message, body);
-        throw ApiException(message);
+    const int status = response.statusCode;
+    if (status == 413)
+        throw ApiException::ofKind(kPayloadTooLargeKey, status);
+    if ((!contentType.contains(QLatin1String("application/json")) && html) || !parsed) {
+        const ApiException refused = ApiException::ofKind(kInvalidDataKey, status);
+        reportApiFailure(response, refused.message(), body);
+        throw refused;
     }
     if (!parsed->is_object())
         throw ResponseTypeError(std::string("TypeError: the answer is a JSON ") + parsed->type_name()
                                 + ", not an object");
-    if (response.statusCode == 401 || response.statusCode == 403)
-        throw ApiException(messageOf(*parsed));
-    if (response.statusCode < 400)
+    if (status == 401 || status == 403)
+        throw refusalOf(*parsed, status);
+    if (status < 400)
         return std::move(*parsed);
-    const QString message = messageOf(*parsed);
-    reportApiFailure(response, message, body);
-    throw ApiException(message);
+    const ApiException refused = refusalOf(*parsed, status);
+    reportApiFailure(response, refused.message(), body);
+    throw refused;
 }
 
 void ApiService::reportApiFailure(const HttpResponse& response, const QString& message, const QString& body)
@@ -376,7 +377,7 @@ QCoro::Task<HttpResponse> ApiService::sendToCandidates(SessionRefreshingHttpClie
                                                        std::optional<QByteArray> body, bool rotateOnArrival)
 {
     if (candidates.isEmpty())
-        throw ApiException(tr(kInvalidDataKey));
+        throw ApiException::ofKind(kInvalidDataKey);
     std::exception_ptr lastFailure;
     for (const QUrl& candidate : candidates) {
         HttpRequest request;
@@ -450,7 +451,7 @@ QCoro::Task<Json> ApiService::supportMultipart(QString path, QByteArray bytes, Q
     const QString contentType = contentTypeForFileName(fileName);
     const QList<QUrl> candidates = AppConfig::apiCandidateUris(path);
     if (candidates.isEmpty())
-        throw ApiException(tr(kInvalidDataKey));
+        throw ApiException::ofKind(kInvalidDataKey);
     std::exception_ptr lastFailure;
     for (const QUrl& candidate : candidates) {
         std::optional<HttpResponse> response;

@@ -45,7 +45,16 @@ public:
     QString tr(const QString& key, const TextParams& params) const { return tr(key, std::nullopt, params); }
 
     // An inline pair written at the call site.
-    QString text(const QString& arabic, const QString& english) const { return isArabic() ? arabic : english; }
+    QString text(const QString& arabic, const QString& english) const
+    {
+        if (pairWatch)
+            pairWatch(arabic, english);
+        return isArabic() ? arabic : english;
+    }
+    // Tests: every inline pair asked for from now on is handed to `watch` (null: none), so that a
+    // text a screen shows can be told to be the other language's side of a pair.
+    using PairWatch = void (*)(const QString& arabic, const QString& english);
+    static void watchInlinePairs(PairWatch watch) { pairWatch = watch; }
 
     // Any language but English reads as Arabic.
     bool isArabic() const { return localeValue.language() != QLocale::English; }
@@ -67,6 +76,7 @@ private:
 
     QLocale localeValue;
     const TextTables* tables;
+    static inline PairWatch pairWatch = nullptr;
 };
 
 // The lookup of a screen, as the screens write it: loc(this).tr("main.001").

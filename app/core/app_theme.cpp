@@ -150,10 +150,11 @@ QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] {
 QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus { border: 2px solid %5; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %6; background: %7; }
 QPushButton[role="text"] {
-    color: %8; background: transparent; border: none; border-radius: 8px; min-height: 44px;
-    padding: 0 12px; font-weight: 700; font-size: %11px;
+    color: %8; background: transparent; border: 2px solid transparent; border-radius: 8px; min-height: 44px;
+    padding: 0 12px; font-weight: 700; font-size: %11px; outline: none;
 }
 QPushButton[role="text"]:hover { background: %9; }
+QPushButton[role="text"]:focus { border: 2px solid %15; }
 QPushButton[role="text"]:disabled { color: %6; }
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }
@@ -181,7 +182,8 @@ QTabBar::tab:pressed { background: %13; }
              hex(linkTeal), rgba(withAlpha(primaryTeal, 0.06)))
         .arg(rgba(withAlpha(hint, 0.6)))
         .arg(qMax(1, qRound(14 * appliedTextScale)))
-        .arg(rgba(withAlpha(primaryTeal, 0.1)), rgba(withAlpha(primaryTeal, 0.05)), tooltipLook());
+        .arg(rgba(withAlpha(primaryTeal, 0.1)), rgba(withAlpha(primaryTeal, 0.05)), tooltipLook())
+        .arg(hex(focusRing));
 }
 
 void AppTheme::applyLightTheme(QApplication& app)

@@ -53,6 +53,8 @@ public:
     static inline const QColor success = QColor(0x16, 0xA3, 0x4A);
     static inline const QColor amber = QColor(0xF5, 0x9E, 0x0B);
     static inline const QColor orange = QColor(0xF9, 0x73, 0x16);
+    // The keyboard focus ring of every control (painted by paintFocusRing, and the style sheet's).
+    static inline const QColor focusRing = QColor(0x25, 0x63, 0xEB);
 
     // Corner radii.
     static constexpr qreal radiusSm = 8;

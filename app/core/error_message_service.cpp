@@ -63,11 +63,30 @@ QString ErrorMessageService::tr(const QString& key)
     return AppLocalizer::serviceText(key);
 }
 
+QString ErrorMessageService::keyedForm(const QString& key) { return QStringLiteral("[text:%1]").arg(key); }
+
+QString ErrorMessageService::emptyErrorKey() { return emptyInput; }
+
+std::optional<QString> ErrorMessageService::keyOfForm(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:Exception:\\s*)?\\[text:([A-Za-z0-9_.]+)\\]$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString key = match.captured(1);
+    const TextTables& tables = TextTables::builtIn();
+    if (!tables.arabic.contains(key) && !tables.english.contains(key))
+        return std::nullopt;
+    return key;
+}
+
 QString ErrorMessageService::sanitize(const ErrorValue& error)
 {
     const QString raw = error.text().trimmed();
     if (raw.isEmpty())
         return tr(emptyInput);
+    if (const std::optional<QString> key = keyOfForm(raw))
+        return tr(*key);
     const QString lower = raw.toLower();
 
     if (containsAny(lower, {"هذا الجهاز غير معتمد", "device is not approved", "device not approved"}))

@@ -35,6 +35,12 @@ private:
 class ErrorMessageService {
 public:
     static QString sanitize(const ErrorValue& error);
+    // The text form of a failure that has no words of its own, only the key of the text that words
+    // it: sanitize() words it in the language of the moment it is shown, as it does a connection
+    // failure, so an error kept on a screen follows a change of language.
+    static QString keyedForm(const QString& key);
+    // The key of the text an empty error is worded with.
+    static QString emptyErrorKey();
     // sanitize(), then codes, names and numbers isolated so that they read in their own order
     // inside Arabic text.
     static QString forUser(const ErrorValue& error);
@@ -48,6 +54,7 @@ public:
     static bool requiresFreshLogin(const ErrorValue& error);
 
 private:
+    static std::optional<QString> keyOfForm(const QString& text);
     static bool matchesAnyMessage(const QString& text, const QStringList& keys);
     static bool looksLikeAuthenticationSessionError(const QString& lowerText);
     static QString normalizeMixedDirection(const QString& text);

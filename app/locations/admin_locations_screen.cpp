@@ -183,7 +183,7 @@ QCoro::Task<void> AdminLocationsScreen::moderate(Json location, Moderation actio
     LiveGuard self(this);
     busy = id;
     redraw.request();
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     QString reason;
     if (action == Moderation::reject) {
         const std::optional<QString> given = co_await showRejectionReasonDialog(
@@ -213,6 +213,7 @@ QCoro::Task<void> AdminLocationsScreen::moderate(Json location, Moderation actio
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         const char* title = action == Moderation::approve ? "028" : action == Moderation::reject ? "029" : "017";
         co_await showLocationError(this, failure, texts.tr(key(title)));

@@ -602,7 +602,7 @@ QCoro::Task<void> SupportedLocationsScreen::saveEdit(QPointer<LocationFormDialog
 {
     if (!dialog || dialog->isBusy() || !screen)
         co_return;
-    const AppLocalizer localizer = loc(dialog);
+    AppLocalizer localizer = loc(dialog);
     location_submission::EditForm form;
     form.id = id;
     for (auto [field, name] : {std::pair{&form.displayName, "displayName"}, {&form.displayPhone, "displayPhone"},
@@ -623,6 +623,7 @@ QCoro::Task<void> SupportedLocationsScreen::saveEdit(QPointer<LocationFormDialog
     co_await screen->load();
     if (!screen)
         co_return;
+    localizer = loc(screen.data()); // the language may have changed during the wait
     co_await AppAlertService::showSuccess(screen.data(), localizer.tr(key(60)), localizer.tr(key(59)));
 }
 

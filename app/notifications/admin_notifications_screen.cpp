@@ -348,7 +348,7 @@ QCoro::Task<void> AdminNotificationsScreen::searchUsers()
 QCoro::Task<void> AdminNotificationsScreen::send()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const AdminNotificationComposer::FormErrors errors = form.check(texts);
     showFormErrors(errors);
     checkedForm.reset();
@@ -372,6 +372,7 @@ QCoro::Task<void> AdminNotificationsScreen::send()
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     setSending(false);
     if (failure) {
         co_await showError(texts.tr(key("005")), ErrorMessageService::sanitize(ErrorValue(failure)));

@@ -221,10 +221,11 @@ QString holderName()
 QCoro::Task<void> PrepaidMultipayCardsScreen::printPrepaidCard(Json card)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const bool revealed = co_await ensureCardRevealed(card);
     if (!self || !revealed)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     const PrepaidPrintFace face = PrepaidPrintFace::fromCard(card, holderName());
     if (face.rawNumber.isEmpty()) {
         co_await showError(texts.text(QStringLiteral("بيانات البطاقة غير متاحة"), QStringLiteral("Card Data Unavailable")),
@@ -254,7 +255,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::printPrepaidCard(Json card)
 QCoro::Task<void> PrepaidMultipayCardsScreen::printSelectedPrepaidCards()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const QList<Json> chosen = model.cardsToPrint();
     if (chosen.isEmpty())
         co_return;
@@ -291,6 +292,7 @@ QCoro::Task<void> PrepaidMultipayCardsScreen::printSelectedPrepaidCards()
         const QByteArray pdf = co_await prepareFileOffThread(this, std::move(draw));
         if (!self)
             co_return;
+        texts = loc(this); // the language may have changed during the wait
         co_await platform::Platform::printing().printPdf(pdf);
     } catch (...) {
         failure = std::current_exception();

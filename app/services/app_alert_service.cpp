@@ -17,6 +17,7 @@
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -85,7 +86,8 @@ QPushButton* outlinedAccentButton(const QString& label, QString icon, const QCol
 // The success, error and information dialog.
 class AlertDialog : public PelveraDialog {
 public:
-    AlertDialog(const AppAlertService::Decision& decision, AppAlertType type, const AppLocalizer& texts)
+    AlertDialog(const AppAlertService::Decision& decision, AppAlertType type, const AppLocalizer& texts,
+                bool closesWithEscape)
         : PelveraDialog(false)
     {
         setObjectName(QStringLiteral("alertDialog"));
@@ -140,7 +142,24 @@ public:
         acknowledge->setOnPressed([this] { done(AppAlertService::Acknowledged); });
         column->addWidget(acknowledge);
         setInitialFocus(acknowledge);
+        escapeAcknowledges = closesWithEscape && !decision.freshLogin && !decision.returnHome;
     }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Where it is asked for, Escape says what OK says if OK only closes the dialog; one whose OK
+        // leads on (to sign in again, to home) waits for it.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && escapeAcknowledges) {
+            event->accept();
+            done(AppAlertService::Acknowledged);
+            return;
+        }
+        PelveraDialog::keyPressEvent(event);
+    }
+
+private:
+    bool escapeAcknowledges = false;
 };
 
 } // namespace
@@ -225,7 +244,7 @@ AppAlertService::Decision AppAlertService::decide(AppAlertType type, const Error
 }
 
 QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
-                                        std::optional<Json> extraContext, bool reportVisibleError)
+                                        std::optional<Json> extraContext, bool reportVisibleError, bool closesWithEscape)
 {
     const Decision decision = decide(type, error, title, reportVisibleError);
     if (decision.report) {
@@ -234,7 +253,7 @@ QCoro::Task<void> AppAlertService::show(QPointer<QWidget> context, ErrorValue er
                                                                         currentRouteName(context.data()), decision.title));
     }
     const AppLocalizer texts = loc(context ? context.data() : static_cast<QWidget*>(navigator()));
-    auto* dialog = new AlertDialog(decision, type, texts);
+    auto* dialog = new AlertDialog(decision, type, texts, closesWithEscape);
     const int answer = co_await AlertHost::runDialog(context, dialog, false);
 
     if (answer == SignInAgain) {
@@ -256,7 +275,7 @@ QCoro::Task<void> AppAlertService::showError(QPointer<QWidget> context, ErrorVal
 {
     const QString title = options.title ? *options.title : loc(context ? context.data() : static_cast<QWidget*>(navigator())).tr(alertKey("002"));
     co_await show(context, std::move(error), title, AppAlertType::error, std::move(options.extraContext),
-                  options.reportVisibleError);
+                  options.reportVisibleError, options.closesWithEscape);
 }
 
 QCoro::Task<void> AppAlertService::showError(QPointer<QWidget> context, ErrorValue error)

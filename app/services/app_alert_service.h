@@ -40,6 +40,9 @@ public:
         std::optional<Json> extraContext;
         bool includeSupportGuidance = true; // accepted; changes nothing
         bool reportVisibleError = true;
+        // Escape closes it as its OK does (where OK only closes it): for an error the screen tells
+        // again in its own page, so that the dialog never holds the user.
+        bool closesWithEscape = false;
     };
     static QCoro::Task<void> showError(QPointer<QWidget> context, ErrorValue error, ErrorOptions options);
     static QCoro::Task<void> showError(QPointer<QWidget> context, ErrorValue error);
@@ -80,7 +83,7 @@ public:
 
 private:
     static QCoro::Task<void> show(QPointer<QWidget> context, ErrorValue error, QString title, AppAlertType type,
-                                  std::optional<Json> extraContext, bool reportVisibleError);
+                                  std::optional<Json> extraContext, bool reportVisibleError, bool closesWithEscape = false);
 };
 
 } // namespace pelvora

@@ -5,12 +5,14 @@
 #include "app/signin/otp_verification_screen.h"
 #include "app/auth/session_store.h"
 #include "app/core/app_theme.h"
+#include "app/core/widgets/reading_order_focus.h"
 #include "app/services/app_route_observer.h"
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
 #include "app/shell/app_entry_point.h"
 #include "app/shell/route_table.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QSet>
 
@@ -165,6 +167,33 @@ void AdaptiveDesktopSidebarShell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     place();
+}
+
+bool AdaptiveDesktopSidebarShell::focusNextPrevChild(bool next)
+{
+    QWidget* focused = QApplication::focusWidget();
+    const auto inside = [](const QWidget* holder, const QWidget* widget) { return holder && holder->isAncestorOf(widget); };
+    // A form keeps Tab inside it (the root walks it in reading order).
+    if (!pinned || !focused || !(inside(childWidget, focused) || inside(sidebarWidget, focused))
+        || readingOrderFormAround(focused))
+        return QWidget::focusNextPrevChild(next);
+    // The window's order follows when each widget was made: a page body drawn once its load has
+    // come (after the menu was made) would come after the whole menu, and a page's top-bar actions
+    // added at its first show after its body. The page's stops in reading order first, then the
+    // menu's, then the rest of the window's in the window's order.
+    QList<QWidget*> rest;
+    QWidget* top = window();
+    for (QWidget* at = top->nextInFocusChain(); at && at != top; at = at->nextInFocusChain())
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(top) && at->isEnabled() && !at->focusProxy()
+            && !at->isWindow() && !inside(childWidget, at) && !inside(sidebarWidget, at))
+            rest.append(at);
+    const QList<QWidget*> stops = readingOrderStops(childWidget) + readingOrderStops(sidebarWidget) + rest;
+    const qsizetype at = stops.indexOf(focused);
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    stops[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool AdaptiveDesktopSidebarShell::event(QEvent* event)

@@ -48,6 +48,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    // With the menu pinned, Tab walks the page's controls before the menu's, whenever either was made.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static QCoro::Task<void> askSignedIn(QPointer<AdaptiveDesktopSidebarShell> self, int sequence);

@@ -98,7 +98,7 @@ QCoro::Task<void> showAttachmentImage(QPointer<QWidget> context, QByteArray byte
 {
     QImage image;
     if (!image.loadFromData(bytes))
-        throw ApiException(AppLocalizer::serviceText(QStringLiteral("services_api_service.001")));
+        throw ApiException::ofKind(QStringLiteral("services_api_service.001"));
     co_await AlertHost::runDialog(context, new ImageViewerDialog(std::move(image)), true);
 }
 

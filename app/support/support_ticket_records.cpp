@@ -39,7 +39,7 @@ Json ticketOf(const Json& reply)
 {
     const Json* ticket = json::find(reply, "ticket");
     if (!ticket || !ticket->is_object())
-        throw ApiException(AppLocalizer::serviceText(QStringLiteral("services_api_service.001")));
+        throw ApiException::ofKind(QStringLiteral("services_api_service.001"));
     return *ticket;
 }
 

@@ -324,10 +324,15 @@ QCoro::Task<void> BalanceScreen::loadBalance()
     if (failure) {
         refreshing = false;
         loading = false;
+        loadFailure = ErrorValue(failure);
+        ++failedLoadsInRow;
         redraw->now(frame->body());
-        co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true, QStringLiteral("load_balance"));
+        if (failedLoadsInRow == 1)
+            co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true, QStringLiteral("load_balance"));
         co_return;
     }
+    loadFailure.reset();
+    failedLoadsInRow = 0;
     const StatementPaging paging = statementPaging(answer->pagination, requestedPage);
     if (paging.reloadAt) {
         currentPage = *paging.reloadAt;
@@ -355,6 +360,8 @@ QCoro::Task<void> BalanceScreen::showMessage(QString text, bool isError, std::op
         options.title = title.value_or(texts.tr(key("018")));
         if (operation)
             options.extraContext = Json{{"operation", operation->toStdString()}};
+        // A failed load is told again in the page from the next failure on.
+        options.closesWithEscape = operation == QStringLiteral("load_balance");
         co_await AppAlertService::showError(this, ErrorValue(text), options);
     } else {
         co_await AppAlertService::showSuccess(this, text, title.value_or(texts.tr(key("019"))));
@@ -466,10 +473,11 @@ QCoro::Task<void> BalanceScreen::sendUserAmount(bool transfer)
 QCoro::Task<void> BalanceScreen::openTopupRequestDialog()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const OptionsAnswer loaded = co_await optionsCall(&ApiService::getTopupRequestOptions);
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     const Json& answer = loaded.answer;
     const std::exception_ptr& failure = loaded.failure;
     if (failure) {
@@ -570,6 +578,8 @@ QWidget* BalanceScreen::buildWorkspace()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(16);
+    if (loadFailure && failedLoadsInRow > 1)
+        column->addWidget(buildLoadFailure(content));
     column->addWidget(buildTabs(content));
     if (currentTab == summaryTab)
         column->addWidget(buildSummary(content));
@@ -579,6 +589,31 @@ QWidget* BalanceScreen::buildWorkspace()
         column->addWidget(buildStatement(content));
     column->addStretch(1);
     return walletPageBody(content, 1200, this);
+}
+
+QWidget* BalanceScreen::buildLoadFailure(QWidget* parent)
+{
+    const AppLocalizer texts = loc(this);
+    auto* card = new PelveraCard(parent);
+    card->setObjectName(QStringLiteral("balanceLoadFailure"));
+    auto* body = new QWidget(card);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QLabel* title = walletLabel(texts.tr(key("018")), {16, 800, AppTheme::danger, 0}, body);
+    column->addWidget(title);
+    // Worded as it is drawn, so a change of language words it anew.
+    QLabel* message = walletLabel(ErrorMessageService::forUser(*loadFailure), AppTheme::body(), body);
+    message->setObjectName(QStringLiteral("balanceLoadFailureMessage"));
+    message->setWordWrap(true);
+    column->addWidget(message);
+    auto* retry = new PelveraButton(texts.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Try again")), body);
+    retry->setObjectName(QStringLiteral("balanceRetry"));
+    retry->setButtonIcon("refresh"_icon);
+    retry->setOnPressed([this] { reloadDetached(); });
+    column->addWidget(retry, 0, Qt::AlignLeading);
+    card->setChild(body);
+    return card;
 }
 
 QWidget* BalanceScreen::buildTabs(QWidget* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/error_message_service.h"
+
 #include "app/base/json.h"
 #include "app/platform/subscription.h"
 #include "app/services/app_route_observer.h"
@@ -94,6 +96,7 @@ private:
     QWidget* buildSummary(QWidget* parent);
     QWidget* buildActions(QWidget* parent);
     QWidget* buildStatement(QWidget* parent);
+    QWidget* buildLoadFailure(QWidget* parent);
     int contentWidth() const;
 
     Json shownUser = Json::object();
@@ -108,6 +111,11 @@ private:
     bool showFilters = false;
     int currentTab = actionsTab;
     int loadSequence = 0;
+    // The last load's failure while loads fail in a row: the first is told in a dialog, from the
+    // second on the page shows it with a retry (closing the dialog reloads, and a dialog after each
+    // failed reload would hold the user on the page).
+    std::optional<ErrorValue> loadFailure;
+    int failedLoadsInRow = 0;
     int widthBand = -1;
     bool subscribedToRouteObserver = false;
 

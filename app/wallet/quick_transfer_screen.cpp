@@ -390,8 +390,9 @@ QCoro::Task<void> QuickTransferScreen::lookupRecipient()
     if (!self)
         co_return;
     if (failure) {
+        // Worded now: the language may have changed while the lookup was awaited.
         const QString message = ErrorMessageService::sanitize(ErrorValue(failure));
-        co_await showError(message, texts.tr(key("024")));
+        co_await showError(message, loc(this).tr(key("024")));
     } else {
         const Json* found = json::find(answer, "user");
         Json recipient = Json::object();
@@ -408,7 +409,7 @@ QCoro::Task<void> QuickTransferScreen::lookupRecipient()
 QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const Json sender = user.value_or(Json::object());
     const QString recipientId = walletText(recipient, "id");
     if (recipientId.isEmpty()) {
@@ -474,6 +475,7 @@ QCoro::Task<void> QuickTransferScreen::startTransfer(Json recipient)
     const std::optional<Json> location = co_await TransactionLocationService::captureCurrentLocation();
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
 
     transferring = true;
     refreshContinueButton();
@@ -617,6 +619,11 @@ void QuickTransferScreen::rebuild()
     amountInput = nullptr;
     continueButton = nullptr;
     stack->setCurrentWidget(loading ? loader : frame);
+    if (auto* help = frame->findChild<QToolButton*>(QStringLiteral("helpButton"))) {
+        const QString name = texts.text(QStringLiteral("مساعدة"), QStringLiteral("Help"));
+        help->setToolTip(name);
+        help->setAccessibleName(name);
+    }
     frame->setTitle(receiveMode ? QStringLiteral("استلام التاجر") : texts.tr(key("016")));
     if (loading)
         return;

@@ -458,7 +458,7 @@ QCoro::Task<void> TransactionsScreen::openTransactionTools()
 
 QCoro::Task<void> TransactionsScreen::exportTransactions()
 {
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     if (entries.empty()) {
         co_await showMessage(texts.tr(key("048")), true);
         co_return;
@@ -476,6 +476,7 @@ QCoro::Task<void> TransactionsScreen::exportTransactions()
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     // Only a file that was written is reported as exported; a cancelled save says nothing.
     if (failure)
         co_await showMessage(ErrorMessageService::sanitize(ErrorValue(failure)), true, texts.tr(key("004")));

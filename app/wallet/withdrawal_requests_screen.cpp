@@ -80,7 +80,7 @@ void WithdrawalRequestsScreen::chooseFilter(StatusFilter value)
 QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     using Texts = const AppLocalizer&;
     ReviewDecisionLook look;
     look.approve = approving;
@@ -118,6 +118,7 @@ QCoro::Task<void> WithdrawalRequestsScreen::decide(QString id, bool approving)
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         co_await failBusyRequest(failure, texts.tr(key(approving ? "040" : "042")));
         co_return;

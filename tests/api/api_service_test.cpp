@@ -7,6 +7,7 @@
 #include "app/core/telemetry_redaction_service.h"
 #include "tests/api/service_test_fixture.h"
 #include "tests/support/held_workers.h"
+#include "tests/support/language_check.h"
 
 #include <QStringList>
 
@@ -165,6 +166,61 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ok_json_type_html_body", 200, "application/json", "<html>", "services_api_service.001", {}, false},
         ErrorCase{"ok_empty", 200, "application/json", "", "services_api_service.001", {}, false}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+// A refusal that brings no words of its own keeps its kind and its status, and is worded each
+// time it is shown: an error caught in Arabic and kept reads in English once the language is.
+TEST_F(ApiServiceTest, ARefusalWithoutWordsIsWordedInTheLanguageItIsShownIn)
+{
+    struct Case {
+        const char* name;
+        FakeResponse answer;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"empty 500", FakeResponse::empty(500), "services_api_service.001"},
+        {"500 without a message", FakeResponse::json(Json::object(), 500), "services_error_message_service.001"},
+        {"503 with a blank message", FakeResponse::json(Json{{"message", "  "}}, 503), "services_error_message_service.001"},
+        {"401 without a message", FakeResponse::json(Json::object(), 401), "services_error_message_service.001"},
+        {"gateway page", FakeResponse::bytes("<html><body>down</body></html>", "text/html", 502), "services_api_service.001"},
+        {"too large", FakeResponse::json(Json{{"message", "big"}}, 413), "services_api_service.002"},
+    };
+    ApiService api;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::useLanguage("ar");
+        server->on("GET", "/thing", c.answer);
+        std::exception_ptr kept;
+        try {
+            await(api.getObject("thing"));
+        } catch (const ApiException& error) {
+            EXPECT_EQ(error.status(), c.answer.status);
+            EXPECT_EQ(error.kind(), QString::fromLatin1(c.key));
+            kept = std::current_exception();
+        }
+        ASSERT_TRUE(kept) << "no ApiException";
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(ErrorMessageService::sanitize(ErrorValue(kept)), test::tableText(false, key));
+        test::useLanguage("en");
+        EXPECT_EQ(ErrorMessageService::sanitize(ErrorValue(kept)), test::tableText(true, key));
+        EXPECT_EQ(ErrorMessageService::forUser(ErrorValue(kept)), test::tableText(true, key));
+        try {
+            std::rethrow_exception(kept);
+        } catch (const ApiException& error) {
+            EXPECT_EQ(error.message(), test::tableText(true, key));
+        }
+    }
+    test::useLanguage("ar");
+    // The service's own words stay its words.
+    server->on("GET", "/thing", FakeResponse::json(Json{{"message", "Server broke"}}, 500));
+    try {
+        await(api.getObject("thing"));
+        FAIL() << "no exception";
+    } catch (const ApiException& error) {
+        EXPECT_EQ(error.kind(), std::nullopt);
+        EXPECT_EQ(error.status(), 500);
+        EXPECT_EQ(ErrorMessageService::sanitize(ErrorValue(error)), QStringLiteral("Server broke"));
+    }
+}
 
 // A body of a mebibyte or more is read on a worker; the caller gets what a small body gives.
 TEST_F(ApiServiceTest, ALargeAnswerDecodesAndFailsAsASmallOne)

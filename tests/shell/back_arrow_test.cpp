@@ -300,9 +300,9 @@ TEST_F(BackArrowTest, APageReadingRightToLeftInBothLanguagesPointsItsArrowOutOfI
     ASSERT_TRUE(switchLanguage("ar"));
 }
 
-// What a widget of the page does with Escape comes before the way back: the sync status page over a
-// pushed home closes and home stays; the open list of a choice closes and its page stays. Only the
-// next Escape goes back.
+// What a widget of the page does with Escape comes before the way back: the open list of a choice
+// closes and its page stays; only the next Escape goes back. The sync status page of "/offline-sync"
+// is that route's page: Escape there goes back at once, leaving no home screen under its name.
 TEST_F(BackArrowTest, EscapeIsTheFocusedWidgetsBeforeItGoesBack)
 {
     onboardingSeen();
@@ -324,10 +324,7 @@ TEST_F(BackArrowTest, EscapeIsTheFocusedWidgetsBeforeItGoesBack)
     ASSERT_TRUE(settled());
     ASSERT_TRUE(waitUntil([&] { return home->syncStatusPage() && home->syncStatusPage()->isVisible(); }));
     pressKey(home, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return home->syncStatusPage() == nullptr; })) << "Escape closes the sync status page";
-    EXPECT_TRUE(onTop(HomeScreen::offlineSyncRouteName, 2)) << "and home stays";
-    pressKey(home, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return onTop(RouteTable::homeRoute, 1); })) << "the next Escape goes back";
+    EXPECT_TRUE(waitUntil([&] { return onTop(RouteTable::homeRoute, 1); })) << "Escape on the sync status page goes back";
 
     auto* composer = open<AdminNotificationsScreen>(AdminNotificationsScreen::routeName, {}, true);
     ASSERT_TRUE(composer);

@@ -133,6 +133,10 @@ protected:
         return nav;
     }
 
+    // Opens the row's route with its loads failing as `failLoads` makes them fail, and switches the
+    // language both ways.
+    void walkFailedLoads(const std::function<void(FakeService&)>& failLoads);
+
     // The page shown reads only the new language once what the switch queued has run: none of its
     // texts, tooltips or field hints is still the old language's value of a key.
     static void expectNoLeftovers(const QPointer<QWidget>& page, bool nowEnglish)
@@ -250,9 +254,21 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
     useLanguage("ar");
 }
 
-// Each route with its loads refused (the service cannot be reached once the program has started):
-// what the screen shows then, its errors included, reads in the language of each switch.
+// Each route with its loads failing once the program has started, the two ways a load fails: the
+// service cannot be reached, or it answers 500 with nothing to say (an error with no words of its
+// own, worded by the program). What the screen shows then, its errors included, reads in the
+// language of each switch.
 TEST_P(RouteTableLanguage, ShowsARefusedLoadInTheNewLanguage)
+{
+    walkFailedLoads([](FakeService& service) { service.stop(); });
+}
+
+TEST_P(RouteTableLanguage, ShowsAWordlessServerErrorInTheNewLanguage)
+{
+    walkFailedLoads([](FakeService& service) { service.answerEverything(FakeResponse::empty(500)); });
+}
+
+void RouteTableLanguage::walkFailedLoads(const std::function<void(FakeService&)>& failLoads)
 {
     const RouteRow& row = GetParam();
     if (arabicInBothLanguages(row.route))
@@ -264,10 +280,10 @@ TEST_P(RouteTableLanguage, ShowsARefusedLoadInTheNewLanguage)
     RouteRow plain{row.name, row.route, row.arguments, row.permissions, row.userExtra};
     Navigator* nav = startAs(plain);
     ASSERT_TRUE(nav);
-    service.stop();
+    failLoads(service);
     QPointer<QWidget> screen = open(row.route, row.arguments);
     if (!screen)
-        GTEST_SKIP() << "not opened by this user without the service";
+        GTEST_SKIP() << "not opened by this user with its loads failing";
     // The loads have failed: nothing is waiting on the service any more.
     drainEvents();
     QPointer<QWidget> shownPage = nav->currentPage();

@@ -1,6 +1,7 @@
 #include "app/core/app_localizer.h"
 #include "app/external_transfers/external_transfer_accounting_screen.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
+#include "app/wallet/quick_transfer_screen.h"
 
 #include "shell_language/route_rows.h"
 #include "support/language_check.h"
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 namespace pelvora {
 namespace {
@@ -77,7 +80,54 @@ Json accountingReply()
                 {"settlements", Json::array()}};
 }
 
+// The error dialog of a lookup the service refused without a word, all of it in one language:
+// its title, the program's wording of the refusal and its button.
+bool refusedLookupShown(QWidget* page, bool english)
+{
+    QDialog* dialog = shownDialog(page, QStringLiteral("alertDialog"));
+    if (!dialog)
+        return false;
+    auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("acknowledgeButton"));
+    auto* heading = dialog->findChild<QLabel*>(QStringLiteral("alertTitle"));
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("alertMessage"));
+    return button && heading && message
+        && button->text() == test::tableText(english, QStringLiteral("services_app_alert_service.006"))
+        && heading->text() == test::tableText(english, QStringLiteral("screens_quick_transfer_screen.024"))
+        && message->text() == test::tableText(english, QStringLiteral("services_error_message_service.001"));
+}
+
+void typeInto(QWidget* page, const char* field, const QString& text)
+{
+    QWidget* holder = page->findChild<QWidget*>(QLatin1String(field));
+    if (QLineEdit* line = holder ? holder->findChild<QLineEdit*>() : nullptr)
+        QTest::keyClicks(line, text);
+}
+
 const test::AddRouteRows rows({
+    {
+        QStringLiteral("quick transfer: a refused lookup"),
+        QuickTransferScreen::routeName,
+        {},
+        Json::object(),
+        Json::object(),
+        {},
+        {},
+        {},
+        true, // the form is drawn anew in the other language; what was typed is carried over
+        test::RouteRow::Action{
+            "GET",
+            QStringLiteral("/users/lookup-by-phone"),
+            FakeResponse::json(Json::object(), 500),
+            [](QWidget* page) {
+                typeInto(page, "phoneField", QStringLiteral("599123456"));
+                typeInto(page, "amountField", QStringLiteral("25"));
+                if (auto* go = page->findChild<QAbstractButton*>(QStringLiteral("continueButton")))
+                    go->click();
+            },
+            {},
+            refusedLookupShown,
+        },
+    },
     {
         QStringLiteral("external transfers: the report, failing"),
         ExternalTransferFollowupsScreen::routeName,

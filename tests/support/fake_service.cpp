@@ -232,6 +232,7 @@ struct FakeService::Impl {
     bool stopping = false;
     int heldBack = 0; // answers waiting out their delay
     std::vector<Route> routes;
+    std::optional<FakeResponse> everything;
     QList<FakeRequest> received;
 
     void addRoute(Route route)
@@ -317,8 +318,10 @@ struct FakeService::Impl {
         {
             std::lock_guard lock(mutex);
             received.append(request);
-            Route* route = bodyOk && inside ? findRoute(request) : nullptr;
-            if (route && route->handler) {
+            Route* route = bodyOk && inside && !everything ? findRoute(request) : nullptr;
+            if (everything && bodyOk && inside) {
+                answer = *everything;
+            } else if (route && route->handler) {
                 handler = route->handler;
             } else if (route && !route->answers.isEmpty()) {
                 answer = route->answers.at(std::min(route->next, route->answers.size() - 1));
@@ -485,6 +488,12 @@ void FakeService::on(const QByteArray& method, const QString& path, QList<FakeRe
 void FakeService::on(const QByteArray& method, const QString& path, Handler handler)
 {
     d->addRoute({method, path, false, {}, 0, std::move(handler)});
+}
+
+void FakeService::answerEverything(std::optional<FakeResponse> response)
+{
+    std::lock_guard lock(d->mutex);
+    d->everything = std::move(response);
 }
 
 void FakeService::onPrefix(const QByteArray& method, const QString& prefix, FakeResponse response)

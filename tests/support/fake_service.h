@@ -114,6 +114,10 @@ public:
     void onPrefix(const QByteArray& method, const QString& prefix, QList<FakeResponse> sequence);
     void onPrefix(const QByteArray& method, const QString& prefix, Handler handler);
 
+    // From now on every request is answered with `response` whatever is registered (a service that
+    // fails every call the same way); none goes back to the registered answers.
+    void answerEverything(std::optional<FakeResponse> response);
+
     // Requests received, in the order they arrived (recorded before any delay).
     QList<FakeRequest> requests() const;
     FakeRequest lastRequest() const; // an empty request when none came

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <mutex>
 
 namespace pelvora::test {
 
@@ -99,6 +101,7 @@ namespace {
 struct KeyedLeftovers {
     QSet<QString> arabicLeft;  // shown in English, still Arabic
     QSet<QString> englishLeft; // shown in Arabic, still English
+    QSet<QString> keptValues;  // the texts shown in Arabic in both languages on purpose
 
     KeyedLeftovers()
     {
@@ -115,9 +118,12 @@ struct KeyedLeftovers {
             QStringLiteral("screens_admin_dashboard_screen.055"),  QStringLiteral("screens_admin_dashboard_screen.059"),
             QStringLiteral("screens_admin_dashboard_screen.062"),  QStringLiteral("screens_admin_dashboard_screen.064"),
             QStringLiteral("screens_admin_dashboard_screen.066")};
-        QSet<QString> keptValues;
         for (const QString& key : keptArabic)
             keptValues.insert(tables.arabic.value(key).trimmed());
+        // Written inline, and a pair's Arabic side elsewhere: the quick transfer's compact country
+        // picker and the system settings' card tabs.
+        for (const char* text : {"الدولة", "متجر البطاقات", "بطاقات الدفع"})
+            keptValues.insert(QString::fromUtf8(text));
         const QSet<QString> english = valuesOf(tables.english);
         const QSet<QString> arabic = valuesOf(tables.arabic);
         for (auto it = tables.arabic.cbegin(); it != tables.arabic.cend(); ++it) {
@@ -132,6 +138,63 @@ struct KeyedLeftovers {
         }
     }
 };
+
+// Every inline Arabic/English pair the screens have asked for since the program started: a text
+// shown after a switch that is the old side of one of them (and no text of the new language) was
+// left as it was.
+struct InlinePairs {
+    std::mutex mutex;
+    QSet<QString> arabicSides;  // of pairs whose sides differ
+    QSet<QString> englishSides; // of pairs whose sides differ
+    QSet<QString> anyArabic;    // every pair's Arabic side
+    QSet<QString> anyEnglish;   // every pair's English side
+    QHash<QString, QString> lastSeen; // the pair met last, by its Arabic side: most calls repeat one
+
+    static InlinePairs& instance()
+    {
+        static InlinePairs pairs;
+        return pairs;
+    }
+
+    static void record(const QString& arabic, const QString& english)
+    {
+        InlinePairs& pairs = instance();
+        std::lock_guard lock(pairs.mutex);
+        const auto seen = pairs.lastSeen.constFind(arabic);
+        if (seen != pairs.lastSeen.constEnd() && *seen == english)
+            return;
+        pairs.lastSeen.insert(arabic, english);
+        const QString ar = stripIsolates(arabic).trimmed();
+        const QString en = stripIsolates(english).trimmed();
+        pairs.anyArabic.insert(ar);
+        pairs.anyEnglish.insert(en);
+        if (ar != en && !ar.isEmpty() && !en.isEmpty()) {
+            pairs.arabicSides.insert(ar);
+            pairs.englishSides.insert(en);
+        }
+    }
+
+    // Of `texts`, those that are the old language's side of a pair and nothing of the new one.
+    QStringList oldSides(const QStringList& texts, bool nowEnglish)
+    {
+        static const QSet<QString> tableArabic = valuesOf(TextTables::builtIn().arabic);
+        static const QSet<QString> tableEnglish = valuesOf(TextTables::builtIn().english);
+        std::lock_guard lock(mutex);
+        const QSet<QString>& old = nowEnglish ? arabicSides : englishSides;
+        const QSet<QString>& fresh = nowEnglish ? anyEnglish : anyArabic;
+        const QSet<QString>& freshTable = nowEnglish ? tableEnglish : tableArabic;
+        QStringList found;
+        for (const QString& text : texts)
+            if (old.contains(text) && !fresh.contains(text) && !freshTable.contains(text))
+                found.append(text);
+        return found;
+    }
+};
+
+[[maybe_unused]] const bool pairsWatched = [] {
+    AppLocalizer::watchInlinePairs(&InlinePairs::record);
+    return true;
+}();
 
 } // namespace
 
@@ -159,6 +222,9 @@ QStringList oldLanguageLeftovers(QWidget* page, bool nowEnglish)
     const QSet<QString>& left = nowEnglish ? tables.arabicLeft : tables.englishLeft;
     for (const QString& text : texts)
         if (left.contains(text) && !found.contains(text))
+            found.append(text);
+    for (const QString& text : InlinePairs::instance().oldSides(texts, nowEnglish))
+        if (!found.contains(text) && !(nowEnglish && tables.keptValues.contains(text)))
             found.append(text);
     return found;
 }

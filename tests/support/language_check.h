@@ -23,8 +23,10 @@ QStringList oldLanguageTexts(QWidget* page, bool nowEnglish);
 
 // What a route's screen or pushed page still shows in the old language after a switch: every shown
 // text, tooltip and field hint (line or text box) that is the old language's value of a key of the
-// tables whose new-language value differs, and that is no table's value in the new language. The
-// keys the program shows in Arabic in both languages stay out.
+// tables whose new-language value differs, and that is no table's value in the new language; and
+// every one that is the old side of an inline Arabic/English pair some screen has asked for (the
+// two sides differing) and no pair's or table's text in the new language. The keys the program
+// shows in Arabic in both languages stay out.
 QStringList oldLanguageLeftovers(QWidget* page, bool nowEnglish);
 
 // The routes whose screen shows only fixed Arabic texts, in both languages.

@@ -338,7 +338,7 @@ QCoro::Task<void> AdminCustomerScreen::createPrepaidCardForUser()
     const bool yes = co_await CustomerFormPage::open(form);
     if (!self || !yes)
         co_return;
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const std::optional<customer_page::PrepaidCardEntry> card =
         customer_page::readPrepaidCard(entries->name, entries->amount, entries->pin, entries->validityYears);
     if (!card) {
@@ -365,6 +365,7 @@ QCoro::Task<void> AdminCustomerScreen::createPrepaidCardForUser()
     co_await loadCustomer(true);
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     const QString given = customer_page::textOf(*reply, "message");
     const QString text = given.isEmpty() ? texts.text(QStringLiteral("تم إنشاء بطاقة الدفع المسبق للمستخدم بنجاح."),
                                                       QStringLiteral("Prepaid card created for user successfully."))

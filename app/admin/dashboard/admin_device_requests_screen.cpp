@@ -139,7 +139,7 @@ QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
     busy = id;
     // Asked from the card's own button.
     redraw.request();
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     QString note;
     if (!approve) {
         const std::optional<QString> reason = co_await showRejectionReasonDialog(
@@ -165,6 +165,7 @@ QCoro::Task<void> AdminDeviceRequestsScreen::decide(Json request, bool approve)
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         AppAlertService::ErrorOptions options;
         options.title = texts.tr(deviceKey("update_error_title"));

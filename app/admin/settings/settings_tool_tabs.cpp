@@ -346,7 +346,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testWhatsAppChannel(QString channel
     const auto [reply, failure] = co_await settings_tools::capture(client->testWhatsAppGatewayChannel(channelKey));
     if (!self)
         co_return;
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     if (!failure) {
         replaceGatewayDashboard(reply);
         co_await AppAlertService::showSuccess(this, messageOr(reply, QStringLiteral("تم اختبار التوكن بنجاح.")),
@@ -356,6 +356,7 @@ QCoro::Task<void> AdminSystemSettingsScreen::testWhatsAppChannel(QString channel
         co_await reloadGatewayDashboard();
         if (!self)
             co_return;
+        texts = loc(this); // the language may have changed during the wait
         co_await settings_tools::showErrorTitled(this, ErrorMessageService::sanitize(failure), texts.text(QStringLiteral("فشل اختبار التوكن"), QStringLiteral("Token test failed")));
     }
     if (!self)

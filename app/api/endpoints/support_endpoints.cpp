@@ -139,7 +139,7 @@ QCoro::Task<QByteArray> ApiService::downloadSupportTicketAttachment(QString atta
     }
     if (lastFailure)
         std::rethrow_exception(lastFailure);
-    throw ApiException(tr(QStringLiteral("services_api_service.001")));
+    throw ApiException::ofKind(QStringLiteral("services_api_service.001"));
 }
 
 // ---- Staff ----------------------------------------------------------------------------------

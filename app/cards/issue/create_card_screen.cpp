@@ -1045,7 +1045,7 @@ QWidget* CreateCardScreen::buildPrivacySection(const AppLocalizer& texts)
 QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const QString typed = recipientPhoneText.trimmed();
     QString phone;
     const CardIssueForm::PhoneCheck check = state.checkRecipientPhone(typed, &phone);
@@ -1071,6 +1071,7 @@ QCoro::Task<void> CreateCardScreen::addAllowedPhoneFromInput()
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         co_await showTitledError(this, texts.text(QStringLiteral("تعذر إضافة المستفيد"), QStringLiteral("Could Not Add Recipient")),
                                  ErrorMessageService::sanitize(failure));
@@ -1332,7 +1333,7 @@ QWidget* CreateCardScreen::buildCostSummary(const AppLocalizer& texts)
 QCoro::Task<void> CreateCardScreen::createCards()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     if (const std::optional<CardIssueProblem> problem = state.issueProblem(texts)) {
         co_await showTitledError(this, problem->title, problem->message);
         co_return;
@@ -1354,6 +1355,7 @@ QCoro::Task<void> CreateCardScreen::createCards()
     const std::optional<QList<VirtualCard>> cards = co_await issueCardsAfterSecurity(quantity, value);
     if (!self || !cards)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     recent = *cards;
     setLoadingState(true, texts.tr(key("123")), texts.tr(key("124")));
     try {
@@ -1369,7 +1371,7 @@ QCoro::Task<void> CreateCardScreen::createCards()
 QCoro::Task<std::optional<QList<VirtualCard>>> CreateCardScreen::issueCardsAfterSecurity(int quantity, double value)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const TransferSecurityOptions security;
     TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
     if (!self || !confirmation.approved)
@@ -1407,6 +1409,7 @@ QCoro::Task<std::optional<QList<VirtualCard>>> CreateCardScreen::issueCardsAfter
             confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
             if (!self || !confirmation.approved)
                 co_return std::nullopt;
+            texts = loc(this); // the language may have changed during the wait
             continue;
         }
         co_await showTitledError(this, texts.tr(key("018")), message);
@@ -1512,7 +1515,7 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     LiveGuard self(this);
     if (busy)
         co_return;
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     if (card.status != CardStatus::unused) {
         co_await showTitledError(this, texts.text(QStringLiteral("لا يمكن إلغاء البطاقة"), QStringLiteral("Cannot Cancel Card")),
                                  texts.text(QStringLiteral("يمكن إلغاء البطاقة فقط قبل استخدامها."),
@@ -1538,6 +1541,7 @@ QCoro::Task<void> CreateCardScreen::cancelIssuedCard(VirtualCard card)
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         co_await showTitledError(this, texts.text(QStringLiteral("تعذر إلغاء البطاقة"), QStringLiteral("Failed to Cancel Card")),
                                  ErrorMessageService::sanitize(failure));
@@ -1608,7 +1612,7 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
     const TransferSecurityResult confirmation = co_await TransferSecurityService::confirmTransfer(this, security);
     if (!self || !confirmation.approved)
         co_return;
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const QString issuer = state.resolvedIssuerName(texts);
     PDFService::instance().setDesignSettings(state.pdfDesignSettings(texts));
     state.savePrintPreferences();
@@ -1636,6 +1640,7 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
     }
     if (!self || !failure)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     co_await showTitledError(this, texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")),
                              ErrorMessageService::sanitize(failure));
 }
@@ -1643,7 +1648,7 @@ QCoro::Task<void> CreateCardScreen::printCards(QList<VirtualCard> cards)
 QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const QString issuer = state.resolvedIssuerName(texts);
     PDFService::instance().setDesignSettings(state.pdfDesignSettings(texts));
     state.savePrintPreferences();
@@ -1666,6 +1671,7 @@ QCoro::Task<void> CreateCardScreen::saveCardsPdf(QList<VirtualCard> cards)
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         co_await showTitledError(this, texts.tr(QStringLiteral("screens_admin_card_print_requests_screen.print_failed_title")),
                                  ErrorMessageService::sanitize(failure), !cancelled);
@@ -1683,7 +1689,7 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     LiveGuard self(this);
     if (busy)
         co_return;
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const QString failedTitle = texts.text(QStringLiteral("تعذر إرسال طلب الطباعة"), QStringLiteral("Failed to Send Print Request"));
     QStringList ids;
     for (const VirtualCard& card : cards)
@@ -1726,6 +1732,7 @@ QCoro::Task<void> CreateCardScreen::requestCardsPrint(QList<VirtualCard> cards)
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     setLoadingState(false);
     if (failure) {
         // The key stays, so sending the same cards again is the same request to the service.
@@ -1843,7 +1850,7 @@ void CreateCardScreen::refreshQuickFlow()
 QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const QString userId = state.user ? textOf(*state.user, "id") : QString();
     if (userId.isEmpty())
         co_return;
@@ -1866,6 +1873,7 @@ QCoro::Task<void> CreateCardScreen::createQuickOfflineTransferCard(double value)
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         // The pool without the slot was not stored: no code is signed, and the user is told why.
         co_await showTitledError(this, texts.tr(key("018")), ErrorMessageService::sanitize(failure));

@@ -589,7 +589,7 @@ QCoro::Task<void> InventoryScreen::showCardPreview(VirtualCard card)
     LiveGuard self(this);
     if (card.status != CardStatus::unused || busy)
         co_return;
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     AuthService auth;
     const std::optional<Json> user = co_await auth.currentUser();
     if (!self)
@@ -598,6 +598,7 @@ QCoro::Task<void> InventoryScreen::showCardPreview(VirtualCard card)
     const bool online = co_await ConnectivityService::instance().checkNow();
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (online) {
         setBusyState(true, texts.text(QStringLiteral("جارٍ تحديث بيانات البطاقة..."), QStringLiteral("Updating card data...")));
         std::optional<VirtualCard> fresh;

@@ -427,7 +427,7 @@ QCoro::Task<void> PrintRequestPage::showOverLimit()
 QCoro::Task<void> PrintRequestPage::submit()
 {
     LiveGuard self(this);
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     if (const auto error = fields.inputError()) {
         AppAlertService::ErrorOptions options;
         options.title = texts.tr(error->titleKey);
@@ -464,6 +464,7 @@ QCoro::Task<void> PrintRequestPage::submit()
     }
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     if (failure) {
         if (model)
             model->busy = false;

@@ -83,11 +83,12 @@ QCoro::Task<ScanCardScreen::CardLookupResult> ScanCardScreen::lookupOfflineCard(
 
 QCoro::Task<void> ScanCardScreen::redeemOffline()
 {
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     LiveGuard self(this);
     const bool ready = co_await ensureOfflineAccessReady();
     if (!self)
         co_return;
+    texts = loc(this); // the language may have changed during the wait
     const QString id = userId();
     if (!ready || !user || id.isEmpty() || !card) {
         processing = false;

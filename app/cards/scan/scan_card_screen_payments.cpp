@@ -266,7 +266,7 @@ BarcodeScannerDialogResult ScanCardScreen::resolveTemporaryTransferDialogResult(
 
 QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::redeemTemporaryTransferCodeFromScan(TemporaryTransferPayload code)
 {
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     LiveGuard self(this);
     std::optional<Json> location;
     try {
@@ -288,6 +288,7 @@ QCoro::Task<BarcodeScannerDialogAnswer> ScanCardScreen::redeemTemporaryTransferC
             co_await storeBalance(*balance);
             if (!self)
                 co_return std::nullopt;
+            texts = loc(this); // the language may have changed during the wait
         }
         QString sender = json::qtext(json::find(answer, "senderUsername")).value_or(code.senderUsername);
         if (sender.isEmpty())
@@ -415,12 +416,13 @@ QCoro::Task<std::optional<TemporaryTransferPayload>> ScanCardScreen::createOffli
     const QString id = userId();
     if (id.isEmpty())
         co_return std::nullopt;
-    const AppLocalizer texts = loc(this);
+    AppLocalizer texts = loc(this);
     const Json sender = user && user->is_object() ? *user : Json::object();
     LiveGuard self(this);
     const std::optional<Json> slot = co_await OfflineTransferCodeService::takeNextSlot(id);
     if (!self)
         co_return std::nullopt;
+    texts = loc(this); // the language may have changed during the wait
     if (!slot) {
         co_await loadOfflineTransferSlotCount();
         if (self)

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -217,6 +218,19 @@ void PelveraButton::focusInEvent(QFocusEvent* event)
     QAbstractButton::focusInEvent(event);
 }
 
+void PelveraButton::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses a focused button as Space does, on a page as in a dialog.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat() && isEnabled())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void PelveraButton::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
@@ -250,6 +264,8 @@ void PelveraButton::paintEvent(QPaintEvent*)
             painter.fillPath(path, overlay);
     }
     strokeSurfaceOutline(painter, path, current.lineColor, current.lineWidth);
+    if (hasFocus() && keyboardFocus && isEnabled())
+        paintFocusRing(painter, rect(), current.radius);
     if (loading)
         return;
 

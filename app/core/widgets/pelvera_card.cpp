@@ -1,10 +1,14 @@
 #include "app/core/widgets/pelvera_card.h"
 
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/box_shadow.h"
 #include "app/core/widgets/rounded_surface.h"
 #include "app/core/widgets/window_width_watch.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -148,7 +152,29 @@ void PelveraCard::setOnTap(std::function<void()> action)
 {
     onTap = std::move(action);
     setCursor(onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(onTap ? Qt::StrongFocus : Qt::NoFocus);
+    nameFromTexts();
     update();
+}
+
+void PelveraCard::runTap()
+{
+    auto action = onTap; // the action may close the page that holds the card
+    action();
+}
+
+void PelveraCard::nameFromTexts()
+{
+    if (!onTap || (!namedFromTexts && !accessibleName().isEmpty()))
+        return;
+    QStringList texts;
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        const QString text = stripIsolates(label->text()).simplified();
+        if (!text.isEmpty() && label->textFormat() != Qt::RichText && !label->isHidden())
+            texts.append(text);
+    }
+    setAccessibleName(texts.join(QStringLiteral(", ")));
+    namedFromTexts = true;
 }
 
 void PelveraCard::setBorderRadius(std::optional<qreal> radius)
@@ -209,6 +235,10 @@ bool PelveraCard::event(QEvent* event)
     if (layoutValue) {
         if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
             restyleNestedCards();
+        // Its texts are in place (and in the language shown) by the time it is shown or focused.
+        if (event->type() == QEvent::Show || event->type() == QEvent::LanguageChange
+            || event->type() == QEvent::LocaleChange)
+            nameFromTexts();
         else if (event->type() == QEvent::ChildPolished)
             for (auto* inner : findChildren<PelveraCard*>())
                 inner->restyle();
@@ -230,6 +260,29 @@ void PelveraCard::paintEvent(QPaintEvent*)
     if (onTap && (pressed || hovered))
         painter.fillPath(path, AppTheme::withAlpha(AppTheme::ink, pressed ? 0.06 : 0.03));
     strokeSurfaceOutline(painter, path, current.lineColor, current.lineWidth);
+    if (onTap && hasFocus() && keyboardFocus)
+        paintFocusRing(painter, rect(), current.radius);
+}
+
+void PelveraCard::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                    || event->reason() == Qt::ShortcutFocusReason;
+    nameFromTexts();
+    QWidget::focusInEvent(event);
+}
+
+void PelveraCard::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+    if (!onTap || !opens || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        runTap();
 }
 
 void PelveraCard::mousePressEvent(QMouseEvent* event)
@@ -252,10 +305,8 @@ void PelveraCard::mouseReleaseEvent(QMouseEvent* event)
     pressed = false;
     update();
     event->accept();
-    if (rect().contains(event->position().toPoint())) {
-        auto action = onTap; // the action may close the page that holds the card
-        action();
-    }
+    if (rect().contains(event->position().toPoint()))
+        runTap();
 }
 
 void PelveraCard::enterEvent(QEnterEvent* event)

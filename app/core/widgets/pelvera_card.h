@@ -41,7 +41,11 @@ public:
     void setBorderColor(std::optional<QColor> color);
     void setBorderWidth(std::optional<qreal> width);
     void setCardWidth(std::optional<qreal> width);
+    // A card with an action is a Tab stop: Enter or Space runs it as a click does, keyboard focus
+    // draws the focus ring, and it is named for a screen reader by the texts it shows (unless an
+    // accessible name of its own is set).
     void setOnTap(std::function<void()> action);
+    bool hasOnTap() const { return static_cast<bool>(onTap); }
     void setBorderRadius(std::optional<qreal> radius);
 
     // Whether another card encloses this one.
@@ -65,10 +69,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void restyle();
+    void runTap();
+    void nameFromTexts();
     void restyleNestedCards();
 
     QVBoxLayout* layoutValue = nullptr;
@@ -84,6 +92,9 @@ private:
     std::optional<qreal> radiusValue;
     bool pressed = false;
     bool hovered = false;
+    bool keyboardFocus = false;
+    // The accessible name was made from the card's texts, not set by its screen.
+    bool namedFromTexts = false;
     WindowWidthWatch* widthWatch = nullptr;
     ShadowCaster* shadowCaster = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "app/core/widgets/rounded_surface.h"
 
+#include "app/core/app_theme.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -20,6 +22,22 @@ void strokeSurfaceOutline(QPainter& painter, const QPainterPath& path, const QCo
     painter.setPen(QPen(color, lineWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
+}
+
+void paintFocusRing(QPainter& painter, const QRect& rect, qreal radius)
+{
+    constexpr qreal ring = 2.5;
+    constexpr qreal gap = 1.5;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(AppTheme::focusRing, ring));
+    painter.drawPath(roundedSurfacePath(rect, radius, ring));
+    const qreal inner = ring + gap / 2;
+    painter.setPen(QPen(Qt::white, gap));
+    painter.drawRoundedRect(QRectF(rect).adjusted(inner, inner, -inner, -inner), qMax(0.0, radius - ring),
+                            qMax(0.0, radius - ring));
+    painter.restore();
 }
 
 } // namespace pelvora

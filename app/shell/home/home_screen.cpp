@@ -625,6 +625,15 @@ void HomeScreen::closeSyncStatusSheet()
         statusPage->hide();
         statusPage->deleteLater();
     }
+    // On its own route the status page is the page: closing it goes back, never to a home screen
+    // left under that route's name.
+    Navigator* navigator = AppAlertService::navigator();
+    if (!openSyncStatus || !navigator || navigator->pageOf(this) != navigator->currentPage())
+        return;
+    if (navigator->canPop())
+        navigator->pop();
+    else
+        navigator->pushNamedAndRemoveUntil(routeName);
 }
 
 QCoro::Task<void> HomeScreen::showOfflineBlockedMessage()

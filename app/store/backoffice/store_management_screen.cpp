@@ -552,6 +552,9 @@ void StoreManagementScreen::refreshHeader()
     syncButton->setToolTip(syncName);
     syncButton->setAccessibleName(syncName);
     syncButton->setIcon(syncing ? QIcon() : icons().icon("sync"_icon, AppTheme::ink));
+    const QString syncName = texts.text(QStringLiteral("مزامنة المتجر"), QStringLiteral("Sync the store"));
+    syncButton->setToolTip(syncName);
+    syncButton->setAccessibleName(syncName);
     syncSpinner->setVisible(syncing);
     static const struct {
         const char* arabic;

@@ -10,10 +10,13 @@
 #include "support/screenshot.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -320,6 +323,113 @@ TEST(PelveraCardTest, TapsReachOnlyCardsWithAnAction)
     card->setOnTap([&] { ++taps; });
     QTest::mouseClick(card, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
+}
+
+// The box of the pixels of `widget` drawn in the focus ring's colour (give or take antialiasing).
+QRect focusRingBox(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const QColor ring = AppTheme::focusRing;
+            if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 40)
+                box |= QRect(qFloor(x / ratio), qFloor(y / ratio), 1, 1);
+        }
+    return box;
+}
+
+// Tab from a field reaches each control that acts in turn, a card that only shows text is passed
+// over, and the control Tab reached draws the focus ring round itself (not one a click focused).
+TEST(KeyboardFocusTest, TabReachesActingCardsAndButtonsAndDrawsTheRing)
+{
+    Window window(900);
+    auto* field = window.add(new QLineEdit);
+    window.add(new PelveraCard(new QLabel(QStringLiteral("Only text")), nullptr))->setMinimumHeight(80);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->addWidget(new QLabel(QStringLiteral("Visa card")));
+    column->addWidget(new QLabel(QStringLiteral("Issue fee: 2")));
+    auto* card = window.add(new PelveraCard(body, nullptr));
+    card->setMinimumHeight(100);
+    int taps = 0;
+    card->setOnTap([&] { ++taps; });
+    auto* button = window.add(new PelveraButton(QStringLiteral("Pay")));
+    button->setOnPressed([] {});
+    auto* cancel = window.add(new QPushButton(QStringLiteral("إلغاء والمتابعة")));
+    cancel->setProperty("role", QStringLiteral("text"));
+    window.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.widget.get()));
+    window.widget->activateWindow();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+
+    for (QWidget* next : std::initializer_list<QWidget*>{card, button, cancel}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(test::waitUntil([&] { return next->hasFocus(); })) << next->metaObject()->className() << " is the next stop";
+        EXPECT_TRUE(focusRingBox(next).isValid()) << next->metaObject()->className() << " shows that it has the keyboard";
+    }
+    test::saveScreenshot(window.widget.get(), QStringLiteral("focus_ring_text_button"));
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("Visa card, Issue fee: 2"));
+    // The ring of a text button goes round its whole caption ("إلغاء والمتابعة" touched it, "إلغاء" lost a letter).
+    const QRect ring = focusRingBox(cancel);
+    const QFontMetrics metrics(cancel->font());
+    EXPECT_GE(ring.width(), metrics.horizontalAdvance(cancel->text()) + 8);
+
+    card->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return card->hasFocus(); }));
+    EXPECT_FALSE(focusRingBox(card).isValid()) << "a click shows no ring";
+    EXPECT_EQ(taps, 0);
+}
+
+// Enter, the keypad's Enter and Space open a focused card and press a focused button, once per
+// press; a held key repeating, another key or a modified Enter does nothing.
+TEST(KeyboardFocusTest, EnterAndSpaceOpenAFocusedCardOrButtonOnce)
+{
+    Window window(900);
+    auto* card = window.add(new PelveraCard(new QLabel(QStringLiteral("Ticket 12")), nullptr));
+    card->setMinimumHeight(80);
+    auto* button = window.add(new PelveraButton(QStringLiteral("Send code")));
+    int taps = 0;
+    int presses = 0;
+    card->setOnTap([&] { ++taps; });
+    button->setOnPressed([&] { ++presses; });
+    window.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.widget.get()));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat;
+        int runs;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, false, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+        {"Space", Qt::Key_Space, Qt::NoModifier, false, 1},
+        {"a held Enter repeating", Qt::Key_Return, Qt::NoModifier, true, 0},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, false, 0},
+        {"a letter", Qt::Key_A, Qt::NoModifier, false, 0},
+    };
+    for (QWidget* target : std::initializer_list<QWidget*>{card, button}) {
+        int& count = target == card ? taps : presses;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(target->metaObject()->className()) + ": " + c.name);
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(test::waitUntil([&] { return target->hasFocus(); }));
+            const int before = count;
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(), c.repeat);
+            QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, QString(), c.repeat);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+            test::drainEvents();
+            EXPECT_EQ(count - before, c.runs);
+        }
+    }
+    card->setOnTap({});
+    EXPECT_EQ(card->focusPolicy(), Qt::NoFocus) << "a card without an action is no stop";
 }
 
 TEST(PelveraCardTest, OuterCardCastsItsShadowBelowIt)
