@@ -467,15 +467,6 @@ TEST_P(OpeningSize, TheScreenFitsItsPaneAndNoTextIsCut)
             saveScreenshot(root.get(), picture);
 
             QList<LayoutFault> found = layoutFaults(pane);
-            // The store's record tables, made of a label per cell, are left out: they are being
-            // put on a model and a view, which mends their touching columns and blank ends.
-            if (opening.route == QLatin1String("/store-management"))
-                found.removeIf([](const LayoutFault& fault) {
-                    static const QStringList tables{QStringLiteral("productCell"), QStringLiteral("partyCell"), QStringLiteral("invoiceCell"),
-                                                    QStringLiteral("productsTableHead"), QStringLiteral("partiesTableHead"),
-                                                    QStringLiteral("invoicesTableHead"), QStringLiteral("tableScroller")};
-                    return tables.contains(fault.widget);
-                });
             if (sidebar) {
                 const bool wide = size.width() >= AppSidebar::persistentMinWindowWidth;
                 if (sidebar->isPersistent() != wide)

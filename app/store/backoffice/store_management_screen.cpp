@@ -548,9 +548,6 @@ void StoreManagementScreen::refreshHeader()
     headerDrawn = drawn;
     page->setTitle(shown);
     syncButton->setEnabled(!syncing);
-    const QString syncName = texts.text(QStringLiteral("مزامنة"), QStringLiteral("Sync"));
-    syncButton->setToolTip(syncName);
-    syncButton->setAccessibleName(syncName);
     syncButton->setIcon(syncing ? QIcon() : icons().icon("sync"_icon, AppTheme::ink));
     const QString syncName = texts.text(QStringLiteral("مزامنة المتجر"), QStringLiteral("Sync the store"));
     syncButton->setToolTip(syncName);
