@@ -470,6 +470,7 @@ ListRow DebtBookCustomerScreen::entryRow(const Json& entry) const
                         debtEntryHasPendingChanges(entry, pending) ? t("066") : QString(),
                         kDebtWarning,
                         amount,
+                        {},
                         {}};
     return row;
 }

@@ -612,7 +612,7 @@ ListRow DebtCustomerList::row(const Json& customer, const DebtCustomerCardTexts&
         shown.append(texts.lastEntry);
     row.cells = {{name, {}, {}, {}}, {phone.isEmpty() ? texts.noPhone : phone, {}, {}, {}}, {amount, remaining, {}, {}}};
     row.card = ListCard{"person"_icon, name, shown, texts.pendingBadge, kDebtWarning,
-                        texts.remainingLabel.isEmpty() ? amount : QString(), {}};
+                        texts.remainingLabel.isEmpty() ? amount : QString(), {}, {}};
     // The name and the phone apart: a search never matches across the two.
     row.searchText = UserDisplayName::fromMap(customer).toLower() + QLatin1Char('\n') + textOf(customer, "phone").toLower();
     return row;

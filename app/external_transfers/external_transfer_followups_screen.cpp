@@ -789,7 +789,7 @@ ListRow ExternalTransferFollowupsScreen::listRowOf(const Json& row) const
         if (!part.isEmpty())
             lines.append(part);
     shown.card = ListCard{line.notification ? "notifications-active"_icon : "bank"_icon, line.title, lines, status, color,
-                          line.amount, {}};
+                          line.amount, {}, {}};
     QStringList searched;
     for (std::string_view key : {"beneficiary_name", "beneficiary_mobile", "source_app_name"})
         if (const std::optional<QString> value = json::qtext(json::find(row, key)))

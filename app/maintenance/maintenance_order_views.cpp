@@ -179,6 +179,7 @@ ListRow MaintenanceManagementScreen::orderRow(const Json& order, const AppLocali
                         MaintenanceOrders::statusLabel(status),
                         AppTheme::primaryTeal,
                         total,
+                        {},
                         {}};
     return row;
 }
