@@ -610,7 +610,8 @@ QWidget* BalanceScreen::buildLoadFailure(QWidget* parent)
     auto* retry = new PelveraButton(texts.text(QStringLiteral("إعادة المحاولة"), QStringLiteral("Try again")), body);
     retry->setObjectName(QStringLiteral("balanceRetry"));
     retry->setButtonIcon("refresh"_icon);
-    retry->setOnPressed([this] { reloadDetached(); });
+    // The reload redraws this card's page: it starts once the press has returned.
+    retry->setOnPressed([this] { QTimer::singleShot(0, this, [this] { reloadDetached(); }); });
     column->addWidget(retry, 0, Qt::AlignLeading);
     card->setChild(body);
     return card;

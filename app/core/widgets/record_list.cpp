@@ -1099,6 +1099,13 @@ void RecordList::fitRows()
     measure();
     const QList<ListColumn>& columns = source->columns();
     const QList<ListRow>& rows = source->rows();
+    // Rows can go while the model is being changed, before the columns are measured anew: the
+    // samples taken of the old rows are read only where they still stand.
+    auto sampled = [&](int c) {
+        QList<int> within = samples.value(c);
+        within.removeIf([&](int r) { return r >= rows.size(); });
+        return within;
+    };
     QHeaderView* header = tableView->horizontalHeader();
     const QFont font = tableFont();
     const QFontMetrics metrics(font);
@@ -1109,16 +1116,16 @@ void RecordList::fitRows()
     for (int c = 0; c < columns.size(); ++c) {
         if (columns[c].kind == CellKind::Name) {
             const int width = header->sectionSize(c) - 2 * kCellPad;
-            for (int r : samples.value(c))
+            for (int r : sampled(c))
                 lines = std::max(lines, int(wrapLines(shownText(CellKind::Name, rows[r].cells.value(c).text), font, width, kNameLines).size()));
         } else if (columns[c].kind == CellKind::Amount) {
             const int width = header->sectionSize(c) - 2 * kCellPad;
-            for (int r : samples.value(c))
+            for (int r : sampled(c))
                 if (advance(metrics, rows[r].cells.value(c).text) > width + 1)
                     lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kAmountLines).size()));
         } else if (columns[c].kind == CellKind::Chip) {
             chips = true;
-            for (int r : samples.value(c))
+            for (int r : sampled(c))
                 captions = captions || !rows[r].cells.value(c).detail.isEmpty();
         } else if (columns[c].kind == CellKind::Action) {
             actions = true;
@@ -1142,7 +1149,8 @@ void RecordList::fitRows()
     const int textWidth = std::max(60, cardView->viewport()->width() - 28 - 38 - (cards->withActions ? kActionHeight + 4 : 0) - 120);
     int titleLines = 1;
     for (int r : cardSample)
-        titleLines = std::max(titleLines, int(wrapLines(rows[r].card.title, title, textWidth, kCardTitleLines).size()));
+        if (r < rows.size())
+            titleLines = std::max(titleLines, int(wrapLines(rows[r].card.title, title, textWidth, kCardTitleLines).size()));
     const int cardHeight = 8 + 28 + titleLines * QFontMetrics(title).lineSpacing() +
                            cardLines * (QFontMetrics(AppTheme::mutedLabel().font()).lineSpacing() + 2) +
                            (cardChip ? chipSize(QStringLiteral("0")).height() + 6 : 0);

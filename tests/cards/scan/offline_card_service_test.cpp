@@ -921,7 +921,9 @@ TEST_F(OfflineCardStoreOnSqlite, ARedeemOverALargeCopyLetsTheWindowRun)
         }
         bool ran = false;
         bool ranDuring = false;
-        QTimer::singleShot(0, [&] { ran = true; });
+        // A redeem that holds the window ends before the timer fires: the timer goes with this case.
+        QObject caseScope;
+        QTimer::singleShot(0, &caseScope, [&] { ran = true; });
         await(thenNote(redeem(cards[1].barcode), &ran, &ranDuring));
         EXPECT_EQ(ranDuring, c.windowRuns);
         EXPECT_EQ(await(store.findCachedCard(kUser, cards[1].barcode))->status, CardStatus::used);
