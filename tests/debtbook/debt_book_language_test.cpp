@@ -5,6 +5,7 @@
 #include "app/debtbook/debt_book_reports.h"
 #include "app/debtbook/debt_book_screen.h"
 
+#include "debtbook/book_settled.h"
 #include "shell/composed_app.h"
 #include "support/held_answer.h"
 #include "support/keys.h"
@@ -71,15 +72,6 @@ template <typename Page>
     return ::testing::AssertionFailure() << "still wrong: " << wrong.join(QStringLiteral(" | ")).toStdString();
 }
 
-bool settled(QWidget* screen)
-{
-    if (auto* book = qobject_cast<DebtBookScreen*>(screen))
-        return !book->isLoading() && !book->isSyncing();
-    if (auto* archive = qobject_cast<AdminDebtBookScreen*>(screen))
-        return !archive->isLoading() && !archive->isSyncing();
-    return false;
-}
-
 class DebtBookLanguageTest : public test::ComposedAppTest, public ::testing::WithParamInterface<BookRoute> {
 protected:
     QWidget* openBook()
@@ -91,7 +83,7 @@ protected:
         if (!startApplication())
             return nullptr;
         QPointer<QWidget> screen = open(GetParam().route);
-        return screen && waitUntil([&] { return screen && settled(screen); }) ? screen.data() : nullptr;
+        return screen && waitUntil([&] { return screen && test::bookSettled(screen); }) ? screen.data() : nullptr;
     }
 
     QString lastSyncText(QWidget* screen) const
@@ -158,7 +150,7 @@ TEST_P(DebtBookLanguageTest, TheBookFollowsTheLanguageInPlaceWithItsSearchAndIts
     ASSERT_TRUE(switchLanguage("en"));
 
     ASSERT_TRUE(held.deliver(QStringLiteral("/debt-book/snapshot")));
-    ASSERT_TRUE(waitUntil([&] { return screen && settled(screen); }));
+    ASSERT_TRUE(waitUntil([&] { return screen && test::bookSettled(screen); }));
     EXPECT_TRUE(waitUntil([&] { return screen && lastSyncText(screen) == expectedLastSync(screen, kHeldSync); }))
         << lastSyncText(screen).toStdString();
     EXPECT_TRUE(readsInNewLanguage(screen, true, {}));
@@ -200,7 +192,7 @@ TEST_P(DebtBookLanguageTest, TheLedgerOpenedFromTheBookWorksAfterASwitch)
     ASSERT_TRUE(navigator()->pop());
     ASSERT_TRUE(waitUntil([&] { return !ledger && screenOf(navigator()->currentPage()) == screen.data(); }))
         << "back on the same book";
-    EXPECT_TRUE(waitUntil([&] { return screen && settled(screen); }));
+    EXPECT_TRUE(waitUntil([&] { return screen && test::bookSettled(screen); }));
     EXPECT_TRUE(readsInNewLanguage(screen, true, {}));
 }
 

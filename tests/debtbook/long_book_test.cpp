@@ -2,6 +2,7 @@
 #include "app/debtbook/debt_book_customer_screen.h"
 #include "app/debtbook/debt_book_screen.h"
 
+#include "debtbook/book_settled.h"
 #include "debtbook/long_book.h"
 #include "shell/composed_app.h"
 #include "support/keys.h"
@@ -30,15 +31,6 @@ struct BookCase {
     QStringList actions;
 };
 
-bool settled(QWidget* screen)
-{
-    if (auto* book = qobject_cast<DebtBookScreen*>(screen))
-        return !book->isLoading() && !book->isSyncing();
-    if (auto* archive = qobject_cast<AdminDebtBookScreen*>(screen))
-        return !archive->isLoading() && !archive->isSyncing();
-    return false;
-}
-
 class LongBookTest : public test::ComposedAppTest, public ::testing::WithParamInterface<BookCase> {
 protected:
     QWidget* openBook(QSize size = QSize(1280, 800))
@@ -50,7 +42,7 @@ protected:
         if (!startApplication(size))
             return nullptr;
         QPointer<QWidget> screen = open(GetParam().route);
-        return screen && waitUntil([&] { return screen && settled(screen); }, std::chrono::minutes(2)) ? screen.data() : nullptr;
+        return screen && waitUntil([&] { return screen && test::bookSettled(screen); }, std::chrono::minutes(2)) ? screen.data() : nullptr;
     }
 
     // The ids in the order the screen shows them.
@@ -146,7 +138,7 @@ TEST_F(LongLedgerTest, TenThousandEntriesReadAsTheLedgerWithFewWidgets)
     service.on("GET", QStringLiteral("/debt-book/snapshot"), test::longAnswer(test::longBook(3, kEntries)));
     ASSERT_TRUE(startApplication());
     QPointer<QWidget> book = open(DebtBookScreen::routeName);
-    ASSERT_TRUE(book && waitUntil([&] { return book && settled(book); }, std::chrono::minutes(2)));
+    ASSERT_TRUE(book && waitUntil([&] { return book && test::bookSettled(book); }, std::chrono::minutes(2)));
     ASSERT_TRUE(test::activateByKeyboard(book->findChild<RecordList*>(QStringLiteral("customerList")), 0));
     QPointer<DebtBookCustomerScreen> ledger;
     ASSERT_TRUE(waitUntil([&] {
