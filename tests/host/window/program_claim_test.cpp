@@ -53,20 +53,11 @@ QMap<QString, QString> storedFiles(const QString& folder)
     return files;
 }
 
-// The folder's files once the program has stopped writing them after its start: the same at three
-// looks in a row.
-QMap<QString, QString> settledFiles(const QString& folder)
+// The files a running program keeps in its data folder: its lock and its database with the log.
+bool holdsRunningStores(const QString& folder)
 {
-    QMap<QString, QString> last = storedFiles(folder);
-    int quiet = 0;
-    waitFor([&] {
-        QThread::msleep(250);
-        const QMap<QString, QString> now = storedFiles(folder);
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
-        return quiet >= 3;
-    });
-    return last;
+    const QMap<QString, QString> files = storedFiles(folder);
+    return files.contains("pelvora.lock") && files.contains("pelvora.sqlite") && files.contains("pelvora.sqlite-wal");
 }
 
 class ProgramClaim : public PrivateDisplayTest {
@@ -109,8 +100,8 @@ TEST_F(ProgramClaim, ASecondStartHandsOverToTheRunningProgramAndEndsWithoutTouch
     ASSERT_TRUE(client_->waitForWindow(kTitle, 30000)) << "the first start shows no window";
     client_->showCover("another program");
     ASSERT_TRUE(waitFor([&] { return client_->topmostTitle() == std::optional<std::string>("another program"); }));
-    const QMap<QString, QString> before = settledFiles(programFolderOf(home));
-    ASSERT_TRUE(before.contains("pelvora.lock"));
+    ASSERT_TRUE(waitFor([&] { return holdsRunningStores(programFolderOf(home)); }));
+    const QMap<QString, QString> before = storedFiles(programFolderOf(home));
     client_->mappedTitles();
 
     QProcess& second = start(home, {"--from-a-second-start"});
@@ -126,7 +117,7 @@ TEST_F(ProgramClaim, ASecondStartHandsOverToTheRunningProgramAndEndsWithoutTouch
     // The running program itself writes its preferences as it loses and regains the front (the
     // relock timer's time), so its database may change with the raise; no file is added or removed,
     // and the lock stays the running program's.
-    const QMap<QString, QString> after = settledFiles(programFolderOf(home));
+    const QMap<QString, QString> after = storedFiles(programFolderOf(home));
     EXPECT_EQ(after.keys(), before.keys()) << "the second start changed the folder's files";
     EXPECT_EQ(after.value("pelvora.lock"), before.value("pelvora.lock")) << "the second start took the lock";
 }
