@@ -1,5 +1,6 @@
 #include "app/core/widgets/record_list.h"
 
+#include "app/base/async.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
@@ -103,20 +104,47 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int mos
     return lines;
 }
 
-// The indexes of the rows with the longest texts in a column: what its width is measured on.
-QList<int> longestRows(const QList<ListRow>& rows, int column)
+// A row's cell, read in place (a copy of every cell of 10,000 rows costs more than the rest of a
+// measure); a row short of cells shows an empty one.
+const ListCell& cellOf(const ListRow& row, int column)
+{
+    static const ListCell none;
+    return column >= 0 && column < row.cells.size() ? row.cells[column] : none;
+}
+
+// A text's width as measured before in the same font, else measured now and kept: a change of a
+// few rows measures only the texts it brought.
+template <typename Measure>
+int remembered(QHash<QString, int>& widths, const QString& text, Measure measure)
+{
+    // The texts of many changes: a list that has seen this many starts again.
+    constexpr qsizetype kMostRemembered = 4096;
+    if (const auto found = widths.constFind(text); found != widths.constEnd())
+        return *found;
+    if (widths.size() >= kMostRemembered)
+        widths.clear();
+    const int width = measure();
+    widths.insert(text, width);
+    return width;
+}
+
+// How long a cell's texts are, for choosing the ones a column is measured on.
+qsizetype textLength(const ListCell& cell) { return cell.text.size() + cell.detail.size(); }
+
+// The indexes of the rows with the longest texts in a column: what its width is measured on;
+// `least` is the length of the shortest of them.
+QList<int> longestRows(const QList<ListRow>& rows, int column, qsizetype* least)
 {
     QList<std::pair<qsizetype, int>> lengths;
     lengths.reserve(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        const ListCell& cell = rows[r].cells.value(column);
-        lengths.append({cell.text.size() + cell.detail.size(), r});
-    }
+    for (int r = 0; r < rows.size(); ++r)
+        lengths.append({textLength(cellOf(rows[r], column)), r});
     const qsizetype count = std::min<qsizetype>(kSample, lengths.size());
     std::partial_sort(lengths.begin(), lengths.begin() + count, lengths.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QList<int> chosen;
     for (qsizetype i = 0; i < count; ++i)
         chosen.append(lengths[i].second);
+    *least = count > 0 ? lengths[count - 1].first : 0;
     return chosen;
 }
 
@@ -440,9 +468,82 @@ void RecordListModel::reindex()
         positions.insert(shownRows[r].id, r);
 }
 
+namespace {
+
+// The snapshots the shown rows' records live in, held while the rows change and then let go on a
+// worker: the last row of a whole shop to go would free it on the GUI thread, which takes longer
+// than the rest of the change.
+class HeldRecords {
+public:
+    explicit HeldRecords(const QList<ListRow>& rows)
+    {
+        for (const ListRow& row : rows)
+            if (row.shared && (held.isEmpty() || held.last().owner_before(row.shared) || row.shared.owner_before(held.last())))
+                held.append(row.shared);
+    }
+    ~HeldRecords()
+    {
+        if (!held.isEmpty())
+            destroyOnWorkerThread(std::move(held));
+    }
+    HeldRecords(const HeldRecords&) = delete;
+    HeldRecords& operator=(const HeldRecords&) = delete;
+
+private:
+    QList<std::shared_ptr<const void>> held;
+};
+
+} // namespace
+
 bool RecordListModel::setRows(QList<ListRow> rows)
 {
+    const HeldRecords held(shownRows);
+    change = {};
+    const int last = int(columnCount()) - 1;
+    // A row that shows as before keeps its texts and takes the new record.
+    const auto update = [&](int i, ListRow& row) {
+        if (shownRows[i].showsAs(row)) {
+            shownRows[i].record = std::move(row.record);
+            shownRows[i].shared = std::move(row.shared);
+            return false;
+        }
+        std::swap(shownRows[i], row);
+        if (change.inPlace && change.rows.size() < kMostTracked) {
+            // What it showed is kept; its record goes with the rest of the old ones.
+            row.record = Json();
+            row.shared.reset();
+            change.rows.append(i);
+            change.before.append(std::move(row));
+        } else {
+            change = {};
+        }
+        return true;
+    };
+
+    // The same ids in the same order (a refresh, with a few rows changed at most): each row is
+    // compared in its place, and nothing is looked up.
+    if (rows.size() == shownRows.size() &&
+        std::equal(rows.cbegin(), rows.cend(), shownRows.cbegin(), [](const ListRow& a, const ListRow& b) { return a.id == b.id; })) {
+        change.inPlace = true;
+        bool changed = false;
+        for (int i = 0; i < rows.size();) {
+            if (!update(i, rows[i])) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end + 1 < rows.size() && update(end + 1, rows[end + 1]))
+                ++end;
+            emit dataChanged(index(i, 0), index(end, std::max(0, last)));
+            changed = true;
+            i = end + 1;
+        }
+        return changed;
+    }
+
     bool changed = false;
+    // Whether rows came, went or moved: only then do the positions change.
+    bool placed = false;
     // Ids are the rows' keys: a repeated one is told apart by its place among its namesakes.
     {
         QHash<QString, int> seen;
@@ -463,13 +564,13 @@ bool RecordListModel::setRows(QList<ListRow> rows)
             --r;
             continue;
         }
-        const int last = r;
+        const int end = r;
         while (r > 0 && !wanted.contains(shownRows[r - 1].id))
             --r;
-        beginRemoveRows({}, r, last);
-        shownRows.remove(r, last - r + 1);
+        beginRemoveRows({}, r, end);
+        shownRows.remove(r, end - r + 1);
         endRemoveRows();
-        changed = true;
+        changed = placed = true;
         --r;
     }
 
@@ -480,16 +581,11 @@ bool RecordListModel::setRows(QList<ListRow> rows)
     // Rows that moved are moved one by one; a list reordered through and through is shown anew.
     constexpr int kMostMoves = 128;
     int moves = 0;
-    const int last = int(columnCount()) - 1;
     for (int i = 0; i < rows.size(); ++i) {
         if (i < shownRows.size() && shownRows[i].id == rows[i].id) {
-            if (!shownRows[i].showsAs(rows[i])) {
-                shownRows[i] = std::move(rows[i]);
+            if (update(i, rows[i])) {
                 emit dataChanged(index(i, 0), index(i, std::max(0, last)));
                 changed = true;
-            } else {
-                shownRows[i].record = std::move(rows[i].record);
-                shownRows[i].shared = std::move(rows[i].shared);
             }
             continue;
         }
@@ -503,7 +599,7 @@ bool RecordListModel::setRows(QList<ListRow> rows)
                 shownRows.insert(k, std::move(rows[k]));
             }
             endInsertRows();
-            changed = true;
+            changed = placed = true;
             i = end;
             continue;
         }
@@ -524,16 +620,11 @@ bool RecordListModel::setRows(QList<ListRow> rows)
         beginMoveRows({}, from, from, {}, i);
         shownRows.move(from, i);
         endMoveRows();
-        changed = true;
-        if (!shownRows[i].showsAs(rows[i])) {
-            shownRows[i] = std::move(rows[i]);
+        changed = placed = true;
+        if (update(i, rows[i]))
             emit dataChanged(index(i, 0), index(i, std::max(0, last)));
-        } else {
-            shownRows[i].record = std::move(rows[i].record);
-            shownRows[i].shared = std::move(rows[i].shared);
-        }
     }
-    if (changed)
+    if (placed)
         reindex();
     return changed;
 }
@@ -549,7 +640,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= shownRows.size() || index.column() >= shownColumns.size())
         return {};
     const ListRow& row = shownRows[index.row()];
-    const ListCell cell = row.cells.value(index.column());
+    const ListCell& cell = cellOf(row, index.column());
     const ListColumn& column = shownColumns[index.column()];
     switch (role) {
     case Qt::DisplayRole:
@@ -741,9 +832,11 @@ void RecordList::setColumns(const QList<ListColumn>& columns)
 
 void RecordList::setRows(QList<ListRow> rows)
 {
-    // The columns are measured again only when a shown text changed.
+    // The columns are measured again only when a shown text changed, and of a few rows changed in
+    // place only the columns whose longest texts they touch.
     if (source->setRows(std::move(rows))) {
-        measured = false;
+        if (!measureChanged())
+            measured = false;
         fitColumns();
     }
 }
@@ -914,6 +1007,9 @@ void RecordList::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        cellWidths.clear();
+        chipWidths.clear();
+        captionWidths.clear();
         alignHeader();
         measured = false;
         fitColumns();
@@ -943,44 +1039,60 @@ void RecordList::measure()
 {
     if (measured)
         return;
-    const QList<ListColumn>& columns = source->columns();
+    const qsizetype count = source->columns().size();
+    naturalWidths.fill(0, count);
+    headWidths.fill(0, count);
+    wordWidths.fill(0, count);
+    samples.fill({}, count);
+    sampleLeast.fill(0, count);
+    for (int c = 0; c < count; ++c)
+        measureColumn(c);
+    measureCards();
+    measured = true;
+}
+
+void RecordList::measureColumn(int c)
+{
+    const ListColumn& column = source->columns()[c];
     const QList<ListRow>& rows = source->rows();
     const QFontMetrics metrics(tableFont());
     const QFontMetrics headMetrics(tableView->horizontalHeader()->font());
     const QFontMetrics captionMetrics(AppTheme::caption().font());
-    naturalWidths.clear();
-    headWidths.clear();
-    wordWidths.clear();
-    samples.clear();
-    for (int c = 0; c < columns.size(); ++c) {
-        samples.append(longestRows(rows, c));
-        // The heading whole; the sorted column gets room for its arrow when it is fitted.
-        int width = advance(headMetrics, columns[c].title) + 2 * kCellPad;
-        headWidths.append(width);
-        int words = 0;
-        for (int r : samples.last()) {
-            const ListCell& cell = rows[r].cells.value(c);
-            switch (columns[c].kind) {
-            case CellKind::Name:
-                width = std::max(width, std::min(advance(metrics, cell.text), kNameShare) + 2 * kCellPad);
-                break;
-            case CellKind::Line:
-            case CellKind::Amount:
-                width = std::max(width, advance(metrics, cell.text) + 2 * kCellPad);
-                for (const QString& word : cell.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                    words = std::max(words, advance(metrics, word) + 2 * kCellPad);
-                break;
-            case CellKind::Chip:
-                width = std::max({width, chipSize(cell.text).width() + 2 * kCellPad, advance(captionMetrics, cell.detail) + 2 * kCellPad});
-                break;
-            case CellKind::Action:
-                width = std::max(width, kIconSize + 12 + (cell.text.isEmpty() ? 0 : 6 + advance(metrics, cell.text)) + 2 * kCellPad);
-                break;
-            }
+    const auto cellWidth = [&](const QString& text) { return remembered(cellWidths, text, [&] { return advance(metrics, text); }); };
+    samples[c] = longestRows(rows, c, &sampleLeast[c]);
+    // The heading whole; the sorted column gets room for its arrow when it is fitted.
+    int width = advance(headMetrics, column.title) + 2 * kCellPad;
+    headWidths[c] = width;
+    int words = 0;
+    for (int r : samples[c]) {
+        const ListCell& cell = cellOf(rows[r], c);
+        switch (column.kind) {
+        case CellKind::Name:
+            width = std::max(width, std::min(cellWidth(cell.text), kNameShare) + 2 * kCellPad);
+            break;
+        case CellKind::Line:
+        case CellKind::Amount:
+            width = std::max(width, cellWidth(cell.text) + 2 * kCellPad);
+            for (const QString& word : cell.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                words = std::max(words, cellWidth(word) + 2 * kCellPad);
+            break;
+        case CellKind::Chip:
+            width = std::max({width, remembered(chipWidths, cell.text, [&] { return chipSize(cell.text).width(); }) + 2 * kCellPad,
+                              remembered(captionWidths, cell.detail, [&] { return advance(captionMetrics, cell.detail); }) + 2 * kCellPad});
+            break;
+        case CellKind::Action:
+            width = std::max(width, kIconSize + 12 + (cell.text.isEmpty() ? 0 : 6 + cellWidth(cell.text)) + 2 * kCellPad);
+            break;
         }
-        naturalWidths.append(width);
-        wordWidths.append(words);
     }
+    naturalWidths[c] = width;
+    wordWidths[c] = words;
+    ++measures;
+}
+
+void RecordList::measureCards()
+{
+    const QList<ListRow>& rows = source->rows();
     cardLines = 0;
     cardChip = false;
     QList<std::pair<qsizetype, int>> longest;
@@ -995,7 +1107,38 @@ void RecordList::measure()
     cardSample.clear();
     for (qsizetype i = 0; i < count; ++i)
         cardSample.append(longest[i].second);
-    measured = true;
+    cardLeast = count > 0 ? longest[count - 1].first : 0;
+    ++measures;
+}
+
+bool RecordList::measureChanged()
+{
+    const RecordListModel::Change& change = source->lastChange();
+    const QList<ListRow>& rows = source->rows();
+    if (!measured || !change.inPlace || samples.size() != source->columns().size())
+        return false;
+    // A column is measured again only when a changed row was among its longest or now is longer
+    // than the shortest of them (one as long as it could as well have been left out).
+    for (int c = 0; c < samples.size(); ++c) {
+        const bool again = std::any_of(change.rows.cbegin(), change.rows.cend(), [&](int r) {
+            return samples[c].size() < kSample || samples[c].contains(r) || textLength(cellOf(rows[r], c)) > sampleLeast[c];
+        });
+        if (again)
+            measureColumn(c);
+    }
+    bool cards = false;
+    for (qsizetype i = 0; i < change.rows.size() && !cards; ++i) {
+        const int r = change.rows[i];
+        const ListCard& now = rows[r].card;
+        const ListCard& was = change.before[i].card;
+        cards = cardSample.size() < kSample || cardSample.contains(r) || now.title.size() > cardLeast ||
+                (was.lines.size() == cardLines && now.lines.size() < cardLines) || (!was.chip.isEmpty() && now.chip.isEmpty());
+        cardLines = std::max(cardLines, int(now.lines.size()));
+        cardChip = cardChip || !now.chip.isEmpty();
+    }
+    if (cards)
+        measureCards();
+    return true;
 }
 
 void RecordList::fitColumns()
@@ -1099,6 +1242,17 @@ void RecordList::fitRows()
     measure();
     const QList<ListColumn>& columns = source->columns();
     const QList<ListRow>& rows = source->rows();
+    QHeaderView* header = tableView->horizontalHeader();
+    auto* cards = static_cast<CardDelegate*>(cardView->itemDelegate());
+    // The heights follow from the measure and the widths: worked out again only when one of them changed.
+    QList<int> fitted{int(measures & 0x7fffffff), int(rows.size()), cardView->viewport()->width(), int(cards->withActions)};
+    for (int c = 0; c < columns.size(); ++c)
+        fitted.append(header->sectionSize(c));
+    if (fitted == fittedFor) {
+        fitHeight();
+        return;
+    }
+    fittedFor = fitted;
     // Rows can go while the model is being changed, before the columns are measured anew: the
     // samples taken of the old rows are read only where they still stand.
     auto sampled = [&](int c) {
@@ -1106,7 +1260,6 @@ void RecordList::fitRows()
         within.removeIf([&](int r) { return r >= rows.size(); });
         return within;
     };
-    QHeaderView* header = tableView->horizontalHeader();
     const QFont font = tableFont();
     const QFontMetrics metrics(font);
     int lines = 1;
@@ -1117,16 +1270,16 @@ void RecordList::fitRows()
         if (columns[c].kind == CellKind::Name) {
             const int width = header->sectionSize(c) - 2 * kCellPad;
             for (int r : sampled(c))
-                lines = std::max(lines, int(wrapLines(shownText(CellKind::Name, rows[r].cells.value(c).text), font, width, kNameLines).size()));
+                lines = std::max(lines, int(wrapLines(shownText(CellKind::Name, cellOf(rows[r], c).text), font, width, kNameLines).size()));
         } else if (columns[c].kind == CellKind::Amount) {
             const int width = header->sectionSize(c) - 2 * kCellPad;
             for (int r : sampled(c))
-                if (advance(metrics, rows[r].cells.value(c).text) > width + 1)
-                    lines = std::max(lines, int(wrapLines(rows[r].cells.value(c).text, font, width, kAmountLines).size()));
+                if (advance(metrics, cellOf(rows[r], c).text) > width + 1)
+                    lines = std::max(lines, int(wrapLines(cellOf(rows[r], c).text, font, width, kAmountLines).size()));
         } else if (columns[c].kind == CellKind::Chip) {
             chips = true;
             for (int r : sampled(c))
-                captions = captions || !rows[r].cells.value(c).detail.isEmpty();
+                captions = captions || !cellOf(rows[r], c).detail.isEmpty();
         } else if (columns[c].kind == CellKind::Action) {
             actions = true;
         }
@@ -1144,7 +1297,6 @@ void RecordList::fitRows()
     }
 
     // A card is as tall as the tallest card's parts: a title of up to two lines, its lines, its chip.
-    auto* cards = static_cast<CardDelegate*>(cardView->itemDelegate());
     const QFont title = boldFont(AppTheme::body().size);
     const int textWidth = std::max(60, cardView->viewport()->width() - 28 - 38 - (cards->withActions ? kActionHeight + 4 : 0) - 120);
     int titleLines = 1;

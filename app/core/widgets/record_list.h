@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -124,6 +125,15 @@ public:
     const QList<ListRow>& rows() const { return shownRows; }
     // The row of an id; -1 when there is none.
     int rowOf(const QString& id) const;
+    // What the last `setRows` did, for the list that measures the rows: when it only changed rows
+    // in their places (no more than `kMostTracked`), their places and what they showed before.
+    static constexpr int kMostTracked = 64;
+    struct Change {
+        bool inPlace = false;
+        QList<int> rows;
+        QList<ListRow> before;
+    };
+    const Change& lastChange() const { return change; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -137,6 +147,7 @@ private:
     QList<ListColumn> shownColumns;
     QList<ListRow> shownRows;
     QHash<QString, int> positions;
+    Change change;
 };
 
 // The search and the screen's own filter over the model's rows, and the header's sort.
@@ -216,6 +227,11 @@ protected:
 private:
     // Measures the columns and cards on their longest texts, once per change of the rows.
     void measure();
+    void measureColumn(int column);
+    void measureCards();
+    // Measures again what the model's last change of a few rows in place touched; false when the
+    // change was of another kind (then everything is measured again).
+    bool measureChanged();
     void fitColumns();
     void fitRows();
     // The list asks for no more height than its rows take, so that its page ends at its last row.
@@ -240,7 +256,18 @@ private:
     QList<int> headWidths;
     QList<int> wordWidths;
     QList<QList<int>> samples;
+    // The length of each column's shortest sampled text: a changed row shorter than it leaves the
+    // column's measure alone.
+    QList<qsizetype> sampleLeast;
     QList<int> cardSample;
+    qsizetype cardLeast = 0;
+    // Counts the measures, so that the rows' heights are worked out again only when one was taken.
+    quint64 measures = 0;
+    QList<int> fittedFor;
+    // Widths of texts already measured, in the cells', the chips' and the captions' fonts.
+    QHash<QString, int> cellWidths;
+    QHash<QString, int> chipWidths;
+    QHash<QString, int> captionWidths;
     int cardLines = 0;
     bool cardChip = false;
     bool measured = false;
