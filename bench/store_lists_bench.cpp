@@ -5,7 +5,8 @@
 // on its dashboard: the time until the tab's first rows are painted (the tab chosen, what it queued
 // run, the window painted), the worst GUI hold while scrolling the list from its top to its bottom a
 // page at a time (each step painted), one keystroke in the tab's search until painted (the lists
-// that have one), one change arriving (a synchronised shop with one record renamed) until painted,
+// that have one), a change arriving (a synchronised shop with one record renamed) until painted,
+// seven times over for its median and worst,
 // and the program's memory over the screen on its dashboard (resident, freed memory given back first). Beside them, in the same run, the
 // floor: the same number of rows in a bare QTableView over a plain model (a proxy for its search).
 // Every step runs on the GUI thread from its start to its paint, so its time is the window's hold.
@@ -122,12 +123,16 @@ Json shop(List list, int rows)
                 {"syncedAt", "2026-12-19T08:00:00.000Z"}};
 }
 
+// The changes measured on each list, for their median and worst.
+constexpr int kChanges = 7;
+
 struct Figures {
     double firstPaint = 0;
     double scrollWorst = 0;
     double scrollMedian = 0;
     double keystroke = -1; // none: the list has no search
     double change = 0;
+    double changeWorst = 0;
     double memory = 0;
     double resident = 0;
 };
@@ -216,20 +221,25 @@ struct OpenStore : bench::RealStoreScreen {
             test::drainEvents();
         }
 
-        // One record renamed, as a synchronisation brings it.
-        Json next = screen->snapshot();
+        // One record renamed at a time, as a synchronisation brings it, a few times over: each until painted.
         const char* key = list == List::Inventory    ? "products"
                           : list == List::Warehouses ? "warehouses"
                           : list == List::Invoices   ? "invoices"
                                                      : "parties";
-        Json& record = next[key][std::size_t(rows / 2)];
-        record[list == List::Invoices ? "partyName" : "name"] = "renamed";
-        const Json queue = screen->pendingOperations();
-        const auto changed = SteadyClock::now();
-        screen->showSynchronised(std::move(next), queue);
-        test::drainEvents();
-        navigator.repaint();
-        figures.change = millis(SteadyClock::now() - changed);
+        bench::IterationTimes changes;
+        for (int n = 0; n < kChanges; ++n) {
+            Json next = screen->snapshot();
+            Json& record = next[key][std::size_t((rows / 2 + n * 37) % rows)];
+            record[list == List::Invoices ? "partyName" : "name"] = numbered("renamed ", n);
+            const Json queue = screen->pendingOperations();
+            const auto changed = SteadyClock::now();
+            screen->showSynchronised(std::move(next), queue);
+            test::drainEvents();
+            navigator.repaint();
+            changes.add(millis(SteadyClock::now() - changed));
+        }
+        figures.change = changes.median();
+        figures.changeWorst = changes.worst();
         malloc_trim(0);
         figures.resident = residentMegabytes();
         figures.memory = figures.resident - base;
@@ -299,6 +309,7 @@ Figures measureFloor(int rows)
     test::drainEvents();
     window.repaint();
     figures.change = millis(SteadyClock::now() - changed);
+    figures.changeWorst = figures.change;
     malloc_trim(0);
     figures.resident = residentMegabytes();
     figures.memory = figures.resident - base;
@@ -312,6 +323,7 @@ void report(benchmark::State& state, const Figures& figures)
     state.counters["scroll_median_ms"] = figures.scrollMedian;
     state.counters["keystroke_ms"] = figures.keystroke;
     state.counters["change_ms"] = figures.change;
+    state.counters["change_worst_ms"] = figures.changeWorst;
     state.counters["memory_mb"] = figures.memory;
     state.counters["resident_mb"] = figures.resident;
 }
@@ -363,19 +375,19 @@ void printSummary(const bench::SummaryReporter& reporter)
                         run->counter("scroll_median_ms"), floorOf("scroll_worst_ms"), floorOf("scroll_median_ms"));
             if (run->counter("keystroke_ms") >= 0)
                 std::printf("; a search keystroke %.1f ms (floor %.1f)", run->counter("keystroke_ms"), floorOf("keystroke_ms"));
-            std::printf("; a change arriving %.1f ms (floor %.1f); memory %.1f MB over the screen (resident %.1f MB; floor %.1f MB)\n",
-                        run->counter("change_ms"), floorOf("change_ms"), run->counter("memory_mb"), run->counter("resident_mb"),
+            std::printf("; a change arriving %.1f ms median, %.1f worst (floor %.1f); memory %.1f MB over the screen (resident %.1f MB; floor %.1f MB)\n",
+                        run->counter("change_ms"), run->counter("change_worst_ms"), floorOf("change_ms"), run->counter("memory_mb"), run->counter("resident_mb"),
                         floorOf("memory_mb"));
         }
         if (!large)
             continue;
-        const double hold = std::max({large->counter("scroll_worst_ms"), large->counter("keystroke_ms"), large->counter("change_ms")});
+        const double hold = std::max({large->counter("scroll_worst_ms"), large->counter("keystroke_ms"), large->counter("change_worst_ms")});
         std::printf("  %s goals at 10,000 rows: first paint %.1f ms within 300: %s; worst hold %.1f ms under 50: %s; memory %.1f MB "
                     "under 150: %s",
                     nameOf(list), large->counter("first_paint_ms"), met(large->counter("first_paint_ms") <= 300), hold, met(hold <= 50),
                     large->counter("memory_mb"), met(large->counter("memory_mb") < 150));
         if (small) {
-            const double smallHold = std::max({small->counter("scroll_worst_ms"), small->counter("keystroke_ms"), small->counter("change_ms")});
+            const double smallHold = std::max({small->counter("scroll_worst_ms"), small->counter("keystroke_ms"), small->counter("change_worst_ms")});
             const double paintGrowth = bench::ratio(large->counter("first_paint_ms"), small->counter("first_paint_ms"));
             const double holdGrowth = bench::ratio(hold, smallHold);
             std::printf("; growth 1,000 to 10,000: paint %.2f x, holds %.2f x, under 3 x: %s", paintGrowth, holdGrowth,
