@@ -471,7 +471,8 @@ ListRow DebtBookCustomerScreen::entryRow(const Json& entry) const
                         kDebtWarning,
                         amount,
                         {},
-                        {}};
+                        {},
+                        debt ? AppTheme::danger : AppTheme::success};
     return row;
 }
 

@@ -160,6 +160,8 @@ void DebtBookScreen::placeAddButton()
     const int x = layoutDirection() == Qt::RightToLeft ? 24 : width() - size.width() - 24;
     addButton->setGeometry(x, height() - size.height() - 24, size.width(), size.height());
     addButton->raise();
+    // The customers' list ends clear of the button, so that it never covers the last customer.
+    customers.list->setEndRoom(size.height() + 24 + 12);
 }
 
 QString DebtBookScreen::t(const char* number, const TextParams& params) const

@@ -1,3 +1,4 @@
+#include "app/core/app_theme.h"
 #include "app/debtbook/admin_debt_book_screen.h"
 #include "app/debtbook/debt_book_customer_screen.h"
 #include "app/debtbook/debt_book_screen.h"
@@ -11,6 +12,8 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -119,6 +122,38 @@ TEST_P(LongBookTest, ScreenshotsAtThreeWidthsInBothLanguages)
     ASSERT_TRUE(switchLanguage("ar"));
 }
 
+// The book's floating add button never covers a customer: scrolled to its end, the list's last card
+// ends above the button, at each width.
+TEST_P(LongBookTest, TheAddButtonLeavesTheLastCustomerInSight)
+{
+    QPointer<QWidget> screen = openBook();
+    ASSERT_TRUE(screen);
+    QWidget* button = screen->findChild<QWidget*>(QStringLiteral("addCustomerButton"));
+    if (!button)
+        GTEST_SKIP() << "no floating button on this screen";
+    auto* list = screen->findChild<RecordList*>(QStringLiteral("customerList"));
+    ASSERT_TRUE(list);
+    for (const int width : {1024, 1280, 1920}) {
+        SCOPED_TRACE(width);
+        root->resize(width, 800);
+        test::drainEvents();
+        ASSERT_TRUE(button->isVisible());
+        // As the wheel takes them: the page to its end, and the rows to theirs.
+        QAbstractItemView* view = test::shownView(list);
+        for (QWidget* up = list->parentWidget(); up; up = up->parentWidget())
+            if (auto* page = qobject_cast<QScrollArea*>(up))
+                page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        view->scrollToBottom();
+        test::drainEvents();
+        const QRect last = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0));
+        const QRect lastOnScreen(view->viewport()->mapTo(screen, last.topLeft()), last.size());
+        const QRect buttonOnScreen(button->mapTo(screen, QPoint(0, 0)), button->size());
+        EXPECT_FALSE(lastOnScreen.intersects(buttonOnScreen)) << "last card " << lastOnScreen.top() << "-" << lastOnScreen.bottom()
+                                                              << ", button " << buttonOnScreen.top() << "-" << buttonOnScreen.bottom();
+        test::saveScreenshot(root.get(), QStringLiteral("debt_book_end_%1_ar").arg(width), QSize(width, 800));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, LongBookTest,
                          ::testing::Values(BookCase{"book", DebtBookScreen::routeName, false,
                                                     {QStringLiteral("editCustomerButton"), QStringLiteral("deleteCustomerButton")}},
@@ -153,6 +188,9 @@ TEST_F(LongLedgerTest, TenThousandEntriesReadAsTheLedgerWithFewWidgets)
     EXPECT_EQ(test::shownIds(entries).first(), QStringLiteral("100001"));
     EXPECT_EQ(test::shownIds(entries).last(), QStringLiteral("110000"));
     EXPECT_EQ(entries->shownRow(0)->card.lines.first(), QStringLiteral("دقيق وسكر وزيت للمحل 1"));
+    // Each card's amount in its tone: entries 1 and 2 are debts (red), entry 3 a payment (green).
+    for (const auto& [row, tone] : {std::pair{0, AppTheme::danger}, std::pair{1, AppTheme::danger}, std::pair{2, AppTheme::success}})
+        EXPECT_EQ(entries->shownRow(row)->card.figureColor, tone) << "entry " << row + 1;
 
     const test::DialogsClosedAsOpened dialogs;
     QMenu* menu = test::openActionsByKeyboard(entries, kEntries - 1);

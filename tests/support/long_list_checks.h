@@ -177,13 +177,14 @@ private:
 };
 
 // Pictures of `window` 1024, 1280 and 1920 wide, "<name>_<width>_<language>"; at each width the
-// widgets under `screen` stay few.
+// widgets under `screen` stay few and no heading of a table is cut.
 inline void saveAtThreeWidths(QWidget* window, QWidget* screen, const QString& name, const QString& language)
 {
     for (const int width : {1024, 1280, 1920}) {
         window->resize(width, 800);
         drainEvents();
         EXPECT_LT(widgetsUnder(screen), 400) << width;
+        EXPECT_EQ(cutTableHeadings(screen), QStringList()) << width;
         saveScreenshot(window, QStringLiteral("%1_%2_%3").arg(name).arg(width).arg(language), QSize(width, 800));
     }
 }

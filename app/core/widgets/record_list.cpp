@@ -71,9 +71,10 @@ QFont boldFont(qreal size)
 
 int advance(const QFontMetrics& metrics, const QString& text) { return metrics.horizontalAdvance(text) + 1; }
 
-// The text broken at word boundaries into at most `most` lines of `width`; a word wider than the
-// width and the last line when more follows end with "…". `cut` says whether anything was left out.
-QStringList wrapLines(const QString& text, const QFont& font, int width, int most, bool* cut = nullptr)
+// One paragraph broken at word boundaries into at most `most` lines of `width`; a word wider than
+// the width and the last line when more follows end with "…". `cut` says whether anything was
+// left out.
+QStringList wrapParagraph(const QString& text, const QFont& font, int width, int most, bool* cut)
 {
     const QFontMetrics metrics(font);
     width = std::max(1, width);
@@ -99,6 +100,36 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int mos
         lines.append(shown);
     }
     layout.endLayout();
+    *cut = shortened;
+    return lines;
+}
+
+// The text in at most `most` lines of `width`: each of its own lines (a name with its mobile under
+// it) starts a line, and is broken at word boundaries; the last line there is room for ends with
+// "…" when more follows. `cut` says whether anything was left out.
+QStringList wrapLines(const QString& text, const QFont& font, int width, int most, bool* cut = nullptr)
+{
+    bool shortened = false;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines;
+    for (qsizetype p = 0; p < paragraphs.size() && lines.size() < most; ++p) {
+        const qsizetype room = most - lines.size();
+        // The last line takes the rest of the text, as one (its own lines then shown in the tooltip).
+        const bool joined = room == 1 && p + 1 < paragraphs.size();
+        const QString paragraph = joined ? paragraphs.mid(p).join(QLatin1Char(' ')) : paragraphs[p];
+        bool part = false;
+        lines.append(wrapParagraph(paragraph, font, width, int(room), &part));
+        shortened = shortened || part || joined;
+        if (room == 1)
+            break;
+        if (lines.size() == most && p + 1 < paragraphs.size()) {
+            // The room ran out with more lines to follow: the last line goes on with them, shortened.
+            if (!part)
+                lines.last() = QFontMetrics(font).elidedText(lines.last() + QLatin1Char(' ') + paragraphs.mid(p + 1).join(QLatin1Char(' ')),
+                                                             Qt::ElideRight, std::max(1, width));
+            shortened = true;
+        }
+    }
     if (cut)
         *cut = shortened;
     return lines;
@@ -389,7 +420,7 @@ public:
             const int width = std::min(advance(QFontMetrics(bold), card.figure), inner.width() / 2);
             const QRect figure = QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignTop, QSize(width, QFontMetrics(bold).height()), inner);
             painter->setFont(bold);
-            painter->setPen(AppTheme::ink);
+            painter->setPen(card.figureColor.isValid() ? card.figureColor : AppTheme::ink);
             painter->drawText(figure, int(QStyle::visualAlignment(direction, Qt::AlignTrailing)) | Qt::AlignVCenter | Qt::TextSingleLine,
                               QFontMetrics(bold).elidedText(card.figure, Qt::ElideRight, width));
             texts = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(width + 10), 0));
@@ -435,6 +466,38 @@ public:
 
 private:
     RecordListModel* source;
+};
+
+// The views, with room under their rows for a floating button (the margins are the view's own
+// to set).
+template <typename View>
+class RoomyView : public View {
+public:
+    using View::View;
+    void setEndRoom(int height)
+    {
+        room = height;
+        keepRoom();
+    }
+
+protected:
+    // The table sets its margins for its header whenever it lays itself out: the room is put back.
+    void updateGeometries() override
+    {
+        View::updateGeometries();
+        keepRoom();
+    }
+
+private:
+    void keepRoom()
+    {
+        QMargins margins = View::viewportMargins();
+        if (margins.bottom() != room) {
+            margins.setBottom(room);
+            View::setViewportMargins(margins);
+        }
+    }
+    int room = 0;
 };
 
 } // namespace
@@ -739,7 +802,7 @@ RecordList::RecordList(const QString& objectName, QWidget* parent) : QWidget(par
     modes = new QStackedWidget(this);
     column->addWidget(modes);
 
-    tableView = new QTableView(modes);
+    tableView = new RoomyView<QTableView>(modes);
     tableView->setObjectName(objectName + QStringLiteral("Table"));
     tableView->setModel(proxy);
     tableView->setItemDelegate(new CellDelegate(tableView));
@@ -778,7 +841,7 @@ RecordList::RecordList(const QString& objectName, QWidget* parent) : QWidget(par
     tableView->setStyleSheet(QStringLiteral("QTableView{background:white;border:1px solid %1;border-radius:12px;}").arg(AppTheme::line.name()));
     modes->addWidget(tableView);
 
-    cardView = new QListView(modes);
+    cardView = new RoomyView<QListView>(modes);
     cardView->setObjectName(objectName + QStringLiteral("Cards"));
     cardView->setModel(proxy);
     cardView->setModelColumn(0);
@@ -853,6 +916,16 @@ void RecordList::setListName(const QString& name)
 {
     tableView->setAccessibleName(name);
     cardView->setAccessibleName(name);
+}
+
+void RecordList::setEndRoom(int height)
+{
+    if (endRoom == height)
+        return;
+    endRoom = height;
+    static_cast<RoomyView<QTableView>*>(tableView)->setEndRoom(height);
+    static_cast<RoomyView<QListView>*>(cardView)->setEndRoom(height);
+    fitHeight();
 }
 
 void RecordList::setRowActions(std::function<QList<RowAction>(const ListRow&)> actions)
@@ -1068,7 +1141,9 @@ void RecordList::measureColumn(int c)
         const ListCell& cell = cellOf(rows[r], c);
         switch (column.kind) {
         case CellKind::Name:
-            width = std::max(width, std::min(cellWidth(cell.text), kNameShare) + 2 * kCellPad);
+            // Its widest line: a name shows each of its lines on a line of its own.
+            for (const QString& line : cell.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                width = std::max(width, std::min(cellWidth(line), kNameShare) + 2 * kCellPad);
             break;
         case CellKind::Line:
         case CellKind::Amount:
@@ -1324,7 +1399,7 @@ int RecordList::fullHeight() const
     else
         height = std::max(0, tableView->horizontalHeader()->sizeHint().height()) + std::max<qint64>(1, rows) * tableView->verticalHeader()->defaultSectionSize() +
                  2 * tableView->frameWidth() + (tableView->horizontalScrollBar()->isVisible() ? tableView->horizontalScrollBar()->height() : 0) + 2;
-    return int(std::min<qint64>(height, QWIDGETSIZE_MAX));
+    return int(std::min<qint64>(height + endRoom, QWIDGETSIZE_MAX));
 }
 
 void RecordList::fitHeight()
@@ -1341,7 +1416,7 @@ QSize RecordList::sizeHint() const
     const int unit = showsCards() ? static_cast<CardDelegate*>(cardView->itemDelegate())->cardSize.height()
                                   : tableView->verticalHeader()->defaultSectionSize();
     const int head = showsCards() ? 0 : std::max(0, tableView->horizontalHeader()->sizeHint().height()) + 4;
-    return {QWidget::sizeHint().width(), std::min(fullHeight(), head + std::max(1, rows) * unit)};
+    return {QWidget::sizeHint().width(), std::min(fullHeight(), head + std::max(1, rows) * unit + endRoom)};
 }
 
 QSize RecordList::minimumSizeHint() const
@@ -1353,7 +1428,7 @@ QSize RecordList::minimumSizeHint() const
     // In a scrolling page the rows take up to a whole screen of it, once the blocks above them
     // have scrolled away.
     const int screen = page ? page->viewport()->height() : 0;
-    return {0, std::min(fullHeight(), std::max(head + std::max(1, rows) * unit, screen))};
+    return {0, std::min(fullHeight(), std::max(head + std::max(1, rows) * unit + endRoom, screen))};
 }
 
 } // namespace pelvora

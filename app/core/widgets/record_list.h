@@ -73,6 +73,9 @@ struct ListCard {
     QColor border;
     // An icon at the card's end, muted (a paused warehouse).
     QString mark;
+    // The figure's colour (a debt in red, a payment in green); none: the ink. Defaulted, so that
+    // the cards that list only the parts before it need not name it.
+    QColor figureColor = QColor();
 
     bool operator==(const ListCard&) const = default;
 };
@@ -201,6 +204,9 @@ public:
     bool showsCards() const;
     // What the list reads as to a screen reader.
     void setListName(const QString& name);
+    // Room under the last row for a button that floats over the list's end, so that it never
+    // covers a row; 0: none.
+    void setEndRoom(int height);
     // The row's actions, asked for when its menu opens; none: the row has no menu.
     void setRowActions(std::function<QList<RowAction>(const ListRow&)> actions);
     // What a click or Enter on a row runs; none: Enter opens the actions.
@@ -249,6 +255,7 @@ private:
     QTableView* tableView = nullptr;
     QListView* cardView = nullptr;
     int cardWidth = 0;
+    int endRoom = 0;
     std::function<QList<RowAction>(const ListRow&)> actionsOf;
     std::function<void(const ListRow&)> activation;
     // Measured once per set of rows: each column's widest text (of a sample of the longest).

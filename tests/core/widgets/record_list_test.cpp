@@ -327,5 +327,191 @@ TEST(RecordList, EndsAtItsLastRowAndShowsCardsWhenNarrow)
     test::saveScreenshot(&narrow.page, QStringLiteral("record_list_cards_ar"));
 }
 
+// A list of names and codes only, on a page of its own, for what a cell's lines and a card's parts show.
+struct PlainList {
+    QWidget page;
+    RecordList* list = nullptr;
+
+    explicit PlainList(QSize size = {900, 600}, int cardsBelow = 0)
+    {
+        test::setInterfaceLanguage(&page, QStringLiteral("ar"));
+        auto* column = new QVBoxLayout(&page);
+        list = new RecordList(QStringLiteral("plainList"), &page);
+        list->setColumns({{QStringLiteral("المستفيد"), CellKind::Name}, {QStringLiteral("الرمز"), CellKind::Line}});
+        list->setCardsBelow(cardsBelow);
+        column->addWidget(list, 1);
+        column->addStretch(0);
+        page.resize(size);
+        page.show();
+        test::drainEvents();
+    }
+    static ListRow named(int n, const QString& name)
+    {
+        ListRow made;
+        made.id = QString::number(n);
+        made.cells = {{name}, {QStringLiteral("C-%1").arg(n)}};
+        made.card.title = name;
+        return made;
+    }
+};
+
+QFont cellFont()
+{
+    TextStyle style = AppTheme::body();
+    style.size -= 1;
+    return style.font();
+}
+
+// A name's own lines (a beneficiary with the mobile under it) are lines of its cell: the rows are as
+// tall as they are, up to three, and a name of more lines shows its whole text in the tooltip.
+TEST(RecordList, ANamesOwnLinesAreLinesOfItsCell)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+        bool wholeInTooltip;
+    };
+    const QList<Case> cases{{"oneLine", QStringLiteral("سامي خليل"), 1, false},
+                            {"nameAndMobile", QStringLiteral("سامي خليل\n0599100001"), 2, false},
+                            {"threeLines", QStringLiteral("سامي\nخليل\n0599100001"), 3, false},
+                            {"fourLines", QStringLiteral("سامي\nخليل\nنابلس\n0599100001"), 3, true}};
+    const int spacing = QFontMetrics(cellFont()).lineSpacing();
+    for (const Case& shown : cases) {
+        SCOPED_TRACE(shown.name);
+        PlainList plain;
+        plain.list->setRows({PlainList::named(1, shown.text)});
+        test::drainEvents();
+        QTableView* table = plain.list->table();
+        EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), shown.lines * spacing + 16);
+        const QRect cell = table->visualRect(table->model()->index(0, 0));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &help);
+        if (shown.wholeInTooltip) {
+            ASSERT_TRUE(test::waitUntil([] { return QToolTip::isVisible(); }));
+            EXPECT_EQ(QToolTip::text(), shown.text);
+        } else {
+            EXPECT_FALSE(QToolTip::isVisible());
+        }
+        QToolTip::hideText();
+    }
+}
+
+// A card's figure is drawn in its tone (a debt red, a payment green); a card without one in the ink.
+TEST(RecordList, ACardsFigureIsDrawnInItsTone)
+{
+    const QColor red = AppTheme::danger;
+    PlainList plain({600, 400}, 700);
+    ASSERT_TRUE(plain.list->showsCards());
+    const auto pixelsOf = [&](const QColor& color) {
+        const QImage picture = plain.list->cards()->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                count += QColor(picture.pixel(x, y)).rgb() == color.rgb();
+        return count;
+    };
+    ListRow toned = PlainList::named(1, QStringLiteral("دين"));
+    toned.card.figure = QStringLiteral("250.00 ₪");
+    toned.card.figureColor = red;
+    plain.list->setRows({toned});
+    test::drainEvents();
+    EXPECT_GT(pixelsOf(red), 10);
+    toned.card.figureColor = QColor();
+    plain.list->setRows({toned});
+    test::drainEvents();
+    EXPECT_EQ(pixelsOf(red), 0);
+}
+
+// The room left for a floating button: the rows end above it, in the table and in the cards, and
+// the list asks for that much more height.
+TEST(RecordList, LeavesRoomUnderItsLastRowForAFloatingButton)
+{
+    for (const int cardsBelow : {0, 2000}) {
+        SCOPED_TRACE(cardsBelow);
+        PlainList plain({900, 600}, cardsBelow);
+        QList<ListRow> rows;
+        for (int n = 0; n < 200; ++n)
+            rows.append(PlainList::named(n, QStringLiteral("زبون رقم %1").arg(n)));
+        plain.list->setRows(rows);
+        test::drainEvents();
+        const int before = plain.list->sizeHint().height();
+        plain.list->setEndRoom(90);
+        test::drainEvents();
+        EXPECT_EQ(plain.list->sizeHint().height(), before + 90);
+        QAbstractItemView* view = plain.list->showsCards() ? static_cast<QAbstractItemView*>(plain.list->cards()) : plain.list->table();
+        view->scrollToBottom();
+        test::drainEvents();
+        const QRect last = view->visualRect(view->model()->index(199, 0));
+        const int lastBottom = view->viewport()->mapTo(plain.list, last.bottomLeft()).y();
+        EXPECT_LE(lastBottom, plain.list->height() - 90) << "the last row ends above the button's room";
+        EXPECT_GE(lastBottom, plain.list->height() - 90 - 8) << "and the rows reach down to it";
+    }
+}
+
+// Collects the warnings Qt prints while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { previous = qInstallMessageHandler(&QtWarnings::note); }
+    ~QtWarnings() { qInstallMessageHandler(previous); }
+    static QStringList& seen()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    static void note(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            seen().append(message);
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+// An empty, a hidden and a never shown list of cards or of rows sizes itself without a warning.
+TEST(RecordList, AnEmptyOrHiddenListSizesItselfWithoutWarnings)
+{
+    QtWarnings::seen().clear();
+    const QtWarnings warnings;
+    for (const int cardsBelow : {0, QWIDGETSIZE_MAX}) {
+        SCOPED_TRACE(cardsBelow);
+        {
+            PlainList empty({900, 600}, cardsBelow);
+            empty.list->setRows({});
+            empty.list->setEndRoom(90);
+            empty.page.resize(1200, 700);
+            test::drainEvents();
+        }
+        {
+            PlainList hidden({900, 600}, cardsBelow);
+            hidden.list->hide();
+            hidden.list->setRows({PlainList::named(1, QStringLiteral("زبون"))});
+            hidden.list->setRows({});
+            hidden.page.resize(300, 200);
+            test::drainEvents();
+            hidden.list->show();
+            test::drainEvents();
+        }
+        {
+            QWidget page;
+            auto* column = new QVBoxLayout(&page);
+            auto* list = new RecordList(QStringLiteral("neverShown"), &page);
+            list->setColumns({{QStringLiteral("الاسم"), CellKind::Name}});
+            list->setCardsBelow(cardsBelow);
+            list->setRows({PlainList::named(1, QStringLiteral("زبون"))});
+            list->setRows({});
+            column->addWidget(list, 1);
+            page.adjustSize();
+            test::drainEvents();
+        }
+    }
+    QStringList sizes;
+    for (const QString& message : QtWarnings::seen())
+        if (message.contains(QLatin1String("setMaximumSize")) || message.contains(QLatin1String("setMinimumSize")))
+            sizes.append(message);
+    EXPECT_EQ(sizes, QStringList());
+}
+
 } // namespace
 } // namespace pelvora
