@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/base/slices.h"
 #include "app/core/widgets/record_list.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 
 #include <utility>
+#include <vector>
 
 namespace pelvora {
 
@@ -22,26 +25,41 @@ public:
     template <typename Records, typename IdOf, typename Make>
     QList<ListRow> rowsOf(const Records& records, IdOf idOf, Make make, const RecordListModel& shown)
     {
-        QList<ListRow> rows;
-        rows.reserve(qsizetype(std::size(records)));
-        QSet<QString> seen;
-        seen.reserve(qsizetype(std::size(records)));
+        std::vector<const Json*> all;
+        QStringList ids;
         for (const Json& record : records) {
             if (!record.is_object())
                 continue;
-            const QString id = idOf(record);
+            all.push_back(&record);
+            ids.append(idOf(record));
+        }
+        // Whether each record comes back as it was: the comparisons are most of a refresh of a long
+        // list and only read (the records kept here and the new ones), so they run in slices at once.
+        std::vector<char> same(all.size(), 0);
+        {
+            const QHash<QString, Json>& before = made;
+            const QStringList& names = ids;
+            runInSlices(all.size(), 256, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i) {
+                    const auto found = before.constFind(names[qsizetype(i)]);
+                    same[i] = found != before.constEnd() && *found == *all[i];
+                }
+            });
+        }
+        QList<ListRow> rows;
+        rows.reserve(qsizetype(all.size()));
+        QSet<QString> seen;
+        seen.reserve(qsizetype(all.size()));
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const QString& id = ids[qsizetype(i)];
             seen.insert(id);
-            auto before = made.find(id);
-            const int at = before != made.end() && *before == record ? shown.rowOf(id) : -1;
+            const int at = same[i] ? shown.rowOf(id) : -1;
             if (at >= 0) {
                 rows.append(shown.rows()[at]);
                 continue;
             }
-            if (before == made.end())
-                made.insert(id, record);
-            else
-                *before = record;
-            rows.append(make(record));
+            made.insert(id, *all[i]);
+            rows.append(make(*all[i]));
         }
         if (made.size() != seen.size())
             made.removeIf([&](const auto& entry) { return !seen.contains(entry.key()); });

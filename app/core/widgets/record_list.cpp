@@ -1124,8 +1124,20 @@ void RecordList::measure()
     measured = true;
 }
 
+QString RecordList::fontsKey()
+{
+    return tableFont().key() + QLatin1Char('|') + boldFont(12).key() + QLatin1Char('|') + AppTheme::caption().font().key();
+}
+
 void RecordList::measureColumn(int c)
 {
+    // The widths remembered hold for the fonts they were measured in (the text size can change).
+    if (const QString fonts = fontsKey(); fonts != widthsFonts) {
+        widthsFonts = fonts;
+        cellWidths.clear();
+        chipWidths.clear();
+        captionWidths.clear();
+    }
     const ListColumn& column = source->columns()[c];
     const QList<ListRow>& rows = source->rows();
     const QFontMetrics metrics(tableFont());
@@ -1320,7 +1332,8 @@ void RecordList::fitRows()
     QHeaderView* header = tableView->horizontalHeader();
     auto* cards = static_cast<CardDelegate*>(cardView->itemDelegate());
     // The heights follow from the measure and the widths: worked out again only when one of them changed.
-    QList<int> fitted{int(measures & 0x7fffffff), int(rows.size()), cardView->viewport()->width(), int(cards->withActions)};
+    QList<int> fitted{int(measures & 0x7fffffff), int(rows.size()), cardView->viewport()->width(), int(cards->withActions),
+                      int(qHash(fontsKey()) & 0x7fffffff)};
     for (int c = 0; c < columns.size(); ++c)
         fitted.append(header->sectionSize(c));
     if (fitted == fittedFor) {

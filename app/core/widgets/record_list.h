@@ -275,6 +275,9 @@ private:
     QHash<QString, int> cellWidths;
     QHash<QString, int> chipWidths;
     QHash<QString, int> captionWidths;
+    QString widthsFonts;
+    // The fonts the texts are measured in, as one key.
+    static QString fontsKey();
     int cardLines = 0;
     bool cardChip = false;
     bool measured = false;

@@ -177,9 +177,11 @@ QList<ListRow> invoiceRows(const std::shared_ptr<const Json>& snapshot, const Ap
                                              QStringLiteral("Purchase prices are private to the primary account"));
     const QString remaining = texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QStringLiteral(": ");
     QList<ListRow> rows;
+    store_screen::KeptRows kept(shown, store_screen::recordsOf(*snapshot, "invoices"),
+                                [](const Json& invoice) { return textOf(invoice, json::hasValue(json::find(invoice, "id")) ? "id" : "clientRef"); });
     for (const Json& invoice : store_screen::recordsOf(*snapshot, "invoices")) {
         const bool hidden = amountsHidden(invoice, rights);
-        rows.append(store_screen::rowFor(shown, textOf(invoice, json::hasValue(json::find(invoice, "id")) ? "id" : "clientRef"), snapshot, invoice, [&] {
+        rows.append(kept.next(snapshot, invoice, [&] {
             ListRow row;
             // The date read once: its text as invoiceDateText gives it, and its time for the sort.
             const std::optional<DateTime> at = parseIso(textOf(invoice, "occurredAt"));

@@ -82,8 +82,10 @@ QList<ListRow> partyRows(const std::shared_ptr<const Json>& snapshot, AccountsRi
     const QString remaining = texts.text(QStringLiteral("المتبقي"), QStringLiteral("Remaining")) + QStringLiteral(": ");
     const QString owed = texts.text(QStringLiteral("له"), QStringLiteral("Owed to him")) + QStringLiteral(": ");
     QList<ListRow> rows;
+    KeptRows kept(shown, recordsOf(*snapshot, "parties"),
+                  [](const Json& party) { return textOf(party, json::hasValue(json::find(party, "id")) ? "id" : "clientRef"); });
     for (const Json& party : recordsOf(*snapshot, "parties")) {
-        rows.append(rowFor(shown, textOf(party, json::hasValue(json::find(party, "id")) ? "id" : "clientRef"), snapshot, party, [&] {
+        rows.append(kept.next(snapshot, party, [&] {
             ListRow row;
             row.cells = {ListCell(textOf(party, "name")), ListCell(partyTypeLabel(textOf(party, "type"), texts)), ListCell(textOf(party, "phone"))};
             if (rights.manageDebts || rights.viewReports)

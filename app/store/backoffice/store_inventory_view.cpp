@@ -93,11 +93,12 @@ QList<ListRow> StoreManagementScreen::productRows(int* outCount, int* lowCount) 
     QList<ListRow> rows;
     *outCount = 0;
     *lowCount = 0;
+    KeptRows kept(shownList, recordsOf(*shop, "products"), [](const Json& product) { return textOf(product, "id"); });
     for (const Json& product : recordsOf(*shop, "products")) {
         const StockHealth health = stockHealth(product);
         *outCount += health == StockHealth::Out;
         *lowCount += health == StockHealth::Low;
-        rows.append(rowFor(shownList, textOf(product, "id"), shop, product, [&] {
+        rows.append(kept.next(shop, product, [&] {
             const std::optional<Json> unit = baseUnitOf(product);
             const QString unitName = StoreLocalRules::unitName(textOf(product, "baseUnit"));
             const QString stock = storedNumberText(product, "stockQuantity");
