@@ -120,15 +120,24 @@ QWidget* MaintenanceManagementScreen::dashboardView()
     QWidget* view = scrollingColumn(&column);
     view->setObjectName(QStringLiteral("dashboardView"));
     column->addWidget(ownLabel(both("آخر الصيانات", "Latest maintenance"), AppTheme::sectionTitle(), view));
-    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
-    if (orders.empty()) {
+    // The first few orders, read in place: the list may hold thousands.
+    QList<const Json*> latest;
+    if (const Json* orders = json::find(shown, "orders"); orders && orders->is_array()) {
+        for (const Json& order : *orders) {
+            if (latest.size() == kDashboardOrders)
+                break;
+            if (order.is_object())
+                latest.append(&order);
+        }
+    }
+    if (latest.isEmpty()) {
         auto* empty = new PelveraCard(view);
         empty->setObjectName(QStringLiteral("noOrdersCard"));
         empty->contentLayout()->addWidget(ownLabel(both("لا توجد عمليات صيانة مسجلة.", "No maintenance orders."), AppTheme::body(), empty));
         column->addWidget(empty);
     }
-    for (size_t i = 0; i < orders.size() && i < size_t(kDashboardOrders); ++i)
-        column->addWidget(orderCard(orders[i], view));
+    for (const Json* order : latest)
+        column->addWidget(orderCard(*order, view));
     column->addStretch();
     return view;
 }
