@@ -256,8 +256,15 @@ void MaintenanceManagementScreen::render()
         }
         page->layout()->addWidget(view);
     };
-    redraw(dashboardPage, dashboardView());
-    redraw(reportsPage, reportsView());
+    // Drawn again only when what they show changed: a reload that brings the same section keeps them.
+    if (Json latest = latestOrders(); !dashboardDrawn || *dashboardDrawn != latest) {
+        redraw(dashboardPage, dashboardView());
+        dashboardDrawn = std::move(latest);
+    }
+    if (Json reports = reportsInput(); !reportsDrawn || *reportsDrawn != reports) {
+        redraw(reportsPage, reportsView());
+        reportsDrawn = std::move(reports);
+    }
     showOrders();
     retranslate();
     stack->setCurrentIndex(1);
