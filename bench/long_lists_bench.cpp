@@ -10,13 +10,18 @@
 // the same number of rows in a bare QTableView over a plain model. A list that does not open
 // within the cap (60 s) is reported as such and the program ends there. Goals at 10,000 rows: first
 // rows painted within 300 ms, no hold over 50 ms, memory under 150 MB over the empty screen, and
-// from 1,000 to 10,000 rows the paint and the holds growing under 3 times.
+// from 1,000 to 10,000 rows the paint and the holds growing under 3 times. Last, the transfers'
+// workbook at 10,000 rows: from the click on its button until the program's save dialog is asked
+// for (the file saver of the platform, which the benchmark answers), with the GUI thread's longest
+// hold meanwhile, beside the same workbook built and encoded alone; goal: within 2 s.
 #include "app/auth/session_store.h"
 #include "app/base/clock.h"
 #include "app/core/alert_host.h"
 #include "app/core/app_theme.h"
 #include "app/core/foundation_testing.h"
+#include "app/core/widgets/pelvera_button.h"
 #include "app/debtbook/debt_book_screen.h"
+#include "app/external_transfers/external_transfer_export.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
 #include "app/maintenance/maintenance_management_screen.h"
 #include "app/platform/desktop_services.h"
@@ -521,10 +526,55 @@ void BM_Floor(benchmark::State& state)
     report(state, figures);
 }
 
+// The transfers' workbook: the click on its button until the save dialog is asked for.
+void BM_TransferWorkbook(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const std::string name = "TransferWorkbook/" + std::to_string(rows);
+    Program program;
+    Heartbeat heartbeat;
+    IterationTimes toDialog, hold;
+    kTransfers.serve(program.server, rows, 0);
+    program.openScreen(kTransfers, rows, name);
+    auto* button = program.screen->findChild<PelveraButton*>(QStringLiteral("exportButton"));
+    if (!button)
+        throw std::runtime_error(name + ": no export button");
+    for (auto _ : state) {
+        program.fakes.fileSaver->saves.clear();
+        heartbeat.start();
+        const auto start = SteadyClock::now();
+        button->click();
+        if (!test::waitUntil([&] { return !program.fakes.fileSaver->saves.isEmpty(); }, kCap))
+            throw std::runtime_error(name + ": the save dialog was not asked for");
+        toDialog.add(millis(SteadyClock::now() - start));
+        hold.add(heartbeat.stop());
+    }
+    toDialog.report(state, "dialog");
+    hold.report(state, "dialog_hold");
+}
+
+// Its baseline: the same rows' workbook built and encoded alone, on the calling thread.
+void BM_TransferWorkbookAlone(benchmark::State& state)
+{
+    const Json reply = test::longTransferReply(int(state.range(0)));
+    QList<Json> transfers;
+    for (const Json& row : reply.at("transfers"))
+        transfers.append(row);
+    IterationTimes built;
+    for (auto _ : state) {
+        const auto start = SteadyClock::now();
+        benchmark::DoNotOptimize(external_transfers::exportSheet(transfers).encode());
+        built.add(millis(SteadyClock::now() - start));
+    }
+    built.report(state, "dialog");
+}
+
 BENCHMARK_CAPTURE(BM_List, Transfers, &kTransfers)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_List, DebtBook, &kDebtBook)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_List, Orders, &kOrders)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransferWorkbook)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransferWorkbookAlone)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 const char* met(bool yes) { return yes ? "met" : "NOT met"; }
 
@@ -557,6 +607,11 @@ void printSummary(const bench::SummaryReporter& reporter)
                     list, met(f("paint_worst_ms") <= 300), f("paint_worst_ms"), met(f("scroll_hold_worst_ms") <= 50),
                     f("scroll_hold_worst_ms"), met(f("change_hold_worst_ms") <= 50), f("change_hold_worst_ms"),
                     met(f("memory_mb") < 150), f("memory_mb"));
+        const std::string named = list;
+        bench::goalAtMost(f("paint_worst_ms"), 300, named + ": first rows painted at 10,000 rows, worst in ms");
+        bench::goalAtMost(f("scroll_hold_worst_ms"), 50, named + ": the worst hold scrolling 10,000 rows, in ms");
+        bench::goalAtMost(f("change_hold_worst_ms"), 50, named + ": the worst hold of a change arriving at 10,000 rows, in ms");
+        bench::goal(f("memory_mb") < 150, named + ": memory at 10,000 rows under 150 MB over the empty screen");
         if (small) {
             const auto s = [&](const std::string& key) { return small->counter(key); };
             const double paintGrowth = bench::ratio(f("paint_median_ms"), s("paint_median_ms"));
@@ -564,7 +619,19 @@ void printSummary(const bench::SummaryReporter& reporter)
             const double changeGrowth = bench::ratio(f("change_hold_worst_ms"), s("change_hold_worst_ms"));
             std::printf("  %s growth 1,000 -> 10,000: paint x%.2f %s, scrolling hold x%.2f %s, change hold x%.2f %s\n", list,
                         paintGrowth, met(paintGrowth < 3), scrollGrowth, met(scrollGrowth < 3), changeGrowth, met(changeGrowth < 3));
+            bench::goal(paintGrowth < 3, named + ": first paint growing under 3 times from 1,000 to 10,000 rows");
+            bench::goal(scrollGrowth < 3, named + ": scrolling hold growing under 3 times from 1,000 to 10,000 rows");
+            bench::goal(changeGrowth < 3, named + ": change hold growing under 3 times from 1,000 to 10,000 rows");
         }
+    }
+    if (const auto book = reporter.find("BM_TransferWorkbook/10000")) {
+        const auto alone = reporter.find("BM_TransferWorkbookAlone/10000");
+        const double baseline = alone ? alone->counter("dialog_median_ms") : 0.0;
+        std::printf("Transfers' workbook at 10,000 rows: click until the save dialog median %.1f ms, worst %.1f (the workbook built "
+                    "alone %.1f ms median, worst %.1f); the GUI's worst hold meanwhile %.1f ms\n",
+                    book->counter("dialog_median_ms"), book->counter("dialog_worst_ms"), baseline,
+                    alone ? alone->counter("dialog_worst_ms") : 0.0, book->counter("dialog_hold_worst_ms"));
+        bench::goalAtMost(book->counter("dialog_worst_ms"), 2000, "the transfers' workbook at 10,000 rows: click to save dialog, worst in ms");
     }
 }
 

@@ -179,7 +179,8 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     if (!self)
         co_return;
 
-    const QHash<QString, QString> before = statusById(shownRows);
+    // The rows shown when the fetch began, to tell whether a silent reload changed a status.
+    std::shared_ptr<const QList<Json>> before = shownRows;
     const Filters filters = filter;
     const Json query = listQuery(filters);
     const QString fullFilter = filterText(query);
@@ -225,16 +226,22 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     const QList<Json> pending = co_await offline.getPending(account);
     if (!self)
         co_return;
-    QList<Json> rowsShown;
+    QList<Json> queued;
     for (const Json& entry : pending) {
         Json row = queuedRow(entry, account, *user);
         if (passesLocalFilter(row, filters, account))
-            rowsShown.append(std::move(row));
+            queued.append(std::move(row));
     }
-    rowsShown.append(objectList(*answer, "transfers"));
-    apply(*answer, std::move(rowsShown));
+    // Thousands of rows are copied, worded and counted on a worker: the window keeps answering.
+    // (`before` is handed over: the screen's reference is the last, so that its rows are freed on a worker.)
+    const auto make = [answer, queued = std::move(queued), before = std::move(before)] { return madeList(*answer, queued, before); };
+    MadeList made = co_await onWorkerThread(make);
+    if (!self)
+        co_return;
+    const bool statusChanged = made.statusChanged;
+    apply(*answer, std::move(made));
     destroyOnWorkerThread(std::move(answer));
-    if (silent && loadedOnce && anyStatusChanged(before, shownRows))
+    if (silent && loadedOnce && statusChanged)
         AlertHost::showSnack(this, QStringLiteral("تم تحديث حالة إحدى التحويلات الخارجية."));
     loadedOnce = true;
 }
@@ -252,26 +259,26 @@ Json ExternalTransferFollowupsScreen::emptyReply() const
                 {"canReview", allowReview},     {"isSubUser", subUser}};
 }
 
-void ExternalTransferFollowupsScreen::apply(const Json& reply, QList<Json> rowsShown)
+void ExternalTransferFollowupsScreen::apply(const Json& reply, MadeList made)
 {
-    // The rows shown before are freed on a worker: thousands of them take the window a while.
-    destroyOnWorkerThread(std::exchange(shownRows, std::move(rowsShown)));
     employeeList = objectList(reply, "employees");
-    const Json* delivery = json::find(reply, "deliveryStats");
-    stats = delivery && delivery->is_object() ? *delivery : Json::object();
     allowCreate = flag(reply, "canCreate");
     subUser = flag(reply, "isSubUser");
     allowManage = flag(reply, "canManage");
     allowReview = flag(reply, "canReview");
     loading = false;
-    showRows();
+    std::shared_ptr<const QList<Json>> previous = std::exchange(shownRows, std::move(made.records));
+    showRows(made.counted, std::move(made.rows));
+    // Once the list holds the new rows nothing refers to the old ones: freed on a worker, as
+    // thousands of them take the window a while.
+    destroyOnWorkerThread(std::move(previous));
     refreshHeader();
     stack->setCurrentIndex(1);
 }
 
 QList<Json> ExternalTransferFollowupsScreen::visibleRows() const
 {
-    return external_transfers::visibleRows(shownRows, filter.search);
+    return external_transfers::visibleRows(*shownRows, filter.search);
 }
 
 // ---- Filters ----
@@ -516,9 +523,11 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::exportWorkbook()
     std::exception_ptr failure;
     std::optional<QString> refused;
     try {
-        // The rows are copied for the worker, which builds and encodes the sheet: the window keeps
-        // answering meanwhile.
-        const auto make = [rows = visibleRows()] { return exportSheet(rows).encode(); };
+        // The worker shares the rows shown (never changed) and picks, builds and encodes the sheet:
+        // the window keeps answering meanwhile.
+        const auto make = [rows = shownRows, search = filter.search] {
+            return exportSheet(external_transfers::visibleRows(*rows, search)).encode();
+        };
         const QByteArray bytes = co_await prepareFileOffThread(QPointer<QWidget>(this), make);
         // Closed meanwhile: no save dialog over another page.
         if (!self)
@@ -764,9 +773,12 @@ QWidget* ExternalTransferFollowupsScreen::buildStats(QWidget* parent)
     return box;
 }
 
-ListRow ExternalTransferFollowupsScreen::listRowOf(const Json& row) const
+namespace {
+
+// A transfer's row of the list: its texts, and the record it came from for its actions.
+ListRow transferRow(const Json& row, const Rights& rights)
 {
-    const ListLine line = listLine(row, rights());
+    const ListLine line = listLine(row, rights);
     ListRow shown;
     shown.id = line.key;
     const QString who = line.under.isEmpty() ? line.title : line.title + QLatin1Char('\n') + line.under;
@@ -798,12 +810,39 @@ ListRow ExternalTransferFollowupsScreen::listRowOf(const Json& row) const
     return shown;
 }
 
+} // namespace
+
+ExternalTransferFollowupsScreen::MadeList ExternalTransferFollowupsScreen::madeList(const Json& reply, const QList<Json>& queued,
+                                                                                  const std::shared_ptr<const QList<Json>>& before)
+{
+    auto records = std::make_shared<QList<Json>>(queued);
+    if (const Json* transfers = json::find(reply, "transfers"); transfers && transfers->is_array()) {
+        records->reserve(records->size() + qsizetype(transfers->size()));
+        for (const Json& transfer : *transfers)
+            if (transfer.is_object())
+                records->append(transfer);
+    }
+    MadeList made;
+    made.records = records;
+    const Rights rights{flag(reply, "canManage"), flag(reply, "canReview")};
+    made.rows.reserve(records->size());
+    // Each row refers to its record in the list the screen keeps, which is never changed: no copy.
+    for (const Json& record : *made.records) {
+        ListRow row = transferRow(record, rights);
+        row.shared = std::shared_ptr<const Json>(made.records, &record);
+        made.rows.append(std::move(row));
+    }
+    const Json* delivery = json::find(reply, "deliveryStats");
+    made.counted = deliveryStats(*made.records, delivery && delivery->is_object() ? *delivery : Json::object());
+    made.statusChanged = before && anyStatusChanged(statusById(*before), *made.records);
+    return made;
+}
+
 QList<RowAction> ExternalTransferFollowupsScreen::actionsOf(const ListRow& shown)
 {
-    const Json* record = madeRows.recordOf(shown.id);
-    if (!record)
+    if (!shown.shared)
         return {};
-    const Json row = *record;
+    const Json row = shown.data();
     QList<RowAction> actions;
     for (const QString& action : listLine(row, rights()).actions) {
         if (action == QLatin1String("edit"))
@@ -821,9 +860,8 @@ QList<RowAction> ExternalTransferFollowupsScreen::actionsOf(const ListRow& shown
     return actions;
 }
 
-void ExternalTransferFollowupsScreen::showRows()
+void ExternalTransferFollowupsScreen::showRows(const DeliveryStats& figures, QList<ListRow> rows)
 {
-    const DeliveryStats figures = deliveryStats(shownRows, stats);
     const QString arrived = QString::number(figures.arrivedCount) + QStringLiteral(" حركة • ") + money(figures.arrivedAmount);
     const QString outstanding =
         QString::number(figures.outstandingCount) + QStringLiteral(" حركة • ") + money(figures.outstandingAmount);
@@ -831,19 +869,14 @@ void ExternalTransferFollowupsScreen::showRows()
         arrivedFigure->setText(arrived);
     if (outstandingFigure->text() != outstanding)
         outstandingFigure->setText(outstanding);
-
-    if (madeWith != rights())
-        madeRows.forget();
-    madeWith = rights();
-    QList<ListRow> rows = madeRows.rowsOf(shownRows, rowKey, [this](const Json& row) { return listRowOf(row); }, *list->model());
     list->setRows(std::move(rows));
     showEmptyState();
 }
 
 void ExternalTransferFollowupsScreen::showEmptyState()
 {
-    const bool none = shownRows.isEmpty() || list->shownCount() == 0;
-    const QString message = shownRows.isEmpty() ? QStringLiteral("لا توجد تحويلات خارجية مسجلة.")
+    const bool none = shownRows->isEmpty() || list->shownCount() == 0;
+    const QString message = shownRows->isEmpty() ? QStringLiteral("لا توجد تحويلات خارجية مسجلة.")
                                                 : QStringLiteral("لا توجد نتائج مطابقة للبحث.");
     if (emptyText->text() != message)
         emptyText->setText(message);

@@ -2,7 +2,6 @@
 
 #include "app/base/clock_timer.h"
 #include "app/base/json.h"
-#include "app/core/widgets/made_rows.h"
 #include "app/core/widgets/record_list.h"
 #include "app/external_transfers/external_transfer_offline_service.h"
 #include "app/external_transfers/external_transfer_rows.h"
@@ -56,7 +55,7 @@ public:
     bool isLoading() const { return loading; }
     bool isLoadInFlight() const { return loadInFlight; }
     int completedLoads() const { return loadsDone; }
-    const QList<Json>& rows() const { return shownRows; }
+    const QList<Json>& rows() const { return *shownRows; }
     QList<Json> visibleRows() const;
     const QList<Json>& employees() const { return employeeList; }
     bool canCreate() const { return allowCreate; }
@@ -95,7 +94,16 @@ private:
     QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
     QCoro::Task<void> updateAndReload(QString id, Json body, QString failureTitle);
     Json emptyReply() const;
-    void apply(const Json& reply, QList<Json> rowsShown);
+    // What a reply shows, made on a worker: the records (the queued ones first), their rows, the
+    // delivery figures counted over them, and whether a status differs from the rows `before`.
+    struct MadeList {
+        std::shared_ptr<const QList<Json>> records;
+        QList<ListRow> rows;
+        external_transfers::DeliveryStats counted;
+        bool statusChanged = false;
+    };
+    static MadeList madeList(const Json& reply, const QList<Json>& queued, const std::shared_ptr<const QList<Json>>& before);
+    void apply(const Json& reply, MadeList made);
     void reloadAfterFilter();
     void onNameSearchChanged(const QString& text);
 
@@ -103,9 +111,8 @@ private:
     QWidget* buildStats(QWidget* parent);
     void refreshHeader();
     void refreshEmployees();
-    void showRows();
+    void showRows(const external_transfers::DeliveryStats& figures, QList<ListRow> rows);
     void showEmptyState();
-    ListRow listRowOf(const Json& row) const;
     QList<RowAction> actionsOf(const ListRow& row);
     external_transfers::Rights rights() const { return {allowManage, allowReview}; }
     void detach(QCoro::Task<void> task);
@@ -113,9 +120,9 @@ private:
     std::shared_ptr<ApiService> api;
     ExternalTransferOfflineService store;
     external_transfers::Filters filter;
-    QList<Json> shownRows;
+    // Never changed once made: the list's rows refer to its records.
+    std::shared_ptr<const QList<Json>> shownRows = std::make_shared<const QList<Json>>();
     QList<Json> employeeList;
-    Json stats = Json::object();
     bool loading = true;
     bool allowCreate = false;
     bool allowManage = false;
@@ -151,8 +158,6 @@ private:
     PelveraCard* emptyCard = nullptr;
     QLabel* emptyText = nullptr;
     RecordList* list = nullptr;
-    MadeRows madeRows;
-    external_transfers::Rights madeWith;
 };
 
 } // namespace pelvora

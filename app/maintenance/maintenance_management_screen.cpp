@@ -23,12 +23,15 @@
 #include "app/store/service/store_local_rules.h"
 
 #include <QBoxLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace pelvora {
 
@@ -227,9 +230,12 @@ void MaintenanceManagementScreen::render()
     pendingChip->setVisible(offline || pending > 0);
     copyNotice->setVisible(localCopyUnsaved && !loading);
     pendingChip->setIcon(icons().icon(offline ? "cloud-off"_icon : "cloud-sync"_icon, AppTheme::ink));
-    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
+    // Looked at in place: a copy of thousands of orders on every draw held the window.
+    const Json* orders = json::find(shown, "orders");
+    const bool anyOrder = orders && orders->is_array()
+                          && std::any_of(orders->begin(), orders->end(), [](const Json& order) { return order.is_object(); });
     exportButton->setVisible(canViewReports());
-    exportButton->setEnabled(!orders.empty());
+    exportButton->setEnabled(anyOrder);
     retranslate();
     renderHeader();
 
@@ -250,8 +256,15 @@ void MaintenanceManagementScreen::render()
         }
         page->layout()->addWidget(view);
     };
-    redraw(dashboardPage, dashboardView());
-    redraw(reportsPage, reportsView());
+    // Drawn again only when what they show changed: a reload that brings the same section keeps them.
+    if (Json latest = latestOrders(); !dashboardDrawn || *dashboardDrawn != latest) {
+        redraw(dashboardPage, dashboardView());
+        dashboardDrawn = std::move(latest);
+    }
+    if (Json reports = reportsInput(); !reportsDrawn || *reportsDrawn != reports) {
+        redraw(reportsPage, reportsView());
+        reportsDrawn = std::move(reports);
+    }
     showOrders();
     retranslate();
     stack->setCurrentIndex(1);

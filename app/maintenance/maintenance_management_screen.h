@@ -131,6 +131,9 @@ private:
     void retranslate();
     void renderHeader();
     QWidget* orderCard(const Json& order, QWidget* parent);
+    // What the dashboard and the reports are drawn from, to tell when they must be drawn again.
+    Json latestOrders() const;
+    Json reportsInput() const;
     QWidget* dashboardView();
     QWidget* ordersView();
     void showOrders();
@@ -181,6 +184,8 @@ private:
     // are rows of one list whose changes move only the rows that differ.
     QWidget* dashboardPage = nullptr;
     QWidget* reportsPage = nullptr;
+    std::optional<Json> dashboardDrawn;
+    std::optional<Json> reportsDrawn;
     RecordList* orders = nullptr;
     QLabel* noOrders = nullptr;
     MadeRows orderRows;

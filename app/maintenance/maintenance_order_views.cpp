@@ -114,21 +114,46 @@ QWidget* MaintenanceManagementScreen::orderCard(const Json& order, QWidget* pare
     return card;
 }
 
+Json MaintenanceManagementScreen::latestOrders() const
+{
+    // The first few, read in place: the list may hold thousands.
+    Json latest = Json::array();
+    if (const Json* orders = json::find(shown, "orders"); orders && orders->is_array()) {
+        for (const Json& order : *orders) {
+            if (latest.size() == size_t(kDashboardOrders))
+                break;
+            if (order.is_object())
+                latest.push_back(order);
+        }
+    }
+    return latest;
+}
+
+Json MaintenanceManagementScreen::reportsInput() const
+{
+    const auto member = [this](const char* key) {
+        const Json* value = json::find(shown, key);
+        return value ? *value : Json();
+    };
+    return Json{{"reports", canViewReports()}, {"profits", canViewProfits()}, {"summary", member("summary")},
+                {"technicianPerformance", member("technicianPerformance")}};
+}
+
 QWidget* MaintenanceManagementScreen::dashboardView()
 {
     QVBoxLayout* column = nullptr;
     QWidget* view = scrollingColumn(&column);
     view->setObjectName(QStringLiteral("dashboardView"));
     column->addWidget(ownLabel(both("آخر الصيانات", "Latest maintenance"), AppTheme::sectionTitle(), view));
-    const Json orders = StoreLocalRules::list(shown.value("orders", Json()));
-    if (orders.empty()) {
+    const Json latest = latestOrders();
+    if (latest.empty()) {
         auto* empty = new PelveraCard(view);
         empty->setObjectName(QStringLiteral("noOrdersCard"));
         empty->contentLayout()->addWidget(ownLabel(both("لا توجد عمليات صيانة مسجلة.", "No maintenance orders."), AppTheme::body(), empty));
         column->addWidget(empty);
     }
-    for (size_t i = 0; i < orders.size() && i < size_t(kDashboardOrders); ++i)
-        column->addWidget(orderCard(orders[i], view));
+    for (const Json& order : latest)
+        column->addWidget(orderCard(order, view));
     column->addStretch();
     return view;
 }

@@ -1,6 +1,7 @@
 #include "app/maintenance/maintenance_orders.h"
 
 #include "app/api/csv_export.h"
+#include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/uuid.h"
 #include "app/store/service/store_local_rules.h"
@@ -301,7 +302,10 @@ QCoro::Task<Json> cacheLocked(QString userId, Json section, std::optional<Stored
     if (!confirmed.is_object())
         confirmed = Json::object();
     confirmed["maintenance"] = std::move(section);
-    co_await StoreStorage::storeConfirmedSnapshot(userId, confirmed);
+    // Copied on a worker: the whole shop with thousands of orders holds the window a while.
+    const auto copy = [&confirmed] { return confirmed; };
+    Json stored = co_await onWorkerThread(copy);
+    co_await StoreStorage::storeConfirmedSnapshot(userId, std::move(stored));
     Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
     co_return Json();
@@ -316,7 +320,9 @@ StoredRowMark MaintenanceOrders::confirmedMark(const QString& userId)
 
 QCoro::Task<void> MaintenanceOrders::cacheMaintenanceSnapshot(QString userId, Json section, std::optional<StoredRowMark> before)
 {
-    std::function<QCoro::Task<Json>()> action = [userId, section, before] { return cacheLocked(userId, section, before); };
+    // The section is handed on, never copied: it may hold thousands of orders.
+    auto held = std::make_shared<Json>(std::move(section));
+    std::function<QCoro::Task<Json>()> action = [userId, held, before] { return cacheLocked(userId, std::move(*held), before); };
     co_await StoreStorage::serialized<Json>(userId, std::move(action));
 }
 

@@ -144,7 +144,10 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         bool copySaved = true;
         if (user && searchText.trimmed().isEmpty() && status.isEmpty()) {
             try {
-                co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, section, before);
+                // The copy kept is made on a worker: thousands of orders hold the window a while.
+                const auto copy = [&section] { return section; };
+                Json cached = co_await onWorkerThread(copy);
+                co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, std::move(cached), before);
             } catch (...) {
                 copySaved = false;
             }
