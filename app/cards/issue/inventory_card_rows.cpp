@@ -110,7 +110,7 @@ ListRow cardRow(const VirtualCard& card, bool revealed, const AppLocalizer& text
     if (card.isDelivery())
         people.append(texts.tr(QStringLiteral("shared.delivery_card_payments_note")));
     if (!present(card.title()).isEmpty())
-        people.append(present(card.title()));
+        people.append(isolate(present(card.title())));
     if (!present(card.ownerUsername).isEmpty())
         people.append(texts.tr(key("037"), {{QStringLiteral("owner"), isolate(present(card.ownerUsername))}}));
     if (!present(card.issuedByUsername).isEmpty())
