@@ -89,18 +89,39 @@ QString entryLabel(const QString& entry, const AppLocalizer& texts)
     return texts.text(QStringLiteral("حذف إداري"), QStringLiteral("Admin delete"));
 }
 
-ListRow cardRow(const VirtualCard& card, bool revealed, const AppLocalizer& texts)
+CardRows::CardRows(const AppLocalizer& texts)
+    : texts(texts),
+      trial(texts.text(QStringLiteral("تجريبية"), QStringLiteral("Trial"))),
+      revealedBadge(texts.text(QStringLiteral("تم عرضها"), QStringLiteral("Revealed"))),
+      tapToReveal(texts.text(QStringLiteral("اضغط لعرض البطاقة"), QStringLiteral("Tap to reveal card"))),
+      cardRevealed(texts.text(QStringLiteral("تم عرض البطاقة"), QStringLiteral("Card revealed"))),
+      expires(texts.text(QStringLiteral("تنتهي"), QStringLiteral("Expires"))),
+      appointment(texts.text(QStringLiteral("الموعد"), QStringLiteral("Appointment"))),
+      deliveryNote(texts.tr(QStringLiteral("shared.delivery_card_payments_note")))
+{
+}
+
+const CardRows::Written& CardRows::written(const DateTime& time)
+{
+    const qint64 key = time.time.time_since_epoch().count() * 2 + (time.utc ? 1 : 0);
+    auto found = dates.find(key);
+    if (found == dates.end())
+        found = dates.insert(key, {inventory_rules::localDateTime(time), inventory_rules::footerDate(time)});
+    return *found;
+}
+
+ListRow CardRows::row(const VirtualCard& card, bool revealed)
 {
     const QString dot = QStringLiteral(" • ");
     const QString headline = inventory_rules::headline(card, texts);
     const QString kind = inventory_rules::kindLabel(card, texts);
     QStringList badges{card.barcode, kind};
     if (card.isTrial()) {
-        const QString trial = present(card.trialLabel());
-        badges.append(trial.isEmpty() ? texts.text(QStringLiteral("تجريبية"), QStringLiteral("Trial")) : trial);
+        const QString label = present(card.trialLabel());
+        badges.append(label.isEmpty() ? trial : label);
     }
     if (revealed)
-        badges.append(texts.text(QStringLiteral("تم عرضها"), QStringLiteral("Revealed")));
+        badges.append(revealedBadge);
 
     // Who the card is for and who handled it.
     QStringList people;
@@ -108,7 +129,7 @@ ListRow cardRow(const VirtualCard& card, bool revealed, const AppLocalizer& text
         people.append(texts.tr(QStringLiteral("shared.driver_delivery_proxy_note"),
                                {{QStringLiteral("type"), inventory_rules::rawCardTypeLabel(card.resolvedOriginalCardType(), texts)}}));
     if (card.isDelivery())
-        people.append(texts.tr(QStringLiteral("shared.delivery_card_payments_note")));
+        people.append(deliveryNote);
     if (!present(card.title()).isEmpty())
         people.append(isolate(present(card.title())));
     if (!present(card.ownerUsername).isEmpty())
@@ -118,31 +139,26 @@ ListRow cardRow(const VirtualCard& card, bool revealed, const AppLocalizer& text
     if (!present(card.usedBy).isEmpty())
         people.append(texts.tr(key("039"), {{QStringLiteral("name"), isolate(present(card.usedBy))}}));
 
-    const QString created = inventory_rules::localDateTime(card.createdAt);
-    QStringList dates{texts.tr(key("040"), {{QStringLiteral("date"), created}})};
+    const Written& created = written(card.createdAt);
+    QStringList dates{texts.tr(key("040"), {{QStringLiteral("date"), created.full}})};
     if (card.usedAt)
-        dates.append(texts.tr(key("041"), {{QStringLiteral("date"), inventory_rules::localDateTime(card.usedAt)}}));
+        dates.append(texts.tr(key("041"), {{QStringLiteral("date"), written(*card.usedAt).full}}));
     if (card.validUntil)
-        dates.append(texts.text(QStringLiteral("تنتهي"), QStringLiteral("Expires")) + QLatin1Char(' ') +
-                     inventory_rules::localDateTime(card.validUntil));
+        dates.append(expires + QLatin1Char(' ') + written(*card.validUntil).full);
     if (card.isAppointment() && card.appointmentStartsAt())
-        dates.append(texts.text(QStringLiteral("الموعد"), QStringLiteral("Appointment")) + QLatin1Char(' ') +
-                     inventory_rules::localDateTime(card.appointmentStartsAt()));
+        dates.append(appointment + QLatin1Char(' ') + inventory_rules::localDateTime(card.appointmentStartsAt()));
 
     // An unused card is revealed by a tap; the others say what became of them.
     const bool unused = card.status == CardStatus::unused;
-    const QString state = !unused   ? inventory_rules::statusLabel(card.status, texts)
-                          : revealed ? texts.text(QStringLiteral("تم عرض البطاقة"), QStringLiteral("Card revealed"))
-                                     : texts.text(QStringLiteral("اضغط لعرض البطاقة"), QStringLiteral("Tap to reveal card"));
+    const QString state = !unused ? inventory_rules::statusLabel(card.status, texts) : revealed ? cardRevealed : tapToReveal;
     const QColor color = revealed && unused ? AppTheme::amber : statusColor(card.status);
-    const qint64 createdAt = toQDateTime(card.createdAt).toMSecsSinceEpoch();
 
     ListRow row;
     row.id = card.id.isEmpty() ? card.barcode : card.id;
     row.cells = {ListCell(headline, card.value),
                  ListCell(card.barcode),
                  ListCell(badges.mid(1).join(dot)),
-                 ListCell(created, createdAt),
+                 ListCell(created.full, qint64(card.createdAt.time.time_since_epoch().count())),
                  ListCell(state, int(card.status) * 2 + (revealed ? 1 : 0), color),
                  ListCell()};
     row.card.icon = statusIcon(card.status);
@@ -150,12 +166,14 @@ ListRow cardRow(const VirtualCard& card, bool revealed, const AppLocalizer& text
     row.card.lines = {badges.join(dot), people.join(dot), dates.join(dot)};
     row.card.chip = state;
     row.card.chipColor = color;
-    row.card.figure = inventory_rules::footerDate(card.createdAt);
+    row.card.figure = created.day;
     if (card.isTrial())
         row.card.border = AppTheme::withAlpha(AppTheme::amber, 0.4);
     row.searchText = card.barcode.toLower();
     return row;
 }
+
+ListRow cardRow(const VirtualCard& card, bool revealed, const AppLocalizer& texts) { return CardRows(texts).row(card, revealed); }
 
 } // namespace inventory_rows
 

@@ -532,10 +532,23 @@ void InventoryScreen::fillCards(const AppLocalizer& texts)
     if (!madeFrom || madeFrom->language != now.language)
         cards->setColumns(inventory_rows::columns(texts));
     const QSet<QString> revealed(state.revealedBarcodes.cbegin(), state.revealedBarcodes.cend());
+    // A card that comes back as it was, in its place, keeps the row shown for it: a reload of
+    // thousands of the same cards costs a comparison each, not their texts made anew.
+    const bool sameWords = madeFrom && madeFrom->language == now.language;
+    const QSet<QString> revealedBefore = sameWords ? QSet<QString>(madeFrom->revealed.cbegin(), madeFrom->revealed.cend()) : QSet<QString>();
+    const QList<ListRow>& shown = cards->model()->rows();
+    inventory_rows::CardRows make(texts);
     QList<ListRow> rows;
     rows.reserve(state.cards.size());
-    for (const VirtualCard& card : state.cards)
-        rows.append(inventory_rows::cardRow(card, revealed.contains(card.barcode), texts));
+    for (qsizetype i = 0; i < state.cards.size(); ++i) {
+        const VirtualCard& card = state.cards[i];
+        const bool isRevealed = revealed.contains(card.barcode);
+        if (sameWords && i < madeFrom->cards.size() && i < shown.size() && madeFrom->cards[i] == card &&
+            revealedBefore.contains(card.barcode) == isRevealed)
+            rows.append(shown[i]);
+        else
+            rows.append(make.row(card, isRevealed));
+    }
     cards->setRows(std::move(rows));
     madeFrom = std::move(now);
 }
