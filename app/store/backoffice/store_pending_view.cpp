@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QHash>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -195,6 +196,8 @@ RecordList* StoreManagementScreen::pendingOperationsList(std::function<void()> r
         ++position;
         return id.isEmpty() ? QStringLiteral("#%1").arg(position) : id;
     };
+    // A queue that cannot be sent holds the same error many times over: each is worded once.
+    QHash<QString, QString> errors;
     pendingList->setRows(pendingRowsMade.rowsOf(operations, idOf, [&](const Json& operation) {
         ListRow row;
         row.id = textOf(operation, "opId");
@@ -203,7 +206,11 @@ RecordList* StoreManagementScreen::pendingOperationsList(std::function<void()> r
         const QString title = operationTitle(operation, texts);
         const QString meta = isolateLeftToRight(operationMetaLine(operation));
         const QString description = operationDescription(operation, texts);
-        const QString error = syncErrorMessage(operation);
+        const QString raw = textOf(operation, "lastSyncError");
+        auto worded = errors.find(raw);
+        if (worded == errors.end())
+            worded = errors.insert(raw, syncErrorMessage(operation));
+        const QString error = *worded;
         row.cells = {ListCell(title), ListCell(meta), ListCell(description), ListCell(error), ListCell()};
         row.card.icon = operationIcon(textOf(operation, "entity"));
         row.card.title = title;
