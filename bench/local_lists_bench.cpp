@@ -17,27 +17,21 @@
 #include "app/core/widgets/record_list.h"
 #include "app/services/error_hooks.h"
 #include "bench/gui_hold.h"
+#include "bench/list_bench.h"
 #include "bench/store_screen_bench.h"
 
 #include <QAbstractItemModel>
-#include <QAbstractScrollArea>
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMenu>
-#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
-
-#include <unistd.h>
 
 using namespace pelvora;
 using bench::Heartbeat;
@@ -50,82 +44,6 @@ namespace {
 constexpr std::chrono::seconds kCap{60};
 constexpr int kIterations = 3;
 const QString kOwner = bench::StoreScreenBench::owner;
-
-double memoryNow()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Ends the program when a page does not open within the cap: the GUI thread may be held inside one
-// event for minutes, which no wait on it can cut short.
-class CapWatch {
-public:
-    explicit CapWatch(std::string name) : name(std::move(name)), watcher([this] { watch(); }) {}
-    ~CapWatch()
-    {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        wake.notify_all();
-        watcher.join();
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock lock(mutex);
-        if (!wake.wait_for(lock, kCap, [this] { return done; })) {
-            std::printf("%s: not open within the cap of %lld s (first paint > %lld ms)\n", name.c_str(), static_cast<long long>(kCap.count()),
-                        static_cast<long long>(kCap.count() * 1000));
-            std::fflush(stdout);
-            std::_Exit(3);
-        }
-    }
-
-    std::string name;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool done = false;
-    std::thread watcher;
-};
-
-void painted(QWidget* window)
-{
-    test::drainEvents();
-    window->repaint();
-}
-
-// The worst step of scrolling the longest scroller under `page` from top to bottom a page at a time.
-double worstScroll(QWidget* page, QWidget* window)
-{
-    QAbstractScrollArea* area = nullptr;
-    for (QAbstractScrollArea* shown : page->findChildren<QAbstractScrollArea*>())
-        if (shown->isVisible() && (!area || shown->verticalScrollBar()->maximum() > area->verticalScrollBar()->maximum()))
-            area = shown;
-    if (!area)
-        return 0;
-    QScrollBar* bar = area->verticalScrollBar();
-    const int step = std::max(1, bar->pageStep());
-    double worst = 0;
-    for (int value = 0;; value = std::min(value + step, bar->maximum())) {
-        const auto start = SteadyClock::now();
-        bar->setValue(value);
-        painted(window);
-        worst = std::max(worst, millis(SteadyClock::now() - start));
-        if (value >= bar->maximum())
-            break;
-    }
-    bar->setValue(0);
-    return worst;
-}
 
 struct Figures {
     IterationTimes paint, paintHold, scroll, change, changeHold;
@@ -146,14 +64,14 @@ void report(benchmark::State& state, const Figures& f)
 template <typename Open, typename Ready>
 void timeOpening(Figures& figures, QWidget* window, const std::string& name, Open open, Ready ready)
 {
-    const CapWatch watch(name);
+    const bench::OpenWatch watch(name, kCap);
     Heartbeat heartbeat;
     heartbeat.start();
     const auto start = SteadyClock::now();
     open();
     if (!test::waitUntil(ready, kCap))
         throw std::runtime_error(name + ": the page did not open");
-    painted(window);
+    bench::paintNow(window);
     figures.paint.add(millis(SteadyClock::now() - start));
     figures.paintHold.add(heartbeat.stop());
 }
@@ -165,7 +83,7 @@ void timeChange(Figures& figures, QWidget* window, Change change)
     heartbeat.start();
     const auto start = SteadyClock::now();
     change();
-    painted(window);
+    bench::paintNow(window);
     figures.change.add(millis(SteadyClock::now() - start));
     figures.changeHold.add(heartbeat.stop());
 }
@@ -263,14 +181,14 @@ void BM_CardInventory(benchmark::State& state)
     {
         Figures none;
         openInventory(none, program, 0, name, screen);
-        const double empty = memoryNow();
+        const double empty = bench::residentMegabytes();
         program.close();
         test::await(OfflineCardService().cacheCards(savedCards(rows), kOwner));
         int changed = 0;
         for (auto _ : state) {
             openInventory(figures, program, rows, name, screen);
-            figures.memory = std::max(figures.memory, memoryNow() - empty);
-            figures.scroll.add(worstScroll(screen, &program.navigator));
+            figures.memory = std::max(figures.memory, bench::residentMegabytes() - empty);
+            figures.scroll.add(bench::worstScrollStep(screen, &program.navigator));
             // One card of the copy changed, the inventory loaded again (F5).
             const int card = (changed++ * 37) % rows;
             test::await(OfflineCardService().mergeCardsIntoCache(savedCards(rows, card).mid(card, 1), kOwner));
@@ -338,15 +256,15 @@ void BM_PendingOperations(benchmark::State& state)
         bench::RealStoreScreen store(shopOf(1), QSize(1280, 800));
         Figures none;
         openPending(none, store, 0, name);
-        const double empty = memoryNow();
+        const double empty = bench::residentMegabytes();
         leavePending(store);
         for (auto _ : state) {
             test::await(StoreStorage::storePendingOperations(kOwner, queuedAccounts(rows)));
             test::await(store.screen->showLocalThenSync(false));
             openPending(figures, store, size_t(rows) + 1, name);
-            figures.memory = std::max(figures.memory, memoryNow() - empty);
+            figures.memory = std::max(figures.memory, bench::residentMegabytes() - empty);
             QWidget* page = currentPage(store);
-            figures.scroll.add(worstScroll(page, &store.navigator));
+            figures.scroll.add(bench::worstScrollStep(page, &store.navigator));
             // The queue sent again from the page, refused: the sale's try is noted and the page drawn again.
             timeChange(figures, &store.navigator, [&] {
                 page->findChild<QToolButton*>(QStringLiteral("pendingPageSync"))->click();
@@ -393,7 +311,7 @@ void BM_PaymentMethods(benchmark::State& state)
         bench::RealStoreScreen store(shopOf(1), QSize(1280, 800));
         Figures none;
         openMethods(none, store, name);
-        empty = memoryNow();
+        empty = bench::residentMegabytes();
         qobject_cast<store_screen::StoreFormPage*>(currentPage(store))->close(false);
         test::drainEvents();
     }
@@ -401,9 +319,9 @@ void BM_PaymentMethods(benchmark::State& state)
         bench::RealStoreScreen store(shopOf(rows), QSize(1280, 800));
         for (auto _ : state) {
             openMethods(figures, store, name);
-            figures.memory = std::max(figures.memory, memoryNow() - empty);
+            figures.memory = std::max(figures.memory, bench::residentMegabytes() - empty);
             auto* form = qobject_cast<store_screen::StoreFormPage*>(currentPage(store));
-            figures.scroll.add(worstScroll(form, &store.navigator));
+            figures.scroll.add(bench::worstScrollStep(form, &store.navigator));
             timeChange(figures, &store.navigator, [&] { hideFirstMethod(form); });
             form->close(false);
             test::drainEvents();
@@ -446,7 +364,7 @@ void BM_Floor(benchmark::State& state)
     window.resize(1280, 800);
     window.show();
     test::drainEvents();
-    const double empty = memoryNow();
+    const double empty = bench::residentMegabytes();
     int changed = 0;
     for (auto _ : state) {
         PlainRows* model = nullptr;
@@ -459,8 +377,8 @@ void BM_Floor(benchmark::State& state)
             view->setGeometry(window.rect());
             view->show();
         }, [] { return true; });
-        figures.memory = std::max(figures.memory, memoryNow() - empty);
-        figures.scroll.add(worstScroll(&window, &window));
+        figures.memory = std::max(figures.memory, bench::residentMegabytes() - empty);
+        figures.scroll.add(bench::worstScrollStep(&window, &window));
         timeChange(figures, &window, [&] { model->change((changed++ * 37) % rows); });
         delete view;
         delete model;
