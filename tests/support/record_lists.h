@@ -86,4 +86,18 @@ inline QMenu* openRowMenu(RecordList* list, int row)
     return menu;
 }
 
+// Opens a shown row's actions as the keyboard does and runs the one of that object name; false (the
+// menu closed) when the row does not offer it.
+inline bool runRowAction(RecordList* list, int row, const QString& name)
+{
+    QMenu* menu = openRowMenu(list, row);
+    if (!menu)
+        return false;
+    QAction* action = menu->findChild<QAction*>(name);
+    if (action)
+        action->trigger();
+    menu->close();
+    return action != nullptr;
+}
+
 } // namespace pelvora::test

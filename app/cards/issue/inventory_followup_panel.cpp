@@ -1,7 +1,7 @@
 #include "app/cards/issue/inventory_followup_panel.h"
 
 #include "app/api/currency_formatter.h"
-#include "app/cards/issue/inventory_card_tile.h"
+#include "app/cards/issue/inventory_card_rows.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/bidi_text.h"

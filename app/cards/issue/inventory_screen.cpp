@@ -5,7 +5,7 @@
 #include "app/auth/auth_service.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
-#include "app/cards/issue/inventory_card_tile.h"
+#include "app/cards/issue/inventory_card_rows.h"
 #include "app/cards/issue/inventory_followup_panel.h"
 #include "app/cards/issue/inventory_rules.h"
 #include "app/cards/issue/pdf_service.h"
@@ -34,6 +34,7 @@
 #include "app/services/error_hooks.h"
 #include "app/services/navigator.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,6 +45,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+
+#include <QSet>
 
 #include <array>
 
@@ -373,6 +376,8 @@ void InventoryScreen::rebuild()
     const bool viewable = !state.loading && state.access;
     toolsButton->setVisible(viewable);
     printRequestButton->setVisible(viewable && state.mayRequestPrinting);
+    if (state.loading || !state.access)
+        retirePage(cards);
     if (state.loading) {
         page->setBody(new PelveraPageLoadingContent);
         return;
@@ -397,6 +402,9 @@ void InventoryScreen::rebuild()
         page->setBody(locked);
         return;
     }
+    // The keyboard stays on the row it was on while the page around the list is drawn again.
+    QWidget* focused = QApplication::focusWidget();
+    const QPointer<QWidget> keepFocus(cards && cards->isAncestorOf(focused) ? focused : nullptr);
     auto* body = new QWidget;
     auto* stack = new QStackedLayout(body);
     stack->setStackingMode(QStackedLayout::StackAll);
@@ -407,6 +415,8 @@ void InventoryScreen::rebuild()
     if (overlay)
         overlay->raise();
     page->setBody(body);
+    if (keepFocus && keepFocus->isVisible())
+        keepFocus->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
@@ -415,9 +425,19 @@ QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
     content->setObjectName(QStringLiteral("inventoryList"));
     auto* column = new QVBoxLayout(content);
     column->setSpacing(12);
-    for (const inventory_rules::Row& row : inventory_rules::listRows(state))
-        column->addWidget(buildRow(texts, int(row.kind), row.index));
-    column->addStretch(1);
+    bool listed = false;
+    for (const inventory_rules::Row& row : inventory_rules::listRows(state)) {
+        if (row.kind != RowKind::card) {
+            column->addWidget(buildRow(texts, int(row.kind)));
+        } else if (!listed) {
+            column->addWidget(cardListIn(content, texts), 1);
+            listed = true;
+        }
+    }
+    if (!listed) {
+        retirePage(cards);
+        column->addStretch(1);
+    }
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -428,7 +448,7 @@ QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
     return container;
 }
 
-QWidget* InventoryScreen::buildRow(const AppLocalizer& texts, int kind, int index)
+QWidget* InventoryScreen::buildRow(const AppLocalizer& texts, int kind)
 {
     switch (RowKind(kind)) {
     case RowKind::offlineBanner: {
@@ -479,19 +499,98 @@ QWidget* InventoryScreen::buildRow(const AppLocalizer& texts, int kind, int inde
         column->addWidget(word);
         return empty;
     }
-    case RowKind::card: {
-        const VirtualCard& card = state.cards[index];
-        auto* tile = new InventoryCardTile(card, state.revealedBarcodes.contains(card.barcode),
-                                           inventory_rules::menuEntries(card, state.mayPrint, state.mayDelete, state.adminMode), texts);
-        connect(tile, &InventoryCardTile::tapped, this, [this, card] { ErrorHooks::detach(showCardPreview(card)); });
-        connect(tile, &InventoryCardTile::actionChosen, this,
-                [this, card](const QString& entry) { QTimer::singleShot(0, this, [this, card, entry] { runAction(card, entry); }); });
-        return tile;
-    }
+    case RowKind::card:
     case RowKind::pagination:
         break;
     }
     return buildPagination(texts);
+}
+
+RecordList* InventoryScreen::cardListIn(QWidget* parent, const AppLocalizer& texts)
+{
+    if (!cards) {
+        cards = new RecordList(QStringLiteral("inventoryCardList"), parent);
+        // Cards at every width, as the inventory has always been shown.
+        cards->setCardsBelow(QWIDGETSIZE_MAX);
+        cards->setRowActions([this](const ListRow& row) { return cardActions(row.id); });
+        cards->setActivation([this](const ListRow& row) { activateCard(row.id); });
+        madeFrom.reset();
+    } else if (QWidget* before = cards->parentWidget(); before && before->layout()) {
+        // Out of the page being retired, into the new one.
+        before->layout()->removeWidget(cards);
+    }
+    cards->setListName(texts.tr(key("001")));
+    fillCards(texts);
+    return cards;
+}
+
+void InventoryScreen::fillCards(const AppLocalizer& texts)
+{
+    MadeFrom now{state.cards, state.revealedBarcodes, texts.isArabic() ? QStringLiteral("ar") : QStringLiteral("en")};
+    if (madeFrom && *madeFrom == now)
+        return;
+    if (!madeFrom || madeFrom->language != now.language)
+        cards->setColumns(inventory_rows::columns(texts));
+    const QSet<QString> revealed(state.revealedBarcodes.cbegin(), state.revealedBarcodes.cend());
+    // A card that comes back as it was, in its place, keeps the row shown for it: a reload of
+    // thousands of the same cards costs a comparison each, not their texts made anew.
+    const bool sameWords = madeFrom && madeFrom->language == now.language;
+    const QSet<QString> revealedBefore = sameWords ? QSet<QString>(madeFrom->revealed.cbegin(), madeFrom->revealed.cend()) : QSet<QString>();
+    const QList<ListRow>& shown = cards->model()->rows();
+    inventory_rows::CardRows make(texts);
+    QList<ListRow> rows;
+    rows.reserve(state.cards.size());
+    for (qsizetype i = 0; i < state.cards.size(); ++i) {
+        const VirtualCard& card = state.cards[i];
+        const bool isRevealed = revealed.contains(card.barcode);
+        if (sameWords && i < madeFrom->cards.size() && i < shown.size() && madeFrom->cards[i] == card &&
+            revealedBefore.contains(card.barcode) == isRevealed)
+            rows.append(shown[i]);
+        else
+            rows.append(make.row(card, isRevealed));
+    }
+    cards->setRows(std::move(rows));
+    madeFrom = std::move(now);
+}
+
+const VirtualCard* InventoryScreen::cardOf(const QString& id) const
+{
+    for (const VirtualCard& card : state.cards)
+        if ((card.id.isEmpty() ? card.barcode : card.id) == id)
+            return &card;
+    return nullptr;
+}
+
+QList<RowAction> InventoryScreen::cardActions(const QString& id)
+{
+    const VirtualCard* card = cardOf(id);
+    if (!card)
+        return {};
+    const AppLocalizer texts = loc(this);
+    const QPointer<InventoryScreen> self(this);
+    QList<RowAction> actions;
+    for (const QString& entry : inventory_rules::menuEntries(*card, state.mayPrint, state.mayDelete, state.adminMode)) {
+        // Run after the menu has closed: the action redraws the page around the list.
+        actions.append({QStringLiteral("menu_") + entry, inventory_rows::entryLabel(entry, texts), [self, chosen = *card, entry] {
+                            if (self)
+                                QTimer::singleShot(0, self.data(), [self, chosen, entry] { self->runAction(chosen, entry); });
+                        }});
+    }
+    return actions;
+}
+
+void InventoryScreen::activateCard(const QString& id)
+{
+    // After the click or key has returned: the preview redraws the page around the list.
+    QTimer::singleShot(0, this, [this, id] {
+        const VirtualCard* card = cardOf(id);
+        if (!card)
+            return;
+        if (card->status == CardStatus::unused)
+            ErrorHooks::detach(showCardPreview(*card));
+        else if (cards)
+            cards->openActions(id);
+    });
 }
 
 QWidget* InventoryScreen::buildPagination(const AppLocalizer& texts)

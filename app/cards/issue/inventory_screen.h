@@ -3,6 +3,7 @@
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/cards/issue/inventory_model.h"
 #include "app/core/choice_dialogs.h"
+#include "app/core/widgets/record_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -38,6 +39,8 @@ public:
     bool isBusy() const { return busy; }
     QString busyText() const { return busyMessage; }
     bool toolsOpen() const { return !toolsSheet.isNull(); }
+    // The cards of the list; none while the page shows no cards.
+    RecordList* cardList() const { return cards; }
 
     QCoro::Task<void> load();
     // Each starts again from page 1 and closes the tools sheet.
@@ -67,7 +70,14 @@ signals:
 private:
     void rebuild();
     QWidget* buildList(const AppLocalizer& texts);
-    QWidget* buildRow(const AppLocalizer& texts, int kind, int index);
+    QWidget* buildRow(const AppLocalizer& texts, int kind);
+    // The list of the cards, kept across redraws of the page; its rows are made again only when
+    // the cards, what was revealed, the rights or the language changed.
+    RecordList* cardListIn(QWidget* parent, const AppLocalizer& texts);
+    void fillCards(const AppLocalizer& texts);
+    QList<RowAction> cardActions(const QString& id);
+    void activateCard(const QString& id);
+    const VirtualCard* cardOf(const QString& id) const;
     QWidget* buildPagination(const AppLocalizer& texts);
     QWidget* buildOverlay();
     QWidget* buildToolsContent(const AppLocalizer& texts);
@@ -108,6 +118,15 @@ private:
     bool busy = false;
     QString busyMessage;
     QPointer<QDialog> toolsSheet;
+    QPointer<RecordList> cards;
+    // What the shown rows were made from.
+    struct MadeFrom {
+        QList<VirtualCard> cards;
+        QStringList revealed;
+        QString language;
+        bool operator==(const MadeFrom&) const = default;
+    };
+    std::optional<MadeFrom> madeFrom;
     std::function<void()> toolsSheetRefresh;
 };
 

@@ -3,6 +3,7 @@
 #include "app/api/api_service.h"
 #include "app/base/json.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/made_rows.h"
 #include "app/core/widgets/record_list.h"
 #include "app/store/service/store_management_service.h"
 
@@ -184,6 +185,8 @@ private:
     QWidget* pendingSyncNotice(const QString& text, QWidget* parent);
     // The list of the pending page; `rerender` redraws the page after each of its actions.
     QWidget* pendingSyncPanel(std::function<void()> rerender, QWidget* parent);
+    // The queue's operations as rows; a row's action deletes its operation.
+    RecordList* pendingOperationsList(std::function<void()> rerender, QWidget* parent);
     // Runs one action of the pending page, then redraws it.
     QCoro::Task<void> pendingPageAction(QCoro::Task<void> action, std::function<void()> rerender);
     // A tab's search field over one of the screen's queries; every edit and the clear button call
@@ -245,6 +248,10 @@ private:
     int tab = Dashboard;
     std::optional<bool> publicOrdersExpanded; // none: open while an order awaits confirmation
     bool pendingPanelExpanded = true;
+    // The pending page's list, kept while the page is open and drawn again around it.
+    QPointer<RecordList> pendingList;
+    MadeRows pendingRowsMade;
+    QString pendingRowsLanguage;
 
     PageScaffold* page = nullptr;
     PageRedraw* redraw = nullptr;

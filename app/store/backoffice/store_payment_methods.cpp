@@ -5,17 +5,15 @@
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
 #include "app/core/widgets/pelvera_button.h"
-#include "app/core/widgets/pelvera_card.h"
-#include "app/core/widgets/pelvera_check_box.h"
+#include "app/core/widgets/app_icons.h"
 #include "app/services/error_hooks.h"
 #include "app/store/backoffice/store_backoffice_rules.h"
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/backoffice/store_screen_rules.h"
 #include "app/store/backoffice/store_screen_widgets.h"
 
-#include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -29,7 +27,48 @@ namespace {
 struct MethodsDraft {
     Json working = Json::array();
     Json removed = Json::array();
+    // The methods' list, kept while the form is open and moved into its body when that is built again.
+    QPointer<RecordList> list;
 };
+
+// A method's row id: the service's id, else the one given here when it was added.
+QString methodId(const Json& method)
+{
+    const QString id = textOf(method, "id");
+    return id.isEmpty() ? textOf(method, "clientRef") : id;
+}
+
+int methodIndex(const MethodsDraft& draft, const QString& id)
+{
+    for (size_t i = 0; i < draft.working.size(); ++i)
+        if (methodId(draft.working[i]) == id)
+            return int(i);
+    return -1;
+}
+
+void fillMethods(MethodsDraft& draft, const AppLocalizer& texts)
+{
+    if (!draft.list)
+        return;
+    const QString shown = texts.text(QStringLiteral("تظهر عند الدفع"), QStringLiteral("Shown at checkout"));
+    const QString hidden = texts.text(QStringLiteral("مخفية مؤقتًا"), QStringLiteral("Temporarily hidden"));
+    QList<ListRow> rows;
+    rows.reserve(qsizetype(draft.working.size()));
+    for (const Json& method : draft.working) {
+        const bool active = paymentMethodActive(method);
+        const QColor color = active ? AppTheme::success : AppTheme::hint;
+        ListRow row;
+        row.id = methodId(method);
+        row.cells = {ListCell(textOf(method, "name")), ListCell(active ? shown : hidden, int(active), color), ListCell()};
+        row.card.icon = "payments"_icon;
+        row.card.title = textOf(method, "name");
+        row.card.chip = active ? shown : hidden;
+        row.card.chipColor = color;
+        row.searchText = row.card.title.toLower();
+        rows.append(std::move(row));
+    }
+    draft.list->setRows(std::move(rows));
+}
 
 QCoro::Task<void> queueMethods(StoreManagementService service, QString userId, QList<PaymentMethodDeletion> deletions,
                                QList<StorePaymentMethodRequest> upserts)
@@ -75,7 +114,9 @@ QCoro::Task<void> StoreManagementScreen::managePaymentMethods()
     StoreFormSetup setup;
     setup.title = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("طرق الدفع"), QStringLiteral("Payment methods")); };
     setup.saveLabel = [](const AppLocalizer& texts) { return texts.text(QStringLiteral("حفظ الترتيب"), QStringLiteral("Save order")); };
-    setup.body = [draft](QWidget* page, std::function<void()> rebuildPage) -> QWidget* {
+    // The list is the form's own and moves into a body built again (a change of language).
+    setup.bodyKeepsWidgets = true;
+    setup.body = [draft](QWidget* page, std::function<void()>) -> QWidget* {
         const AppLocalizer texts = AppLocalizer::of(page);
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
@@ -88,67 +129,78 @@ QCoro::Task<void> StoreManagementScreen::managePaymentMethods()
         add->setObjectName(QStringLiteral("addPaymentMethodButton"));
         add->setOutlined(true);
         add->setButtonIcon("add-circle"_icon);
-        add->setOnPressed([context, draft, rebuildPage] { ErrorHooks::detach(nameMethod(context, draft, -1, rebuildPage)); });
         list->addWidget(add, 0, Qt::AlignLeading);
-        const int count = int(draft->working.size());
-        TextStyle bold = AppTheme::body();
-        bold.weight = 700;
-        for (int index = 0; index < count; ++index) {
-            const Json& method = draft->working[index];
-            const bool active = paymentMethodActive(method);
-            auto* inside = new QWidget;
-            auto* row = new QHBoxLayout(inside);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* toggle = new PelveraCheckBox(QString(), inside);
-            toggle->setObjectName(QStringLiteral("paymentMethodSwitch"));
-            toggle->setChecked(active);
-            QObject::connect(toggle, &QCheckBox::toggled, inside, [draft, index, rebuildPage](bool on) {
-                draft->working[index]["isActive"] = on;
-                rebuildPage();
-            });
-            row->addWidget(toggle);
-            auto* names = new QVBoxLayout;
-            QLabel* name = textLine(textOf(method, "name"), bold, inside);
-            name->setObjectName(QStringLiteral("paymentMethodName"));
-            names->addWidget(name);
-            names->addWidget(AppTheme::label(active ? texts.text(QStringLiteral("تظهر عند الدفع"), QStringLiteral("Shown at checkout"))
-                                                    : texts.text(QStringLiteral("مخفية مؤقتًا"), QStringLiteral("Temporarily hidden")),
-                                             AppTheme::caption(), inside));
-            row->addLayout(names, 1);
-            const auto button = [&](const char* objectName, const QString& label, std::function<void()> action) {
-                auto* b = new PelveraButton(label, inside);
-                b->setObjectName(QLatin1String(objectName));
-                b->setOutlined(true);
-                b->setButtonHeight(36);
-                b->setOnPressed(std::move(action));
-                row->addWidget(b);
-            };
-            const auto move = [draft, rebuildPage](int from, int to) {
-                return [draft, rebuildPage, from, to] {
+        // A change moves, changes or removes only its rows; the body stays.
+        const std::function<void()> changed = [draft, context, refresh = submitRefresher(page)] {
+            if (!context)
+                return;
+            fillMethods(*draft, AppLocalizer::of(context));
+            refresh();
+        };
+        add->setOnPressed([context, draft, changed] { ErrorHooks::detach(nameMethod(context, draft, -1, changed)); });
+        if (!draft->list) {
+            draft->list = new RecordList(QStringLiteral("paymentMethodList"), body);
+            // Cards at every width, in the order the cashier sees them: the rows are never sorted.
+            draft->list->setCardsBelow(QWIDGETSIZE_MAX);
+        } else if (QWidget* before = draft->list->parentWidget(); before && before->layout()) {
+            before->layout()->removeWidget(draft->list);
+        }
+        draft->list->setListName(texts.text(QStringLiteral("طرق الدفع"), QStringLiteral("Payment methods")));
+        draft->list->setColumns({{texts.text(QStringLiteral("طريقة الدفع"), QStringLiteral("Payment method")), CellKind::Name},
+                                 {texts.text(QStringLiteral("الحالة"), QStringLiteral("Status")), CellKind::Chip},
+                                 {texts.text(QStringLiteral("إجراءات"), QStringLiteral("Actions")), CellKind::Action}});
+        draft->list->setRowActions([draft, context, changed](const ListRow& row) -> QList<RowAction> {
+            const int index = methodIndex(*draft, row.id);
+            if (index < 0 || !context)
+                return {};
+            const AppLocalizer texts = AppLocalizer::of(context);
+            const int count = int(draft->working.size());
+            const bool active = paymentMethodActive(draft->working[index]);
+            const auto move = [draft, changed, id = row.id](int by) {
+                return [draft, changed, id, by] {
+                    const int from = methodIndex(*draft, id);
+                    const int to = from + by;
+                    if (from < 0 || to < 0 || to >= int(draft->working.size()))
+                        return;
                     Json method = draft->working[from];
                     draft->working.erase(draft->working.begin() + from);
                     draft->working.insert(draft->working.begin() + to, std::move(method));
-                    rebuildPage();
+                    changed();
                 };
             };
-            button("paymentMethodUp", texts.text(QStringLiteral("للأعلى"), QStringLiteral("Move up")),
-                   index > 0 ? std::function<void()>(move(index, index - 1)) : std::function<void()>());
-            button("paymentMethodDown", texts.text(QStringLiteral("للأسفل"), QStringLiteral("Move down")),
-                   index + 1 < count ? std::function<void()>(move(index, index + 1)) : std::function<void()>());
-            button("paymentMethodEdit", texts.text(QStringLiteral("تعديل"), QStringLiteral("Edit")), [context, draft, index, rebuildPage] {
-                ErrorHooks::detach(nameMethod(context, draft, index, rebuildPage));
-            });
-            button("paymentMethodDelete", texts.text(QStringLiteral("حذف"), QStringLiteral("Delete")),
-                   count > 1 ? std::function<void()>([draft, index, rebuildPage] {
-                       draft->removed.push_back(draft->working[index]);
-                       draft->working.erase(draft->working.begin() + index);
-                       rebuildPage();
-                   })
-                             : std::function<void()>());
-            auto* card = new PelveraCard(inside, body);
-            card->setObjectName(QStringLiteral("paymentMethodCard"));
-            list->addWidget(card);
-        }
+            QList<RowAction> actions{
+                {QStringLiteral("paymentMethodSwitch"),
+                 active ? texts.text(QStringLiteral("إخفاء عند الدفع"), QStringLiteral("Hide at checkout"))
+                        : texts.text(QStringLiteral("إظهار عند الدفع"), QStringLiteral("Show at checkout")),
+                 [draft, changed, id = row.id] {
+                     if (const int at = methodIndex(*draft, id); at >= 0) {
+                         draft->working[at]["isActive"] = !paymentMethodActive(draft->working[at]);
+                         changed();
+                     }
+                 }}};
+            if (index > 0)
+                actions.append({QStringLiteral("paymentMethodUp"), texts.text(QStringLiteral("للأعلى"), QStringLiteral("Move up")), move(-1)});
+            if (index + 1 < count)
+                actions.append({QStringLiteral("paymentMethodDown"), texts.text(QStringLiteral("للأسفل"), QStringLiteral("Move down")), move(1)});
+            actions.append({QStringLiteral("paymentMethodEdit"), texts.text(QStringLiteral("تعديل"), QStringLiteral("Edit")),
+                            [context, draft, changed, id = row.id] {
+                                if (const int at = methodIndex(*draft, id); at >= 0)
+                                    ErrorHooks::detach(nameMethod(context, draft, at, changed));
+                            }});
+            if (count > 1)
+                actions.append({QStringLiteral("paymentMethodDelete"), texts.text(QStringLiteral("حذف"), QStringLiteral("Delete")),
+                                [draft, changed, id = row.id] {
+                                    const int at = methodIndex(*draft, id);
+                                    if (at < 0 || draft->working.size() < 2)
+                                        return;
+                                    draft->removed.push_back(draft->working[at]);
+                                    draft->working.erase(draft->working.begin() + at);
+                                    changed();
+                                }});
+            return actions;
+        });
+        list->addWidget(draft->list, 1);
+        fillMethods(*draft, texts);
         return body;
     };
     setup.canSubmit = [draft] { return paymentMethodsSaveable(draft->working); };

@@ -4,6 +4,7 @@
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
 #include "app/core/app_theme.h"
+#include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_redraw.h"
 #include "app/core/widgets/page_scaffold.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QHash>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,60 +139,90 @@ QWidget* StoreManagementScreen::pendingSyncPanel(std::function<void()> rerender,
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    TextStyle bold = AppTheme::body();
-    bold.weight = 700;
-    for (const Json& operation : StoreLocalRules::list(pending)) {
-        auto* inside = new QWidget;
-        auto* row = new QHBoxLayout(inside);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* badge = new QLabel(inside);
-        badge->setFixedSize(40, 40);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("QLabel{background:#E6FFFB;border-radius:20px;}"));
-        badge->setPixmap(icons().pixmap(operationIcon(textOf(operation, "entity")), QSize(22, 22), AppTheme::primaryTeal));
-        row->addWidget(badge, 0, Qt::AlignTop);
-        auto* texts_ = new QVBoxLayout;
-        QLabel* title = textLine(operationTitle(operation, texts), bold, inside);
-        title->setObjectName(QStringLiteral("pendingOperationTitle"));
-        texts_->addWidget(title);
-        QLabel* meta = AppTheme::label(operationMetaLine(operation), AppTheme::caption(), inside);
-        meta->setObjectName(QStringLiteral("pendingOperationMeta"));
-        meta->setLayoutDirection(Qt::LeftToRight);
-        texts_->addWidget(meta);
-        if (const QString description = operationDescription(operation, texts); !description.isEmpty()) {
-            QLabel* label = textLine(description, AppTheme::mutedLabel(), inside);
-            label->setObjectName(QStringLiteral("pendingOperationDescription"));
-            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 3 + 4);
-            texts_->addWidget(label);
-        }
-        if (const QString error = syncErrorMessage(operation); !error.isEmpty()) {
-            QLabel* label = textLine(error, {13, 600, AppTheme::danger, 0}, inside);
-            label->setObjectName(QStringLiteral("pendingOperationError"));
-            label->setStyleSheet(QStringLiteral("QLabel{background:rgba(220,38,38,0.08);border:1px solid rgba(220,38,38,0.25);border-radius:10px;padding:6px;}"));
-            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 4 + 16);
-            texts_->addWidget(label);
-        }
-        row->addLayout(texts_, 1);
-        auto* remove = new QToolButton(inside);
-        remove->setObjectName(QStringLiteral("pendingOperationDelete"));
-        remove->setIcon(icons().icon("delete"_icon, AppTheme::danger));
-        remove->setAutoRaise(true);
-        remove->setToolTip(texts.text(QStringLiteral("حذف هذه العملية"), QStringLiteral("Delete this operation")));
-        remove->setEnabled(!syncing);
-        connect(remove, &QToolButton::clicked, inside, [this, operation, rerender] {
-            ErrorHooks::detach(pendingPageAction(deletePendingOperation(operation), rerender));
-        });
-        row->addWidget(remove, 0, Qt::AlignTop);
-        auto* card = new PelveraCard(inside, body);
-        card->setObjectName(QStringLiteral("pendingOperationTile"));
-        column->addWidget(card);
-    }
+    column->addWidget(pendingOperationsList(rerender, body), 1);
     return expandableSection("pendingSyncPanel", "cloud-sync"_icon,
                              QString::number(pending.size()) + QLatin1Char(' ') +
                                  texts.text(QStringLiteral("عمليات محفوظة محليًا بانتظار المزامنة"), QStringLiteral("operations saved locally awaiting sync")),
                              texts.text(QStringLiteral("يمكنك مراجعة كل عملية وحذف القديم أو الخاطئ فقط إذا كان يمنع المزامنة."),
                                         QStringLiteral("You can review each operation and delete old or incorrect ones only if they are blocking sync.")),
                              pendingPanelExpanded, [this](bool open) { pendingPanelExpanded = open; }, body, parent);
+}
+
+RecordList* StoreManagementScreen::pendingOperationsList(std::function<void()> rerender, QWidget* parent)
+{
+    const AppLocalizer texts = AppLocalizer::of(this);
+    if (!pendingList) {
+        pendingList = new RecordList(QStringLiteral("pendingOperationList"), parent);
+        // Cards at every width, as the queue has always been shown.
+        pendingList->setCardsBelow(QWIDGETSIZE_MAX);
+        pendingList->setColumns({{texts.text(QStringLiteral("العملية"), QStringLiteral("Operation")), CellKind::Name},
+                                 {QString(), CellKind::Line},
+                                 {QString(), CellKind::Name},
+                                 {QString(), CellKind::Name},
+                                 {QString(), CellKind::Action}});
+        pendingRowsMade.forget();
+    } else if (QWidget* before = pendingList->parentWidget(); before && before->layout()) {
+        // Out of the page being drawn again, into the new one.
+        before->layout()->removeWidget(pendingList);
+    }
+    pendingList->setListName(texts.text(QStringLiteral("عمليات محفوظة محليًا بانتظار المزامنة"), QStringLiteral("operations saved locally awaiting sync")));
+    const QPointer<StoreManagementScreen> self(this);
+    const auto remove = [self, rerender](const QString& id) {
+        const Json* operation = self ? self->pendingRowsMade.recordOf(id) : nullptr;
+        if (!operation || self->syncing)
+            return;
+        // After the menu or key has returned: the action draws the page again around the list.
+        QTimer::singleShot(0, self.data(), [self, rerender, operation = *operation] {
+            if (self)
+                ErrorHooks::detach(self->pendingPageAction(self->deletePendingOperation(operation), rerender));
+        });
+    };
+    const QString deleteText = texts.text(QStringLiteral("حذف هذه العملية"), QStringLiteral("Delete this operation"));
+    pendingList->setRowActions([self, remove, deleteText](const ListRow& row) -> QList<RowAction> {
+        if (!self || self->syncing)
+            return {};
+        return {{QStringLiteral("pendingOperationDelete"), deleteText, [remove, id = row.id] { remove(id); }}};
+    });
+    pendingList->setActivation([remove](const ListRow& row) { remove(row.id); });
+
+    const QString language = texts.isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    if (pendingRowsLanguage != language)
+        pendingRowsMade.forget();
+    pendingRowsLanguage = language;
+    const Json operations = StoreLocalRules::list(pending);
+    int position = 0;
+    const auto idOf = [&position](const Json& operation) {
+        const QString id = textOf(operation, "opId");
+        ++position;
+        return id.isEmpty() ? QStringLiteral("#%1").arg(position) : id;
+    };
+    // A queue that cannot be sent holds the same error many times over: each is worded once.
+    QHash<QString, QString> errors;
+    pendingList->setRows(pendingRowsMade.rowsOf(operations, idOf, [&](const Json& operation) {
+        ListRow row;
+        row.id = textOf(operation, "opId");
+        if (row.id.isEmpty())
+            row.id = QStringLiteral("#%1").arg(position);
+        const QString title = operationTitle(operation, texts);
+        const QString meta = isolateLeftToRight(operationMetaLine(operation));
+        const QString description = operationDescription(operation, texts);
+        const QString raw = textOf(operation, "lastSyncError");
+        auto worded = errors.find(raw);
+        if (worded == errors.end())
+            worded = errors.insert(raw, syncErrorMessage(operation));
+        const QString error = *worded;
+        row.cells = {ListCell(title), ListCell(meta), ListCell(description), ListCell(error), ListCell()};
+        row.card.icon = operationIcon(textOf(operation, "entity"));
+        row.card.title = title;
+        for (const QString& line : {meta, description, error})
+            if (!line.isEmpty())
+                row.card.lines.append(line);
+        if (!error.isEmpty())
+            row.card.border = AppTheme::withAlpha(AppTheme::danger, 0.35);
+        row.searchText = title.toLower();
+        return row;
+    }, *pendingList->model()));
+    return pendingList;
 }
 
 QCoro::Task<void> StoreManagementScreen::pendingPageAction(QCoro::Task<void> action, std::function<void()> rerender)

@@ -2,7 +2,7 @@
 
 #include "app/auth/local_security_service.h"
 #include "app/base/clock.h"
-#include "app/cards/issue/inventory_card_tile.h"
+#include "app/cards/issue/inventory_card_rows.h"
 #include "app/cards/issue/inventory_followup_panel.h"
 #include "app/cards/issue/inventory_rules.h"
 #include "app/core/app_localizer.h"
@@ -20,12 +20,14 @@
 #include "tests/cards/card_screen_fixture.h"
 #include "tests/support/biometrics.h"
 #include "tests/support/held_workers.h"
+#include "tests/support/record_lists.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QRegularExpression>
@@ -151,7 +153,8 @@ TEST_F(InventoryScreenTest, MerchantListOnlineThenFromTheOfflineCopy)
         setOnline(true);
         InventoryScreen* page = open(language);
         ASSERT_TRUE(page->model().access);
-        EXPECT_EQ(count(QStringLiteral("inventoryCardTile")), 2) << "the unused cards";
+        ASSERT_NE(page->cardList(), nullptr);
+        EXPECT_EQ(page->cardList()->shownCount(), 2) << "the unused cards";
         EXPECT_EQ(count(QStringLiteral("printVisibleButton")), 1);
         EXPECT_EQ(count(QStringLiteral("offlineFollowupPanel")), 1);
         EXPECT_EQ(count(QStringLiteral("offlineBanner")), 0);
@@ -169,7 +172,8 @@ TEST_F(InventoryScreenTest, MerchantListOnlineThenFromTheOfflineCopy)
         EXPECT_TRUE(page->model().offline);
         EXPECT_EQ(count(QStringLiteral("offlineBanner")), 1);
         EXPECT_EQ(count(QStringLiteral("offlineFollowupPanel")), 1);
-        EXPECT_EQ(count(QStringLiteral("inventoryCardTile")), 2) << "the saved page";
+        ASSERT_NE(page->cardList(), nullptr);
+        EXPECT_EQ(page->cardList()->shownCount(), 2) << "the saved page";
         EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("inventoryPagination"))->findChild<PelveraButton*>(), nullptr)
             << "one page: the text alone";
         test::saveScreenshot(page, QStringLiteral("inventory_offline_") + language);
@@ -177,6 +181,7 @@ TEST_F(InventoryScreenTest, MerchantListOnlineThenFromTheOfflineCopy)
         page->model().statusFilter = CardStatus::used;
         reload();
         EXPECT_EQ(count(QStringLiteral("emptyInventory")), 1) << "only unused cards were saved";
+        EXPECT_EQ(page->cardList(), nullptr);
         EXPECT_EQ(count(QStringLiteral("inventoryPagination")), 0);
         EXPECT_EQ(count(QStringLiteral("printVisibleButton")), 0);
         page->model().statusFilter = CardStatus::unused;
@@ -207,7 +212,10 @@ TEST_F(InventoryScreenTest, RevealOncePerWaitingTime)
     run(page->showCardPreview(first));
     ASSERT_EQ(dialogsNamed(QStringLiteral("cardPreviewDialog")).size(), 1);
     EXPECT_TRUE(page->model().revealedBarcodes.contains(first.barcode));
-    EXPECT_EQ(page->findChild<InventoryCardTile*>()->findChildren<QWidget*>(QStringLiteral("revealedBadge")).size(), 1);
+    ASSERT_NE(page->cardList(), nullptr);
+    const ListCard& shown = page->cardList()->shownRow(0)->card;
+    EXPECT_EQ(shown.chip, QStringLiteral("Card revealed"));
+    EXPECT_TRUE(shown.lines.first().endsWith(QStringLiteral("Revealed"))) << shown.lines.first().toStdString();
 
     run(page->showCardPreview(first));
     EXPECT_TRUE(dialogs.last().contains(QStringLiteral("تم عرض البطاقة مسبقًا"))) << dialogs.last().toStdString();
@@ -457,10 +465,14 @@ TEST_F(InventoryScreenTest, AdministratorActionsSendTheirBodies)
     server->on("POST", "/admin/users/9/cards", FakeResponse::json(Json{{"cards", Json::array()}}));
     InventoryScreen* page = open();
     const VirtualCard card = page->model().cards[0];
-    InventoryCardTile* tile = page->findChild<InventoryCardTile*>();
-    ASSERT_NE(tile, nullptr);
-    EXPECT_EQ(tile->menuEntries(),
-              (QStringList{QStringLiteral("print"), QStringLiteral("transfer"), QStringLiteral("admin_delete")}));
+    ASSERT_NE(page->cardList(), nullptr);
+    QMenu* menu = test::openRowMenu(page->cardList(), 0);
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries.append(action->objectName());
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("menu_print"), QStringLiteral("menu_transfer"), QStringLiteral("menu_admin_delete")}));
+    menu->close();
 
     // The picker: search, then choose the first result.
     QPointer<QDialog> picker;
@@ -518,39 +530,37 @@ TEST_F(InventoryScreenTest, AdministratorActionsSendTheirBodies)
     ASSERT_TRUE(test::waitUntil([&] { return !page->isBusy() && dialogs.last().contains(QStringLiteral("تم إنشاء البطاقة.")); }));
 }
 
-TEST_F(InventoryScreenTest, TilesAndTheFollowupPanelShowWhatTheyHold)
+TEST_F(InventoryScreenTest, RowsAndTheFollowupPanelShowWhatTheyHold)
 {
     const AppLocalizer texts(QLocale(QLocale::English));
-    VirtualCard used = VirtualCard::fromMap(cardJson("5", "used"));
-    used.usedBy = QStringLiteral("lina");
-    InventoryCardTile usedTile(used, false, inventory_rules::menuEntries(used, true, true, false), texts);
-    bool tapped = false;
-    QObject::connect(&usedTile, &InventoryCardTile::tapped, [&tapped] { tapped = true; });
-    usedTile.resize(700, 220);
-    usedTile.show();
-    QTest::mouseClick(&usedTile, Qt::LeftButton, {}, QPoint(200, 60));
-    EXPECT_FALSE(tapped) << "a used card does not answer a tap";
-    EXPECT_EQ(usedTile.findChild<QWidget*>(QStringLiteral("revealChip")), nullptr);
-    EXPECT_EQ(usedTile.findChild<QWidget*>(QStringLiteral("cardMenuButton")), nullptr);
-
     Json driverCard = cardJson("6");
     driverCard["cardType"] = "delivery";
     driverCard["originalCardType"] = "subscription";
-    const VirtualCard unused = VirtualCard::fromMap(driverCard);
-    InventoryCardTile tile(unused, true, inventory_rules::menuEntries(unused, true, true, false), texts);
-    QObject::connect(&tile, &InventoryCardTile::tapped, [&tapped] { tapped = true; });
-    tile.resize(420, 400);
-    tile.show();
-    test::drainEvents();
-    EXPECT_TRUE(tile.isStacked());
-    QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(200, 150));
-    EXPECT_TRUE(tapped);
-    EXPECT_NE(tile.findChild<QWidget*>(QStringLiteral("revealedBadge")), nullptr);
-    auto* note = tile.findChild<QLabel*>(QStringLiteral("driverNote"));
-    ASSERT_NE(note, nullptr);
-    EXPECT_TRUE(note->text().contains(texts.tr(QStringLiteral("shared.balance_card_label")))) << note->text().toStdString();
-    EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("kindBadge"))->text(), texts.tr(QStringLiteral("shared.delivery_card_label")));
-    test::saveScreenshot(&tile, QStringLiteral("inventory_tile_stacked_en"));
+    VirtualCard used = VirtualCard::fromMap(cardJson("5", "used"));
+    used.usedBy = QStringLiteral("lina");
+    struct Case {
+        const char* name;
+        VirtualCard card;
+        bool revealed;
+        QString chip;
+        QStringList inLines; // each found in one of the card's lines
+    };
+    const QList<Case> cases{
+        {"used", used, false, QStringLiteral("Used"), {QStringLiteral("705"), QStringLiteral("lina")}},
+        {"unused", VirtualCard::fromMap(cardJson("7")), false, QStringLiteral("Tap to reveal card"), {QStringLiteral("707"), QStringLiteral("sam")}},
+        {"revealed delivery for a driver", VirtualCard::fromMap(driverCard), true, QStringLiteral("Card revealed"),
+         {texts.tr(QStringLiteral("shared.delivery_card_label")), texts.tr(QStringLiteral("shared.balance_card_label")), QStringLiteral("Revealed")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListRow row = inventory_rows::cardRow(c.card, c.revealed, texts);
+        EXPECT_EQ(row.card.chip, c.chip);
+        EXPECT_EQ(row.card.title, inventory_rules::headline(c.card, texts));
+        const QString lines = stripIsolates(row.card.lines.join(QLatin1Char('\n')));
+        for (const QString& part : c.inLines)
+            EXPECT_TRUE(lines.contains(part)) << part.toStdString() << " in " << lines.toStdString();
+        EXPECT_EQ(row.cells.size(), inventory_rows::columns(texts).size());
+    }
 
     OfflineCardOverview overview;
     overview.cachedCount = 4;

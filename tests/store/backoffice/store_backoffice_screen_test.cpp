@@ -431,20 +431,28 @@ TEST_F(StoreBackOfficeTest, ThePendingPageDeletesOneWithoutSyncAndAllWithSync)
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() && navigator.currentPage()->objectName() == "pendingSyncPage"; }));
     QWidget* page = navigator.currentPage();
     drainEvents();
+    RecordList* list = shownRecordList(page, QStringLiteral("pendingOperationList"));
+    ASSERT_NE(list, nullptr);
     QStringList titles;
-    for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("pendingOperationTitle")))
-        titles.append(label->text());
+    for (int row = 0; row < list->shownCount(); ++row)
+        titles.append(list->shownRow(row)->card.title);
     EXPECT_EQ(titles, (QStringList{"Account: Lina", "Pending sync operation"}));
     waitForTransition();
     saveScreenshot(&navigator, QStringLiteral("store_pending_en"), QSize(1100, 800));
 
     const int posts = int(server->requestsTo("POST", "/store-management/sync").size());
-    visible<QToolButton>(page, QStringLiteral("pendingOperationDelete"))->click();
+    QMenu* menu = openRowMenu(list, 0);
+    ASSERT_NE(menu, nullptr);
+    QAction* remove = menu->findChild<QAction*>(QStringLiteral("pendingOperationDelete"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    menu->close();
     ASSERT_TRUE(waitUntil([&] { return screen->pendingOperations().size() == 1u && !snacks.isEmpty(); }));
     drainEvents();
     EXPECT_EQ(snacks, QStringList{"Pending operation deleted."});
     EXPECT_EQ(int(server->requestsTo("POST", "/store-management/sync").size()), posts) << "deleting one does not synchronise";
-    EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("pendingOperationTile")).size(), 1);
+    EXPECT_EQ(shownRecordList(page, QStringLiteral("pendingOperationList")), list) << "the same list, its row removed";
+    EXPECT_EQ(list->shownCount(), 1);
 
     const int downloads = snapshotDownloads();
     visible<PelveraButton>(page, QStringLiteral("pendingClearAll"))->click();
@@ -540,14 +548,12 @@ TEST_F(StoreBackOfficeTest, PaymentMethodsSaveTheShownOrder)
     ErrorHooks::detach(screen->managePaymentMethods());
     store_screen::StoreFormPage* form = waitForForm();
     ASSERT_NE(form, nullptr);
+    RecordList* list = shownRecordList(form, QStringLiteral("paymentMethodList"));
+    ASSERT_NE(list, nullptr);
     for (int step = 0; step < 2; ++step) {
-        QList<PelveraButton*> ups;
-        for (PelveraButton* button : form->findChildren<PelveraButton*>(QStringLiteral("paymentMethodUp")))
-            if (button->isVisibleTo(form))
-                ups.append(button);
-        ASSERT_EQ(ups.size(), 3);
-        EXPECT_FALSE(ups[0]->hasOnPressed()) << "the first card moves no higher";
-        ups[2 - step]->click();
+        ASSERT_EQ(list->shownCount(), 3);
+        EXPECT_FALSE(runRowAction(list, 0, QStringLiteral("paymentMethodUp"))) << "the first card moves no higher";
+        ASSERT_TRUE(runRowAction(list, 2 - step, QStringLiteral("paymentMethodUp")));
         drainEvents();
     }
     saveForm(form);
@@ -646,13 +652,14 @@ TEST_F(StoreBackOfficeTest, AMethodAddedAndDeletedBeforeSavingQueuesNothingOfIts
     ErrorHooks::detach(screen->managePaymentMethods());
     store_screen::StoreFormPage* form = waitForForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_FALSE(visible<PelveraButton>(form, QStringLiteral("paymentMethodDelete"))->hasOnPressed()) << "the only method stays";
+    RecordList* list = shownRecordList(form, QStringLiteral("paymentMethodList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(runRowAction(list, 0, QStringLiteral("paymentMethodDelete"))) << "the only method stays";
     visible<PelveraButton>(form, QStringLiteral("addPaymentMethodButton"))->click();
     const auto names = [&] {
         QStringList shown;
-        for (QLabel* label : form->findChildren<QLabel*>(QStringLiteral("paymentMethodName")))
-            if (label->isVisibleTo(form))
-                shown.append(label->text());
+        for (int row = 0; row < list->shownCount(); ++row)
+            shown.append(list->shownRow(row)->card.title);
         return shown;
     };
     ASSERT_TRUE(waitUntil([&] { return names().size() == 2; }));
@@ -660,19 +667,15 @@ TEST_F(StoreBackOfficeTest, AMethodAddedAndDeletedBeforeSavingQueuesNothingOfIts
     EXPECT_EQ(titles, QStringList{"Add payment method"});
 
     // Hiding Cash leaves Wallet active; deleting Wallet then leaves nothing active to save.
-    visible<QCheckBox>(form, QStringLiteral("paymentMethodSwitch"))->click();
+    ASSERT_TRUE(runRowAction(list, 0, QStringLiteral("paymentMethodSwitch")));
     drainEvents();
+    EXPECT_EQ(list->shownRow(0)->card.chip, QStringLiteral("Temporarily hidden"));
     EXPECT_TRUE(form->saveButton()->hasOnPressed());
-    QList<PelveraButton*> deletes;
-    for (PelveraButton* button : form->findChildren<PelveraButton*>(QStringLiteral("paymentMethodDelete")))
-        if (button->isVisibleTo(form))
-            deletes.append(button);
-    ASSERT_EQ(deletes.size(), 2);
-    deletes[1]->click();
+    ASSERT_TRUE(runRowAction(list, 1, QStringLiteral("paymentMethodDelete")));
     drainEvents();
     EXPECT_EQ(names(), QStringList{"Cash"});
     EXPECT_FALSE(form->saveButton()->hasOnPressed()) << "no method active";
-    visible<QCheckBox>(form, QStringLiteral("paymentMethodSwitch"))->click();
+    ASSERT_TRUE(runRowAction(list, 0, QStringLiteral("paymentMethodSwitch")));
     drainEvents();
     saveForm(form);
     const Json queue = waitForQueue(1);
