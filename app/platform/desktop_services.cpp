@@ -203,6 +203,19 @@ public:
         wake.notify_one();
     }
 
+    // After a write of this instance that left the log `end` bytes long and added at most `added`:
+    // the log's file is made longer ahead of the next writes when they would run past it.
+    void keepAhead(qint64 end, qint64 added, qint64 bound)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!plan.askAhead(end, added, bound))
+                return;
+            startWorker();
+        }
+        wake.notify_one();
+    }
+
     void setCutPast(qint64 bytes)
     {
         std::lock_guard lock(mutex);
@@ -333,6 +346,19 @@ private:
                     wake.wait(lock, asked);
                 if (plan.stopped())
                     break;
+                if (const std::optional<qint64> to = plan.takeAhead()) {
+                    // This instance's writes are held meanwhile: they wait here rather than in
+                    // SQLite's busy wait, which sleeps a millisecond and more.
+                    plan.holdWrites(true);
+                    quiet.wait(lock, [this] { return plan.noWriteUnderWay(); });
+                    lock.unlock();
+                    if (open)
+                        lengthenLog(handle, *to);
+                    lock.lock();
+                    plan.holdWrites(false);
+                    writable.notify_all();
+                    continue;
+                }
                 const std::optional<LogCopyPlan::Job> job = plan.takeJob(retriesLeft > 0);
                 if (!job)
                     continue;
@@ -342,9 +368,12 @@ private:
                 Copied result = open ? copy(handle, inLog, writtenBefore) : Copied::Failed;
                 const qint64 fileBytes = job->cut && result == Copied::Whole ? QFileInfo(logPath).size() : 0;
                 switch (LogCopyPlan::after(*job, result, fileBytes, inLog)) {
-                case LogCopyPlan::Then::Cut:
+                case LogCopyPlan::Then::Cut: {
                     QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                    const std::lock_guard cut(mutex);
+                    plan.fileCut();
                     break;
+                }
                 case LogCopyPlan::Then::StartAgain:
                     result = copyRestAndStartAgain(handle, inLog, writtenBefore);
                     break;
@@ -393,6 +422,28 @@ private:
         }
         writable.notify_all();
         return result;
+    }
+
+    // Makes the log's file `bytes` long when it is shorter, through SQLite's own file of the log and
+    // its size hint, which only ever adds to the file's end. Holding the write lock: no connection of
+    // any instance writes to the log meanwhile, so nothing is added where a frame is being written.
+    // The added bytes lie past every frame of the log; a log read after a crash ends where its frames
+    // end. Failing (a full disk) costs only the speed it was for.
+    static void lengthenLog(QSqlDatabase& handle, qint64 bytes)
+    {
+        sqlite3* const connection = connectionOf(handle);
+        if (!connection || !QSqlQuery(handle).exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return;
+        sqlite3_file* log = nullptr;
+        if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
+            && log->pMethods) {
+            // The hint only acts with a step of growth set; this one rounds the length a little.
+            int step = 64 * 1024;
+            sqlite3_int64 length = bytes;
+            if (log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &step) == SQLITE_OK)
+                log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &length);
+        }
+        QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
     }
 
     // Starts the whole-copied log again, after the readers of other instances still in it (for
@@ -942,10 +993,14 @@ void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
 void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
 {
     bool copyNow = false;
+    qint64 logEnd = 0;
+    qint64 limit = 0;
     {
         std::lock_guard hold(counting);
         if (!followLog())
             logBytes += added;
+        logEnd = logBytes;
+        limit = logLimit;
         unsavedBytes += bytes;
         if (unsavedBytes >= checkpointEveryBytes) {
             unsavedBytes = 0;
@@ -954,6 +1009,7 @@ void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
     }
     if (copyNow)
         checkpointer->request();
+    checkpointer->keepAhead(logEnd, added, limit);
     // The pause is timed on the store's own thread; a destroyed store drops what was posted to it.
     if (QThread::currentThread() == owner)
         idle.start();
