@@ -254,7 +254,12 @@ public:
     void beginWrite(qint64 added)
     {
         std::unique_lock lock(mutex);
-        writable.wait(lock, [this] { return plan.writeMayBegin(); });
+        if (!plan.writeMayBegin()) {
+            plan.writeWaits(true);
+            writable.wait(lock, [this] { return plan.writeMayBegin(); });
+            plan.writeWaits(false);
+            quiet.notify_all();
+        }
         plan.writeBegins(added);
     }
     void endWrite(qint64 added)
@@ -347,16 +352,20 @@ private:
                 if (plan.stopped())
                     break;
                 if (const std::optional<qint64> to = plan.takeAhead()) {
-                    // This instance's writes are held meanwhile: they wait here rather than in
-                    // SQLite's busy wait, which sleeps a millisecond and more.
-                    plan.holdWrites(true);
-                    quiet.wait(lock, [this] { return plan.noWriteUnderWay(); });
-                    lock.unlock();
-                    if (open)
-                        lengthenLog(handle, *to);
-                    lock.lock();
-                    plan.holdWrites(false);
-                    writable.notify_all();
+                    // Step by step, this instance's writes held meanwhile: they wait here rather
+                    // than in SQLite's busy wait, which sleeps a millisecond and more, and those
+                    // that waited go ahead before the next step.
+                    bool more = open;
+                    while (more && !plan.stopped()) {
+                        plan.holdWrites(true);
+                        quiet.wait(lock, [this] { return plan.noWriteUnderWay(); });
+                        lock.unlock();
+                        more = lengthenLog(handle, *to, LogCopyPlan::aheadStepBytes);
+                        lock.lock();
+                        plan.holdWrites(false);
+                        writable.notify_all();
+                        quiet.wait(lock, [this] { return plan.noWriteWaits(); });
+                    }
                     continue;
                 }
                 const std::optional<LogCopyPlan::Job> job = plan.takeJob(retriesLeft > 0);
@@ -424,26 +433,30 @@ private:
         return result;
     }
 
-    // Makes the log's file `bytes` long when it is shorter, through SQLite's own file of the log and
-    // its size hint, which only ever adds to the file's end. Holding the write lock: no connection of
-    // any instance writes to the log meanwhile, so nothing is added where a frame is being written.
-    // The added bytes lie past every frame of the log; a log read after a crash ends where its frames
-    // end. Failing (a full disk) costs only the speed it was for.
-    static void lengthenLog(QSqlDatabase& handle, qint64 bytes)
+    // Makes the log's file longer by `step` at most, towards `bytes`, through SQLite's own file of
+    // the log and its size hint, which only ever adds to the file's end. Holding the write lock: no
+    // connection of any instance writes to the log meanwhile, so nothing is added where a frame is
+    // being written. The added bytes lie past every frame of the log; a log read after a crash ends
+    // where its frames end. True while the file is still shorter than `bytes`; failing (a full disk,
+    // another instance writing) costs only the speed it was for.
+    static bool lengthenLog(QSqlDatabase& handle, qint64 bytes, qint64 step)
     {
         sqlite3* const connection = connectionOf(handle);
         if (!connection || !QSqlQuery(handle).exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return;
+            return false;
+        bool shorter = false;
         sqlite3_file* log = nullptr;
+        sqlite3_int64 length = 0;
         if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
-            && log->pMethods) {
+            && log->pMethods && log->pMethods->xFileSize(log, &length) == SQLITE_OK && length < bytes) {
             // The hint only acts with a step of growth set; this one rounds the length a little.
-            int step = 64 * 1024;
-            sqlite3_int64 length = bytes;
-            if (log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &step) == SQLITE_OK)
-                log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &length);
+            int rounding = 64 * 1024;
+            sqlite3_int64 to = std::min<sqlite3_int64>(bytes, length + step);
+            shorter = log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &rounding) == SQLITE_OK
+                      && log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &to) == SQLITE_OK && to < bytes;
         }
         QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
+        return shorter;
     }
 
     // Starts the whole-copied log again, after the readers of other instances still in it (for

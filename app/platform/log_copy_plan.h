@@ -60,8 +60,13 @@ public:
 
     // ---- the writes of this instance ----
 
-    // A write may begin unless the thread holds the writes while it starts the log again.
+    // A write may begin unless the thread holds the writes while it starts the log again or makes
+    // its file longer.
     bool writeMayBegin() const { return !held || stopping; }
+    // Around a write's wait to begin: the thread lets the writes that wait go first before it holds
+    // them again.
+    void writeWaits(bool waits) { waitingWrites += waits ? 1 : -1; }
+    bool noWriteWaits() const { return waitingWrites == 0 || stopping; }
     // Around each write transaction, which adds at most `added` to the log.
     void writeBegins(qint64 added)
     {
@@ -84,6 +89,9 @@ public:
     // page it adds, which cost a redeem's two writes a third more than the same writes into a file
     // already that long. The thread makes the file longer ahead of them instead, by at least this.
     static constexpr qint64 aheadBytesAtLeast = 4 * 1024 * 1024;
+    // What the thread adds at a time, this instance's writes held meanwhile (a fifth of a
+    // millisecond's work): a write that comes waits for one such step at most.
+    static constexpr qint64 aheadStepBytes = 64 * 1024;
 
     // After a write that left the log `end` bytes long and added at most `added` to it: true when
     // the thread is to make the log's file longer, because two more writes like it would pass what
@@ -195,6 +203,7 @@ private:
     std::uint64_t rounds = 0;
     bool held = false;
     int writing = 0;
+    int waitingWrites = 0;
     // What this instance's writes added to the log at most, made and under way.
     qint64 writtenBytes = 0;
     qint64 addingBytes = 0;
