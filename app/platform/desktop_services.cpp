@@ -70,10 +70,12 @@ QAtomicInteger<quint64> nextConnection;
     throw PreferencesError(QStringLiteral("preferences %1 failed: %2").arg(what, error.text()).toStdString());
 }
 
-void run(QSqlQuery& query, const QString& what)
+// A statement of one key; what failed is only put into words when it failed (every write of a
+// value ran through the words before).
+void run(QSqlQuery& query, const char* what, const QString& key)
 {
     if (!query.exec())
-        fail(what, query.lastError());
+        fail(QStringLiteral("%1 of \"%2\"").arg(QLatin1String(what), key), query.lastError());
 }
 
 void run(QSqlDatabase& handle, const QString& statement)
@@ -113,7 +115,7 @@ void carryOver(QSqlDatabase& handle, QSettings& legacy)
             insert.bindValue(2, stringValue(value.toString()));
         }
         insert.bindValue(0, key);
-        run(insert, QStringLiteral("carry-over of \"%1\"").arg(key));
+        run(insert, "carry-over", key);
     }
 }
 
@@ -1077,7 +1079,7 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
         if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(bytes));
         on.seen.remove(key);
-        run(write, QStringLiteral("write of \"%1\"").arg(key));
+        run(write, "write", key);
         version = write.lastInsertId().toLongLong();
         write.finish();
     }
@@ -1115,7 +1117,7 @@ void SqlitePreferences::Database::erase(Statements& on, const QString& key)
         if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(0));
         on.seen.remove(key);
-        run(on.erase, QStringLiteral("removal of \"%1\"").arg(key));
+        run(on.erase, "removal", key);
         on.erase.finish();
     }
     if (!on.inTransaction) {
