@@ -1074,7 +1074,8 @@ qint64 framesLength(const QString& logPath)
 
 // A write into a log's file already long enough costs the file system less than one that makes it
 // longer: the store's thread makes it longer ahead of the writes, within the log's bound. What it
-// adds lies past the log's frames: after a crash every value written reads back, and the log goes on.
+// adds lies past the log's frames: after a crash every value written reads back, also when the log
+// is read again from its file, and the log goes on.
 TEST(SqlitePreferences, TheLogsFileIsMadeLongerAheadOfTheWritesAndACrashLosesNothing)
 {
     QTemporaryDir dir;
@@ -1087,6 +1088,10 @@ TEST(SqlitePreferences, TheLogsFileIsMadeLongerAheadOfTheWritesAndACrashLosesNot
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(writeAheadAndCrash(crashed), ::testing::ExitedWithCode(0), "");
     qunsetenv(crashFolder);
+    // Without the log's index, as after a power loss: the next open reads the log's file itself, to
+    // where its frames end.
+    ASSERT_TRUE(QFile::exists(crashed + "-wal"));
+    QFile::remove(crashed + "-shm");
     {
         SqlitePreferences reopened(crashed);
         for (int i = 0; i < 6; ++i)
