@@ -70,10 +70,12 @@ QAtomicInteger<quint64> nextConnection;
     throw PreferencesError(QStringLiteral("preferences %1 failed: %2").arg(what, error.text()).toStdString());
 }
 
-void run(QSqlQuery& query, const QString& what)
+// A statement of one key; what failed is only put into words when it failed (every write of a
+// value ran through the words before).
+void run(QSqlQuery& query, const char* what, const QString& key)
 {
     if (!query.exec())
-        fail(what, query.lastError());
+        fail(QStringLiteral("%1 of \"%2\"").arg(QLatin1String(what), key), query.lastError());
 }
 
 void run(QSqlDatabase& handle, const QString& statement)
@@ -113,7 +115,7 @@ void carryOver(QSqlDatabase& handle, QSettings& legacy)
             insert.bindValue(2, stringValue(value.toString()));
         }
         insert.bindValue(0, key);
-        run(insert, QStringLiteral("carry-over of \"%1\"").arg(key));
+        run(insert, "carry-over", key);
     }
 }
 
@@ -203,6 +205,19 @@ public:
         wake.notify_one();
     }
 
+    // After a write of this instance that left the log `end` bytes long and added at most `added`:
+    // the log's file is made longer ahead of the next writes when they would run past it.
+    void keepAhead(qint64 end, qint64 added, qint64 bound)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!plan.askAhead(end, added, bound))
+                return;
+            startWorker();
+        }
+        wake.notify_one();
+    }
+
     void setCutPast(qint64 bytes)
     {
         std::lock_guard lock(mutex);
@@ -241,7 +256,12 @@ public:
     void beginWrite(qint64 added)
     {
         std::unique_lock lock(mutex);
-        writable.wait(lock, [this] { return plan.writeMayBegin(); });
+        if (!plan.writeMayBegin()) {
+            plan.writeWaits(true);
+            writable.wait(lock, [this] { return plan.writeMayBegin(); });
+            plan.writeWaits(false);
+            quiet.notify_all();
+        }
         plan.writeBegins(added);
     }
     void endWrite(qint64 added)
@@ -333,6 +353,23 @@ private:
                     wake.wait(lock, asked);
                 if (plan.stopped())
                     break;
+                if (const std::optional<qint64> to = plan.takeAhead()) {
+                    // Step by step, this instance's writes held meanwhile: they wait here rather
+                    // than in SQLite's busy wait, which sleeps a millisecond and more, and those
+                    // that waited go ahead before the next step.
+                    bool more = open;
+                    while (more && !plan.stopped()) {
+                        plan.holdWrites(true);
+                        quiet.wait(lock, [this] { return plan.noWriteUnderWay(); });
+                        lock.unlock();
+                        more = lengthenLog(handle, *to, LogCopyPlan::aheadStepBytes);
+                        lock.lock();
+                        plan.holdWrites(false);
+                        writable.notify_all();
+                        quiet.wait(lock, [this] { return plan.noWriteWaits(); });
+                    }
+                    continue;
+                }
                 const std::optional<LogCopyPlan::Job> job = plan.takeJob(retriesLeft > 0);
                 if (!job)
                     continue;
@@ -342,9 +379,12 @@ private:
                 Copied result = open ? copy(handle, inLog, writtenBefore) : Copied::Failed;
                 const qint64 fileBytes = job->cut && result == Copied::Whole ? QFileInfo(logPath).size() : 0;
                 switch (LogCopyPlan::after(*job, result, fileBytes, inLog)) {
-                case LogCopyPlan::Then::Cut:
+                case LogCopyPlan::Then::Cut: {
                     QSqlQuery(handle).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                    const std::lock_guard cut(mutex);
+                    plan.fileCut();
                     break;
+                }
                 case LogCopyPlan::Then::StartAgain:
                     result = copyRestAndStartAgain(handle, inLog, writtenBefore);
                     break;
@@ -393,6 +433,32 @@ private:
         }
         writable.notify_all();
         return result;
+    }
+
+    // Makes the log's file longer by `step` at most, towards `bytes`, through SQLite's own file of
+    // the log and its size hint, which only ever adds to the file's end. Holding the write lock: no
+    // connection of any instance writes to the log meanwhile, so nothing is added where a frame is
+    // being written. The added bytes lie past every frame of the log; a log read after a crash ends
+    // where its frames end. True while the file is still shorter than `bytes`; failing (a full disk,
+    // another instance writing) costs only the speed it was for.
+    static bool lengthenLog(QSqlDatabase& handle, qint64 bytes, qint64 step)
+    {
+        sqlite3* const connection = connectionOf(handle);
+        if (!connection || !QSqlQuery(handle).exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        bool shorter = false;
+        sqlite3_file* log = nullptr;
+        sqlite3_int64 length = 0;
+        if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
+            && log->pMethods && log->pMethods->xFileSize(log, &length) == SQLITE_OK && length < bytes) {
+            // The hint only acts with a step of growth set; this one rounds the length a little.
+            int rounding = 64 * 1024;
+            sqlite3_int64 to = std::min<sqlite3_int64>(bytes, length + step);
+            shorter = log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &rounding) == SQLITE_OK
+                      && log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &to) == SQLITE_OK && to < bytes;
+        }
+        QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
+        return shorter;
     }
 
     // Starts the whole-copied log again, after the readers of other instances still in it (for
@@ -942,10 +1008,14 @@ void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
 void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
 {
     bool copyNow = false;
+    qint64 logEnd = 0;
+    qint64 limit = 0;
     {
         std::lock_guard hold(counting);
         if (!followLog())
             logBytes += added;
+        logEnd = logBytes;
+        limit = logLimit;
         unsavedBytes += bytes;
         if (unsavedBytes >= checkpointEveryBytes) {
             unsavedBytes = 0;
@@ -954,6 +1024,7 @@ void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
     }
     if (copyNow)
         checkpointer->request();
+    checkpointer->keepAhead(logEnd, added, limit);
     // The pause is timed on the store's own thread; a destroyed store drops what was posted to it.
     if (QThread::currentThread() == owner)
         idle.start();
@@ -1008,7 +1079,7 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
         if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(bytes));
         on.seen.remove(key);
-        run(write, QStringLiteral("write of \"%1\"").arg(key));
+        run(write, "write", key);
         version = write.lastInsertId().toLongLong();
         write.finish();
     }
@@ -1046,7 +1117,7 @@ void SqlitePreferences::Database::erase(Statements& on, const QString& key)
         if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(0));
         on.seen.remove(key);
-        run(on.erase, QStringLiteral("removal of \"%1\"").arg(key));
+        run(on.erase, "removal", key);
         on.erase.finish();
     }
     if (!on.inTransaction) {

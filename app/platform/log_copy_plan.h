@@ -7,6 +7,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -59,8 +60,13 @@ public:
 
     // ---- the writes of this instance ----
 
-    // A write may begin unless the thread holds the writes while it starts the log again.
+    // A write may begin unless the thread holds the writes while it starts the log again or makes
+    // its file longer.
     bool writeMayBegin() const { return !held || stopping; }
+    // Around a write's wait to begin: the thread lets the writes that wait go first before it holds
+    // them again.
+    void writeWaits(bool waits) { waitingWrites += waits ? 1 : -1; }
+    bool noWriteWaits() const { return waitingWrites == 0 || stopping; }
     // Around each write transaction, which adds at most `added` to the log.
     void writeBegins(qint64 added)
     {
@@ -77,6 +83,42 @@ public:
     // What this instance's writes added to the log at most, made.
     qint64 written() const { return writtenBytes; }
 
+    // ---- the log's file kept ahead of the writes ----
+
+    // A write that runs past the end of the log's file makes the file system find room for every
+    // page it adds, which cost a redeem's two writes a third more than the same writes into a file
+    // already that long. The thread makes the file longer ahead of them instead, by at least this.
+    static constexpr qint64 aheadBytesAtLeast = 4 * 1024 * 1024;
+    // What the thread adds at a time, this instance's writes held meanwhile (a fifth of a
+    // millisecond's work): a write that comes waits for one such step at most.
+    static constexpr qint64 aheadStepBytes = 64 * 1024;
+
+    // After a write that left the log `end` bytes long and added at most `added` to it: true when
+    // the thread is to make the log's file longer, because two more writes like it would pass what
+    // was asked so far. Never past `bound` when there is one (0: none), so the file stays within it.
+    bool askAhead(qint64 end, qint64 added, qint64 bound)
+    {
+        if (end + 2 * added <= aheadTo)
+            return false;
+        qint64 to = end + std::max(aheadBytesAtLeast, 4 * added);
+        if (bound > 0)
+            to = std::min(to, bound);
+        if (to <= std::max(aheadTo, end))
+            return false;
+        aheadTo = to;
+        aheadAsked = true;
+        return true;
+    }
+    // How long the thread is to make the log's file, once; none when nothing is asked.
+    std::optional<qint64> takeAhead()
+    {
+        if (!std::exchange(aheadAsked, false))
+            return std::nullopt;
+        return aheadTo;
+    }
+    // The log's file was cut: what was made ahead is gone.
+    void fileCut() { aheadTo = 0; }
+
     // ---- the thread ----
 
     // What the thread is to do next: a copy, whole (for the writes that wait on `ticket`) or asked
@@ -88,7 +130,7 @@ public:
         qint64 cutWhenPast = 0;
     };
     // Whether the thread has anything to wake for.
-    bool asked() const { return requested || wholeAsked > wholeDone || stopping; }
+    bool asked() const { return requested || wholeAsked > wholeDone || aheadAsked || stopping; }
     // The next copy, taken on (none while nothing is asked and no retry is due).
     std::optional<Job> takeJob(bool retryDue)
     {
@@ -161,9 +203,13 @@ private:
     std::uint64_t rounds = 0;
     bool held = false;
     int writing = 0;
+    int waitingWrites = 0;
     // What this instance's writes added to the log at most, made and under way.
     qint64 writtenBytes = 0;
     qint64 addingBytes = 0;
+    // How long the log's file was last asked to be made, and whether the thread is still to make it.
+    qint64 aheadTo = 0;
+    bool aheadAsked = false;
 };
 
 } // namespace pelvora::platform

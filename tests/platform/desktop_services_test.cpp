@@ -1006,6 +1006,119 @@ TEST(LogCopyPlan, WholeCopiesHeldWritesAndRetries)
     EXPECT_EQ(tries, LogCopyPlan::retriesAtMost);
 }
 
+// The log's file is made longer once two more writes like the last would pass what was asked,
+// by four such writes and at least the least step, never past the bound; a cut file is made again.
+TEST(LogCopyPlan, TheLogsFileIsMadeLongerAheadOfTheWritesWithinItsBound)
+{
+    constexpr qint64 step = LogCopyPlan::aheadBytesAtLeast;
+    constexpr qint64 mb = 1024 * 1024;
+    const struct {
+        const char* name;
+        qint64 askedBefore;
+        qint64 end;
+        qint64 added;
+        qint64 bound;
+        std::optional<qint64> to;
+    } cases[] = {
+        {"a fresh file, a small write", 0, 100, 10, 0, 100 + step},
+        {"a fresh file, a large write", 0, 2 * mb, 3 * mb, 0, 14 * mb},
+        {"room for two more writes", step, step - 20, 10, 0, std::nullopt},
+        {"no room for two more", step, step - 20, 11, 0, step - 20 + step},
+        {"within the bound", 0, 100, 10, 2 * mb, 2 * mb},
+        {"at the bound already", 2 * mb, 2 * mb - 10, 10, 2 * mb, std::nullopt},
+        {"past the bound", 0, 3 * mb, 10, 2 * mb, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCopyPlan plan(100);
+        if (c.askedBefore > 0) {
+            ASSERT_TRUE(plan.askAhead(0, c.askedBefore, c.askedBefore));
+            ASSERT_EQ(plan.takeAhead(), c.askedBefore);
+        }
+        EXPECT_EQ(plan.askAhead(c.end, c.added, c.bound), c.to.has_value());
+        EXPECT_EQ(plan.asked(), c.to.has_value());
+        EXPECT_EQ(plan.takeAhead(), c.to);
+        EXPECT_FALSE(plan.takeAhead().has_value()) << "taken once";
+    }
+    LogCopyPlan plan(100);
+    ASSERT_TRUE(plan.askAhead(100, 10, 0));
+    plan.takeAhead();
+    EXPECT_FALSE(plan.askAhead(100, 10, 0));
+    plan.fileCut();
+    EXPECT_TRUE(plan.askAhead(100, 10, 0)) << "after the file was cut";
+}
+
+namespace {
+
+// The length of the log's frames since its last start, as SQLite lays it out.
+qint64 framesLength(const QString& logPath)
+{
+    return logPath.isEmpty() ? 0 : 32 + qint64(logFramesOf(logPath).frames.size()) * (16384 + 24);
+}
+
+// In a child process: writes values until the store's thread has made the log's file longer than
+// its frames, then ends as a crash would, the log neither copied nor closed.
+[[noreturn]] void writeAheadAndCrash(const QString& file)
+{
+    pelvora::Clock::set(pelvora::Clock::now());
+    auto* preferences = new SqlitePreferences(file);
+    for (int i = 0; i < 6; ++i)
+        preferences->setString(QStringLiteral("value_%1").arg(i), QString(300'000, QChar('a' + i)));
+    const QString log = file + "-wal";
+    const bool ahead = pelvora::test::waitUntil([&] { return QFileInfo(log).size() > framesLength(log); });
+    std::fflush(stderr);
+    std::_Exit(ahead ? 0 : 3);
+}
+
+} // namespace
+
+// A write into a log's file already long enough costs the file system less than one that makes it
+// longer: the store's thread makes it longer ahead of the writes, within the log's bound. What it
+// adds lies past the log's frames: after a crash every value written reads back, also when the log
+// is read again from its file, and the log goes on.
+TEST(SqlitePreferences, TheLogsFileIsMadeLongerAheadOfTheWritesAndACrashLosesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The crashing child runs this test again from its start: it is told the parent's folder.
+    constexpr const char* crashFolder = "PELVORA_TEST_CRASH_FOLDER";
+    const QString folder = qEnvironmentVariableIsSet(crashFolder) ? qEnvironmentVariable(crashFolder) : dir.path();
+    const QString crashed = folder + QStringLiteral("/crashed.sqlite");
+    qputenv(crashFolder, QFile::encodeName(folder));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(writeAheadAndCrash(crashed), ::testing::ExitedWithCode(0), "");
+    qunsetenv(crashFolder);
+    // Without the log's index, as after a power loss: the next open reads the log's file itself, to
+    // where its frames end.
+    ASSERT_TRUE(QFile::exists(crashed + "-wal"));
+    QFile::remove(crashed + "-shm");
+    {
+        SqlitePreferences reopened(crashed);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(reopened.getString(QStringLiteral("value_%1").arg(i)).value_or("").size(), 300'000) << i;
+        EXPECT_EQ(reopened.getString("value_5"), QString(300'000, QChar('f')));
+        reopened.setString("language", "ar");
+    }
+    EXPECT_EQ(SqlitePreferences(crashed).getString("language"), QString("ar"));
+
+    const QString file = dir.filePath("prefs.sqlite");
+    const QString log = file + "-wal";
+    pelvora::Clock::set(pelvora::Clock::now());
+    {
+        constexpr qint64 limit = 8 * 1024 * 1024;
+        SqlitePreferences preferences(file);
+        preferences.setLogLimitForTesting(limit);
+        qint64 largest = 0;
+        for (int i = 0; i < 20; ++i) {
+            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 2), QString(1'000'000, QChar('a' + i)));
+            largest = std::max(largest, QFileInfo(log).size());
+        }
+        EXPECT_LE(largest, limit);
+        EXPECT_TRUE(pelvora::test::waitUntil([&] { return QFileInfo(log).size() > framesLength(log); }));
+    }
+    pelvora::Clock::reset();
+}
+
 TEST(SqlitePreferences, TheOldSettingsFileIsCarriedOverOnce)
 {
     QTemporaryDir dir;
