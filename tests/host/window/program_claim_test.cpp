@@ -20,18 +20,6 @@ namespace {
 
 const std::string kTitle = "Pelvora | بيلفورا";
 
-bool waitFor(const std::function<bool()>& condition, int capMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > capMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 QString programFolderOf(const QTemporaryDir& home) { return home.path() + "/config/Pelvora"; }
 
 // The stores' files of a data folder with a hash of their bytes. SQLite's shared-memory index is
