@@ -2,13 +2,17 @@
 // much memory it holds once idle, on a private X server with the real application library; every
 // start with a fresh data folder, as on a first start. Its floor: an empty QMainWindow program
 // (bare_window) started and waited for the same way, in turn with it. Goal: the window shown
-// within 1 s; the ratio to the floor is the program's own share.
+// within 1 s; the ratio to the floor is the program's own share. Beside it, what taking the data
+// folder's lock costs the start, against the lock file Qt writes and syncs to disk.
+#include "app/platform/file_lock.h"
 #include "bench/bench_summary.h"
 #include "host/window/x11_session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -123,8 +127,57 @@ void PairedStartup(benchmark::State& state)
 }
 BENCHMARK(PairedStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// The folder's lock taken and let go, on a folder of its own on the disk the data lives on (the
+// build folder, not a memory file system), in turn with QLockFile's, which writes the file and
+// syncs it.
+void FolderLock(benchmark::State& state)
+{
+    QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/lock-bench-XXXXXX"));
+    if (!folder.isValid()) {
+        state.SkipWithError("no folder for the lock");
+        return;
+    }
+    const QString path = folder.filePath(QStringLiteral("pelvora.lock"));
+    pelvora::bench::IterationTimes ours, qt;
+    const auto timed = [](auto&& step) {
+        const auto start = pelvora::bench::SteadyClock::now();
+        step();
+        return pelvora::bench::millis(pelvora::bench::SteadyClock::now() - start);
+    };
+    for (auto _ : state) {
+        bool taken = false;
+        const double lockMs = timed([&] {
+            pelvora::platform::FileLock lock(QFile::encodeName(path).toStdString());
+            taken = lock.tryLock();
+        });
+        bool qtTaken = false;
+        const double qtMs = timed([&] {
+            QLockFile lock(path + QStringLiteral(".qt"));
+            lock.setStaleLockTime(0);
+            qtTaken = lock.tryLock(0);
+        });
+        if (!taken || !qtTaken) {
+            state.SkipWithError("a lock was not taken");
+            return;
+        }
+        state.SetIterationTime(lockMs / 1000);
+        ours.add(lockMs);
+        qt.add(qtMs);
+    }
+    ours.report(state, "lock");
+    qt.report(state, "qlockfile");
+}
+BENCHMARK(FolderLock)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 void printSummary(const pelvora::bench::SummaryReporter& reporter)
 {
+    if (const auto run = reporter.find("FolderLock")) {
+        std::printf("the data folder's lock taken and let go: median %.3f ms, slowest %.3f ms; QLockFile's: median "
+                    "%.3f ms, slowest %.3f ms\n",
+                    run->counter("lock_median_ms"), run->counter("lock_worst_ms"), run->counter("qlockfile_median_ms"),
+                    run->counter("qlockfile_worst_ms"));
+        pelvora::bench::goalAtMost(run->counter("lock_worst_ms"), 2, "the data folder's lock, slowest in ms");
+    }
     if (const auto run = reporter.find("PairedStartup")) {
         const double bareMedian = run->counter("bare_median_ms");
         std::printf("start-up until the window is shown: %.0f ms, median %.0f ms, slowest %.0f ms (idle %.0f MB);\n"

@@ -44,7 +44,7 @@ void bringToFront(QWidget& window)
 
 int main(int argc, char** argv)
 {
-    // Before the application is loaded, which reads its stores as it starts; taken while Qt starts.
+    // Before the application is loaded, which reads its stores as it starts.
     const QString folder = pelvora::host::dataFolder();
     pelvora::host::DataFolderClaim claim(folder);
 
@@ -59,8 +59,8 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (const std::string& argument : project.entryPointArguments)
         arguments.append(QString::fromStdString(argument));
-    // Settled as late as it may be, once the library is loaded: the lock's write to disk goes on
-    // beside everything before.
+    // Settled once the library is loaded, right before it reads anything: a later start that must
+    // hand over waits for the running program's answer only then.
     std::optional<pelvora::host::DataFolderClaim::Outcome> outcome;
     project.mayEnter = [&] {
         outcome = claim.settle(arguments);

@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLocale>
@@ -22,7 +23,15 @@ constexpr char kAnswered = '1';
 // A later start sends a few arguments; anything larger is not one.
 constexpr qint64 kLargestHandOver = 1 << 20;
 
-QString lockPath(const QString& folder) { return folder + QStringLiteral("/pelvora.lock"); }
+std::filesystem::path lockPath(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/pelvora.lock");
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toStdWString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
 
 // The language code the program stored ("ar" or "en"), read through a read-only connection that
 // gives up at once where the file is busy or absent.
@@ -118,26 +127,19 @@ QString alreadyRunningMessage(const QString& folder)
 
 DataFolderClaim::DataFolderClaim(const QString& folder) : folder(folder), lock(lockPath(folder))
 {
-    // Never stale by age: a program may run for weeks. A lock whose process is gone is stale and
-    // taken over.
-    lock.setStaleLockTime(0);
-    firstTry = std::async(std::launch::async, [this] {
-        QDir().mkpath(this->folder);
-        return lock.tryLock(0);
-    });
+    QDir().mkpath(folder);
+    claimedAtOnce = lock.tryLock();
 }
 
 DataFolderClaim::~DataFolderClaim()
 {
-    if (firstTry.valid())
-        firstTry.wait();
     server.close();
     lock.unlock();
 }
 
 DataFolderClaim::Outcome DataFolderClaim::settle(const QStringList& arguments)
 {
-    if (firstTry.get())
+    if (claimedAtOnce)
         return Outcome::claimed;
     const QString name = programServerName(folder);
     const QDeadlineTimer deadline(answerLimit);
@@ -152,7 +154,7 @@ DataFolderClaim::Outcome DataFolderClaim::settle(const QStringList& arguments)
         }
         // The holder may still be starting (its door not open yet) or just ending (the lock free
         // at the next look): looked at again until the limit.
-        if (lock.tryLock(0))
+        if (lock.tryLock())
             return Outcome::claimed;
         if (deadline.hasExpired())
             return Outcome::notAnswering;

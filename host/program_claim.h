@@ -4,15 +4,15 @@
 // were built for one writer of a user: the program takes a lock on its data folder before anything
 // is read, and a later start on the same folder hands its arguments to the program that holds it
 // and ends.
+#include "app/platform/file_lock.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <functional>
-#include <future>
 
 namespace pelvora::host {
 
@@ -38,8 +38,8 @@ public:
 
     static constexpr std::chrono::milliseconds answerLimit{3000};
 
-    // Starts taking the lock on `folder` at once, on a thread of its own: writing the lock file
-    // to disk costs the start nothing while Qt starts beside it. Made before the application object.
+    // Tries the lock on `folder` at once (the operating system's: nothing is written to disk).
+    // Made before the application object.
     explicit DataFolderClaim(const QString& folder);
     ~DataFolderClaim() override;
 
@@ -55,8 +55,8 @@ private:
     void accept();
 
     QString folder;
-    QLockFile lock;
-    std::future<bool> firstTry;
+    platform::FileLock lock;
+    bool claimedAtOnce = false;
     QLocalServer server;
     std::function<void(const QStringList&)> laterStart;
 };

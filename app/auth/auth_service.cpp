@@ -19,8 +19,17 @@ namespace pelvora {
 
 AuthRequestException::AuthRequestException(QString message, bool deviceApprovalRequired, bool deviceApprovalPending,
                                            bool deviceSessionOtpRequired)
+    : AuthRequestException(ErrorMessageService::Wording{std::nullopt, std::move(message)}, deviceApprovalRequired,
+                           deviceApprovalPending, deviceSessionOtpRequired)
+{
+}
+
+AuthRequestException::AuthRequestException(ErrorMessageService::Wording wording, bool deviceApprovalRequired,
+                                           bool deviceApprovalPending, bool deviceSessionOtpRequired)
     : deviceApprovalRequired(deviceApprovalRequired), deviceApprovalPending(deviceApprovalPending),
-      deviceSessionOtpRequired(deviceSessionOtpRequired), text(std::move(message)), form(text.toStdString())
+      deviceSessionOtpRequired(deviceSessionOtpRequired), wording(std::move(wording)),
+      // The error texts read a keyed form back as its key and word it as it is shown.
+      form((this->wording.key ? ErrorMessageService::keyedForm(*this->wording.key) : this->wording.words).toStdString())
 {
 }
 
@@ -196,19 +205,17 @@ AuthRequestException AuthService::exceptionFromResponse(const HttpResponse& resp
     const std::optional<Json> parsed = json::parse(text.toUtf8());
     if (parsed && parsed->is_object()) {
         const QString message = textMember(*parsed, "message").value_or(QString());
-        return AuthRequestException(registrationMessage ? ErrorMessageService::sanitizeRegistration(message)
-                                                        : ErrorMessageService::sanitize(message),
+        return AuthRequestException(ErrorMessageService::wordingOfRefusal(message, registrationMessage),
                                     isTrue(*parsed, "deviceApprovalRequired"), isTrue(*parsed, "deviceApprovalPending"),
                                     isTrue(*parsed, "deviceSessionOtpRequired"));
     }
-    return AuthRequestException(messageFromBody(response, registrationMessage));
+    return AuthRequestException(ErrorMessageService::wordingOfResponseBody(text, registrationMessage));
 }
 
-QString AuthService::messageFromBody(const HttpResponse& response, bool registration)
+ApiException AuthService::errorFromBody(const HttpResponse& response, bool registration)
 {
-    const QString text = bodyText(response);
-    return registration ? ErrorMessageService::fromRegistrationResponseBody(text)
-                        : ErrorMessageService::fromResponseBody(text);
+    const ErrorMessageService::Wording wording = ErrorMessageService::wordingOfResponseBody(bodyText(response), registration);
+    return wording.key ? ApiException::ofKind(*wording.key) : ApiException(wording.words);
 }
 
 Json AuthService::decodeSuccessObject(const HttpResponse& response)
@@ -301,7 +308,7 @@ QCoro::Task<OtpRequestResult> AuthService::startRegistration(QString fullName, Q
 
     const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/register"), body);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, true));
+        throw errorFromBody(response, true);
     co_return OtpRequestResult::fromJson(decodeSuccessObject(response));
 }
 
@@ -325,7 +332,7 @@ QCoro::Task<Json> AuthService::registerAccount(RegistrationInput input)
 
     const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/register"), body);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, true));
+        throw errorFromBody(response, true);
     co_return decodeSuccessObject(response);
 }
 
@@ -337,7 +344,7 @@ QCoro::Task<PendingRegistrationLookupResult> AuthService::getPendingRegistration
     body["deviceId"] = utf8(deviceId);
     const HttpResponse response = co_await postWithFallback(http, QStringLiteral("auth/register/pending"), body);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, true));
+        throw errorFromBody(response, true);
     const Json decoded = decodeSuccessObject(response);
     PendingRegistrationLookupResult result;
     result.hasPendingRegistration = isTrue(decoded, "hasPendingRegistration");
@@ -360,7 +367,7 @@ QCoro::Task<OtpRequestResult> AuthService::requestPasswordResetOtp(QString ident
     const HttpResponse response =
         co_await sendToFirstAddress(http, "POST", QStringLiteral("auth/password-reset/request-otp"), body, std::nullopt);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, false));
+        throw errorFromBody(response, false);
     const Json decoded = decodeSuccessObject(response);
     OtpRequestResult result;
     result.message = textMember(decoded, "message");
@@ -380,7 +387,7 @@ QCoro::Task<void> AuthService::resetPassword(QString identifier, QString otpCode
     const HttpResponse response =
         co_await sendToFirstAddress(http, "POST", QStringLiteral("auth/password-reset/reset"), body, std::nullopt);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, false));
+        throw errorFromBody(response, false);
 }
 
 QCoro::Task<Json> AuthService::lookupAccountByIdentity(QString nationalId, QString birthDate, QString whatsapp,
@@ -395,7 +402,7 @@ QCoro::Task<Json> AuthService::lookupAccountByIdentity(QString nationalId, QStri
     const HttpResponse response =
         co_await sendToFirstAddress(http, "POST", QStringLiteral("auth/account-recovery/lookup"), body, std::nullopt);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, false));
+        throw errorFromBody(response, false);
     co_return decodeSuccessObject(response);
 }
 
@@ -410,7 +417,7 @@ QCoro::Task<void> AuthService::changePassword(QString currentPassword, QString n
     if (sent)
         SessionStore::captureRefreshedToken(response, sent);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, false));
+        throw errorFromBody(response, false);
 }
 
 QCoro::Task<Json> AuthService::updateProfile(ProfileUpdateInput input)
@@ -431,7 +438,7 @@ QCoro::Task<Json> AuthService::updateProfile(ProfileUpdateInput input)
     if (sent)
         SessionStore::captureRefreshedToken(response, sent);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, false));
+        throw errorFromBody(response, false);
     const Json decoded = decodeSuccessObject(response);
     const Json* user = json::find(decoded, "user");
     if (!user || !user->is_object())
@@ -447,7 +454,7 @@ QCoro::Task<void> AuthService::deleteAccount()
     const HttpResponse response =
         co_await sendToFirstAddress(http, "DELETE", QStringLiteral("auth/account"), std::nullopt, sent);
     if (response.statusCode >= 400)
-        throw ApiException(messageFromBody(response, false));
+        throw errorFromBody(response, false);
     co_await AuthService(*http).logout();
 }
 

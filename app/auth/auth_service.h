@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/api/api_exception.h"
 #include "app/api/endpoints/endpoint_types.h"
 #include "app/api/http_client.h"
 #include "app/auth/session_store.h"
 #include "app/base/json.h"
+#include "app/core/error_message_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -22,9 +24,13 @@ class AuthRequestException : public std::exception {
 public:
     explicit AuthRequestException(QString message, bool deviceApprovalRequired = false,
                                   bool deviceApprovalPending = false, bool deviceSessionOtpRequired = false);
+    // A refusal kept as the service's words or the key of the text that words it, worded when shown.
+    explicit AuthRequestException(ErrorMessageService::Wording wording, bool deviceApprovalRequired = false,
+                                  bool deviceApprovalPending = false, bool deviceSessionOtpRequired = false);
 
-    QString message() const { return text; }
-    QString toString() const { return text; }
+    // The words in the language of this moment.
+    QString message() const { return wording.text(); }
+    QString toString() const { return message(); }
     const char* what() const noexcept override { return form.c_str(); }
 
     bool deviceApprovalRequired = false;
@@ -37,7 +43,7 @@ public:
     static AuthRequestException deviceConfirmationRequired();
 
 private:
-    QString text;
+    ErrorMessageService::Wording wording;
     std::string form;
 };
 
@@ -148,7 +154,8 @@ private:
     static QCoro::Task<HttpResponse> sendToFirstAddress(HttpClient* client, QByteArray method, QString path,
                                                         std::optional<Json> body, std::optional<QString> token);
     static AuthRequestException exceptionFromResponse(const HttpResponse& response, bool registrationMessage = false);
-    static QString messageFromBody(const HttpResponse& response, bool registration);
+    // A plain refusal, kept unworded until it is shown.
+    static ApiException errorFromBody(const HttpResponse& response, bool registration);
     static Json decodeSuccessObject(const HttpResponse& response);
 
     static QCoro::Task<void> refreshCurrentUserInner(HttpClient* client);

@@ -80,38 +80,43 @@ std::optional<QString> ErrorMessageService::keyOfForm(const QString& text)
     return key;
 }
 
-QString ErrorMessageService::sanitize(const ErrorValue& error)
+QString ErrorMessageService::Wording::text() const { return key ? tr(*key) : words; }
+
+QString ErrorMessageService::sanitize(const ErrorValue& error) { return wordingOf(error).text(); }
+
+ErrorMessageService::Wording ErrorMessageService::wordingOf(const ErrorValue& error)
 {
+    const auto keyed = [](const QString& key) { return Wording{key, {}}; };
     const QString raw = error.text().trimmed();
     if (raw.isEmpty())
-        return tr(emptyInput);
+        return keyed(emptyInput);
     if (const std::optional<QString> key = keyOfForm(raw))
-        return tr(*key);
+        return keyed(*key);
     const QString lower = raw.toLower();
 
     if (containsAny(lower, {"هذا الجهاز غير معتمد", "device is not approved", "device not approved"}))
-        return tr(deviceNotApproved);
+        return keyed(deviceNotApproved);
     if (lower.contains(QStringLiteral("غير مصرح.")) || lower == QStringLiteral("غير مصرح")
         || looksLikeAuthenticationSessionError(lower) || containsAny(lower, {"401", "unauthorized"})
         || containsText(lower, tr(unauthorizedPattern)))
-        return tr(sessionGone);
+        return keyed(sessionGone);
     if (containsAny(lower, {"403", "forbidden", "not authorized", "not permitted"})
         || containsText(lower, tr(notPermittedPattern)))
-        return tr(permissionRefused);
+        return keyed(permissionRefused);
     if (containsAny(lower, {"timed out", "timeout", "err_connection_timed_out", "operation timed out"}))
-        return tr(timedOut);
+        return keyed(timedOut);
     if (containsAny(lower, {"failed host lookup", "connection refused", "connection reset", "connection closed",
                             "connection aborted", "connection terminated", "network is unreachable",
                             "network unreachable", "no address associated with hostname",
                             "software caused connection abort", "broken pipe", "httpexception", "handshakeexception",
                             "connection terminated during handshake", "clientexception", "xmlhttprequest error",
                             "net::err_", "socketexception", "failed to fetch"}))
-        return tr(connectionFailed);
+        return keyed(connectionFailed);
     if (containsAny(lower, {"websocket", "socket.io"}))
-        return tr(realtimeFailed);
+        return keyed(realtimeFailed);
     if (containsAny(lower, {"badpaddingexception", "bad_decrypt", "failed to unwrap key"})
         || (lower.contains(QStringLiteral("platformexception")) && lower.contains(QStringLiteral("read"))))
-        return tr(offlineDataUnreadable);
+        return keyed(offlineDataUnreadable);
 
     // Unicode white space ends an address, as it does for the service's own texts.
     static const QRegularExpression webAddress(QStringLiteral("https?://\\S+"),
@@ -130,10 +135,10 @@ QString ErrorMessageService::sanitize(const ErrorValue& error)
     cleaned = cleaned.trimmed();
 
     if (cleaned.isEmpty() || cleaned.startsWith(QLatin1String("<!DOCTYPE html")) || cleaned.startsWith(QLatin1String("<html")))
-        return tr(notUnderstood);
+        return keyed(notUnderstood);
     if (containsAny(cleaned.toLower(), {"typeerror", "stack", "payload"}))
-        return tr(technicalFailure);
-    return cleaned;
+        return keyed(technicalFailure);
+    return Wording{std::nullopt, cleaned};
 }
 
 QString ErrorMessageService::forUser(const ErrorValue& error)
@@ -141,12 +146,14 @@ QString ErrorMessageService::forUser(const ErrorValue& error)
     return normalizeMixedDirection(sanitize(error));
 }
 
-QString ErrorMessageService::sanitizeRegistration(const QString& text)
+QString ErrorMessageService::sanitizeRegistration(const QString& text) { return wordingOfRefusal(text, true).text(); }
+
+ErrorMessageService::Wording ErrorMessageService::wordingOfRefusal(const QString& message, bool registration)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return tr(registrationClosed);
-    return sanitize(trimmed);
+    const QString trimmed = message.trimmed();
+    if (registration && trimmed.isEmpty())
+        return Wording{registrationClosed, {}};
+    return wordingOf(trimmed);
 }
 
 namespace {
@@ -165,14 +172,16 @@ std::optional<QString> messageOf(const QString& body)
 
 } // namespace
 
-QString ErrorMessageService::fromResponseBody(const QString& body)
-{
-    return sanitize(messageOf(body).value_or(body));
-}
+QString ErrorMessageService::fromResponseBody(const QString& body) { return wordingOfResponseBody(body, false).text(); }
 
 QString ErrorMessageService::fromRegistrationResponseBody(const QString& body)
 {
-    return sanitizeRegistration(messageOf(body).value_or(body));
+    return wordingOfResponseBody(body, true).text();
+}
+
+ErrorMessageService::Wording ErrorMessageService::wordingOfResponseBody(const QString& body, bool registration)
+{
+    return wordingOfRefusal(messageOf(body).value_or(body), registration);
 }
 
 bool ErrorMessageService::isNetworkIssue(const ErrorValue& error)

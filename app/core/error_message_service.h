@@ -34,7 +34,18 @@ private:
 // Never fails.
 class ErrorMessageService {
 public:
+    // What sanitize() makes of a failure before it is worded: the key of the text that words it, or
+    // its own words, cleaned. Kept in an error so that it is worded when shown, in the language of
+    // that moment.
+    struct Wording {
+        std::optional<QString> key;
+        QString words;
+        // The text shown now.
+        QString text() const;
+    };
+
     static QString sanitize(const ErrorValue& error);
+    static Wording wordingOf(const ErrorValue& error);
     // The text form of a failure that has no words of its own, only the key of the text that words
     // it: sanitize() words it in the language of the moment it is shown, as it does a connection
     // failure, so an error kept on a screen follows a change of language.
@@ -49,6 +60,10 @@ public:
     // The "message" of a JSON object body when it has one, else the whole body.
     static QString fromResponseBody(const QString& body);
     static QString fromRegistrationResponseBody(const QString& body);
+    // What those word a refusal's message and its body with; a registration's blank refusal gets
+    // its own text.
+    static Wording wordingOfRefusal(const QString& message, bool registration);
+    static Wording wordingOfResponseBody(const QString& body, bool registration);
 
     static bool isNetworkIssue(const ErrorValue& error);
     static bool requiresFreshLogin(const ErrorValue& error);

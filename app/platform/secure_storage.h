@@ -23,6 +23,10 @@ public:
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
     // Deleting a missing entry succeeds.
     virtual QCoro::Task<void> remove(QString key) = 0;
+    // The program is closing: every operation still waiting for the keyring ends now with
+    // SecureStorageError and every later one fails at once, so that no caller is left suspended
+    // when the program ends. A store that never waits has nothing to end.
+    virtual void close() {}
 };
 
 } // namespace pelvora::platform

@@ -13,8 +13,15 @@
 #include "app/services/error_hooks.h"
 #include "app/shell/route_table.h"
 
+#include "app/api/http_client.h"
+
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <stdexcept>
 
 namespace pelvora::shell {
 
@@ -80,6 +87,66 @@ void installApplicationServices()
     PageScaffold::setShellChrome(std::move(chrome));
 }
 
+namespace {
+
+// The program is closing: work still waiting for the keyring or the service ends now, so that no
+// coroutine is left suspended, holding its frame, when the program ends.
+void endWorkInFlight()
+{
+    // Keyring operations still waiting end first, while the services their callers go on to use
+    // are still here.
+    try {
+        platform::Platform::secureStorage().close();
+    } catch (const std::logic_error&) {
+        // No keyring was ever installed: nothing waits for one.
+    }
+    // Then the requests: an aborted request ends at once with an error, and its caller, whose
+    // screen is gone, goes no further. A caller may try once more (another address, a renewed
+    // session), so the requests made meanwhile are aborted in turn.
+    QNetworkAccessManager& network = NetworkClientService::manager();
+    for (int round = 0; round < 8; ++round) {
+        bool aborted = false;
+        for (QNetworkReply* reply : network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+            if (reply->isRunning()) {
+                reply->abort();
+                aborted = true;
+            }
+        }
+        if (!aborted)
+            break;
+    }
+}
+
+// The program's root view: the application's root inside it, and the plugins' services installed
+// for as long as it lives. As it goes, the application's screens go first, so the work they left
+// waiting ends without reaching a screen; then that work ends, while the services it goes on to use
+// are still there; and the services go last, before the engine shuts down.
+class ProgramRoot : public QWidget {
+public:
+    explicit ProgramRoot(engine::PluginRegistry* plugins) : plugins(plugins), application(new AppRoot(this))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(application);
+        // Registration is a platform callback: its errors go to the dispatcher hook.
+        plugins->setListener(ErrorHooks::platformCallback<const engine::PluginService&>(&installPlatformService));
+    }
+
+    ~ProgramRoot() override
+    {
+        delete application;
+        plugins->setListener(nullptr);
+        endWorkInFlight();
+        platform::Platform::clear();
+    }
+
+private:
+    engine::PluginRegistry* plugins;
+    AppRoot* application;
+};
+
+} // namespace
+
 } // namespace pelvora::shell
 
 // The arguments reach the application and are not used by it.
@@ -87,17 +154,8 @@ extern "C" Q_DECL_EXPORT QWidget* pelvora_app_main(const pelvora::engine::AppSta
 {
     pelvora::platform::installDesktopServices();
     pelvora::shell::installApplicationServices();
-    QWidget* root = new pelvora::AppRoot;
-    if (pelvora::engine::PluginRegistry* plugins = start.plugins) {
-        // Registration is a platform callback: its errors go to the dispatcher hook.
-        plugins->setListener(
-            pelvora::ErrorHooks::platformCallback<const pelvora::engine::PluginService&>(&pelvora::shell::installPlatformService));
-        // The plugins' services belong to the program's engine: let go of every service with the
-        // root view, before the engine shuts down.
-        QObject::connect(root, &QObject::destroyed, [plugins] {
-            plugins->setListener(nullptr);
-            pelvora::platform::Platform::clear();
-        });
-    }
-    return root;
+    // The plugins' services belong to the program's engine: the root lets go of them as it goes.
+    if (pelvora::engine::PluginRegistry* plugins = start.plugins)
+        return new pelvora::shell::ProgramRoot(plugins);
+    return new pelvora::AppRoot;
 }

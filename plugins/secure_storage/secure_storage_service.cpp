@@ -1,10 +1,14 @@
 #include "plugins/secure_storage/secure_storage_service.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QLibrary>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include <coroutine>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace pelvora::plugins {
 namespace {
@@ -53,20 +57,88 @@ void dropSession()
 #endif
 }
 
-// Runs the job and waits for it. A job the keyring leaves unanswered is abandoned to delete itself
-// whenever it ends, and the caller gets an error instead of waiting for ever.
-QCoro::Task<bool> runJob(QKeychain::Job* job, std::chrono::milliseconds timeout)
-{
-    job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
-    co_return finished.has_value();
-}
+enum class JobEnd { finished, timedOut, closed };
+
+} // namespace
+
+struct SecureStorageService::Waits {
+    bool closed = false;
+    // Each open wait's way to end it early.
+    std::vector<std::function<void()>*> open;
+};
+
+namespace {
+
+// Waits for a job's end, for its time limit, or for the service's close, whichever comes first.
+// Written out rather than awaited on the job's signal alone: a close must be able to end it. The
+// compiler copies an awaiter, so its state is shared.
+class JobWait {
+public:
+    JobWait(QKeychain::Job* job, std::chrono::milliseconds timeout, std::shared_ptr<SecureStorageService::Waits> waits)
+        : state(std::make_shared<State>())
+    {
+        state->job = job;
+        state->limit = timeout;
+        state->waits = std::move(waits);
+    }
+
+    bool await_ready() const { return state->waits->closed; }
+
+    void await_suspend(std::coroutine_handle<> coroutine)
+    {
+        State* wait = state.get();
+        wait->waiting = coroutine;
+        wait->endEarly = [wait] { wait->end(JobEnd::closed); };
+        wait->waits->open.push_back(&wait->endEarly);
+        wait->finished = QObject::connect(wait->job, &QKeychain::Job::finished, wait->job,
+                                          [wait] { wait->end(JobEnd::finished); });
+        wait->timer.setSingleShot(true);
+        wait->timer.callOnTimeout([wait] { wait->end(JobEnd::timedOut); });
+        wait->timer.start(wait->limit);
+        wait->job->start();
+    }
+
+    JobEnd await_resume() const { return state->outcome; }
+
+private:
+    struct State {
+        void end(JobEnd how)
+        {
+            QObject::disconnect(finished);
+            timer.stop();
+            std::erase(waits->open, &endEarly);
+            outcome = how;
+            std::exchange(waiting, nullptr).resume();
+        }
+
+        QKeychain::Job* job = nullptr;
+        std::chrono::milliseconds limit{};
+        std::shared_ptr<SecureStorageService::Waits> waits;
+        std::coroutine_handle<> waiting;
+        std::function<void()> endEarly;
+        QMetaObject::Connection finished;
+        QTimer timer;
+        JobEnd outcome = JobEnd::closed;
+    };
+
+    std::shared_ptr<State> state;
+};
 
 } // namespace
 
 SecureStorageService::SecureStorageService(QString serviceName, std::chrono::milliseconds answerTimeout)
-    : service(std::move(serviceName)), timeout(answerTimeout)
+    : service(std::move(serviceName)), timeout(answerTimeout), waits(std::make_shared<Waits>())
 {
+}
+
+void SecureStorageService::close()
+{
+    // Each end resumes its caller, which may end or start other operations, or let go of this
+    // service: one at a time, on a state of its own.
+    const std::shared_ptr<Waits> ending = waits;
+    ending->closed = true;
+    while (!ending->open.empty())
+        (*ending->open.front())();
 }
 
 namespace {
@@ -103,15 +175,23 @@ const char* nameOf(Operation operation)
 }
 
 // The finished job; a job that met a session of a keyring since restarted is made once more in a
-// new session.
+// new session. A job left unanswered (its limit passed, or the program closing) is abandoned: it
+// deletes itself whenever it ends, and with the application at the latest.
 QCoro::Task<JobPtr> finishedJob(Operation operation, QString service, QString key, QString value,
-                                std::chrono::milliseconds timeout)
+                                std::chrono::milliseconds timeout, std::shared_ptr<SecureStorageService::Waits> waits)
 {
     for (int attempt = 0;; ++attempt) {
+        if (waits->closed)
+            throw failure(nameOf(operation), key, QStringLiteral("the program is closing"));
         JobPtr job = jobFor(operation, service, key, value);
-        if (!co_await runJob(job.get(), timeout)) {
-            job.release()->setAutoDelete(true);
-            throw failure(nameOf(operation), key, QStringLiteral("the keyring did not answer"));
+        const JobEnd end = co_await JobWait(job.get(), timeout, waits);
+        if (end != JobEnd::finished) {
+            QKeychain::Job* abandoned = job.release();
+            abandoned->setParent(QCoreApplication::instance());
+            abandoned->setAutoDelete(true);
+            throw failure(nameOf(operation), key,
+                          end == JobEnd::closed ? QStringLiteral("the program is closing")
+                                                : QStringLiteral("the keyring did not answer"));
         }
         if (attempt > 0 || !mayHaveLostSession(*job))
             co_return job;
@@ -123,7 +203,7 @@ QCoro::Task<JobPtr> finishedJob(Operation operation, QString service, QString ke
 
 QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key)
 {
-    JobPtr job = co_await finishedJob(Operation::Read, service, key, QString(), timeout);
+    JobPtr job = co_await finishedJob(Operation::Read, service, key, QString(), timeout, waits);
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
@@ -133,14 +213,14 @@ QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key)
 
 QCoro::Task<void> SecureStorageService::write(QString key, QString value)
 {
-    JobPtr job = co_await finishedJob(Operation::Write, service, key, std::move(value), timeout);
+    JobPtr job = co_await finishedJob(Operation::Write, service, key, std::move(value), timeout, waits);
     if (job->error() != QKeychain::NoError)
         throw failure("write", key, job->errorString());
 }
 
 QCoro::Task<void> SecureStorageService::remove(QString key)
 {
-    JobPtr job = co_await finishedJob(Operation::Delete, service, key, QString(), timeout);
+    JobPtr job = co_await finishedJob(Operation::Delete, service, key, QString(), timeout, waits);
     // Deleting what is not there is done already.
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw failure("delete", key, job->errorString());

@@ -3,6 +3,7 @@
 #include "app/platform/secure_storage.h"
 
 #include <chrono>
+#include <memory>
 
 namespace pelvora::plugins {
 
@@ -17,10 +18,16 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
+    void close() override;
+
+    // What the running operations share with the service: whether it is closed, and the waits
+    // still open. Shared, so an operation outlives a service that goes before it ends.
+    struct Waits;
 
 private:
     QString service;
     std::chrono::milliseconds timeout;
+    std::shared_ptr<Waits> waits;
 };
 
 } // namespace pelvora::plugins

@@ -4,6 +4,7 @@
 #include "app/core/error_message_service.h"
 #include "tests/api/service_test_fixture.h"
 #include "support/held_answer.h"
+#include "support/language_check.h"
 #include "support/time_limit.h"
 #include "support/wait.h"
 
@@ -234,6 +235,81 @@ TEST_F(AuthServiceTest, PlainRefusalsBecomeAFinishedMessage)
     } catch (const ApiException& error) {
         EXPECT_EQ(error.message(), ErrorMessageService::fromRegistrationResponseBody(QString()));
     }
+}
+
+// A refusal worded by the tables is worded when it is shown: after a switch of language it reads in
+// the new one, however it is shown; the service's own words stay its words.
+TEST_F(AuthServiceTest, ARefusalIsWordedInTheLanguageShownNotTheOneItCameIn)
+{
+    enum class Call { signIn, registrationCode, registration, passwordReset };
+    struct Case {
+        const char* name;
+        Call call;
+        FakeResponse answer;
+        std::optional<QString> key;
+        QString ownWords;
+    };
+    const Case cases[] = {
+        {"sign-in refused as unauthorised", Call::signIn, FakeResponse::json({{"message", "Unauthorized"}}, 401),
+         QStringLiteral("services_error_message_service.011"), {}},
+        {"sign-in refused with no body", Call::signIn, FakeResponse::jsonText("", 500),
+         QStringLiteral("services_error_message_service.001"), {}},
+        {"registration code refused with a blank message", Call::registrationCode,
+         FakeResponse::json({{"message", " "}, {"deviceApprovalRequired", true}}, 403),
+         QStringLiteral("services_error_message_service.012"), {}},
+        {"registration refused with no body", Call::registration, FakeResponse::jsonText("", 400),
+         QStringLiteral("services_error_message_service.012"), {}},
+        {"password reset refused with no body", Call::passwordReset, FakeResponse::jsonText("", 400),
+         QStringLiteral("services_error_message_service.001"), {}},
+        {"the service's own words", Call::passwordReset, FakeResponse::json({{"message", "Code expired"}}, 400),
+         std::nullopt, QStringLiteral("Code expired")},
+    };
+    const auto messageOf = [](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const AuthRequestException& refusal) {
+            return refusal.message();
+        } catch (const ApiException& refusal) {
+            return refusal.message();
+        } catch (...) {
+        }
+        return QStringLiteral("not a refusal");
+    };
+    AuthService auth;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::useLanguage("ar");
+        std::exception_ptr kept;
+        try {
+            switch (c.call) {
+            case Call::signIn:
+                server->on("POST", "/auth/login", c.answer);
+                await(auth.login("sam", "pw", ""));
+                break;
+            case Call::registrationCode:
+                server->on("POST", "/auth/request-otp", c.answer);
+                await(discardResult(auth.requestOtp("register", OtpRequestInput{})));
+                break;
+            case Call::registration:
+                server->on("POST", "/auth/register", c.answer);
+                await(discardResult(auth.startRegistration("Sam", "0599", "+970", std::nullopt)));
+                break;
+            case Call::passwordReset:
+                server->on("POST", "/auth/password-reset/reset", c.answer);
+                await(auth.resetPassword("sam", "1", "new"));
+                break;
+            }
+        } catch (...) {
+            kept = std::current_exception();
+        }
+        ASSERT_TRUE(kept) << "no refusal";
+        EXPECT_EQ(ErrorMessageService::sanitize(ErrorValue(kept)), c.key ? test::tableText(false, *c.key) : c.ownWords);
+        test::useLanguage("en");
+        const QString english = c.key ? test::tableText(true, *c.key) : c.ownWords;
+        EXPECT_EQ(ErrorMessageService::sanitize(ErrorValue(kept)), english);
+        EXPECT_EQ(messageOf(kept), english);
+    }
+    test::useLanguage("ar");
 }
 
 TEST_F(AuthServiceTest, ProfileUpdateReplacesTheUserAndTakesTheRotatedToken)

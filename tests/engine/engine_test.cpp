@@ -1,3 +1,4 @@
+#include "app/base/async.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/platform/platform.h"
@@ -62,6 +63,30 @@ public:
     QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
     QCoro::Task<void> write(QString, QString) override { co_return; }
     QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+// A keyring whose reads wait until it is closed; it counts the reads still waiting.
+class HeldStorage : public platform::SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        const Waiting counted(waiting);
+        co_await closing.wait();
+        throw platform::SecureStorageError("the keyring was closed");
+    }
+    QCoro::Task<void> write(QString, QString) override { co_return; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+    void close() override { closing.fire(); }
+
+    int waiting = 0;
+
+private:
+    struct Waiting {
+        explicit Waiting(int& count) : count(count) { ++count; }
+        ~Waiting() { --count; }
+        int& count;
+    };
+    detail::Event closing;
 };
 
 TEST(EngineProject, PathsUnderTheFolderAndNoEntryPoint)
@@ -210,6 +235,20 @@ TEST(ApplicationLibrary, InstallsThePluginsServicesUntilTheEngineShutsDown)
     controller.reset();
     EXPECT_THROW(platform::Platform::secureStorage(), std::logic_error);
     EXPECT_EQ(storage.use_count(), 1);
+}
+
+// The program closed while its first keyring reads wait: they end as the engine shuts down, and
+// every caller with them, rather than staying suspended after the program has ended.
+TEST(ApplicationLibrary, KeyringReadsStillWaitingEndWhenTheProgramCloses)
+{
+    const StartedApplication application;
+    auto controller = createViewController(1280, 720, projectFor(testingAppLibrary()));
+    ASSERT_TRUE(controller->engine());
+    auto storage = std::make_shared<HeldStorage>();
+    controller->engine()->registrarForPlugin("secure_storage").addService<platform::SecureStorage>(storage);
+    ASSERT_TRUE(test::waitUntil([&] { return storage->waiting > 0; })) << "no keyring read was made";
+    controller.reset();
+    EXPECT_EQ(storage->waiting, 0) << "a keyring read still waits";
 }
 
 TEST(ApplicationLibrary, TheProgramsPluginsAndTheDesktopServicesFillThePlatformRegistry)

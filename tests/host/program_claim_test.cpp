@@ -1,6 +1,7 @@
 #include "host/program_claim.h"
 
 #include "app/platform/desktop_services.h"
+#include "app/platform/file_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelvora::host {
 namespace {
@@ -55,6 +60,47 @@ TEST(ProgramClaim, TheAlreadyRunningMessageFollowsTheStoredLanguage)
         platform::SqlitePreferences(folder.filePath("pelvora.sqlite")).setString("app_locale_code", c.stored);
         EXPECT_TRUE(alreadyRunningMessage(folder.path()).startsWith(c.begins)) << c.stored.toStdString();
     }
+}
+
+// The folder's lock has one holder at a time, in this process or another, and is free again once
+// its holder lets go or is killed; the file stays in place.
+TEST(ProgramClaim, TheFolderLockHasOneHolderAndAKilledHolderLetsGo)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path file = QFile::encodeName(folder.filePath("pelvora.lock")).toStdString();
+    {
+        platform::FileLock first(file), second(file);
+        EXPECT_TRUE(first.tryLock());
+        EXPECT_TRUE(first.tryLock()) << "its own holder is refused";
+        EXPECT_FALSE(second.tryLock());
+        first.unlock();
+        EXPECT_TRUE(second.tryLock()) << "not free once let go";
+        EXPECT_FALSE(first.tryLock());
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("pelvora.lock")));
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // Made before the fork: the child only makes system calls.
+    platform::FileLock held(file);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char taken = held.tryLock() ? '1' : '0';
+        (void)!write(ready[1], &taken, 1);
+        for (;;)
+            pause();
+    }
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    EXPECT_EQ(taken, '1');
+    platform::FileLock mine(file);
+    EXPECT_FALSE(mine.tryLock()) << "another process's lock was taken";
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(mine.tryLock()) << "a killed holder's lock is not free";
 }
 
 } // namespace

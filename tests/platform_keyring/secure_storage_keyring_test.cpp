@@ -79,3 +79,26 @@ TEST_F(RealKeyring, EntriesOfAnotherServiceNameStayApart)
         FAIL() << error.what() << "\n" << keyringHint;
     }
 }
+
+// The program closing while an operation waits for the keyring: the wait ends with an error at
+// once, whatever the keyring does later, and what is asked after the close fails without a wait.
+TEST_F(RealKeyring, AClosedStoreEndsItsWaitsAndRefusesWhatFollows)
+{
+    SecureStorageService closing{QStringLiteral("pelvora-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    // Started and waiting: the keyring's answer comes through the event loop, not yet run.
+    QCoro::Task<std::optional<QString>> waiting = closing.read("session_token");
+    closing.close();
+    const auto failure = [](auto task) -> std::string {
+        try {
+            await(std::move(task));
+        } catch (const SecureStorageError& error) {
+            return error.what();
+        }
+        return "no error";
+    };
+    EXPECT_NE(failure(std::move(waiting)).find("closing"), std::string::npos);
+    EXPECT_NE(failure(closing.write("session_token", "late")).find("closing"), std::string::npos);
+    EXPECT_NE(failure(closing.remove("session_token")).find("closing"), std::string::npos);
+    // Another store goes on.
+    EXPECT_EQ(await(storage.read("never_written")), std::nullopt);
+}

@@ -1,5 +1,6 @@
 // The Windows host under Wine: windows made through Win32Window and HostWindow with the test
 // engine's view as their child, the title-bar theme, the resources and the start-up.
+#include "app/platform/file_lock.h"
 #include "engine/engine.h"
 #include "host/host_rules.h"
 #include "host/win32/host_window.h"
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,30 @@ void startUpWithoutEngineOrView()
     engine.failEngine = engine.failView = false;
 }
 
+// The data folder's lock: one holder at a time, free again once let go, and the file left in place.
+void folderLock()
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"pelvora-lock-\x0628";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / L"pelvora.lock";
+    {
+        platform::FileLock first(file);
+        platform::FileLock second(file);
+        CHECK(first.tryLock());
+        CHECK(first.tryLock());
+        CHECK(!second.tryLock());
+        first.unlock();
+        CHECK(!first.isLocked());
+        CHECK(second.tryLock());
+        CHECK(!first.tryLock());
+    }
+    CHECK(std::filesystem::exists(file));
+    platform::FileLock again(file);
+    CHECK(again.tryLock());
+    again.unlock();
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 
 int main()
@@ -329,6 +355,7 @@ int main()
     titleBarTheme();
     startUp();
     startUpWithoutEngineOrView();
+    folderLock();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -3,11 +3,29 @@
 // A test on a private X server of its own, with a client watching its windows.
 #include "x11_session.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace pelvora::test {
+
+// Waits until `condition` holds, looking every few milliseconds, for at most `capMs`; false when it
+// never held. The program runs in a process of its own, so there is no event loop to run here.
+inline bool waitFor(const std::function<bool()>& condition, int capMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > capMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 class PrivateDisplayTest : public ::testing::Test {
 protected:

@@ -3,9 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 
 namespace pelvora::test {
 namespace {
@@ -53,6 +55,81 @@ TEST_F(HostProgram, ShowsItsWindowAndEndsWithZeroWhenClosed)
 
     const auto mapped = client_->mappedTitles();
     EXPECT_NE(std::find(mapped.begin(), mapped.end(), kTitle), mapped.end()) << "its mapping was seen";
+
+    client_->requestClose(window->id);
+    ASSERT_TRUE(program_.waitForFinished(20000)) << "the program did not end after its window was closed";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+}
+
+// A session bus of its own on which the keyring is never there: asking for it starts a stand-in
+// that never takes the keyring's name, so every call to the keyring waits (until the bus gives up
+// starting it, long after any test). The stand-in notes that it was asked for.
+class HeldKeyringBus {
+public:
+    HeldKeyringBus()
+    {
+        QDir(folder.path()).mkpath("services");
+        const QString standIn = folder.filePath("keyring");
+        writeFile(standIn, "#!/bin/sh\necho $$ > '" + asked() + ".part' && mv '" + asked() + ".part' '" + asked()
+                               + "'\nexec sleep 300\n");
+        QFile::setPermissions(standIn, QFile::permissions(standIn) | QFileDevice::ExeOwner);
+        writeFile(folder.filePath("services/keyring.service"),
+                  "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" + standIn + "\n");
+        writeFile(folder.filePath("bus.conf"),
+                  "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
+                  "<listen>unix:path=" + folder.filePath("bus") + "</listen><servicedir>" + folder.filePath("services")
+                      + "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
+                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy><limit name=\"service_start_timeout\">600000</limit></busconfig>\n");
+        daemon.start("dbus-daemon", {"--nofork", "--nopidfile", "--config-file=" + folder.filePath("bus.conf")});
+    }
+
+    ~HeldKeyringBus()
+    {
+        QFile pid(asked());
+        if (pid.open(QIODevice::ReadOnly))
+            QProcess::execute("kill", {QString::fromLatin1(pid.readAll().trimmed())});
+        daemon.terminate();
+        daemon.waitForFinished(5000);
+    }
+
+    QString address() const { return "unix:path=" + folder.filePath("bus"); }
+    bool ready() const { return QFileInfo::exists(folder.filePath("bus")); }
+    // A keyring call has been made and waits.
+    bool askedFor() const { return QFileInfo::exists(asked()); }
+
+private:
+    QString asked() const { return folder.filePath("asked"); }
+
+    static void writeFile(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.toUtf8());
+    }
+
+    QTemporaryDir folder;
+    QProcess daemon;
+};
+
+// The program's window closed while its first keyring read waits: the close ends the read. The
+// program ends with 0; on the sanitised build a caller left suspended would be reported as a leak,
+// and that report sets the exit status.
+TEST_F(HostProgram, ClosedWhileAKeyringReadWaitsItEndsCleanly)
+{
+    HeldKeyringBus bus;
+    ASSERT_TRUE(waitFor([&] { return bus.ready(); })) << "the bus did not start";
+    QProcessEnvironment environment = program_.processEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    program_.setProcessEnvironment(environment);
+
+    program_.start(PELVORA_PROGRAM, {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    const auto window = client_->waitForWindow(kTitle, 30000);
+    ASSERT_TRUE(window) << "no window titled " << kTitle;
+    ASSERT_TRUE(waitFor([&] { return bus.askedFor(); })) << "the program never asked the keyring";
+    ASSERT_EQ(program_.state(), QProcess::Running);
 
     client_->requestClose(window->id);
     ASSERT_TRUE(program_.waitForFinished(20000)) << "the program did not end after its window was closed";

@@ -2,13 +2,12 @@
 #include "display_test.h"
 
 #include "app/platform/desktop_services.h"
+#include "app/platform/file_lock.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -20,18 +19,6 @@ namespace pelvora::test {
 namespace {
 
 const std::string kTitle = "Pelvora | بيلفورا";
-
-bool waitFor(const std::function<bool()>& condition, int capMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > capMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 QString programFolderOf(const QTemporaryDir& home) { return home.path() + "/config/Pelvora"; }
 
@@ -162,9 +149,6 @@ TEST_F(ProgramClaim, AStartWhoseRunningProgramDoesNotAnswerSaysSoInTheLanguageSe
         {"nothing stored, an English system", std::nullopt, "en_US.UTF-8", "Pelvora is already running"},
         {"Arabic chosen on an English system", QString("ar"), "en_US.UTF-8", "البرنامج يعمل بالفعل"},
     };
-    // The lock names the process that holds it, as the program's own lock does.
-    const QString testName = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir home;
@@ -176,10 +160,9 @@ TEST_F(ProgramClaim, AStartWhoseRunningProgramDoesNotAnswerSaysSoInTheLanguageSe
             running.emplace(folder + "/pelvora.sqlite");
             running->setString("app_locale_code", *c.stored);
         }
+        platform::FileLock held(QFile::encodeName(folder + "/pelvora.lock").toStdString());
+        ASSERT_TRUE(held.tryLock());
         const QMap<QString, QString> before = storedFiles(folder);
-        QLockFile held(folder + "/pelvora.lock");
-        held.setStaleLockTime(0);
-        ASSERT_TRUE(held.tryLock(0));
 
         QProcess& program = start(home, {}, "offscreen", c.system);
         ASSERT_TRUE(program.waitForFinished(30000));
@@ -189,7 +172,6 @@ TEST_F(ProgramClaim, AStartWhoseRunningProgramDoesNotAnswerSaysSoInTheLanguageSe
         held.unlock();
         EXPECT_EQ(storedFiles(folder), before);
     }
-    QCoreApplication::setApplicationName(testName);
 }
 
 } // namespace

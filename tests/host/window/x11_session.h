@@ -246,13 +246,6 @@ inline QProcessEnvironment programEnvironment(const QString& display, const QStr
     environment.insert("XDG_CONFIG_HOME", dataFolder + "/config");
     environment.insert("XDG_DATA_HOME", dataFolder + "/data");
     environment.insert("XDG_STATE_HOME", dataFolder + "/state");
-    // These tests close the program as a user would, as soon as its window is up, while its first
-    // reads of the keyring may still be in flight: the frames of those suspended reads are left at
-    // exit, which the leak checker would report as the program's exit status. The application's
-    // code is leak-checked by the suites that drive it in-process.
-    const QString sanitizer = environment.value("ASAN_OPTIONS");
-    if (!sanitizer.isEmpty())
-        environment.insert("ASAN_OPTIONS", sanitizer + ":detect_leaks=0");
     return environment;
 }
 
