@@ -107,6 +107,35 @@ protected:
     }
 };
 
+// Qt's own dialogs (print, page set-up, file, message boxes) keep Qt's look: the theme's rules are
+// written for the program's widgets, and a print dialog under them clipped its captions. Each
+// widget is told apart when it is first polished, before the style reads the rules for it: the
+// rules match only widgets marked as the program's.
+bool insideQtOwnDialog(const QWidget* widget)
+{
+    for (const QWidget* up = widget; up; up = up->parentWidget())
+        if (up->isWindow() && up->inherits("QDialog") && qstrcmp(up->metaObject()->className(), "QDialog") != 0
+            && up->metaObject()->className()[0] == 'Q')
+            return true;
+    return false;
+}
+
+class ThemedWidgets : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->property(AppTheme::themedProperty).isValid())
+            widget->setProperty(AppTheme::themedProperty, !insideQtOwnDialog(widget));
+        return false;
+    }
+};
+
 } // namespace
 
 QFont AppTheme::font(qreal pixelSize, int weight) { return fontAtScale(pixelSize, weight, appliedTextScale); }
@@ -141,42 +170,42 @@ QString AppTheme::lightThemeStyleSheet()
 {
     // Only what the toolkit's own widgets need; the design-system components paint themselves.
     return QStringLiteral(R"(
-QLineEdit, QTextEdit, QPlainTextEdit {
+QLineEdit[themed="true"], QTextEdit[themed="true"], QPlainTextEdit[themed="true"] {
     background: %1; color: %2; border: 1px solid %3; border-radius: 18px; padding: 10px 14px;
     selection-background-color: %4; selection-color: #ffffff;
 }
-QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 9px 13px; }
-QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] { border: 1px solid %5; }
-QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus { border: 2px solid %5; }
-QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %6; background: %7; }
-QPushButton[role="text"] {
+QLineEdit[themed="true"]:focus, QTextEdit[themed="true"]:focus, QPlainTextEdit[themed="true"]:focus { border: 2px solid %4; padding: 9px 13px; }
+QLineEdit[themed="true"][error="true"], QTextEdit[themed="true"][error="true"], QPlainTextEdit[themed="true"][error="true"] { border: 1px solid %5; }
+QLineEdit[themed="true"][error="true"]:focus, QTextEdit[themed="true"][error="true"]:focus, QPlainTextEdit[themed="true"][error="true"]:focus { border: 2px solid %5; }
+QLineEdit[themed="true"]:disabled, QTextEdit[themed="true"]:disabled, QPlainTextEdit[themed="true"]:disabled { color: %6; background: %7; }
+QPushButton[themed="true"][role="text"] {
     color: %8; background: transparent; border: 2px solid transparent; border-radius: 8px; min-height: 44px;
     padding: 0 12px; font-weight: 700; font-size: %11px; outline: none;
 }
-QPushButton[role="text"]:hover { background: %9; }
-QPushButton[role="text"]:focus { border: 2px solid %15; }
-QPushButton[role="text"]:disabled { color: %6; }
-QScrollArea { background: transparent; border: none; }
-QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }
-QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: %10; border-radius: 3px; min-height: 32px; }
-QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
-QScrollBar::handle:horizontal { background: %10; border-radius: 3px; min-width: 32px; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
-QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QPushButton[themed="true"][role="text"]:hover { background: %9; }
+QPushButton[themed="true"][role="text"]:focus { border: 2px solid %15; }
+QPushButton[themed="true"][role="text"]:disabled { color: %6; }
+QScrollArea[themed="true"] { background: transparent; border: none; }
+QScrollArea[themed="true"] > QWidget#qt_scrollarea_viewport, QScrollArea[themed="true"] > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }
+QScrollBar[themed="true"]:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar[themed="true"]::handle:vertical { background: %10; border-radius: 3px; min-height: 32px; }
+QScrollBar[themed="true"]:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar[themed="true"]::handle:horizontal { background: %10; border-radius: 3px; min-width: 32px; }
+QScrollBar[themed="true"]::add-line, QScrollBar[themed="true"]::sub-line { width: 0; height: 0; }
+QScrollBar[themed="true"]::add-page, QScrollBar[themed="true"]::sub-page { background: transparent; }
 QToolTip { %14 }
-QFrame[role="divider"] { background: %3; max-height: 1px; min-height: 1px; border: none; }
-QTabWidget::pane { border: none; border-top: 1px solid %7; }
-QTabBar { qproperty-drawBase: 0; }
-QTabBar::tab {
+QFrame[themed="true"][role="divider"] { background: %3; max-height: 1px; min-height: 1px; border: none; }
+QTabWidget[themed="true"]::pane { border: none; border-top: 1px solid %7; }
+QTabBar[themed="true"] { qproperty-drawBase: 0; }
+QTabBar[themed="true"]::tab {
     color: %6; background: transparent; border: 1px solid transparent; border-radius: 16px;
     padding: 10px 18px; margin: 4px 3px; font-weight: 600; font-size: %11px;
 }
-QTabBar::tab:selected {
+QTabBar[themed="true"]::tab:selected {
     color: %4; font-weight: 700; border: 1px solid %12;
     background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffffff, stop: 1 #f2fffc);
 }
-QTabBar::tab:pressed { background: %13; }
+QTabBar[themed="true"]::tab:pressed { background: %13; }
 )")
         .arg(hex(inputFill), hex(ink), hex(line), hex(primaryTeal), hex(danger), hex(mutedText), hex(softFill),
              hex(linkTeal), rgba(withAlpha(primaryTeal, 0.06)))
@@ -216,6 +245,12 @@ void AppTheme::applyLightTheme(QApplication& app)
     if (!app.findChild<QObject*>(tips, Qt::FindDirectChildrenOnly)) {
         auto* filter = new ThemedTooltips(&app);
         filter->setObjectName(tips);
+        app.installEventFilter(filter);
+    }
+    const QString widgets = QStringLiteral("themedWidgets");
+    if (!app.findChild<QObject*>(widgets, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new ThemedWidgets(&app);
+        filter->setObjectName(widgets);
         app.installEventFilter(filter);
     }
 }

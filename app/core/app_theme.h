@@ -91,8 +91,11 @@ public:
     static double textScale();
 
     // Installs the light theme on the application: fonts, palette, style and widget style sheet.
+    // Its rules match only the program's widgets, which carry `themedProperty` true from their first
+    // polish on; Qt's own dialogs (print, file, message boxes) carry it false and keep Qt's look.
     static void applyLightTheme(QApplication& app);
     static QString lightThemeStyleSheet();
+    static constexpr const char* themedProperty = "themed";
 
     // Width rules. The context's window decides; a widget without a window counts by its own width.
     static constexpr int phoneWidthLimit = 700;

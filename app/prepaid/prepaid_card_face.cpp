@@ -6,12 +6,13 @@
 #include "app/core/bidi_text.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/pelvera_logo.h"
+#include "app/core/widgets/rounded_surface.h"
+#include "app/core/widgets/tap_target.h"
 #include "app/prepaid/prepaid_card_payload.h"
 #include "app/prepaid/prepaid_cards_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -105,10 +106,12 @@ QString PrepaidCardFace::barcodeText(const Json& card)
 }
 
 PrepaidCardFace::PrepaidCardFace(const Content& content, const AppLocalizer& texts, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), tap(std::move(onTap)), large(content.large)
+    : QWidget(parent), tap(new TapTarget(this)), large(content.large)
 {
     setObjectName(QStringLiteral("prepaidCardFace"));
-    setCursor(Qt::PointingHandCursor);
+    // Shows or hides the number as a button would: by the pointer, or by Enter or Space once Tab has
+    // reached the face.
+    tap->setAction(std::move(onTap));
     const Measures m = measuresFor(content.large);
     const Json& card = content.card;
     const QString raw = prepaidResolvedRawCardNumber(card);
@@ -242,13 +245,9 @@ void PrepaidCardFace::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(dotsX, dotsY, m.dots, m.dots));
     painter.setBrush(AppTheme::withAlpha(kBadgeRed, 0.85));
     painter.drawEllipse(QRectF(dotsX + m.dots * 0.6, dotsY, m.dots, m.dots));
-}
-
-void PrepaidCardFace::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && tap)
-        tap();
-    QWidget::mouseReleaseEvent(event);
+    painter.setClipping(false);
+    if (tap->showsFocusRing())
+        paintFocusRing(painter, rect(), 24);
 }
 
 } // namespace pelvora

@@ -9,6 +9,7 @@
 namespace pelvora {
 
 class AppLocalizer;
+class TapTarget;
 
 // Black Code128 bars of a text on white; where Code128 cannot encode the text (Arabic in a
 // payload's label) it shows the faded reader icon instead, as a masked card does.
@@ -32,7 +33,7 @@ private:
 };
 
 // The bank-card-like face of one prepaid card: masked until revealed, then with its number and
-// a Code128 barcode. A tap runs `onTap` (the number's show/hide).
+// a Code128 barcode. A tap, or Enter or Space on the face, runs `onTap` (the number's show/hide).
 class PrepaidCardFace : public QWidget {
     Q_OBJECT
 
@@ -52,10 +53,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::function<void()> tap;
+    TapTarget* tap;
     bool large;
 };
 

@@ -426,7 +426,10 @@ QWidget* infoLine(const QString& label, const QString& value, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     QLabel* caption = AppTheme::label(label, {12.5, 600, AppTheme::mutedText, 0}, row);
+    // The captions of a card share one column; one longer than it ("Transfer destination") takes a
+    // second line rather than being cut.
     caption->setFixedWidth(120);
+    caption->setWordWrap(true);
     layout->addWidget(caption, 0, Qt::AlignTop);
     QLabel* shown = walletLabel(value.isEmpty() ? QStringLiteral("-") : isolate(value), {13.5, 700, AppTheme::ink, 0}, row);
     shown->setObjectName(QStringLiteral("infoValue"));

@@ -1,5 +1,6 @@
 // The print dialog opens whole: every caption, label and choice in it at least as large as it asks
 // to be, in both languages and at a larger text size, on the screen.
+#include "plugins/file_selector/file_selector_service.h"
 #include "plugins/printing/printing_service.h"
 
 #include "app/core/app_theme.h"
@@ -11,7 +12,12 @@
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -19,6 +25,9 @@
 #include <QStyle>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace pelvora::test {
 namespace {
@@ -97,6 +106,78 @@ TEST(PrintDialogSize, OpensWithNothingCutInBothLanguagesAtEitherTextSize)
         EXPECT_FALSE(await(std::move(printed)));
         deleteClosedDialogs();
     }
+}
+
+// The parts of `dialog` that the program's style sheet has rules for in its own widgets (buttons,
+// fields, tabs), each drawn now, by its class and text.
+QList<std::pair<QString, QImage>> themedKindsIn(QWidget* dialog)
+{
+    QList<std::pair<QString, QImage>> parts;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        // A field with the keyboard blinks its cursor.
+        if (!child->isVisible() || child->hasFocus())
+            continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(child))
+            text = button->text();
+        else if (auto* field = qobject_cast<QLineEdit*>(child))
+            text = field->text();
+        else if (!qobject_cast<QTabBar*>(child))
+            continue;
+        parts.append({QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(child->metaObject()->className()), text), child->grab().toImage()});
+    }
+    return parts;
+}
+
+// Qt's own dialogs, opened through the program's print and file paths, are drawn as Qt draws them
+// without the program's style sheet: each button, field and tab the same to the pixel.
+TEST(QtOwnDialogs, AreDrawnWithNoRuleOfTheProgramsStyleSheet)
+{
+    const DialogLanguage language("ar", 1.0);
+    struct Opened {
+        const char* name;
+        std::function<QWidget*()> open; // opens the dialog and returns it
+    };
+    plugins::PrintingService printing;
+    plugins::FileSelectorService files;
+    std::optional<QCoro::Task<bool>> printed;
+    std::optional<QCoro::Task<std::optional<platform::PickedFile>>> picked;
+    const Opened dialogs[] = {
+        {"print", [&]() -> QWidget* {
+             printed.emplace(printing.printPdf(onePagePdf()));
+             return waitForTopLevel<QPrintDialog>();
+         }},
+        {"file", [&]() -> QWidget* {
+             picked.emplace(files.pickFile({QStringLiteral("xlsx")}));
+             return waitForTopLevel<QFileDialog>();
+         }},
+    };
+    const QString sheet = qApp->styleSheet();
+    ASSERT_EQ(sheet, AppTheme::lightThemeStyleSheet()) << "the program's sheet is installed";
+    for (const Opened& opened : dialogs) {
+        SCOPED_TRACE(opened.name);
+        QWidget* dialog = opened.open();
+        ASSERT_NE(dialog, nullptr) << "no dialog opened";
+        drainEvents();
+        const QList<std::pair<QString, QImage>> themed = themedKindsIn(dialog);
+        ASSERT_FALSE(themed.isEmpty());
+        qApp->setStyleSheet(QString());
+        drainEvents();
+        const QList<std::pair<QString, QImage>> plain = themedKindsIn(dialog);
+        qApp->setStyleSheet(sheet);
+        drainEvents();
+        ASSERT_EQ(themed.size(), plain.size());
+        for (int i = 0; i < themed.size(); ++i) {
+            EXPECT_EQ(themed[i].first, plain[i].first);
+            EXPECT_TRUE(themed[i].second == plain[i].second) << themed[i].first.toStdString() << " is drawn otherwise under the program's sheet";
+        }
+        static_cast<QDialog*>(dialog)->reject();
+        drainEvents();
+        deleteClosedDialogs();
+    }
+    ASSERT_TRUE(printed && picked);
+    EXPECT_FALSE(await(std::move(*printed)));
+    EXPECT_FALSE(await(std::move(*picked)));
 }
 
 } // namespace

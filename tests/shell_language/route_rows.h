@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -48,6 +49,10 @@ struct RouteRow {
         std::function<bool(QWidget* page, bool english)> resultShown;
     };
     std::optional<Action> action{};
+    // Set where the row's answers hold no Arabic: then in English the page shows Arabic letters only
+    // in these texts (fixed Arabic by design). A caption written as a plain Arabic literal is neither
+    // a table's key nor an inline pair, and only this finds it.
+    std::optional<QStringList> arabicInEnglish{};
 };
 
 QList<RouteRow>& routeRows();

@@ -148,6 +148,20 @@ protected:
     }
 };
 
+// In English the page shows no Arabic letters but in `kept`.
+void expectOnlyKeptArabic(const QPointer<QWidget>& page, const QStringList& kept)
+{
+    using namespace std::chrono_literals;
+    QStringList arabic;
+    EXPECT_TRUE(waitUntil([&] {
+        if (!page)
+            return true;
+        arabic = withArabicLetters(shownTexts(page));
+        arabic.removeIf([&](const QString& text) { return kept.contains(text); });
+        return arabic.isEmpty();
+    }, 5s)) << "Arabic in English: " << arabic.join(QStringLiteral(" | ")).toStdString();
+}
+
 // Each route in the composed program: the screen and the page it pushed stay the same objects
 // through a change of language both ways, with what was typed, its cursor and the keyboard; nothing
 // is asked of the service because of the switch; an action started before the switches is sent once
@@ -203,6 +217,8 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
         ASSERT_TRUE(switchLanguage(to));
         if (!arabicInBothLanguages(row.route))
             expectNoLeftovers(shownPage, QLatin1String(to) == QLatin1String("en"));
+        if (row.arabicInEnglish && QLatin1String(to) == QLatin1String("en"))
+            expectOnlyKeptArabic(shownPage, *row.arabicInEnglish);
         ASSERT_TRUE(screen) << "the screen was deleted by the change of language";
         ASSERT_TRUE(page) << "the pushed page was deleted by the change of language";
         EXPECT_EQ(nav->currentPage(), shownPage.data()) << "the page shown is the one shown before";

@@ -2,10 +2,15 @@
 
 #include "wait.h"
 
+#include "app/core/app_theme.h"
+
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+
+#include <cmath>
 
 namespace pelvora::test {
 
@@ -65,6 +70,37 @@ void pressKey(QWidget* window, QKeyCombination key)
     if (QWidget* target = keyboardTarget(window))
         QTest::keyClick(target, key.key(), key.keyboardModifiers());
     drainEvents();
+}
+
+QWidget* tabTo(QWidget* window, const QString& name, int limit)
+{
+    const auto named = [&name]() -> QWidget* {
+        for (QWidget* up = QApplication::focusWidget(); up; up = up->parentWidget())
+            if (up->objectName() == name)
+                return up;
+        return nullptr;
+    };
+    for (int i = 0; i < limit; ++i) {
+        if (QWidget* reached = named())
+            return reached;
+        pressKey(window, QKeyCombination(Qt::Key_Tab));
+    }
+    return named();
+}
+
+QRect focusRingBox(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor ring = AppTheme::focusRing;
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 40)
+                box |= QRect(int(std::floor(x / ratio)), int(std::floor(y / ratio)), 1, 1);
+        }
+    return box;
 }
 
 } // namespace pelvora::test

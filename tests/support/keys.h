@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -23,5 +24,12 @@ void typeOver(QWidget* field, const QString& text);
 // One key (with its modifiers) sent where the keyboard is, then the events it causes; `window` is
 // where it goes when no widget has the focus.
 void pressKey(QWidget* window, QKeyCombination key);
+
+// Presses Tab where the keyboard is until it reaches the widget named `name` (or one inside it),
+// at most `limit` times; returns that widget, null when Tab never came to it.
+QWidget* tabTo(QWidget* window, const QString& name, int limit = 200);
+
+// Where `widget` draws the shared focus ring (in its own coordinates), an empty box when it draws none.
+QRect focusRingBox(QWidget* widget);
 
 } // namespace pelvora::test

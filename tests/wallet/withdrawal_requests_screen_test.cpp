@@ -6,6 +6,8 @@
 #include "app/services/error_hooks.h"
 #include "wallet/wallet_fixture.h"
 
+#include "support/layout_check.h"
+
 #include <QPlainTextEdit>
 
 namespace pelvora {
@@ -196,18 +198,31 @@ TEST_F(WithdrawalRequestsScreenTest, DecisionsNeedTheirProofOneAtATime)
     EXPECT_TRUE(server->requestsTo("POST", "/admin/withdrawals/w1/approve").isEmpty());
 }
 
+// Long names, a long account and a large amount, at the usual widths in both languages: the
+// pictures are checked for what a user would see wrong.
 TEST_F(WithdrawalRequestsScreenTest, Screenshots)
 {
+    Json longOne = request("w1", "pending");
+    longOne["user"] = {{"username", "noor.haddad.general.trading.company"},
+                       {"displayName", "شركة نور حداد للتجارة العامة والاستيراد والتصدير المحدودة"}};
+    longOne["amount"] = 123456789.01;
+    longOne["destinationTypeLabel"] = "International bank transfer to a correspondent account";
+    longOne["accountHolderName"] = "Noor Abdel-Rahman Haddad Al-Khalili";
+    longOne["destinationAccount"] = "PS92 0001 0002 0003 0004 0005 0006 0007";
+    longOne["bankName"] = "Bank of Palestine, Ramallah Main Branch, Corporate Banking";
     server->on("GET", "/admin/withdrawals",
-               FakeResponse::json(Json{{"requests", Json::array({request("w1", "pending"), request("w2", "approved")})},
+               FakeResponse::json(Json{{"requests", Json::array({longOne, request("w2", "approved")})},
                                        {"pagination", {{"currentPage", 1}, {"lastPage", 3}, {"total", 17}}}}));
     WithdrawalRequestsScreen* screen = open(kReviewer);
     screen->setFiltersShown(true);
-    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
-        test::setInterfaceLanguage(&window, language);
-        drainEvents();
-        EXPECT_FALSE(test::saveScreenshot(&window, QStringLiteral("wallet_withdrawal_queue_%1").arg(language), QSize(1100, 860)).isEmpty());
-    }
+    for (const QSize size : {QSize(1024, 640), QSize(1280, 720), QSize(1920, 1080)})
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(size.width()).arg(language).toStdString());
+            test::setInterfaceLanguage(&window, language);
+            drainEvents();
+            EXPECT_FALSE(test::saveCheckedScreenshot(&window, QStringLiteral("wallet_withdrawal_queue_%1_%2").arg(size.width()).arg(language), size)
+                             .isEmpty());
+        }
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QToolButton>
 
 namespace pelvora {
@@ -44,14 +43,16 @@ QWidget* infoChip(const QString& label, const QString& value, const QColor& colo
 AdminCustomerCard::AdminCustomerCard(const Json& customer, std::function<void()> open,
                                      std::function<void()> onResendCredentials, std::function<void()> onSendOtp,
                                      QWidget* parent)
-    : QWidget(parent), onOpen(std::move(open))
+    : QWidget(parent)
 {
-    setObjectName(QStringLiteral("customerCard"));
-    setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("customerCardBox"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new PelveraCard(this);
-    card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    card->setObjectName(QStringLiteral("customerCard"));
+    // The card opens the customer as a button would: by the pointer, or by Enter or Space once Tab
+    // has reached it.
+    card->setOnTap(std::move(open));
     outer->addWidget(card);
     QVBoxLayout* content = card->contentLayout();
     content->setSpacing(10);
@@ -122,13 +123,6 @@ AdminCustomerCard::AdminCustomerCard(const Json& customer, std::function<void()>
     chips->addWidget(infoChip(loc(this).tr(QStringLiteral("screens_admin_customers_screen.055")),
                               customer_list::formatCreatedAt(customer), AppTheme::mutedText, QStringLiteral("createdChip"), card));
     content->addWidget(chipsBox);
-}
-
-void AdminCustomerCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen)
-        onOpen();
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace pelvora

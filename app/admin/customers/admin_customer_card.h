@@ -10,19 +10,13 @@ namespace pelvora {
 
 // One customer of the administrators' list: who, how to reach them, balance, verification (or,
 // for an administrator's account, its type), earnings and when added. Reads only the map given;
-// a press opens the customer, the optional menu runs the credential actions.
+// a press, or Enter or Space on the card, opens the customer; the optional menu runs the credential actions.
 class AdminCustomerCard : public QWidget {
     Q_OBJECT
 
 public:
     AdminCustomerCard(const Json& customer, std::function<void()> onOpen, std::function<void()> onResendCredentials,
                       std::function<void()> onSendOtp, QWidget* parent = nullptr);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    std::function<void()> onOpen;
 };
 
 } // namespace pelvora

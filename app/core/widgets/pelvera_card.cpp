@@ -1,15 +1,11 @@
 #include "app/core/widgets/pelvera_card.h"
 
-#include "app/core/bidi_text.h"
 #include "app/core/widgets/box_shadow.h"
 #include "app/core/widgets/rounded_surface.h"
+#include "app/core/widgets/tap_target.h"
 #include "app/core/widgets/window_width_watch.h"
 
 #include <QEvent>
-#include <QFocusEvent>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -84,6 +80,7 @@ PelveraCard::PelveraCard(QWidget* parent) : QWidget(parent)
     ShadowCaster::markExplicitHost(this);
     shadowCaster = new ShadowCaster(this);
     widthWatch = new WindowWidthWatch(this, [this] { restyle(); });
+    tapTarget = new TapTarget(this);
     restyle();
 }
 
@@ -148,34 +145,9 @@ void PelveraCard::setCardWidth(std::optional<qreal> width)
     }
 }
 
-void PelveraCard::setOnTap(std::function<void()> action)
-{
-    onTap = std::move(action);
-    setCursor(onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(onTap ? Qt::StrongFocus : Qt::NoFocus);
-    nameFromTexts();
-    update();
-}
+void PelveraCard::setOnTap(std::function<void()> action) { tapTarget->setAction(std::move(action)); }
 
-void PelveraCard::runTap()
-{
-    auto action = onTap; // the action may close the page that holds the card
-    action();
-}
-
-void PelveraCard::nameFromTexts()
-{
-    if (!onTap || (!namedFromTexts && !accessibleName().isEmpty()))
-        return;
-    QStringList texts;
-    for (const QLabel* label : findChildren<QLabel*>()) {
-        const QString text = stripIsolates(label->text()).simplified();
-        if (!text.isEmpty() && label->textFormat() != Qt::RichText && !label->isHidden())
-            texts.append(text);
-    }
-    setAccessibleName(texts.join(QStringLiteral(", ")));
-    namedFromTexts = true;
-}
+bool PelveraCard::hasOnTap() const { return tapTarget->hasAction(); }
 
 void PelveraCard::setBorderRadius(std::optional<qreal> radius)
 {
@@ -235,11 +207,7 @@ bool PelveraCard::event(QEvent* event)
     if (layoutValue) {
         if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
             restyleNestedCards();
-        // Its texts are in place (and in the language shown) by the time it is shown or focused.
-        if (event->type() == QEvent::Show || event->type() == QEvent::LanguageChange
-            || event->type() == QEvent::LocaleChange)
-            nameFromTexts();
-        else if (event->type() == QEvent::ChildPolished)
+        if (event->type() == QEvent::ChildPolished)
             for (auto* inner : findChildren<PelveraCard*>())
                 inner->restyle();
     }
@@ -257,71 +225,11 @@ void PelveraCard::paintEvent(QPaintEvent*)
     else
         painter.fillPath(path, current.fill);
     ShadowCaster::paintHostedShadows(this, painter);
-    if (onTap && (pressed || hovered))
-        painter.fillPath(path, AppTheme::withAlpha(AppTheme::ink, pressed ? 0.06 : 0.03));
+    if (tapTarget->hasAction() && (tapTarget->isPressed() || tapTarget->isHovered()))
+        painter.fillPath(path, AppTheme::withAlpha(AppTheme::ink, tapTarget->isPressed() ? 0.06 : 0.03));
     strokeSurfaceOutline(painter, path, current.lineColor, current.lineWidth);
-    if (onTap && hasFocus() && keyboardFocus)
+    if (tapTarget->showsFocusRing())
         paintFocusRing(painter, rect(), current.radius);
-}
-
-void PelveraCard::focusInEvent(QFocusEvent* event)
-{
-    keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-                    || event->reason() == Qt::ShortcutFocusReason;
-    nameFromTexts();
-    QWidget::focusInEvent(event);
-}
-
-void PelveraCard::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
-    if (!onTap || !opens || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat())
-        runTap();
-}
-
-void PelveraCard::mousePressEvent(QMouseEvent* event)
-{
-    if (!onTap || event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    pressed = true;
-    update();
-    event->accept();
-}
-
-void PelveraCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!onTap || !pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    pressed = false;
-    update();
-    event->accept();
-    if (rect().contains(event->position().toPoint()))
-        runTap();
-}
-
-void PelveraCard::enterEvent(QEnterEvent* event)
-{
-    hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void PelveraCard::leaveEvent(QEvent* event)
-{
-    hovered = false;
-    pressed = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 } // namespace pelvora

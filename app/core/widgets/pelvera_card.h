@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace pelvora {
 
 class ShadowCaster;
+class TapTarget;
 class WindowWidthWatch;
 
 enum class PelveraShadowLevel { none, soft, medium, premium };
@@ -45,7 +46,7 @@ public:
     // draws the focus ring, and it is named for a screen reader by the texts it shows (unless an
     // accessible name of its own is set).
     void setOnTap(std::function<void()> action);
-    bool hasOnTap() const { return static_cast<bool>(onTap); }
+    bool hasOnTap() const;
     void setBorderRadius(std::optional<qreal> radius);
 
     // Whether another card encloses this one.
@@ -65,18 +66,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void restyle();
-    void runTap();
-    void nameFromTexts();
     void restyleNestedCards();
 
     QVBoxLayout* layoutValue = nullptr;
@@ -88,13 +81,8 @@ private:
     std::optional<QColor> borderColorValue;
     std::optional<qreal> borderWidthValue;
     std::optional<qreal> widthValue;
-    std::function<void()> onTap;
     std::optional<qreal> radiusValue;
-    bool pressed = false;
-    bool hovered = false;
-    bool keyboardFocus = false;
-    // The accessible name was made from the card's texts, not set by its screen.
-    bool namedFromTexts = false;
+    TapTarget* tapTarget = nullptr;
     WindowWidthWatch* widthWatch = nullptr;
     ShadowCaster* shadowCaster = nullptr;
 };

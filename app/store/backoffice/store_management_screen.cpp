@@ -11,6 +11,7 @@
 #include "app/core/bidi_text.h"
 #include "app/services/connectivity_service.h"
 #include "app/core/error_message_service.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/shown_catch_up.h"
 #include "app/core/widgets/app_icons.h"
 #include "app/core/widgets/page_loading.h"
@@ -137,10 +138,11 @@ StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The tabs wrap onto a second line where the width runs out, each caption whole: a row that
+    // scrolled sideways hid the last tabs behind the pane's edge.
     tabRow = new QWidget;
-    auto* tabs = new QHBoxLayout(tabRow);
+    auto* tabs = new FlowLayout(tabRow, 6, 6);
     tabs->setContentsMargins(0, 0, 0, 8);
-    tabs->setSpacing(6);
     for (int index = 0; index < TabCount; ++index) {
         auto* button = new QToolButton(tabRow);
         button->setObjectName(QStringLiteral("storeTab%1").arg(index));
@@ -152,15 +154,7 @@ StoreManagementScreen::StoreManagementScreen(QWidget* parent) : QWidget(parent)
         tabs->addWidget(button);
         tabButtons.append(button);
     }
-    tabs->addStretch(1);
-    auto* tabScroll = new QScrollArea;
-    tabScroll->setFrameShape(QFrame::NoFrame);
-    tabScroll->setWidgetResizable(true);
-    tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tabScroll->setFixedHeight(56);
-    tabScroll->setWidget(tabRow);
-    column->addWidget(tabScroll);
+    column->addWidget(tabRow);
     noticeBox = new QWidget;
     new QVBoxLayout(noticeBox);
     noticeBox->layout()->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
+#include "app/core/error_message_service.h"
 #include "app/platform/preferences.h"
 #include "app/store/service/store_fields.h"
 #include "app/store/service/store_storage.h"
@@ -199,11 +200,15 @@ QCoro::Task<Json> snapshotLocked(QString userId)
     return locked<Json>(userId, std::move(action));
 }
 
+// What an operation keeps of its failure. A refusal without words of its own keeps its kind, not
+// words of the language of the moment: the pending operations word it when they show it.
 QString errorText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
+        if (const std::optional<QString> kind = e.kind())
+            return ErrorMessageService::keyedForm(*kind);
         return e.message();
     } catch (const StoreStateError& e) {
         return e.message();

@@ -7,6 +7,7 @@
 #include "app/core/widgets/responsive_scaffold_container.h"
 #include "app/core/widgets/spinner.h"
 
+#include "support/keys.h"
 #include "support/screenshot.h"
 #include "support/wait.h"
 
@@ -325,22 +326,6 @@ TEST(PelveraCardTest, TapsReachOnlyCardsWithAnAction)
     EXPECT_EQ(taps, 1);
 }
 
-// The box of the pixels of `widget` drawn in the focus ring's colour (give or take antialiasing).
-QRect focusRingBox(QWidget* widget)
-{
-    const QImage image = widget->grab().toImage();
-    const qreal ratio = image.devicePixelRatio();
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            const QColor ring = AppTheme::focusRing;
-            if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 40)
-                box |= QRect(qFloor(x / ratio), qFloor(y / ratio), 1, 1);
-        }
-    return box;
-}
-
 // Tab from a field reaches each control that acts in turn, a card that only shows text is passed
 // over, and the control Tab reached draws the focus ring round itself (not one a click focused).
 TEST(KeyboardFocusTest, TabReachesActingCardsAndButtonsAndDrawsTheRing)
@@ -369,18 +354,18 @@ TEST(KeyboardFocusTest, TabReachesActingCardsAndButtonsAndDrawsTheRing)
     for (QWidget* next : std::initializer_list<QWidget*>{card, button, cancel}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(test::waitUntil([&] { return next->hasFocus(); })) << next->metaObject()->className() << " is the next stop";
-        EXPECT_TRUE(focusRingBox(next).isValid()) << next->metaObject()->className() << " shows that it has the keyboard";
+        EXPECT_TRUE(test::focusRingBox(next).isValid()) << next->metaObject()->className() << " shows that it has the keyboard";
     }
     test::saveScreenshot(window.widget.get(), QStringLiteral("focus_ring_text_button"));
     EXPECT_EQ(card->accessibleName(), QStringLiteral("Visa card, Issue fee: 2"));
     // The ring of a text button goes round its whole caption ("إلغاء والمتابعة" touched it, "إلغاء" lost a letter).
-    const QRect ring = focusRingBox(cancel);
+    const QRect ring = test::focusRingBox(cancel);
     const QFontMetrics metrics(cancel->font());
     EXPECT_GE(ring.width(), metrics.horizontalAdvance(cancel->text()) + 8);
 
     card->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return card->hasFocus(); }));
-    EXPECT_FALSE(focusRingBox(card).isValid()) << "a click shows no ring";
+    EXPECT_FALSE(test::focusRingBox(card).isValid()) << "a click shows no ring";
     EXPECT_EQ(taps, 0);
 }
 

@@ -5,6 +5,8 @@
 #include "app/core/widgets/pelvera_card.h"
 #include "tests/support/held_answer.h"
 #include "tests/support/keys.h"
+#include "tests/support/layout_check.h"
+#include "tests/support/long_shop.h"
 #include "tests/support/stored_data_outage.h"
 
 #include <QAbstractButton>
@@ -468,24 +470,30 @@ TEST_F(StoreScreenTest, TheConfirmationTellsConfirmCancelAndDismissApart)
     AlertHost::clearTestHook();
 }
 
+// Every tab with long data at the usual widths, in both languages: each picture is checked for what
+// a user would see wrong.
 TEST_F(StoreScreenTest, EveryTabInArabicAndEnglish)
 {
     signIn(owner());
-    await(StoreStorage::storeSnapshot(QStringLiteral("7"), fixtureShop()));
+    const Json shop = longShop();
+    server->on("GET", "/store-management/snapshot", FakeResponse::json(shop));
+    await(StoreStorage::storeSnapshot(QStringLiteral("7"), shop));
     for (const QString& language : {QStringLiteral("ar"), QStringLiteral("en")}) {
         open(language);
         waitIdle();
-        for (int index = 0; index < Screen::TabCount; ++index) {
-            screen->selectTab(index);
-            drainEvents();
-            saveScreenshot(&navigator, QStringLiteral("store_tab%1_%2").arg(index).arg(language), QSize(1100, 800));
-        }
+        for (const QSize size : {QSize(1024, 640), QSize(1280, 720), QSize(1920, 1080)})
+            for (int index = 0; index < Screen::TabCount; ++index) {
+                SCOPED_TRACE(QStringLiteral("%1 tab %2 %3").arg(language).arg(index).arg(size.width()).toStdString());
+                screen->selectTab(index);
+                drainEvents();
+                saveCheckedScreenshot(&navigator, QStringLiteral("store_tab%1_%2_%3").arg(index).arg(size.width()).arg(language), size);
+            }
         screen->selectTab(Screen::Accounts);
-        saveScreenshot(&navigator, QStringLiteral("store_accounts_narrow_%1").arg(language), QSize(700, 800));
+        saveCheckedScreenshot(&navigator, QStringLiteral("store_accounts_narrow_%1").arg(language), QSize(700, 800));
         screen->selectTab(Screen::Dashboard);
         navigator.resize(1100, 2000);
         drainEvents();
-        saveScreenshot(&navigator, QStringLiteral("store_dashboard_full_%1").arg(language));
+        saveCheckedScreenshot(&navigator, QStringLiteral("store_dashboard_full_%1").arg(language));
         navigator.pop();
         drainEvents();
     }

@@ -11,10 +11,10 @@ namespace {
 // nothing changes.
 QList<QPointer<QWidget>> drawnBelowTabs(Screen* screen)
 {
-    QWidget* tabScroll = screen->findChild<QToolButton*>(QStringLiteral("storeTab0"))->parentWidget()->parentWidget()->parentWidget();
+    QWidget* tabRow = screen->findChild<QToolButton*>(QStringLiteral("storeTab0"))->parentWidget();
     QList<QPointer<QWidget>> shown;
-    for (QObject* child : tabScroll->parentWidget()->children())
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget != tabScroll && widget->isVisible())
+    for (QObject* child : tabRow->parentWidget()->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget != tabRow && widget->isVisible())
             shown.append(widget);
     return shown;
 }

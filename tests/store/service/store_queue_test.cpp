@@ -5,6 +5,7 @@
 #include "app/base/uuid.h"
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/services/client_error_report_service.h"
+#include "app/core/error_message_service.h"
 #include "app/core/foundation_testing.h"
 #include "app/platform/desktop_services.h"
 #include "app/platform/platform.h"
@@ -16,6 +17,7 @@
 #include "support/refusing_preferences.h"
 #include "support/fake_service.h"
 #include "support/held_answer.h"
+#include "support/language_check.h"
 #include "support/service_suite.h"
 #include "support/wait.h"
 
@@ -518,6 +520,8 @@ protected:
         std::unique_lock lock(mutex);
         if (refused.count(clientRef))
             return test::FakeResponse::json({{"message", "رفض الخادم العملية"}}, 422);
+        if (wordless)
+            return *wordless;
         if (hung.count(clientRef)) {
             lock.unlock();
             return hungAnswer.handler()(request);
@@ -564,9 +568,37 @@ protected:
     std::set<std::string> refused;
     std::set<std::string> unacknowledged;
     std::set<std::string> hung;
+    // What every operation not refused by name gets, when set.
+    std::optional<test::FakeResponse> wordless;
     // What the operations in `hung` get once the test lets it go.
     test::HeldAnswer hungAnswer{test::FakeResponse::json(Json::object())};
 };
+
+// A refusal with nothing to say is kept as what it is and worded as it is shown: after a change of
+// language the pending operation's error reads in the new one.
+TEST_F(StoreSyncTest, AWordlessRefusalIsWordedInTheLanguageShown)
+{
+    struct Case {
+        test::FakeResponse answer;
+        QString key; // of the text that words it
+    };
+    const Case cases[] = {{test::FakeResponse::empty(500), QStringLiteral("services_api_service.001")},
+                          {test::FakeResponse::json(Json::object(), 422), ErrorMessageService::emptyErrorKey()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.status);
+        test::useLanguage("ar");
+        wordless = c.answer;
+        queueAll({product("w-1")});
+        EXPECT_EQ(syncFailure(), leftMessage(1));
+        const Json failed = queue()[0];
+        const QString& key = c.key;
+        EXPECT_EQ(store_screen::syncErrorMessage(failed), test::tableText(false, key));
+        test::useLanguage("en");
+        EXPECT_EQ(store_screen::syncErrorMessage(failed), test::tableText(true, key));
+        test::useLanguage("ar");
+        await(StoreStorage::storePendingOperations(kUser, Json::array()));
+    }
+}
 
 TEST_F(StoreSyncTest, AnEmptyQueueDownloadsTheSnapshot)
 {
