@@ -151,16 +151,11 @@ QWidget* AdminCustomerScreen::buildProfileDataCard()
     PelveraCard* card = sectionCard(QStringLiteral("profileDataCard"), key("102"), key("103"));
     auto* flow = new admin_page::FlowRow(12);
     const bool phone = AppTheme::isPhone(this);
-    const AppLocalizer texts = loc(this);
-    const QString labels[] = {texts.text(QStringLiteral("اسم النشاط"), QStringLiteral("Business name")),
-                              texts.text(QStringLiteral("الاسم الشخصي الرباعي"), QStringLiteral("Four-part personal name")),
-                              texts.text(QStringLiteral("اسم المستخدم"), QStringLiteral("Username")),
-                              texts.text(QStringLiteral("رقم الهاتف"), QStringLiteral("Phone number")),
-                              texts.text(QStringLiteral("البريد الإلكتروني"), QStringLiteral("Email")),
-                              texts.text(QStringLiteral("العنوان"), QStringLiteral("Address")),
-                              texts.text(QStringLiteral("رقم الهوية"), QStringLiteral("National ID")),
-                              texts.text(QStringLiteral("تاريخ الميلاد"), QStringLiteral("Birth date")),
-                              texts.text(QStringLiteral("هاتف الإحالة"), QStringLiteral("Referral phone"))};
+    const QString labels[] = {QStringLiteral("اسم النشاط"),    QStringLiteral("الاسم الشخصي الرباعي"),
+                              QStringLiteral("اسم المستخدم"),   QStringLiteral("رقم الهاتف"),
+                              QStringLiteral("البريد الإلكتروني"), QStringLiteral("العنوان"),
+                              QStringLiteral("رقم الهوية"),     QStringLiteral("تاريخ الميلاد"),
+                              QStringLiteral("هاتف الإحالة")};
     const char* symbols[] = {"storefront", "person", "person", "phone", "email", "location", "badge", "calendar", "phone"};
     // Shown in this order; the address, two lines across the row, comes last.
     const int order[] = {0, 1, 2, 3, 4, 6, 7, 8};
@@ -206,16 +201,15 @@ QWidget* AdminCustomerScreen::buildPrintLogoCard()
         preview->setPixmap(icons().icon("image"_icon, AppTheme::mutedText).pixmap(48, 48));
     }
     card->contentLayout()->addWidget(preview);
-    const AppLocalizer texts = loc(this);
-    const QString caption = picked      ? editorValues.logoName
-                            : showSaved ? texts.text(QStringLiteral("يوجد شعار محفوظ"), QStringLiteral("A saved logo exists"))
-                                        : texts.text(QStringLiteral("لا يوجد شعار"), QStringLiteral("No logo"));
+    const QString caption = picked ? editorValues.logoName
+                                   : (showSaved ? QStringLiteral("يوجد شعار محفوظ") : QStringLiteral("لا يوجد شعار"));
     QLabel* captionLabel = AppTheme::label(caption, {13, 600, AppTheme::mutedText, 0});
     captionLabel->setObjectName(QStringLiteral("logoCaption"));
     captionLabel->setAlignment(Qt::AlignCenter);
     card->contentLayout()->addWidget(captionLabel);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
+    const AppLocalizer texts = loc(this);
     auto* upload = new PelveraButton(texts.text(QStringLiteral("رفع شعار"), QStringLiteral("Upload logo")));
     upload->setObjectName(QStringLiteral("uploadLogo"));
     upload->setButtonIcon("image"_icon);
