@@ -98,8 +98,14 @@ const test::AddRouteRows rows({
         // The page is drawn again in the new language, its fields with it (what was typed is kept
         // in its values, not in the field).
         .typeNothing = true,
-        // The verification tab's caption is Arabic in both languages.
-        .arabicInEnglish = QStringList{QStringLiteral("توثيق الحساب")},
+        // Arabic in both languages: the verification tab's caption, the profile's field captions and
+        // the logo's caption.
+        .arabicInEnglish = QStringList{QStringLiteral("توثيق الحساب"), QStringLiteral("اسم النشاط"),
+                                       QStringLiteral("الاسم الشخصي الرباعي"), QStringLiteral("اسم المستخدم"),
+                                       QStringLiteral("رقم الهاتف"), QStringLiteral("البريد الإلكتروني"),
+                                       QStringLiteral("العنوان"), QStringLiteral("رقم الهوية"),
+                                       QStringLiteral("تاريخ الميلاد"), QStringLiteral("هاتف الإحالة"),
+                                       QStringLiteral("يوجد شعار محفوظ"), QStringLiteral("لا يوجد شعار")},
     },
 });
 

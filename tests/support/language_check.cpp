@@ -121,8 +121,10 @@ struct KeyedLeftovers {
         for (const QString& key : keptArabic)
             keptValues.insert(tables.arabic.value(key).trimmed());
         // Written inline, and a pair's Arabic side elsewhere: the quick transfer's compact country
-        // picker and the system settings' card tabs.
-        for (const char* text : {"الدولة", "متجر البطاقات", "بطاقات الدفع"})
+        // picker, the system settings' card tabs and the administrators' customer profile captions.
+        for (const char* text : {"الدولة", "متجر البطاقات", "بطاقات الدفع", "الاسم الشخصي الرباعي", "اسم المستخدم",
+                                 "رقم الهاتف", "البريد الإلكتروني", "رقم الهوية", "تاريخ الميلاد", "العنوان",
+                                 "اسم النشاط", "هاتف الإحالة", "يوجد شعار محفوظ", "لا يوجد شعار"})
             keptValues.insert(QString::fromUtf8(text));
         const QSet<QString> english = valuesOf(tables.english);
         const QSet<QString> arabic = valuesOf(tables.arabic);
