@@ -5,6 +5,7 @@
 #include "app/auth/session_store.h"
 #include "app/base/async.h"
 #include "app/base/iso_time.h"
+#include "app/base/memory_release.h"
 #include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
@@ -195,18 +196,13 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     }
     // Kept shared: the snapshot's text is written from it on a worker while the rows are read here.
     std::shared_ptr<const Json> answer;
+    const bool fresh = reply.has_value();
     if (reply) {
         answer = std::make_shared<const Json>(std::move(*reply));
         reply.reset();
-        // A keyring that does not answer must not cost the user the fresh rows just fetched.
-        try {
-            co_await offline.saveSnapshot(account, answer, fullFilter);
-        } catch (...) {
-        }
-    }
-    if (!self)
-        co_return;
-    if (!answer) {
+    } else {
+        if (!self)
+            co_return;
         const bool reachable = co_await ConnectivityService::instance().checkNow();
         if (!self)
             co_return;
@@ -223,24 +219,46 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
         answer = std::make_shared<const Json>(reply ? std::move(*reply) : emptyReply());
     }
 
-    const QList<Json> pending = co_await offline.getPending(account);
-    if (!self)
-        co_return;
-    QList<Json> queued;
-    for (const Json& entry : pending) {
-        Json row = queuedRow(entry, account, *user);
-        if (passesLocalFilter(row, filters, account))
-            queued.append(std::move(row));
+    bool shown = false;
+    bool statusChanged = false;
+    std::shared_ptr<const QList<Json>> previous;
+    if (self) {
+        const QList<Json> pending = co_await offline.getPending(account);
+        if (self) {
+            QList<Json> queued;
+            for (const Json& entry : pending) {
+                Json row = queuedRow(entry, account, *user);
+                if (passesLocalFilter(row, filters, account))
+                    queued.append(std::move(row));
+            }
+            // Thousands of rows are copied, worded and counted on a worker: the window keeps
+            // answering. (`before` is handed over: the screen's reference is the last, so that its
+            // rows are freed on a worker.)
+            const auto make = [answer, queued = std::move(queued), before = std::move(before)] {
+                return madeList(*answer, queued, before);
+            };
+            MadeList made = co_await onWorkerThread(make);
+            if (self) {
+                statusChanged = made.statusChanged;
+                previous = apply(*answer, std::move(made));
+                shown = true;
+            }
+        }
     }
-    // Thousands of rows are copied, worded and counted on a worker: the window keeps answering.
-    // (`before` is handed over: the screen's reference is the last, so that its rows are freed on a worker.)
-    const auto make = [answer, queued = std::move(queued), before = std::move(before)] { return madeList(*answer, queued, before); };
-    MadeList made = co_await onWorkerThread(make);
-    if (!self)
+    // Stored once the rows are on show, so that the user does not wait for it, and stored even
+    // when the screen has closed meanwhile. A keyring that does not answer must not cost the user
+    // the fresh rows just fetched.
+    if (fresh) {
+        try {
+            co_await offline.saveSnapshot(account, answer, fullFilter);
+        } catch (...) {
+        }
+    }
+    // Nothing refers to the rows shown before any more, nor to the answer: thousands of records,
+    // freed on a worker (they take the window a while) and their memory given back.
+    releaseOnWorkerThread(std::pair(std::move(previous), std::move(answer)));
+    if (!self || !shown)
         co_return;
-    const bool statusChanged = made.statusChanged;
-    apply(*answer, std::move(made));
-    destroyOnWorkerThread(std::move(answer));
     if (silent && loadedOnce && statusChanged)
         AlertHost::showSnack(this, QStringLiteral("تم تحديث حالة إحدى التحويلات الخارجية."));
     loadedOnce = true;
@@ -259,7 +277,7 @@ Json ExternalTransferFollowupsScreen::emptyReply() const
                 {"canReview", allowReview},     {"isSubUser", subUser}};
 }
 
-void ExternalTransferFollowupsScreen::apply(const Json& reply, MadeList made)
+std::shared_ptr<const QList<Json>> ExternalTransferFollowupsScreen::apply(const Json& reply, MadeList made)
 {
     employeeList = objectList(reply, "employees");
     allowCreate = flag(reply, "canCreate");
@@ -269,11 +287,9 @@ void ExternalTransferFollowupsScreen::apply(const Json& reply, MadeList made)
     loading = false;
     std::shared_ptr<const QList<Json>> previous = std::exchange(shownRows, std::move(made.records));
     showRows(made.counted, std::move(made.rows));
-    // Once the list holds the new rows nothing refers to the old ones: freed on a worker, as
-    // thousands of them take the window a while.
-    destroyOnWorkerThread(std::move(previous));
     refreshHeader();
     stack->setCurrentIndex(1);
+    return previous;
 }
 
 QList<Json> ExternalTransferFollowupsScreen::visibleRows() const

@@ -103,7 +103,8 @@ private:
         bool statusChanged = false;
     };
     static MadeList madeList(const Json& reply, const QList<Json>& queued, const std::shared_ptr<const QList<Json>>& before);
-    void apply(const Json& reply, MadeList made);
+    // Shows what was made; the rows shown before, which the list no longer refers to.
+    std::shared_ptr<const QList<Json>> apply(const Json& reply, MadeList made);
     void reloadAfterFilter();
     void onNameSearchChanged(const QString& text);
 

@@ -6,6 +6,7 @@
 
 #include "app/auth/session_store.h"
 #include "app/base/async.h"
+#include "app/base/memory_release.h"
 #include "app/core/alert_host.h"
 #include "app/core/app_localizer.h"
 #include "app/core/error_message_service.h"
@@ -157,7 +158,9 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
             operations = co_await store.getPendingOperations(*user);
         if (!self)
             co_return;
-        shown = section.is_object() ? std::move(section) : Json::object();
+        // The section shown before is freed on a worker and its memory given back: thousands of
+        // orders take the window a while.
+        releaseOnWorkerThread(std::exchange(shown, section.is_object() ? std::move(section) : Json::object()));
         loading = false;
         offline = false;
         localUnavailable = false;

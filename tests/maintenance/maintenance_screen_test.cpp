@@ -7,6 +7,7 @@
 #include "app/core/bidi_text.h"
 #include "app/services/client_error_report_service.h"
 #include "app/services/connectivity_service.h"
+#include "app/services/error_hooks.h"
 #include "app/core/foundation_testing.h"
 #include "app/core/dialogs.h"
 #include "app/maintenance/maintenance_management_screen.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QLabel>
 #include <QTabWidget>
@@ -133,6 +135,52 @@ TEST_F(MaintenanceScreenTest, ShowsTheFetchedSectionAndCachesOnlyAnUnfilteredOne
     ASSERT_TRUE(waitUntil([&] { return !screen->snapshot().empty() && screen->completedLoads() >= 2; }));
     EXPECT_EQ(server->requestsTo("GET", "/maintenance-management/snapshot").back().queryValue(QStringLiteral("status")), QStringLiteral("received"));
     EXPECT_EQ(await(MaintenanceOrders::getMaintenanceSnapshot(kUser))["orders"].size(), 3u) << "a filtered list is not cached";
+}
+
+// A reload that brings what the dashboard and the reports show keeps their views; one that changes
+// it draws them again with the new figures.
+TEST_F(MaintenanceScreenTest, TheDashboardAndTheReportsAreDrawnAgainOnlyWhenWhatTheyShowChanged)
+{
+    Json renamed = section();
+    renamed["orders"][0]["customerName"] = "Nour";
+    Json profit = section();
+    profit["technicianPerformance"][0]["profit"] = 77;
+    Json later = section();
+    later["orders"].push_back(later["orders"][0]);
+    later["orders"][3]["id"] = "o9";
+    const struct {
+        const char* name;
+        Json reply;
+        bool dashboard;
+        bool reports;
+    } cases[] = {
+        {"the same section", section(), false, false},
+        {"a shown order renamed", renamed, true, false},
+        {"a technician's profit", profit, false, true},
+        {"an order added after the shown ones", later, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(section()));
+        open();
+        const QPointer<QWidget> dashboard = screen->findChild<QWidget*>(QStringLiteral("dashboardView"));
+        const QPointer<QWidget> reports = screen->findChild<QWidget*>(QStringLiteral("reportsView"));
+        ASSERT_TRUE(dashboard && reports);
+        server->on("GET", "/maintenance-management/snapshot", FakeResponse::json(c.reply));
+        const int done = screen->completedLoads();
+        ErrorHooks::detach(screen->load());
+        ASSERT_TRUE(waitUntil([&] { return screen->completedLoads() > done; }));
+        drainEvents();
+        EXPECT_EQ(!dashboard, c.dashboard);
+        EXPECT_EQ(!reports, c.reports);
+        QWidget* shown = screen->findChild<QWidget*>(QStringLiteral("dashboardView"));
+        EXPECT_EQ(texts(shown, QStringLiteral("orderCard")).contains(QStringLiteral("Nour")), c.reply == renamed);
+        EXPECT_EQ(texts(screen->findChild<QWidget*>(QStringLiteral("reportsView")), QStringLiteral("technicianRow"))
+                      .contains(QStringLiteral("77.00 ش.ج")),
+                  c.reply == profit);
+        screen.reset();
+        drainEvents();
+    }
 }
 
 TEST_F(MaintenanceScreenTest, TheExportSaysNothingAndAFailedSaveIsShownWithTheSaversText)
