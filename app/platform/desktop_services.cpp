@@ -356,9 +356,13 @@ private:
                 if (const std::optional<qint64> to = plan.takeAhead()) {
                     // Step by step, this instance's writes held meanwhile: they wait here rather
                     // than in SQLite's busy wait, which sleeps a millisecond and more, and those
-                    // that waited go ahead before the next step.
+                    // that waited go ahead before the next step. A copy asked meanwhile goes first.
                     bool more = open;
                     while (more && !plan.stopped()) {
+                        if (plan.copyAsked()) {
+                            plan.aheadLeftOff();
+                            break;
+                        }
                         plan.holdWrites(true);
                         quiet.wait(lock, [this] { return plan.noWriteUnderWay(); });
                         lock.unlock();
