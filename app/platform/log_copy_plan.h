@@ -89,11 +89,11 @@ public:
     // page it adds, which cost a redeem's two writes a third more than the same writes into a file
     // already that long. The thread makes the file longer ahead of them instead, by at least this.
     static constexpr qint64 aheadBytesAtLeast = 1024 * 1024;
-    // Only while no write was larger than this since the file was last cut: the larger are made off
-    // the window's thread, where the file's growth holds nothing, and pass any length made ahead of
-    // the smaller writes between them; making it meanwhile took the writes' turns on the window's
-    // thread (a redeem at 10,000 cards held the window twice as long at its worst).
-    static constexpr qint64 aheadForWritesAtMost = 2 * 1024 * 1024;
+    // Only while no write was larger than this since the file was last cut: making the file longer
+    // takes twice the system calls of a write's own growth, on the thread beside the writes, which
+    // the larger writes (a queue of thousands of redeems, a copy of thousands of cards) came to pay
+    // for in their turns more than they saved.
+    static constexpr qint64 aheadForWritesAtMost = 1024 * 1024;
     // What the thread adds at a time, this instance's writes held meanwhile (a fifth of a
     // millisecond's work): a write that comes waits for one such step at most.
     static constexpr qint64 aheadStepBytes = 64 * 1024;
@@ -101,9 +101,10 @@ public:
     // After a write that left the log `end` bytes long and added at most `added` to it: true when
     // the thread is to make the log's file longer, because two more writes like it would pass what
     // was asked so far. Never past `bound` when there is one (0: none), so the file stays within it.
-    bool askAhead(qint64 end, qint64 added, qint64 bound)
+    // `largest` is what the write's largest value added, when it wrote several.
+    bool askAhead(qint64 end, qint64 added, qint64 bound, std::optional<qint64> largest = std::nullopt)
     {
-        largeWrites = largeWrites || added > aheadForWritesAtMost;
+        largeWrites = largeWrites || largest.value_or(added) > aheadForWritesAtMost;
         if (largeWrites || end + 2 * added <= aheadTo)
             return false;
         qint64 to = end + std::max(aheadBytesAtLeast, 4 * added);

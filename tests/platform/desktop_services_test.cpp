@@ -1022,7 +1022,7 @@ TEST(LogCopyPlan, TheLogsFileIsMadeLongerAheadOfTheWritesWithinItsBound)
         std::optional<qint64> to;
     } cases[] = {
         {"a fresh file, a small write", 0, 100, 10, 0, 100 + step},
-        {"a fresh file, a larger write", 0, 2 * mb, mb, 0, 6 * mb},
+        {"a fresh file, a larger write", 0, 2 * mb, 400 * 1024, 0, 2 * mb + 1600 * 1024},
         {"a write made off the window's thread", 0, 2 * mb, LogCopyPlan::aheadForWritesAtMost + 1, 0, std::nullopt},
         {"room for two more writes", step, step - 20, 10, 0, std::nullopt},
         {"no room for two more", step, step - 20, 11, 0, step - 20 + step},
@@ -1034,7 +1034,7 @@ TEST(LogCopyPlan, TheLogsFileIsMadeLongerAheadOfTheWritesWithinItsBound)
         SCOPED_TRACE(c.name);
         LogCopyPlan plan(100);
         if (c.askedBefore > 0) {
-            ASSERT_TRUE(plan.askAhead(0, c.askedBefore, c.askedBefore));
+            ASSERT_TRUE(plan.askAhead(0, c.askedBefore / 4, c.askedBefore));
             ASSERT_EQ(plan.takeAhead(), c.askedBefore);
         }
         EXPECT_EQ(plan.askAhead(c.end, c.added, c.bound), c.to.has_value());
@@ -1127,7 +1127,7 @@ TEST(SqlitePreferences, TheLogsFileIsMadeLongerAheadOfTheWritesAndACrashLosesNot
         preferences.setLogLimitForTesting(limit);
         qint64 largest = 0;
         for (int i = 0; i < 20; ++i) {
-            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 2), QString(1'000'000, QChar('a' + i)));
+            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 2), QString(300'000, QChar('a' + i)));
             largest = std::max(largest, QFileInfo(log).size());
         }
         EXPECT_LE(largest, limit);
