@@ -205,13 +205,14 @@ public:
         wake.notify_one();
     }
 
-    // After a write of this instance that left the log `end` bytes long and added at most `added`:
+    // After a write of this instance that left the log `end` bytes long and added at most `added`,
+    // `largest` by its largest value:
     // the log's file is made longer ahead of the next writes when they would run past it.
-    void keepAhead(qint64 end, qint64 added, qint64 bound)
+    void keepAhead(qint64 end, qint64 added, qint64 largest, qint64 bound)
     {
         {
             std::lock_guard lock(mutex);
-            if (!plan.askAhead(end, added, bound))
+            if (!plan.askAhead(end, added, bound, largest))
                 return;
             startWorker();
         }
@@ -356,9 +357,13 @@ private:
                 if (const std::optional<qint64> to = plan.takeAhead()) {
                     // Step by step, this instance's writes held meanwhile: they wait here rather
                     // than in SQLite's busy wait, which sleeps a millisecond and more, and those
-                    // that waited go ahead before the next step.
+                    // that waited go ahead before the next step. A copy asked meanwhile goes first.
                     bool more = open;
                     while (more && !plan.stopped()) {
+                        if (plan.copyAsked()) {
+                            plan.aheadLeftOff();
+                            break;
+                        }
                         plan.holdWrites(true);
                         quiet.wait(lock, [this] { return plan.noWriteUnderWay(); });
                         lock.unlock();
@@ -833,7 +838,8 @@ struct SqlitePreferences::Database {
     // within its bound.
     void makeRoom(const Statements& on, qint64 added);
     // After a write (a whole transaction) of `bytes` of values that added at most `added` to the log.
-    void wrote(qint64 bytes, qint64 added);
+    // `largest` is what its largest value added, when it wrote several.
+    void wrote(qint64 bytes, qint64 added, std::optional<qint64> largest = std::nullopt);
     // With `counting` held: what the log holds as the last commit of this instance told it (a log
     // started again since, by the copy thread or by a write, holds none of the writes before); true
     // when a commit told it since the last look.
@@ -1005,7 +1011,7 @@ void SqlitePreferences::Database::makeRoom(const Statements& on, qint64 added)
     }
 }
 
-void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
+void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added, std::optional<qint64> largest)
 {
     bool copyNow = false;
     qint64 logEnd = 0;
@@ -1024,7 +1030,7 @@ void SqlitePreferences::Database::wrote(qint64 bytes, qint64 added)
     }
     if (copyNow)
         checkpointer->request();
-    checkpointer->keepAhead(logEnd, added, limit);
+    checkpointer->keepAhead(logEnd, added, largest.value_or(added), limit);
     // The pause is timed on the store's own thread; a destroyed store drops what was posted to it.
     if (QThread::currentThread() == owner)
         idle.start();
@@ -1227,10 +1233,12 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
     values.reserve(writes.size());
     qint64 bytes = 0;
     qint64 added = 0;
+    qint64 largest = 0;
     for (const StringWrite& write : writes) {
         values.push_back(write.utf8 ? QVariant(*write.utf8) : write.text ? stringValue(*write.text) : QVariant());
         bytes += values.back().toByteArray().size();
         added += logBytesOf(values.back().toByteArray().size());
+        largest = std::max(largest, logBytesOf(values.back().toByteArray().size()));
     }
     StatementsHere on(db->path, db->owner, db->own, db->logFrames);
     // Room for the whole transaction now: the log cannot be copied while it holds the write lock.
@@ -1256,7 +1264,7 @@ std::vector<std::optional<qint64>> SqlitePreferences::setStrings(const std::vect
         on->inTransaction = false;
         throw;
     }
-    db->wrote(bytes, added);
+    db->wrote(bytes, added, largest);
     return versions;
 }
 

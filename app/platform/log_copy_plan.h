@@ -88,7 +88,12 @@ public:
     // A write that runs past the end of the log's file makes the file system find room for every
     // page it adds, which cost a redeem's two writes a third more than the same writes into a file
     // already that long. The thread makes the file longer ahead of them instead, by at least this.
-    static constexpr qint64 aheadBytesAtLeast = 4 * 1024 * 1024;
+    static constexpr qint64 aheadBytesAtLeast = 1024 * 1024;
+    // Only while no write was larger than this since the file was last cut: making the file longer
+    // takes twice the system calls of a write's own growth, on the thread beside the writes, which
+    // the larger writes (a queue of thousands of redeems, a copy of thousands of cards) came to pay
+    // for in their turns more than they saved.
+    static constexpr qint64 aheadForWritesAtMost = 1024 * 1024;
     // What the thread adds at a time, this instance's writes held meanwhile (a fifth of a
     // millisecond's work): a write that comes waits for one such step at most.
     static constexpr qint64 aheadStepBytes = 64 * 1024;
@@ -96,9 +101,11 @@ public:
     // After a write that left the log `end` bytes long and added at most `added` to it: true when
     // the thread is to make the log's file longer, because two more writes like it would pass what
     // was asked so far. Never past `bound` when there is one (0: none), so the file stays within it.
-    bool askAhead(qint64 end, qint64 added, qint64 bound)
+    // `largest` is what the write's largest value added, when it wrote several.
+    bool askAhead(qint64 end, qint64 added, qint64 bound, std::optional<qint64> largest = std::nullopt)
     {
-        if (end + 2 * added <= aheadTo)
+        largeWrites = largeWrites || largest.value_or(added) > aheadForWritesAtMost;
+        if (largeWrites || end + 2 * added <= aheadTo)
             return false;
         qint64 to = end + std::max(aheadBytesAtLeast, 4 * added);
         if (bound > 0)
@@ -109,15 +116,23 @@ public:
         aheadAsked = true;
         return true;
     }
-    // How long the thread is to make the log's file, once; none when nothing is asked.
+    // How long the thread is to make the log's file, once; none when nothing is asked, or while a
+    // copy is asked: a write may be waiting for the copy, none waits for the file's length.
     std::optional<qint64> takeAhead()
     {
-        if (!std::exchange(aheadAsked, false))
+        if (copyAsked() || !std::exchange(aheadAsked, false))
             return std::nullopt;
         return aheadTo;
     }
-    // The log's file was cut: what was made ahead is gone.
-    void fileCut() { aheadTo = 0; }
+    // The thread left off making the file longer for a copy asked meanwhile; it goes on after it.
+    void aheadLeftOff() { aheadAsked = true; }
+    bool copyAsked() const { return requested || wholeAsked > wholeDone; }
+    // The log's file was cut: what was made ahead is gone, and so are the large writes it held.
+    void fileCut()
+    {
+        aheadTo = 0;
+        largeWrites = false;
+    }
 
     // ---- the thread ----
 
@@ -210,6 +225,7 @@ private:
     // How long the log's file was last asked to be made, and whether the thread is still to make it.
     qint64 aheadTo = 0;
     bool aheadAsked = false;
+    bool largeWrites = false;
 };
 
 } // namespace pelvora::platform

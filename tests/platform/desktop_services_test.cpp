@@ -1007,7 +1007,8 @@ TEST(LogCopyPlan, WholeCopiesHeldWritesAndRetries)
 }
 
 // The log's file is made longer once two more writes like the last would pass what was asked,
-// by four such writes and at least the least step, never past the bound; a cut file is made again.
+// by four such writes and at least the least step, never past the bound nor for the largest
+// writes; a copy asked goes first, and a cut file is made longer again.
 TEST(LogCopyPlan, TheLogsFileIsMadeLongerAheadOfTheWritesWithinItsBound)
 {
     constexpr qint64 step = LogCopyPlan::aheadBytesAtLeast;
@@ -1021,10 +1022,11 @@ TEST(LogCopyPlan, TheLogsFileIsMadeLongerAheadOfTheWritesWithinItsBound)
         std::optional<qint64> to;
     } cases[] = {
         {"a fresh file, a small write", 0, 100, 10, 0, 100 + step},
-        {"a fresh file, a large write", 0, 2 * mb, 3 * mb, 0, 14 * mb},
+        {"a fresh file, a larger write", 0, 2 * mb, 400 * 1024, 0, 2 * mb + 1600 * 1024},
+        {"a write made off the window's thread", 0, 2 * mb, LogCopyPlan::aheadForWritesAtMost + 1, 0, std::nullopt},
         {"room for two more writes", step, step - 20, 10, 0, std::nullopt},
         {"no room for two more", step, step - 20, 11, 0, step - 20 + step},
-        {"within the bound", 0, 100, 10, 2 * mb, 2 * mb},
+        {"within the bound", 0, 100, 10, mb / 2, mb / 2},
         {"at the bound already", 2 * mb, 2 * mb - 10, 10, 2 * mb, std::nullopt},
         {"past the bound", 0, 3 * mb, 10, 2 * mb, std::nullopt},
     };
@@ -1032,7 +1034,7 @@ TEST(LogCopyPlan, TheLogsFileIsMadeLongerAheadOfTheWritesWithinItsBound)
         SCOPED_TRACE(c.name);
         LogCopyPlan plan(100);
         if (c.askedBefore > 0) {
-            ASSERT_TRUE(plan.askAhead(0, c.askedBefore, c.askedBefore));
+            ASSERT_TRUE(plan.askAhead(0, c.askedBefore / 4, c.askedBefore));
             ASSERT_EQ(plan.takeAhead(), c.askedBefore);
         }
         EXPECT_EQ(plan.askAhead(c.end, c.added, c.bound), c.to.has_value());
@@ -1042,7 +1044,22 @@ TEST(LogCopyPlan, TheLogsFileIsMadeLongerAheadOfTheWritesWithinItsBound)
     }
     LogCopyPlan plan(100);
     ASSERT_TRUE(plan.askAhead(100, 10, 0));
-    plan.takeAhead();
+    plan.request(false);
+    EXPECT_FALSE(plan.takeAhead().has_value()) << "a copy asked goes first";
+    ASSERT_TRUE(plan.takeJob(false).has_value());
+    ASSERT_TRUE(plan.takeAhead().has_value());
+    plan.askWholeCopy(CopyWait::Briefly);
+    plan.aheadLeftOff();
+    EXPECT_FALSE(plan.takeAhead().has_value()) << "a copy asked meanwhile";
+    const std::optional<LogCopyPlan::Job> whole = plan.takeJob(false);
+    ASSERT_TRUE(whole.has_value());
+    plan.ended(*whole, Copied::Whole, 0);
+    EXPECT_TRUE(plan.takeAhead().has_value()) << "going on after the copy";
+    plan.fileCut();
+    EXPECT_FALSE(plan.askAhead(100, LogCopyPlan::aheadForWritesAtMost + 1, 0));
+    EXPECT_FALSE(plan.askAhead(100, 10, 0)) << "a small write after a large one";
+    plan.fileCut();
+    EXPECT_TRUE(plan.askAhead(100, 10, 0)) << "after the file was cut again";
     EXPECT_FALSE(plan.askAhead(100, 10, 0));
     plan.fileCut();
     EXPECT_TRUE(plan.askAhead(100, 10, 0)) << "after the file was cut";
@@ -1110,7 +1127,7 @@ TEST(SqlitePreferences, TheLogsFileIsMadeLongerAheadOfTheWritesAndACrashLosesNot
         preferences.setLogLimitForTesting(limit);
         qint64 largest = 0;
         for (int i = 0; i < 20; ++i) {
-            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 2), QString(1'000'000, QChar('a' + i)));
+            preferences.setString(QStringLiteral("offline_cards_cache_u%1").arg(1 + i % 2), QString(300'000, QChar('a' + i)));
             largest = std::max(largest, QFileInfo(log).size());
         }
         EXPECT_LE(largest, limit);
