@@ -155,11 +155,13 @@ TEST_F(ProgramClaim, AStartWhoseRunningProgramDoesNotAnswerSaysSoInTheLanguageSe
         const QString folder = programFolderOf(home);
         ASSERT_TRUE(QDir().mkpath(folder));
         // Open as the running program keeps it.
+        // The language is written by a store that is then closed, so no work of its own (the log's
+        // file made longer ahead of writes) is still under way when the files are compared.
+        if (c.stored)
+            platform::SqlitePreferences(folder + "/pelvora.sqlite").setString("app_locale_code", *c.stored);
         std::optional<platform::SqlitePreferences> running;
-        if (c.stored) {
+        if (c.stored)
             running.emplace(folder + "/pelvora.sqlite");
-            running->setString("app_locale_code", *c.stored);
-        }
         platform::FileLock held(QFile::encodeName(folder + "/pelvora.lock").toStdString());
         ASSERT_TRUE(held.tryLock());
         const QMap<QString, QString> before = storedFiles(folder);
