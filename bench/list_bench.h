@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -76,28 +77,43 @@ inline void paintNow(QWidget* window)
     window->repaint();
 }
 
-// The worst step of scrolling the rows (of the scrollers shown under `screen`, the one with the
-// longest way to scroll) from top to bottom a page at a time, each page painted.
-inline double worstScrollStep(QWidget* screen, QWidget* window)
+// Of the scrollers shown under `screen`, the one with the longest way to scroll: the rows' own, or
+// the page a list of widgets grows in.
+inline QAbstractScrollArea* rowsScroller(QWidget* screen)
 {
     QAbstractScrollArea* area = nullptr;
     for (QAbstractScrollArea* shown : screen->findChildren<QAbstractScrollArea*>())
         if (shown->isVisible() && (!area || shown->verticalScrollBar()->maximum() > area->verticalScrollBar()->maximum()))
             area = shown;
-    if (!area)
-        return 0;
+    return area;
+}
+
+// The steps of scrolling `area` from top to bottom a page at a time, each page painted.
+inline IterationTimes scrollSteps(QAbstractScrollArea* area, QWidget* window)
+{
+    IterationTimes steps;
     QScrollBar* bar = area->verticalScrollBar();
     const int step = std::max(1, bar->pageStep());
-    double worst = 0;
     for (int value = 0;; value = std::min(value + step, bar->maximum())) {
         const auto start = SteadyClock::now();
         bar->setValue(value);
         paintNow(window);
-        worst = std::max(worst, millis(SteadyClock::now() - start));
+        steps.add(millis(SteadyClock::now() - start));
         if (value >= bar->maximum())
             break;
     }
-    bar->setValue(0);
+    return steps;
+}
+
+// The worst step of scrolling the rows (of the scrollers shown under `screen`, the one with the
+// longest way to scroll) from top to bottom a page at a time, each page painted.
+inline double worstScrollStep(QWidget* screen, QWidget* window)
+{
+    QAbstractScrollArea* area = rowsScroller(screen);
+    if (!area)
+        return 0;
+    const double worst = scrollSteps(area, window).worst();
+    area->verticalScrollBar()->setValue(0);
     return worst;
 }
 

@@ -32,6 +32,7 @@
 #include "app/services/navigator.h"
 #include "bench/bench_summary.h"
 #include "bench/gui_hold.h"
+#include "bench/list_bench.h"
 #include "debtbook/long_book.h"
 #include "external_transfers/long_list.h"
 #include "maintenance/long_orders.h"
@@ -41,13 +42,11 @@
 #include "support/long_answer.h"
 #include "support/wait.h"
 
-#include <QAbstractScrollArea>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -58,16 +57,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
-
-#include <unistd.h>
 
 using namespace pelvora;
 using bench::Heartbeat;
@@ -79,90 +73,6 @@ namespace {
 
 constexpr std::chrono::seconds kCap{60};
 constexpr int kIterations = 3;
-
-double residentMegabytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Ends the program when a list does not open within the cap: the GUI thread may be held inside one
-// event for many minutes, which no wait on it can cut short.
-class OpenWatch {
-public:
-    explicit OpenWatch(std::string name) : name(std::move(name)), watcher([this] { watch(); }) {}
-    ~OpenWatch()
-    {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        wake.notify_all();
-        watcher.join();
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock lock(mutex);
-        if (!wake.wait_for(lock, kCap, [this] { return done; })) {
-            std::printf("%s: the list did not open within the cap of %lld s (first paint > %lld ms)\n", name.c_str(),
-                        static_cast<long long>(kCap.count()), static_cast<long long>(kCap.count() * 1000));
-            std::fflush(stdout);
-            std::_Exit(3);
-        }
-    }
-
-    std::string name;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool done = false;
-    std::thread watcher;
-};
-
-// The scroll area that holds the rows: of those shown, the one with the longest way to scroll.
-QAbstractScrollArea* rowsScroller(QWidget* screen)
-{
-    QAbstractScrollArea* best = nullptr;
-    for (QAbstractScrollArea* area : screen->findChildren<QAbstractScrollArea*>())
-        if (area->isVisible() && (!best || area->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum()))
-            best = area;
-    return best;
-}
-
-void paintNow(QWidget* window)
-{
-    test::drainEvents();
-    window->repaint();
-}
-
-// The worst step of scrolling the rows from top to bottom a page at a time, each page painted.
-double worstScrollStep(QWidget* screen, QWidget* window)
-{
-    QAbstractScrollArea* area = rowsScroller(screen);
-    if (!area)
-        return 0;
-    QScrollBar* bar = area->verticalScrollBar();
-    double worst = 0;
-    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep())) {
-        const auto start = SteadyClock::now();
-        bar->setValue(value);
-        paintNow(window);
-        worst = std::max(worst, millis(SteadyClock::now() - start));
-        if (value == bar->maximum())
-            break;
-        if (value + bar->pageStep() > bar->maximum())
-            value = bar->maximum() - std::max(1, bar->pageStep());
-    }
-    bar->setValue(0);
-    return worst;
-}
 
 QLineEdit* shownField(QWidget* screen, const char* name)
 {
@@ -338,13 +248,13 @@ struct Program {
     // Pushes the screen and waits until its first rows are painted; the time that took.
     double openScreen(const ListCase& list, int rows, const std::string& name)
     {
-        const OpenWatch watch(name);
+        const bench::OpenWatch watch(name, kCap);
         const auto start = SteadyClock::now();
         screen = list.make();
         navigator.pushPage(screen);
         if (!test::waitUntil([&] { return screen && list.loaded(screen, rows); }, kCap))
             throw std::runtime_error(name + ": the list did not load");
-        paintNow(&navigator);
+        bench::paintNow(&navigator);
         const double took = millis(SteadyClock::now() - start);
         if (!test::waitUntil([&] { return screen && list.settled(screen); }, kCap))
             throw std::runtime_error(name + ": the list did not settle");
@@ -394,7 +304,7 @@ void BM_List(benchmark::State& state, const ListCase* list)
     // The same screen with no rows, for what the rows cost in memory.
     list->serve(program.server, 0, 0);
     program.openScreen(*list, 0, name);
-    const double empty = residentMegabytes();
+    const double empty = bench::residentMegabytes();
     program.closeScreen();
 
     int change = 0;
@@ -403,10 +313,10 @@ void BM_List(benchmark::State& state, const ListCase* list)
         heartbeat.start();
         figures.paint.add(program.openScreen(*list, rows, name));
         figures.paintHold.add(heartbeat.stop());
-        figures.memory = std::max(figures.memory, residentMegabytes() - empty);
+        figures.memory = std::max(figures.memory, bench::residentMegabytes() - empty);
         QWidget* screen = program.screen;
 
-        figures.scroll.add(worstScrollStep(screen, &program.navigator));
+        figures.scroll.add(bench::worstScrollStep(screen, &program.navigator));
 
         QLineEdit* field = list->searchField(screen);
         if (field) {
@@ -423,7 +333,7 @@ void BM_List(benchmark::State& state, const ListCase* list)
             } else {
                 QTest::keyClick(field, Qt::Key_9);
             }
-            paintNow(&program.navigator);
+            bench::paintNow(&program.navigator);
             figures.search.add(millis(SteadyClock::now() - start));
             field->clear();
             if (list->searchBySending) {
@@ -439,7 +349,7 @@ void BM_List(benchmark::State& state, const ListCase* list)
         const auto start = SteadyClock::now();
         heartbeat.start();
         list->fetchChange(screen);
-        paintNow(&program.navigator);
+        bench::paintNow(&program.navigator);
         figures.changeHold.add(heartbeat.stop());
         figures.change.add(millis(SteadyClock::now() - start));
         program.closeScreen();
@@ -487,7 +397,7 @@ void BM_Floor(benchmark::State& state)
     window.resize(1280, 800);
     window.show();
     test::drainEvents();
-    const double empty = residentMegabytes();
+    const double empty = bench::residentMegabytes();
     int change = 0;
     for (auto _ : state) {
         heartbeat.start();
@@ -501,21 +411,21 @@ void BM_Floor(benchmark::State& state)
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->setGeometry(window.rect());
         view->show();
-        paintNow(&window);
+        bench::paintNow(&window);
         figures.paint.add(millis(SteadyClock::now() - start));
         figures.paintHold.add(heartbeat.stop());
-        figures.memory = std::max(figures.memory, residentMegabytes() - empty);
-        figures.scroll.add(worstScrollStep(&window, &window));
+        figures.memory = std::max(figures.memory, bench::residentMegabytes() - empty);
+        figures.scroll.add(bench::worstScrollStep(&window, &window));
         proxy->setFilterFixedString(QStringLiteral("059999999"));
         const auto typed = SteadyClock::now();
         proxy->setFilterFixedString(QStringLiteral("0599999999"));
-        paintNow(&window);
+        bench::paintNow(&window);
         figures.search.add(millis(SteadyClock::now() - typed));
         proxy->setFilterFixedString(QString());
         heartbeat.start();
         const auto changing = SteadyClock::now();
         model->change((change++ * 37) % rows);
-        paintNow(&window);
+        bench::paintNow(&window);
         figures.change.add(millis(SteadyClock::now() - changing));
         figures.changeHold.add(heartbeat.stop());
         delete view;

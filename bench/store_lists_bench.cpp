@@ -20,6 +20,7 @@
 #include "app/store/backoffice/store_management_screen.h"
 #include "app/store/service/store_storage.h"
 #include "bench/bench_summary.h"
+#include "bench/list_bench.h"
 #include "bench/store_screen_bench.h"
 #include "bench/store_shop.h"
 #include "plugins/secure_storage/secure_storage_service.h"
@@ -42,28 +43,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <tuple>
 #include <malloc.h>
-#include <unistd.h>
 
 using namespace pelvora;
 using bench::millis;
 using bench::SteadyClock;
 
 namespace {
-
-// The resident memory of the program, in megabytes.
-double residentMegabytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 enum class List { Inventory, Warehouses, Invoices, Accounts };
 
@@ -137,37 +126,6 @@ struct Figures {
     double resident = 0;
 };
 
-// The widest-ranging scroll area shown in `root`: the list's own, or the page a list of widgets
-// grows in.
-QAbstractScrollArea* scrollerOf(QWidget* root)
-{
-    QAbstractScrollArea* best = nullptr;
-    for (QAbstractScrollArea* area : root->findChildren<QAbstractScrollArea*>())
-        if (area->isVisibleTo(root) && (!best || area->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum()))
-            best = area;
-    return best;
-}
-
-// Scrolls from the top to the bottom a page at a time, each step painted; the steps' times.
-bench::IterationTimes scrollThrough(QAbstractScrollArea* area, QWidget* window)
-{
-    bench::IterationTimes steps;
-    QScrollBar* bar = area->verticalScrollBar();
-    const int step = std::max(1, bar->pageStep());
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        const auto start = SteadyClock::now();
-        bar->setValue(value);
-        test::drainEvents();
-        window->repaint();
-        steps.add(millis(SteadyClock::now() - start));
-        if (value == bar->maximum())
-            break;
-        if (value + step > bar->maximum())
-            value = bar->maximum() - step;
-    }
-    return steps;
-}
-
 void typeKey(QWidget* target, QChar c, int key = 0)
 {
     const QString text = c.isNull() ? QString() : QString(c);
@@ -186,7 +144,7 @@ struct OpenStore : bench::RealStoreScreen {
         Figures figures;
         test::drainEvents();
         malloc_trim(0);
-        const double base = residentMegabytes();
+        const double base = bench::residentMegabytes();
         const auto tab = list == List::Inventory    ? StoreManagementScreen::Inventory
                          : list == List::Warehouses ? StoreManagementScreen::Warehouses
                          : list == List::Invoices   ? StoreManagementScreen::Invoices
@@ -197,10 +155,10 @@ struct OpenStore : bench::RealStoreScreen {
         navigator.repaint();
         figures.firstPaint = millis(SteadyClock::now() - start);
 
-        QAbstractScrollArea* area = scrollerOf(screen);
+        QAbstractScrollArea* area = bench::rowsScroller(screen);
         if (!area)
             throw std::runtime_error("the list does not scroll");
-        const bench::IterationTimes steps = scrollThrough(area, &navigator);
+        const bench::IterationTimes steps = bench::scrollSteps(area, &navigator);
         figures.scrollWorst = steps.worst();
         figures.scrollMedian = steps.median();
         area->verticalScrollBar()->setValue(0);
@@ -241,7 +199,7 @@ struct OpenStore : bench::RealStoreScreen {
         figures.change = changes.median();
         figures.changeWorst = changes.worst();
         malloc_trim(0);
-        figures.resident = residentMegabytes();
+        figures.resident = bench::residentMegabytes();
         figures.memory = figures.resident - base;
         return figures;
     }
@@ -279,7 +237,7 @@ Figures measureFloor(int rows)
     window.show();
     test::drainEvents();
     malloc_trim(0);
-    const double base = residentMegabytes();
+    const double base = bench::residentMegabytes();
     const auto start = SteadyClock::now();
     auto* model = new PlainModel(rows);
     auto* proxy = new QSortFilterProxyModel(&window);
@@ -293,7 +251,7 @@ Figures measureFloor(int rows)
     test::drainEvents();
     window.repaint();
     figures.firstPaint = millis(SteadyClock::now() - start);
-    const bench::IterationTimes steps = scrollThrough(view, &window);
+    const bench::IterationTimes steps = bench::scrollSteps(view, &window);
     figures.scrollWorst = steps.worst();
     figures.scrollMedian = steps.median();
     view->verticalScrollBar()->setValue(0);
@@ -311,7 +269,7 @@ Figures measureFloor(int rows)
     figures.change = millis(SteadyClock::now() - changed);
     figures.changeWorst = figures.change;
     malloc_trim(0);
-    figures.resident = residentMegabytes();
+    figures.resident = bench::residentMegabytes();
     figures.memory = figures.resident - base;
     return figures;
 }
