@@ -84,33 +84,8 @@ QString tooltipLook()
     return QStringLiteral("color: #ffffff; background: %1; border: none; padding: 6px 10px; border-radius: 8px;").arg(hex(AppTheme::ink));
 }
 
-// Qt lets a tooltip inherit the style sheet of the widget it is shown for, which outranks the
-// application's QToolTip rule: under a label's own "color: ink; background: transparent" the tip
-// would be dark ink on a black box. The tip gets the theme's look as its own sheet, the highest in
-// rank, each time Qt sets the tip's sheet anew (every time it is placed for a widget).
-class ThemedTooltips : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::StyleChange && event->type() != QEvent::Show)
-            return false;
-        auto* tip = qobject_cast<QLabel*>(watched);
-        if (tip && tip->isWindow() && qstrcmp(tip->metaObject()->className(), "QTipLabel") == 0) {
-            const QString look = tooltipLook();
-            if (tip->styleSheet() != look)
-                tip->setStyleSheet(look);
-        }
-        return false;
-    }
-};
-
 // Qt's own dialogs (print, page set-up, file, message boxes) keep Qt's look: the theme's rules are
-// written for the program's widgets, and a print dialog under them clipped its captions. Each
-// widget is told apart when it is first polished, before the style reads the rules for it: the
-// rules match only widgets marked as the program's.
+// written for the program's widgets, and a print dialog under them clipped its captions.
 bool insideQtOwnDialog(const QWidget* widget)
 {
     for (const QWidget* up = widget; up; up = up->parentWidget())
@@ -120,18 +95,38 @@ bool insideQtOwnDialog(const QWidget* widget)
     return false;
 }
 
-class ThemedWidgets : public QObject {
+// The theme's one look at the application's events (it sees every event, so it returns at once for
+// all but three kinds):
+// - Each widget is told apart when it is first polished, before the style reads the rules for it:
+//   the rules match only widgets marked as the program's.
+// - Qt lets a tooltip inherit the style sheet of the widget it is shown for, which outranks the
+//   application's QToolTip rule: under a label's own "color: ink; background: transparent" the tip
+//   would be dark ink on a black box. The tip gets the theme's look as its own sheet, the highest in
+//   rank, each time Qt sets the tip's sheet anew (every time it is placed for a widget).
+class ThemeEvents : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Polish || !watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish) {
+            if (!watched->isWidgetType())
+                return false;
+            auto* widget = static_cast<QWidget*>(watched);
+            if (!widget->property(AppTheme::themedProperty).isValid())
+                widget->setProperty(AppTheme::themedProperty, !insideQtOwnDialog(widget));
             return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (!widget->property(AppTheme::themedProperty).isValid())
-            widget->setProperty(AppTheme::themedProperty, !insideQtOwnDialog(widget));
+        }
+        if (type != QEvent::StyleChange && type != QEvent::Show)
+            return false;
+        auto* tip = qobject_cast<QLabel*>(watched);
+        if (tip && tip->isWindow() && qstrcmp(tip->metaObject()->className(), "QTipLabel") == 0) {
+            const QString look = tooltipLook();
+            if (tip->styleSheet() != look)
+                tip->setStyleSheet(look);
+        }
         return false;
     }
 };
@@ -241,16 +236,10 @@ void AppTheme::applyLightTheme(QApplication& app)
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, mutedText);
     app.setPalette(palette);
     app.setStyleSheet(lightThemeStyleSheet());
-    const QString tips = QStringLiteral("themedTooltips");
-    if (!app.findChild<QObject*>(tips, Qt::FindDirectChildrenOnly)) {
-        auto* filter = new ThemedTooltips(&app);
-        filter->setObjectName(tips);
-        app.installEventFilter(filter);
-    }
-    const QString widgets = QStringLiteral("themedWidgets");
-    if (!app.findChild<QObject*>(widgets, Qt::FindDirectChildrenOnly)) {
-        auto* filter = new ThemedWidgets(&app);
-        filter->setObjectName(widgets);
+    const QString events = QStringLiteral("themeEvents");
+    if (!app.findChild<QObject*>(events, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new ThemeEvents(&app);
+        filter->setObjectName(events);
         app.installEventFilter(filter);
     }
 }
