@@ -104,7 +104,7 @@ TEST_F(HttpClientTest, SeeOtherAfterPostTurnsIntoGet)
 TEST_F(HttpClientTest, ConnectionFailuresThrowClientExceptions)
 {
     const QUrl closed = service.url("/x");
-    service.stop();
+    service.refuseConnections();
     try {
         test::await(NetworkClientService::client().get(closed, {}));
         FAIL() << "no exception";

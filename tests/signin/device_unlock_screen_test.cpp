@@ -8,6 +8,9 @@
 
 #include "signin/auth_screen_fixture.h"
 #include "tests/support/biometrics.h"
+#include "tests/support/fake_service.h"
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -214,10 +217,11 @@ TEST_F(DeviceUnlockScreenTest, GuardFormAtStartUpUnlocksAndFinishesWithoutTheScr
         SCOPED_TRACE(c.name);
         RealtimeNotificationService::resetForTesting();
         signIn(signedInUser);
+        // Held for the whole case: a freed port could be taken by another process's server.
+        std::optional<test::RefusingPort> down;
         if (!c.serviceUp) {
-            test::FakeService down;
-            down.start();
-            testonly::setApiBaseUrl(down.baseUrl().toString());
+            down.emplace();
+            testonly::setApiBaseUrl(down->baseUrl().toString());
         }
         if (c.biometric) {
             test::turnOnBiometrics(fakes);

@@ -18,13 +18,58 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace pelvora::test {
+
+// ---- RefusingPort ---------------------------------------------------------------------------
+
+RefusingPort::RefusingPort() : RefusingPort(0) {}
+
+RefusingPort::RefusingPort(int port)
+{
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error(std::string("refusing port: no socket: ") + std::strerror(errno));
+    // A stopped fake's port still has its closing connections, which share it as cpp-httplib's
+    // sockets do (SO_REUSEPORT); a port the system picks for another server is never one in use.
+    const int reuse = 1;
+    if (port != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        throw std::runtime_error("refusing port: cannot hold port " + std::to_string(port) + ": " + reason);
+    }
+    number = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    ::close(fd);
+}
+
+QUrl RefusingPort::baseUrl(const QString& prefix) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(number).arg(prefix));
+}
 
 // ---- FakeResponse / FakeRequest -------------------------------------------------------------
 
@@ -226,6 +271,7 @@ struct FakeService::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = -1;
+    std::unique_ptr<RefusingPort> refusing;
 
     mutable std::mutex mutex;
     std::condition_variable changed; // a request arrived, or the fake is stopping
@@ -404,6 +450,13 @@ FakeService::FakeService(Scheme scheme, QString prefix) : d(std::make_unique<Imp
 FakeService::~FakeService()
 {
     stop();
+}
+
+void FakeService::refuseConnections()
+{
+    stop();
+    if (!d->refusing && d->port > 0)
+        d->refusing = std::make_unique<RefusingPort>(d->port);
 }
 
 void FakeService::start()

@@ -77,6 +77,24 @@ struct FakeRequest {
     Json json() const; // the body as JSON; throws when it is not JSON
 };
 
+// A port of 127.0.0.1 held by this process without listening: every connection to it is refused at
+// once, and no other process's server can take it over while it is held. A service that is down.
+class RefusingPort {
+public:
+    RefusingPort();                  // a free port the system picks
+    explicit RefusingPort(int port); // that port (a stopped fake's); throws std::runtime_error when taken
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return number; }
+    QUrl baseUrl(const QString& prefix = QStringLiteral("/api")) const; // "http://127.0.0.1:PORT/api"
+
+private:
+    int fd = -1;
+    int number = 0;
+};
+
 // A fake of the service's JSON API on 127.0.0.1, over HTTP or HTTPS (a self-signed certificate made
 // when the fake is created). Requests are answered on the server's own threads while the test's Qt
 // event loop runs on the main thread, so every member is safe to call while requests are in flight.
@@ -93,6 +111,10 @@ public:
 
     void start(); // returns once the server listens; throws std::runtime_error when it cannot
     void stop();  // ends pending delays and joins the server thread; the destructor calls it
+    // Stops, then holds the port without listening, so that the fake's address stays down (every
+    // connection refused) for as long as the fake lives: a stopped fake's port is free for any other
+    // process's server, which would answer in its place.
+    void refuseConnections();
 
     int port() const;
     QUrl baseUrl() const;                  // "http://127.0.0.1:PORT/api"

@@ -10,11 +10,16 @@
 
 #include <memory>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 using pelvora::Json;
 using pelvora::test::await;
 using pelvora::test::FakeResponse;
 using pelvora::test::FakeService;
+using pelvora::test::RefusingPort;
 
 namespace {
 
@@ -232,6 +237,40 @@ TEST(FakeServiceHttps, TrustedCertificateConnectsAndUntrustedFails)
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(Json::parse(reply.body.toStdString()), (Json{{"id", 7}}));
     EXPECT_EQ(fake.lastRequest().path, "/me");
+}
+
+// Whether another server that asks for the port could start listening on it.
+bool anotherServerCouldListen(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    const bool listens = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return listens;
+}
+
+// A service that is down stays down whatever other processes do: its connections are refused and
+// its port cannot be taken over, both for a port of its own and for a stopped fake's.
+TEST(RefusingPortTest, RefusesAndKeepsItsPort)
+{
+    FakeService stopped;
+    stopped.start();
+    stopped.on("GET", "/me", FakeResponse::json(Json{{"id", 7}}));
+    QNetworkAccessManager nam;
+    ASSERT_EQ(await(finish(nam.get(request(stopped.url("/me"))))).status, 200);
+    stopped.refuseConnections();
+    RefusingPort own;
+    for (const QUrl& down : {stopped.url("/me"), QUrl(own.baseUrl().toString() + "/me")}) {
+        SCOPED_TRACE(down.toString().toStdString());
+        EXPECT_EQ(await(finish(nam.get(request(down)))).error, QNetworkReply::ConnectionRefusedError);
+        EXPECT_FALSE(anotherServerCouldListen(down.port()));
+    }
+    EXPECT_EQ(stopped.requests().size(), 1);
 }
 
 } // namespace
